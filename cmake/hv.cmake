@@ -1,0 +1,104 @@
+# One place declares how every library, test, fuzz target and benchmark is built.
+#
+#   hv_library(NAME DEPS <targets...>)
+#     Builds every .cpp of the calling folder (recursively) that is not a test (*_test.cpp),
+#     a fuzz target (*_fuzz.cpp) or a program entry (main.cpp) into the static library hv_NAME,
+#     aliased hv::NAME. Tests of the folder become one GoogleTest binary NAME_test registered
+#     with CTest; each *_fuzz.cpp becomes a libFuzzer target NAME_<stem> when HV_FUZZ is on.
+#     TEST_DEPS adds libraries the tests alone link.
+#   hv_program(NAME SRCS <files...> DEPS <targets...>)
+
+if(NOT HV_FUZZ)
+  find_program(HV_CCACHE ccache)
+  if(HV_CCACHE)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${HV_CCACHE} CACHE STRING "" FORCE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${HV_CCACHE} CACHE STRING "" FORCE)
+  endif()
+endif()
+
+set(HV_WARNINGS -Wall -Wextra -Wpedantic)
+if(HV_WERROR)
+  list(APPEND HV_WARNINGS -Werror)
+endif()
+# Worker and workbench must compute bit-identical floats.
+set(HV_FLOAT_FLAGS -ffp-contract=off -fno-fast-math)
+
+if(HV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(HV_FUZZ)
+  # clang with libstdc++ 12 lacks a usable <expected>; tools/fuzz-compat supplies one for fuzz
+  # builds only.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/tools/fuzz-compat)
+  set(HV_TESTS OFF)
+endif()
+
+find_package(PkgConfig REQUIRED)
+find_package(fmt REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp gmpxx)
+
+function(hv_apply_flags target)
+  target_compile_options(${target} PRIVATE ${HV_WARNINGS} ${HV_FLOAT_FLAGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+function(hv_library NAME)
+  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE all_srcs CONFIGURE_DEPENDS
+       RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lib_srcs)
+  set(test_srcs)
+  set(fuzz_srcs)
+  foreach(src ${all_srcs})
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND test_srcs ${src})
+    elseif(src MATCHES "_fuzz\\.cpp$")
+      list(APPEND fuzz_srcs ${src})
+    elseif(NOT src MATCHES "(^|/)main\\.cpp$")
+      list(APPEND lib_srcs ${src})
+    endif()
+  endforeach()
+
+  if(lib_srcs)
+    add_library(hv_${NAME} STATIC ${lib_srcs})
+    hv_apply_flags(hv_${NAME})
+    target_link_libraries(hv_${NAME} PUBLIC ${A_DEPS})
+  else()
+    # A folder whose code is still to come.
+    add_library(hv_${NAME} INTERFACE)
+    target_include_directories(hv_${NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(hv_${NAME} INTERFACE ${A_DEPS})
+  endif()
+  add_library(hv::${NAME} ALIAS hv_${NAME})
+
+  if(HV_TESTS AND test_srcs)
+    add_executable(${NAME}_test ${test_srcs})
+    hv_apply_flags(${NAME}_test)
+    target_link_libraries(${NAME}_test PRIVATE hv_${NAME} ${A_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${NAME}_test PRIVATE
+      HV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+    gtest_discover_tests(${NAME}_test DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+  endif()
+
+  if(HV_FUZZ)
+    foreach(src ${fuzz_srcs})
+      get_filename_component(stem ${src} NAME_WE)
+      add_executable(${stem} ${src})
+      hv_apply_flags(${stem})
+      target_link_libraries(${stem} PRIVATE hv_${NAME})
+      target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
+    endforeach()
+  endif()
+endfunction()
+
+function(hv_program NAME)
+  cmake_parse_arguments(A "" "" "SRCS;DEPS" ${ARGN})
+  add_executable(${NAME} ${A_SRCS})
+  hv_apply_flags(${NAME})
+  target_link_libraries(${NAME} PRIVATE ${A_DEPS})
+endfunction()
