@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -38,6 +37,36 @@ std::vector<const T*> sorted_by_id(const std::vector<T>& items) {
   return sorted;
 }
 
+// The distinct ids of a list in ascending order, and for each position of the list whether an
+// earlier position holds the same id. Sorting once replaces a growing set of ids seen so far.
+struct IdIndex {
+  std::vector<std::string_view> sorted;
+  std::vector<bool> repeated;
+
+  bool contains(std::string_view id) const {
+    return std::binary_search(sorted.begin(), sorted.end(), id);
+  }
+};
+
+template <typename T>
+IdIndex index_ids(const std::vector<T>& items) {
+  std::vector<std::pair<std::string_view, std::size_t>> keyed;
+  keyed.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) keyed.emplace_back(items[i].id, i);
+  std::sort(keyed.begin(), keyed.end());
+  IdIndex index;
+  index.repeated.assign(items.size(), false);
+  index.sorted.reserve(items.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    if (i > 0 && keyed[i].first == keyed[i - 1].first) {
+      index.repeated[keyed[i].second] = true;
+    } else {
+      index.sorted.push_back(keyed[i].first);
+    }
+  }
+  return index;
+}
+
 void write_text(platform::Sha256& stream, std::string_view text) {
   stream.update_u64_le(text.size());
   stream.update(text);
@@ -56,9 +85,13 @@ std::uint64_t distance(std::int64_t a, std::int64_t b) {
 
 using WalkStack = std::vector<std::pair<std::size_t, std::int64_t>>;
 
+constexpr std::size_t kNoStop = static_cast<std::size_t>(-1);
+
 // The walk of `walk_offsets` into caller-owned buffers, so a solve allocates them once per axis.
+// It may end as soon as it reaches `stop`: in a forest the path to a node, and so its value and
+// its parent chain, do not depend on the order of the walk.
 bool walk_into(const OffsetGraph& graph, std::size_t start, std::int64_t start_value,
-               std::vector<Reach>& reach, WalkStack& stack) {
+               std::vector<Reach>& reach, WalkStack& stack, std::size_t stop = kNoStop) {
   HV_CHECK(start < graph.size(), "walk starts at a node of the graph");
   reach.assign(graph.size(), Reach{});
   reach[start] = Reach{true, start_value, start, nullptr};
@@ -73,6 +106,7 @@ bool walk_into(const OffsetGraph& graph, std::size_t start, std::int64_t start_v
       std::int64_t next = 0;
       if (__builtin_add_overflow(value, edge.offset, &next)) return false;
       reach[edge.neighbour] = Reach{true, next, node, edge.constraint};
+      if (edge.neighbour == stop) return true;
       stack.emplace_back(edge.neighbour, next);
     }
   }
@@ -106,30 +140,43 @@ class NodeNames {
   std::vector<std::string_view> names_;  // ascending, so the node number is the position
 };
 
-// The equation `relation` gives on `axis`, or none when it does not apply there.
-std::optional<Equation> equation_on(const Constraint& c, Axis axis, const NodeNames& nodes) {
+// The equations `c` gives, appended to the list of each axis it applies on.
+void add_equations(const Constraint& c, const NodeNames& nodes,
+                   std::array<std::vector<Equation>, 2>& on) {
   const std::string* id = &c.id;
-  return std::visit(
-      [&](const auto& r) -> std::optional<Equation> {
+  std::visit(
+      [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, Relation::Fixed>) {
-          if (r.axis != axis) return std::nullopt;
-          return Equation{id, nodes.ground(), nodes.node(r.point), r.at_nm};
-        } else if constexpr (std::is_same_v<R, Relation::Horizontal>) {
-          if (axis != Axis::y) return std::nullopt;
-          return Equation{id, nodes.node(r.a), nodes.node(r.b), 0};
-        } else if constexpr (std::is_same_v<R, Relation::Vertical>) {
-          if (axis != Axis::x) return std::nullopt;
-          return Equation{id, nodes.node(r.a), nodes.node(r.b), 0};
-        } else if constexpr (std::is_same_v<R, Relation::Coincident>) {
-          return Equation{id, nodes.node(r.a), nodes.node(r.b), 0};
+          on[axis_index(r.axis)].push_back({id, nodes.ground(), nodes.node(r.point), r.at_nm});
+        } else if constexpr (std::is_same_v<R, Relation::Offset>) {
+          on[axis_index(r.axis)].push_back({id, nodes.node(r.a), nodes.node(r.b), r.delta_nm});
         } else {
-          if (r.axis != axis) return std::nullopt;
-          return Equation{id, nodes.node(r.a), nodes.node(r.b), r.delta_nm};
+          const Equation eq{id, nodes.node(r.a), nodes.node(r.b), 0};
+          if constexpr (!std::is_same_v<R, Relation::Horizontal>) on[0].push_back(eq);
+          if constexpr (!std::is_same_v<R, Relation::Vertical>) on[1].push_back(eq);
         }
       },
       c.relation.kind);
 }
+
+// The trees of the forest being built, so that a relation between two trees joins them without
+// a walk; only a relation inside one tree needs the walk that traces its loop.
+class Trees {
+ public:
+  void reset(std::size_t nodes) {
+    root_.resize(nodes);
+    for (std::size_t i = 0; i < nodes; ++i) root_[i] = i;
+  }
+  std::size_t find(std::size_t n) {
+    while (root_[n] != n) n = root_[n] = root_[root_[n]];
+    return n;
+  }
+  void join(std::size_t a, std::size_t b) { root_[find(a)] = find(b); }
+
+ private:
+  std::vector<std::size_t> root_;
+};
 
 }  // namespace
 
@@ -137,24 +184,26 @@ std::optional<Failure> check_sketch_bounds(const Sketch& sketch) {
   if (sketch.points.empty() || sketch.points.size() > kSketchMaxPoints) return Failure::bounds;
   if (sketch.constraints.size() > kSketchMaxConstraints) return Failure::bounds;
 
-  std::set<std::string_view> known_points;
-  for (const Point& p : sketch.points) {
+  const IdIndex points = index_ids(sketch.points);
+  for (std::size_t i = 0; i < sketch.points.size(); ++i) {
+    const Point& p = sketch.points[i];
     if (!sketch_id_ok(p.id)) return Failure::identity;
-    if (!known_points.insert(p.id).second) return Failure::identity;
+    if (points.repeated[i]) return Failure::identity;
     if (!xy_in_range(p.xy_nm)) return Failure::bounds;
   }
-  const auto known = [&](const std::string& id) { return known_points.contains(id); };
+  const auto known = [&](const std::string& id) { return points.contains(id); };
 
   if (sketch.drag) {
     if (!known(sketch.drag->point)) return Failure::identity;
     if (!xy_in_range(sketch.drag->xy_nm)) return Failure::bounds;
   }
 
-  std::set<std::string_view> known_constraints;
-  for (const Constraint& c : sketch.constraints) {
+  const IdIndex constraints = index_ids(sketch.constraints);
+  for (std::size_t i = 0; i < sketch.constraints.size(); ++i) {
+    const Constraint& c = sketch.constraints[i];
     if (!sketch_id_ok(c.id)) return Failure::identity;
     if (known(c.id)) return Failure::identity;
-    if (!known_constraints.insert(c.id).second) return Failure::identity;
+    if (constraints.repeated[i]) return Failure::identity;
     const std::optional<Failure> relation = std::visit(
         [&](const auto& r) -> std::optional<Failure> {
           using R = std::decay_t<decltype(r)>;
@@ -237,8 +286,7 @@ std::expected<Solution, Failure> solve_sketch(const Sketch& sketch) {
   const std::vector<const Constraint*> constraints = sorted_by_id(sketch.constraints);
   const NodeNames nodes(points);
   const std::size_t ground = nodes.ground();
-  const std::optional<std::size_t> drag_node =
-      sketch.drag ? std::optional(nodes.node(sketch.drag->point)) : std::nullopt;
+  const std::size_t drag_node = sketch.drag ? nodes.node(sketch.drag->point) : ground;
 
   std::vector<Point> solved;
   solved.reserve(points.size());
@@ -249,7 +297,11 @@ std::expected<Solution, Failure> solve_sketch(const Sketch& sketch) {
   std::vector<Freedom> free;
   std::optional<Solution::OutOfRange> out_of_range;
 
+  std::array<std::vector<Equation>, 2> equations;
+  for (const Constraint* c : constraints) add_equations(*c, nodes, equations);
+
   OffsetGraph graph;
+  Trees trees;
   std::vector<Reach> reach;
   WalkStack stack;
   std::vector<bool> settled;
@@ -257,19 +309,22 @@ std::expected<Solution, Failure> solve_sketch(const Sketch& sketch) {
   for (const Axis axis : {Axis::x, Axis::y}) {
     const std::size_t k = axis_index(axis);
     graph.assign(ground + 1, {});
+    trees.reset(ground + 1);
 
     // Relations in ascending id order: each either joins two trees or closes a loop.
-    for (const Constraint* c : constraints) {
-      const std::optional<Equation> eq = equation_on(*c, axis, nodes);
-      if (!eq) continue;
-      if (!walk_into(graph, eq->start, 0, reach, stack)) return std::unexpected(Failure::bounds);
-      if (!reach[eq->target].reached) {
-        graph[eq->start].push_back(OffsetEdge{eq->id, eq->target, eq->d});
-        graph[eq->target].push_back(OffsetEdge{eq->id, eq->start, -eq->d});
+    for (const Equation& eq : equations[k]) {
+      if (trees.find(eq.start) != trees.find(eq.target)) {
+        trees.join(eq.start, eq.target);
+        graph[eq.start].push_back(OffsetEdge{eq.id, eq.target, eq.d});
+        graph[eq.target].push_back(OffsetEdge{eq.id, eq.start, -eq.d});
         continue;
       }
-      Cycle loop{axis, {*eq->id}, distance(eq->d, reach[eq->target].value)};
-      for (std::size_t n = eq->target; reach[n].constraint != nullptr; n = reach[n].parent) {
+      if (!walk_into(graph, eq.start, 0, reach, stack, eq.target)) {
+        return std::unexpected(Failure::bounds);
+      }
+      HV_CHECK(reach[eq.target].reached, "a relation inside one tree reaches its target");
+      Cycle loop{axis, {*eq.id}, distance(eq.d, reach[eq.target].value)};
+      for (std::size_t n = eq.target; reach[n].constraint != nullptr; n = reach[n].parent) {
         loop.constraints.push_back(*reach[n].constraint);
       }
       std::sort(loop.constraints.begin(), loop.constraints.end());
@@ -280,7 +335,7 @@ std::expected<Solution, Failure> solve_sketch(const Sketch& sketch) {
     // lowest id, so every free group has one well-defined anchor.
     starts.clear();
     starts.emplace_back(ground, 0);
-    if (drag_node) starts.emplace_back(*drag_node, sketch.drag->xy_nm[k]);
+    if (sketch.drag) starts.emplace_back(drag_node, sketch.drag->xy_nm[k]);
     for (std::size_t n = 0; n < ground; ++n) starts.emplace_back(n, points[n]->xy_nm[k]);
     settled.assign(ground + 1, false);
     for (const auto& [start, value] : starts) {

@@ -70,7 +70,8 @@ inline RandomSketch random_sketch(std::mt19937_64& rng, const RandomShape& shape
   for (auto& v : columns) v = uniform(-shape.spread, shape.spread);
   // Ids like P1, P10 and P2 make the byte order differ from the numeric one.
   for (std::size_t i = 0; i < n; ++i) {
-    out.sketch.points.push_back(point("P" + std::to_string(i), uniform(-shape.spread, shape.spread),
+    out.sketch.points.push_back(point(std::string("P").append(std::to_string(i)),
+                                      uniform(-shape.spread, shape.spread),
                                       uniform(-shape.spread, shape.spread)));
     out.truth.push_back({columns[below(columns.size())], rows[below(rows.size())]});
   }
@@ -78,12 +79,12 @@ inline RandomSketch random_sketch(std::mt19937_64& rng, const RandomShape& shape
   const auto noisy = [&] { return uniform(0, 999) < shape.noise; };
   for (std::size_t i = 0; i < shape.constraints; ++i) {
     const std::size_t a = below(n);
-    std::size_t b = a;
-    for (int tries = 0; tries < 4; ++tries) {
-      b = below(n);
-      if (cluster_of(b) == cluster_of(a)) break;
-    }
-    if (cluster_of(b) != cluster_of(a)) b = a;
+    const std::size_t cluster = cluster_of(a);
+    std::size_t lo = a;
+    std::size_t hi = a;
+    while (lo > 0 && cluster_of(lo - 1) == cluster) --lo;
+    while (hi + 1 < n && cluster_of(hi + 1) == cluster) ++hi;
+    const std::size_t b = lo + below(hi - lo + 1);
     const std::string& ia = out.sketch.points[a].id;
     const std::string& ib = out.sketch.points[b].id;
     const auto& ta = out.truth[a];
@@ -91,7 +92,7 @@ inline RandomSketch random_sketch(std::mt19937_64& rng, const RandomShape& shape
     const Axis axis = (rng() & 1) != 0 ? Axis::y : Axis::x;
     const std::size_t k = axis == Axis::x ? 0 : 1;
     const std::int64_t nudge = noisy() ? uniform(1, 3) : 0;
-    std::string id = "c" + std::to_string(i);
+    std::string id = std::string("c").append(std::to_string(i));
     int kind = static_cast<int>(below(5));
     if (kind == 0 && cluster_of(a) >= shape.grounded) kind = 4;
     if (kind == 1 && ta[1] != tb[1] && nudge == 0) kind = 4;
