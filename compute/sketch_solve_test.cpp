@@ -517,6 +517,22 @@ TEST(SolveSketch, ListOrderNeverChangesTheSolution) {
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(solve_sketch(internal::shuffled(sketch, rng)), expected);
     }
+    // The order inside a solution is part of its value.
+    if (const auto* s = std::get_if<Solution::Solved>(&expected->state); s && s->free.size() > 1) {
+      Solution swapped = *expected;
+      auto& free = std::get<Solution::Solved>(swapped.state).free;
+      std::swap(free.front(), free.back());
+      EXPECT_NE(swapped, *expected);
+    }
+    if (const auto* c = std::get_if<Solution::Conflict>(&expected->state)) {
+      Solution swapped = *expected;
+      auto& ids = std::get<Solution::Conflict>(swapped.state).cycles.front().constraints;
+      if (ids.size() > 1) {
+        std::swap(ids.front(), ids.back());
+        EXPECT_NE(swapped, *expected);
+      }
+      EXPECT_FALSE(c->cycles.empty());
+    }
   }
   // The generator reaches both the solved and the conflict state.
   EXPECT_GT(states[0], 10);
