@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <type_traits>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "curves/identifier.hpp"
 #include "platform/check.hpp"
