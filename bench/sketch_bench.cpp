@@ -30,7 +30,7 @@ const hv::compute::Sketch& limit_sketch() {
 void BM_SolveSketch_Limits(benchmark::State& state) {
   const hv::compute::Sketch& sketch = limit_sketch();
   const auto first = hv::compute::solve_sketch(sketch);
-  const auto* solved = first ? std::get_if<Solution::Solved>(&first->state) : nullptr;
+  const auto* solved = first ? std::get_if<Solution::Solved>(&*first) : nullptr;
   if (solved == nullptr) {
     state.SkipWithError("the limit sketch does not solve");
     return;

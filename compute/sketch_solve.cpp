@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -158,7 +158,7 @@ void add_equations(const Constraint& c, const NodeNames& nodes,
           if constexpr (!std::is_same_v<R, Relation::Vertical>) on[1].push_back(eq);
         }
       },
-      c.relation.kind);
+      c.relation);
 }
 
 // The trees of the forest being built, so that a relation between two trees joins them without
@@ -219,7 +219,7 @@ std::optional<Failure> check_sketch_bounds(const Sketch& sketch) {
           }
           return std::nullopt;
         },
-        c.relation.kind);
+        c.relation);
     if (relation) return relation;
   }
   return std::nullopt;
@@ -239,7 +239,7 @@ void hash_sketch(const Sketch& sketch, platform::Sha256& stream) {
   stream.update_u64_le(sketch.constraints.size());
   for (const Constraint* c : sorted_by_id(sketch.constraints)) {
     write_text(stream, c->id);
-    stream.update_u8(static_cast<std::uint8_t>(c->relation.kind.index()));
+    stream.update_u8(static_cast<std::uint8_t>(c->relation.index()));
     std::visit(
         [&](const auto& r) {
           using R = std::decay_t<decltype(r)>;
@@ -257,7 +257,7 @@ void hash_sketch(const Sketch& sketch, platform::Sha256& stream) {
             write_text(stream, r.b);
           }
         },
-        c->relation.kind);
+        c->relation);
   }
 
   if (!sketch.drag) {

@@ -19,37 +19,11 @@
 
 namespace hv::compute {
 
-// Readable failure output for solutions and failure kinds.
+// Failures print the solution as the worker would write it.
 void PrintTo(const Solution& s, std::ostream* os) {
-  const auto axis = [](Axis a) { return a == Axis::x ? "x" : "y"; };
-  const auto cycles = [&](const std::vector<Cycle>& list) {
-    std::string out = "[";
-    for (const Cycle& c : list) {
-      out += std::string("{") + axis(c.axis) + ", [";
-      for (const std::string& id : c.constraints) out += id + " ";
-      out += "], " + std::to_string(c.discrepancy_nm) + "}";
-    }
-    return out + "]";
-  };
-  if (const auto* solved = std::get_if<Solution::Solved>(&s.state)) {
-    *os << "solved points ";
-    for (const Point& p : solved->points) {
-      *os << p.id << " (" << p.xy_nm[0] << ", " << p.xy_nm[1] << ") ";
-    }
-    *os << "free ";
-    for (const Freedom& f : solved->free) {
-      *os << "{" << axis(f.axis) << ", " << f.anchor << ", [";
-      for (const std::string& id : f.points) *os << id << " ";
-      *os << "]} ";
-    }
-    *os << "redundant " << cycles(solved->redundant);
-  } else if (const auto* conflict = std::get_if<Solution::Conflict>(&s.state)) {
-    *os << "conflict cycles " << cycles(conflict->cycles) << " redundant "
-        << cycles(conflict->redundant);
-  } else {
-    const auto& o = std::get<Solution::OutOfRange>(s.state);
-    *os << "out_of_range " << o.point << " " << axis(o.axis);
-  }
+  platform::JsonWriter w;
+  serialize_solution_fields(w, s, "kind", "sketch");
+  *os << w.text();
 }
 
 void PrintTo(Failure f, std::ostream* os) { *os << "failure " << static_cast<int>(f); }
@@ -266,7 +240,7 @@ std::string oracle_lines(const Sketch& s) {
           }
           out << "\n";
         },
-        c.relation.kind);
+        c.relation);
   }
   if (s.drag)
     out << "drag " << s.drag->point << " " << s.drag->xy_nm[0] << " " << s.drag->xy_nm[1] << "\n";
@@ -350,7 +324,7 @@ TEST(HashSketch, OrderFreeButNameSensitive) {
       {"point id", [](Sketch& s) { s.points[2].id = "P3"; }},
       {"constraint id", [](Sketch& s) { s.constraints[0].id = "c11"; }},
       {"reference inside a relation",
-       [](Sketch& s) { std::get<Relation::Horizontal>(s.constraints[2].relation.kind).b = "P2"; }},
+       [](Sketch& s) { std::get<Relation::Horizontal>(s.constraints[2].relation).b = "P2"; }},
       {"drag point", [](Sketch& s) { s.drag->point = "P1"; }},
   };
   for (const auto& row : renames) {
@@ -505,6 +479,12 @@ internal::RandomShape random_shape(std::mt19937_64& rng, int round) {
   return shape;
 }
 
+std::string written_output(const Solution& s) {
+  std::ostringstream out;
+  PrintTo(s, &out);
+  return out.str();
+}
+
 TEST(SolveSketch, ListOrderNeverChangesTheSolution) {
   std::mt19937_64 rng(2024);
   std::map<std::size_t, int> states;
@@ -513,20 +493,24 @@ TEST(SolveSketch, ListOrderNeverChangesTheSolution) {
     const Sketch sketch = internal::random_sketch(rng, random_shape(rng, round)).sketch;
     const auto expected = solve_sketch(sketch);
     ASSERT_TRUE(expected.has_value());
-    ++states[expected->state.index()];
+    ++states[expected->index()];
+    const std::string written = written_output(*expected);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(solve_sketch(internal::shuffled(sketch, rng)), expected);
+      const auto again = solve_sketch(internal::shuffled(sketch, rng));
+      ASSERT_TRUE(again.has_value());
+      EXPECT_EQ(written_output(*again), written);
+      EXPECT_EQ(again, expected);
     }
     // The order inside a solution is part of its value.
-    if (const auto* s = std::get_if<Solution::Solved>(&expected->state); s && s->free.size() > 1) {
+    if (const auto* s = std::get_if<Solution::Solved>(&*expected); s && s->free.size() > 1) {
       Solution swapped = *expected;
-      auto& free = std::get<Solution::Solved>(swapped.state).free;
+      auto& free = std::get<Solution::Solved>(swapped).free;
       std::swap(free.front(), free.back());
       EXPECT_NE(swapped, *expected);
     }
-    if (const auto* c = std::get_if<Solution::Conflict>(&expected->state)) {
+    if (const auto* c = std::get_if<Solution::Conflict>(&*expected)) {
       Solution swapped = *expected;
-      auto& ids = std::get<Solution::Conflict>(swapped.state).cycles.front().constraints;
+      auto& ids = std::get<Solution::Conflict>(swapped).cycles.front().constraints;
       if (ids.size() > 1) {
         std::swap(ids.front(), ids.back());
         EXPECT_NE(swapped, *expected);
@@ -557,7 +541,7 @@ bool holds(const Constraint& c, const std::map<std::string, std::array<std::int6
           return at.at(r.b)[k] - at.at(r.a)[k] == r.delta_nm;
         }
       },
-      c.relation.kind);
+      c.relation);
 }
 
 // A sketch whose relations all hold on hidden positions solves without conflict: each point tied
@@ -579,7 +563,7 @@ TEST(SolveSketch, ConsistentSketchesReachTheirHiddenPositions) {
     }
     const auto result = solve_sketch(sketch);
     ASSERT_TRUE(result.has_value());
-    const auto* s = std::get_if<Solution::Solved>(&result->state);
+    const auto* s = std::get_if<Solution::Solved>(&*result);
     ASSERT_NE(s, nullptr);
     for (const Cycle& c : s->redundant) EXPECT_EQ(c.discrepancy_nm, 0u);
 

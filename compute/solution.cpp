@@ -50,19 +50,33 @@ bool same_cycles(const std::vector<Cycle>& a, const std::vector<Cycle>& b) {
 }  // namespace
 
 bool operator==(const Solution& a, const Solution& b) {
-  if (a.state.index() != b.state.index()) return false;
-  if (const auto* sa = std::get_if<Solution::Solved>(&a.state)) {
-    const auto& sb = std::get<Solution::Solved>(b.state);
+  if (a.index() != b.index()) return false;
+  if (const auto* sa = std::get_if<Solution::Solved>(&a)) {
+    const auto& sb = std::get<Solution::Solved>(b);
     return same_points(sa->points, sb.points) && same_freedoms(sa->free, sb.free) &&
            same_cycles(sa->redundant, sb.redundant);
   }
-  if (const auto* ca = std::get_if<Solution::Conflict>(&a.state)) {
-    const auto& cb = std::get<Solution::Conflict>(b.state);
+  if (const auto* ca = std::get_if<Solution::Conflict>(&a)) {
+    const auto& cb = std::get<Solution::Conflict>(b);
     return same_cycles(ca->cycles, cb.cycles) && same_cycles(ca->redundant, cb.redundant);
   }
-  const auto& oa = std::get<Solution::OutOfRange>(a.state);
-  const auto& ob = std::get<Solution::OutOfRange>(b.state);
+  const auto& oa = std::get<Solution::OutOfRange>(a);
+  const auto& ob = std::get<Solution::OutOfRange>(b);
   return oa.point == ob.point && oa.axis == ob.axis;
+}
+
+void serialize_solution_fields(platform::JsonWriter& writer, const Solution& solution,
+                               std::string_view tag_key, std::string_view tag_value) {
+  writer.begin_object();
+  writer.key(tag_key);
+  writer.string(tag_value);
+  platform::write_json_fields(writer, solution);
+  writer.end_object();
+}
+
+std::expected<Solution, std::string> deserialize_solution_content(
+    const platform::JsonContent& content) {
+  return platform::read_json_content<Solution>(content);
 }
 
 }  // namespace hv::compute

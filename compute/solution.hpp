@@ -7,12 +7,16 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "compute/sketch.hpp"
+#include "platform/json_record.hpp"
 
 namespace hv::compute {
 
@@ -23,6 +27,13 @@ struct Cycle {
   std::uint64_t discrepancy_nm = 0;
 };
 
+constexpr auto json_shape(std::type_identity<Cycle>) {
+  using namespace platform::json;
+  return record<Cycle>("Cycle", field("axis", &Cycle::axis),
+                       field("constraints", &Cycle::constraints),
+                       field("discrepancy_nm", &Cycle::discrepancy_nm));
+}
+
 // A connected group of points on one axis that nothing ties to a fixed value; `anchor` keeps its
 // own coordinate (or the drag's) and the other members follow it.
 struct Freedom {
@@ -31,24 +42,67 @@ struct Freedom {
   std::vector<std::string> points;
 };
 
-// A tagged choice of three states; the variant's index is the state's index 0 to 2.
-struct Solution {
-  struct Solved {
-    std::vector<Point> points;  // every point of the sketch with its solved position
-    std::vector<Freedom> free;
-    std::vector<Cycle> redundant;
-  };
-  struct Conflict {
-    std::vector<Cycle> cycles;  // loops that do not close
-    std::vector<Cycle> redundant;
-  };
-  struct OutOfRange {
-    std::string point;
-    Axis axis = Axis::x;
-  };
+constexpr auto json_shape(std::type_identity<Freedom>) {
+  using namespace platform::json;
+  return record<Freedom>("Freedom", field("axis", &Freedom::axis),
+                         field("anchor", &Freedom::anchor), field("points", &Freedom::points));
+}
 
-  std::variant<Solved, Conflict, OutOfRange> state;
+// The three states of a solution, named `Solution::Solved` and so on through `Solution` below.
+namespace solution_states {
+
+struct Solved {
+  std::vector<Point> points;  // every point of the sketch with its solved position
+  std::vector<Freedom> free;
+  std::vector<Cycle> redundant;
 };
+
+struct Conflict {
+  std::vector<Cycle> cycles;  // loops that do not close
+  std::vector<Cycle> redundant;
+};
+
+struct OutOfRange {
+  std::string point;
+  Axis axis = Axis::x;
+};
+
+}  // namespace solution_states
+
+// The alternative's index is the state's index 0 to 2.
+struct Solution : std::variant<solution_states::Solved, solution_states::Conflict,
+                               solution_states::OutOfRange> {
+  using Solved = solution_states::Solved;
+  using Conflict = solution_states::Conflict;
+  using OutOfRange = solution_states::OutOfRange;
+  using variant::variant;
+};
+
+// Tagged inside its object by "state"; the tag is written first, then the state's fields.
+constexpr auto json_shape(std::type_identity<Solution>) {
+  using namespace platform::json;
+  using S = Solution;
+  return tagged<S>(
+      "Solution", "state",
+      struct_variant<S::Solved>("solved", "Solved", field("points", &S::Solved::points),
+                                field("free", &S::Solved::free),
+                                field("redundant", &S::Solved::redundant)),
+      struct_variant<S::Conflict>("conflict", "Conflict", field("cycles", &S::Conflict::cycles),
+                                  field("redundant", &S::Conflict::redundant)),
+      struct_variant<S::OutOfRange>("out_of_range", "OutOfRange",
+                                    field("point", &S::OutOfRange::point),
+                                    field("axis", &S::OutOfRange::axis)));
+}
+
+// Writes one object: `tag_key` with the text `tag_value` first, then "state" and the state's
+// fields. The output's writer hands over its own tag ("kind", "sketch").
+void serialize_solution_fields(platform::JsonWriter& writer, const Solution& solution,
+                               std::string_view tag_key, std::string_view tag_value);
+
+// Reads a solution from the held content of a tagged object (its members without the tag).
+// Gives the solution, or the record layer's refusal message.
+[[nodiscard]] std::expected<Solution, std::string> deserialize_solution_content(
+    const platform::JsonContent& content);
 
 // Element-by-element comparisons of two equally long lists; the caller compares the lengths.
 [[nodiscard]] bool solved_points_equal(std::span<const Point> a, std::span<const Point> b);

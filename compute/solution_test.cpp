@@ -25,15 +25,15 @@ Solution conflict_of(std::vector<std::string> ids, std::uint64_t discrepancy = 3
 TEST(SolutionEquality, Table) {
   Solution groups_swapped = solved_two_groups();
   {
-    auto& free = std::get<Solution::Solved>(groups_swapped.state).free;
+    auto& free = std::get<Solution::Solved>(groups_swapped).free;
     std::swap(free[0], free[1]);
   }
   Solution moved = solved_two_groups();
-  std::get<Solution::Solved>(moved.state).points[1].xy_nm[1] = 8;
+  std::get<Solution::Solved>(moved).points[1].xy_nm[1] = 8;
   Solution other_anchor = solved_two_groups();
-  std::get<Solution::Solved>(other_anchor.state).free[1].anchor = "Q";
+  std::get<Solution::Solved>(other_anchor).free[1].anchor = "Q";
   Solution redundant_on_x = solved_two_groups();
-  std::get<Solution::Solved>(redundant_on_x.state).redundant[0].axis = Axis::x;
+  std::get<Solution::Solved>(redundant_on_x).redundant[0].axis = Axis::x;
 
   const struct {
     const char* name;
