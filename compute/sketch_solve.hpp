@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/internal/pending_failure.hpp"
+#include "compute/failure.hpp"
 #include "compute/sketch.hpp"
 #include "compute/solution.hpp"
 #include "platform/sha256.hpp"

@@ -26,7 +26,7 @@ void PrintTo(const Solution& s, std::ostream* os) {
   *os << w.text();
 }
 
-void PrintTo(Failure f, std::ostream* os) { *os << "failure " << static_cast<int>(f); }
+void PrintTo(Failure f, std::ostream* os) { *os << display_name(f); }
 
 void PrintTo(const std::expected<Solution, Failure>& r, std::ostream* os) {
   if (r) {
