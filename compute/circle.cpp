@@ -73,18 +73,17 @@ std::vector<Point2> sample_circle(std::uint64_t diameter_nm) {
 }
 
 std::uint64_t boundary_sample_count(const Contour& contour) noexcept {
-  if (const auto* polygon = std::get_if<Polygon>(&contour.value)) {
+  if (const auto* polygon = std::get_if<Polygon>(&contour)) {
     return polygon->vertices_nm.size();
   }
-  return circle_sample_count(
-      static_cast<std::uint64_t>(std::get<Circle>(contour.value).diameter_nm));
+  return circle_sample_count(static_cast<std::uint64_t>(std::get<Circle>(contour).diameter_nm));
 }
 
 std::uint64_t boundary_sample_count(const ProfileBoundary& boundary) noexcept {
   if (const WireSlot* slot = boundary.as_slot()) {
     return circle_sample_count(static_cast<std::uint64_t>(slot->diameter_nm)) + 2;
   }
-  return boundary_sample_count(std::get<Contour>(boundary.value));
+  return boundary_sample_count(std::get<Contour>(boundary));
 }
 
 SampleCounts boundary_sample_counts(const Contour& outer, std::span<const Contour> holes,

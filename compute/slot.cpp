@@ -88,6 +88,14 @@ std::expected<WireSlot, SlotError> WireSlot::validate(std::array<End, 2> ends,
   return WireSlot{std::move(ends), std::move(sides), diameter_nm};
 }
 
+std::expected<void, std::string> WireSlot::checked(const WireSlot& read) {
+  const auto verdict = validate(read.ends, read.sides, read.diameter_nm);
+  if (!verdict) {
+    return std::unexpected("invalid slot " + std::string(slot_error_name(verdict.error())));
+  }
+  return {};
+}
+
 std::expected<WireSlot, SlotError> WireSlot::with_centers(std::array<Point2, 2> centers,
                                                           std::int64_t diameter_nm) const {
   std::array<End, 2> new_ends = ends;

@@ -1,8 +1,9 @@
 // Wire slots: straight, axis-parallel slots with two round ends, their validation, how two
 // round-ended shapes lie to each other, the slot's sampled outline and its exact measure.
 //
-// Every wire slot that reading produces has passed WireSlot::validate, so the code that builds,
-// digests and relates slots relies on its ids, diameter and coordinates. The slot operations fail
+// Every wire slot that reading produces has passed WireSlot::validate (a refusal ends the read
+// with "invalid slot " and the refusal's name), so the code that builds, digests and relates
+// slots relies on its ids, diameter and coordinates. The slot operations fail
 // with SlotError; slot_relation and sample_slot_outline do not fail. All arithmetic is exact:
 // relations work on doubled coordinates (half nanometres), where a radius is the diameter in nm.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "compute/measure.hpp"
 #include "compute/point.hpp"
+#include "platform/json_record.hpp"
 
 namespace hv::compute {
 
@@ -60,6 +62,12 @@ struct End {
   friend bool operator==(const End&, const End&) = default;
 };
 
+constexpr auto json_shape(std::type_identity<End>) {
+  using namespace platform::json;
+  return record<End>("End", field("center_id", &End::center_id),
+                     field("center_nm", &End::center_nm), field("wall_id", &End::wall_id));
+}
+
 struct WireSlot {
   std::array<End, 2> ends;  // the centre segment runs from ends[0] to ends[1]
   // The straight walls: sides[0] on the smaller perpendicular coordinate (the lower side of a
@@ -75,6 +83,10 @@ struct WireSlot {
   [[nodiscard]] static std::expected<WireSlot, SlotError> validate(std::array<End, 2> ends,
                                                                    std::array<std::string, 2> sides,
                                                                    std::int64_t diameter_nm);
+
+  // The check that reading runs on every slot: validate's refusal as the text "invalid slot "
+  // followed by its name ("invalid slot Diagonal").
+  [[nodiscard]] static std::expected<void, std::string> checked(const WireSlot& read);
 
   // A copy of the six ids with new centres and diameter, validated again.
   [[nodiscard]] std::expected<WireSlot, SlotError> with_centers(std::array<Point2, 2> centers,
@@ -100,6 +112,14 @@ struct WireSlot {
   // outside 1 ..= 10^12 gives Depth.
   [[nodiscard]] std::expected<Measure, SlotError> measure(Role role, std::uint64_t depth_nm) const;
 };
+
+constexpr auto json_shape(std::type_identity<WireSlot>) {
+  using namespace platform::json;
+  return record<WireSlot>("WireSlot", field("ends", &WireSlot::ends),
+                          field("sides", &WireSlot::sides),
+                          field("diameter_nm", &WireSlot::diameter_nm))
+      .check(&WireSlot::checked);
+}
 
 // How `first` lies to `second`. Expects capsules of validated slots, of circles within the
 // profile limits or of polygon edges within ±10^12 nm.
