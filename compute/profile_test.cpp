@@ -263,6 +263,15 @@ TEST(ProfileRecords, WriteReadWriteIsByteIdentical) {
              R"("wall_ids":["w\"1","w2"]})");
 }
 
+TEST(ProfileRecords, EveryPrefixIsRefused) {
+  const std::string text = platform::write_json_compact(sample_profile_v2());
+  for (std::size_t n = 0; n < text.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(platform::read_json<ProfileV2>(std::string_view(text).substr(0, n)).has_value());
+  }
+  EXPECT_TRUE(platform::read_json<ProfileV2>(text).has_value());
+}
+
 TEST(ProfileRecords, AsSlot) {
   const ProfileV2 profile = sample_profile_v2();
   EXPECT_EQ(profile.outer.as_slot(), nullptr);
