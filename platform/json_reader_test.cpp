@@ -141,8 +141,7 @@ TEST(JsonReader, EveryPrefixOfADocumentIsRefused) {
     if (n > 0 && doc[n - 1] == '-') {
       EXPECT_EQ(result.error().message, "invalid number");
     } else {
-      EXPECT_EQ(result.error().message.rfind("EOF while parsing", 0), 0u)
-          << result.error().text();
+      EXPECT_EQ(result.error().message.rfind("EOF while parsing", 0), 0u) << result.error().text();
     }
   }
 }
