@@ -1,0 +1,314 @@
+#include "curves/intersections.hpp"
+
+#include "curves/identifier.hpp"
+#include "platform/check.hpp"
+
+namespace hv::curves {
+namespace {
+
+bool in_nm_range(std::int64_t v) noexcept { return v >= -kNmLimit && v <= kNmLimit; }
+
+std::optional<EdgeError> line_error(const EdgeView& e) noexcept {
+  const Pair64 s = e.start();
+  const Pair64 t = e.end();
+  if (!in_nm_range(s[0]) || !in_nm_range(s[1]) || !in_nm_range(t[0]) || !in_nm_range(t[1])) {
+    return EdgeError::Coordinate;
+  }
+  if (s == t) return EdgeError::SameEndpoints;
+  return std::nullopt;
+}
+
+IntegerBox view_box(const EdgeView& e) noexcept {
+  if (const ArcEdge* arc = e.arc()) return arc->bounds;
+  return box_of_points(e.start(), e.end());
+}
+
+mpz_class big(i128 v) { return bigint_from_i128(v); }
+mpz_class big(std::int64_t v) { return bigint_from_i64(v); }
+
+int sign(i128 v) noexcept { return (v > 0) - (v < 0); }
+
+i128 cross128(const Pair128& a, const Pair128& b) noexcept { return a[0] * b[1] - a[1] * b[0]; }
+
+EdgePosition end_position(bool at_start) noexcept {
+  return at_start ? EdgePosition::Start : EdgePosition::End;
+}
+
+// Two lines, decided in 128-bit integers: the differences are within ±2·10^12 and their cross
+// products within 8·10^24.
+EdgeIntersection line_line(const EdgeView& first, const EdgeView& second) {
+  const Pair64 p0 = first.start();
+  const Pair64 p1 = first.end();
+  const Pair64 q0 = second.start();
+  const Pair64 q1 = second.end();
+  const Pair128 dp = point_difference(p1, p0);
+  const Pair128 dq = point_difference(q1, q0);
+  const Pair128 w = point_difference(q0, p0);
+  const i128 cross = cross128(dp, dq);
+  EdgeIntersection result;
+  if (cross != 0) {
+    const int s = sign(cross);
+    const i128 t = s * cross128(w, dq);
+    const i128 u = s * cross128(w, dp);
+    const i128 whole = s * cross;
+    if (t < 0 || t > whole || u < 0 || u > whole) return result;
+    auto place = [whole](i128 v) {
+      return v == 0 ? EdgePosition::Start
+                    : (v == whole ? EdgePosition::End : EdgePosition::Interior);
+    };
+    result.contacts.push_back(Contact{place(t), place(u), false});
+    return result;
+  }
+  if (cross128(dp, w) != 0) return result;
+  const std::size_t axis = p0[0] == p1[0] ? 1 : 0;
+  const std::int64_t low = std::max(std::min(p0[axis], p1[axis]), std::min(q0[axis], q1[axis]));
+  const std::int64_t high = std::min(std::max(p0[axis], p1[axis]), std::max(q0[axis], q1[axis]));
+  if (low < high) return EdgeIntersection::overlapping();
+  if (low == high) {
+    result.contacts.push_back(
+        Contact{end_position(low == p0[axis]), end_position(low == q0[axis]), true});
+  }
+  return result;
+}
+
+// The line through a line edge as n·P = c.
+std::pair<BigPair, mpz_class> line_equation(const EdgeView& line) {
+  const Pair64 s = line.start();
+  const Pair64 e = line.end();
+  const i128 c = static_cast<i128>(e[0]) * s[1] - static_cast<i128>(s[0]) * e[1];
+  return {BigPair{big(static_cast<i128>(s[1]) - e[1]), big(static_cast<i128>(e[0]) - s[0])},
+          big(c)};
+}
+
+}  // namespace
+
+ContactList::ContactList(std::initializer_list<Contact> contacts) {
+  for (const Contact& c : contacts) push_back(c);
+}
+
+void ContactList::push_back(const Contact& contact) {
+  HV_CHECK(size_ < items_.size(), "at most two contacts");
+  items_[size_++] = contact;
+}
+
+std::int8_t surd_coordinate_sign(const SurdPoint& p, int axis, std::int64_t v) {
+  const mpz_class& rational = axis == 0 ? p.x_rational : p.y_rational;
+  const mpz_class& coefficient = axis == 0 ? p.x_coefficient : p.y_coefficient;
+  return surd_sign(rational - p.denominator * big(v), coefficient, p.radicand);
+}
+
+std::int8_t surd_point_side(const SurdPoint& p, const Pair128& u, Pair64 s) {
+  const mpz_class ux = big(u[0]);
+  const mpz_class uy = big(u[1]);
+  const mpz_class rational =
+      ux * p.y_rational - uy * p.x_rational - p.denominator * exact_cross(u, pair_widen(s));
+  const mpz_class coefficient = ux * p.y_coefficient - uy * p.x_coefficient;
+  return surd_sign(rational, coefficient, p.radicand);
+}
+
+std::optional<EdgePosition> position_on_edge(EdgeView edge, const SurdPoint& p) {
+  const Pair64 s = edge.start();
+  const Pair64 e = edge.end();
+  const ArcEdge* arc = edge.arc();
+  if (arc == nullptr) {
+    // The point lies on the line, so one coordinate places it.
+    const int axis = s[0] == e[0] ? 1 : 0;
+    const int at_start = surd_coordinate_sign(p, axis, s[axis]);
+    const int at_end = surd_coordinate_sign(p, axis, e[axis]);
+    const int direction = (e[axis] > s[axis]) - (e[axis] < s[axis]);
+    if (at_start * direction < 0 || at_end * direction > 0) return std::nullopt;
+    if (at_start == 0) return EdgePosition::Start;
+    if (at_end == 0) return EdgePosition::End;
+    return EdgePosition::Interior;
+  }
+  if (surd_coordinate_sign(p, 0, s[0]) == 0 && surd_coordinate_sign(p, 1, s[1]) == 0) {
+    return EdgePosition::Start;
+  }
+  if (surd_coordinate_sign(p, 0, e[0]) == 0 && surd_coordinate_sign(p, 1, e[1]) == 0) {
+    return EdgePosition::End;
+  }
+  const int o = arc->clockwise ? -1 : 1;
+  const Pair128 rs = centre_vector(s, arc->denominator, arc->center());
+  const Pair128 re = centre_vector(e, arc->denominator, arc->center());
+  const int s1 = o * surd_point_side(p, rs, s);
+  const int s2 = o * surd_point_side(p, re, e);
+  const bool beyond_half = sgn(oriented_cross(arc->clockwise, rs, re)) < 0;
+  const bool inside = beyond_half ? (s1 >= 0 || s2 <= 0) : (s1 >= 0 && s2 <= 0);
+  if (inside) return EdgePosition::Interior;
+  return std::nullopt;
+}
+
+mpz_class circle_constant(const ArcEdge& arc) {
+  const mpz_class sx = big(arc.start()[0]);
+  const mpz_class sy = big(arc.start()[1]);
+  return 2 * (big(arc.center_x) * sx + big(arc.center_y) * sy) -
+         big(arc.denominator) * (sx * sx + sy * sy);
+}
+
+ContactList line_circle_contacts(const ArcEdge& arc, const BigPair& n, const mpz_class& c,
+                                 EdgeView first, EdgeView second) {
+  const mpz_class cx = big(arc.center_x);
+  const mpz_class cy = big(arc.center_y);
+  const mpz_class d = big(arc.denominator);
+  const mpz_class n2 = n[0] * n[0] + n[1] * n[1];
+  const mpz_class t0 = c * d - (n[0] * cx + n[1] * cy);
+  const mpz_class disc = arc.radius_sq * n2 - t0 * t0;
+  ContactList contacts;
+  if (sgn(disc) < 0) return contacts;
+  const mpz_class denominator = d * n2;
+  const mpz_class foot_x = n2 * cx + t0 * n[0];
+  const mpz_class foot_y = n2 * cy + t0 * n[1];
+  const bool touching = sgn(disc) == 0;
+  for (int side : {1, -1}) {
+    if (side < 0 && touching) break;
+    const SurdPoint p{foot_x, foot_y, side * -n[1], side * n[0], denominator, disc};
+    const auto on_first = position_on_edge(first, p);
+    if (!on_first) continue;
+    const auto on_second = position_on_edge(second, p);
+    if (!on_second) continue;
+    contacts.push_back(Contact{*on_first, *on_second, touching});
+  }
+  contacts.sort();
+  return contacts;
+}
+
+EdgeIntersection same_circle_contacts(const ArcEdge& a, const ArcEdge& b) {
+  EdgeIntersection result;
+  if (a.radius_sq != b.radius_sq) return result;
+  const bool same_way = a.clockwise == b.clockwise;
+  if ((same_way && a.start() == b.start() && a.end() == b.end()) ||
+      (!same_way && a.start() == b.end() && b.start() == a.end())) {
+    return EdgeIntersection::overlapping();
+  }
+  for (const auto& [outer, point] : {std::pair{&b, a.start()}, std::pair{&b, a.end()},
+                                     std::pair{&a, b.start()}, std::pair{&a, b.end()}}) {
+    if (arc_point_position(*outer, point) == ArcPointPosition::OnArc) {
+      return EdgeIntersection::overlapping();
+    }
+  }
+  if (a.start() == b.start() || a.start() == b.end()) {
+    result.contacts.push_back(
+        Contact{EdgePosition::Start, end_position(a.start() == b.start()), true});
+  }
+  if (a.end() == b.start() || a.end() == b.end()) {
+    result.contacts.push_back(Contact{EdgePosition::End, end_position(a.end() == b.start()), true});
+  }
+  result.contacts.sort();
+  return result;
+}
+
+std::expected<EdgeIntersection, EdgeError> intersect_edges(EdgeView first, EdgeView second) {
+  for (const EdgeView* e : {&first, &second}) {
+    if (e->arc() != nullptr) continue;
+    if (const auto error = line_error(*e)) return std::unexpected(*error);
+  }
+  const IntegerBox a = view_box(first);
+  const IntegerBox b = view_box(second);
+  if (a.max_x < b.min_x || b.max_x < a.min_x || a.max_y < b.min_y || b.max_y < a.min_y) {
+    return EdgeIntersection{};
+  }
+  const ArcEdge* arc_a = first.arc();
+  const ArcEdge* arc_b = second.arc();
+  if (arc_a == nullptr && arc_b == nullptr) return line_line(first, second);
+  if (arc_a == nullptr || arc_b == nullptr) {
+    const auto [n, c] = line_equation(arc_a == nullptr ? first : second);
+    const ArcEdge& arc = arc_a != nullptr ? *arc_a : *arc_b;
+    return EdgeIntersection{false, line_circle_contacts(arc, n, c, first, second)};
+  }
+  if (arc_a->center_x == arc_b->center_x && arc_a->center_y == arc_b->center_y &&
+      arc_a->denominator == arc_b->denominator) {
+    return same_circle_contacts(*arc_a, *arc_b);
+  }
+  // Subtracting the two circle equations, each scaled by the other's denominator, leaves the
+  // line through their common points.
+  const mpz_class da = big(arc_a->denominator);
+  const mpz_class db = big(arc_b->denominator);
+  const BigPair n{2 * (big(arc_b->center_x) * da - big(arc_a->center_x) * db),
+                  2 * (big(arc_b->center_y) * da - big(arc_a->center_y) * db)};
+  const mpz_class c = circle_constant(*arc_b) * da - circle_constant(*arc_a) * db;
+  return EdgeIntersection{false, line_circle_contacts(*arc_a, n, c, first, second)};
+}
+
+WindingStep edge_winding(EdgeView edge, Pair64 doubled_point) {
+  const i128 x = doubled_point[0];
+  const i128 y = doubled_point[1];
+  const ArcEdge* arc = edge.arc();
+  if (arc == nullptr) HV_CHECK(!line_error(edge), "validated path");
+  const IntegerBox box = view_box(edge);
+  if (2 * static_cast<i128>(box.max_x) < x || y < 2 * static_cast<i128>(box.min_y) ||
+      2 * static_cast<i128>(box.max_y) < y) {
+    return WindingStep{};
+  }
+
+  if (arc == nullptr) {
+    const i128 x0 = edge.start()[0];
+    const i128 y0 = edge.start()[1];
+    const i128 x1 = edge.end()[0];
+    const i128 y1 = edge.end()[1];
+    const i128 cross = (x1 - x0) * (y - 2 * y0) - (x - 2 * x0) * (y1 - y0);
+    if (cross == 0 && x >= 2 * static_cast<i128>(box.min_x)) return WindingStep{false, 0};
+    if (2 * y0 <= y && y < 2 * y1 && cross > 0) return WindingStep{true, 1};
+    if (2 * y1 <= y && y < 2 * y0 && cross < 0) return WindingStep{true, -1};
+    return WindingStep{};
+  }
+
+  const mpz_class d = big(arc->denominator);
+  const mpz_class cx2 = 2 * big(arc->center_x);
+  const mpz_class dy = d * big(y);
+  const mpz_class height = dy - 2 * big(arc->center_y);
+  const mpz_class disc = 4 * arc->radius_sq - height * height;
+  if (sgn(disc) < 0) return WindingStep{};
+  // x± = (2·C.x ± √disc) / (2·D); `offset` ± √disc is 2·D times x± minus the point's x.
+  const mpz_class denominator = 2 * d;
+  const mpz_class offset = cx2 - d * big(x);
+  const mpz_class one = 1;
+  const mpz_class minus_one = -1;
+  const mpz_class zero = 0;
+  const SurdPoint plus{cx2, dy, one, zero, denominator, disc};
+  const SurdPoint minus{cx2, dy, minus_one, zero, denominator, disc};
+  const bool ccw = !arc->clockwise;
+
+  const int plus_side = surd_sign(offset, one, disc);
+  std::optional<EdgePosition> counted;
+  int counted_side = 0;
+  int upward = 1;
+  if (plus_side >= 0) counted = position_on_edge(edge, plus);
+  if (counted) {
+    counted_side = plus_side;
+  } else {
+    counted_side = surd_sign(offset, minus_one, disc);
+    if (counted_side < 0) return WindingStep{};
+    counted = position_on_edge(edge, minus);
+    if (!counted) return WindingStep{};
+    upward = -1;
+  }
+  if (counted_side == 0) return WindingStep{false, 0};
+
+  if (sgn(disc) == 0) {
+    // The ray touches the circle: below the centre an arc starting there leaves upward and one
+    // ending there arrives downward; above it nothing counts.
+    const int step = sgn(height) < 0 ? 1 - static_cast<int>(*counted) : 0;
+    return WindingStep{true, step};
+  }
+
+  // Right of the centre a counter-clockwise arc moves upward. At its start a piece counts only
+  // going up, at its end only coming down.
+  auto counted_step = [](int v, EdgePosition at) {
+    if (at == EdgePosition::Start && v < 0) return 0;
+    if (at == EdgePosition::End && v > 0) return 0;
+    return v;
+  };
+  int total = counted_step(ccw ? upward : -upward, *counted);
+  if (upward > 0) {
+    const int minus_side = surd_sign(offset, minus_one, disc);
+    if (minus_side >= 0) {
+      if (const auto at = position_on_edge(edge, minus)) {
+        if (minus_side == 0) return WindingStep{false, 0};
+        total += counted_step(ccw ? -1 : 1, *at);
+      }
+    }
+  }
+  return WindingStep{true, total};
+}
+
+}  // namespace hv::curves
