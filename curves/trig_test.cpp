@@ -1,0 +1,190 @@
+#include "curves/trig.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hv::curves {
+namespace {
+
+const mpz_class kOne = shift_left(mpz_class(1), kQ384Bits);
+const mpz_class kHalf = shift_left(mpz_class(1), kQ384Bits - 1);
+
+// Runs a short python3 program and returns its standard output without the final newline.
+std::string python(const std::string& program) {
+  const std::string command = "/usr/bin/python3 -c '" + program + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  pclose(pipe);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// floor(v · 2^384) of an expression in mpmath's syntax, at 1200 bits of working precision.
+mpz_class reference_q384_floor(const std::string& expression) {
+  const std::string text =
+      python("from mpmath import mp, mpf, floor; mp.prec = 1200; print(int(floor((" + expression +
+             ") * mpf(2) ** 384)))");
+  mpz_class value;
+  EXPECT_EQ(value.set_str(text, 10), 0) << "python3 answered: " << text;
+  return value;
+}
+
+// True when [lo, hi] holds the real value whose Q384 floor is `floor` (and which is irrational,
+// so it is never an integer multiple of 2^-384).
+bool encloses(const ExactInterval& e, const mpz_class& floor) {
+  return e.lo <= floor && floor + 1 <= e.hi;
+}
+
+TEST(PiInterval, WidthAndContainment) {
+  const ExactInterval& pi = pi_interval();
+  EXPECT_EQ(pi.hi - pi.lo, 1460);
+  const mpz_class reference = reference_q384_floor("mp.pi");
+  EXPECT_TRUE(encloses(pi, reference))
+      << "lo " << pi.lo.get_str() << "\nref " << reference.get_str() << "\nhi " << pi.hi.get_str();
+}
+
+TEST(PiInterval, ConcurrentFirstUseAgrees) {
+  // The threads wait on one flag so that they ask for pi together.
+  constexpr int kThreads = 8;
+  std::atomic<bool> go{false};
+  std::vector<ExactInterval> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+      seen[i] = pi_interval();
+    });
+  }
+  go.store(true, std::memory_order_release);
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i], pi_interval());
+  }
+  EXPECT_EQ(&pi_interval(), &pi_interval());
+}
+
+TEST(AtanSeries, EnclosesReferenceValues) {
+  struct Case {
+    long p;
+    long q;
+    const char* reference;
+  };
+  const Case cases[] = {
+      {1, 5, "mp.atan(mpf(1)/5)"},
+      {1, 239, "mp.atan(mpf(1)/239)"},
+      {1, 2, "mp.atan(mpf(1)/2)"},
+      {7, 19, "mp.atan(mpf(7)/19)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reference);
+    const ExactInterval a = atan_series(c.p, c.q);
+    EXPECT_TRUE(encloses(a, reference_q384_floor(c.reference)));
+    // A handful of rounded units per term: the enclosure stays far below 2^16 units wide.
+    EXPECT_LT(a.hi - a.lo, 65536);
+  }
+  EXPECT_EQ(atan_series(0, 17), (ExactInterval{0, 0}));
+}
+
+TEST(AtanReduced, ReducesAboveOneHalf) {
+  const ExactInterval& pi = pi_interval();
+  const ExactInterval quarter{floor_div(pi.lo, 4), ceil_div(pi.hi, 4)};
+  // atan(1) goes through the reduction with argument 0, so it is pi/4's enclosure itself.
+  EXPECT_EQ(atan_reduced(1, 1), quarter);
+  EXPECT_EQ(atan_reduced(0, 0), (ExactInterval{0, 0}));
+  // 1/2 is still taken directly; 3/4 is reduced to pi/4 - atan(1/7).
+  EXPECT_EQ(atan_reduced(1, 2), atan_series(1, 2));
+  EXPECT_EQ(atan_reduced(3, 4), interval_sub(quarter, atan_series(1, 7)));
+  EXPECT_TRUE(encloses(atan_reduced(3, 4), reference_q384_floor("mp.atan(mpf(3)/4)")));
+}
+
+TEST(QuarterSine, ExactPointsAndReferences) {
+  EXPECT_EQ(quarter_sine(0, 9), (ExactInterval{0, 0}));
+  EXPECT_EQ(quarter_sine(9, 9), interval_one());
+  EXPECT_EQ(quarter_sine(1, 3), (ExactInterval{kHalf, kHalf}));
+  struct Case {
+    std::uint64_t a;
+    std::uint64_t b;
+    const char* reference;
+  };
+  const Case cases[] = {
+      {1, 2, "mp.sin(mp.pi / 4)"},
+      {1, 90000000, "mp.sin(mp.pi / 2 / 90000000)"},
+      {89999999, 90000000, "mp.sin(mp.pi / 2 * 89999999 / 90000000)"},
+      {2, 3, "mp.sin(mp.pi / 3)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reference);
+    const ExactInterval s = quarter_sine(c.a, c.b);
+    EXPECT_TRUE(encloses(s, reference_q384_floor(c.reference)));
+    EXPECT_LT(s.hi - s.lo, 65536);
+  }
+}
+
+TEST(TurnCosSin, Quadrants) {
+  const ExactInterval zero{0, 0};
+  const ExactInterval one = interval_one();
+  const ExactInterval minus_one = interval_neg(one);
+  struct Case {
+    std::int64_t a;
+    std::int64_t b;
+    ExactInterval cos;
+    ExactInterval sin;
+  };
+  const Case cases[] = {
+      {0, 4, one, zero},        {1, 4, zero, one}, {2, 4, minus_one, zero}, {3, 4, zero, minus_one},
+      {-1, 4, zero, minus_one}, {5, 4, zero, one}, {-8, 4, one, zero},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << "/" << c.b);
+    const auto [cos, sin] = turn_cos_sin(c.a, c.b);
+    EXPECT_EQ(cos, c.cos);
+    EXPECT_EQ(sin, c.sin);
+  }
+  // 30 degrees: the sine is one half exactly; 150 degrees: the cosine is minus the sine of 60.
+  EXPECT_EQ(turn_cos_sin(1, 12).second, (ExactInterval{kHalf, kHalf}));
+  const auto [cos150, sin150] = turn_cos_sin(5, 12);
+  EXPECT_EQ(sin150, (ExactInterval{kHalf, kHalf}));
+  EXPECT_EQ(cos150, interval_neg(quarter_sine(2, 3)));
+  // 200 degrees in micro-degrees: quadrant 2, both negative.
+  const auto [cos200, sin200] = turn_cos_sin(200000000, kMicroDegreesPerTurn);
+  EXPECT_TRUE(encloses(cos200, reference_q384_floor("mp.cos(mp.pi * 200 / 180)")));
+  EXPECT_TRUE(encloses(sin200, reference_q384_floor("mp.sin(mp.pi * 200 / 180)")));
+}
+
+TEST(ScaledTurnSineCmp, Table) {
+  struct Case {
+    std::int64_t a, b, c, d;
+    std::expected<Ordering, RoundError> want;
+  };
+  const Case cases[] = {
+      {1, 12, 2, 1, Ordering::Equal},
+      {1, 8, 1000000, 707106, Ordering::Greater},
+      {1, 8, 1000000, 707107, Ordering::Less},
+      {0, 5, 7, 0, Ordering::Equal},
+      {3, 4, 5, -5, Ordering::Equal},
+      {3, 4, 5, -4, Ordering::Less},
+      {1, 12, 0, 0, Ordering::Equal},
+      // Large factors keep 19 significant digits exact: 4·10^18·sin(45°) = 2828427124746190097.60…
+      // and 9·10^18·sin(123.456789°) = 7508716573738813155.33…
+      {1, 8, 4000000000000000000, 2828427124746190097, Ordering::Greater},
+      {1, 8, 4000000000000000000, 2828427124746190098, Ordering::Less},
+      {123456789, kMicroDegreesPerTurn, 9000000000000000000, 7508716573738813155,
+       Ordering::Greater},
+      {123456789, kMicroDegreesPerTurn, 9000000000000000000, 7508716573738813156, Ordering::Less},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << "/" << c.b << " c=" << c.c << " d=" << c.d);
+    EXPECT_EQ(scaled_turn_sine_cmp(c.a, c.b, c.c, c.d), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace hv::curves
