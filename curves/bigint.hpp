@@ -6,9 +6,9 @@
 // the value answers std::nullopt, and the preconditions stated per function (positive divisors,
 // non-negative radicands) are the caller's to keep.
 //
-// The 128-bit types are GCC's __int128. The build is strict ISO C++, where the standard library
-// does not know them: std::numeric_limits<i128> answers 0 and std::is_integral<i128> is false.
-// Use kI128Min, kI128Max and kU128Max below instead.
+// The 128-bit types are GCC's __int128. The build is strict ISO C++, where the type traits do not
+// count them as integers (std::is_integral<i128> is false, std::make_unsigned does not apply), so
+// generic integer code must not be relied on for them; kI128Min, kI128Max and kU128Max are here.
 #pragma once
 
 #include <gmpxx.h>

@@ -1,10 +1,20 @@
 #include "curves/trig.hpp"
 
+#include "curves/path.hpp"
+
 namespace hv::curves {
 namespace {
 
 // [floor(pi.lo / k), ceil(pi.hi / k)].
 ExactInterval pi_over(std::int32_t k) { return interval_div_i32(pi_interval(), k); }
+
+// The radius vectors of the arc's ends, scaled by its denominator.
+Pair128 start_vector(const ArcEdge& arc) {
+  return centre_vector(arc.start(), arc.denominator, arc.center());
+}
+Pair128 end_vector(const ArcEdge& arc) {
+  return centre_vector(arc.end(), arc.denominator, arc.center());
+}
 
 }  // namespace
 
@@ -41,6 +51,40 @@ ExactInterval atan_series(const mpz_class& p, const mpz_class& q) {
 ExactInterval atan_reduced(const mpz_class& p, const mpz_class& q) {
   if (2 * p <= q) return atan_series(p, q);
   return interval_sub(pi_over(4), atan_series(q - p, q + p));
+}
+
+ExactInterval atan2_interval(const ArcEdge& arc, const mpz_class& cross, const mpz_class& dot) {
+  const mpz_class abs_cross = abs(cross);
+  const mpz_class abs_dot = abs(dot);
+  ExactInterval a = abs_cross <= abs_dot
+                        ? atan_reduced(abs_cross, abs_dot)
+                        : interval_sub(pi_over(2), atan_reduced(abs_dot, abs_cross));
+  const ExactInterval& pi = pi_interval();
+  if (dot < 0) a = interval_sub(pi, a);
+  // a is now the unsigned angle in [0, pi]; an arc turning the other way round covers the rest.
+  if (oriented_cross(arc.clockwise, start_vector(arc), end_vector(arc)) < 0) {
+    a = interval_sub(ExactInterval{2 * pi.lo, 2 * pi.hi}, a);
+  }
+  return a;
+}
+
+std::optional<std::int32_t> eighth_turn_sweep(const ArcEdge& arc, Pair64 p) {
+  const Pair128 rs = start_vector(arc);
+  const Pair128 rp = centre_vector(p, arc.denominator, arc.center());
+  const mpz_class cross = exact_cross(rs, rp);
+  const mpz_class dot = exact_dot(rs, rp);
+  const std::int32_t u = arc.clockwise ? -1 : 1;
+  if (cross == 0) return u * (dot >= 0 ? 8 : 4);
+  std::int32_t w = 0;
+  if (dot == 0) {
+    w = 2;
+  } else if (abs(cross) == abs(dot)) {
+    w = dot > 0 ? 1 : 3;
+  } else {
+    return std::nullopt;
+  }
+  const bool ahead = arc.clockwise ? cross < 0 : cross > 0;
+  return u * (ahead ? w : 8 - w);
 }
 
 ExactInterval quarter_sine(std::uint64_t a, std::uint64_t b) {

@@ -1,0 +1,122 @@
+#include "curves/extrema.hpp"
+
+#include "curves/identifier.hpp"
+#include "curves/internal/int128.hpp"
+#include "curves/intersections.hpp"
+#include "curves/trig.hpp"
+#include "platform/check.hpp"
+
+namespace hv::curves {
+namespace {
+
+bool in_doubled_range(std::int64_t v) { return v >= -kDoubledLimit && v <= kDoubledLimit; }
+
+}  // namespace
+
+Pair128 arc_tangent(const ArcEdge& arc, Pair64 p) {
+  const Pair128 w = centre_vector(p, arc.denominator, arc.center());
+  const auto g =
+      static_cast<i128>(internal::gcd_u128(internal::magnitude(w[0]), internal::magnitude(w[1])));
+  HV_CHECK(g != 0, "validated edge");
+  const i128 x = w[0] / g;
+  const i128 y = w[1] / g;
+  return arc.clockwise ? Pair128{y, -x} : Pair128{-y, x};
+}
+
+Pair128 arc_start_tangent(const ArcEdge& arc) { return arc_tangent(arc, arc.start()); }
+
+Pair128 arc_end_tangent(const ArcEdge& arc) { return arc_tangent(arc, arc.end()); }
+
+Pair128 edge_start_direction(const PathEdge& edge) {
+  if (const ArcEdge* arc = edge.arc()) return arc_start_tangent(*arc);
+  return point_difference(edge.end().position_nm, edge.start().position_nm);
+}
+
+Pair128 edge_end_direction(const PathEdge& edge) {
+  if (const ArcEdge* arc = edge.arc()) return arc_end_tangent(*arc);
+  return point_difference(edge.end().position_nm, edge.start().position_nm);
+}
+
+JunctionTurn junction_turn(const CurvePath& path, std::size_t j) {
+  const std::size_t n = path.edges.size();
+  if (j >= n) return JunctionTurn::NoJunction;
+  std::size_t k = j + 1;
+  if (k == n) {
+    if (!path.closed) return JunctionTurn::NoJunction;
+    k = 0;
+  }
+  const Pair128 a = edge_end_direction(path.edges[j]);
+  const Pair128 b = edge_start_direction(path.edges[k]);
+  if (exact_cross(a, b) != 0) return JunctionTurn::Turns;
+  return exact_dot(a, b) > 0 ? JunctionTurn::Straight : JunctionTurn::Reverses;
+}
+
+std::expected<bool, OrientationError> ring_orientation(const CurvePath& path) {
+  if (!path.closed) return std::unexpected(OrientationError{OrientationErrorCode::NotClosed, 0});
+  const std::size_t n = path.edges.size();
+  for (std::size_t j = 0; j < n; ++j) {
+    if (junction_turn(path, j) == JunctionTurn::Reverses) {
+      return std::unexpected(OrientationError{OrientationErrorCode::TurnsBack, j});
+    }
+  }
+  const ExactCoord m = path_exact_box(path).max_x;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (cmp_doubled(m, 2 * path.edges[k].start().position_nm[0]) != Ordering::Equal) continue;
+    const Pair128 a = edge_end_direction(path.edges[(k + n - 1) % n]);
+    const Pair128 b = edge_start_direction(path.edges[k]);
+    const int c = sgn(exact_cross(a, b));
+    if (c != 0) return c < 0;
+    // Straight through the rightmost vertex: the path runs vertically there, and going down
+    // means clockwise.
+    return b[1] <= 0;
+  }
+  for (const PathEdge& edge : path.edges) {
+    const ArcEdge* arc = edge.arc();
+    if (arc != nullptr && exact_eq(arc_exact_box(*arc).max_x, m)) return arc->clockwise;
+  }
+  HV_CHECK(false, "a nonempty path attains a maximum");
+  return false;
+}
+
+std::expected<PointLocation, LocationError> point_in_path(const CurvePath& path,
+                                                          Pair64 doubled_point) {
+  if (!path.closed) return std::unexpected(LocationError::NotClosed);
+  if (!in_doubled_range(doubled_point[0]) || !in_doubled_range(doubled_point[1])) {
+    return std::unexpected(LocationError::OutOfRange);
+  }
+  std::int32_t sum = 0;
+  for (std::size_t i = 0; i < path.edges.size(); ++i) {
+    const WindingStep step = edge_winding(EdgeView(path.edges[i]), doubled_point);
+    if (!step.off_edge) return PointLocation{PointLocation::Kind::OnEdge, i, false};
+    sum += step.contribution;
+  }
+  if (sum == 0) return PointLocation{};
+  return PointLocation{PointLocation::Kind::Inside, 0, sum < 0};
+}
+
+ExactBox path_exact_box(const CurvePath& path) {
+  HV_CHECK(!path.edges.empty(), "nonempty path");
+  auto first = edge_box(EdgeView(path.edges[0]));
+  HV_CHECK(first.has_value(), "validated edge");
+  ExactBox box = std::move(*first);
+  for (std::size_t i = 1; i < path.edges.size(); ++i) {
+    auto next = edge_box(EdgeView(path.edges[i]));
+    HV_CHECK(next.has_value(), "validated edge");
+    box = box_union(std::move(box), *next);
+  }
+  return box;
+}
+
+bool arc_is_major(const ArcEdge& arc) {
+  const Pair128 s = centre_vector(arc.start(), arc.denominator, arc.center());
+  const Pair128 e = centre_vector(arc.end(), arc.denominator, arc.center());
+  return oriented_cross(arc.clockwise, s, e) < 0;
+}
+
+ExactInterval arc_sweep(const ArcEdge& arc) {
+  const Pair128 s = centre_vector(arc.start(), arc.denominator, arc.center());
+  const Pair128 e = centre_vector(arc.end(), arc.denominator, arc.center());
+  return atan2_interval(arc, exact_cross(s, e), exact_dot(s, e));
+}
+
+}  // namespace hv::curves
