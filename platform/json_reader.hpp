@@ -1,0 +1,139 @@
+// The strict JSON pull reader.
+//
+// `JsonReader` walks one JSON text held in memory, token by token, and keeps the byte offset it
+// has reached so that every refusal can name its line and column. It refuses what a strict
+// reader must: anything but JSON syntax, a leading byte-order mark (it is not a value), invalid
+// UTF-8 in strings, raw control characters in strings, nesting deeper than 127 arrays and
+// objects, and anything but white space after the top-level value (`finish`). Numbers keep their
+// form: a non-negative integer, a negative integer or a float (a fraction, an exponent, the text
+// "-0", or an integer beyond the 64-bit range); floats are read with `std::from_chars`, so they
+// are correctly rounded.
+//
+// Every reading call returns false once the reader has failed; the first failure is kept in
+// `error()` and later calls do nothing. The syntax refusals are:
+//   "EOF while parsing a value", "EOF while parsing a list", "EOF while parsing an object",
+//   "EOF while parsing a string", "expected value", "expected ident", "expected `:`",
+//   "expected `,` or `}`", "expected `,` or `]`", "key must be a string", "trailing comma",
+//   "trailing characters", "invalid number", "number out of range", "invalid escape",
+//   "invalid unicode code point",
+//   "control character (\u0000-\u001F) found while parsing a string",
+//   "recursion limit exceeded".
+// A refusal is placed at the last byte the reader consumed (`fail`) or at the byte it looked at
+// without consuming it (`fail_at_next`); its text is the message followed by
+// " at line L column C", lines counted from 1 and columns in bytes within the line.
+//
+// The record layer (platform/json_record.hpp) reads typed records through this class; most code
+// should use `read_json<T>` from there rather than this class directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace hv::platform {
+
+// A refusal of the reader or of the record layer above it.
+struct JsonError {
+  std::string message;     // the refusal text, e.g. "missing field `kind`"
+  std::size_t line = 0;    // from 1; 0 when the refusal has no position
+  std::size_t column = 0;  // bytes within the line
+
+  // The message followed by " at line L column C" (the message alone when line is 0).
+  [[nodiscard]] std::string text() const;
+  friend bool operator==(const JsonError&, const JsonError&) = default;
+};
+
+// One JSON number in the form in which it was written.
+struct JsonNumber {
+  enum class Form : std::uint8_t {
+    non_negative,  // an integer from 0 to 2^64 - 1 without fraction or exponent
+    negative,      // an integer from -2^63 to -1 without fraction or exponent
+    floating,      // anything else: fraction, exponent, "-0", or an integer beyond 64 bits
+  };
+  Form form = Form::non_negative;
+  std::uint64_t u = 0;    // the value of a non-negative integer
+  std::int64_t i = 0;     // the value of a negative integer
+  double d = 0.0;         // the value of a float (always finite)
+  std::string_view text;  // the number's bytes in the input (valid while the input lives)
+};
+
+class JsonReader {
+ public:
+  // What the next value is, judged by its first byte.
+  enum class Next : std::uint8_t { null, boolean, number, string, array, object };
+
+  // The maximum nesting: an array or object opened at this level is refused.
+  static constexpr int kDepthLimit = 128;
+
+  explicit JsonReader(std::string_view text) noexcept;
+  explicit JsonReader(std::span<const std::uint8_t> bytes) noexcept;
+
+  [[nodiscard]] bool failed() const noexcept { return failed_; }
+  [[nodiscard]] const JsonError& error() const noexcept { return error_; }
+
+  // Skips white space and tells what the next value is. Refuses the end of the text ("EOF while
+  // parsing a value") and a byte that starts no value ("expected value").
+  [[nodiscard]] bool peek(Next& next);
+
+  // Each reads one value of its kind after `peek` said so; the literals are checked whole.
+  [[nodiscard]] bool read_null();
+  [[nodiscard]] bool read_bool(bool& value);
+  [[nodiscard]] bool read_number(JsonNumber& number);
+  // The decoded string; the view is valid until the next call on this reader.
+  [[nodiscard]] bool read_string(std::string_view& value);
+
+  // Containers. `begin_*` consumes the opening bracket (refusing the 128th level); `next_*`
+  // moves to the next element or member and sets `more` to false after consuming the closing
+  // bracket. After `next_key` gives a key, `begin_member_value` consumes the colon; the member's
+  // value is then read with the calls above.
+  [[nodiscard]] bool begin_array();
+  [[nodiscard]] bool next_element(bool& more);
+  [[nodiscard]] bool begin_object();
+  [[nodiscard]] bool next_key(std::string_view& key, bool& more);
+  [[nodiscard]] bool begin_member_value();
+  // Ends an array of which a fixed number of elements was read: the closing bracket must come
+  // next ("trailing comma" or "trailing characters" at the extra value otherwise).
+  [[nodiscard]] bool end_array();
+  // Ends an object after a fixed member (the one-key object of an enumeration).
+  [[nodiscard]] bool end_object(bool& extra);
+
+  // Reads over one whole value of any kind, checking its syntax.
+  [[nodiscard]] bool skip_value();
+
+  // Accepts only white space up to the end of the text ("trailing characters" otherwise).
+  [[nodiscard]] bool finish();
+
+  // Ends reading with `message` placed at the last consumed byte; returns false.
+  bool fail(std::string message);
+  // Ends reading with `message` placed at the next byte; returns false.
+  bool fail_at_next(std::string message);
+
+  // The whole input.
+  [[nodiscard]] std::string_view input() const noexcept { return {data_, end_}; }
+  // Byte offset of the next unread byte.
+  [[nodiscard]] std::size_t offset() const noexcept { return pos_; }
+  [[nodiscard]] std::size_t size() const noexcept { return end_; }
+
+ private:
+  [[nodiscard]] bool skip_space_and_peek(char& c);
+  [[nodiscard]] bool read_literal(std::string_view rest);
+  [[nodiscard]] bool read_string_slow(std::size_t start, std::string_view& value);
+  [[nodiscard]] bool read_escape();
+  [[nodiscard]] bool read_hex4(std::uint32_t& code);
+  [[nodiscard]] bool open_container();
+  bool fail_at(std::size_t offset, std::string message);
+
+  const char* data_;
+  std::size_t end_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+  bool failed_ = false;
+  // Per container level: whether the first element or member has been met.
+  std::uint8_t first_[kDepthLimit + 1] = {};
+  std::string scratch_;
+  JsonError error_;
+};
+
+}  // namespace hv::platform
