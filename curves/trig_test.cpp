@@ -1,11 +1,16 @@
 #include "curves/trig.hpp"
 
+#include "curves/extrema.hpp"
+#include "curves/path.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <atomic>
 
 namespace hv::curves {
 namespace {
@@ -183,6 +188,78 @@ TEST(ScaledTurnSineCmp, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << "/" << c.b << " c=" << c.c << " d=" << c.d);
     EXPECT_EQ(scaled_turn_sine_cmp(c.a, c.b, c.c, c.d), c.want);
+  }
+}
+
+// The arc about twice_center / 2 from `start` to `end`.
+ArcEdge arc_about(Pair64 twice_center, Pair64 start, Pair64 end, bool clockwise) {
+  return resolve_curve_edge(EdgeSpec::Arc{"a",
+                                          {"s", start},
+                                          {"t", end},
+                                          ArcShape{ArcShape::Center{twice_center, clockwise}}})
+      .value();
+}
+
+TEST(EighthTurnSweep, Table) {
+  struct Case {
+    const char* name;
+    bool clockwise;
+    Pair64 end;
+    Pair64 p;
+    std::optional<std::int32_t> want;
+  };
+  const Case cases[] = {
+      {"quarter counter-clockwise", false, {0, 1000}, {0, 1000}, 2},
+      {"quarter clockwise", true, {0, -1000}, {0, -1000}, -2},
+      {"45 degrees ahead", false, {0, 1000}, {7, 7}, 1},
+      {"45 degrees behind", false, {0, 1000}, {7, -7}, 7},
+      {"45 degrees ahead, clockwise", true, {0, -1000}, {7, -7}, -1},
+      {"135 degrees ahead", false, {0, 1000}, {-3, 3}, 3},
+      {"half turn", false, {0, 1000}, {-1, 0}, 4},
+      {"half turn, clockwise", true, {0, -1000}, {-1, 0}, -4},
+      {"30 degrees", false, {0, 1000}, {866, 500}, std::nullopt},
+      {"start itself", false, {0, 1000}, {1000, 0}, 8},
+      {"start itself, clockwise", true, {0, -1000}, {5, 0}, -8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ArcEdge arc = arc_about({0, 0}, {1000, 0}, c.end, c.clockwise);
+    EXPECT_EQ(eighth_turn_sweep(arc, c.p), c.want);
+  }
+}
+
+TEST(Atan2Interval, SweepsOfExactArcs) {
+  const ExactInterval& pi = pi_interval();
+  const ExactInterval half{floor_div(pi.lo, 2), ceil_div(pi.hi, 2)};
+  // A half circle is pi itself, a quarter pi/2 itself, three quarters 2·pi − pi/2.
+  EXPECT_EQ(arc_sweep(arc_about({0, 0}, {5, 0}, {-5, 0}, false)), pi);
+  EXPECT_EQ(arc_sweep(arc_about({0, 0}, {5, 0}, {0, 5}, false)), half);
+  EXPECT_EQ(arc_sweep(arc_about({0, 0}, {5, 0}, {0, -5}, false)),
+            interval_sub(ExactInterval{2 * pi.lo, 2 * pi.hi}, half));
+
+  struct Case {
+    Pair64 twice_center;
+    Pair64 start;
+    Pair64 end;
+    bool clockwise;
+    const char* reference;
+  };
+  const Case cases[] = {
+      {{0, 0}, {5, 0}, {3, 4}, false, "mp.atan2(4, 3)"},
+      {{0, 0}, {5, 0}, {3, 4}, true, "2 * mp.pi - mp.atan2(4, 3)"},
+      {{0, 0}, {5, 0}, {-3, 4}, false, "mp.atan2(4, -3)"},
+      {{0, 0}, {5, 0}, {-3, -4}, false, "2 * mp.pi + mp.atan2(-4, -3)"},
+      {{0, 0}, {5, 0}, {-4, -3}, true, "-mp.atan2(-3, -4)"},
+      {{0, 0}, {5, 0}, {0, -5}, false, "3 * mp.pi / 2"},
+      // A centre off the grid: (1.5, 0.5), radius √(12.5); from (5, 0) to (-2, 1)
+      // counter-clockwise.
+      {{3, 1}, {5, 0}, {-2, 1}, false, "mp.atan2(0.5, -3.5) - mp.atan2(-0.5, 3.5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reference);
+    const ExactInterval sweep = arc_sweep(arc_about(c.twice_center, c.start, c.end, c.clockwise));
+    EXPECT_TRUE(encloses(sweep, reference_q384_floor(c.reference)));
+    EXPECT_LT(sweep.hi - sweep.lo, 65536);
   }
 }
 
