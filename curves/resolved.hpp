@@ -105,6 +105,10 @@ struct BoundaryError {
   friend bool operator==(const BoundaryError&, const BoundaryError&) = default;
 };
 
+// The kind's name and its payload, for diagnostics: "BadSupport(2, 3)",
+// "BadPath(Crossing(0, 2), 1)", "BadRegion(RingsCross(0, 3, 2, 1))".
+[[nodiscard]] std::string debug_text(const BoundaryError& error);
+
 // The grid a section's paths are built on: grid point g is the half-nanometre point
 // g·(2 / scale) + offset.
 struct WorkingGrid {
