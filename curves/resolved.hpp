@@ -165,8 +165,9 @@ struct SectionPoints {
 // The walls of the spans, sorted as byte strings, repeats dropped. Borrows from the spans.
 [[nodiscard]] std::vector<std::string_view> wall_name_set(std::span<const ResolvedSpan> spans);
 
-// Ring `ring` of spans as a closed path on the grid. Vertices are named "p0", "p1", ... passing
-// over names equal to a wall. Fails with FrameOverflow, BadSupport, BadPath or CoordinateRange.
+// Ring `ring` of spans as a closed path on the grid (on a scale 1 grid every start must be
+// even). Vertices are named "p0", "p1", ... passing over names equal to a wall. Fails with
+// FrameOverflow, BadSupport, BadPath or CoordinateRange, checked in that order.
 [[nodiscard]] std::expected<CurvePath, BoundaryError> ring_to_path(
     const WorkingGrid& grid, std::uint64_t ring, std::span<const ResolvedSpan> spans);
 

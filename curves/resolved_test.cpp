@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include "curves/internal/test_rings.hpp"
 
 namespace hv::curves {
 
@@ -255,6 +258,19 @@ TEST(ValidateBoundary, ErrorCodesInCheckOrder) {
       {"numerator beyond 48e36",
        make_boundary(half_disc("48000000000000000000000000000000000001", "0", "1")),
        {Err::BadSupport{0, 0}}},
+      // On the half grid about x = 1999999999995 (odd): a half disc of radius 5 nm bulging to
+      // the right reaches 2000000000005 half nanometres.
+      {"arc beyond the range on the half grid",
+       make_boundary({arc("bulge", 1999999999995, -10, "1999999999995", "0", "2", false),
+                      line("flat", 1999999999995, 10)}),
+       {Err::CoordinateRange{}}},
+      // Offset (0, 0): the centre moves to (2·48e36, 2) over the same odd denominator, beyond
+      // the numerator bound.
+      {"arc centre leaving the half grid's bounds",
+       make_boundary({arc("a", -1, -1, "48000000000000000000000000000000000000", "1",
+                          "15999999999999999999999999", false),
+                      line("b", 1, -1), line("c", 1, 1)}),
+       {Err::FrameOverflow{0}}},
       {"clockwise outline", make_boundary(square("o", 0, 0, 200, true)), {Err::NotCanonical{}}},
       {"counterclockwise opening",
        make_boundary(unit, {square("h", 20, 20, 20, false)}),
@@ -295,6 +311,16 @@ TEST(ValidateBoundary, SameCentreInLowestTermsPasses) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->center(), (Pair128{5, 0}));
   EXPECT_EQ(a->denominator, 1);
+}
+
+TEST(ValidateBoundary, ArcReachingTheRangeLimitPasses) {
+  const auto section = validate_boundary(
+      make_boundary({arc("bulge", 1999999999995, -5, "1999999999995", "0", "2", false),
+                     line("flat", 1999999999995, 5)}));
+  ASSERT_TRUE(section.has_value()) << debug_text(section.error());
+  EXPECT_EQ(section->scale, 2);
+  EXPECT_EQ(section->offset, (std::array<std::int64_t, 2>{1999999999995, 0}));
+  EXPECT_EQ(section->region.rings[0].bounds.max_x, 5);
 }
 
 TEST(ValidateBoundary, LargestCountsPass) {
@@ -496,6 +522,137 @@ TEST(ResolveBoundary, CanonicalFormValidatesAndRoundTrips) {
   EXPECT_EQ(*back, b);
   EXPECT_EQ(resolve_boundary(section->region, 0).error(), (Err{Err::BadDepth{}}));
   EXPECT_EQ(resolve_boundary(section->region, 1000000000001).error(), (Err{Err::BadDepth{}}));
+}
+
+// The regions of the region-sampling tests, built with the same ring builders.
+struct NamedRegion {
+  std::string name;
+  Region region;
+};
+
+Region region_of(CurvePath outline, std::vector<CurvePath> openings = {}) {
+  return build_region(std::move(outline), std::move(openings)).value();
+}
+
+CurvePath disc(const std::string& prefix, std::int64_t cx, std::int64_t cy, std::int64_t r,
+               bool clockwise) {
+  return internal::RingBuilder(prefix, {cx + r, cy})
+      .arc({cx - r, cy}, {2 * cx, 2 * cy}, clockwise)
+      .arc({cx + r, cy}, {2 * cx, 2 * cy}, clockwise)
+      .path();
+}
+
+// Rings of `total` line edges in all, at most 500 each: fans along y = y0 starting at x0.
+std::vector<CurvePath> fans(std::size_t total, std::int64_t x0, std::int64_t y0) {
+  std::vector<CurvePath> out;
+  std::size_t left = total;
+  for (int k = 0; left > 0; ++k) {
+    const std::size_t edges = left > 503 ? 500 : (left > 500 ? left - 3 : left);
+    std::vector<Pair64> v;
+    const std::int64_t x = x0 + k * 2000000;
+    for (std::size_t i = 0; i + 1 < edges; ++i) {
+      v.push_back({x + static_cast<std::int64_t>(i) * 1000, y0});
+    }
+    v.push_back({x, y0 + 500000});
+    out.push_back(internal::polygon("h" + std::to_string(k) + "_", v));
+    left -= edges;
+  }
+  return out;
+}
+
+std::vector<NamedRegion> sampling_regions() {
+  using internal::polygon;
+  using internal::rectangle;
+  using internal::RingBuilder;
+  std::vector<NamedRegion> out;
+  out.push_back({"square", region_of(polygon("s", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}))});
+  out.push_back({"clockwise square from a late vertex",
+                 region_of(polygon("s", {{10, 10}, {10, 0}, {0, 0}, {0, 10}}))});
+  out.push_back(
+      {"counterclockwise opening", region_of(rectangle("o", -100, -100, 100, 100),
+                                             {polygon("a", {{5, 0}, {5, 5}, {0, 5}, {0, 0}})})});
+  out.push_back(
+      {"clockwise triangle opening",
+       region_of(rectangle("o", -100, -100, 100, 100), {polygon("a", {{0, 9}, {3, 3}, {0, 1}})})});
+
+  const CurvePath half_disc =
+      RingBuilder("o", {0, 0}).line({2000000000, 0}).arc({0, 0}, {2000000000, 0}, false).path();
+  const std::size_t n = sample_ring(half_disc, kSampleBudget, 1).value().size();
+  out.push_back({"budget used up exactly",
+                 region_of(half_disc, fans(kSampleBudget - n, 400000000, 1000000))});
+  out.push_back(
+      {"budget one short", region_of(half_disc, fans(kSampleBudget - n + 1, 400000000, 1000000))});
+  const CurvePath disc_ring = disc("d", 0, 0, 1000000000, true);
+  std::vector<SampleSegment> first_chords;
+  (void)sample_arc(*disc_ring.edges[0].arc(), 0, false, 1, first_chords, kSampleBudget);
+  std::vector<CurvePath> openings =
+      fans(kSampleBudget - 4 - (first_chords.size() - 1), 1200000000, 0);
+  openings.push_back(disc_ring);
+  out.push_back(
+      {"budget running out inside an arc",
+       region_of(rectangle("o", -2000000000, -2000000000, 2000000000, 2000000000), openings)});
+
+  // An opening whose apex pokes between a neighbour's chord and its arc.
+  const CurvePath notch = RingBuilder("n", {-1000000, 0})
+                              .arc({1000000, 0}, {0, 1500000}, false)
+                              .line({1000000, -2000000})
+                              .line({-1000000, -2000000})
+                              .line({-1000000, 0})
+                              .path();
+  std::vector<SampleSegment> notch_chords;
+  (void)sample_arc(*notch.edges[0].arc(), 0, false, 1, notch_chords, kSampleBudget);
+  const SampleSegment& c = notch_chords.at(1);
+  const double mx = (static_cast<double>(c.start_x) + static_cast<double>(c.end_x)) / 2;
+  const double my = (static_cast<double>(c.start_y) + static_cast<double>(c.end_y)) / 2;
+  const double dy = my - 750000;
+  const double d = std::hypot(mx, dy);
+  const double gap = 1250000 - d;
+  const auto ax = static_cast<std::int64_t>(std::llround(mx + mx / d * gap / 2));
+  const auto ay = static_cast<std::int64_t>(std::llround(my + dy / d * gap / 2));
+  out.push_back(
+      {"chord cutting a neighbour",
+       region_of(
+           rectangle("o", -10000000, -10000000, 10000000, 10000000),
+           {notch,
+            polygon("t", {{ax, ay}, {ax + 50000, ay + 300000}, {ax - 50000, ay + 300000}})})});
+
+  out.push_back({"small square", region_of(rectangle("o", 0, 0, 20, 20))});
+  out.push_back({"rounded side", region_of(RingBuilder("r", {0, 0})
+                                               .line({20, 0})
+                                               .arc({20, 20}, {40, 20}, false)
+                                               .line({0, 20})
+                                               .line({0, 0})
+                                               .path())});
+  out.push_back({"two clockwise openings", region_of(rectangle("o", 0, 0, 100, 100),
+                                                     {rectangle("a", 10, 10, 20, 20, true),
+                                                      rectangle("b", 40, 40, 60, 60, true)})});
+  return out;
+}
+
+TEST(ResolveBoundary, EverySamplingRegionResolvesToAValidBoundary) {
+  for (const NamedRegion& r : sampling_regions()) {
+    SCOPED_TRACE(r.name);
+    const auto boundary = resolve_boundary(r.region, 1000);
+    ASSERT_TRUE(boundary.has_value());
+    EXPECT_FALSE(first_half_nm_span(*boundary).has_value());
+    const auto section = validate_boundary(*boundary);
+    ASSERT_TRUE(section.has_value()) << debug_text(section.error());
+    EXPECT_EQ(section->scale, 1);
+    EXPECT_EQ(section->region.rings.size(), r.region.rings.size());
+    // Resolution is idempotent: the validated section resolves to the same boundary.
+    EXPECT_EQ(resolve_boundary(section->region, 1000).value(), *boundary);
+    // Sampled directly or through the boundary, a region gives the same polygons.
+    const auto direct = sample_region_default(r.region);
+    const auto through = sample_section_points(*section);
+    ASSERT_EQ(direct.has_value(), through.has_value());
+    if (!direct) continue;
+    EXPECT_EQ(through->sampled, *direct);
+    std::vector<std::array<std::int64_t, 2>> doubled;
+    for (const SampledRing& ring : direct->rings) {
+      for (const Pair64& p : ring.points) doubled.push_back({2 * p[0], 2 * p[1]});
+    }
+    EXPECT_EQ(through->points_twice_nm, doubled);
+  }
 }
 
 TEST(SectionPoints, HalfGridPointsMapBackToStarts) {
