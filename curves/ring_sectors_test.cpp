@@ -197,8 +197,7 @@ TEST(RingSectors, MeasureNamesAndDirections) {
   EXPECT_EQ(got->checked_spec.start_angle, 270000000);
   EXPECT_EQ(got->checked_spec.slot_count, 4);
   const char* prefixes[] = {"slot.r0-1.", "slot.r1-4.", "slot.r1-2.", "slot.r3-4."};
-  // Starts at 270, 0, 90 and 180 degrees; each end 45 degrees further on, past a full turn for
-  // the first slot counted on from its start.
+  // Starts at 270, 0, 90 and 180 degrees; each end 45 degrees further on.
   const std::int64_t starts[][2] = {{3, 4}, {0, 1}, {1, 4}, {1, 2}};
   const std::int64_t ends[][2] = {{7, 8}, {1, 8}, {3, 8}, {5, 8}};
   ASSERT_EQ(got->slot_geometry.size(), 4u);
@@ -224,6 +223,16 @@ TEST(RingSectors, MeasureNamesAndDirections) {
                                 got->slot_geometry[0].start_direction.sine},
                                2),
             (Pair64{0, -10000}));
+
+  // An end is counted on from its start, so one past a full turn stays past it: 350° + 20°.
+  RingSectorSpec wraps = base();
+  wraps.start_angle = 350000000;
+  wraps.slot_sweep = 20000000;
+  const auto wrapped = measure_ring_sectors(wraps);
+  ASSERT_TRUE(wrapped.has_value());
+  EXPECT_EQ(wrapped->slot_geometry[0].end_direction.turn_numerator, 37);
+  EXPECT_EQ(wrapped->slot_geometry[0].end_direction.turn_denominator, 36);
+  EXPECT_EQ(wrapped->slot_geometry[0].end_direction.cosine, turn_cos_sin(1, 36).first);
 
   EXPECT_EQ(measure_ring_sectors(slots(32, 1)).error(), SectorCheck::Count);
   EXPECT_EQ(
