@@ -11,9 +11,9 @@ namespace hv::platform {
 
 }  // namespace hv::platform
 
-#define HV_CHECK(cond, text)                                       \
-  do {                                                             \
-    if (!(cond)) [[unlikely]] {                                    \
-      ::hv::platform::check_failed((text), __FILE__, __LINE__);    \
-    }                                                              \
+#define HV_CHECK(cond, text)                                    \
+  do {                                                          \
+    if (!(cond)) [[unlikely]] {                                 \
+      ::hv::platform::check_failed((text), __FILE__, __LINE__); \
+    }                                                           \
   } while (false)

@@ -138,43 +138,6 @@ bool JsonReader::fail(std::string message) { return fail_at(pos_, std::move(mess
 
 bool JsonReader::fail_at_next(std::string message) { return fail_at(pos_ + 1, std::move(message)); }
 
-bool JsonReader::skip_space_and_peek(char& c) {
-  while (pos_ < end_ && is_space(data_[pos_])) ++pos_;
-  if (pos_ == end_) return false;
-  c = data_[pos_];
-  return true;
-}
-
-bool JsonReader::peek(Next& next) {
-  if (failed_) return false;
-  char c = 0;
-  if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing a value");
-  switch (c) {
-    case 'n':
-      next = Next::null;
-      return true;
-    case 't':
-    case 'f':
-      next = Next::boolean;
-      return true;
-    case '"':
-      next = Next::string;
-      return true;
-    case '[':
-      next = Next::array;
-      return true;
-    case '{':
-      next = Next::object;
-      return true;
-    default:
-      if (c == '-' || is_digit(c)) {
-        next = Next::number;
-        return true;
-      }
-      return fail_at_next("expected value");
-  }
-}
-
 bool JsonReader::read_literal(std::string_view rest) {
   for (const char expected : rest) {
     if (pos_ == end_) return fail("EOF while parsing a value");
@@ -208,10 +171,19 @@ bool JsonReader::read_number(JsonNumber& number) {
     ++pos_;
     if (pos_ < end_ && is_digit(data_[pos_])) return fail_at_next("invalid number");
   } else if (is_digit(first)) {
+    // Nineteen digits always fit 64 bits; only a twentieth needs the overflow test.
+    const std::size_t digits_start = pos_;
+    while (pos_ < end_ && is_digit(data_[pos_]) && pos_ - digits_start < 19) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(data_[pos_] - '0');
+      ++pos_;
+    }
     while (pos_ < end_ && is_digit(data_[pos_])) {
       const auto digit = static_cast<std::uint64_t>(data_[pos_] - '0');
-      if (magnitude > (UINT64_MAX - digit) / 10) wide = true;
-      magnitude = magnitude * 10 + digit;
+      if (wide || magnitude > (UINT64_MAX - digit) / 10) {
+        wide = true;
+      } else {
+        magnitude = magnitude * 10 + digit;
+      }
       ++pos_;
     }
   } else {
@@ -414,28 +386,6 @@ bool JsonReader::begin_object() {
   return open_container();
 }
 
-bool JsonReader::next_element(bool& more) {
-  if (failed_) return false;
-  char c = 0;
-  if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing a list");
-  if (c == ']') {
-    ++pos_;
-    --depth_;
-    more = false;
-    return true;
-  }
-  if (first_[depth_] != 0) {
-    first_[depth_] = 0;
-  } else {
-    if (c != ',') return fail_at_next("expected `,` or `]`");
-    ++pos_;
-    if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing a value");
-    if (c == ']') return fail_at_next("trailing comma");
-  }
-  more = true;
-  return true;
-}
-
 bool JsonReader::next_key(std::string_view& key, bool& more) {
   if (failed_) return false;
   char c = 0;
@@ -457,15 +407,6 @@ bool JsonReader::next_key(std::string_view& key, bool& more) {
   if (c != '"') return fail_at_next("key must be a string");
   more = true;
   return read_string(key);
-}
-
-bool JsonReader::begin_member_value() {
-  if (failed_) return false;
-  char c = 0;
-  if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing an object");
-  if (c != ':') return fail_at_next("expected `:`");
-  ++pos_;
-  return true;
 }
 
 bool JsonReader::end_array() {

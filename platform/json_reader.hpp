@@ -136,4 +136,76 @@ class JsonReader {
   JsonError error_;
 };
 
+// The stepping calls run once per token; they live here so that they inline.
+
+inline bool JsonReader::skip_space_and_peek(char& c) {
+  while (pos_ < end_ &&
+         (data_[pos_] == ' ' || data_[pos_] == '\n' || data_[pos_] == '\r' || data_[pos_] == '\t'))
+    ++pos_;
+  if (pos_ == end_) return false;
+  c = data_[pos_];
+  return true;
+}
+
+inline bool JsonReader::peek(Next& next) {
+  if (failed_) return false;
+  char c = 0;
+  if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing a value");
+  switch (c) {
+    case 'n':
+      next = Next::null;
+      return true;
+    case 't':
+    case 'f':
+      next = Next::boolean;
+      return true;
+    case '"':
+      next = Next::string;
+      return true;
+    case '[':
+      next = Next::array;
+      return true;
+    case '{':
+      next = Next::object;
+      return true;
+    default:
+      if (c == '-' || (c >= '0' && c <= '9')) {
+        next = Next::number;
+        return true;
+      }
+      return fail_at_next("expected value");
+  }
+}
+
+inline bool JsonReader::next_element(bool& more) {
+  if (failed_) return false;
+  char c = 0;
+  if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing a list");
+  if (c == ']') {
+    ++pos_;
+    --depth_;
+    more = false;
+    return true;
+  }
+  if (first_[depth_] != 0) {
+    first_[depth_] = 0;
+  } else {
+    if (c != ',') return fail_at_next("expected `,` or `]`");
+    ++pos_;
+    if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing a value");
+    if (c == ']') return fail_at_next("trailing comma");
+  }
+  more = true;
+  return true;
+}
+
+inline bool JsonReader::begin_member_value() {
+  if (failed_) return false;
+  char c = 0;
+  if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing an object");
+  if (c != ':') return fail_at_next("expected `:`");
+  ++pos_;
+  return true;
+}
+
 }  // namespace hv::platform

@@ -11,66 +11,74 @@ namespace hv::platform {
 
 namespace {
 
-// Spells the shortest digits of a float; `scientific` is what std::to_chars gave in scientific
+// Appends the spelling of a float from the shortest digits std::to_chars gives in scientific
 // form ("-1.234e+33", "5e-324").
-std::string spell(std::string_view scientific) {
-  std::string out;
-  std::size_t i = 0;
-  if (scientific[0] == '-') {
+template <class F>
+void append_float(std::string& out, F value) {
+  HV_CHECK(std::isfinite(value), "a finite float");
+  if (value == 0) {
+    out += std::signbit(value) ? "-0.0" : "0.0";
+    return;
+  }
+  char sci[64];
+  const auto result = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+  HV_CHECK(result.ec == std::errc(), "float digits fit their buffer");
+  const char* p = sci;
+  const char* const end = result.ptr;
+  if (*p == '-') {
     out += '-';
-    i = 1;
+    ++p;
   }
-  std::string digits;
-  for (; i < scientific.size() && scientific[i] != 'e'; ++i) {
-    if (scientific[i] != '.') digits += scientific[i];
+  char digits[32];
+  int n = 0;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p != '.') digits[n++] = *p;
   }
+  ++p;  // 'e'
+  if (*p == '+') ++p;
   int exponent = 0;
-  std::from_chars(scientific.data() + i + 1 + (scientific[i + 1] == '+' ? 1 : 0),
-                  scientific.data() + scientific.size(), exponent);
-  const int n = static_cast<int>(digits.size());
+  std::from_chars(p, end, exponent);
   const int kk = exponent + 1;  // the value is 0.d x 10^kk
   const int k = kk - n;         // the value is d x 10^k
   if (k >= 0 && kk <= 16) {
-    out += digits;
+    out.append(digits, static_cast<std::size_t>(n));
     out.append(static_cast<std::size_t>(k), '0');
     out += ".0";
   } else if (kk > 0 && kk <= 16) {
-    out.append(digits, 0, static_cast<std::size_t>(kk));
-    out += '.';
     out.append(digits, static_cast<std::size_t>(kk));
+    out += '.';
+    out.append(digits + kk, static_cast<std::size_t>(n - kk));
   } else if (kk > -5 && kk <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-kk), '0');
-    out += digits;
+    out.append(digits, static_cast<std::size_t>(n));
   } else {
     out += digits[0];
     if (n > 1) {
       out += '.';
-      out.append(digits, 1);
+      out.append(digits + 1, static_cast<std::size_t>(n - 1));
     }
     out += 'e';
-    out += std::to_string(kk - 1);
+    char exp_text[8];
+    const auto e = std::to_chars(exp_text, exp_text + sizeof exp_text, kk - 1);
+    out.append(exp_text, e.ptr);
   }
-  return out;
-}
-
-template <class F>
-std::string format_any(F value) {
-  HV_CHECK(std::isfinite(value), "a finite float");
-  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  HV_CHECK(result.ec == std::errc(), "float digits fit their buffer");
-  return spell(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 constexpr char kHex[] = "0123456789abcdef";
 
 }  // namespace
 
-std::string format_float(double value) { return format_any(value); }
-std::string format_float(float value) { return format_any(value); }
+std::string format_float(double value) {
+  std::string out;
+  append_float(out, value);
+  return out;
+}
+std::string format_float(float value) {
+  std::string out;
+  append_float(out, value);
+  return out;
+}
 
 void JsonWriter::newline_indent() {
   out_ += '\n';
@@ -159,13 +167,13 @@ void JsonWriter::integer(std::int64_t value) {
 void JsonWriter::number(double value) {
   if (!std::isfinite(value)) return null();
   before_value();
-  out_ += format_float(value);
+  append_float(out_, value);
 }
 
 void JsonWriter::number(float value) {
   if (!std::isfinite(value)) return null();
   before_value();
-  out_ += format_float(value);
+  append_float(out_, value);
 }
 
 void JsonWriter::string(std::string_view value) {

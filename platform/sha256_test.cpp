@@ -43,8 +43,8 @@ TEST(Sha256, LittleEndianIntegers) {
   a.update_u64_le(0x0c0b0a0908070605ull);
   a.update_i64_le(-1);
   a.update_u8(0x2a);
-  const std::uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
-                                0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x2a};
+  const std::uint8_t bytes[] = {1,  2,    3,    4,    5,    6,    7,    8,    9,    10,  11,
+                                12, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x2a};
   EXPECT_EQ(a.finish(), sha256(bytes));
 }
 
