@@ -21,6 +21,7 @@
 #include <expected>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "curves/bigint.hpp"
 #include "curves/exact.hpp"
@@ -59,7 +60,9 @@ class ContactList {
   // Appends a contact; a third is a broken invariant.
   void push_back(const Contact& contact);
   // Ascending order.
-  void sort() noexcept { std::sort(items_.begin(), items_.begin() + size_); }
+  void sort() noexcept {
+    if (size_ == 2 && items_[1] < items_[0]) std::swap(items_[0], items_[1]);
+  }
 
   friend bool operator==(const ContactList& a, const ContactList& b) noexcept {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());

@@ -490,7 +490,9 @@ PathError id_error(PathErrorCode code, std::string_view id) {
 std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, bool closed) {
   const std::size_t n = specs.size();
   if (n == 0 || n > kMaxPathEdges || (closed && n < 2)) {
-    return std::unexpected(PathError{});
+    PathError e;
+    e.code = PathErrorCode::EdgeCount;
+    return std::unexpected(std::move(e));
   }
 
   CurvePath path;
