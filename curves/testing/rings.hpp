@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "curves/extrema.hpp"
 #include "curves/path.hpp"
 #include "curves/region.hpp"
 #include "platform/check.hpp"
@@ -52,17 +51,15 @@ inline CurvePath ring(const std::vector<RingVertex>& vertices, const std::string
   return std::move(*path);
 }
 
-// A region of the given rings with their orientations. The rings must form a valid section
-// (disjoint, openings inside the outline and outside each other); this is not checked here.
+// The region of the given rings, outline first; rings that do not form a valid section are a
+// fault of the test itself.
 inline Region region_of(std::vector<CurvePath> rings) {
-  Region region;
-  for (const CurvePath& path : rings) {
-    const std::expected<bool, OrientationError> clockwise = ring_orientation(path);
-    HV_CHECK(clockwise.has_value(), "test ring orientation");
-    region.orientations.push_back(*clockwise ? 1 : 0);
-  }
-  region.rings = std::move(rings);
-  return region;
+  HV_CHECK(!rings.empty(), "test region");
+  CurvePath outline = std::move(rings.front());
+  rings.erase(rings.begin());
+  std::expected<Region, RegionError> region = build_region(std::move(outline), std::move(rings));
+  HV_CHECK(region.has_value(), "test region");
+  return std::move(*region);
 }
 
 // A counter-clockwise (clockwise = false) or clockwise arc about twice_center / 2.
