@@ -11,14 +11,6 @@
 namespace hv::curves {
 namespace {
 
-constexpr i128 pow10_i128(int n) {
-  i128 v = 1;
-  for (int i = 0; i < n; ++i) v *= 10;
-  return v;
-}
-
-constexpr i128 kMaxNumerator = 48 * pow10_i128(36);
-constexpr i128 kMaxDenominator = 16 * pow10_i128(24);
 constexpr std::size_t kMaxDecimalBytes = 40;
 constexpr std::size_t kMinRingSpans = 2;
 constexpr std::size_t kMaxRingSpans = 512;
@@ -26,26 +18,6 @@ constexpr std::size_t kMaxBoundarySpans = 4096;
 constexpr auto kDepthLimit = static_cast<std::int64_t>(kMaxDepthNm);
 
 using Point = std::array<std::int64_t, 2>;
-
-u128 magnitude(i128 v) { return v < 0 ? -static_cast<u128>(v) : static_cast<u128>(v); }
-
-u128 gcd_u128(u128 a, u128 b) {
-  while (b != 0) {
-    const u128 r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
-}
-
-// The three bounds a centre must keep: numerators within ±48·10^36, the denominator 1 to
-// 16·10^24, and the three in lowest terms.
-bool centre_in_bounds(i128 x, i128 y, i128 den) {
-  if (magnitude(x) > static_cast<u128>(kMaxNumerator)) return false;
-  if (magnitude(y) > static_cast<u128>(kMaxNumerator)) return false;
-  if (den < 1 || den > kMaxDenominator) return false;
-  return gcd_u128(gcd_u128(magnitude(x), magnitude(y)), static_cast<u128>(den)) == 1;
-}
 
 bool is_odd(std::int64_t v) { return (v & 1) != 0; }
 
@@ -226,7 +198,7 @@ std::expected<CurvePath, BoundaryError> ring_to_path(const WorkingGrid& grid, st
     if (!ny) return std::unexpected(bad_support);
     const std::optional<i128> den = parse_decimal_i128(arc->denominator);
     if (!den) return std::unexpected(bad_support);
-    if (!centre_in_bounds(*nx, *ny, *den)) return std::unexpected(bad_support);
+    if (!check_center({*nx, *ny, *den})) return std::unexpected(bad_support);
 
     CircleCenter centre{*nx, *ny, *den};
     if (grid.scale == 2) {
@@ -235,7 +207,7 @@ std::expected<CurvePath, BoundaryError> ring_to_path(const WorkingGrid& grid, st
       const Pair128 moved{2 * *nx - static_cast<i128>(grid.offset[0]) * *den,
                           2 * *ny - static_cast<i128>(grid.offset[1]) * *den};
       centre = reduce_center({0, 0}, moved, *den);
-      if (!centre_in_bounds(centre.x, centre.y, centre.denominator)) {
+      if (!check_center(centre)) {
         return std::unexpected(error(BoundaryError::FrameOverflow{ring}));
       }
     }
@@ -337,8 +309,9 @@ std::expected<ResolvedSection, BoundaryError> validate_boundary(const Boundary& 
 }
 
 std::expected<ParsedBoundary, BoundaryError> parse_boundary_json(std::string_view text) {
-  if (text.size() > kBoundaryTextLimit)
+  if (text.size() > kBoundaryTextLimit) {
     return std::unexpected(error(BoundaryError::TextTooLarge{}));
+  }
   std::expected<Boundary, platform::JsonError> boundary = deserialize_boundary(text);
   if (!boundary) return std::unexpected(error(BoundaryError::BadJson{}));
   std::expected<ResolvedSection, BoundaryError> section = validate_boundary(*boundary);

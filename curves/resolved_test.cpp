@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -542,6 +543,32 @@ CurvePath disc(const std::string& prefix, std::int64_t cx, std::int64_t cy, std:
       .path();
 }
 
+// A slot of width 2w from (x0, y) to (x1, y) with round ends.
+CurvePath slot(const std::string& prefix, std::int64_t x0, std::int64_t x1, std::int64_t y,
+               std::int64_t w) {
+  return internal::RingBuilder(prefix, {x0, y - w})
+      .line({x1, y - w})
+      .arc({x1, y + w}, {2 * x1, 2 * y}, false)
+      .line({x0, y + w})
+      .arc({x0, y - w}, {2 * x0, 2 * y}, false)
+      .path();
+}
+
+// A rectangle with its corners rounded by quarter arcs of radius r.
+CurvePath rounded(const std::string& prefix, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                  std::int64_t y1, std::int64_t r) {
+  return internal::RingBuilder(prefix, {x0 + r, y0})
+      .line({x1 - r, y0})
+      .arc({x1, y0 + r}, {2 * (x1 - r), 2 * (y0 + r)}, false)
+      .line({x1, y1 - r})
+      .arc({x1 - r, y1}, {2 * (x1 - r), 2 * (y1 - r)}, false)
+      .line({x0 + r, y1})
+      .arc({x0, y1 - r}, {2 * (x0 + r), 2 * (y1 - r)}, false)
+      .line({x0, y0 + r})
+      .arc({x0 + r, y0}, {2 * (x0 + r), 2 * (y0 + r)}, false)
+      .path();
+}
+
 // Rings of `total` line edges in all, at most 500 each: fans along y = y0 starting at x0.
 std::vector<CurvePath> fans(std::size_t total, std::int64_t x0, std::int64_t y0) {
   std::vector<CurvePath> out;
@@ -626,6 +653,44 @@ std::vector<NamedRegion> sampling_regions() {
   out.push_back({"two clockwise openings", region_of(rectangle("o", 0, 0, 100, 100),
                                                      {rectangle("a", 10, 10, 20, 20, true),
                                                       rectangle("b", 40, 40, 60, 60, true)})});
+
+  // The regions whose sampled polygons are checked independently.
+  out.push_back(
+      {"square with a bore", region_of(rectangle("o", -2000000, -2000000, 2000000, 2000000),
+                                       {disc("b", 0, 0, 1000000, true)})});
+  out.push_back(
+      {"disc with close bores",
+       region_of(disc("o", 0, 0, 50000000, false),
+                 {disc("a", 0, 0, 10000000, true), disc("b", 20020000, 0, 10000000, true),
+                  disc("c", -20000000, 0, 9990000, false), disc("d", 0, 30000000, 3, true)})});
+  out.push_back({"rounded plate with slots",
+                 region_of(rounded("o", 0, 0, 80000000, 40000000, 3000),
+                           {slot("s", 10000000, 70000000, 10000000, 2000000),
+                            slot("t", 10000000, 70000000, 30000000, 5003),
+                            rounded("r", 35000000, 15000000, 45000000, 25000000, 2000000)})});
+  out.push_back({"concave arcs", region_of(RingBuilder("o", {-10000000, -10000000})
+                                               .line({10000000, -10000000})
+                                               .arc({10000000, 10000000}, {40000000, 0}, true)
+                                               .line({-10000000, 10000000})
+                                               .line({-10000000, -10000000})
+                                               .path(),
+                                           {notch})});
+  out.push_back({"a ring of two edges", region_of(RingBuilder("o", {0, -5000000})
+                                                      .arc({0, 5000000}, {0, 0}, false)
+                                                      .line({0, -5000000})
+                                                      .path(),
+                                                  {RingBuilder("h", {1000, -1000})
+                                                       .arc({1000, 1000}, {2000, 0}, false)
+                                                       .line({1000, -1000})
+                                                       .path()})});
+  out.push_back(
+      {"half-nanometre shapes",
+       region_of(rectangle("o", -4000001, -4000001, 4000001, 4000001),
+                 {disc("b", 1, 1, 2000001, true), slot("s", -3000001, 3000001, 3000001, 500001)})});
+  out.push_back(
+      {"tiny circles", region_of(rectangle("o", -100, -100, 100, 100),
+                                 {disc("a", 0, 0, 1, true), disc("b", 10, 0, 3, false),
+                                  disc("c", 30, 0, 7, true), disc("d", 60, 1, 13, true)})});
   return out;
 }
 
@@ -641,14 +706,18 @@ TEST(ResolveBoundary, EverySamplingRegionResolvesToAValidBoundary) {
     EXPECT_EQ(section->region.rings.size(), r.region.rings.size());
     // Resolution is idempotent: the validated section resolves to the same boundary.
     EXPECT_EQ(resolve_boundary(section->region, 1000).value(), *boundary);
-    // Sampled directly or through the boundary, a region gives the same polygons.
+    // Sampled directly or through the boundary, a region gives the same polygons; the
+    // boundary lists its openings by their least points, so they are compared in that order.
     const auto direct = sample_region_default(r.region);
     const auto through = sample_section_points(*section);
     ASSERT_EQ(direct.has_value(), through.has_value());
     if (!direct) continue;
-    EXPECT_EQ(through->sampled, *direct);
+    SampledRegion expected = *direct;
+    std::sort(expected.rings.begin() + 1, expected.rings.end(),
+              [](const SampledRing& a, const SampledRing& b) { return a.points[0] < b.points[0]; });
+    EXPECT_EQ(through->sampled, expected);
     std::vector<std::array<std::int64_t, 2>> doubled;
-    for (const SampledRing& ring : direct->rings) {
+    for (const SampledRing& ring : expected.rings) {
       for (const Pair64& p : ring.points) doubled.push_back({2 * p[0], 2 * p[1]});
     }
     EXPECT_EQ(through->points_twice_nm, doubled);
