@@ -32,7 +32,6 @@ if(HV_FUZZ)
   # clang with libstdc++ 12 lacks a usable <expected>; tools/fuzz-compat supplies one for fuzz
   # builds only.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
   include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/tools/fuzz-compat)
   set(HV_TESTS OFF)
 endif()

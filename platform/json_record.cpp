@@ -382,7 +382,7 @@ std::uint32_t Tape::add(JsonValue::Kind kind) {
 std::uint32_t Tape::add_string(std::string_view bytes, bool borrowed) {
   const std::uint32_t index = add(JsonValue::Kind::string);
   if (!borrowed) {
-    bytes = strings.emplace_back(bytes);
+    bytes = strings.emplace_front(bytes);
   }
   nodes[index].text = bytes.data();
   nodes[index].length = static_cast<std::uint32_t>(bytes.size());

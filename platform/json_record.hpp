@@ -83,6 +83,10 @@
 //                       reads as empty when missing.
 //   .may_end_array()    the array form may end before this field (use on the last fields only).
 //
+// A type that is read must be default-constructible: the reader fills a fresh value, so a missing
+// optional field keeps what the default constructor gives it. Hooks (check, via, custom
+// variants) are captureless lambdas or plain functions.
+//
 // Value types: bool; the integers of 8 to 64 bits ("u8" ... "u64", "i8" ... "i64" in refusals);
 // double and float (a float is read straight from the text as a 32-bit float); std::string;
 // std::vector<E> ("a sequence"); std::array<E, N> ("an array of length N"); std::pair and

@@ -772,3 +772,48 @@ TEST(JsonRecord, WritingIntoAnOpenObject) {
 
 }  // namespace
 }  // namespace hv::platform
+
+namespace hv::platform::records {
+
+struct Tree {
+  std::vector<Tree> children;
+};
+constexpr auto json_shape(std::type_identity<Tree>) {
+  using namespace json;
+  return record<Tree>("Tree", field("children", &Tree::children).omit_when_empty());
+}
+
+}  // namespace hv::platform::records
+
+namespace hv::platform {
+namespace {
+
+TEST(JsonRecord, RecordsNestOneHundredAndTwentySevenLevels) {
+  // Each level of the tree is an object and an array: 63 levels and a leaf object make 127.
+  const std::string level = R"({"children":[)";
+  std::string doc;
+  std::string tail;
+  for (int i = 0; i < 63; ++i) {
+    doc += level;
+    tail += "]}";
+  }
+  EXPECT_EQ(refusal<Tree>(doc + "{}" + tail), "read");
+  EXPECT_EQ(refusal<Tree>(doc + level + "]}" + tail),
+            "recursion limit exceeded at line 1 column " + std::to_string(64 * level.size()));
+}
+
+// Every proper prefix of a job is refused, never half-accepted.
+TEST(JsonRecord, EveryPrefixOfAJobIsRefused) {
+  const Job job{*read_json<Stamp>(kStamp),
+                Sketch{{Fixed{"p"}, Offset{"p", "q", Axis::y, -5}, Horizontal{"a", "b"}}}};
+  const std::string text = write_json_compact(job);
+  ASSERT_EQ(*read_json<Job>(text), job);
+  for (std::size_t n = 0; n < text.size(); ++n) {
+    SCOPED_TRACE(text.substr(0, n));
+    const auto result = read_json<Job>(std::string_view(text).substr(0, n));
+    ASSERT_FALSE(result.has_value());
+  }
+}
+
+}  // namespace
+}  // namespace hv::platform

@@ -8,7 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +37,7 @@ struct TapeNode {
 
 struct Tape {
   std::vector<TapeNode> nodes;
-  std::deque<std::string> strings;  // decoded strings; a deque keeps their addresses
+  std::forward_list<std::string> strings;  // decoded strings, at stable addresses
 
   // Appends a node of `kind` and returns its index.
   std::uint32_t add(JsonValue::Kind kind);
