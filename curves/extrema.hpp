@@ -2,8 +2,9 @@
 //
 // Which way a closed path runs (ring_orientation), how it turns at a vertex (junction_turn),
 // where a doubled-grid point lies against it (point_in_path), its exact bounding box
-// (path_exact_box), and for an arc: the direction of travel at a point (arc_tangent), whether it
-// turns through more than half a turn (arc_is_major) and its sweep angle (arc_sweep).
+// (path_exact_box), the direction of an edge at its ends, and for an arc: the direction of travel
+// at a point (arc_tangent), whether it turns through more than half a turn (arc_is_major) and its
+// sweep angle (arc_sweep).
 //
 // Errors: ring_orientation returns an OrientationError (NotClosed, TurnsBack with the edge);
 // point_in_path a LocationError (NotClosed, OutOfRange). junction_turn answers NoJunction rather

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "curves/intersections.hpp"
 
 #include "curves/internal/test_rings.hpp"
 
@@ -285,6 +288,77 @@ TEST(FirstVertexInside, StrictlyInside) {
   std::vector<CurvePath> open = rings;
   open[0].closed = false;
   EXPECT_FALSE(first_vertex_inside(open, 1, 0));
+}
+
+// The crossing step as a plain double loop over ring pairs and edge pairs, in the documented
+// order; build_region prunes the pairs and must still report the same first pair.
+std::optional<RegionError> first_crossing_by_loops(const std::vector<CurvePath>& rings) {
+  for (std::size_t b = 1; b < rings.size(); ++b) {
+    for (std::size_t a = 0; a < b; ++a) {
+      const IntegerBox& p = rings[a].bounds;
+      const IntegerBox& q = rings[b].bounds;
+      if (p.max_x < q.min_x || q.max_x < p.min_x || p.max_y < q.min_y || q.max_y < p.min_y) {
+        continue;
+      }
+      for (std::size_t ea = 0; ea < rings[a].edges.size(); ++ea) {
+        for (std::size_t eb = 0; eb < rings[b].edges.size(); ++eb) {
+          const auto met =
+              intersect_edges(EdgeView(rings[a].edges[ea]), EdgeView(rings[b].edges[eb]));
+          if (met->overlap || !met->contacts.empty()) {
+            return RegionError::rings_cross(a, ea, b, eb);
+          }
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(BuildRegion, PrunedCrossingSearchKeepsTheFirstPair) {
+  std::mt19937_64 random(20240611);
+  const auto coord = [&](std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(random);
+  };
+  int crossings = 0;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<CurvePath> openings;
+    const int count = static_cast<int>(coord(2, 7));
+    for (int k = 0; k < count; ++k) {
+      const std::string prefix = "r" + std::to_string(k) + "_";
+      const std::int64_t x = coord(1, 80);
+      const std::int64_t y = coord(1, 80);
+      const std::int64_t w = coord(1, 20);
+      const std::int64_t h = coord(1, 20);
+      switch (coord(0, 2)) {
+        case 0:
+          openings.push_back(rectangle(prefix, x, y, x + w, y + h, coord(0, 1) == 1));
+          break;
+        case 1:
+          openings.push_back(polygon(prefix, {{x, y}, {x + w, y + coord(0, h)}, {x, y + h}}));
+          break;
+        default:
+          openings.push_back(RingBuilder(prefix, {x + w, y})
+                                 .arc({x - w, y}, {2 * x, 2 * y}, true)
+                                 .arc({x + w, y}, {2 * x, 2 * y}, true)
+                                 .path());
+          break;
+      }
+    }
+    const CurvePath outline = rectangle("o", 0, 0, 100, 100);
+    std::vector<CurvePath> rings = {outline};
+    rings.insert(rings.end(), openings.begin(), openings.end());
+    const auto want = first_crossing_by_loops(rings);
+    const auto got = build_region(outline, openings);
+    if (want) {
+      ++crossings;
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error(), *want) << debug_text(got.error()) << " vs " << debug_text(*want);
+    } else if (!got) {
+      EXPECT_NE(got.error().code, RegionErrorCode::RingsCross);
+    }
+  }
+  EXPECT_GT(crossings, 100);  // the table exercises the search, not only its absence
 }
 
 }  // namespace

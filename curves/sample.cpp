@@ -448,6 +448,8 @@ std::expected<SampledRegion, SampleError> sample_region(
   for (std::size_t j = 0; j < region.rings.size(); ++j) {
     const CurvePath& ring = region.rings[j];
     const bool overridden = j < overrides.size() && overrides[j].has_value();
+    HV_CHECK(!overridden || overrides[j]->edges.size() == ring.edges.size(),
+             "an override has its ring's edges");
     auto sampled = sample_ring(overridden ? *overrides[j] : ring, budget, overridden ? 1 : scale);
     if (!sampled) return std::unexpected(std::move(sampled.error()));
     if (overridden) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -478,6 +480,125 @@ TEST(SegmentsCross, AllowedSharedEnds) {
         segments_cross(EdgeView(c.a0, c.a1), EdgeView(c.b0, c.b1), c.end_at_start, c.start_at_end),
         c.want);
   }
+}
+
+// check_rings_disjoint's ring and crossing checks as plain loops in the documented order; the
+// pruned search must report the same first failure.
+std::expected<void, SampleError> ring_checks_by_loops(
+    const Region& region, const std::vector<std::vector<SampleSegment>>& lists) {
+  const std::size_t n = lists.size();
+  const auto name = [&](std::size_t ring, std::size_t edge) {
+    return region.rings[ring].edges[edge].name();
+  };
+  for (std::size_t b = 0; b < n; ++b) {
+    const auto& ring = lists[b];
+    i128 a2 = 0;
+    for (const SampleSegment& s : ring) {
+      a2 += static_cast<i128>(s.start_x) * s.end_y - static_cast<i128>(s.end_x) * s.start_y;
+    }
+    const bool ccw = region.orientations[b] == 0;
+    if (ring.size() < 3 || (ccw ? a2 <= 0 : a2 >= 0)) {
+      return std::unexpected(SampleError::degenerate_ring(b));
+    }
+    const std::size_t edges = region.rings[b].edges.size();
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const SampleSegment& w = ring[i];
+      const EdgeView wv({w.start_x, w.start_y}, {w.end_x, w.end_y});
+      for (std::size_t l = 0; l < n; ++l) {
+        if (l <= b) {
+          for (std::size_t j = 0; j < (l == b ? i : lists[l].size()); ++j) {
+            const SampleSegment& o = lists[l][j];
+            const bool end_at_start = l == b && i + 1 == ring.size() && j == 0;
+            const bool start_at_end = l == b && j + 1 == i;
+            if (segments_cross(wv, EdgeView({o.start_x, o.start_y}, {o.end_x, o.end_y}),
+                               end_at_start, start_at_end)) {
+              return std::unexpected(
+                  SampleError::sample_crossing(name(b, w.edge), name(l, o.edge)));
+            }
+          }
+        }
+        const std::size_t e = w.edge;
+        if (!region.rings[b].edges[e].is_arc()) continue;
+        for (std::size_t m = 0; m < region.rings[l].edges.size(); ++m) {
+          if (l == b && m == e) continue;
+          const PathEdge& edge = region.rings[l].edges[m];
+          const bool end_at_start = l == b && m == (e + 1) % edges &&
+                                    Pair64{w.end_x, w.end_y} == edge.start().position_nm;
+          const bool start_at_end = l == b && (m + 1) % edges == e &&
+                                    Pair64{w.start_x, w.start_y} == edge.end().position_nm;
+          if (segments_cross(wv, EdgeView(edge), end_at_start, start_at_end)) {
+            return std::unexpected(SampleError::sample_crossing(name(b, e), name(l, m)));
+          }
+        }
+      }
+    }
+  }
+  return {};
+}
+
+TEST(CheckRingsDisjoint, PrunedSearchKeepsTheFirstFailure) {
+  std::mt19937_64 random(7);
+  const auto draw = [&](std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(random);
+  };
+  constexpr std::int64_t kCell = 3000000;
+  int failures = 0;
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<CurvePath> openings;
+    for (int cell = 0; cell < 9; ++cell) {
+      if (draw(0, 3) == 0) continue;
+      const std::string prefix = "c" + std::to_string(cell) + "_";
+      const std::int64_t cx = (cell % 3) * kCell + kCell / 2 + draw(-200000, 200000);
+      const std::int64_t cy = (cell / 3) * kCell + kCell / 2 + draw(-200000, 200000);
+      // Shapes stay 50 µm inside their cell, so the exact region is always valid.
+      if (draw(0, 1) == 0) {
+        const std::int64_t r = draw(200000, 1250000);
+        openings.push_back(disc(prefix, cx, cy, r, true));
+      } else {
+        // A rectangle whose right side is a half circle bulging out, or an arc cut into it.
+        const std::int64_t r = draw(200000, 800000);
+        const std::int64_t h = r / 2;
+        const bool concave = draw(0, 1) == 0;
+        openings.push_back(
+            RingBuilder(prefix, {cx - r, cy - h})
+                .line({cx + r, cy - h})
+                .arc({cx + r, cy + h}, {2 * (cx + r) + (concave ? 2 * h : 0), 2 * cy}, concave)
+                .line({cx - r, cy + h})
+                .line({cx - r, cy - h})
+                .path());
+      }
+    }
+    const Region region = region_of(rectangle("o", 0, 0, 3 * kCell, 3 * kCell), openings);
+    std::vector<std::vector<SampleSegment>> lists;
+    for (const CurvePath& ring : region.rings) {
+      lists.push_back(sample_ring(ring, kSampleBudget, 1).value());
+    }
+    // Move some sampled openings a little (across the chord gap) or a lot (onto neighbours).
+    for (std::size_t k = 1; k < lists.size(); ++k) {
+      if (draw(0, 2) != 0) continue;
+      const std::int64_t reach = draw(0, 1) == 0 ? 6000 : 1700000;
+      const std::int64_t dx = draw(-reach, reach);
+      const std::int64_t dy = draw(-reach, reach);
+      for (SampleSegment& s : lists[k]) {
+        s.start_x += dx;
+        s.end_x += dx;
+        s.start_y += dy;
+        s.end_y += dy;
+      }
+    }
+    const auto want = ring_checks_by_loops(region, lists);
+    const auto got = check_rings_disjoint(region, lists);
+    if (!want) {
+      ++failures;
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error(), want.error())
+          << debug_text(got.error()) << " vs " << debug_text(want.error());
+    } else if (!got) {
+      EXPECT_EQ(got.error().code, SampleErrorCode::Containment) << debug_text(got.error());
+    }
+  }
+  EXPECT_GT(failures, 30);
 }
 
 }  // namespace

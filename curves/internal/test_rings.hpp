@@ -1,4 +1,5 @@
-// Ring builders for the curve tests: closed paths of lines and arcs from a list of vertices.
+// Ring builders for the curve tests and benchmarks: closed paths of lines and arcs from a list of
+// vertices.
 //
 // Names are generated from a prefix: edges "<prefix>e<k>", points "<prefix>p<k>", so rings built
 // with different prefixes never share a wall name. A path that fails validation fails the test
@@ -33,6 +34,16 @@ class RingBuilder {
     NamedPoint end = named(to);
     specs_.push_back({EdgeSpec::Arc{edge_name(), points_.back(), end,
                                     ArcShape{ArcShape::Center{twice_center, clockwise}}}});
+    points_.push_back(std::move(end));
+    return *this;
+  }
+
+  // The arc through `via` to `to`.
+  RingBuilder& through(Pair64 to, Pair64 via) {
+    NamedPoint end = named(to);
+    NamedPoint mid{prefix_ + "v" + std::to_string(specs_.size()), via};
+    specs_.push_back({EdgeSpec::Arc{edge_name(), points_.back(), end,
+                                    ArcShape{ArcShape::Through{std::move(mid)}}}});
     points_.push_back(std::move(end));
     return *this;
   }
