@@ -443,7 +443,7 @@ bool JsonReader::end_object(bool& extra) {
 }
 
 bool JsonReader::skip_value() {
-  Next next;
+  Next next = JsonReader::Next::null;
   if (!peek(next)) return false;
   switch (next) {
     case Next::null:

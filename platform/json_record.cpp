@@ -400,7 +400,7 @@ bool borrows_input(const JsonReader& reader, std::string_view text) {
 }
 
 bool capture_value(JsonReader& reader, Tape& tape) {
-  JsonReader::Next next;
+  JsonReader::Next next = JsonReader::Next::null;
   if (!reader.peek(next)) return false;
   switch (next) {
     case JsonReader::Next::null:

@@ -82,7 +82,7 @@ bool operator==(const JsonValue& a, const JsonValue& b) {
 }
 
 bool read_json_value(JsonReader& reader, JsonValue& out) {
-  JsonReader::Next next;
+  JsonReader::Next next = JsonReader::Next::null;
   if (!reader.peek(next)) return false;
   switch (next) {
     case JsonReader::Next::null:

@@ -361,7 +361,7 @@ bool read_value(Src& s, T& out);
 
 template <class Src, class T>
 bool read_integer(Src& s, T& out) {
-  Next next;
+  Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next != Next::number) return s.invalid_type(next, integer_name<T>());
   JsonNumber n;
@@ -395,7 +395,7 @@ bool read_integer(Src& s, T& out) {
 template <class Src, class T>
 bool read_float(Src& s, T& out) {
   constexpr std::string_view name = std::is_same_v<T, float> ? "f32" : "f64";
-  Next next;
+  Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next != Next::number) return s.invalid_type(next, name);
   JsonNumber n;
@@ -420,7 +420,7 @@ bool read_float(Src& s, T& out) {
 
 template <class Src, class E, class A>
 bool read_vector(Src& s, std::vector<E, A>& out) {
-  Next next;
+  Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next != Next::array) return s.invalid_type(next, "a sequence");
   typename Src::Seq q;
@@ -437,7 +437,7 @@ bool read_vector(Src& s, std::vector<E, A>& out) {
 // Reads the elements of a fixed-size group (std::array, std::pair, std::tuple).
 template <class Src, std::size_t N, class ReadAt>
 bool read_fixed(Src& s, std::string_view expected, ReadAt&& read_at) {
-  Next next;
+  Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next != Next::array) return s.invalid_type(next, expected);
   typename Src::Seq q;
@@ -473,7 +473,7 @@ bool read_fields(Src& s, T& out, const std::tuple<F...>& fields, const TypeName&
   constexpr std::size_t N = sizeof...(F);
   static_assert(N <= 64, "a record has at most 64 fields");
   const auto names = field_names(fields);
-  Next next;
+  Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next == Next::object) {
     typename Src::Map m;
@@ -545,7 +545,7 @@ bool read_fields(Src& s, T& out, const std::tuple<F...>& fields, const TypeName&
 
 template <class Src>
 bool read_unit_payload(Src& s) {
-  Next next;
+  Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next == Next::null) return s.null();
   if (next == Next::object) {
@@ -599,7 +599,7 @@ bool read_external_payload(Src& s, T& out, const Shape& shape) {
 template <class Src, class OnBare, class OnPayload>
 bool read_named(Src& s, std::string_view enum_name, std::span<const std::string_view> names,
                 OnBare&& on_bare, OnPayload&& on_payload) {
-  Next next;
+  Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next == Next::string) {
     std::string_view text;
@@ -698,7 +698,7 @@ bool read_tagged_payload(const ContentView& view, std::string& error, T& out, co
     } else if constexpr (variant_kind<V> == kUnit) {
       // Members beside the tag are read over and dropped; the array form holds nothing more.
       (void)alt;
-      Next next;
+      Next next = JsonReader::Next::null;
       if (!cs.peek(next)) return false;
       if (next == Next::array) {
         ContentSource::Seq q;
@@ -721,7 +721,7 @@ bool read_tagged_payload(const ContentView& view, std::string& error, T& out, co
 // The tag's value: a variant name (or, in held content, a variant index).
 template <class Src, std::size_t N>
 bool read_tag(Src& s, const std::array<std::string_view, N>& names, std::size_t& index) {
-  Next next;
+  Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next == Next::string) {
     std::string_view text;
@@ -746,7 +746,7 @@ template <class T, class Shape>
 bool read_tagged(StreamSource& s, T& out, const Shape& shape) {
   const auto names = variant_names(shape.variants);
   JsonReader& r = s.reader();
-  Next next;
+  Next next = JsonReader::Next::null;
   if (!r.peek(next)) return false;
   Tape tape;
   std::size_t index = kNone;
@@ -798,7 +798,7 @@ bool read_tagged(StreamSource& s, T& out, const Shape& shape) {
 template <class T, class Shape>
 bool read_tagged(ContentSource& s, T& out, const Shape& shape) {
   const auto names = variant_names(shape.variants);
-  Next next;
+  Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next != Next::object && next != Next::array) {
     return s.invalid_type(next, std::string("internally tagged enum ") + std::string(shape.name));
@@ -875,7 +875,7 @@ bool read_shaped(Src& s, T& out) {
 template <class Src, class T>
 bool read_value(Src& s, T& out) {
   if constexpr (std::is_same_v<T, bool>) {
-    Next next;
+    Next next = JsonReader::Next::null;
     if (!s.peek(next)) return false;
     if (next != Next::boolean) return s.invalid_type(next, "a boolean");
     return s.boolean(out);
@@ -884,7 +884,7 @@ bool read_value(Src& s, T& out) {
   } else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
     return read_float(s, out);
   } else if constexpr (std::is_same_v<T, std::string>) {
-    Next next;
+    Next next = JsonReader::Next::null;
     if (!s.peek(next)) return false;
     if (next != Next::string) return s.invalid_type(next, "a string");
     std::string_view text;
@@ -898,7 +898,7 @@ bool read_value(Src& s, T& out) {
   } else if constexpr (IsTuple<T>::value) {
     return read_tuple(s, out);
   } else if constexpr (json::IsOptional<T>::value) {
-    Next next;
+    Next next = JsonReader::Next::null;
     if (!s.peek(next)) return false;
     if (next == Next::null) {
       out.reset();
