@@ -125,6 +125,7 @@ TEST(PointInPath, Table) {
   const CurvePath square = polygon("s", {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   const CurvePath clockwise = polygon("s", {{0, 0}, {0, 10}, {10, 10}, {10, 0}});
   const CurvePath open = RingBuilder("o", {0, 0}).line({10, 0}).line({10, 10}).path(false);
+  const CurvePath empty{{}, {}, true};
   using Kind = PointLocation::Kind;
   struct Case {
     const char* name;
@@ -144,6 +145,11 @@ TEST(PointInPath, Table) {
       {"y out of range", &square, {0, -2000000000001}, std::unexpected(LocationError::OutOfRange)},
       {"at the range limit", &square, {2000000000000, 0}, PointLocation{}},
       {"open path", &open, {2000000000001, 0}, std::unexpected(LocationError::NotClosed)},
+      {"closed path without edges", &empty, {0, 0}, PointLocation{}},
+      {"without edges, out of range",
+       &empty,
+       {0, 2000000000001},
+       std::unexpected(LocationError::OutOfRange)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -263,6 +263,84 @@ TEST(SampleArc, MoreThanHalfATurnIsSplitTwiceFirst) {
   }
 }
 
+// The arc from `start` to `end` about twice_center / 2, named "w".
+EdgeSpec::Arc about(Pair64 start, Pair64 end, Pair64 twice_center, bool clockwise) {
+  return {"w", {"a", start}, {"b", end}, ArcShape{ArcShape::Center{twice_center, clockwise}}};
+}
+
+using ChordPoints = std::expected<std::vector<Pair64>, SampleError>;
+
+ChordPoints chain(std::vector<Pair64> points) { return points; }
+
+TEST(SampleArc, ExactChordPoints) {
+  // Each arc sampled on its own; the points are the chord ends from the arc's start to its end,
+  // worked out by hand from the split rule (a perpendicular split for half a turn or more than a
+  // quarter, u + v otherwise) and the rounded midpoints.
+  struct Case {
+    const char* name;
+    EdgeSpec::Arc arc;
+    bool two_edges;
+    std::int64_t scale;
+    ChordPoints want;
+  };
+  const Case cases[] = {
+      // The two quarter halves of a half turn pass the flatness test at once.
+      {"half circle", about({1000, 0}, {-1000, 0}, {0, 0}, false), false, 1,
+       chain({{1000, 0}, {0, 1000}, {-1000, 0}})},
+      {"half circle, clockwise", about({1000, 0}, {-1000, 0}, {0, 0}, true), false, 1,
+       chain({{1000, 0}, {0, -1000}, {-1000, 0}})},
+      // 1000/√2 = 707.1 on both axes.
+      {"quarter of a two-edge ring", about({1000, 0}, {0, 1000}, {0, 0}, false), true, 1,
+       chain({{1000, 0}, {707, 707}, {0, 1000}})},
+      // Split at (-707, 707), then each half again at 67.5 degrees from its start.
+      {"three quarters", about({1000, 0}, {0, -1000}, {0, 0}, false), false, 1,
+       chain({{1000, 0}, {383, 924}, {-707, 707}, {-924, -383}, {0, -1000}})},
+      {"three quarters, clockwise", about({1000, 0}, {0, 1000}, {0, 0}, true), false, 1,
+       chain({{1000, 0}, {383, -924}, {-707, -707}, {-924, 383}, {0, 1000}})},
+      // Radius 20000.5 about (1/2, 1/2): the quarter chord's sagitta of 5858 units is too much
+      // for 4999, split once; at scale 2 (tolerance 9999) it stays one chord.
+      {"quarter split by flatness", about({20001, 1}, {1, 20001}, {1, 1}, false), false, 1,
+       chain({{20001, 1}, {14143, 14143}, {1, 20001}})},
+      {"the same, clockwise", about({1, 20001}, {20001, 1}, {1, 1}, true), false, 1,
+       chain({{1, 20001}, {14143, 14143}, {20001, 1}})},
+      {"the same at scale 2", about({20001, 1}, {1, 20001}, {1, 1}, false), false, 2,
+       chain({{20001, 1}, {1, 20001}})},
+      // A 1 nm chord under a circle about (1/2, -10^6): alone it is one chord, but the first
+      // split of a two-edge ring rounds the midpoint (1/2, 1.25e-7) onto the arc's end.
+      {"one-nanometre sliver", about({0, 0}, {1, 0}, {1, -2000000}, true), false, 1,
+       chain({{0, 0}, {1, 0}})},
+      {"one-nanometre sliver of a two-edge ring", about({0, 0}, {1, 0}, {1, -2000000}, true), true,
+       1, std::unexpected(SampleError::wall_out_of_range("w"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto arc = resolve_curve_edge(c.arc);
+    ASSERT_TRUE(arc.has_value()) << debug_text(arc.error());
+    std::vector<SampleSegment> out;
+    const auto done = sample_arc(*arc, 5, c.two_edges, c.scale, out, kSampleBudget);
+    if (!c.want) {
+      EXPECT_EQ(done, std::unexpected(c.want.error()));
+      continue;
+    }
+    ASSERT_TRUE(done.has_value()) << debug_text(done.error());
+    std::vector<Pair64> points;
+    for (const SampleSegment& s : out) {
+      EXPECT_EQ(s.edge, 5u);
+      if (points.empty()) points.push_back({s.start_x, s.start_y});
+      EXPECT_EQ(points.back(), (Pair64{s.start_x, s.start_y}));
+      points.push_back({s.end_x, s.end_y});
+    }
+    EXPECT_EQ(points, *c.want);
+  }
+  // The sliver closed by a line is a valid region that cannot be sampled.
+  const std::vector<EdgeSpec> sliver = {{about({0, 0}, {1, 0}, {1, -2000000}, true)},
+                                        {EdgeSpec::Line{"l", {"b", {1, 0}}, {"a", {0, 0}}}}};
+  auto path = build_path(sliver, true);
+  ASSERT_TRUE(path.has_value()) << debug_text(path.error());
+  EXPECT_EQ(sample_region_default(region_of(std::move(*path))),
+            std::unexpected(SampleError::wall_out_of_range("w")));
+}
+
 // Rings of `total` line edges in all, at most 500 each: fans along y = y0 starting at x0.
 std::vector<CurvePath> fans(std::size_t total, std::int64_t x0, std::int64_t y0) {
   std::vector<CurvePath> out;
