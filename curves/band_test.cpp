@@ -37,6 +37,9 @@ TEST(BuildBand, ChecksInOrder) {
   // The upper half circle whose start touches x = 10^12.
   const ArcEdge at_edge =
       make_arc({1000000000000, 0}, {999999998000, 0}, {1999999998000, 0}, false);
+  // The same major arc about (10^12 - 1000, 0), its right extreme on x = 10^12.
+  const ArcEdge major_at_edge =
+      make_arc({999999999600, 800}, {999999999600, -800}, {1999999998000, 0}, false);
   const std::string longest(32, 'n');
   struct Row {
     const char* label;
@@ -67,6 +70,8 @@ TEST(BuildBand, ChecksInOrder) {
       {"half circle has no chord test", upper, 1999, "s", std::nullopt},
       {"beyond the range", at_edge, 2, "s", error(BandErrorCode::OutOfRange)},
       {"too wide before the range", at_edge, 2000, "s", error(BandErrorCode::TooWide)},
+      {"chord before the range", major_at_edge, 1600, "s", error(BandErrorCode::ChordTooShort)},
+      {"major arc beyond the range", major_at_edge, 1599, "s", error(BandErrorCode::OutOfRange)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
