@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -186,6 +187,16 @@ TEST(Pairs, ComponentWise) {
   EXPECT_TRUE((pair_div({-7, 7}, 2) == Pair128{-3, 3}));
   EXPECT_TRUE((pair_div({big * 6, -big * 6}, -3) == Pair128{-big * 2, big * 2}));
   EXPECT_EQ(pair_to_f64_over({1, -3}, 4), (PairF64{0.25, -0.75}));
+  {
+    // Each 128-bit value becomes the nearest double, ties to even, before the division: beyond
+    // 64 bits, a tie rounds to the even neighbour and a set bit below the tie rounds up.
+    const i128 p100 = static_cast<i128>(1) << 100;
+    const i128 p47 = static_cast<i128>(1) << 47;
+    EXPECT_EQ(pair_to_f64_over({p100 + p47, -(p100 + p47 + 1)}, 1),
+              (PairF64{std::ldexp(1.0, 100), -(std::ldexp(1.0, 100) + std::ldexp(1.0, 48))}));
+    EXPECT_EQ(pair_to_f64_over({p100 + 3 * p47, 1}, (static_cast<i128>(1) << 53) + 1),
+              (PairF64{std::ldexp(1.0, 47) + 0.0625, std::ldexp(1.0, -53)}));
+  }
   EXPECT_EQ(pair_to_decimal_texts({kI128Min, 0}),
             (std::array<std::string, 2>{"-170141183460469231731687303715884105728", "0"}));
   EXPECT_EQ(pair_to_bigint({kI128Max, -1}),
