@@ -176,11 +176,26 @@ TEST(Interval, NarrownessChecks) {
   }
 }
 
+// 10^k as a 128-bit value (k <= 38).
+i128 ten_to(int k) {
+  i128 r = 1;
+  for (int i = 0; i < k; ++i) r *= 10;
+  return r;
+}
+
+// Centres at their limits: numerators 48·10^36, denominators 16·10^24.
+const i128 kCentreLimit = 48 * ten_to(36);
+const i128 kDenominatorLimit = 16 * ten_to(24);
+
 TEST(Pairs, ComponentWise) {
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   const i128 big = static_cast<i128>(kMax) + 1;
   EXPECT_TRUE((centre_vector({3, -4}, 5, {7, -9}) == Pair128{8, -11}));
+  // At the coordinate and centre limits the radius vector reaches 8·10^37, still inside 128 bits.
+  EXPECT_TRUE(
+      (centre_vector({2000000000000, -2000000000000}, kDenominatorLimit,
+                     {-kCentreLimit, kCentreLimit}) == Pair128{8 * ten_to(37), -8 * ten_to(37)}));
   EXPECT_TRUE((scaled_offset({3, -4}, 5, {7, -9}) == Pair128{22, -29}));
   EXPECT_EQ(pair_min({1, 9}, {4, -2}), (Pair64{1, -2}));
   EXPECT_EQ(pair_max({1, 9}, {4, -2}), (Pair64{4, 9}));
@@ -249,6 +264,10 @@ TEST(SurdSign, Table) {
   }
 }
 
+// (16·10^24 · 3·10^12)² + 7: a squared radius at the coordinate limit, not a perfect square.
+const mpz_class kBigRadicand =
+    mpz_class("2304000000000000000000000000000000000000000000000000000000000000000000000007");
+
 TEST(ExactCmp, Table) {
   struct Case {
     const char* name;
@@ -278,6 +297,15 @@ TEST(ExactCmp, Table) {
       {"huge denominators", coord(0, kI128Max, kI128Max - 1, 1), coord(0, 1, 1, 1),
        Ordering::Greater},
       {"perfect square radicand", coord(4, 0, 1, 1), coord(0, 2, 1, 1), Ordering::Equal},
+      // Arc extremes with centres at their limits: the same value with every field doubled, and
+      // then a radicand one larger, decided by the squared step.
+      {"limit extreme two ways", coord(kBigRadicand, kCentreLimit, kDenominatorLimit, -1),
+       coord(4 * kBigRadicand, 2 * kCentreLimit, 2 * kDenominatorLimit, -1), Ordering::Equal},
+      {"limit extreme, larger radius below",
+       coord(kBigRadicand, kCentreLimit, kDenominatorLimit, -1),
+       coord(4 * kBigRadicand + 1, 2 * kCentreLimit, 2 * kDenominatorLimit, -1), Ordering::Greater},
+      {"limit extreme, high side", coord(kBigRadicand, -kCentreLimit, kDenominatorLimit, 1),
+       coord(4 * kBigRadicand - 1, -2 * kCentreLimit, 2 * kDenominatorLimit, 1), Ordering::Greater},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + text(c.a) + " vs " + text(c.b));
