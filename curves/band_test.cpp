@@ -130,18 +130,24 @@ TEST(BuildBand, EndsAndBounds) {
   }
 }
 
+// A disc of centre p and diameter d against a band, and the ordering or error expected.
+struct DiscRow {
+  const char* label;
+  Pair64 p;
+  std::uint64_t d;
+  std::expected<Ordering, BandError> expected;
+};
+
+std::expected<Ordering, BandError> fail(BandErrorCode code) {
+  return std::expected<Ordering, BandError>(std::unexpect, BandError{code, {}});
+}
+
+// The band of width 200 round the upper half circle of radius 1000 about the origin.
+Band upper_half_band() { return make_band(make_arc({1000, 0}, {-1000, 0}, {0, 0}, false), 200); }
+
 TEST(PointWithinBand, DiscAgainstBand) {
-  const Band band = make_band(make_arc({1000, 0}, {-1000, 0}, {0, 0}, false), 200);
-  struct Row {
-    const char* label;
-    Pair64 p;
-    std::uint64_t d;
-    std::expected<Ordering, BandError> expected;
-  };
-  const auto fail = [](BandErrorCode code) {
-    return std::expected<Ordering, BandError>(std::unexpect, BandError{code, {}});
-  };
-  const std::vector<Row> rows = {
+  const Band band = upper_half_band();
+  const std::vector<DiscRow> rows = {
       {"on the arc", {0, 1000}, 0, Ordering::Less},
       {"on the outer side", {0, 1100}, 0, Ordering::Equal},
       {"on the inner side", {0, 900}, 0, Ordering::Equal},
@@ -158,24 +164,15 @@ TEST(PointWithinBand, DiscAgainstBand) {
        fail(BandErrorCode::OutOfRange)},
       {"centre y out of range", {0, -1000000000001}, 0, fail(BandErrorCode::OutOfRange)},
   };
-  for (const Row& row : rows) {
+  for (const DiscRow& row : rows) {
     SCOPED_TRACE(row.label);
     EXPECT_EQ(point_within_band(band, row.p, row.d), row.expected);
   }
 }
 
 TEST(BandWithinDisc, BandAgainstDisc) {
-  const Band band = make_band(make_arc({1000, 0}, {-1000, 0}, {0, 0}, false), 200);
-  struct Row {
-    const char* label;
-    Pair64 p;
-    std::uint64_t d;
-    std::expected<Ordering, BandError> expected;
-  };
-  const auto fail = [](BandErrorCode code) {
-    return std::expected<Ordering, BandError>(std::unexpect, BandError{code, {}});
-  };
-  const std::vector<Row> rows = {
+  const Band band = upper_half_band();
+  const std::vector<DiscRow> rows = {
       // Every point of the arc is 1000 from the centre: the band reaches 1100.
       {"touching from inside", {0, 0}, 2200, Ordering::Equal},
       {"inside", {0, 0}, 2201, Ordering::Less},
@@ -188,7 +185,7 @@ TEST(BandWithinDisc, BandAgainstDisc) {
       {"diameter above the limit", {0, 0}, 2000000000001, fail(BandErrorCode::Width)},
       {"centre first", {0, 1000000000001}, 0, fail(BandErrorCode::OutOfRange)},
   };
-  for (const Row& row : rows) {
+  for (const DiscRow& row : rows) {
     SCOPED_TRACE(row.label);
     EXPECT_EQ(band_within_disc(band, row.p, row.d), row.expected);
   }

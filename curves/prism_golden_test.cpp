@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "curves/internal/test_rings.hpp"
 #include "curves/prism.hpp"
-#include "curves/testing/rings.hpp"
 
 namespace hv::curves {
 namespace {
 
-using testing::about;
-using testing::region_of;
-using testing::ring;
+using internal::about;
+using internal::region_of;
+using internal::ring;
 
 constexpr const char* kGoldenFile = HV_TEST_DATA "/prism_mixed_section.txt";
 constexpr const char* kHalfGridGoldenFile = HV_TEST_DATA "/prism_half_grid_section.txt";

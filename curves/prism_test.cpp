@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "curves/internal/test_rings.hpp"
 #include "curves/region.hpp"
-#include "curves/testing/rings.hpp"
 #include "curves/trig.hpp"
 
 namespace hv::curves {
 namespace {
 
-using testing::about;
-using testing::region_of;
-using testing::ring;
-using testing::RingVertex;
+using internal::about;
+using internal::region_of;
+using internal::ring;
+using internal::RingVertex;
 
 const mpz_class kOne = shift_left(mpz_class(1), kQ384Bits);
 
