@@ -218,6 +218,17 @@ TEST(ValidateBoundary, ErrorCodesInCheckOrder) {
   const Ring outline_511 = parabola_ring("o", 511);
   Ring outline_510 = parabola_ring("o", 510);
   outline_510.back().start_twice_nm[1] = 2000000000001;
+  // Each later check would also fail on these: the earlier one must be reported.
+  Boundary schema_and_depth = with_depth(0);
+  schema_and_depth.schema = "resolved-prism-half-nm-v2";
+  Ring far_with_bad_arc = half_disc("+5", "0", "1");
+  far_with_bad_arc[1].start_twice_nm = {2000000000002, 0};
+  // On the half grid of these starts span 1 leaves the frame; span 0's arc texts are not
+  // canonical, but every start is placed before any support is read.
+  const Ring frame_and_support = {arc("a", 0, 2000000000000, "+5", "0", "1", false),
+                                  line("b", -1999999999999, 0), line("c", 2000000000000, 0)};
+  Ring repeated_wall = square("h", 20, 20, 20, true);
+  repeated_wall[1].wall = "on";
 
   struct Case {
     const char* name;
@@ -274,6 +285,24 @@ TEST(ValidateBoundary, ErrorCodesInCheckOrder) {
       {"openings in decreasing order",
        make_boundary(unit, {square("b", 100, 20, 20, true), square("a", 20, 20, 20, true)}),
        {Err::NotCanonical{}}},
+      {"bad schema and depth 0", schema_and_depth, {Err::BadSchema{}}},
+      {"depth 0 and 33 openings", make_boundary(unit, many_openings, 0), {Err::BadDepth{}}},
+      {"start out of range and a bad arc",
+       make_boundary(far_with_bad_arc),
+       {Err::CoordinateRange{}}},
+      {"start off the frame and a bad arc",
+       make_boundary(frame_and_support),
+       {Err::FrameOverflow{0}}},
+      {"wall repeated in an opening",
+       make_boundary(square("o", 0, 0, 400, false), {repeated_wall}),
+       {Err::BadRegion{RegionError::duplicate_wall(1, "on")}}},
+      {"opening outside the outline",
+       make_boundary(unit, {square("h", 300, 20, 20, true)}),
+       {Err::BadRegion{RegionError::opening_outside(1)}}},
+      // The rings are checked as a region before their canonical form.
+      {"clockwise outline around an opening outside it",
+       make_boundary(square("o", 0, 0, 200, true), {square("h", 300, 20, 20, true)}),
+       {Err::BadRegion{RegionError::opening_outside(1)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
