@@ -271,6 +271,32 @@ TEST(Fixture, ReadErrors) {
                              R"({"id":"c","position_nm":[100,200]},{"id":"q","position_nm":[1,)"
                              R"(1]},{"id":"p","position_nm":[2,2]})")),
        point(K::UnusedPoint, "p", 1)},
+      // Where several checks fail, the earliest in reading order is reported.
+      {"schema and model id", replaced(replaced(q, "arc-prism", "Arc-prism"), R"("m1")", R"("")"),
+       err(K::BadSchema)},
+      {"model id and depth 0", replaced(replaced(q, R"("m1")", R"("m/1")"), "5000", "0"),
+       err(K::BadModelId)},
+      {"point as an array and a repeated vertex id",
+       replaced(replaced(q, R"({"id":"a","position_nm":[0,0]})", R"(["a",[0,0]])"),
+                R"({"id":"c","position_nm":[0,1000]})",
+                R"({"id":"c","position_nm":[0,1000]},{"id":"b","position_nm":[5,5]})"),
+       err(K::BadJson)},
+      {"bad vertex id before an unknown reference",
+       with_opening(replaced(replaced(opening_a, R"("id":"c")", R"("id":"c/")"),
+                             R"("start":"b","end":"c")", R"("start":"b","end":"e")")),
+       point(K::BadPointId, "c/", 1)},
+      {"unknown reference before an unused vertex",
+       with_opening(replaced(replaced(opening_a, R"({"id":"c","position_nm":[100,200]})",
+                                      R"({"id":"c","position_nm":[100,200]},)"
+                                      R"({"id":"q","position_nm":[1,1]})"),
+                             R"("start":"b","end":"c")", R"("start":"b","end":"e")")),
+       point(K::UnknownPoint, "e", 1)},
+      {"unused outline vertex before a bad opening",
+       replaced(replaced(q, R"({"id":"c","position_nm":[0,1000]})",
+                         R"({"id":"c","position_nm":[0,1000]},{"id":"q","position_nm":[1,1]})"),
+                R"("openings":[])",
+                R"("openings":[)" + replaced(opening_a, R"("id":"c")", R"("id":"c/")") + "]"),
+       point(K::UnusedPoint, "q", 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,6 +320,8 @@ TEST(Fixture, CountsAndSizes) {
                                                               100000 + 1000000 * (k / 6), 1000)));
   }
   const std::vector<Ring> first32(openings.begin(), openings.begin() + 32);
+  Ring outline_unused = outline;
+  outline_unused.vertices.push_back({"zz", {1, 1}});
   const Ring big = polygon("o", round_polygon(0, 0, 1e9, 512));
   std::vector<Ring> seven;
   for (int k = 0; k < 7; ++k) {
@@ -322,6 +350,9 @@ TEST(Fixture, CountsAndSizes) {
   const Case cases[] = {
       {"32 openings", with_rings(outline, first32), ok},
       {"33 openings", with_rings(outline, openings), err(K::BadCounts)},
+      // The counts are checked before any ring is looked at.
+      {"33 openings and an unused outline vertex", with_rings(outline_unused, openings),
+       err(K::BadCounts)},
       {"a ring of 2 edges", with_rings(two_edges, {}), ok},
       {"a ring of 1 edge", with_rings(one_edge, {}), err(K::BadCounts)},
       {"2 edges and 5 vertices", with_rings(five_vertices, {}), err(K::BadCounts)},
