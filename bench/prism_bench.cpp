@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "curves/band.hpp"
+#include "curves/internal/test_rings.hpp"
 #include "curves/prism.hpp"
 #include "curves/region.hpp"
-#include "curves/testing/rings.hpp"
 
 namespace {
 
-using hv::curves::ArcShape;
 using hv::curves::CurvePath;
-using hv::curves::EdgeSpec;
-using hv::curves::NamedPoint;
 using hv::curves::Pair64;
 using hv::curves::Region;
 
@@ -34,28 +31,21 @@ CurvePath scalloped_ring(Pair64 centre, double radius, std::int64_t bulge, bool 
     points.push_back({centre[0] + std::llround(radius * std::cos(a)),
                       centre[1] + std::llround(radius * std::sin(a))});
   }
-  std::vector<EdgeSpec> specs;
+  hv::curves::internal::RingBuilder ring(prefix, points[0], 'w');
   for (int i = 0; i < kEdgesPerRing; ++i) {
     const Pair64 s = points[i];
     const Pair64 e = points[(i + 1) % kEdgesPerRing];
-    const std::string name = prefix + "w" + std::to_string(i);
-    NamedPoint start{prefix + "p" + std::to_string(i), s};
-    NamedPoint end{prefix + "p" + std::to_string((i + 1) % kEdgesPerRing), e};
     if (bulge == 0) {
-      specs.push_back({EdgeSpec::Line{name, start, end}});
+      ring.line(e);
       continue;
     }
     const double mx = (s[0] + e[0]) / 2.0 - centre[0];
     const double my = (s[1] + e[1]) / 2.0 - centre[1];
     const double norm = std::hypot(mx, my);
-    const Pair64 via{centre[0] + std::llround(mx + bulge * mx / norm),
-                     centre[1] + std::llround(my + bulge * my / norm)};
-    specs.push_back({EdgeSpec::Arc{
-        name, start, end, {ArcShape::Through{{prefix + "v" + std::to_string(i), via}}}}});
+    ring.through(e, {centre[0] + std::llround(mx + bulge * mx / norm),
+                     centre[1] + std::llround(my + bulge * my / norm)});
   }
-  auto path = hv::curves::build_path(specs, true);
-  if (!path) std::abort();
-  return std::move(*path);
+  return ring.path();
 }
 
 // An outline of radius 10^6 nm and seven openings of radius 10^5 nm on a circle of radius
@@ -68,7 +58,7 @@ Region region_4096(std::int64_t bulge) {
     const Pair64 centre{std::llround(5e5 * std::cos(a)), std::llround(5e5 * std::sin(a))};
     rings.push_back(scalloped_ring(centre, 1e5, bulge, true, "h" + std::to_string(k)));
   }
-  return hv::curves::testing::region_of(std::move(rings));
+  return hv::curves::internal::region_of(std::move(rings));
 }
 
 void BM_MeasureSectionExactArcs4096(benchmark::State& state) {

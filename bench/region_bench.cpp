@@ -79,14 +79,19 @@ const Crafted& crafted() {
   return c;
 }
 
+// A copy of `c` for build_region to consume, made outside the timing.
+Crafted untimed_copy(benchmark::State& state, const Crafted& c) {
+  state.PauseTiming();
+  Crafted copy = c;
+  state.ResumeTiming();
+  return copy;
+}
+
 void BM_BuildRegion_33Rings4096Edges(benchmark::State& state) {
   const Crafted& c = crafted();
   for (auto _ : state) {
-    state.PauseTiming();
-    CurvePath outline = c.outline;
-    std::vector<CurvePath> openings = c.openings;
-    state.ResumeTiming();
-    auto region = build_region(std::move(outline), std::move(openings));
+    Crafted copy = untimed_copy(state, c);
+    auto region = build_region(std::move(copy.outline), std::move(copy.openings));
     if (!region) state.SkipWithError(debug_text(region.error()).c_str());
     benchmark::DoNotOptimize(region);
   }
@@ -114,11 +119,8 @@ BENCHMARK(BM_SampleRegion_33Rings4096Edges)->Unit(benchmark::kMillisecond);
 void BM_BuildAndSampleRegion_33Rings4096Edges(benchmark::State& state) {
   const Crafted& c = crafted();
   for (auto _ : state) {
-    state.PauseTiming();
-    CurvePath outline = c.outline;
-    std::vector<CurvePath> openings = c.openings;
-    state.ResumeTiming();
-    auto region = build_region(std::move(outline), std::move(openings));
+    Crafted copy = untimed_copy(state, c);
+    auto region = build_region(std::move(copy.outline), std::move(copy.openings));
     if (!region) {
       state.SkipWithError(debug_text(region.error()).c_str());
       break;

@@ -29,9 +29,9 @@ inline constexpr std::uint64_t kManySampleBudget = 32767;
 [[nodiscard]] std::uint32_t chord_error_bound(std::uint64_t diameter_nm) noexcept;
 
 // The n(D) points of the circle relative to its centre, counter-clockwise from the positive x
-// axis; a floored point that falls strictly outside the circle is pulled 1 nm inwards along its
-// major coordinate. Unchanged by a quarter turn. A count above 131072 (a diameter beyond
-// about 3.4·10^13 nm) ends the program.
+// axis; a floored point that falls strictly outside the circle is pulled 1 nm inwards along the
+// coordinate taken from its direction's first component (the other one stays). Unchanged by a
+// quarter turn. A count above 131072 (a diameter beyond about 3.4·10^13 nm) ends the program.
 [[nodiscard]] std::vector<Point2> sample_circle(std::uint64_t diameter_nm);
 
 // The number of points a boundary adds to a section: a polygon its vertex count, a circle n(D),

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "compute/circle_directions.hpp"
 #include "compute/predicates.hpp"
+#include "platform/sha256.hpp"
 
 namespace hv::compute {
 namespace {
@@ -126,6 +131,51 @@ TEST(SampleCircle, CountInsideAndQuarterTurn) {
   }
 }
 
+// Every point of many circles against a reference script that applies the sampling rule on its
+// own: one wrong rounding, pull or quarter anywhere in a ring changes its digest.
+TEST(SampleCircle, MatchesTheReferenceScript) {
+  std::vector<std::uint64_t> diameters;
+  for (std::uint64_t d = 20000; d < 20016; ++d) diameters.push_back(d);
+  for (std::uint64_t n = 32; n <= 32768; n *= 2) {
+    const std::uint64_t top = n * n * 9996 / 5;
+    diameters.insert(diameters.end(), {top, top + 1});
+  }
+  diameters.insert(diameters.end(), {1999999973582, 1999999958081, 1999999999998, 2000000000000});
+  std::mt19937_64 rng(4110);
+  std::uniform_real_distribution<double> exponent(std::log(2.0e4), std::log(2.0e12));
+  for (int i = 0; i < 48; ++i) {
+    diameters.push_back(static_cast<std::uint64_t>(std::exp(exponent(rng))) | (rng() & 1));
+  }
+
+  const std::string input = testing::TempDir() + "circle_samples_input.txt";
+  {
+    std::ofstream file(input);
+    for (const std::uint64_t d : diameters) file << d << "\n";
+  }
+  const std::string command =
+      "/usr/bin/python3 " HV_TEST_DATA "/circle_samples.py < '" + input + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> expected;
+  char line[160];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    expected.push_back(text);
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  std::remove(input.c_str());
+  ASSERT_EQ(expected.size(), diameters.size());
+
+  for (std::size_t k = 0; k < diameters.size(); ++k) {
+    SCOPED_TRACE(diameters[k]);
+    const std::vector<Point2> points = sample_circle(diameters[k]);
+    std::string text;
+    for (const Point2 p : points) text += std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+    EXPECT_EQ(std::to_string(points.size()) + " " + platform::sha256_hex(text), expected[k]);
+  }
+}
+
 Contour polygon_of(std::size_t vertices) {
   return Contour{Polygon{std::vector<Point2>(vertices), std::vector<std::string>(vertices)}};
 }
@@ -151,16 +201,36 @@ TEST(BoundarySampleCounts, RecordsTheFirstPositionOverBudget) {
     Contour outer;
     std::vector<Contour> holes;
     SampleCounts expected;
+    std::uint64_t budget = kSampleBudget;
   };
   const Case cases[] = {
       {"crosses at the second hole", polygon_of(4000), {hole64, hole64}, {{4000, 64, 64}, 4128, 2}},
       {"outer alone over", polygon_of(4097), {}, {{4097}, 4097, 0}},
       {"a later hole keeps the first position", polygon_of(4097), {hole64}, {{4097, 64}, 4161, 0}},
       {"exactly the budget", polygon_of(4032), {hole64}, {{4032, 64}, 4096, std::nullopt}},
+      // An outer circle of 8192 points is too large for 4096 and fits the many-holes budget.
+      {"large circle, small budget", circle_of(100000000000), {}, {{8192}, 8192, 0}},
+      {"large circle, many-holes budget",
+       circle_of(100000000000),
+       {hole64},
+       {{8192, 64}, 8256, std::nullopt},
+       kManySampleBudget},
+      {"many-holes budget, exactly",
+       polygon_of(32767 - 16384),
+       {circle_of(500000000000)},
+       {{32767 - 16384, 16384}, 32767, std::nullopt},
+       kManySampleBudget},
+      {"many-holes budget, one over",
+       polygon_of(32768 - 16384),
+       {circle_of(500000000000)},
+       {{32768 - 16384, 16384}, 32768, 1},
+       kManySampleBudget},
+      // The largest admitted diameter needs 32768 points, beyond every budget.
+      {"largest circle", circle_of(2000000000000), {}, {{32768}, 32768, 0}, kManySampleBudget},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(boundary_sample_counts(c.outer, c.holes, kSampleBudget), c.expected);
+    EXPECT_EQ(boundary_sample_counts(c.outer, c.holes, c.budget), c.expected);
   }
   // The version 2 form counts slots with their two straight edges.
   const std::vector<ProfileBoundary> holes{ProfileBoundary{slot_of(20000)}};

@@ -45,6 +45,9 @@ TEST(ProfileRecords, ReadingRefusals) {
   const auto extrusion = [](std::string text) {
     return [text] { return refusal<Extrusion>(text); };
   };
+  const auto profile_v2 = [](std::string text) {
+    return [text] { return refusal<ProfileV2>(text); };
+  };
   const std::string zero_measure =
       R"({"polygon_twice_nm2":[0,0,0,0],"diameter_squared_nm2":[0,0,0,0],"depth_nm":1})";
   const auto with_wide = [&](std::string words) {
@@ -88,6 +91,15 @@ TEST(ProfileRecords, ReadingRefusals) {
        profile(R"({"outer":)" + circle + R"(,"holes":[],"depth_nm":5})"), std::nullopt},
       {"profile array of two", profile("[" + circle + ",[]]"),
        "invalid length 2, expected struct Profile with 3 elements"},
+      // The version 2 profile carries the version 1 record's name.
+      {"version 2 profile array of two", profile_v2(R"([{"contour":)" + circle + "},[]]"),
+       "invalid length 2, expected struct Profile with 3 elements"},
+      {"version 2 profile of another type", profile_v2("7"),
+       "invalid type: integer `7`, expected struct Profile"},
+      {"measure array of two", measure("[[0,0,0,0],[0,0,0,0]]"),
+       "invalid length 2, expected struct Measure with 3 elements"},
+      {"extrusion array of four", extrusion("[" + zero_measure + ",0,[],[]]"),
+       "invalid length 4, expected struct Extrusion with 5 elements"},
       {"wide int of three words", with_wide("[1,0,0]"),
        "invalid length 3, expected an array of length 4"},
       {"wide int of five words", with_wide("[1,0,0,0,0]"), "trailing characters"},

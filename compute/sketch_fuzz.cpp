@@ -1,6 +1,7 @@
 // Bytes as a tagged sketch operation: read the sketch from the held content, check its bounds,
 // solve it, then solve a shuffled copy and require the same solution to the byte. A sketch that
 // reads must also write back to a text that reads as the same sketch.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <random>

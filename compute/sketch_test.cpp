@@ -171,6 +171,20 @@ TEST(SketchRecords, ReadTable) {
       {"drag without xy_nm",
        R"({"kind":"sketch","points":[],"constraints":[],"drag":{"point":"A"}})",
        "missing field `xy_nm`"},
+      {"short fixed array", with_relation(R"(["fixed","x","A"])"),
+       "invalid length 2, expected struct variant Relation::Fixed with 3 elements"},
+      {"short horizontal array", with_relation(R"(["horizontal","A"])"),
+       "invalid length 1, expected struct variant Relation::Horizontal with 2 elements"},
+      {"short constraint array", R"({"kind":"sketch","points":[],"constraints":[["c1"]]})",
+       "invalid length 1, expected struct Constraint with 2 elements"},
+      {"constraint of the wrong type", R"({"kind":"sketch","points":[],"constraints":[7]})",
+       "invalid type: integer `7`, expected struct Constraint"},
+      {"short drag array", R"({"kind":"sketch","points":[],"constraints":[],"drag":["A"]})",
+       "invalid length 1, expected struct Drag with 2 elements"},
+      {"drag of the wrong type", R"({"kind":"sketch","points":[],"constraints":[],"drag":7})",
+       "invalid type: integer `7`, expected struct Drag"},
+      {"sketch array without its drag", R"(["sketch",[],[]])",
+       "invalid length 2, expected struct Sketch with 3 elements"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -304,6 +318,22 @@ TEST(SolutionRecords, ReadTable) {
       {"short solved array", R"(["sketch","solved",[],[]])",
        "invalid length 2, expected struct variant Solution::Solved with 3 elements"},
       {"array form without a state", R"(["sketch"])", "missing field `state`"},
+      {"short cycle array",
+       R"({"kind":"sketch","state":"conflict","cycles":[["x",["c1"]]],"redundant":[]})",
+       "invalid length 2, expected struct Cycle with 3 elements"},
+      {"cycle of the wrong type",
+       R"({"kind":"sketch","state":"conflict","cycles":[],"redundant":["c1"]})",
+       "invalid type: string \"c1\", expected struct Cycle"},
+      {"freedom of the wrong type",
+       R"({"kind":"sketch","state":"solved","points":[],"free":[1],"redundant":[]})",
+       "invalid type: integer `1`, expected struct Freedom"},
+      {"short conflict array", R"(["sketch","conflict",[]])",
+       "invalid length 1, expected struct variant Solution::Conflict with 2 elements"},
+      {"short out-of-range array", R"(["sketch","out_of_range","B"])",
+       "invalid length 1, expected struct variant Solution::OutOfRange with 2 elements"},
+      {"out-of-range point with an unknown axis",
+       R"({"kind":"sketch","state":"out_of_range","point":"B","axis":"z"})",
+       "unknown variant `z`, expected `x` or `y`"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

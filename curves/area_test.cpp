@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "curves/internal/test_rings.hpp"
 #include "curves/path.hpp"
-#include "curves/testing/rings.hpp"
 #include "curves/trig.hpp"
 
 namespace hv::curves {
 namespace {
 
-using testing::about;
-using testing::ring;
+using internal::about;
+using internal::ring;
 
 const mpz_class kOne = shift_left(mpz_class(1), kQ384Bits);
 

@@ -37,6 +37,9 @@ TEST(BuildBand, ChecksInOrder) {
   // The upper half circle whose start touches x = 10^12.
   const ArcEdge at_edge =
       make_arc({1000000000000, 0}, {999999998000, 0}, {1999999998000, 0}, false);
+  // The same major arc about (10^12 - 1000, 0), its right extreme on x = 10^12.
+  const ArcEdge major_at_edge =
+      make_arc({999999999600, 800}, {999999999600, -800}, {1999999998000, 0}, false);
   const std::string longest(32, 'n');
   struct Row {
     const char* label;
@@ -67,6 +70,8 @@ TEST(BuildBand, ChecksInOrder) {
       {"half circle has no chord test", upper, 1999, "s", std::nullopt},
       {"beyond the range", at_edge, 2, "s", error(BandErrorCode::OutOfRange)},
       {"too wide before the range", at_edge, 2000, "s", error(BandErrorCode::TooWide)},
+      {"chord before the range", major_at_edge, 1600, "s", error(BandErrorCode::ChordTooShort)},
+      {"major arc beyond the range", major_at_edge, 1599, "s", error(BandErrorCode::OutOfRange)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -125,18 +130,24 @@ TEST(BuildBand, EndsAndBounds) {
   }
 }
 
+// A disc of centre p and diameter d against a band, and the ordering or error expected.
+struct DiscRow {
+  const char* label;
+  Pair64 p;
+  std::uint64_t d;
+  std::expected<Ordering, BandError> expected;
+};
+
+std::expected<Ordering, BandError> fail(BandErrorCode code) {
+  return std::expected<Ordering, BandError>(std::unexpect, BandError{code, {}});
+}
+
+// The band of width 200 round the upper half circle of radius 1000 about the origin.
+Band upper_half_band() { return make_band(make_arc({1000, 0}, {-1000, 0}, {0, 0}, false), 200); }
+
 TEST(PointWithinBand, DiscAgainstBand) {
-  const Band band = make_band(make_arc({1000, 0}, {-1000, 0}, {0, 0}, false), 200);
-  struct Row {
-    const char* label;
-    Pair64 p;
-    std::uint64_t d;
-    std::expected<Ordering, BandError> expected;
-  };
-  const auto fail = [](BandErrorCode code) {
-    return std::expected<Ordering, BandError>(std::unexpect, BandError{code, {}});
-  };
-  const std::vector<Row> rows = {
+  const Band band = upper_half_band();
+  const std::vector<DiscRow> rows = {
       {"on the arc", {0, 1000}, 0, Ordering::Less},
       {"on the outer side", {0, 1100}, 0, Ordering::Equal},
       {"on the inner side", {0, 900}, 0, Ordering::Equal},
@@ -153,24 +164,15 @@ TEST(PointWithinBand, DiscAgainstBand) {
        fail(BandErrorCode::OutOfRange)},
       {"centre y out of range", {0, -1000000000001}, 0, fail(BandErrorCode::OutOfRange)},
   };
-  for (const Row& row : rows) {
+  for (const DiscRow& row : rows) {
     SCOPED_TRACE(row.label);
     EXPECT_EQ(point_within_band(band, row.p, row.d), row.expected);
   }
 }
 
 TEST(BandWithinDisc, BandAgainstDisc) {
-  const Band band = make_band(make_arc({1000, 0}, {-1000, 0}, {0, 0}, false), 200);
-  struct Row {
-    const char* label;
-    Pair64 p;
-    std::uint64_t d;
-    std::expected<Ordering, BandError> expected;
-  };
-  const auto fail = [](BandErrorCode code) {
-    return std::expected<Ordering, BandError>(std::unexpect, BandError{code, {}});
-  };
-  const std::vector<Row> rows = {
+  const Band band = upper_half_band();
+  const std::vector<DiscRow> rows = {
       // Every point of the arc is 1000 from the centre: the band reaches 1100.
       {"touching from inside", {0, 0}, 2200, Ordering::Equal},
       {"inside", {0, 0}, 2201, Ordering::Less},
@@ -183,7 +185,7 @@ TEST(BandWithinDisc, BandAgainstDisc) {
       {"diameter above the limit", {0, 0}, 2000000000001, fail(BandErrorCode::Width)},
       {"centre first", {0, 1000000000001}, 0, fail(BandErrorCode::OutOfRange)},
   };
-  for (const Row& row : rows) {
+  for (const DiscRow& row : rows) {
     SCOPED_TRACE(row.label);
     EXPECT_EQ(band_within_disc(band, row.p, row.d), row.expected);
   }
@@ -207,6 +209,10 @@ TEST(BandsContact, OverlapTouchApart) {
   // Ends 1000 apart: (1000, 0) of the upper half about the origin and (2000, 0) of the lower
   // half about (3000, 0), whose other points are farther.
   const ArcEdge lower = make_arc({4000, 0}, {2000, 0}, {6000, 0}, true);
+  // A right half of radius 100 about (500, 0) inside the right half `right`: the nearest points
+  // (600, 0) and (1000, 0) lie the same way from both centres, 400 apart, while every end point
+  // is more than 490 from the other arc.
+  const ArcEdge nested = make_arc({500, -100}, {500, 100}, {1000, 0}, false);
   struct Row {
     const char* label;
     const ArcEdge& a;
@@ -228,6 +234,9 @@ TEST(BandsContact, OverlapTouchApart) {
       {"crossing arcs", first, 1, second, 1, -1},
       {"ends touching", inner, 1000, lower, 1000, 0},
       {"ends apart", inner, 1000, lower, 999, 1},
+      {"nested centre line touching", right, 700, nested, 100, 0},
+      {"nested centre line apart", right, 699, nested, 100, 1},
+      {"nested centre line overlapping", right, 701, nested, 100, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

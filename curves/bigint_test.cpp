@@ -7,14 +7,12 @@
 #include <limits>
 #include <string>
 
+#include "curves/internal/test_numbers.hpp"
+
 namespace hv::curves {
 namespace {
 
-mpz_class pow2(unsigned k) {
-  mpz_class r;
-  mpz_setbit(r.get_mpz_t(), k);
-  return r;
-}
+using internal::pow2;
 
 TEST(DirectedDivision, FloorAndCeiling) {
   struct Case {

@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "curves/internal/test_numbers.hpp"
+
 namespace hv::curves {
 namespace {
 
-mpz_class pow2(unsigned k) {
-  mpz_class r;
-  mpz_setbit(r.get_mpz_t(), k);
-  return r;
-}
+using internal::pow2;
 
 const mpz_class kOne = pow2(384);
 
@@ -175,17 +174,42 @@ TEST(Interval, NarrownessChecks) {
   }
 }
 
+// 10^k as a 128-bit value (k <= 38).
+i128 ten_to(int k) {
+  i128 r = 1;
+  for (int i = 0; i < k; ++i) r *= 10;
+  return r;
+}
+
+// Centres at their limits: numerators 48·10^36, denominators 16·10^24.
+const i128 kCentreLimit = 48 * ten_to(36);
+const i128 kDenominatorLimit = 16 * ten_to(24);
+
 TEST(Pairs, ComponentWise) {
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   const i128 big = static_cast<i128>(kMax) + 1;
   EXPECT_TRUE((centre_vector({3, -4}, 5, {7, -9}) == Pair128{8, -11}));
+  // At the coordinate and centre limits the radius vector reaches 8·10^37, still inside 128 bits.
+  EXPECT_TRUE(
+      (centre_vector({2000000000000, -2000000000000}, kDenominatorLimit,
+                     {-kCentreLimit, kCentreLimit}) == Pair128{8 * ten_to(37), -8 * ten_to(37)}));
   EXPECT_TRUE((scaled_offset({3, -4}, 5, {7, -9}) == Pair128{22, -29}));
   EXPECT_EQ(pair_min({1, 9}, {4, -2}), (Pair64{1, -2}));
   EXPECT_EQ(pair_max({1, 9}, {4, -2}), (Pair64{4, 9}));
   EXPECT_TRUE((pair_div({-7, 7}, 2) == Pair128{-3, 3}));
   EXPECT_TRUE((pair_div({big * 6, -big * 6}, -3) == Pair128{-big * 2, big * 2}));
   EXPECT_EQ(pair_to_f64_over({1, -3}, 4), (PairF64{0.25, -0.75}));
+  {
+    // Each 128-bit value becomes the nearest double, ties to even, before the division: beyond
+    // 64 bits, a tie rounds to the even neighbour and a set bit below the tie rounds up.
+    const i128 p100 = static_cast<i128>(1) << 100;
+    const i128 p47 = static_cast<i128>(1) << 47;
+    EXPECT_EQ(pair_to_f64_over({p100 + p47, -(p100 + p47 + 1)}, 1),
+              (PairF64{std::ldexp(1.0, 100), -(std::ldexp(1.0, 100) + std::ldexp(1.0, 48))}));
+    EXPECT_EQ(pair_to_f64_over({p100 + 3 * p47, 1}, (static_cast<i128>(1) << 53) + 1),
+              (PairF64{std::ldexp(1.0, 47) + 0.0625, std::ldexp(1.0, -53)}));
+  }
   EXPECT_EQ(pair_to_decimal_texts({kI128Min, 0}),
             (std::array<std::string, 2>{"-170141183460469231731687303715884105728", "0"}));
   EXPECT_EQ(pair_to_bigint({kI128Max, -1}),
@@ -238,6 +262,10 @@ TEST(SurdSign, Table) {
   }
 }
 
+// (16·10^24 · 3·10^12)² + 7: a squared radius at the coordinate limit, not a perfect square.
+const mpz_class kBigRadicand =
+    mpz_class("2304000000000000000000000000000000000000000000000000000000000000000000000007");
+
 TEST(ExactCmp, Table) {
   struct Case {
     const char* name;
@@ -267,6 +295,15 @@ TEST(ExactCmp, Table) {
       {"huge denominators", coord(0, kI128Max, kI128Max - 1, 1), coord(0, 1, 1, 1),
        Ordering::Greater},
       {"perfect square radicand", coord(4, 0, 1, 1), coord(0, 2, 1, 1), Ordering::Equal},
+      // Arc extremes with centres at their limits: the same value with every field doubled, and
+      // then a radicand one larger, decided by the squared step.
+      {"limit extreme two ways", coord(kBigRadicand, kCentreLimit, kDenominatorLimit, -1),
+       coord(4 * kBigRadicand, 2 * kCentreLimit, 2 * kDenominatorLimit, -1), Ordering::Equal},
+      {"limit extreme, larger radius below",
+       coord(kBigRadicand, kCentreLimit, kDenominatorLimit, -1),
+       coord(4 * kBigRadicand + 1, 2 * kCentreLimit, 2 * kDenominatorLimit, -1), Ordering::Greater},
+      {"limit extreme, high side", coord(kBigRadicand, -kCentreLimit, kDenominatorLimit, 1),
+       coord(4 * kBigRadicand - 1, -2 * kCentreLimit, 2 * kDenominatorLimit, 1), Ordering::Greater},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + text(c.a) + " vs " + text(c.b));

@@ -1,7 +1,7 @@
-// The golden record of one mixed section: every interval end of its measurement, written once in
-// hexadecimal and checked against an independent mpmath evaluation. Any change that would alter
-// a measurement digest fails here. After a reviewed, intended change, rerun with HV_BLESS=1 to
-// rewrite the file.
+// The golden records of two mixed sections: every interval end of their measurements, written
+// once in hexadecimal; the first is also checked against an independent mpmath evaluation. Any
+// change that would alter a measurement digest fails here. After a reviewed, intended change,
+// rerun with HV_BLESS=1 to rewrite the files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,17 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "curves/internal/test_rings.hpp"
 #include "curves/prism.hpp"
-#include "curves/testing/rings.hpp"
 
 namespace hv::curves {
 namespace {
 
-using testing::about;
-using testing::region_of;
-using testing::ring;
+using internal::about;
+using internal::region_of;
+using internal::ring;
 
 constexpr const char* kGoldenFile = HV_TEST_DATA "/prism_mixed_section.txt";
+constexpr const char* kHalfGridGoldenFile = HV_TEST_DATA "/prism_half_grid_section.txt";
 constexpr std::uint64_t kDepth = 25;
 
 std::string hex(const mpz_class& v) {
@@ -42,6 +43,37 @@ PrismMeasurement mixed_section() {
   const auto band = build_band(*arc, 100, "slot");
   EXPECT_TRUE(band.has_value());
   const auto m = measure_prism_sections(sector, kDepth, 1, std::span(&*band, 1));
+  EXPECT_TRUE(m.has_value());
+  return *m;
+}
+
+// On the half-nanometre grid: a rectangle capped by a half circle (one exact run), a clockwise
+// 59.96 degree sector opening and a counter-clockwise opening of two half circles about
+// (10001/4, 4001/4) nm; cut by a fully exact quarter band and by a clockwise quarter band whose
+// radius, √(25/2), is irrational.
+PrismMeasurement half_grid_section() {
+  const Region region = region_of(
+      {ring({{{0, 0}}, {{8000, 0}}, {{8000, 4000}, about({8000, 8000})}, {{0, 4000}}}),
+       ring({{{1000, 1000}}, {{1451, 1780}, about({2000, 2000}, true)}, {{1901, 1000}}}, "h"),
+       ring({{{5004, 2000}, about({10001, 4001})}, {{4997, 2001}, about({10001, 4001})}}, "c")});
+  const auto band = [](const char* name, Pair64 start, Pair64 end, Pair64 twice_center,
+                       bool clockwise, std::uint64_t width) {
+    const std::string prefix(name);
+    const EdgeSpec::Arc spec{prefix + "-arc",
+                             {prefix + "-s", start},
+                             {prefix + "-e", end},
+                             {ArcShape::Center{twice_center, clockwise}}};
+    const auto arc = resolve_curve_edge(spec);
+    EXPECT_TRUE(arc.has_value());
+    auto built = build_band(*arc, width, name);
+    EXPECT_TRUE(built.has_value());
+    return *built;
+  };
+  const std::vector<Band> bands = {
+      band("q", {1300, 1000}, {1000, 1300}, {2000, 2000}, false, 40),
+      band("i", {3004, 1500}, {3000, 1497}, {6001, 3001}, true, 2),
+  };
+  const auto m = measure_prism_sections(region, 7, 2, bands);
   EXPECT_TRUE(m.has_value());
   return *m;
 }
@@ -76,22 +108,24 @@ std::vector<std::pair<std::string, std::string>> golden_lines(const PrismMeasure
   return out;
 }
 
-std::string golden_text(const PrismMeasurement& m) {
-  std::string text =
-      "# Every interval end of the measurement of the mixed section in prism_golden_test.cpp.\n"
-      "# Rewrite only after review: HV_BLESS=1 curves_test --gtest_filter='PrismGolden.*'\n";
+std::string golden_text(const PrismMeasurement& m, const std::string& function) {
+  std::string text = "# Every interval end of the measurement of " + function +
+                     " in prism_golden_test.cpp.\n"
+                     "# Rewrite only after review: HV_BLESS=1 curves_test "
+                     "--gtest_filter='PrismGolden.*'\n";
   for (const auto& [key, value] : golden_lines(m)) text += key + " " + value + "\n";
   return text;
 }
 
-TEST(PrismGolden, EveryIntervalEndIsPinned) {
-  const std::string actual = golden_text(mixed_section());
+// Compares the record with its golden file line by line, or rewrites the file under HV_BLESS.
+void expect_golden(const PrismMeasurement& m, const std::string& function, const char* file) {
+  const std::string actual = golden_text(m, function);
   if (std::getenv("HV_BLESS") != nullptr) {
-    std::ofstream(kGoldenFile) << actual;
-    GTEST_SKIP() << "rewrote " << kGoldenFile;
+    std::ofstream(file) << actual;
+    GTEST_SKIP() << "rewrote " << file;
   }
-  std::ifstream in(kGoldenFile);
-  ASSERT_TRUE(in.good()) << "missing " << kGoldenFile;
+  std::ifstream in(file);
+  ASSERT_TRUE(in.good()) << "missing " << file;
   std::stringstream expected;
   expected << in.rdbuf();
   std::istringstream want(expected.str()), got(actual);
@@ -101,6 +135,14 @@ TEST(PrismGolden, EveryIntervalEndIsPinned) {
     ASSERT_EQ(got_line, want_line) << "line " << line;
   }
   EXPECT_FALSE(std::getline(got, got_line)) << "extra line: " << got_line;
+}
+
+TEST(PrismGolden, EveryIntervalEndIsPinned) {
+  expect_golden(mixed_section(), "the mixed section", kGoldenFile);
+}
+
+TEST(PrismGolden, HalfGridSectionIsPinned) {
+  expect_golden(half_grid_section(), "half_grid_section()", kHalfGridGoldenFile);
 }
 
 // The golden values enclose the true quantities, evaluated by mpmath at high precision from the

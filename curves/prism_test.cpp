@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "curves/internal/test_rings.hpp"
 #include "curves/region.hpp"
-#include "curves/testing/rings.hpp"
 #include "curves/trig.hpp"
 
 namespace hv::curves {
 namespace {
 
-using testing::about;
-using testing::region_of;
-using testing::ring;
-using testing::RingVertex;
+using internal::about;
+using internal::region_of;
+using internal::ring;
+using internal::RingVertex;
 
 const mpz_class kOne = shift_left(mpz_class(1), kQ384Bits);
 
@@ -96,6 +96,11 @@ TEST(MeasureSectionExact, DiscOfTwoHalfArcs) {
   const Region disc = region_of({ring({{{1000, 0}, about({0, 0})}, {{-1000, 0}, about({0, 0})}})});
   const auto m = measure_section_exact(disc, 5, 1);
   ASSERT_TRUE(m.has_value());
+  // On the half-nanometre grid the exact run's denominator gains 4 and every length is halved,
+  // giving the same record.
+  const Region doubled =
+      region_of({ring({{{2000, 0}, about({0, 0})}, {{-2000, 0}, about({0, 0})}})});
+  EXPECT_EQ(measure_section_exact(doubled, 5, 2), m);
   EXPECT_EQ(m->exact_area, (ExactArea{0, 1000000, 1, std::nullopt}));
   ASSERT_EQ(m->walls.size(), 2u);
   for (const WallMeasure& wall : m->walls) {

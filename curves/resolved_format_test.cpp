@@ -5,20 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "curves/internal/test_spans.hpp"
+
 namespace hv::curves {
 namespace {
 
-ResolvedSpan line(std::string wall, std::int64_t x, std::int64_t y) {
-  return ResolvedSpan{std::move(wall), {x, y}, Support{Support::Line{}}};
-}
-
-ResolvedSpan arc(std::string wall, std::int64_t x, std::int64_t y, std::string nx, std::string ny,
-                 std::string den, bool clockwise) {
-  return ResolvedSpan{
-      std::move(wall),
-      {x, y},
-      Support{Support::Arc{{std::move(nx), std::move(ny)}, std::move(den), clockwise}}};
-}
+using internal::arc;
+using internal::line;
 
 // An outline of a line and an arc, with one opening.
 Boundary sample_boundary() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "curves/internal/test_rings.hpp"
+#include "curves/internal/test_spans.hpp"
 
 namespace hv::curves {
 
@@ -15,21 +16,12 @@ void PrintTo(const BoundaryError& error, std::ostream* os) { *os << debug_text(e
 
 namespace {
 
+using internal::arc;
+using internal::line;
+using internal::NamedRegion;
+using internal::region_from;
 using Ring = std::vector<ResolvedSpan>;
 using Err = BoundaryError;
-
-// Spans and rings in half nanometres.
-ResolvedSpan line(std::string wall, std::int64_t x, std::int64_t y) {
-  return ResolvedSpan{std::move(wall), {x, y}, Support{Support::Line{}}};
-}
-
-ResolvedSpan arc(std::string wall, std::int64_t x, std::int64_t y, std::string nx, std::string ny,
-                 std::string den, bool clockwise) {
-  return ResolvedSpan{
-      std::move(wall),
-      {x, y},
-      Support{Support::Arc{{std::move(nx), std::move(ny)}, std::move(den), clockwise}}};
-}
 
 // An axis-aligned square from its least corner: counterclockwise for an outline, clockwise for
 // an opening.
@@ -526,90 +518,29 @@ TEST(ResolveBoundary, CanonicalFormValidatesAndRoundTrips) {
 }
 
 // The regions of the region-sampling tests, built with the same ring builders.
-struct NamedRegion {
-  std::string name;
-  Region region;
-};
-
-Region region_of(CurvePath outline, std::vector<CurvePath> openings = {}) {
-  return build_region(std::move(outline), std::move(openings)).value();
-}
-
-CurvePath disc(const std::string& prefix, std::int64_t cx, std::int64_t cy, std::int64_t r,
-               bool clockwise) {
-  return internal::RingBuilder(prefix, {cx + r, cy})
-      .arc({cx - r, cy}, {2 * cx, 2 * cy}, clockwise)
-      .arc({cx + r, cy}, {2 * cx, 2 * cy}, clockwise)
-      .path();
-}
-
-// A slot of width 2w from (x0, y) to (x1, y) with round ends.
-CurvePath slot(const std::string& prefix, std::int64_t x0, std::int64_t x1, std::int64_t y,
-               std::int64_t w) {
-  return internal::RingBuilder(prefix, {x0, y - w})
-      .line({x1, y - w})
-      .arc({x1, y + w}, {2 * x1, 2 * y}, false)
-      .line({x0, y + w})
-      .arc({x0, y - w}, {2 * x0, 2 * y}, false)
-      .path();
-}
-
-// A rectangle with its corners rounded by quarter arcs of radius r.
-CurvePath rounded(const std::string& prefix, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-                  std::int64_t y1, std::int64_t r) {
-  return internal::RingBuilder(prefix, {x0 + r, y0})
-      .line({x1 - r, y0})
-      .arc({x1, y0 + r}, {2 * (x1 - r), 2 * (y0 + r)}, false)
-      .line({x1, y1 - r})
-      .arc({x1 - r, y1}, {2 * (x1 - r), 2 * (y1 - r)}, false)
-      .line({x0 + r, y1})
-      .arc({x0, y1 - r}, {2 * (x0 + r), 2 * (y1 - r)}, false)
-      .line({x0, y0 + r})
-      .arc({x0 + r, y0}, {2 * (x0 + r), 2 * (y0 + r)}, false)
-      .path();
-}
-
-// Rings of `total` line edges in all, at most 500 each: fans along y = y0 starting at x0.
-std::vector<CurvePath> fans(std::size_t total, std::int64_t x0, std::int64_t y0) {
-  std::vector<CurvePath> out;
-  std::size_t left = total;
-  for (int k = 0; left > 0; ++k) {
-    const std::size_t edges = left > 503 ? 500 : (left > 500 ? left - 3 : left);
-    std::vector<Pair64> v;
-    const std::int64_t x = x0 + k * 2000000;
-    for (std::size_t i = 0; i + 1 < edges; ++i) {
-      v.push_back({x + static_cast<std::int64_t>(i) * 1000, y0});
-    }
-    v.push_back({x, y0 + 500000});
-    out.push_back(internal::polygon("h" + std::to_string(k) + "_", v));
-    left -= edges;
-  }
-  return out;
-}
-
 std::vector<NamedRegion> sampling_regions() {
+  using internal::fans;
   using internal::polygon;
   using internal::rectangle;
   using internal::RingBuilder;
   std::vector<NamedRegion> out;
-  out.push_back({"square", region_of(polygon("s", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}))});
+  out.push_back({"square", region_from(polygon("s", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}))});
   out.push_back({"clockwise square from a late vertex",
-                 region_of(polygon("s", {{10, 10}, {10, 0}, {0, 0}, {0, 10}}))});
+                 region_from(polygon("s", {{10, 10}, {10, 0}, {0, 0}, {0, 10}}))});
   out.push_back(
-      {"counterclockwise opening", region_of(rectangle("o", -100, -100, 100, 100),
-                                             {polygon("a", {{5, 0}, {5, 5}, {0, 5}, {0, 0}})})});
+      {"counterclockwise opening", region_from(rectangle("o", -100, -100, 100, 100),
+                                               {polygon("a", {{5, 0}, {5, 5}, {0, 5}, {0, 0}})})});
   out.push_back(
-      {"clockwise triangle opening",
-       region_of(rectangle("o", -100, -100, 100, 100), {polygon("a", {{0, 9}, {3, 3}, {0, 1}})})});
+      {"clockwise triangle opening", region_from(rectangle("o", -100, -100, 100, 100),
+                                                 {polygon("a", {{0, 9}, {3, 3}, {0, 1}})})});
 
-  const CurvePath half_disc =
-      RingBuilder("o", {0, 0}).line({2000000000, 0}).arc({0, 0}, {2000000000, 0}, false).path();
+  const CurvePath half_disc = internal::half_disc_outline();
   const std::size_t n = sample_ring(half_disc, kSampleBudget, 1).value().size();
   out.push_back({"budget used up exactly",
-                 region_of(half_disc, fans(kSampleBudget - n, 400000000, 1000000))});
-  out.push_back(
-      {"budget one short", region_of(half_disc, fans(kSampleBudget - n + 1, 400000000, 1000000))});
-  const CurvePath disc_ring = disc("d", 0, 0, 1000000000, true);
+                 region_from(half_disc, fans(kSampleBudget - n, 400000000, 1000000))});
+  out.push_back({"budget one short",
+                 region_from(half_disc, fans(kSampleBudget - n + 1, 400000000, 1000000))});
+  const CurvePath disc_ring = internal::disc("d", 0, 0, 1000000000, true);
   std::vector<SampleSegment> first_chords;
   (void)sample_arc(*disc_ring.edges[0].arc(), 0, false, 1, first_chords, kSampleBudget);
   std::vector<CurvePath> openings =
@@ -617,80 +548,30 @@ std::vector<NamedRegion> sampling_regions() {
   openings.push_back(disc_ring);
   out.push_back(
       {"budget running out inside an arc",
-       region_of(rectangle("o", -2000000000, -2000000000, 2000000000, 2000000000), openings)});
+       region_from(rectangle("o", -2000000000, -2000000000, 2000000000, 2000000000), openings)});
 
   // An opening whose apex pokes between a neighbour's chord and its arc.
-  const CurvePath notch = RingBuilder("n", {-1000000, 0})
-                              .arc({1000000, 0}, {0, 1500000}, false)
-                              .line({1000000, -2000000})
-                              .line({-1000000, -2000000})
-                              .line({-1000000, 0})
-                              .path();
+  const CurvePath notch = internal::notch();
   std::vector<SampleSegment> notch_chords;
   (void)sample_arc(*notch.edges[0].arc(), 0, false, 1, notch_chords, kSampleBudget);
-  const SampleSegment& c = notch_chords.at(1);
-  const double mx = (static_cast<double>(c.start_x) + static_cast<double>(c.end_x)) / 2;
-  const double my = (static_cast<double>(c.start_y) + static_cast<double>(c.end_y)) / 2;
-  const double dy = my - 750000;
-  const double d = std::hypot(mx, dy);
-  const double gap = 1250000 - d;
-  const auto ax = static_cast<std::int64_t>(std::llround(mx + mx / d * gap / 2));
-  const auto ay = static_cast<std::int64_t>(std::llround(my + dy / d * gap / 2));
   out.push_back(
       {"chord cutting a neighbour",
-       region_of(
-           rectangle("o", -10000000, -10000000, 10000000, 10000000),
-           {notch,
-            polygon("t", {{ax, ay}, {ax + 50000, ay + 300000}, {ax - 50000, ay + 300000}})})});
+       region_from(rectangle("o", -10000000, -10000000, 10000000, 10000000),
+                   {notch, internal::tooth(internal::notch_chord_gap(notch_chords.at(1)).apex)})});
 
-  out.push_back({"small square", region_of(rectangle("o", 0, 0, 20, 20))});
-  out.push_back({"rounded side", region_of(RingBuilder("r", {0, 0})
-                                               .line({20, 0})
-                                               .arc({20, 20}, {40, 20}, false)
-                                               .line({0, 20})
-                                               .line({0, 0})
-                                               .path())});
-  out.push_back({"two clockwise openings", region_of(rectangle("o", 0, 0, 100, 100),
-                                                     {rectangle("a", 10, 10, 20, 20, true),
-                                                      rectangle("b", 40, 40, 60, 60, true)})});
+  out.push_back({"small square", region_from(rectangle("o", 0, 0, 20, 20))});
+  out.push_back({"rounded side", region_from(RingBuilder("r", {0, 0})
+                                                 .line({20, 0})
+                                                 .arc({20, 20}, {40, 20}, false)
+                                                 .line({0, 20})
+                                                 .line({0, 0})
+                                                 .path())});
+  out.push_back({"two clockwise openings", region_from(rectangle("o", 0, 0, 100, 100),
+                                                       {rectangle("a", 10, 10, 20, 20, true),
+                                                        rectangle("b", 40, 40, 60, 60, true)})});
 
   // The regions whose sampled polygons are checked independently.
-  out.push_back(
-      {"square with a bore", region_of(rectangle("o", -2000000, -2000000, 2000000, 2000000),
-                                       {disc("b", 0, 0, 1000000, true)})});
-  out.push_back(
-      {"disc with close bores",
-       region_of(disc("o", 0, 0, 50000000, false),
-                 {disc("a", 0, 0, 10000000, true), disc("b", 20020000, 0, 10000000, true),
-                  disc("c", -20000000, 0, 9990000, false), disc("d", 0, 30000000, 3, true)})});
-  out.push_back({"rounded plate with slots",
-                 region_of(rounded("o", 0, 0, 80000000, 40000000, 3000),
-                           {slot("s", 10000000, 70000000, 10000000, 2000000),
-                            slot("t", 10000000, 70000000, 30000000, 5003),
-                            rounded("r", 35000000, 15000000, 45000000, 25000000, 2000000)})});
-  out.push_back({"concave arcs", region_of(RingBuilder("o", {-10000000, -10000000})
-                                               .line({10000000, -10000000})
-                                               .arc({10000000, 10000000}, {40000000, 0}, true)
-                                               .line({-10000000, 10000000})
-                                               .line({-10000000, -10000000})
-                                               .path(),
-                                           {notch})});
-  out.push_back({"a ring of two edges", region_of(RingBuilder("o", {0, -5000000})
-                                                      .arc({0, 5000000}, {0, 0}, false)
-                                                      .line({0, -5000000})
-                                                      .path(),
-                                                  {RingBuilder("h", {1000, -1000})
-                                                       .arc({1000, 1000}, {2000, 0}, false)
-                                                       .line({1000, -1000})
-                                                       .path()})});
-  out.push_back(
-      {"half-nanometre shapes",
-       region_of(rectangle("o", -4000001, -4000001, 4000001, 4000001),
-                 {disc("b", 1, 1, 2000001, true), slot("s", -3000001, 3000001, 3000001, 500001)})});
-  out.push_back(
-      {"tiny circles", region_of(rectangle("o", -100, -100, 100, 100),
-                                 {disc("a", 0, 0, 1, true), disc("b", 10, 0, 3, false),
-                                  disc("c", 30, 0, 7, true), disc("d", 60, 1, 13, true)})});
+  for (NamedRegion& r : internal::checked_regions()) out.push_back(std::move(r));
   return out;
 }
 

@@ -13,15 +13,13 @@
 namespace hv::curves {
 namespace {
 
+using internal::disc;
+using internal::fans;
+using internal::half_disc_outline;
 using internal::polygon;
 using internal::rectangle;
+using internal::region_from;
 using internal::RingBuilder;
-
-Region region_of(CurvePath outline, std::vector<CurvePath> openings = {}) {
-  auto built = build_region(std::move(outline), std::move(openings));
-  if (!built) ADD_FAILURE() << debug_text(built.error());
-  return std::move(built).value();
-}
 
 const ArcEdge& arc_of(const CurvePath& path, std::size_t edge = 0) {
   return *path.edges.at(edge).arc();
@@ -36,17 +34,8 @@ std::vector<SampleSegment> chords(const CurvePath& path, std::size_t edge, bool 
   return out;
 }
 
-// A disc of two half circles about (cx, cy).
-CurvePath disc(const std::string& prefix, std::int64_t cx, std::int64_t cy, std::int64_t r,
-               bool clockwise) {
-  return RingBuilder(prefix, {cx + r, cy})
-      .arc({cx - r, cy}, {2 * cx, 2 * cy}, clockwise)
-      .arc({cx + r, cy}, {2 * cx, 2 * cy}, clockwise)
-      .path();
-}
-
 TEST(SampleRegion, LinesKeepTheirVertices) {
-  const Region square = region_of(polygon("s", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+  const Region square = region_from(polygon("s", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
   const auto sampled = sample_region_default(square);
   ASSERT_TRUE(sampled.has_value()) << debug_text(sampled.error());
   ASSERT_EQ(sampled->rings.size(), 1u);
@@ -84,7 +73,7 @@ TEST(SampleRegion, OutlineCounterClockwiseOpeningsClockwiseFromLeastPoint) {
         {{{0, 1}, {0, 9}, {3, 3}}, {"ae2", "ae0", "ae1"}}}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto sampled = sample_region_default(region_of(c.outline, c.openings));
+    const auto sampled = sample_region_default(region_from(c.outline, c.openings));
     ASSERT_TRUE(sampled.has_value()) << debug_text(sampled.error());
     EXPECT_EQ(sampled->rings, c.want);
   }
@@ -263,39 +252,20 @@ TEST(SampleArc, MoreThanHalfATurnIsSplitTwiceFirst) {
   }
 }
 
-// Rings of `total` line edges in all, at most 500 each: fans along y = y0 starting at x0.
-std::vector<CurvePath> fans(std::size_t total, std::int64_t x0, std::int64_t y0) {
-  std::vector<CurvePath> out;
-  std::size_t left = total;
-  for (int k = 0; left > 0; ++k) {
-    const std::size_t edges = left > 503 ? 500 : (left > 500 ? left - 3 : left);
-    std::vector<Pair64> v;
-    const std::int64_t x = x0 + k * 2000000;
-    for (std::size_t i = 0; i + 1 < edges; ++i) {
-      v.push_back({x + static_cast<std::int64_t>(i) * 1000, y0});
-    }
-    v.push_back({x, y0 + 500000});
-    out.push_back(polygon("h" + std::to_string(k) + "_", v));
-    left -= edges;
-  }
-  return out;
-}
-
 TEST(SampleRegion, TooManySamplesNamesTheWall) {
   // The outline's half circle needs n chords; openings of lines fill the budget exactly, and one
   // edge more runs it out at the last opening's last wall.
-  const CurvePath outline =
-      RingBuilder("o", {0, 0}).line({2000000000, 0}).arc({0, 0}, {2000000000, 0}, false).path();
+  const CurvePath outline = half_disc_outline();
   const std::size_t n = sample_ring(outline, kSampleBudget, 1).value().size();
   ASSERT_LT(n, 3000u);
   const auto exact =
-      sample_region_default(region_of(outline, fans(kSampleBudget - n, 400000000, 1000000)));
+      sample_region_default(region_from(outline, fans(kSampleBudget - n, 400000000, 1000000)));
   ASSERT_TRUE(exact.has_value()) << debug_text(exact.error());
   EXPECT_EQ(edge_count_sum(exact->rings), kSampleBudget);
   EXPECT_EQ(exact->chord_error, kChordErrorNm);
 
   const std::vector<CurvePath> over = fans(kSampleBudget - n + 1, 400000000, 1000000);
-  EXPECT_EQ(sample_region_default(region_of(outline, over)),
+  EXPECT_EQ(sample_region_default(region_from(outline, over)),
             std::unexpected(SampleError::too_many_samples(over.back().edges.back().name())));
 
   // The budget runs out inside an arc: the disc sampled after the fans is one chord short.
@@ -304,7 +274,7 @@ TEST(SampleRegion, TooManySamplesNamesTheWall) {
   const CurvePath box = rectangle("o", -2000000000, -2000000000, 2000000000, 2000000000);
   std::vector<CurvePath> openings = fans(kSampleBudget - 4 - (disc_first - 1), 1200000000, 0);
   openings.push_back(disc_ring);
-  EXPECT_EQ(sample_region_default(region_of(box, openings)),
+  EXPECT_EQ(sample_region_default(region_from(box, openings)),
             std::unexpected(SampleError::too_many_samples("de0")));
 }
 
@@ -313,32 +283,16 @@ TEST(SampleRegion, ChordCuttingANeighbourFails) {
   // chords lie outside it, in the material. Opening 2's apex pokes into the gap between one
   // chord and the arc: the exact region is valid, the sampled one is not.
   const CurvePath outline = rectangle("o", -10000000, -10000000, 10000000, 10000000);
-  const CurvePath notch = RingBuilder("n", {-1000000, 0})
-                              .arc({1000000, 0}, {0, 1500000}, false)
-                              .line({1000000, -2000000})
-                              .line({-1000000, -2000000})
-                              .line({-1000000, 0})
-                              .path();
-  const auto alone = sample_region_default(region_of(outline, {notch}));
+  const CurvePath notch = internal::notch();
+  const auto alone = sample_region_default(region_from(outline, {notch}));
   ASSERT_TRUE(alone.has_value()) << debug_text(alone.error());
   const auto arc_chords = chords(notch, 0, false);
   ASSERT_GE(arc_chords.size(), 4u);
-  const SampleSegment& c = arc_chords[1];
-  const double mx = (static_cast<double>(c.start_x) + static_cast<double>(c.end_x)) / 2;
-  const double my = (static_cast<double>(c.start_y) + static_cast<double>(c.end_y)) / 2;
-  const double dx = mx;
-  const double dy = my - 750000;
-  const double d = std::hypot(dx, dy);
-  const double gap = 1250000 - d;  // the sagitta at the chord's middle
-  ASSERT_GT(gap, 100);
   // The apex halfway between chord and arc, then a triangle pointing away from the arc.
-  const Pair64 apex{static_cast<std::int64_t>(std::llround(mx + dx / d * gap / 2)),
-                    static_cast<std::int64_t>(std::llround(my + dy / d * gap / 2))};
-  const std::int64_t ax = apex[0];
-  const std::int64_t ay = apex[1];
-  const CurvePath tooth =
-      polygon("t", {{ax, ay}, {ax + 50000, ay + 300000}, {ax - 50000, ay + 300000}});
-  const Region region = region_of(outline, {notch, tooth});
+  const internal::ChordGap gap = internal::notch_chord_gap(arc_chords[1]);
+  ASSERT_GT(gap.sagitta, 100);
+  const CurvePath tooth = internal::tooth(gap.apex);
+  const Region region = region_from(outline, {notch, tooth});
   EXPECT_EQ(sample_region_default(region),
             std::unexpected(SampleError::sample_crossing("ne0", "te0")));
 }
@@ -346,7 +300,7 @@ TEST(SampleRegion, ChordCuttingANeighbourFails) {
 TEST(SampleRegion, OverridesAreMappedAndChecked) {
   // The region is on a half-nanometre grid (scale 2); the override is the same ring on whole
   // nanometres, mapped by v -> 2·v − offset.
-  const Region region = region_of(rectangle("o", 0, 0, 20, 20));
+  const Region region = region_from(rectangle("o", 0, 0, 20, 20));
   const std::vector<std::optional<CurvePath>> same = {rectangle("w", 1, 2, 11, 12)};
   const auto mapped = sample_region(region, 2, {2, 4}, same);
   ASSERT_TRUE(mapped.has_value()) << debug_text(mapped.error());
@@ -368,12 +322,12 @@ TEST(SampleRegion, OverridesAreMappedAndChecked) {
 
   // A ring with an arc, overridden by straight lines: the chord error still says 5000, and the
   // override's straight segment is checked against the ring's exact edges.
-  const Region rounded = region_of(RingBuilder("r", {0, 0})
-                                       .line({20, 0})
-                                       .arc({20, 20}, {40, 20}, false)
-                                       .line({0, 20})
-                                       .line({0, 0})
-                                       .path());
+  const Region rounded = region_from(RingBuilder("r", {0, 0})
+                                         .line({20, 0})
+                                         .arc({20, 20}, {40, 20}, false)
+                                         .line({0, 20})
+                                         .line({0, 0})
+                                         .path());
   const std::vector<std::optional<CurvePath>> straight = {rectangle("w", 0, 0, 10, 10)};
   const auto flat = sample_region(rounded, 2, {0, 0}, straight);
   ASSERT_TRUE(flat.has_value()) << debug_text(flat.error());
@@ -408,8 +362,8 @@ TEST(CheckRingsDisjoint, OrderOfChecks) {
   // Outline 0..100 counter-clockwise, openings clockwise. The lists stand for sampled rings and
   // are altered to show each failure.
   const Region region =
-      region_of(rectangle("o", 0, 0, 100, 100),
-                {rectangle("a", 10, 10, 20, 20, true), rectangle("b", 40, 40, 60, 60, true)});
+      region_from(rectangle("o", 0, 0, 100, 100),
+                  {rectangle("a", 10, 10, 20, 20, true), rectangle("b", 40, 40, 60, 60, true)});
   const auto outline = ring_segments({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
   const auto outline_cw = ring_segments({{0, 0}, {0, 100}, {100, 100}, {100, 0}});
   const auto a = ring_segments({{10, 10}, {10, 20}, {20, 20}, {20, 10}});
@@ -569,7 +523,7 @@ TEST(CheckRingsDisjoint, PrunedSearchKeepsTheFirstFailure) {
                 .path());
       }
     }
-    const Region region = region_of(rectangle("o", 0, 0, 3 * kCell, 3 * kCell), openings);
+    const Region region = region_from(rectangle("o", 0, 0, 3 * kCell, 3 * kCell), openings);
     std::vector<std::vector<SampleSegment>> lists;
     for (const CurvePath& ring : region.rings) {
       lists.push_back(sample_ring(ring, kSampleBudget, 1).value());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,17 @@ std::string python(const std::string& program) {
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
   pclose(pipe);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// Runs a python3 script file and returns its standard output.
+std::string python_file(const std::string& path) {
+  FILE* pipe = popen(("/usr/bin/python3 '" + path + "'").c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  pclose(pipe);
   return out;
 }
 
@@ -74,6 +86,56 @@ TEST(PiInterval, ConcurrentFirstUseAgrees) {
     EXPECT_EQ(seen[i], pi_interval());
   }
   EXPECT_EQ(&pi_interval(), &pi_interval());
+}
+
+// Every enclosure end is digested downstream, so the ends themselves are pinned: an independent
+// re-derivation in Python integers (testdata/trig_ends.py) follows the same series and directed
+// roundings, and each end must agree exactly. One rounding step taken the other way, one term more
+// or less, or a remainder unit added or dropped changes a digit here.
+TEST(TrigEnds, AgreeWithIndependentDerivation) {
+  const std::string out = python_file(HV_TEST_DATA "/trig_ends.py");
+  std::istringstream lines(out);
+  std::string name;
+  int rows = 0;
+  while (lines >> name) {
+    if (name == "terms") {
+      // The pi series stop after 84 and 24 terms; at x = 1/2 the cap of 192 is reached.
+      int a = 0, b = 0, c = 0;
+      lines >> a >> b >> c;
+      EXPECT_EQ(a, 84);
+      EXPECT_EQ(b, 24);
+      EXPECT_EQ(c, kAtanTermCap);
+      continue;
+    }
+    std::string lo, hi;
+    lines >> lo >> hi;
+    SCOPED_TRACE(name);
+    const ExactInterval want{mpz_class(lo), mpz_class(hi)};
+    std::vector<std::string> parts;
+    std::istringstream fields(name);
+    for (std::string f; std::getline(fields, f, '/');) parts.push_back(f);
+    ASSERT_EQ(parts.size() == 1 || parts.size() == 3, true);
+    ExactInterval got;
+    const std::string& kind = parts[0];
+    if (kind == "pi") {
+      got = pi_interval();
+    } else if (kind == "atan_series") {
+      got = atan_series(mpz_class(parts[1]), mpz_class(parts[2]));
+    } else if (kind == "atan_reduced") {
+      got = atan_reduced(mpz_class(parts[1]), mpz_class(parts[2]));
+    } else if (kind == "quarter_sine") {
+      got = quarter_sine(std::stoull(parts[1]), std::stoull(parts[2]));
+    } else if (kind == "turn_cos" || kind == "turn_sin") {
+      const auto [cos, sin] = turn_cos_sin(std::stoll(parts[1]), std::stoll(parts[2]));
+      got = kind == "turn_cos" ? cos : sin;
+    } else {
+      FAIL() << "unknown row";
+    }
+    EXPECT_EQ(got.lo, want.lo);
+    EXPECT_EQ(got.hi, want.hi);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 19);
 }
 
 TEST(AtanSeries, EnclosesReferenceValues) {

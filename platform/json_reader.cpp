@@ -390,25 +390,10 @@ bool JsonReader::begin_object() {
 }
 
 bool JsonReader::next_key(std::string_view& key, bool& more) {
-  if (failed_) return false;
   char c = 0;
-  if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing an object");
-  if (c == '}') {
-    ++pos_;
-    --depth_;
-    more = false;
-    return true;
-  }
-  if (first_[depth_] != 0) {
-    first_[depth_] = 0;
-  } else {
-    if (c != ',') return fail_at_next("expected `,` or `}`");
-    ++pos_;
-    if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing a value");
-    if (c == '}') return fail_at_next("trailing comma");
-  }
+  if (!next_item('}', "EOF while parsing an object", "expected `,` or `}`", c, more)) return false;
+  if (!more) return true;
   if (c != '"') return fail_at_next("key must be a string");
-  more = true;
   return read_string(key);
 }
 

@@ -124,6 +124,11 @@ class JsonReader {
   [[nodiscard]] bool read_escape();
   [[nodiscard]] bool read_hex4(std::uint32_t& code);
   [[nodiscard]] bool open_container();
+  // Steps to the next item of the open container that `close` ends: consumes `close` and sets
+  // `more` to false, or consumes the comma before every item but the first and leaves `c` on the
+  // item's first byte. `eof_message` and `separator_message` name the container's refusals.
+  [[nodiscard]] bool next_item(char close, const char* eof_message, const char* separator_message,
+                               char& c, bool& more);
   bool fail_at(std::size_t offset, std::string message);
 
   const char* data_;
@@ -178,11 +183,11 @@ inline bool JsonReader::peek(Next& next) {
   }
 }
 
-inline bool JsonReader::next_element(bool& more) {
+inline bool JsonReader::next_item(char close, const char* eof_message,
+                                  const char* separator_message, char& c, bool& more) {
   if (failed_) return false;
-  char c = 0;
-  if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing a list");
-  if (c == ']') {
+  if (!skip_space_and_peek(c)) return fail_at_next(eof_message);
+  if (c == close) {
     ++pos_;
     --depth_;
     more = false;
@@ -191,13 +196,18 @@ inline bool JsonReader::next_element(bool& more) {
   if (first_[depth_] != 0) {
     first_[depth_] = 0;
   } else {
-    if (c != ',') return fail_at_next("expected `,` or `]`");
+    if (c != ',') return fail_at_next(separator_message);
     ++pos_;
     if (!skip_space_and_peek(c)) return fail_at_next("EOF while parsing a value");
-    if (c == ']') return fail_at_next("trailing comma");
+    if (c == close) return fail_at_next("trailing comma");
   }
   more = true;
   return true;
+}
+
+inline bool JsonReader::next_element(bool& more) {
+  char c = 0;
+  return next_item(']', "EOF while parsing a list", "expected `,` or `]`", c, more);
 }
 
 inline bool JsonReader::begin_member_value() {
