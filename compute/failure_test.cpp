@@ -62,7 +62,9 @@ TEST(Failure, OnlyWireNamesRead) {
   const Row rows[] = {
       {R"("Stale")", "unknown variant `Stale`, expected " + all + " at line 1 column 7"},
       {R"("")", "unknown variant ``, expected " + all + " at line 1 column 2"},
-      {"19", "invalid type: integer `19`, expected enum Failure at line 1 column 2"},
+      {"19", "expected value at line 1 column 1"},
+      {" null", "expected value at line 1 column 2"},
+      {R"(["stale"])", "expected value at line 1 column 1"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.doc);

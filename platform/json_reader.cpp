@@ -347,17 +347,20 @@ bool JsonReader::read_escape() {
     case 'u': {
       std::uint32_t code = 0;
       if (!read_hex4(code)) return false;
-      if (code >= 0xDC00 && code <= 0xDFFF) return fail("invalid unicode code point");
+      // The surrogate refusals name the pair as a whole: a trailing surrogate without its
+      // leading one is as lone as a leading one without its partner.
+      if (code >= 0xDC00 && code <= 0xDFFF) return fail("lone leading surrogate in hex escape");
       if (code >= 0xD800 && code <= 0xDBFF) {
         // A leading surrogate must be followed by an escaped trailing one.
         if (pos_ == end_) return fail("EOF while parsing a string");
-        if (data_[pos_] != '\\' || pos_ + 1 == end_ || data_[pos_ + 1] != 'u') {
-          return fail("invalid unicode code point");
-        }
-        pos_ += 2;
+        if (data_[pos_] != '\\') return fail("unexpected end of hex escape");
+        ++pos_;
+        if (pos_ == end_) return fail("EOF while parsing a string");
+        if (data_[pos_] != 'u') return fail("unexpected end of hex escape");
+        ++pos_;
         std::uint32_t low = 0;
         if (!read_hex4(low)) return false;
-        if (low < 0xDC00 || low > 0xDFFF) return fail("invalid unicode code point");
+        if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
         code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
       }
       append_utf8(scratch_, code);

@@ -15,7 +15,8 @@
 //   "EOF while parsing a string", "expected value", "expected ident", "expected `:`",
 //   "expected `,` or `}`", "expected `,` or `]`", "key must be a string", "trailing comma",
 //   "trailing characters", "invalid number", "number out of range", "invalid escape",
-//   "invalid unicode code point",
+//   "invalid unicode code point", "lone leading surrogate in hex escape",
+//   "unexpected end of hex escape",
 //   "control character (\u0000-\u001F) found while parsing a string",
 //   "recursion limit exceeded".
 // A refusal is placed at the last byte the reader consumed (`fail`) or at the byte it looked at

@@ -97,7 +97,9 @@
 // "duplicate field `{}`", "unknown field `{}`, expected {}" (or ", there are no fields"),
 // "unknown variant `{}`, expected {}" (or ", there are no variants"), "invalid length {}, expected
 // {}", "invalid type: {}, expected {}", "invalid value: {}, expected {}", a check's own message,
-// and the reader's syntax refusals (json_reader.hpp). A refusal found while reading the held
+// and the reader's syntax refusals (json_reader.hpp). A unit enumeration read straight from the
+// text refuses a value that is neither a string nor an object with "expected value" (in held
+// content: "invalid type: {}, expected string or map"). A refusal found while reading the held
 // members of a tagged object is placed just after that object.
 #pragma once
 

@@ -670,8 +670,16 @@ TEST(JsonRecord, UnitAndExternalEnumerations) {
       {"unknown unit", &refusal<Target>, R"({"worker":"w","evaluator":"e","backend":"gpu"})",
        "unknown variant `gpu`, expected one of `cpu`, `amd`, `nvidia`, `metal`, `mlx` at line 1 "
        "column 45"},
-      {"unit of the wrong type", &refusal<Target>, R"(["w","e",5])",
-       "invalid type: integer `5`, expected enum Backend at line 1 column 10"},
+      {"error payload not a name", &refusal<Outcome>, R"({"Err":5})",
+       "expected value at line 1 column 8"},
+      {"unit given a number", &refusal<Target>, R"(["w","e",5])",
+       "expected value at line 1 column 10"},
+      {"unit given a boolean", &refusal<Target>, R"(["w","e", true])",
+       "expected value at line 1 column 11"},
+      {"unit given null", &refusal<Target>, R"({"backend":null,"worker":"w","evaluator":"e"})",
+       "expected value at line 1 column 12"},
+      {"unit given an array", &refusal<Target>, R"(["w","e",["cpu"]])",
+       "expected value at line 1 column 10"},
   };
   check_rows(rows);
   EXPECT_EQ(write_json_compact(Outcome(Backend::metal)), R"({"Err":"metal"})");

@@ -662,6 +662,15 @@ bool read_external(Src& s, T& out, const Shape& shape) {
 
 template <class Src, class E, std::size_t N>
 bool read_unit_enum(Src& s, E& out, const json::UnitEnum<E, N>& shape) {
+  if constexpr (!Src::kHeld) {
+    // Straight from the text, a unit enumeration is a name or a one-key object; a value of any
+    // other kind stops the reader before it, as a value it cannot take.
+    Next next = JsonReader::Next::null;
+    if (!s.peek(next)) return false;
+    if (next != Next::string && next != Next::object) {
+      return s.reader().fail_at_next("expected value");
+    }
+  }
   std::size_t chosen = kNone;
   const bool ok = read_named(
       s, shape.name, shape.names,
