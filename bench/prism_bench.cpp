@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <fmt/core.h>
 
 #include <cmath>
 #include <cstdint>
@@ -56,7 +57,7 @@ Region region_4096(std::int64_t bulge) {
   for (int k = 0; k < 7; ++k) {
     const double a = 2 * std::numbers::pi * k / 7;
     const Pair64 centre{std::llround(5e5 * std::cos(a)), std::llround(5e5 * std::sin(a))};
-    rings.push_back(scalloped_ring(centre, 1e5, bulge, true, "h" + std::to_string(k)));
+    rings.push_back(scalloped_ring(centre, 1e5, bulge, true, fmt::format("h{}", k)));
   }
   return hv::curves::internal::region_of(std::move(rings));
 }
