@@ -203,7 +203,7 @@ enum class WidenError : std::uint8_t {
 // ---------------------------------------------------------------------------------------------
 // Exact edges
 
-// A straight edge: owned copies of its spec's fields.
+// A straight edge: owned copies of the fields of the line it was built from.
 struct LineEdge {
   std::string name;
   NamedPoint start;
