@@ -4,7 +4,8 @@
 #     Builds every .cpp of the calling folder (recursively) that is not a test (*_test.cpp),
 #     a fuzz target (*_fuzz.cpp) or a program entry (main.cpp) into the static library hv_NAME,
 #     aliased hv::NAME. Tests of the folder become one GoogleTest binary NAME_test registered
-#     with CTest; each *_fuzz.cpp becomes a libFuzzer target NAME_<stem> when HV_FUZZ is on.
+#     with CTest; each *_fuzz.cpp becomes a libFuzzer target named after the file when HV_FUZZ
+#     is on.
 #     TEST_DEPS adds libraries the tests alone link.
 #   hv_program(NAME SRCS <files...> DEPS <targets...>)
 
