@@ -12,13 +12,14 @@
 #include <expected>
 #include <string>
 
+#include "curves/bigint.hpp"
 #include "platform/json_record.hpp"
 
 namespace hv::compute {
 
 // Signed and unsigned 128-bit integers: every product of two coordinate differences fits.
-__extension__ typedef __int128 Int128;
-__extension__ typedef unsigned __int128 UInt128;
+using Int128 = curves::i128;
+using UInt128 = curves::u128;
 
 // A point (or a difference of points) in the plane, x then y.
 struct Point2 {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "curves/internal/int128.hpp"
 #include "platform/check.hpp"
 
 namespace hv::compute {
 namespace {
+
+using curves::internal::magnitude;
 
 struct Diff {
   Int128 x;
@@ -21,10 +24,6 @@ Int128 cross(Diff u, Diff v) noexcept { return u.x * v.y - u.y * v.x; }
 Int128 dot(Diff u, Diff v) noexcept { return u.x * v.x + u.y * v.y; }
 
 int sign(Int128 v) noexcept { return (v > 0) - (v < 0); }
-
-UInt128 magnitude(Int128 v) noexcept {
-  return v < 0 ? UInt128{0} - static_cast<UInt128>(v) : static_cast<UInt128>(v);
-}
 
 template <typename T>
 Ordering compare(T lhs, T rhs) noexcept {
@@ -113,7 +112,7 @@ Ordering cmp_point_segment_distance(Point2 a, Point2 b, Point2 p, std::int64_t r
   const Diff e = diff(p, a);
   const Int128 t = dot(e, d);
   const Int128 length2 = dot(d, d);
-  const UInt128 r_mag = r < 0 ? UInt128{0} - static_cast<UInt128>(r) : static_cast<UInt128>(r);
+  const UInt128 r_mag = magnitude(r);
   const UInt128 r2 = r_mag * r_mag;
   if (t <= 0) return compare(static_cast<UInt128>(dot(e, e)), r2);
   if (t >= length2) {

@@ -9,21 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "curves/bigint.hpp"
+
 namespace hv::compute {
 namespace {
 
 using Ring = std::vector<Point2>;
 
-mpz_class big(Int128 v) {
-  const bool negative = v < 0;
-  UInt128 m = negative ? UInt128{0} - static_cast<UInt128>(v) : static_cast<UInt128>(v);
-  mpz_class hi = static_cast<unsigned long>(m >> 64);
-  mpz_class lo = static_cast<unsigned long>(m & ~std::uint64_t{0});
-  mpz_class r = (hi << 64) + lo;
-  return negative ? mpz_class(-r) : r;
-}
+mpz_class big(Int128 v) { return curves::bigint_from_i128(v); }
 
-mpz_class big(std::int64_t v) { return mpz_class(static_cast<long>(v)); }
+mpz_class big(std::int64_t v) { return curves::bigint_from_i64(v); }
 
 }  // namespace
 
