@@ -1,12 +1,13 @@
 #include "curves/decimal.hpp"
 
 #include "curves/bigint.hpp"
+#include "curves/identifier.hpp"
 
 namespace hv::curves {
 namespace {
 
 const mpz_class kE4 = 10000;
-const mpz_class kNmLimitBig = 1000000000000;
+const mpz_class kNmLimitBig = bigint_from_i64(kNmLimit);
 
 }  // namespace
 

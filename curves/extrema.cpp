@@ -7,12 +7,6 @@
 #include "platform/check.hpp"
 
 namespace hv::curves {
-namespace {
-
-bool in_doubled_range(std::int64_t v) { return v >= -kDoubledLimit && v <= kDoubledLimit; }
-
-}  // namespace
-
 Pair128 arc_tangent(const ArcEdge& arc, Pair64 p) {
   const Pair128 w = centre_vector(p, arc.denominator, arc.center());
   const auto g =
@@ -81,9 +75,7 @@ std::expected<bool, OrientationError> ring_orientation(const CurvePath& path) {
 std::expected<PointLocation, LocationError> point_in_path(const CurvePath& path,
                                                           Pair64 doubled_point) {
   if (!path.closed) return std::unexpected(LocationError::NotClosed);
-  if (!in_doubled_range(doubled_point[0]) || !in_doubled_range(doubled_point[1])) {
-    return std::unexpected(LocationError::OutOfRange);
-  }
+  if (any_outside_doubled_range(doubled_point)) return std::unexpected(LocationError::OutOfRange);
   std::int32_t sum = 0;
   for (std::size_t i = 0; i < path.edges.size(); ++i) {
     const WindingStep step = edge_winding(EdgeView(path.edges[i]), doubled_point);

@@ -6,14 +6,10 @@
 namespace hv::curves {
 namespace {
 
-bool in_nm_range(std::int64_t v) noexcept { return v >= -kNmLimit && v <= kNmLimit; }
-
 std::optional<EdgeError> line_error(const EdgeView& e) noexcept {
   const Pair64 s = e.start();
   const Pair64 t = e.end();
-  if (!in_nm_range(s[0]) || !in_nm_range(s[1]) || !in_nm_range(t[0]) || !in_nm_range(t[1])) {
-    return EdgeError::Coordinate;
-  }
+  if (any_outside_nm_range(s, t)) return EdgeError::Coordinate;
   if (s == t) return EdgeError::SameEndpoints;
   return std::nullopt;
 }

@@ -22,9 +22,7 @@ using internal::magnitude;
 constexpr i128 kCenterLimit = static_cast<i128>(48) * 1000000000000 * 1000000000000 * 1000000000000;
 constexpr i128 kDenominatorLimit = static_cast<i128>(16) * 1000000000000 * 1000000000000;
 
-bool in_nm_range(std::int64_t v) noexcept { return v >= -kNmLimit && v <= kNmLimit; }
-
-bool point_in_range(Pair64 p) noexcept { return in_nm_range(p[0]) && in_nm_range(p[1]); }
+bool point_in_range(Pair64 p) noexcept { return !any_outside_nm_range(p); }
 
 i128 sq(i128 v) noexcept { return v * v; }
 
@@ -343,10 +341,8 @@ std::expected<ArcEdge, ArcError> resolve_curve_edge(const EdgeSpec::Arc& spec) {
     clockwise = k < 0;
   } else if (const auto* given = std::get_if<ArcShape::Center>(&spec.shape.value)) {
     const Pair64 twice = given->twice_center_nm;
-    if (twice[0] < -kDoubledLimit || twice[0] > kDoubledLimit || twice[1] < -kDoubledLimit ||
-        twice[1] > kDoubledLimit) {
+    if (any_outside_doubled_range(twice))
       return std::unexpected(arc_error(ArcErrorCode::BadCenter));
-    }
     center = reduce_center({0, 0}, pair_widen(twice), 2);
     clockwise = given->clockwise;
   } else {

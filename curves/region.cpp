@@ -15,11 +15,6 @@
 namespace hv::curves {
 namespace {
 
-bool in_doubled_range(Pair64 p) {
-  return p[0] >= -kDoubledLimit && p[0] <= kDoubledLimit && p[1] >= -kDoubledLimit &&
-         p[1] <= kDoubledLimit;
-}
-
 // The winding number of a ring around a doubled-grid point. *on_edge is set to the first edge
 // that holds the point (the sum is then 0), or to the edge count when none does.
 std::int32_t winding_sum(const CurvePath& ring, Pair64 doubled_point, std::size_t* on_edge) {
@@ -146,7 +141,7 @@ std::string debug_text(const RegionError& error) {
 bool first_vertex_inside(std::span<const CurvePath> rings, std::size_t index,
                          std::size_t container) {
   const Pair64 p = pair_double(rings[index].edges.front().start().position_nm);
-  if (!rings[container].closed || !in_doubled_range(p)) return false;
+  if (!rings[container].closed || any_outside_doubled_range(p)) return false;
   std::size_t on_edge = 0;
   const std::int32_t sum = winding_sum(rings[container], p, &on_edge);
   return on_edge == rings[container].edges.size() && sum != 0;
@@ -201,7 +196,7 @@ std::expected<RegionLocation, LocationError> locate_in_region(const Region& regi
   if (region.rings.empty()) return RegionLocation{Kind::InsideRegion, 0, 0};
   const CurvePath& outline = region.rings[0];
   if (!outline.closed) return std::unexpected(LocationError::NotClosed);
-  if (!in_doubled_range(doubled_point)) return std::unexpected(LocationError::OutOfRange);
+  if (any_outside_doubled_range(doubled_point)) return std::unexpected(LocationError::OutOfRange);
   if (outline.edges.empty()) return RegionLocation{Kind::OutsideRegion, 0, 0};
   std::size_t on_edge = 0;
   if (winding_sum(outline, doubled_point, &on_edge) == 0) {

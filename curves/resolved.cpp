@@ -96,11 +96,11 @@ std::string debug_text(const BoundaryError& error) {
 }
 
 std::optional<i128> parse_decimal_i128(std::string_view text) {
-  if (text.empty() || text.size() > kMaxDecimalBytes || text == "+" || text == "-") {
-    return std::nullopt;
-  }
+  if (text.empty() || text.size() > kMaxDecimalBytes) return std::nullopt;
+  // A lone "-", leading zeros and "-0" read as a value whose text differs: the round trip at the
+  // end refuses them.
   const bool negative = text[0] == '-';
-  const std::size_t first = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  const std::size_t first = negative ? 1 : 0;
   // A negative value may reach 2^127, a positive one 2^127 - 1.
   const u128 limit = static_cast<u128>(kI128Max) + (negative ? 1 : 0);
   u128 mag = 0;
@@ -126,7 +126,7 @@ std::expected<WorkingGrid, BoundaryError> working_grid(const Boundary& boundary)
     for (const ResolvedSpan& span : spans) {
       if (out_of_range) return;
       const Point p = span.start_twice_nm;
-      if (!half_nm_in_range(p[0]) || !half_nm_in_range(p[1])) {
+      if (any_outside_doubled_range(p)) {
         out_of_range = true;
         return;
       }
@@ -170,9 +170,7 @@ std::expected<CurvePath, BoundaryError> ring_to_path(const WorkingGrid& grid, st
       const std::int64_t v = span.start_twice_nm[a];
       g[a] = grid.scale == 1 ? v / 2 : v - grid.offset[a];
     }
-    if (g[0] < -kNmLimit || g[0] > kNmLimit || g[1] < -kNmLimit || g[1] > kNmLimit) {
-      return std::unexpected(error(BoundaryError::FrameOverflow{ring}));
-    }
+    if (any_outside_nm_range(g)) return std::unexpected(error(BoundaryError::FrameOverflow{ring}));
     std::string name;
     do {
       name = fmt::format("p{}", counter++);

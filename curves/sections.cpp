@@ -10,8 +10,6 @@ namespace {
 constexpr std::size_t kMinVertices = 3;
 constexpr std::size_t kMaxVertices = 512;
 
-bool in_nm_range(std::int64_t v) { return v >= -kNmLimit && v <= kNmLimit; }
-
 }  // namespace
 
 Pair64 section_vertex(std::span<const Pair64> p, std::span<const Pair64> q, int t, std::size_t i) {
@@ -65,7 +63,7 @@ std::optional<LoftMeasure> planar_loft_volume(std::span<const Pair64> p, std::sp
   }
   for (const auto polygon : {p, q}) {
     for (const Pair64& v : polygon) {
-      if (!in_nm_range(v[0]) || !in_nm_range(v[1])) return std::nullopt;
+      if (any_outside_nm_range(v)) return std::nullopt;
     }
   }
   const SectionTerms terms[3] = {loft_polygon_term(p, q, 0), loft_polygon_term(p, q, 1),
