@@ -17,8 +17,7 @@ i128 squared_distance(Pair64 p, Pair64 q) {
 }  // namespace
 
 std::int8_t arc_distance_sign(const ArcEdge& arc, Pair64 p, std::int64_t v, bool far) {
-  const Pair128 centre{arc.center_x, arc.center_y};
-  Pair128 ray = centre_vector(p, arc.denominator, centre);
+  Pair128 ray = centre_vector(p, arc.denominator, arc.center());
   // The farthest point of the circle lies opposite p.
   if (far) ray = pair_neg(ray);
   if (sector_contains_direction(arc, ray)) {
@@ -37,7 +36,7 @@ std::int8_t arc_distance_sign(const ArcEdge& arc, Pair64 p, std::int64_t v, bool
 }
 
 std::int8_t direction_side(const ArcEdge& arc, const BigPair& d, std::int8_t e, Pair64 p) {
-  const Pair128 r = centre_vector(p, arc.denominator, Pair128{arc.center_x, arc.center_y});
+  const Pair128 r = centre_vector(p, arc.denominator, arc.center());
   const mpz_class side = d[1] * bigint_from_i128(r[0]) - d[0] * bigint_from_i128(r[1]);
   const std::int8_t s = static_cast<std::int8_t>(sign_of(side) * e);
   return arc.clockwise ? static_cast<std::int8_t>(-s) : s;
@@ -46,10 +45,9 @@ std::int8_t direction_side(const ArcEdge& arc, const BigPair& d, std::int8_t e, 
 bool sector_contains_big_direction(const ArcEdge& arc, const BigPair& d, std::int8_t e) {
   const bool after_start = direction_side(arc, d, e, arc.start()) >= 0;
   const bool before_end = direction_side(arc, d, e, arc.end()) <= 0;
-  const Pair128 centre{arc.center_x, arc.center_y};
   const mpz_class turn =
-      oriented_cross(arc.clockwise, centre_vector(arc.start(), arc.denominator, centre),
-                     centre_vector(arc.end(), arc.denominator, centre));
+      oriented_cross(arc.clockwise, centre_vector(arc.start(), arc.denominator, arc.center()),
+                     centre_vector(arc.end(), arc.denominator, arc.center()));
   // Up to a half turn the sector is the intersection of two half planes, beyond it their union.
   return turn >= 0 ? (after_start && before_end) : (after_start || before_end);
 }

@@ -113,8 +113,9 @@ void prism_arc_run_terms(ExactArea& acc, std::span<const PathEdge> ring,
       const std::size_t i = (first + j) % n;
       polygon += point_cross(ring[i].start().position_nm, ring[i].end().position_nm);
       if (!ring[i].is_arc()) continue;
-      ExactInterval residual = acc.residual.value_or(ExactInterval{0, 0});
-      acc.residual =
+      if (!acc.residual) acc.residual = ExactInterval{0, 0};
+      ExactInterval& residual = *acc.residual;
+      residual =
           sign > 0 ? interval_add(residual, segments[i]) : interval_sub(residual, segments[i]);
     }
   }

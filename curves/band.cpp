@@ -7,10 +7,6 @@
 namespace hv::curves {
 namespace {
 
-bool centre_in_range(Pair64 p) {
-  return p[0] >= -kNmLimit && p[0] <= kNmLimit && p[1] >= -kNmLimit && p[1] <= kNmLimit;
-}
-
 SurdPair side_point(const mpz_class& b, Pair64 p, const Pair128& v, std::int64_t step) {
   SurdPair point;
   for (std::size_t i = 0; i < 2; ++i) {
@@ -69,7 +65,7 @@ std::array<BandEnd, 2> band_ends(const std::array<Pair64, 2>& points, const ArcE
 
 std::expected<Ordering, BandError> point_within_band(const Band& band, Pair64 p,
                                                      std::uint64_t diameter_nm) {
-  if (!centre_in_range(p)) return std::unexpected(BandError{BandErrorCode::OutOfRange, {}});
+  if (any_outside_nm_range(p)) return std::unexpected(BandError{BandErrorCode::OutOfRange, {}});
   if (diameter_nm > kMaxBandWidthNm) return std::unexpected(BandError{BandErrorCode::Width, {}});
   const std::int64_t reach = static_cast<std::int64_t>(diameter_nm + band.width_nm);
   return static_cast<Ordering>(arc_distance_sign(band.arc, p, reach, false));
@@ -77,7 +73,7 @@ std::expected<Ordering, BandError> point_within_band(const Band& band, Pair64 p,
 
 std::expected<Ordering, BandError> band_within_disc(const Band& band, Pair64 p,
                                                     std::uint64_t diameter_nm) {
-  if (!centre_in_range(p)) return std::unexpected(BandError{BandErrorCode::OutOfRange, {}});
+  if (any_outside_nm_range(p)) return std::unexpected(BandError{BandErrorCode::OutOfRange, {}});
   if (diameter_nm < 1 || diameter_nm > kMaxBandWidthNm) {
     return std::unexpected(BandError{BandErrorCode::Width, {}});
   }

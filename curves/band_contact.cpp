@@ -35,11 +35,17 @@ std::int8_t bands_contact(const Band& a, const Band& b) {
   const mpz_class x1 = 4 * a.arc.radius_sq * db * db;
   const mpz_class x2 = 4 * b.arc.radius_sq * da * da;
   const mpz_class w = bigint_from_i64(m) * da * db;
-  for (const std::int8_t sa : {std::int8_t{-1}, std::int8_t{1}}) {
-    for (const std::int8_t sb : {std::int8_t{-1}, std::int8_t{1}}) {
-      if (sector_contains_big_direction(a.arc, delta, sa) &&
-          sector_contains_big_direction(b.arc, delta, sb)) {
-        c = std::min(c, surd_sum_abs_cmp(x0, x1, x2, w, sa, sb));
+  // Each arc's sector is tested once per direction, not once per pairing.
+  constexpr std::int8_t kSides[] = {-1, 1};
+  const bool a_meets[] = {sector_contains_big_direction(a.arc, delta, kSides[0]),
+                          sector_contains_big_direction(a.arc, delta, kSides[1])};
+  if (!a_meets[0] && !a_meets[1]) return c;
+  const bool b_meets[] = {sector_contains_big_direction(b.arc, delta, kSides[0]),
+                          sector_contains_big_direction(b.arc, delta, kSides[1])};
+  for (std::size_t i = 0; i < 2; ++i) {
+    for (std::size_t j = 0; j < 2; ++j) {
+      if (a_meets[i] && b_meets[j]) {
+        c = std::min(c, surd_sum_abs_cmp(x0, x1, x2, w, kSides[i], kSides[j]));
       }
     }
   }

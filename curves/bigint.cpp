@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "curves/internal/int128.hpp"
+
 namespace hv::curves {
 
 mpz_class bigint_from_i64(std::int64_t v) {
@@ -27,9 +29,7 @@ mpz_class bigint_from_u128(u128 v) {
 }
 
 mpz_class bigint_from_i128(i128 v) {
-  // The magnitude is taken in unsigned arithmetic, so the most negative value negates cleanly.
-  const u128 magnitude = v < 0 ? static_cast<u128>(0) - static_cast<u128>(v) : static_cast<u128>(v);
-  mpz_class r = bigint_from_u128(magnitude);
+  mpz_class r = bigint_from_u128(internal::magnitude(v));
   if (v < 0) mpz_neg(r.get_mpz_t(), r.get_mpz_t());
   return r;
 }
@@ -135,7 +135,7 @@ std::string decimal_text(const mpz_class& n) { return n.get_str(10); }
 
 std::string decimal_text(i128 v) {
   const bool negative = v < 0;
-  u128 magnitude = negative ? static_cast<u128>(0) - static_cast<u128>(v) : static_cast<u128>(v);
+  u128 magnitude = internal::magnitude(v);
   char digits[40];
   std::size_t at = sizeof(digits);
   do {

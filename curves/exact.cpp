@@ -36,8 +36,6 @@ std::expected<ExactInterval, NarrowFailure> require_positive_narrow(ExactInterva
   return a;
 }
 
-bool in_doubled_range(std::int64_t v) { return v >= -kDoubledLimit && v <= kDoubledLimit; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -66,7 +64,7 @@ ExactInterval interval_mul_q384(const ExactInterval& a, const ExactInterval& b) 
   ExactInterval r;
   mpz_mul(r.lo.get_mpz_t(), a.lo.get_mpz_t(), b.lo.get_mpz_t());
   mpz_fdiv_q_2exp(r.lo.get_mpz_t(), r.lo.get_mpz_t(), kQ384Bits);
-  // ceil(x / 2^384) equals (x + 2^384 - 1) >> 384 for every integer x.
+  // The lower end's shift rounds toward minus infinity, the upper end's toward plus infinity.
   mpz_mul(r.hi.get_mpz_t(), a.hi.get_mpz_t(), b.hi.get_mpz_t());
   mpz_cdiv_q_2exp(r.hi.get_mpz_t(), r.hi.get_mpz_t(), kQ384Bits);
   return r;
@@ -249,10 +247,7 @@ Pair128 point_difference(Pair64 a, Pair64 b) {
 }
 
 std::expected<ExactBox, BoxError> exact_box(Pair64 c0, Pair64 c1) {
-  if (!in_doubled_range(c0[0]) || !in_doubled_range(c0[1]) || !in_doubled_range(c1[0]) ||
-      !in_doubled_range(c1[1])) {
-    return std::unexpected(BoxError::OutOfRange);
-  }
+  if (any_outside_doubled_range(c0, c1)) return std::unexpected(BoxError::OutOfRange);
   if (c0[0] > c1[0] || c0[1] > c1[1]) return std::unexpected(BoxError::Inverted);
   return ExactBox{doubled_coord(c0[0]), doubled_coord(c0[1]), doubled_coord(c1[0]),
                   doubled_coord(c1[1])};

@@ -40,8 +40,17 @@ ExactInterval halved(const ExactInterval& a) {
   return {floor_div(a.lo, two), ceil_div(a.hi, two)};
 }
 
-ExactInterval with_residual(ExactInterval value, const std::optional<ExactInterval>& residual) {
-  return residual ? interval_add(value, *residual) : value;
+// The enclosure of (A + B·pi) / C, plus the residual when there is one.
+ExactInterval area_interval(const ExactArea& area) {
+  ExactInterval value = angle_interval(area.rational, area.pi_coefficient, area.denominator);
+  return area.residual ? interval_add(value, *area.residual) : value;
+}
+
+// Sets the area's (A, B, C) to the term; the residual is left as it is.
+void set_terms(ExactArea& area, AreaTerm term) {
+  area.rational = std::move(term[0]);
+  area.pi_coefficient = std::move(term[1]);
+  area.denominator = std::move(term[2]);
 }
 
 // Appends one wall: its length joins the perimeter, its face area is length × depth, and the face
@@ -110,14 +119,10 @@ Measured measure_section_exact(const Region& region, std::uint64_t depth_nm,
   // Coordinate units to nm²: C gains u², and the doubled residual is halved on the way.
   const std::int64_t units_sq = units_per_nm * units_per_nm;
   ExactArea& exact = m.exact_area;
-  AreaTerm reduced = reduce_by_gcd3(exact.rational, exact.pi_coefficient,
-                                    exact.denominator * bigint_from_i64(units_sq));
-  exact.rational = std::move(reduced[0]);
-  exact.pi_coefficient = std::move(reduced[1]);
-  exact.denominator = std::move(reduced[2]);
+  set_terms(exact, reduce_by_gcd3(exact.rational, exact.pi_coefficient,
+                                  exact.denominator * bigint_from_i64(units_sq)));
   if (exact.residual) exact.residual = interval_div_i64(*exact.residual, 2 * units_sq);
-  m.area = with_residual(angle_interval(exact.rational, exact.pi_coefficient, exact.denominator),
-                         exact.residual);
+  m.area = area_interval(exact);
   if (std::expected<void, MeasureError> done = finish(m, depth); !done) {
     return std::unexpected(done.error());
   }
@@ -160,19 +165,13 @@ Measured measure_band(const Band& band, std::uint64_t depth_nm) {
   const mpz_class w_sq = wide * wide;
   const std::optional<std::int32_t> k = eighth_turn_sweep(arc, arc.end());
   const mpz_class d = bigint_from_i128(arc.denominator);
-  AreaTerm exact;
   if (k && s * s == arc.radius_sq) {
-    exact = reduce_by_gcd3(0, std::abs(*k) * s * wide + w_sq * d, 4 * d);
+    set_terms(m.exact_area, reduce_by_gcd3(0, std::abs(*k) * s * wide + w_sq * d, 4 * d));
   } else {
-    exact = reduce_by_gcd3(0, w_sq, 4);
+    set_terms(m.exact_area, reduce_by_gcd3(0, w_sq, 4));
     m.exact_area.residual = interval_mul_i64(interval_mul_q384(r, theta), w);
   }
-  m.exact_area.rational = std::move(exact[0]);
-  m.exact_area.pi_coefficient = std::move(exact[1]);
-  m.exact_area.denominator = std::move(exact[2]);
-  m.area = with_residual(
-      angle_interval(m.exact_area.rational, m.exact_area.pi_coefficient, m.exact_area.denominator),
-      m.exact_area.residual);
+  m.area = area_interval(m.exact_area);
   if (m.exact_area.residual) {
     if (auto residual = certify(*m.exact_area.residual, kAreaCheck); !residual) {
       return std::unexpected(residual.error());
@@ -207,9 +206,7 @@ Measured measure_prism_sections(const Region& region, std::uint64_t depth_nm,
     }
   }
   const auto depth = static_cast<std::int64_t>(m.depth_nm);
-  const ExactArea& exact = m.exact_area;
-  ExactInterval area = with_residual(
-      angle_interval(exact.rational, exact.pi_coefficient, exact.denominator), exact.residual);
+  ExactInterval area = area_interval(m.exact_area);
   std::expected<ExactInterval, MeasureError> volume =
       certify(interval_mul_i64(area, depth), kVolumeCheck);
   if (!volume) return std::unexpected(volume.error());

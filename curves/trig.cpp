@@ -8,12 +8,9 @@ namespace {
 // [floor(pi.lo / k), ceil(pi.hi / k)].
 ExactInterval pi_over(std::int32_t k) { return interval_div_i32(pi_interval(), k); }
 
-// The radius vectors of the arc's ends, scaled by its denominator.
+// The radius vector of the arc's start, scaled by its denominator.
 Pair128 start_vector(const ArcEdge& arc) {
   return centre_vector(arc.start(), arc.denominator, arc.center());
-}
-Pair128 end_vector(const ArcEdge& arc) {
-  return centre_vector(arc.end(), arc.denominator, arc.center());
 }
 
 }  // namespace
@@ -62,7 +59,8 @@ ExactInterval atan2_interval(const ArcEdge& arc, const mpz_class& cross, const m
   const ExactInterval& pi = pi_interval();
   if (dot < 0) a = interval_sub(pi, a);
   // a is now the unsigned angle in [0, pi]; an arc turning the other way round covers the rest.
-  if (oriented_cross(arc.clockwise, start_vector(arc), end_vector(arc)) < 0) {
+  // cross is that of the start and end radius vectors, so its sign gives the turn.
+  if (arc.clockwise ? cross > 0 : cross < 0) {
     a = interval_sub(ExactInterval{2 * pi.lo, 2 * pi.hi}, a);
   }
   return a;
