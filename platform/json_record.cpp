@@ -209,13 +209,6 @@ std::string describe_node(const TapeNode& n) {
   return "map";
 }
 
-bool is_skipped(const ContentView& view, std::uint32_t member) {
-  for (std::uint8_t k = 0; k < view.skipped; ++k) {
-    if (view.skip[k] == member) return true;
-  }
-  return false;
-}
-
 bool view_to_value(const ContentView& view, JsonValue& out, std::string& error) {
   const Tape& tape = *view.tape;
   const TapeNode& root = tape.nodes[view.node];

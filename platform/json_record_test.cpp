@@ -296,6 +296,24 @@ constexpr auto json_shape(std::type_identity<Action>) {
                         unit_variant("clear"));
 }
 
+// A variant whose hand-written reader takes the held content, tag left out, as a one-key
+// enumeration.
+std::expected<Backend, std::string> read_backend(const JsonContent& content) {
+  return read_json_content<Backend>(content);
+}
+void write_backend(JsonWriter& w, const Backend& backend) {
+  static constexpr std::string_view kNames[] = {"cpu", "amd", "nvidia", "metal", "mlx"};
+  w.key(kNames[static_cast<std::size_t>(backend)]);
+  w.null();
+}
+using Choice = std::variant<Backend, std::monostate>;
+constexpr auto json_shape(std::type_identity<Choice>) {
+  using namespace json;
+  return tagged<Choice>("Choice", "kind",
+                        custom_variant<Backend>("backend", &read_backend, &write_backend),
+                        unit_variant("none"));
+}
+
 }  // namespace hv::platform::records
 
 namespace hv::platform {
@@ -763,6 +781,45 @@ TEST(JsonRecord, HeldContentHandedOver) {
   EXPECT_EQ(*plate, (Plate{1, 2, 3, std::nullopt}));
   EXPECT_EQ(read_json_content<Plate>(*parse_json_value("[1,2]")).error(),
             "invalid length 2, expected struct Plate with 4 elements");
+}
+
+TEST(JsonRecord, HeldContentLeavesTheTagOutOfItsMemberCount) {
+  const auto choice = read_json<Choice>(R"({"kind":"backend","amd":null})");
+  ASSERT_TRUE(choice.has_value()) << choice.error().text();
+  EXPECT_EQ(*choice, Choice(Backend::amd));
+  EXPECT_EQ(write_json_compact(*choice), R"({"kind":"backend","amd":null})");
+  EXPECT_EQ(refusal<Choice>(R"({"kind":"backend"})"),
+            "invalid value: map, expected map with a single key at line 1 column 18");
+  EXPECT_EQ(refusal<Choice>(R"({"kind":"backend","amd":null,"cpu":null})"),
+            "invalid value: map, expected map with a single key at line 1 column 40");
+
+  // Read again from a generic value, the tag is still among the members and is set aside.
+  struct Case {
+    const char* name;
+    const char* doc;
+    const char* expected;  // "read" when it reads as Backend::amd
+  };
+  const Case cases[] = {
+      {"the tag and one key", R"({"kind":"backend","amd":null})", "read"},
+      {"one key before the tag", R"({"amd":null,"kind":"backend"})", "read"},
+      {"the tag alone", R"({"kind":"backend"})",
+       "invalid value: map, expected map with a single key"},
+      {"the tag and two keys", R"({"kind":"backend","amd":null,"cpu":null})",
+       "invalid value: map, expected map with a single key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto value = parse_json_value(c.doc);
+    ASSERT_TRUE(value.has_value());
+    const auto held = read_json_content<Choice>(*value);
+    if (std::string_view(c.expected) == "read") {
+      ASSERT_TRUE(held.has_value()) << held.error();
+      EXPECT_EQ(*held, Choice(Backend::amd));
+    } else {
+      ASSERT_FALSE(held.has_value());
+      EXPECT_EQ(held.error(), c.expected);
+    }
+  }
 }
 
 TEST(JsonRecord, WritingIntoAnOpenObject) {

@@ -100,6 +100,14 @@ class StreamSource {
   JsonReader& r_;
 };
 
+// Whether `member` of the view's root object is a tag set aside.
+[[nodiscard]] inline bool is_skipped(const ContentView& view, std::uint32_t member) {
+  for (std::uint8_t k = 0; k < view.skipped; ++k) {
+    if (view.skip[k] == member) return true;
+  }
+  return false;
+}
+
 // Reads held content from a tape. The first container read is the view's root, with the view's
 // set-aside members and leading elements left out.
 class ContentSource {
@@ -119,7 +127,11 @@ class ContentSource {
       : tape_(*view.tape), cur_(view.node), view_(view), error_(error) {}
 
   [[nodiscard]] const TapeNode& node() const { return tape_.nodes[cur_]; }
-  [[nodiscard]] const Tape& tape() const { return tape_; }
+  // The members of the object at the cursor that reading it meets: on the root, the tags set
+  // aside are not among them.
+  [[nodiscard]] std::uint32_t members() const {
+    return node().count - (at_root() ? view_.skipped : 0);
+  }
   [[nodiscard]] std::string& error() { return error_; }
 
   [[nodiscard]] bool peek(Next& next);
@@ -550,7 +562,7 @@ bool read_unit_payload(Src& s) {
   if (next == Next::null) return s.null();
   if (next == Next::object) {
     if constexpr (Src::kHeld) {
-      if (s.node().count != 0) return s.fail(invalid_type_text("map", "unit"));
+      if (s.members() != 0) return s.fail(invalid_type_text("map", "unit"));
       return s.skip();
     } else {
       typename Src::Map m;
@@ -610,7 +622,7 @@ bool read_named(Src& s, std::string_view enum_name, std::span<const std::string_
   }
   if (next == Next::object) {
     if constexpr (Src::kHeld) {
-      if (s.node().count != 1) return s.fail(invalid_value_text("map", kSingleKeyMap));
+      if (s.members() != 1) return s.fail(invalid_value_text("map", kSingleKeyMap));
     }
     typename Src::Map m;
     std::string_view key;
@@ -822,13 +834,7 @@ bool read_tagged(ContentSource& s, T& out, const Shape& shape) {
     const std::uint32_t members = tape.nodes[view.node].count;
     for (std::uint32_t m = 0; m < members; ++m) {
       const std::uint32_t value_at = at + 1;
-      const bool skipped = [&] {
-        for (std::uint8_t k = 0; k < view.skipped; ++k) {
-          if (view.skip[k] == m) return true;
-        }
-        return false;
-      }();
-      if (!skipped && tape.nodes[at].str() == shape.tag) {
+      if (!is_skipped(view, m) && tape.nodes[at].str() == shape.tag) {
         if (index != kNone) return s.fail(duplicate_field_text(shape.tag));
         s.seek(value_at);
         if (!read_tag(s, names, index)) return false;
@@ -840,10 +846,11 @@ bool read_tagged(ContentSource& s, T& out, const Shape& shape) {
     HV_CHECK(view.skipped < view.skip.size(), "tagged unions nest at most four deep in one object");
     view.skip[view.skipped++] = tag_member;
   } else {
+    if (view.first_element >= tape.nodes[view.node].count) {
+      return s.fail(missing_field_text(shape.tag));
+    }
     std::uint32_t at = view.node + 1;
-    const std::uint32_t elements = tape.nodes[view.node].count;
     for (std::uint32_t e = 0; e < view.first_element; ++e) at = tape.nodes[at].end;
-    if (view.first_element >= elements) return s.fail(missing_field_text(shape.tag));
     s.seek(at);
     if (!read_tag(s, names, index)) return false;
     ++view.first_element;
