@@ -137,6 +137,13 @@ bool JsonReader::fail(std::string message) { return fail_at(pos_, std::move(mess
 
 bool JsonReader::fail_at_next(std::string message) { return fail_at(pos_ + 1, std::move(message)); }
 
+bool JsonReader::fail_unplaced(std::string message) {
+  if (failed_) return false;
+  failed_ = true;
+  error_ = JsonError{std::move(message), 0, 0};
+  return false;
+}
+
 bool JsonReader::read_literal(std::string_view rest) {
   for (const char expected : rest) {
     if (pos_ == end_) return fail("EOF while parsing a value");
@@ -352,7 +359,7 @@ bool JsonReader::read_escape() {
       if (code >= 0xD800 && code <= 0xDBFF) {
         // A leading surrogate must be followed by an escaped trailing one.
         if (pos_ == end_) return fail("EOF while parsing a string");
-        if (data_[pos_] != '\\') return fail("unexpected end of hex escape");
+        if (data_[pos_] != '\\') return fail_at_next("unexpected end of hex escape");
         ++pos_;
         if (pos_ == end_) return fail("EOF while parsing a string");
         if (data_[pos_] != 'u') return fail("unexpected end of hex escape");

@@ -71,6 +71,17 @@ class JsonReader {
   explicit JsonReader(std::string_view text) noexcept;
   explicit JsonReader(std::span<const std::uint8_t> bytes) noexcept;
 
+  // Settings the caller chooses before reading (the record layer applies them).
+  struct Settings {
+    // Refusals name a found null "unit value" (the worker protocol) instead of "null".
+    bool null_is_unit_value = false;
+    // A refusal found in the held members of the top-level tagged object carries no position
+    // (an operation read on its own).
+    bool unplaced_held_refusals = false;
+  };
+  void set_settings(Settings settings) noexcept { settings_ = settings; }
+  [[nodiscard]] const Settings& settings() const noexcept { return settings_; }
+
   [[nodiscard]] bool failed() const noexcept { return failed_; }
   [[nodiscard]] const JsonError& error() const noexcept { return error_; }
 
@@ -110,12 +121,16 @@ class JsonReader {
   bool fail(std::string message);
   // Ends reading with `message` placed at the next byte; returns false.
   bool fail_at_next(std::string message);
+  // Ends reading with `message` and no position; returns false.
+  bool fail_unplaced(std::string message);
 
   // The whole input.
   [[nodiscard]] std::string_view input() const noexcept { return {data_, end_}; }
   // Byte offset of the next unread byte.
   [[nodiscard]] std::size_t offset() const noexcept { return pos_; }
   [[nodiscard]] std::size_t size() const noexcept { return end_; }
+  // How many arrays and objects are open.
+  [[nodiscard]] int depth() const noexcept { return depth_; }
 
  private:
   [[nodiscard]] bool skip_space_and_peek(char& c);
@@ -136,6 +151,7 @@ class JsonReader {
   std::size_t pos_ = 0;
   int depth_ = 0;
   bool failed_ = false;
+  Settings settings_;
   // Per container level: whether the first element or member has been met.
   std::uint8_t first_[kDepthLimit + 1] = {};
   std::string scratch_;

@@ -698,10 +698,47 @@ TEST(JsonRecord, UnitAndExternalEnumerations) {
        "expected value at line 1 column 12"},
       {"unit given an array", &refusal<Target>, R"(["w","e",["cpu"]])",
        "expected value at line 1 column 10"},
+      // Straight from the text a unit enumeration takes a one-key object only; the position is
+      // where the one-key form is found wanting.
+      {"unit given an empty map", &refusal<Target>, R"(["w","e",{}])",
+       "expected value at line 1 column 11"},
+      {"unit given two keys", &refusal<Target>, R"(["w","e",{"cpu":null,"amd":null}])",
+       "expected value at line 1 column 20"},
+      {"unit given a trailing comma", &refusal<Target>, R"(["w","e",{"cpu":null,}])",
+       "expected value at line 1 column 20"},
+      {"unit given its one-key form", &refusal<Target>, R"(["w","e",{"cpu":null}])", "read"},
   };
   check_rows(rows);
   EXPECT_EQ(write_json_compact(Outcome(Backend::metal)), R"({"Err":"metal"})");
   EXPECT_EQ(write_json_compact(Outcome(Operation(std::monostate{}))), R"({"Ok":{"kind":"none"}})");
+}
+
+TEST(JsonRecord, ReaderSettingsNameNullAndUnplaceHeldRefusals) {
+  const std::string stamp =
+      R"({"version":1,"document":null,"revision":3,"request":"r","target":{"worker":"w",)"
+      R"("evaluator":"e","backend":"cpu"},"input_sha256":""})";
+  JsonReader::Settings unit;
+  unit.null_is_unit_value = true;
+  EXPECT_EQ(read_json<Stamp>(stamp).error().text(),
+            "invalid type: null, expected a string at line 1 column 28");
+  EXPECT_EQ(read_json<Stamp>(stamp, unit).error().text(),
+            "invalid type: unit value, expected a string at line 1 column 28");
+  // Held content keeps the setting of the text it came from, nested tagged objects included.
+  const std::string held = R"({"kind":"sketch","relations":[{"kind":"fixed","point":null}]})";
+  EXPECT_EQ(read_json<Operation>(held).error().text(),
+            "invalid type: null, expected a string " + at_end(held));
+  EXPECT_EQ(read_json<Operation>(held, unit).error().text(),
+            "invalid type: unit value, expected a string " + at_end(held));
+
+  JsonReader::Settings unplaced;
+  unplaced.unplaced_held_refusals = true;
+  const auto alone = read_json<Operation>(held, unplaced);
+  EXPECT_EQ(alone.error().text(), "invalid type: null, expected a string");
+  EXPECT_EQ(alone.error().line, 0u);
+  // Envelope refusals keep their position, and so does a tagged object below the top level.
+  EXPECT_EQ(read_json<Operation>(R"({"kind":"Sketch"})", unplaced).error().text(),
+            "unknown variant `Sketch`, expected one of `extrude`, `plate`, `fillet`, `polygon`, "
+            "`sketch`, `preview`, `none` at line 1 column 16");
 }
 
 TEST(JsonRecord, TaggedPayloadTaggedInTheSameObject) {

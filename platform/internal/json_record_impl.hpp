@@ -29,6 +29,9 @@ namespace hv::platform {
 
 template <class T>
 [[nodiscard]] std::expected<T, JsonError> read_json(std::string_view text);
+template <class T>
+[[nodiscard]] std::expected<T, JsonError> read_json(std::string_view text,
+                                                    JsonReader::Settings settings);
 
 namespace internal {
 
@@ -52,7 +55,8 @@ namespace internal {
 // "<type> with N elements", "<type> with 1 element".
 [[nodiscard]] std::string with_elements_text(std::string_view type, std::size_t count);
 [[nodiscard]] std::string variant_index_text(std::size_t count);
-inline constexpr std::string_view kSingleKeyMap = "map with a single key";
+inline constexpr std::string_view kSingleKeyMapRefusal =
+    "invalid value: map, expected map with a single key";
 
 // How refusals name a record: "struct Stamp" or "struct variant Operation::Extrude".
 struct TypeName {
@@ -608,9 +612,10 @@ bool read_external_payload(Src& s, T& out, const Shape& shape) {
 // The name forms shared by unit and externally tagged enumerations: a bare name, or an object
 // with exactly one key. `on_bare(i)` accepts variant i given by its name alone; `on_payload(i)`
 // reads its payload at the source's position.
+// `map_refusal` refuses an object with no key or more than one read straight from the text.
 template <class Src, class OnBare, class OnPayload>
 bool read_named(Src& s, std::string_view enum_name, std::span<const std::string_view> names,
-                OnBare&& on_bare, OnPayload&& on_payload) {
+                OnBare&& on_bare, OnPayload&& on_payload, std::string_view map_refusal) {
   Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next == Next::string) {
@@ -622,13 +627,13 @@ bool read_named(Src& s, std::string_view enum_name, std::span<const std::string_
   }
   if (next == Next::object) {
     if constexpr (Src::kHeld) {
-      if (s.members() != 1) return s.fail(invalid_value_text("map", kSingleKeyMap));
+      if (s.members() != 1) return s.fail(std::string(kSingleKeyMapRefusal));
     }
     typename Src::Map m;
     std::string_view key;
     bool more = false;
     if (!s.begin_object(m) || !s.next_key(m, key, more)) return false;
-    if (!more) return s.fail(invalid_value_text("map", kSingleKeyMap));
+    if (!more) return s.fail(std::string(map_refusal));
     const std::size_t index = find_name(names, key);
     if (index == kNone) return s.fail(unknown_variant_text(key, names));
     if (!s.member_value(m) || !on_payload(index)) return false;
@@ -637,7 +642,7 @@ bool read_named(Src& s, std::string_view enum_name, std::span<const std::string_
     } else {
       bool extra = false;
       if (!s.reader().end_object(extra)) return false;
-      if (extra) return s.fail(invalid_value_text("map", kSingleKeyMap));
+      if (extra) return s.fail(std::string(map_refusal));
       return true;
     }
   }
@@ -669,7 +674,8 @@ bool read_external(Src& s, T& out, const Shape& shape) {
       [&](std::size_t index) {
         return with_index<N>(index,
                              [&](auto I) { return read_external_payload<I.value>(s, out, shape); });
-      });
+      },
+      kSingleKeyMapRefusal);
 }
 
 template <class Src, class E, std::size_t N>
@@ -706,7 +712,9 @@ bool read_unit_enum(Src& s, E& out, const json::UnitEnum<E, N>& shape) {
       [&](std::size_t index) {
         chosen = index;
         return read_unit_payload(s);
-      });
+      },
+      // Straight from the text such an object is no value a unit enumeration can take.
+      Src::kHeld ? kSingleKeyMapRefusal : std::string_view("expected value"));
   if (ok) out = static_cast<E>(chosen);
   return ok;
 }
@@ -782,6 +790,7 @@ bool read_tagged(StreamSource& s, T& out, const Shape& shape) {
   JsonReader& r = s.reader();
   Next next = JsonReader::Next::null;
   if (!r.peek(next)) return false;
+  const bool top_level = r.depth() == 0;
   Tape tape;
   std::size_t index = kNone;
   if (next == Next::object) {
@@ -825,7 +834,11 @@ bool read_tagged(StreamSource& s, T& out, const Shape& shape) {
   std::string error;
   ContentView view;
   view.tape = &tape;
-  if (!read_tagged_payload(view, error, out, shape, index)) return r.fail(std::move(error));
+  view.null_is_unit_value = r.settings().null_is_unit_value;
+  if (!read_tagged_payload(view, error, out, shape, index)) {
+    if (top_level && r.settings().unplaced_held_refusals) return r.fail_unplaced(std::move(error));
+    return r.fail(std::move(error));
+  }
   return true;
 }
 
@@ -1095,7 +1108,13 @@ bool read_json_at(JsonReader& reader, T& out) {
 
 template <class T>
 std::expected<T, JsonError> read_json(std::string_view text) {
+  return read_json<T>(text, JsonReader::Settings{});
+}
+
+template <class T>
+std::expected<T, JsonError> read_json(std::string_view text, JsonReader::Settings settings) {
   JsonReader reader(text);
+  reader.set_settings(settings);
   T out{};
   if (!read_json_at(reader, out) || !reader.finish()) return std::unexpected(reader.error());
   return out;
