@@ -40,6 +40,12 @@ std::expected<Reply, platform::JsonError> read_reply(std::string_view text) {
   return platform::read_json<Reply>(text, protocol_settings());
 }
 
+std::expected<Reply, platform::JsonError> read_reply_held(std::string_view text) {
+  auto settings = protocol_settings();
+  settings.one_pass_when_tag_first = false;
+  return platform::read_json<Reply>(text, settings);
+}
+
 std::expected<Operation, platform::JsonError> read_operation(std::string_view text) {
   auto settings = protocol_settings();
   settings.unplaced_held_refusals = true;

@@ -255,6 +255,9 @@ constexpr auto json_shape(std::type_identity<Reply>) {
 [[nodiscard]] std::expected<Job, platform::JsonError> read_job(std::span<const std::uint8_t> bytes);
 [[nodiscard]] std::expected<Job, platform::JsonError> read_job(std::string_view text);
 [[nodiscard]] std::expected<Reply, platform::JsonError> read_reply(std::string_view text);
+// The same reading with every tagged object read as held content (no one-pass path): the
+// reference that the one-pass reading must agree with.
+[[nodiscard]] std::expected<Reply, platform::JsonError> read_reply_held(std::string_view text);
 // An operation on its own (the worker's example command): a refusal found in its payload carries
 // no position; one in the envelope or the syntax does.
 [[nodiscard]] std::expected<Operation, platform::JsonError> read_operation(std::string_view text);

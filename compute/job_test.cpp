@@ -303,6 +303,10 @@ TEST(ReplyRecords, OutcomesAndOutputs) {
     SCOPED_TRACE(row.name);
     const std::string text = reply_with(row.outcome);
     EXPECT_EQ(refusal_of_reply(text), row.expected + after(text, row.place)) << text;
+    // The one-pass reading and the held reading refuse alike.
+    const auto held = read_reply_held(text);
+    ASSERT_FALSE(held.has_value());
+    EXPECT_EQ(held.error().text(), row.expected + after(text, row.place));
   }
 }
 
@@ -357,6 +361,9 @@ TEST(JobRecords, CorpusOfEveryKindRoundTripsByteForByte) {
     ASSERT_TRUE(reply.has_value()) << reply.error().text();
     if (const auto* out = std::get_if<Output>(&reply->outcome)) output_kinds[out->index()] = true;
     EXPECT_EQ(write_reply(*reply), line);
+    const auto held = read_reply_held(line);
+    ASSERT_TRUE(held.has_value()) << held.error().text();
+    EXPECT_EQ(*held, *reply);
   }
   EXPECT_EQ(std::count(operation_kinds.begin(), operation_kinds.end(), true), 14);
   EXPECT_EQ(std::count(output_kinds.begin(), output_kinds.end(), true), 14);

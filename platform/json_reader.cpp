@@ -419,6 +419,17 @@ bool JsonReader::end_array() {
   return fail_at_next("trailing characters");
 }
 
+bool JsonReader::try_end_array(bool& closed) {
+  if (failed_) return false;
+  char c = 0;
+  closed = skip_space_and_peek(c) && c == ']';
+  if (closed) {
+    ++pos_;
+    --depth_;
+  }
+  return true;
+}
+
 bool JsonReader::end_object(bool& extra) {
   if (failed_) return false;
   char c = 0;

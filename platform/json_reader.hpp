@@ -78,6 +78,10 @@ class JsonReader {
     // A refusal found in the held members of the top-level tagged object carries no position
     // (an operation read on its own).
     bool unplaced_held_refusals = false;
+    // A tagged object whose first key is its tag has a record payload read in one pass (the
+    // same records and refusals as the held reading, which a refusal falls back to); off, every
+    // tagged object is read as held content.
+    bool one_pass_when_tag_first = true;
   };
   void set_settings(Settings settings) noexcept { settings_ = settings; }
   [[nodiscard]] const Settings& settings() const noexcept { return settings_; }
@@ -110,6 +114,21 @@ class JsonReader {
   [[nodiscard]] bool end_array();
   // Ends an object after a fixed member (the one-key object of an enumeration).
   [[nodiscard]] bool end_object(bool& extra);
+  // Consumes the closing bracket of an array when it comes next (`closed`); refuses nothing and
+  // consumes nothing else.
+  [[nodiscard]] bool try_end_array(bool& closed);
+
+  // A place in the text to come back to: a reader that has not failed may be rewound to a mark
+  // taken at a shallower or equal nesting and reads on from there as before.
+  struct Mark {
+    std::size_t pos = 0;
+    int depth = 0;
+  };
+  [[nodiscard]] Mark mark() const noexcept { return {pos_, depth_}; }
+  void rewind(Mark m) noexcept {
+    pos_ = m.pos;
+    depth_ = m.depth;
+  }
 
   // Reads over one whole value of any kind, checking its syntax.
   [[nodiscard]] bool skip_value();

@@ -199,6 +199,60 @@ class ContentSource {
   std::string& error_;
 };
 
+// Reads the members of a tagged object straight from the text, its tag already read: the one-pass
+// reading of a payload whose tag comes first. It only tells whether the payload reads by the
+// rules of held content; any refusal sends the caller back to the held reading, which names it
+// and places it, so nothing here needs the refusal texts. Whatever needs to look ahead (tagged,
+// externally tagged and unit enumerations, generic values) is captured and read as held content.
+class DirectSource {
+ public:
+  static constexpr bool kHeld = true;
+  struct Seq {};
+  struct Map {};
+
+  explicit DirectSource(JsonReader& reader) : r_(reader) {}
+  [[nodiscard]] JsonReader& reader() { return r_; }
+
+  [[nodiscard]] bool peek(Next& next) {
+    if (root_open_) {
+      next = Next::object;
+      return true;
+    }
+    return r_.peek(next);
+  }
+  [[nodiscard]] bool null() { return r_.read_null(); }
+  [[nodiscard]] bool boolean(bool& v) { return r_.read_bool(v); }
+  [[nodiscard]] bool number(JsonNumber& n) { return r_.read_number(n); }
+  [[nodiscard]] bool string(std::string_view& s) { return r_.read_string(s); }
+  bool fail(const std::string&) { return false; }
+  bool invalid_type(Next, std::string_view) { return false; }
+
+  [[nodiscard]] bool begin_array(Seq&) { return r_.begin_array(); }
+  [[nodiscard]] bool next_element(Seq&, bool& more) { return r_.next_element(more); }
+  [[nodiscard]] bool end_fixed_array(Seq&) {
+    bool closed = false;
+    return r_.try_end_array(closed) && closed;
+  }
+  // The first object met is the tagged object itself, already open.
+  [[nodiscard]] bool begin_object(Map&) {
+    if (root_open_) {
+      root_open_ = false;
+      return true;
+    }
+    return r_.begin_object();
+  }
+  [[nodiscard]] bool next_key(Map&, std::string_view& key, bool& more) {
+    return r_.next_key(key, more);
+  }
+  [[nodiscard]] bool member_value(Map&) { return r_.begin_member_value(); }
+  [[nodiscard]] bool skip() { return r_.skip_value(); }
+  [[nodiscard]] bool generic(JsonValue&) { return false; }
+
+ private:
+  JsonReader& r_;
+  bool root_open_ = true;
+};
+
 // ---- Shapes -----------------------------------------------------------------------------------
 
 template <class T>
@@ -784,6 +838,40 @@ bool read_tag(Src& s, const std::array<std::string_view, N>& names, std::size_t&
   return s.invalid_type(next, "variant identifier");
 }
 
+// The one-pass reading of a tagged object whose first key is the tag: true when the tag and a
+// record payload (a struct variant or a newtype variant holding a record) read; false, with the
+// reader unfailed, when the object must be read as held content.
+template <class T, class Shape>
+bool read_tag_first(StreamSource& s, T& out, const Shape& shape) {
+  constexpr std::size_t N = std::tuple_size_v<decltype(shape.variants)>;
+  JsonReader& r = s.reader();
+  std::string_view key;
+  bool more = false;
+  if (!r.begin_object() || !r.next_key(key, more) || !more || key != shape.tag) return false;
+  std::size_t index = kNone;
+  if (!r.begin_member_value() || !read_tag(s, variant_names(shape.variants), index)) return false;
+  return with_index<N>(index, [&](auto I) {
+    const auto& v = std::get<I.value>(shape.variants);
+    using V = std::remove_cvref_t<decltype(v)>;
+    // A payload that reads over unknown keys would read over a second tag too.
+    if constexpr (variant_kind<V> == kStruct) {
+      if (v.accept_unknown) return false;
+      auto& alt = as_variant(out).template emplace<I.value>();
+      DirectSource ds(r);
+      return read_fields(ds, alt, v.fields, TypeName{"struct variant ", shape.name, v.type_name},
+                         v.check_fn, v.accept_unknown);
+    } else if constexpr (variant_kind<V> == kNewtype &&
+                         shape_kind<typename V::Payload>() == kRecordShape) {
+      if (shape_of<typename V::Payload>.accept_unknown) return false;
+      auto& alt = as_variant(out).template emplace<I.value>();
+      DirectSource ds(r);
+      return read_value(ds, alt);
+    } else {
+      return false;
+    }
+  });
+}
+
 template <class T, class Shape>
 bool read_tagged(StreamSource& s, T& out, const Shape& shape) {
   const auto names = variant_names(shape.variants);
@@ -791,8 +879,16 @@ bool read_tagged(StreamSource& s, T& out, const Shape& shape) {
   Next next = JsonReader::Next::null;
   if (!r.peek(next)) return false;
   const bool top_level = r.depth() == 0;
-  Tape tape;
   std::size_t index = kNone;
+  if (next == Next::object && r.settings().one_pass_when_tag_first) {
+    // The tag first, as our writers put it: read the payload in one pass, and read the object
+    // again as held content when that meets anything it would refuse.
+    const JsonReader::Mark mark = r.mark();
+    if (read_tag_first(s, out, shape)) return true;
+    if (r.failed()) return false;
+    r.rewind(mark);
+  }
+  Tape tape;
   if (next == Next::object) {
     if (!r.begin_object()) return false;
     const std::uint32_t root = tape.add(JsonValue::Kind::object);
@@ -885,11 +981,25 @@ bool read_tagged(ContentSource& s, T& out, const Shape& shape) {
   return read_tagged_payload(view, s.error(), out, shape, index);
 }
 
+// Reads the value at a one-pass source's position as held content of its own.
+template <class T>
+bool read_captured(DirectSource& s, T& out) {
+  Tape tape;
+  if (!capture_value(s.reader(), tape)) return false;
+  ContentView view;
+  view.tape = &tape;
+  std::string error;
+  ContentSource cs(view, error);
+  return read_value(cs, out);
+}
+
 template <class Src, class T>
 bool read_shaped(Src& s, T& out) {
   constexpr auto& shape = shape_of<T>;
   constexpr int kind = shape_kind<T>();
-  if constexpr (kind == kRecordShape) {
+  if constexpr (std::is_same_v<Src, DirectSource> && kind != kRecordShape && kind != kViaShape) {
+    return read_captured(s, out);
+  } else if constexpr (kind == kRecordShape) {
     return read_fields(s, out, shape.fields, TypeName{"struct ", {}, shape.name}, shape.check_fn,
                        shape.accept_unknown);
   } else if constexpr (kind == kTaggedShape) {
