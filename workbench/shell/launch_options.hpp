@@ -49,6 +49,7 @@ struct LaunchOptions {
   bool help = false;
   bool simulated = false;  // --simulated-remote or --smoke
   bool smoke_remote = false;
+  friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
 };
 
 // The usage text, without a final line feed.
