@@ -73,7 +73,12 @@ TEST(WindowLoop, IdleWindowWaitsForEvents) {
   std::atomic<int> idle_passes{-1};
   std::atomic<int> after_events{-1};
   std::thread pusher([&] {
-    std::this_thread::sleep_for(500ms);  // the window's own start-up events settle
+    // Wait for the first pass, then let the window's own start-up events settle.
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    while (logic.load() < 1 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(500ms);
     const int settled = logic.load();
     std::this_thread::sleep_for(1s);
     idle_passes = logic.load() - settled;
@@ -83,7 +88,7 @@ TEST(WindowLoop, IdleWindowWaitsForEvents) {
       SDL_Event e{};
       e.type = type;
       SDL_PushEvent(&e);
-      std::this_thread::sleep_for(150ms);
+      std::this_thread::sleep_for(300ms);
     }
     after_events = logic.load() - before;
     SDL_Event quit{};
@@ -105,7 +110,12 @@ TEST(WindowLoop, VisibleWindowPaintsAndACloseRequestCloses) {
   std::atomic<int> logic{0};
   std::atomic<int> frames{0};
   std::thread pusher([&] {
-    std::this_thread::sleep_for(300ms);
+    // Close only once a frame has been drawn: window creation can take a while on a loaded
+    // machine, and a close request seen before the first pass would paint nothing.
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    while (frames.load() < 1 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(10ms);
+    }
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
