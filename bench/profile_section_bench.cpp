@@ -42,25 +42,28 @@ void time_beside(benchmark::State& state, Subject subject, Reference reference) 
   state.counters["ratio"] = reference_s > 0 ? subject_s / reference_s : 0;
 }
 
-// 511 circles of 64 samples and a triangle in a rectangle: 32711 vertices, 512 holes.
-const ProfileV2& near_limit_profile() {
-  static const ProfileV2 profile = [] {
-    constexpr std::int64_t kCell = 4000000;
-    ProfileV2 p;
-    p.depth_nm = 1000;
-    p.outer = internal::boundary(internal::rectangle(0, 0, 23 * kCell, 23 * kCell, "o"));
-    for (std::int64_t k = 0; k < 512; ++k) {
-      const Point2 c{(k % 23) * kCell + kCell / 2, (k / 23) * kCell + kCell / 2};
-      const std::string id = "h" + std::to_string(k);
-      if (k == 511) {
-        p.holes.push_back(internal::boundary(
-            internal::polygon({{c.x, c.y}, {c.x + 100000, c.y}, {c.x, c.y + 100000}}, id + "_")));
-      } else {
-        p.holes.push_back(internal::boundary(internal::circle(id, c, 3000000)));
-      }
+// 512 circle holes of diameter `diameter` on a 23 × 23 grid of `cell` in a rectangle; with
+// `triangle_last` the last hole is a small triangle instead.
+ProfileV2 circle_grid(std::int64_t cell, std::int64_t diameter, bool triangle_last) {
+  ProfileV2 p;
+  p.depth_nm = 1000;
+  p.outer = internal::boundary(internal::rectangle(0, 0, 23 * cell, 23 * cell, "o"));
+  for (std::int64_t k = 0; k < 512; ++k) {
+    const Point2 c{(k % 23) * cell + cell / 2, (k / 23) * cell + cell / 2};
+    const std::string id = "h" + std::to_string(k);
+    if (triangle_last && k == 511) {
+      p.holes.push_back(internal::boundary(
+          internal::polygon({{c.x, c.y}, {c.x + 100000, c.y}, {c.x, c.y + 100000}}, id + "_")));
+    } else {
+      p.holes.push_back(internal::boundary(internal::circle(id, c, diameter)));
     }
-    return p;
-  }();
+  }
+  return p;
+}
+
+// 511 circles of 64 samples and a triangle: 32711 vertices, 512 holes.
+const ProfileV2& near_limit_profile() {
+  static const ProfileV2 profile = circle_grid(4000000, 3000000, true);
   return profile;
 }
 
@@ -86,17 +89,7 @@ BENCHMARK(BM_CapCheck_NearLimits)->UseManualTime()->Unit(benchmark::kMillisecond
 
 // 512 circle holes on a grid: the pass with boxes beside the pass over every pair.
 void BM_PairPass_512Circles(benchmark::State& state) {
-  static const ProfileV2 profile = [] {
-    constexpr std::int64_t kCell = 400000;
-    ProfileV2 p;
-    p.depth_nm = 1000;
-    p.outer = internal::boundary(internal::rectangle(0, 0, 23 * kCell, 23 * kCell, "o"));
-    for (std::int64_t k = 0; k < 512; ++k) {
-      const Point2 c{(k % 23) * kCell + kCell / 2, (k / 23) * kCell + kCell / 2};
-      p.holes.push_back(internal::boundary(internal::circle("h" + std::to_string(k), c, 200000)));
-    }
-    return p;
-  }();
+  static const ProfileV2 profile = circle_grid(400000, 200000, false);
   const ProfileView view = ProfileView::of(profile);
   if (!internal::check_boundary_pairs(view, internal::PairFilter::Boxes)) {
     state.SkipWithError("the circle grid does not validate");
