@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "workbench/shell/layout.hpp"
+#include "workbench/ui/style.hpp"
 #include "workbench/ui/window_layout.hpp"
 
 namespace hv::shell {
@@ -21,12 +22,18 @@ platform::WindowSettings workbench_window_settings() {
 }
 
 WorkbenchApp::WorkbenchApp(StartOptions start)
-    : start_(std::move(start)), palette_(ui::make_palette(false)) {}
+    : start_(std::move(start)), palette_(ui::make_palette(false)) {
+  ui::apply_style();
+}
 
 void WorkbenchApp::logic_pass(platform::WindowPass& /*pass*/) { ++logic_passes_; }
 
 void WorkbenchApp::frame_pass(platform::WindowPass& pass) {
   registry_.clear();
+  if (!theme_applied_ || pass.dark_mode != palette_.dark) {
+    ui::apply_theme(pass.dark_mode);
+    theme_applied_ = true;
+  }
   palette_ = ui::make_palette(pass.dark_mode);
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   content_rect_ = {viewport->WorkPos.x, viewport->WorkPos.y,
