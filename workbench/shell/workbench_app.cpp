@@ -4,6 +4,7 @@
 
 #include "workbench/shell/layout.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/text_styles.hpp"
 #include "workbench/ui/window_layout.hpp"
 
 namespace hv::shell {
@@ -56,6 +57,7 @@ void WorkbenchApp::frame_pass(platform::WindowPass& pass) {
   ImGui::PopStyleVar(3);
   draw_window_layout({panels, open_command}, layout, palette_, registry_);
   ImGui::End();
+  ui::draw_focus_ring(registry_, palette_, ui::focused_widget(viewport_focused));
 
   ++painted_frames_;
   if (start_.smoke) start_.smoke->set_painted_frames(painted_frames_);

@@ -51,6 +51,7 @@ class WorkbenchApp : public platform::WindowApp {
 
   PanelToggles panels;
   OpenCommand open_command = OpenCommand::none;
+  bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
 
  private:
   StartOptions start_;
