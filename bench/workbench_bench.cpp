@@ -20,17 +20,23 @@ class DemoApp : public hv::platform::WindowApp {
   void frame_pass(hv::platform::WindowPass&) override { ImGui::ShowDemoWindow(); }
 };
 
+// Times one headless pass after another (logic pass, frame pass, render) of `app`.
+void frames(benchmark::State& state, hv::platform::HeadlessWindow& window,
+            hv::platform::WindowApp& app) {
+  for (auto _ : state) {
+    window.advance_time(1.0 / 60);
+    window.run_pass(app);
+    benchmark::DoNotOptimize(window.draw_data());
+  }
+}
+
 // One headless pass of the workbench with its empty layout: logic pass, frame pass, render.
 void BM_Workbench_EmptyLayoutFrame(benchmark::State& state) {
   hv::platform::HeadlessWindow window;
   hv::shell::WorkbenchApp app(
       hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", {}}));
   window.run_pass(app);
-  for (auto _ : state) {
-    window.advance_time(1.0 / 60);
-    window.run_pass(app);
-    benchmark::DoNotOptimize(window.draw_data());
-  }
+  frames(state, window, app);
 }
 BENCHMARK(BM_Workbench_EmptyLayoutFrame);
 
@@ -38,11 +44,7 @@ void BM_Workbench_ImguiDemoFrame(benchmark::State& state) {
   hv::platform::HeadlessWindow window;
   DemoApp app;
   window.run_pass(app);
-  for (auto _ : state) {
-    window.advance_time(1.0 / 60);
-    window.run_pass(app);
-    benchmark::DoNotOptimize(window.draw_data());
-  }
+  frames(state, window, app);
 }
 BENCHMARK(BM_Workbench_ImguiDemoFrame);
 
@@ -86,11 +88,7 @@ void BM_Workbench_EventLogAndIconsFrame(benchmark::State& state) {
   hv::platform::HeadlessWindow window;
   LogAndIconsApp app;
   window.run_pass(app);
-  for (auto _ : state) {
-    window.advance_time(1.0 / 60);
-    window.run_pass(app);
-    benchmark::DoNotOptimize(window.draw_data());
-  }
+  frames(state, window, app);
 }
 BENCHMARK(BM_Workbench_EventLogAndIconsFrame);
 
