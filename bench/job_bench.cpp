@@ -145,10 +145,10 @@ MeasuredMesh big_mesh() {
 }
 
 const std::string& reply_text() {
-  static const std::string text = write_reply(
-      Reply{Stamp{1, "part-1", 1, "R-ab-0001", Target{"local", "exact-cpu", Backend::cpu},
-                  std::string(64, 'a')},
-            Outcome{make_output<OperationKind::profile_many>(big_mesh())}});
+  static const std::string text =
+      write_reply(Reply{Stamp{1, "part-1", 1, "R-ab-0001",
+                              Target{"local", "exact-cpu", Backend::cpu}, std::string(64, 'a')},
+                        Outcome{make_output<OperationKind::profile_many>(big_mesh())}});
   return text;
 }
 
@@ -184,7 +184,8 @@ Extracted simdjson_extract(simdjson::ondemand::parser& parser, const simdjson::p
   auto measure = out["measure"];
   std::size_t w = 0;
   for (std::uint64_t v : measure["polygon_twice_nm2"]) e.words[w++] = static_cast<std::uint32_t>(v);
-  for (std::uint64_t v : measure["diameter_squared_nm2"]) e.words[w++] = static_cast<std::uint32_t>(v);
+  for (std::uint64_t v : measure["diameter_squared_nm2"])
+    e.words[w++] = static_cast<std::uint32_t>(v);
   e.depth = std::int64_t(measure["depth_nm"]);
   e.sha = std::string(std::string_view(out["section_sha256"]));
   for (simdjson::ondemand::array tri : out["triangles"]) {
@@ -215,26 +216,34 @@ void BM_ReplyMeasuredMeshVsSimdjson(benchmark::State& state) {
   simdjson::ondemand::parser parser;
   double one_pass = 0, held = 0, plain = 0, reference = 0;
   for (auto _ : state) {
-    one_pass = best_ms([&] {
-      auto r = read_reply(text);
-      HV_CHECK(r.has_value(), "the benchmark reply reads");
-      benchmark::DoNotOptimize(r);
-    }, 5);
-    held = best_ms([&] {
-      auto r = read_reply_held(text);
-      HV_CHECK(r.has_value(), "the benchmark reply reads");
-      benchmark::DoNotOptimize(r);
-    }, 5);
-    plain = best_ms([&] {
-      auto r = hv::platform::read_json<MeasuredMesh>(mesh_text());
-      HV_CHECK(r.has_value(), "the benchmark mesh reads");
-      benchmark::DoNotOptimize(r);
-    }, 5);
-    reference = best_ms([&] {
-      auto e = simdjson_extract(parser, padded);
-      HV_CHECK(e.triangles.size() > 1000, "simdjson extracts the triangles");
-      benchmark::DoNotOptimize(e);
-    }, 5);
+    one_pass = best_ms(
+        [&] {
+          auto r = read_reply(text);
+          HV_CHECK(r.has_value(), "the benchmark reply reads");
+          benchmark::DoNotOptimize(r);
+        },
+        5);
+    held = best_ms(
+        [&] {
+          auto r = read_reply_held(text);
+          HV_CHECK(r.has_value(), "the benchmark reply reads");
+          benchmark::DoNotOptimize(r);
+        },
+        5);
+    plain = best_ms(
+        [&] {
+          auto r = hv::platform::read_json<MeasuredMesh>(mesh_text());
+          HV_CHECK(r.has_value(), "the benchmark mesh reads");
+          benchmark::DoNotOptimize(r);
+        },
+        5);
+    reference = best_ms(
+        [&] {
+          auto e = simdjson_extract(parser, padded);
+          HV_CHECK(e.triangles.size() > 1000, "simdjson extracts the triangles");
+          benchmark::DoNotOptimize(e);
+        },
+        5);
   }
   state.counters["one_pass_ms"] = one_pass;
   state.counters["held_ms"] = held;

@@ -1,5 +1,6 @@
 #include "compute/input_digest.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <variant>
 
@@ -119,6 +120,25 @@ void hash_fillets(std::span<const CornerFillet> fillets, Sha256& hasher) {
     hasher.update_u8(static_cast<std::uint8_t>(f.corner.sense));
     hasher.update_i64_le(f.radius_nm);
   }
+}
+
+std::string section_sha256(const ProfileSection& section, std::string_view schema) {
+  Sha256 h;
+  h.update("hv1/section/");
+  h.update(schema);
+  h.update_u64_le(section.vertices.size());
+  const std::size_t n =
+      std::min({section.vertices.size(), section.edges.size(), section.wall_ids.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    h.update_i64_le(section.vertices[i].x);
+    h.update_i64_le(section.vertices[i].y);
+    h.update_u8(static_cast<std::uint8_t>(section.edges[i].from));
+    h.update_u8(static_cast<std::uint8_t>(section.edges[i].from >> 8));
+    h.update_u8(static_cast<std::uint8_t>(section.edges[i].to));
+    h.update_u8(static_cast<std::uint8_t>(section.edges[i].to >> 8));
+    put_id(h, section.wall_ids[i]);
+  }
+  return platform::lower_hex(h.finish());
 }
 
 std::string input_sha256(const Operation& operation) {

@@ -16,6 +16,7 @@
 #include "compute/corner.hpp"
 #include "compute/job.hpp"
 #include "compute/profile.hpp"
+#include "compute/profile_section.hpp"
 #include "compute/stock.hpp"
 #include "platform/sha256.hpp"
 
@@ -37,5 +38,11 @@ void hash_stock_profile(const Stock& stock, std::string_view schema, platform::S
 // The fillet count, then per fillet in stored order: wall id, both corner walls, role, sense and
 // radius.
 void hash_fillets(std::span<const CornerFillet> fillets, platform::Sha256& hasher);
+
+// The digest of a built section under the caller's schema ("xy-profile-many-nm-v1",
+// "xy-profile-round-nm-v1", "xy-stock-nm-v1"): "hv1/section/", the schema and the vertex count,
+// then for each index below the length of all three lists the vertex, its edge (two 16-bit
+// indices) and its wall id. The cap triangles are not part of it.
+[[nodiscard]] std::string section_sha256(const ProfileSection& section, std::string_view schema);
 
 }  // namespace hv::compute

@@ -39,14 +39,13 @@ ProfileBoundary circle(std::string id, std::int64_t x, std::int64_t y, std::int6
 }
 
 ProfileBoundary polygon(std::vector<std::string> ids) {
-  return ProfileBoundary{
-      Contour{Polygon{{{0, 0}, {100000, 0}, {100000, 50000}}, std::move(ids)}}};
+  return ProfileBoundary{Contour{Polygon{{{0, 0}, {100000, 0}, {100000, 50000}}, std::move(ids)}}};
 }
 
 WireSlot slot(std::string prefix, std::int64_t x0, std::int64_t x1, std::int64_t y) {
-  auto s = WireSlot::validate({End{prefix + "p1", {x0, y}, prefix + "e1"},
-                               End{prefix + "p2", {x1, y}, prefix + "e2"}},
-                              {prefix + "s1", prefix + "s2"}, 20000);
+  auto s = WireSlot::validate(
+      {End{prefix + "p1", {x0, y}, prefix + "e1"}, End{prefix + "p2", {x1, y}, prefix + "e2"}},
+      {prefix + "s1", prefix + "s2"}, 20000);
   EXPECT_TRUE(s.has_value());
   return *s;
 }
@@ -85,14 +84,15 @@ TEST(InputDigest, IdentifiersCarryTheirLength) {
   EXPECT_EQ(input_sha256(make_operation<OperationKind::profile>(empty_id)), b.digest());
 
   const auto with_ids = [](std::vector<std::string> ids) {
-    return input_sha256(make_operation<OperationKind::profile_v2>(
-        ProfileV2{polygon(std::move(ids)), {}, 5}));
+    return input_sha256(
+        make_operation<OperationKind::profile_v2>(ProfileV2{polygon(std::move(ids)), {}, 5}));
   };
   EXPECT_NE(with_ids({"ab", "c", "d"}), with_ids({"a", "bc", "d"}));
 }
 
 TEST(InputDigest, OrderAndSchemaChangeTheDigest) {
-  const ProfileV2 two{polygon({"a", "b", "c"}), {circle("h1", 10, 10, 2000), circle("h2", 20, 20, 2000)}, 5};
+  const ProfileV2 two{
+      polygon({"a", "b", "c"}), {circle("h1", 10, 10, 2000), circle("h2", 20, 20, 2000)}, 5};
   ProfileV2 swapped = two;
   std::swap(swapped.holes[0], swapped.holes[1]);
   EXPECT_NE(input_sha256(make_operation<OperationKind::profile_v2>(two)),
@@ -122,8 +122,7 @@ std::vector<std::string> run_script(const std::vector<std::string>& requests) {
     std::ofstream file(input);
     for (const std::string& r : requests) file << r << "\n";
   }
-  const std::string command =
-      "/usr/bin/python3 " HV_TEST_DATA "/input_digest.py < '" + input + "'";
+  const std::string command = "/usr/bin/python3 " HV_TEST_DATA "/input_digest.py < '" + input + "'";
   FILE* pipe = popen(command.c_str(), "r");
   EXPECT_NE(pipe, nullptr);
   std::vector<std::string> lines;
@@ -142,6 +141,10 @@ std::vector<std::string> run_script(const std::vector<std::string>& requests) {
   return lines;
 }
 
+std::string fmt_point(const Point2& p) {
+  return "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "]";
+}
+
 std::vector<Operation> script_operations() {
   using internal::coincident;
   using internal::fixed;
@@ -149,22 +152,24 @@ std::vector<Operation> script_operations() {
   using internal::offset;
   using internal::point;
   using internal::vertical;
-  const ProfileV2 with_slot{polygon({"a", "b", "c"}),
-                            {ProfileBoundary{slot("", 20000, 60000, 20000)}, circle("h", 80000, 20000, 9000)},
-                            1000};
+  const ProfileV2 with_slot{
+      polygon({"a", "b", "c"}),
+      {ProfileBoundary{slot("", 20000, 60000, 20000)}, circle("h", 80000, 20000, 9000)},
+      1000};
   return {
+      make_operation<OperationKind::profile>(Profile{
+          Contour{Polygon{{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}, {"w", "x", "y", "z"}}},
+          {Contour{Circle{"hole", {500, -500}, 200}}},
+          7}),
       make_operation<OperationKind::profile>(
-          Profile{Contour{Polygon{{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}, {"w", "x", "y", "z"}}},
-                  {Contour{Circle{"hole", {500, -500}, 200}}},
-                  7}),
-      make_operation<OperationKind::profile>(Profile{Contour{Circle{"disc", {-3, 4}, 20000}}, {}, 1}),
+          Profile{Contour{Circle{"disc", {-3, 4}, 20000}}, {}, 1}),
       make_operation<OperationKind::profile_v2>(with_slot),
       make_operation<OperationKind::profile_many>(ProfileV2{
           circle("o", 0, 0, 1000000), {circle("h1", 1, 2, 3000), circle("h2", -4, 5, 3000)}, 9}),
-      make_operation<OperationKind::profile_round>(RoundPart{
-          with_slot,
-          {fillet("f1", "a", "b", Role::Outline, Sense::Convex, 10000),
-           fillet("f2", "ss1", "c", Role::Opening, Sense::Concave, -5)}}),
+      make_operation<OperationKind::profile_round>(
+          RoundPart{with_slot,
+                    {fillet("f1", "a", "b", Role::Outline, Sense::Convex, 10000),
+                     fillet("f2", "ss1", "c", Role::Opening, Sense::Concave, -5)}}),
       make_operation<OperationKind::sketch>(
           Sketch{{point("P2", -7, 1000000000000), point("P10", 3, -4), point("P1", 0, 9)},
                  {offset("c10", Axis::y, "P10", "P2", -250), fixed("c1", Axis::x, "P1", -1000),
@@ -172,9 +177,9 @@ std::vector<Operation> script_operations() {
                   coincident("c4", "P2", "P2")},
                  Drag{"P1", {5, 6}}}),
       extrude(40, 20.5, 0.1),
-      make_operation<OperationKind::preview>(Operation::Preview{
-          {{0.1f, -1.5f, 3e38f}, {1e-7f, 0, -0.0f}},
-          {{{1, 0, 0, 0.25f}, {0, 1, 0, -0.5f}, {0, 0, 1, 1e-3f}}}}),
+      make_operation<OperationKind::preview>(
+          Operation::Preview{{{0.1f, -1.5f, 3e38f}, {1e-7f, 0, -0.0f}},
+                             {{{1, 0, 0, 0.25f}, {0, 1, 0, -0.5f}, {0, 0, 1, 1e-3f}}}}),
   };
 }
 
@@ -182,7 +187,8 @@ TEST(InputDigest, TheReferenceScriptAgrees) {
   const auto ops = script_operations();
   std::vector<std::string> requests;
   for (const Operation& op : ops) requests.push_back(R"({"op":)" + write_operation(op) + "}");
-  const Stock stock{polygon({"a", "b", "c"}), 5000,
+  const Stock stock{polygon({"a", "b", "c"}),
+                    5000,
                     {Cut{"k1", ProfileBoundary{slot("k", 20000, 60000, 20000)}, Limit::Through{}},
                      Cut{"k2", circle("c", 80000, 20000, 9000), Limit::FromTop{100}}}};
   requests.push_back(R"({"stock_profile":)" + platform::write_json_compact(stock) +
@@ -206,6 +212,49 @@ TEST(InputDigest, TheReferenceScriptAgrees) {
   platform::Sha256 h;
   hash_stock_profile(stock, "xy-pocket-nm-v1", h);
   EXPECT_EQ(platform::lower_hex(h.finish()), platform::lower_hex(platform::sha256(bytes)));
+}
+
+std::string section_request(const ProfileSection& s, std::string_view schema) {
+  std::string vertices, edges, walls;
+  for (std::size_t i = 0; i < s.vertices.size(); ++i) {
+    vertices += (i ? "," : "") + fmt_point(s.vertices[i]);
+  }
+  for (std::size_t i = 0; i < s.edges.size(); ++i) {
+    edges += (i ? ",[" : "[") + std::to_string(s.edges[i].from) + "," +
+             std::to_string(s.edges[i].to) + "]";
+  }
+  for (std::size_t i = 0; i < s.wall_ids.size(); ++i) {
+    walls += (i ? ",\"" : "\"") + s.wall_ids[i] + "\"";
+  }
+  return R"({"section":{"vertices":[)" + vertices + R"(],"edges":[)" + edges + R"(],"wall_ids":[)" +
+         walls + R"(]},"schema":")" + std::string(schema) + R"("})";
+}
+
+TEST(InputDigest, SectionDigestAgreesWithTheReferenceScript) {
+  const auto circle_section =
+      build_profile(Profile{Contour{Circle{"bore", {0, 0}, 20000}}, {}, 5000});
+  ASSERT_TRUE(circle_section.has_value());
+  ASSERT_GT(circle_section->vertices.size(), 8u);
+  // A short wall-id list: the full vertex count, then only as many entries as it holds.
+  ProfileSection short_walls = *circle_section;
+  short_walls.wall_ids.resize(3);
+  const auto lines = run_script({section_request(*circle_section, "xy-profile-round-nm-v1"),
+                                 section_request(short_walls, "xy-profile-round-nm-v1")});
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(section_sha256(*circle_section, "xy-profile-round-nm-v1"), lines[0]);
+  EXPECT_EQ(section_sha256(short_walls, "xy-profile-round-nm-v1"), lines[1]);
+
+  Bytes b;
+  b.text("hv1/section/").text("xy-profile-round-nm-v1").le(circle_section->vertices.size(), 8);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& v = circle_section->vertices[i];
+    b.le(static_cast<std::uint64_t>(v.x), 8).le(static_cast<std::uint64_t>(v.y), 8);
+    b.le(circle_section->edges[i].from, 2).le(circle_section->edges[i].to, 2);
+    b.le(circle_section->wall_ids[i].size(), 8).text(circle_section->wall_ids[i]);
+  }
+  EXPECT_EQ(section_sha256(short_walls, "xy-profile-round-nm-v1"), b.digest());
+  EXPECT_NE(section_sha256(*circle_section, "xy-profile-round-nm-v1"),
+            section_sha256(*circle_section, "xy-profile-many-nm-v1"));
 }
 
 }  // namespace
