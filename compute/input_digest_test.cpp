@@ -117,7 +117,10 @@ TEST(InputDigest, OrderAndSchemaChangeTheDigest) {
 // ---- The reference script ---------------------------------------------------------------------
 
 std::vector<std::string> run_script(const std::vector<std::string>& requests) {
-  const std::string input = testing::TempDir() + "input_digest_requests.jsonl";
+  // One file per test: the tests of this suite may run at the same time.
+  const std::string input = testing::TempDir() + "input_digest_" +
+                            testing::UnitTest::GetInstance()->current_test_info()->name() +
+                            ".jsonl";
   {
     std::ofstream file(input);
     for (const std::string& r : requests) file << r << "\n";
