@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,10 +42,16 @@ RunOptions capture(std::size_t cap = 1 << 20) {
   return o;
 }
 
-// True while any process of the group exists, running or unreaped. Grandchildren killed with
-// the group are reaped by init, a moment after the kill; the direct child is reaped at once.
+// True while any process of the group exists, running or unreaped. This test process is a
+// subreaper, so grandchildren killed with the group come back to it and are reaped here instead
+// of waiting for init.
+const bool kSubreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+
 bool group_alive(int pgid) {
-  for (int i = 0; i < 1000; ++i) {
+  EXPECT_TRUE(kSubreaper);
+  for (int i = 0; i < 500; ++i) {
+    while (::waitpid(-pgid, nullptr, WNOHANG) > 0) {
+    }
     if (::kill(-pgid, 0) != 0) return false;
     ::usleep(10'000);
   }
@@ -202,7 +210,7 @@ TEST(Process, DroppingAChildKillsItsGroup) {
   auto child = Child::start(shell("sleep 60 & exec sleep 60"));
   ASSERT_TRUE(child.has_value());
   const int pgid = child->pid();
-  ASSERT_TRUE(group_alive(pgid));
+  ASSERT_EQ(::kill(-pgid, 0), 0);
   { Child gone = std::move(*child); }
   EXPECT_FALSE(group_alive(pgid));
 }
