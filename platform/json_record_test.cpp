@@ -741,6 +741,46 @@ TEST(JsonRecord, ReaderSettingsNameNullAndUnplaceHeldRefusals) {
             "`sketch`, `preview`, `none` at line 1 column 16");
 }
 
+TEST(JsonRecord, OnePassAndHeldReadingsAgree) {
+  // Every document has its tag first, so the one-pass path is tried; the held reading is the
+  // reference for the record, the message and the position.
+  const char* docs[] = {
+      R"({"kind":"extrude","width_mm":1,"height_mm":2,"depth_mm":3})",
+      R"({"kind":"extrude","width_mm":1,"height_mm":2,"depth_mm":3,"kind":"extrude"})",
+      R"({"kind":"extrude","width_mm":1,"height_mm":2})",
+      R"({"kind":"extrude","width_mm":1,"width_mm":2,"height_mm":2,"depth_mm":3})",
+      R"({"kind":"extrude","width_mm":"1","height_mm":2,"depth_mm":3})",
+      R"({"kind":"extrude","width_mm":"1","height_mm":2,"depth_mm":3 x})",
+      R"({"kind":"extrude","width_mm":1,"height_mm":2,"depth_mm":3,})",
+      R"({"kind":"fillet","plate":[10,10,1,null],"radius_nm":4294967295,"split_back":false})",
+      R"({"kind":"fillet","plate":[10,10,1,null,5],"radius_nm":1,"split_back":false})",
+      R"({"kind":"fillet","plate":{"width_mm":1,"height_mm":1,"depth_mm":1,"hole":null},)"
+      R"("radius_nm":4294967296,"split_back":false})",
+      R"({"kind":"sketch","relations":[{"kind":"offset","a":"p","b":"q","axis":{"y":null},)"
+      R"("distance_nm":-4},{"kind":2,"a":"p","b":"q","axis":"x","distance_nm":1}]})",
+      R"({"kind":"sketch","relations":[{"kind":"offset","a":"p","b":"q","axis":5,)"
+      R"("distance_nm":1}]})",
+      R"({"kind":"preview","points_mm":[[1,2,3],[4,5]]})",
+      R"({"kind":"preview","points_mm":[[1,2,3,4]]})",
+      R"({"kind":"none","x":1})",
+      R"({"kind":"polygon","points_nm":[[1,2]]})",
+      R"({"kind":"plate"})",
+  };
+  JsonReader::Settings held;
+  held.one_pass_when_tag_first = false;
+  for (const char* doc : docs) {
+    SCOPED_TRACE(doc);
+    const auto one_pass = read_json<Operation>(doc);
+    const auto reference = read_json<Operation>(doc, held);
+    ASSERT_EQ(one_pass.has_value(), reference.has_value());
+    if (one_pass) {
+      EXPECT_EQ(*one_pass, *reference);
+    } else {
+      EXPECT_EQ(one_pass.error(), reference.error());
+    }
+  }
+}
+
 TEST(JsonRecord, TaggedPayloadTaggedInTheSameObject) {
   const auto a = read_json<Output>(R"({"state":"solved","values":[1,2],"kind":"sketch"})");
   ASSERT_TRUE(a.has_value()) << a.error().text();
