@@ -54,12 +54,6 @@ EntityId other_end(const Line& line, EntityId point) {
   return line.start == point ? line.end : line.start;
 }
 
-std::int64_t saturating_sum(std::int64_t coordinate, std::uint64_t length) {
-  const Int128 sum = Int128{coordinate} + Int128{length};
-  constexpr Int128 kMax = std::numeric_limits<std::int64_t>::max();
-  return sum > kMax ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(sum);
-}
-
 // Walks one closed group of lines (every point of degree two) from its leftmost, lowest point.
 SketchLoop walk_chain(const std::vector<Entity>& entities, const Adjacency& adjacency,
                       const std::set<EntityId>& points, std::size_t line_count) {
@@ -137,10 +131,11 @@ SketchLoop rectangle_loop(EntityId id, const Rectangle& rect) {
   loop.kind = LoopKind::Rectangle;
   const std::int64_t x = rect.corner.x;
   const std::int64_t y = rect.corner.y;
-  const std::int64_t right = saturating_sum(x, rect.width.nm);
-  const std::int64_t top = saturating_sum(y, rect.height.nm);
   compute::Polygon polygon;
-  polygon.vertices_nm = {{x, y}, {right, y}, {right, top}, {x, top}};
+  for (const WhichCorner corner :
+       {WhichCorner::Sw, WhichCorner::Se, WhichCorner::Ne, WhichCorner::Nw}) {
+    polygon.vertices_nm.push_back(rectangle_corner(rect, corner));
+  }
   for (std::uint8_t wall = 0; wall < 4; ++wall) {
     polygon.edge_ids.push_back(edge_name(id, wall));
     loop.members.edges.emplace_back(id, polygon.edge_ids.back());

@@ -131,26 +131,24 @@ std::optional<NumberText> scan_number(std::string_view text) {
 
 // The exact value D x 10^s nanometres: D's significant digits (no leading or trailing zeros).
 struct ExactValue {
-  std::string_view digits;  // empty for zero
+  std::string digits;  // empty for zero
   std::int64_t scale = 0;
   [[nodiscard]] std::int64_t magnitude() const {  // d + s
     return static_cast<std::int64_t>(digits.size()) + scale;
   }
 };
 
-ExactValue exact_value(const NumberText& n, std::string& storage) {
-  storage.assign(n.integer_digits);
-  storage.append(n.fraction_digits);
-  std::string_view all = storage;
-  std::int64_t trailing = 0;
-  while (!all.empty() && all.back() == '0') {
-    all.remove_suffix(1);
-    ++trailing;
-  }
-  while (!all.empty() && all.front() == '0') {
-    all.remove_prefix(1);
-  }
-  return {all, n.exponent + 6 + trailing - static_cast<std::int64_t>(n.fraction_digits.size())};
+ExactValue exact_value(const NumberText& n) {
+  std::string all(n.integer_digits);
+  all.append(n.fraction_digits);
+  const std::size_t last = all.find_last_not_of('0');
+  const std::int64_t trailing =
+      static_cast<std::int64_t>(last == std::string::npos ? all.size() : all.size() - last - 1);
+  all.erase(last == std::string::npos ? 0 : last + 1);
+  all.erase(0, all.find_first_not_of('0') == std::string::npos ? all.size()
+                                                                : all.find_first_not_of('0'));
+  return {std::move(all),
+          n.exponent + 6 + trailing - static_cast<std::int64_t>(n.fraction_digits.size())};
 }
 
 // D x 10^s for a magnitude of at most 19 digits and s >= 0.
@@ -180,6 +178,32 @@ double float_value(std::string_view text, const NumberText& n, const ExactValue&
     return n.negative ? -magnitude : magnitude;
   }
   return value;
+}
+
+// A number text read both ways: its float value for the sign and finiteness checks, its exact
+// digits for the value itself.
+struct Reading {
+  NumberText text;
+  ExactValue exact;
+  double value = 0;
+};
+
+enum class ReadFailure : std::uint8_t { NotANumber, NotFinite };
+
+std::expected<Reading, ReadFailure> read_number(std::string_view number) {
+  const std::optional<NumberText> scanned = scan_number(number);
+  if (!scanned) {
+    return std::unexpected(ReadFailure::NotANumber);
+  }
+  if (scanned->special) {
+    return std::unexpected(ReadFailure::NotFinite);
+  }
+  Reading r{*scanned, exact_value(*scanned), 0};
+  r.value = float_value(number, r.text, r.exact);
+  if (!std::isfinite(r.value)) {
+    return std::unexpected(ReadFailure::NotFinite);
+  }
+  return r;
 }
 
 }  // namespace
@@ -261,19 +285,12 @@ std::expected<Length, LengthInputError> parse_length_mm(std::string_view text) {
   if (!number) {
     return std::unexpected(number.error());
   }
-  const std::optional<NumberText> scanned = scan_number(*number);
-  if (!scanned) {
-    return refuse(LK::NotANumber);
+  const std::expected<Reading, ReadFailure> reading = read_number(*number);
+  if (!reading) {
+    return refuse(reading.error() == ReadFailure::NotANumber ? LK::NotANumber : LK::NotFinite);
   }
-  if (scanned->special) {
-    return refuse(LK::NotFinite);
-  }
-  std::string storage;
-  const ExactValue exact = exact_value(*scanned, storage);
-  const double value = float_value(*number, *scanned, exact);
-  if (!std::isfinite(value)) {
-    return refuse(LK::NotFinite);
-  }
+  const double value = reading->value;
+  const ExactValue& exact = reading->exact;
   if (value == 0) {
     return refuse(LK::Zero);
   }
@@ -317,18 +334,12 @@ std::expected<std::int64_t, CoordinateInputError> parse_coordinate_mm(std::strin
         return refuse_coordinate(CK::NotANumber);
     }
   }
-  const std::optional<NumberText> scanned = scan_number(*number);
-  if (!scanned) {
-    return refuse_coordinate(CK::NotANumber);
+  const std::expected<Reading, ReadFailure> reading = read_number(*number);
+  if (!reading) {
+    return refuse_coordinate(reading.error() == ReadFailure::NotANumber ? CK::NotANumber
+                                                                        : CK::NotFinite);
   }
-  if (scanned->special) {
-    return refuse_coordinate(CK::NotFinite);
-  }
-  std::string storage;
-  const ExactValue exact = exact_value(*scanned, storage);
-  if (!std::isfinite(float_value(*number, *scanned, exact))) {
-    return refuse_coordinate(CK::NotFinite);
-  }
+  const ExactValue& exact = reading->exact;
   if (exact.digits.empty()) {
     if (minimum_nm > 0 || maximum_nm < 0) {
       return refuse_coordinate(CK::OutOfRange);
@@ -342,7 +353,7 @@ std::expected<std::int64_t, CoordinateInputError> parse_coordinate_mm(std::strin
     return refuse_coordinate(CK::TooPrecise);
   }
   const curves::i128 magnitude = exact_nm(exact);
-  const curves::i128 value = scanned->negative ? -magnitude : magnitude;
+  const curves::i128 value = reading->text.negative ? -magnitude : magnitude;
   if (value < minimum_nm || value > maximum_nm) {
     return refuse_coordinate(CK::OutOfRange);
   }
