@@ -377,5 +377,74 @@ TEST(SketchLoops, RenderedHoleCountAndTwoCorners) {
             "The outer loop (L1 and L2) has only two corners: a closed loop needs at least three.");
 }
 
+TEST(SketchLoops, SharedCheckRefusals) {
+  {
+    SCOPED_TRACE("two lines between the same points");
+    const PartSketch two{
+        {{1, Line{3, 4}}, {2, Line{4, 3}}, {3, Point{{0, 0}}}, {4, Point{{kMm, 0}}}}, {}, 4};
+    const SketchProfile answer = sketch_profile(two, kMm);
+    ASSERT_EQ(answer.problems.size(), 1u);
+    EXPECT_EQ(answer.problems[0].message,
+              "The outer loop (L1 and L2) has only two corners: a closed loop needs at least "
+              "three.");
+    EXPECT_EQ(answer.problems[0].stage, 1);
+    EXPECT_EQ(answer.problems[0].kind,
+              ProblemKind{ProfileError{ProfileErrorKind::TooFewVertices}});
+    EXPECT_EQ(answer.loops, order_loops_outer_first(two));
+    EXPECT_FALSE(answer.profile.has_value());
+  }
+  {
+    SCOPED_TRACE("33 circle holes");
+    SketchBuilder b;
+    b.rectangle(0, 0, 1000 * kMm, 1000 * kMm);
+    for (int i = 0; i < 33; ++i) {
+      b.circle((10 + 20 * i) * kMm, 500 * kMm, kMm);
+    }
+    const SketchProfile answer = sketch_profile(b.sketch(), std::nullopt);
+    ASSERT_EQ(answer.problems.size(), 1u);
+    EXPECT_EQ(answer.problems[0].message, "Too many inner loops: at most 32 holes. 33 are drawn.");
+    EXPECT_EQ(answer.problems[0].entities, std::vector<EntityId>{34});
+    EXPECT_EQ(answer.loops.size(), 34u);
+  }
+  {
+    SCOPED_TRACE("an inner rectangle on the outer's left side");
+    SketchBuilder b;
+    b.rectangle(0, 0, 40 * kMm, 40 * kMm);
+    b.rectangle(0, 10 * kMm, 10 * kMm, 10 * kMm);
+    const SketchProfile answer = sketch_profile(b.sketch(), kMm);
+    ASSERT_EQ(answer.problems.size(), 1u);
+    // The shared check takes the hole's edges in order, and the bottom wall already meets the
+    // outer's left wall at its first corner.
+    EXPECT_EQ(answer.problems[0].message,
+              "The inner loop R2 touches or crosses the outer loop (R1) at R2.bottom and R1.left: "
+              "loops must be strictly apart.");
+    EXPECT_EQ(answer.problems[0].kind,
+              (ProblemKind{ProfileError{ProfileErrorKind::Touching, 0, 0, 3, 1}}));
+    EXPECT_EQ(answer.problems[0].entities, (std::vector<EntityId>{1, 2}));
+    EXPECT_EQ(answer.problems[0].edges, (std::vector<std::string>{"R2.bottom", "R1.left"}));
+  }
+  {
+    SCOPED_TRACE("a hole too close to an outer circle");
+    SketchBuilder b;
+    b.circle(0, 0, 100000);
+    b.circle(0, 0, 90000);
+    const SketchProfile answer = sketch_profile(b.sketch(), kMm);
+    ASSERT_EQ(answer.problems.size(), 1u);
+    EXPECT_EQ(answer.problems[0].stage, 2);
+    EXPECT_EQ(answer.problems[0].message,
+              "The shape is valid, but this version cannot display or compute it: the inner loop "
+              "C2 comes within 0.005 mm of the outer circle, and this version needs more room "
+              "than that between an outer circle and what is inside it.");
+    EXPECT_EQ(answer.problems[0].entities, (std::vector<EntityId>{1, 2}));
+  }
+  {
+    SCOPED_TRACE("depth 0");
+    const SketchProfile answer = sketch_profile(rectangle_sketch({kMm}, {kMm}), 0);
+    ASSERT_EQ(answer.problems.size(), 1u);
+    EXPECT_EQ(answer.problems[0].message, "The depth must be from 0.000001 to 1,000,000 mm.");
+    EXPECT_EQ(answer.problems[0].entities, std::vector<EntityId>{1});
+  }
+}
+
 }  // namespace
 }  // namespace hv::sketch
