@@ -9,6 +9,7 @@
 
 #include "platform/check.hpp"
 #include "workbench/sketch/internal/shared_check.hpp"
+#include "workbench/sketch/internal/sorted_ids.hpp"
 #include "workbench/sketch/names.hpp"
 #include "workbench/sketch/problems.hpp"
 
@@ -119,8 +120,7 @@ SketchLoop walk_chain(const std::vector<Entity>& entities, const Adjacency& adja
     polygon.edge_ids.push_back(edge.second);
     members.push_back(edge.first);
   }
-  std::ranges::sort(members);
-  members.erase(std::unique(members.begin(), members.end()), members.end());
+  internal::sort_unique(members);
   loop.members.entities = std::move(members);
   loop.contour = std::move(polygon);
   return loop;
@@ -229,9 +229,7 @@ SketchProblem several_outer_loops(const PartSketch& sketch, const std::vector<Sk
     problem.entities.insert(problem.entities.end(), candidates[i].entities.begin(),
                             candidates[i].entities.end());
   }
-  std::ranges::sort(problem.entities);
-  problem.entities.erase(std::unique(problem.entities.begin(), problem.entities.end()),
-                         problem.entities.end());
+  internal::sort_unique(problem.entities);
   problem.message = fmt::format(
       "There is more than one outer loop ({}): one loop must enclose all the others. Separate "
       "solids are not supported.",
@@ -263,9 +261,7 @@ ExtractedLoops extract_loops(const PartSketch& sketch) {
       problem.entities.push_back(line);
       names.push_back(entity_name(EntityKind::Line, line));
     }
-    std::ranges::sort(problem.entities);
-    problem.entities.erase(std::unique(problem.entities.begin(), problem.entities.end()),
-                           problem.entities.end());
+    internal::sort_unique(problem.entities);
     problem.edges = names;
     problem.message =
         fmt::format("{} lines meet at {} ({}): a corner of a loop joins exactly two lines.",

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "workbench/sketch/internal/sorted_ids.hpp"
 #include "workbench/sketch/names.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -179,9 +180,7 @@ SketchProblem render_profile_problem(const PartSketch& sketch,
           name, loop_name(loops, error.a, sketch));
       break;
   }
-  std::ranges::sort(problem.entities);
-  problem.entities.erase(std::unique(problem.entities.begin(), problem.entities.end()),
-                         problem.entities.end());
+  internal::sort_unique(problem.entities);
   if (!message.empty()) {
     message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
   }
