@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "curves/bigint.hpp"
+#include "platform/unicode.hpp"
 #include "platform/unicode_icu.hpp"
 
 namespace hv::ui {
@@ -24,6 +25,21 @@ using CK = CoordinateInputErrorKind;
 constexpr std::int64_t kExponentCap = 1'000'000;
 constexpr std::string_view kUnsupportedUnits[] = {"m",  "\"", "'",  "um",   "cm",   "dm",    "km",
                                                   "in", "ft", "µm", "inch", "feet", "inches"};
+
+// One character of a text and where its bytes are.
+struct TextChar {
+  platform::DecodedChar decoded;
+  std::size_t offset = 0;
+};
+
+std::vector<TextChar> decode(std::string_view text) {
+  std::vector<TextChar> chars;
+  for (std::size_t i = 0; i < text.size();) {
+    chars.push_back({platform::decode_utf8_at(text, i), i});
+    i += chars.back().decoded.length;
+  }
+  return chars;
+}
 
 std::unexpected<LengthInputError> refuse(LK kind) {
   return std::unexpected(LengthInputError{kind, {}});
@@ -45,9 +61,10 @@ bool is_special_number(std::string_view text) {
          ascii_equal_ignoring_case(text, "nan");
 }
 
-bool is_unit_char(const platform::Utf8Char& c) {
-  const char32_t cp = c.code_point;
-  if (!c.valid) {
+// An invalid byte is neither white space nor a letter.
+bool is_unit_char(const TextChar& c) {
+  const char32_t cp = c.decoded.code_point;
+  if (!c.decoded.valid) {
     return false;
   }
   return (cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z') || cp == U'\'' || cp == U'"' ||
@@ -56,16 +73,16 @@ bool is_unit_char(const platform::Utf8Char& c) {
 
 // The text without white space at either end.
 std::string_view trimmed(std::string_view text) {
-  const std::vector<platform::Utf8Char> chars = platform::decode_utf8(text);
-  const auto is_space = [](const platform::Utf8Char& c) {
-    return c.valid && platform::is_white_space(c.code_point);
+  const std::vector<TextChar> chars = decode(text);
+  const auto is_space = [](const TextChar& c) {
+    return c.decoded.valid && platform::is_white_space(c.decoded.code_point);
   };
   const auto first = std::ranges::find_if_not(chars, is_space);
   if (first == chars.end()) {
     return {};
   }
   const auto last = std::find_if_not(chars.rbegin(), chars.rend(), is_space);
-  return text.substr(first->offset, last->offset + last->length - first->offset);
+  return text.substr(first->offset, last->offset + last->decoded.length - first->offset);
 }
 
 // A number text split into its parts by the float syntax: an optional sign, digits with an
@@ -260,7 +277,7 @@ std::expected<std::string_view, LengthInputError> split_unit_suffix(std::string_
   if (is_special_number(whole)) {
     return whole;
   }
-  const std::vector<platform::Utf8Char> chars = platform::decode_utf8(whole);
+  const std::vector<TextChar> chars = decode(whole);
   std::size_t unit_start = whole.size();
   for (auto it = chars.rbegin(); it != chars.rend() && is_unit_char(*it); ++it) {
     unit_start = it->offset;
