@@ -7,26 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "project/internal/record_rows.hpp"
 #include "project/internal/record_testing.hpp"
 
 namespace hv::project {
 namespace {
 
-using internal::recompact;
-
-struct Row {
-  std::string_view name;
-  std::string_view input;
-  std::string_view expected;  // the canonical text of what was read, or "refused: " and the text
-};
-
-template <class T>
-void check_rows(std::span<const Row> rows) {
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(recompact<T>(row.input), row.expected);
-  }
-}
+using internal::check_rows;
+using internal::Row;
 
 TEST(ModelRecords, ShapeForms) {
   constexpr std::string_view pin = R"({"kind":"pin","diameter_um":8000,"length_um":20000})";
