@@ -17,7 +17,7 @@ using internal::check_rows;
 using internal::Row;
 
 TEST(ModelRecords, ShapeForms) {
-  constexpr std::string_view pin = R"({"kind":"pin","diameter_um":8000,"length_um":20000})";
+  const std::string pin = R"({"kind":"pin","diameter_um":8000,"length_um":20000})";
   const Row rows[] = {
       {"kind last", R"({"length_um":20000,"diameter_um":8000,"kind":"pin"})", pin},
       {"kind between", R"({"diameter_um":8000,"kind":"pin","length_um":20000})", pin},

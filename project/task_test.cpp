@@ -19,7 +19,7 @@ using internal::check_rows;
 using internal::Row;
 
 TEST(TaskRecords, StatusForms) {
-  constexpr std::string_view merged = R"({"kind":"merged","revision":"r"})";
+  const std::string merged = R"({"kind":"merged","revision":"r"})";
   const Row rows[] = {
       {"open with another member", R"({"kind":"open","x":[1]})", R"({"kind":"open"})"},
       {"revoked with members before the kind", R"({"by":null,"x":{"y":1},"kind":"revoked"})",
@@ -66,7 +66,7 @@ TEST(TaskRecords, StatusForms) {
 }
 
 TEST(TaskRecords, AssignmentTaskAndContributionForms) {
-  constexpr std::string_view assignment =
+  const std::string assignment =
       R"({"id":"i","base":"b","assignee":"a","parts":["p","p"],"affected_assemblies":[],"parallel_with":[]})";
   const Row assignment_rows[] = {
       {"empty parallel_with, repeats kept", assignment, assignment},

@@ -1,7 +1,12 @@
-// The table form of the record tests: a text, and what reading it as a record gives.
+// The table form of the record tests (a text, and what reading it as a record gives) and the
+// texts of the independent encoder in testdata/.
 #pragma once
 
+#include <cstdio>
+#include <map>
 #include <span>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -12,8 +17,8 @@ namespace hv::project::internal {
 
 struct Row {
   std::string_view name;
-  std::string_view input;
-  std::string_view expected;  // the canonical text of what was read, or "refused: " and the text
+  std::string input;
+  std::string expected;  // the canonical text of what was read, or "refused: " and the text
 };
 
 template <class T>
@@ -22,6 +27,37 @@ void check_rows(std::span<const Row> rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(recompact<T>(row.input), row.expected);
   }
+}
+
+// The compact and pretty texts that testdata/record_encoder.py writes for each sample, by name;
+// empty when the script could not be run.
+struct EncodedTexts {
+  std::string compact;
+  std::string pretty;
+};
+inline std::map<std::string, EncodedTexts> reference_encodings() {
+  std::map<std::string, EncodedTexts> out;
+  FILE* pipe = popen("/usr/bin/python3 " HV_TEST_DATA "/record_encoder.py", "r");
+  if (pipe == nullptr) return out;
+  std::string all;
+  char buffer[4096];
+  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) all.append(buffer, n);
+  if (pclose(pipe) != 0) return {};
+  // Blocks of "NAME FORM LENGTH\n", LENGTH bytes and a line feed.
+  std::size_t at = 0;
+  while (at < all.size()) {
+    const std::size_t eol = all.find('\n', at);
+    if (eol == std::string::npos) return {};
+    std::istringstream header(all.substr(at, eol - at));
+    std::string name;
+    std::string form;
+    std::size_t length = 0;
+    if (!(header >> name >> form >> length) || eol + 1 + length >= all.size()) return {};
+    std::string text = all.substr(eol + 1, length);
+    (form == "compact" ? out[name].compact : out[name].pretty) = std::move(text);
+    at = eol + 1 + length + 1;
+  }
+  return out;
 }
 
 }  // namespace hv::project::internal
