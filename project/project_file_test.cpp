@@ -15,15 +15,9 @@ namespace hv::project {
 namespace {
 
 using internal::check_rows;
+using internal::replace_once;
 using internal::hex64;
 using internal::Row;
-
-std::string replace_once(std::string text, std::string_view from, std::string_view to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 TEST(ProjectFileRecords, EnvelopeBeginsWithTheChecksumAtFixedBytes) {
   const std::string digits = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";

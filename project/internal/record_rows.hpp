@@ -29,6 +29,14 @@ void check_rows(std::span<const Row> rows) {
   }
 }
 
+// `text` with the first `from` replaced by `to`; a test failure when `from` is not in it.
+inline std::string replace_once(std::string text, std::string_view from, std::string_view to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 // The compact and pretty texts that testdata/record_encoder.py writes for each sample, by name;
 // empty when the script could not be run.
 struct EncodedTexts {
