@@ -141,8 +141,7 @@ constexpr auto json_shape(std::type_identity<Model>) {
     platform::JsonReader& reader);
 [[nodiscard]] std::expected<Shape, platform::JsonError> deserialize_shape(
     platform::JsonReader& reader);
-[[nodiscard]] std::expected<Fit, platform::JsonError> deserialize_fit(
-    platform::JsonReader& reader);
+[[nodiscard]] std::expected<Fit, platform::JsonError> deserialize_fit(platform::JsonReader& reader);
 
 // Each writes one record into the writer, in the writer's style.
 void model_to_json(platform::JsonWriter& writer, const Model& model);

@@ -45,7 +45,8 @@ TEST(ModelRecords, ShapeForms) {
       {"pin with a bore", R"({"kind":"pin","diameter_um":1,"length_um":2,"bore_um":3})",
        "refused: unknown field `bore_um`, expected `diameter_um` or `length_um` at line 1 "
        "column 56"},
-      {"block with a bore", R"({"kind":"block","width_um":1,"height_um":2,"depth_um":3,"bore_um":4})",
+      {"block with a bore",
+       R"({"kind":"block","width_um":1,"height_um":2,"depth_um":3,"bore_um":4})",
        "refused: unknown field `bore_um`, expected one of `width_um`, `height_um`, `depth_um` at "
        "line 1 column 68"},
       {"pin without its length", R"({"kind":"pin","diameter_um":1})",
@@ -98,7 +99,8 @@ TEST(ModelRecords, ModelComponentAndFitForms) {
        R"({"root":"a","components":[{"id":"a","shape":{"kind":"pin","diameter_um":1,"length_um":2}}],"fits":[{"pin":"a","plate":"b","min_clearance_um":3}]})"},
       {"array form too short", R"(["a",[]])",
        "refused: invalid length 2, expected struct Model with 3 elements at line 1 column 8"},
-      {"array form too long", R"(["a",[],[],[]])", "refused: trailing characters at line 1 column 12"},
+      {"array form too long", R"(["a",[],[],[]])",
+       "refused: trailing characters at line 1 column 12"},
       {"unknown key", R"({"root":"a","name":"b"})",
        "refused: unknown field `name`, expected one of `root`, `components`, `fits` at line 1 "
        "column 18"},
@@ -144,15 +146,16 @@ TEST(ModelRecords, ModelFileIsOneValueWithBlanksAfterIt) {
   const FileRow rows[] = {
       {"compact", model, ""},
       {"blanks and line feeds after it", model + " \n\t\r\n\n", ""},
-      {"pretty with white space before it", "\n  " + platform::write_json_pretty(internal::sample_model()) + "\n", ""},
+      {"pretty with white space before it",
+       "\n  " + platform::write_json_pretty(internal::sample_model()) + "\n", ""},
       {"second value", model + "\n{}", "trailing characters at line 2 column 1"},
       {"byte-order mark", "\xEF\xBB\xBF" + model, "expected value at line 1 column 1"},
       {"empty file", "", "EOF while parsing a value at line 1 column 0"},
   };
   for (const FileRow& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(row.text.data()),
-                                              row.text.size());
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(row.text.data()), row.text.size());
     const auto read = parse_model_file(bytes);
     if (row.error.empty()) {
       ASSERT_TRUE(read.has_value()) << read.error().text();
@@ -166,7 +169,8 @@ TEST(ModelRecords, ModelFileIsOneValueWithBlanksAfterIt) {
 
 TEST(ModelRecords, ReadersStopAfterTheirValueAndWritersFollowTheWriter) {
   // Each reader leaves the reader after its value, so that a caller reads on from there.
-  platform::JsonReader reader(R"([{"pin":"a","plate":"b","min_clearance_um":1}, ["x",["pin",1,2]]])");
+  platform::JsonReader reader(
+      R"([{"pin":"a","plate":"b","min_clearance_um":1}, ["x",["pin",1,2]]])");
   ASSERT_TRUE(reader.begin_array());
   bool more = false;
   ASSERT_TRUE(reader.next_element(more) && more);
@@ -182,8 +186,7 @@ TEST(ModelRecords, ReadersStopAfterTheirValueAndWritersFollowTheWriter) {
   EXPECT_TRUE(reader.finish());
 
   platform::JsonReader bad(R"({"kind":"pin","diameter_um":1})");
-  EXPECT_EQ(deserialize_shape(bad).error().text(),
-            "missing field `length_um` at line 1 column 30");
+  EXPECT_EQ(deserialize_shape(bad).error().text(), "missing field `length_um` at line 1 column 30");
 
   platform::JsonWriter compact;
   shape_to_json(compact, Shape::Pin{1, 2});

@@ -31,14 +31,14 @@ TEST(PacketRecords, FileLayout) {
   EXPECT_TRUE(file.ends_with("\n  ]\n}\n"));
 
   const std::string full = packet_file(internal::sample_packet());
-  EXPECT_NE(full.find("\n  \"interfaces\": [\n    {\n      \"fit\": {\n        \"pin\": \"pin-1\",\n"),
-            std::string::npos);
+  EXPECT_NE(
+      full.find("\n  \"interfaces\": [\n    {\n      \"fit\": {\n        \"pin\": \"pin-1\",\n"),
+      std::string::npos);
 
   // Byte for byte what python writes with an indent of 2, followed by one line feed.
   const auto reference = internal::reference_encodings();
-  for (const auto& [name, packet] :
-       {std::pair{"packet", internal::sample_packet()},
-        std::pair{"packet_bare", internal::sample_bare_packet()}}) {
+  for (const auto& [name, packet] : {std::pair{"packet", internal::sample_packet()},
+                                     std::pair{"packet_bare", internal::sample_bare_packet()}}) {
     SCOPED_TRACE(name);
     const auto found = reference.find(name);
     ASSERT_NE(found, reference.end()) << "testdata/record_encoder.py did not run";

@@ -64,8 +64,7 @@ struct Restore {
 
 }  // namespace actions
 
-struct Action
-    : std::variant<actions::Create, actions::Merge, actions::MergeSet, actions::Restore> {
+struct Action : std::variant<actions::Create, actions::Merge, actions::MergeSet, actions::Restore> {
   using Create = actions::Create;
   using Merge = actions::Merge;
   using MergeSet = actions::MergeSet;
@@ -85,8 +84,7 @@ constexpr auto json_shape(std::type_identity<Action>) {
       struct_variant<A::Merge>("merge", "Merge", field("assignment", &A::Merge::assignment),
                                field("later_overlaps", &A::Merge::later_overlaps),
                                field("proposal", &A::Merge::proposal)),
-      struct_variant<A::MergeSet>("merge_set", "MergeSet",
-                                  field("returns", &A::MergeSet::returns)),
+      struct_variant<A::MergeSet>("merge_set", "MergeSet", field("returns", &A::MergeSet::returns)),
       struct_variant<A::Restore>("restore", "Restore", field("from", &A::Restore::from)));
 }
 

@@ -15,8 +15,8 @@ namespace hv::project {
 namespace {
 
 using internal::check_rows;
-using internal::replace_once;
 using internal::hex64;
+using internal::replace_once;
 using internal::Row;
 
 TEST(ProjectFileRecords, EnvelopeBeginsWithTheChecksumAtFixedBytes) {
@@ -76,9 +76,8 @@ TEST(ProjectFileRecords, StateAndEnvelopeForms) {
   const std::string version_65536 = replace_once(bare, R"("version":2)", R"("version":65536)");
   const std::string version_float = replace_once(bare, R"("version":2)", R"("version":2.0)");
   const std::string unknown = replace_once(bare, R"("tasks":[])", R"("tasks":[],"notes":[])");
-  const std::string with_reservation =
-      R"({"version":2,"history":)" + journal + R"(,"tasks":[],"reservations":[)" + reservation +
-      "]}";
+  const std::string with_reservation = R"({"version":2,"history":)" + journal +
+                                       R"(,"tasks":[],"reservations":[)" + reservation + "]}";
   const Row state_rows[] = {
       {"array of three values", three, bare},
       {"array of four values", four, with_reservation},
@@ -137,8 +136,7 @@ TEST(ProjectFileRecords, RecordParentActionAndUndoForms) {
        "`restore` at line 1 column 17"},
       {"create with another key", R"({"kind":"create","project":"p","by":"a"})",
        "refused: unknown field `by`, expected `project` at line 1 column 40"},
-      {"merge without its proposal",
-       R"(["merge",["i","b","a",[],[],[]],[]])",
+      {"merge without its proposal", R"(["merge",["i","b","a",[],[],[]],[]])",
        "refused: invalid length 2, expected struct variant Action::Merge with 3 elements at line "
        "1 column 35"},
       {"merge set with no returns", R"({"kind":"merge_set","returns":[]})",
@@ -201,23 +199,24 @@ TEST(ProjectFileRecords, LegacyFilesReadOnlyThroughTheLegacyReader) {
   const auto read = parse_legacy_envelope(one);
   ASSERT_TRUE(read.has_value()) << read.error().text();
   EXPECT_EQ(read->state.history, std::vector<Revision>{first});
-  EXPECT_EQ(legacy_to_json(read->state), one.substr(one.find(R"({"version")"),
-                                                    one.size() - one.find(R"({"version")") - 1));
+  EXPECT_EQ(legacy_to_json(read->state),
+            one.substr(one.find(R"({"version")"), one.size() - one.find(R"({"version")") - 1));
 
-  const std::string with_reservations = replace_once(one, R"(,"tasks":)", R"(,"reservations":[],"tasks":)");
+  const std::string with_reservations =
+      replace_once(one, R"(,"tasks":)", R"(,"reservations":[],"tasks":)");
   const auto refused = parse_legacy_envelope(with_reservations);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().text(),
             "unknown field `reservations`, expected one of `version`, `history`, `tasks` at line "
-            "1 column " + std::to_string(with_reservations.find("reservations") + 13));
+            "1 column " +
+                std::to_string(with_reservations.find("reservations") + 13));
 
   // What the current reader finds wrong in a legacy file: the history.
   const std::size_t history = one.find(R"("history":)") + 10;
   const auto current_two = parse_current_envelope(two);
   ASSERT_FALSE(current_two.has_value());
-  EXPECT_EQ(current_two.error().text(),
-            "invalid type: map, expected a sequence at line 1 column " +
-                std::to_string(two.find(R"(,{"id":"cccc)") + 1));
+  EXPECT_EQ(current_two.error().text(), "invalid type: map, expected a sequence at line 1 column " +
+                                            std::to_string(two.find(R"(,{"id":"cccc)") + 1));
   const auto current_one = parse_current_envelope(one);
   ASSERT_FALSE(current_one.has_value());
   EXPECT_EQ(current_one.error().text(),
@@ -227,7 +226,8 @@ TEST(ProjectFileRecords, LegacyFilesReadOnlyThroughTheLegacyReader) {
 }
 
 TEST(ProjectFileRecords, UndoPairsReadOneByOne) {
-  platform::JsonReader reader(R"([[3,["pin",1,2]] , [4,{"kind":"block","width_um":1,"height_um":2,"depth_um":3}]])");
+  platform::JsonReader reader(
+      R"([[3,["pin",1,2]] , [4,{"kind":"block","width_um":1,"height_um":2,"depth_um":3}]])");
   ASSERT_TRUE(reader.begin_array());
   std::vector<UndoPair> pairs;
   for (;;) {
@@ -271,7 +271,8 @@ TEST(ProjectFileRecords, WritersMatchAnIndependentEncoder) {
 }
 
 TEST(ProjectFileRecords, EveryPrefixOfAProjectFileIsRefused) {
-  const std::string file = platform::write_json_compact(Envelope{hex64('9'), internal::sample_state()});
+  const std::string file =
+      platform::write_json_compact(Envelope{hex64('9'), internal::sample_state()});
   ASSERT_TRUE(parse_current_envelope(file).has_value());
   for (std::size_t n = 0; n < file.size(); ++n) {
     const auto read = parse_current_envelope(std::string_view(file).substr(0, n));

@@ -85,8 +85,8 @@ struct AlreadyCurrent {
 
 }  // namespace statuses
 
-struct Status : std::variant<statuses::Open, statuses::Revoked, statuses::Merged,
-                             statuses::AlreadyCurrent> {
+struct Status
+    : std::variant<statuses::Open, statuses::Revoked, statuses::Merged, statuses::AlreadyCurrent> {
   using Open = statuses::Open;
   using Revoked = statuses::Revoked;
   using Merged = statuses::Merged;

@@ -2,9 +2,9 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
-#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -88,11 +88,10 @@ TEST(TaskRecords, AssignmentTaskAndContributionForms) {
   check_rows<Assignment>(assignment_rows);
 
   const std::string task = platform::write_json_compact(internal::sample_open_task());
-  const std::string reversed =
-      R"({"status":{"kind":"open"},"later_overlaps":[{"assignee":")" +
-      std::string("q\\\"b\\\\s/\\u0001\\u001f\u00e9\\b\\f\\n\\r\\t\x7f") +
-      R"(","id":"ffeeddccbbaa99887766554433221100"}],"assignment":)" +
-      platform::write_json_compact(internal::sample_assignment()) + "}";
+  const std::string reversed = R"({"status":{"kind":"open"},"later_overlaps":[{"assignee":")" +
+                               std::string("q\\\"b\\\\s/\\u0001\\u001f\u00e9\\b\\f\\n\\r\\t\x7f") +
+                               R"(","id":"ffeeddccbbaa99887766554433221100"}],"assignment":)" +
+                               platform::write_json_compact(internal::sample_assignment()) + "}";
   const Row task_rows[] = {
       {"keys in reverse order", reversed, task},
       {"peer array of three in later_overlaps",
@@ -131,8 +130,7 @@ TEST(TaskRecords, PeerListsInsideAnActionNameTheirLength) {
       {"peers as plain ids",
        R"({"kind":"merge","assignment":["i","b","a",[],[],[]],"later_overlaps":["x"],"proposal":"p"})",
        "refused: invalid type: string \"x\", expected struct Peer at line 1 column 90"},
-      {"assignment array too long",
-       R"(["merge",["i","b","a",[],[],[],7],[],"p"])",
+      {"assignment array too long", R"(["merge",["i","b","a",[],[],[],7],[],"p"])",
        "refused: invalid length 7, expected 6 elements in sequence at line 1 column 41"},
       {"peer array of two", R"(["merge",["i","b","a",[],[],[["x","y"]]],[["u","v"]],"p"])",
        R"({"kind":"merge","assignment":{"id":"i","base":"b","assignee":"a","parts":[],"affected_assemblies":[],"parallel_with":[{"id":"x","assignee":"y"}]},"later_overlaps":[{"id":"u","assignee":"v"}],"proposal":"p"})"},

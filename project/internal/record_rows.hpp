@@ -49,7 +49,8 @@ inline std::map<std::string, EncodedTexts> reference_encodings() {
   if (pipe == nullptr) return out;
   std::string all;
   char buffer[4096];
-  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) all.append(buffer, n);
+  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    all.append(buffer, n);
   if (pclose(pipe) != 0) return {};
   // Blocks of "NAME FORM LENGTH\n", LENGTH bytes and a line feed.
   std::size_t at = 0;

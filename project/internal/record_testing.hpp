@@ -153,28 +153,28 @@ CorpusEntry corpus_entry(std::string name, const T& value) {
 // Every sample, under the names that testdata/record_encoder.py gives them.
 inline std::vector<CorpusEntry> record_corpus() {
   std::vector<CorpusEntry> c;
-  c.push_back(corpus_entry("shape_assembly",
-                           Shape(Shape::Assembly{{"frame", tricky_text(), "frame"}})));
+  c.push_back(
+      corpus_entry("shape_assembly", Shape(Shape::Assembly{{"frame", tricky_text(), "frame"}})));
   c.push_back(corpus_entry("shape_block", Shape(Shape::Block{0, 4294967295u, 12000})));
   c.push_back(corpus_entry("shape_plate", sample_plate()));
   c.push_back(corpus_entry("shape_pin", sample_pin()));
   c.push_back(corpus_entry("component", Component{"pin-1", sample_pin()}));
   c.push_back(corpus_entry("fit", sample_fit()));
   c.push_back(corpus_entry("model", sample_model()));
-  c.push_back(corpus_entry("model_without_fits",
-                           Model{"solo", {{"solo", Shape::Block{1, 2, 3}}}, {}}));
+  c.push_back(
+      corpus_entry("model_without_fits", Model{"solo", {{"solo", Shape::Block{1, 2, 3}}}, {}}));
   c.push_back(corpus_entry("peer", Peer{kAssignmentA, tricky_text()}));
   c.push_back(corpus_entry("assignment", sample_assignment()));
   c.push_back(corpus_entry("assignment_parallel", sample_parallel_assignment()));
   c.push_back(corpus_entry("status_open", Status(Status::Open{})));
   c.push_back(corpus_entry("status_revoked", Status(Status::Revoked{})));
   c.push_back(corpus_entry("status_merged", Status(Status::Merged{hex64('c')})));
-  c.push_back(corpus_entry(
-      "status_already_current",
-      Status(Status::AlreadyCurrent{hex64('a'), "bob", hex64('e'), hex64('1')})));
+  c.push_back(
+      corpus_entry("status_already_current",
+                   Status(Status::AlreadyCurrent{hex64('a'), "bob", hex64('e'), hex64('1')})));
   c.push_back(corpus_entry("task_open", sample_open_task()));
-  c.push_back(corpus_entry("task_revoked",
-                           Task{sample_parallel_assignment(), {}, Status::Revoked{}}));
+  c.push_back(
+      corpus_entry("task_revoked", Task{sample_parallel_assignment(), {}, Status::Revoked{}}));
   c.push_back(corpus_entry("task_merged", sample_merged_task()));
   c.push_back(corpus_entry("contribution", sample_contribution()));
   c.push_back(corpus_entry("contribution_current", sample_current_contribution()));
@@ -190,10 +190,9 @@ inline std::vector<CorpusEntry> record_corpus() {
   c.push_back(corpus_entry("record_merge", sample_merge_record()));
   c.push_back(corpus_entry("revision", Revision{hex64('c'), sample_merge_record()}));
   c.push_back(corpus_entry("previous", sample_previous()));
-  c.push_back(corpus_entry("previous_restore", Previous{hex64('c'),
-                                                        "bob",
-                                                        Action::Restore{hex64('a')},
-                                                        {{3, Shape::Block{1, 2, 3}}}}));
+  c.push_back(corpus_entry(
+      "previous_restore",
+      Previous{hex64('c'), "bob", Action::Restore{hex64('a')}, {{3, Shape::Block{1, 2, 3}}}}));
   c.push_back(corpus_entry("journal", sample_journal()));
   c.push_back(corpus_entry("state", sample_state()));
   c.push_back(corpus_entry("state_bare", sample_bare_state()));
