@@ -82,9 +82,12 @@ Envelope make_project() {
                       Action::Merge{assignment(r), {}, std::string(64, 'f')},
                       {}};
     std::size_t size = hv::platform::write_json_compact(previous).size() + 1;
-    for (std::size_t p = (r * 7) % 3 + 1; size < per_revision; p += 3) {
-      previous.undo.emplace_back(p, part_shape(p, static_cast<std::uint32_t>(r + 1)));
-      size += hv::platform::write_json_compact(previous.undo.back()).size() + 1;
+    for (std::size_t p = (r * 7) % 3 + 1;; p += 3) {
+      UndoPair pair(p, part_shape(p, static_cast<std::uint32_t>(r + 1)));
+      const std::size_t more = hv::platform::write_json_compact(pair).size() + 1;
+      if (size + more > per_revision) break;
+      previous.undo.push_back(std::move(pair));
+      size += more;
     }
     state.history.previous.push_back(std::move(previous));
   }
