@@ -435,8 +435,9 @@ bool read_float(Src& s, T& out) {
   return true;
 }
 
-template <class Src, class E, class A>
-bool read_vector(Src& s, std::vector<E, A>& out) {
+// A list, or a set whose elements given again are kept once, without a refusal.
+template <class Src, class C>
+bool read_sequence(Src& s, C& out) {
   Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next != Next::array) return s.invalid_type(next, "a sequence");
@@ -447,26 +448,13 @@ bool read_vector(Src& s, std::vector<E, A>& out) {
     bool more = false;
     if (!s.next_element(q, more)) return false;
     if (!more) return true;
-    if (!read_value(s, out.emplace_back())) return false;
-  }
-}
-
-// A set is read as a sequence; an element given again is kept once, without a refusal.
-template <class Src, class E, class C, class A>
-bool read_set(Src& s, std::set<E, C, A>& out) {
-  Next next = JsonReader::Next::null;
-  if (!s.peek(next)) return false;
-  if (next != Next::array) return s.invalid_type(next, "a sequence");
-  typename Src::Seq q;
-  if (!s.begin_array(q)) return false;
-  out.clear();
-  for (;;) {
-    bool more = false;
-    if (!s.next_element(q, more)) return false;
-    if (!more) return true;
-    E element{};
-    if (!read_value(s, element)) return false;
-    out.insert(std::move(element));
+    if constexpr (IsVector<C>::value) {
+      if (!read_value(s, out.emplace_back())) return false;
+    } else {
+      typename C::value_type element{};
+      if (!read_value(s, element)) return false;
+      out.insert(std::move(element));
+    }
   }
 }
 
@@ -944,10 +932,8 @@ bool read_value(Src& s, T& out) {
     if (!s.string(text)) return false;
     out.assign(text);
     return true;
-  } else if constexpr (IsVector<T>::value) {
-    return read_vector(s, out);
-  } else if constexpr (IsSet<T>::value) {
-    return read_set(s, out);
+  } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
+    return read_sequence(s, out);
   } else if constexpr (IsArray<T>::value) {
     return read_array(s, out);
   } else if constexpr (IsTuple<T>::value) {
