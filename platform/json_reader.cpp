@@ -419,6 +419,48 @@ bool JsonReader::end_array() {
   return fail_at_next("trailing characters");
 }
 
+bool JsonReader::try_read_integer_array(std::uint64_t* values, std::size_t count,
+                                        bool allow_negative, bool& done) {
+  done = false;
+  if (failed_) return false;
+  if (count == 0 || depth_ + 1 >= kDepthLimit) return true;
+  const char* p = data_ + pos_;
+  const char* const end = data_ + end_;
+  if (p == end || *p != '[') return true;
+  ++p;
+  for (std::size_t i = 0; i < count; ++i) {
+    bool negative = false;
+    if (p < end && *p == '-') {
+      if (!allow_negative) return true;
+      negative = true;
+      ++p;
+    }
+    const char* const digits = p;
+    std::uint64_t magnitude = 0;
+    while (p < end && is_digit(*p) && p - digits < 19) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++p;
+    }
+    const std::ptrdiff_t n = p - digits;
+    // No digit, a leading zero, a twentieth digit or the end of the text: the general way.
+    if (n == 0 || (n > 1 && *digits == '0') || p == end || is_digit(*p)) return true;
+    if (*p != (i + 1 == count ? ']' : ',')) return true;
+    ++p;
+    if (negative) {
+      // "-0" is a float, and below -2^63 no 64-bit integer.
+      if (magnitude == 0 || magnitude > (std::uint64_t{1} << 63)) return true;
+      values[i] = 0 - magnitude;
+    } else {
+      // A signed element takes no value above 2^63 - 1.
+      if (allow_negative && magnitude > (std::uint64_t{1} << 63) - 1) return true;
+      values[i] = magnitude;
+    }
+  }
+  pos_ = static_cast<std::size_t>(p - data_);
+  done = true;
+  return true;
+}
+
 bool JsonReader::try_end_array(bool& closed) {
   if (failed_) return false;
   char c = 0;

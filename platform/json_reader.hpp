@@ -114,6 +114,12 @@ class JsonReader {
   [[nodiscard]] bool end_array();
   // Ends an object after a fixed member (the one-key object of an enumeration).
   [[nodiscard]] bool end_object(bool& extra);
+  // Reads a compact array of exactly `count` integers ("[1,-2,3]": no white space, each at most
+  // 19 digits; with `allow_negative` signed 64-bit values, else unsigned ones) into `values`
+  // (two's complement for negatives) and sets `done`; anything else sets `done` false and consumes
+  // nothing, so that the caller reads the array the general way. Refuses nothing.
+  [[nodiscard]] bool try_read_integer_array(std::uint64_t* values, std::size_t count,
+                                            bool allow_negative, bool& done);
   // Consumes the closing bracket of an array when it comes next (`closed`); refuses nothing and
   // consumes nothing else.
   [[nodiscard]] bool try_end_array(bool& closed);

@@ -797,6 +797,39 @@ TEST(JsonRecord, OnePassAndHeldReadingsAgree) {
   }
 }
 
+TEST(JsonRecord, CompactIntegerGroupsReadInOneScanAsTheGeneralWay) {
+  using I3 = Box<std::array<std::int64_t, 3>>;
+  using U3 = Box<std::array<std::uint16_t, 3>>;
+  const Row rows[] = {
+      {"signed group", &refusal<I3>, R"({"v":[-9223372036854775808,0,9223372036854775807]})",
+       "read"},
+      {"above the signed range", &refusal<I3>, R"({"v":[9223372036854775808,0,0]})",
+       "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 25"},
+      {"negative zero", &refusal<I3>, R"({"v":[-0,1,2]})",
+       "invalid type: floating point `-0.0`, expected i64 at line 1 column 8"},
+      {"leading zero", &refusal<I3>, R"({"v":[01,2,3]})", "invalid number at line 1 column 8"},
+      {"twenty digits", &refusal<I3>, R"({"v":[12345678901234567890,2,3]})",
+       "invalid value: integer `12345678901234567890`, expected i64 at line 1 column 26"},
+      {"white space", &refusal<I3>, R"({"v":[1, 2 ,3 ]})", "read"},
+      {"fraction", &refusal<I3>, R"({"v":[1,2.5,3]})",
+       "invalid type: floating point `2.5`, expected i64 at line 1 column 11"},
+      {"short", &refusal<I3>, R"({"v":[1,2]})",
+       "invalid length 2, expected an array of length 3 at line 1 column 10"},
+      {"long", &refusal<I3>, R"({"v":[1,2,3,4]})", "trailing characters at line 1 column 13"},
+      {"end of text", &refusal<I3>, R"({"v":[1,2,3)",
+       "EOF while parsing a list at line 1 column 11"},
+      {"above 16 bits", &refusal<U3>, R"({"v":[1,65536,3]})",
+       "invalid value: integer `65536`, expected u16 at line 1 column 13"},
+      {"negative unsigned", &refusal<U3>, R"({"v":[1,-1,3]})",
+       "invalid value: integer `-1`, expected u16 at line 1 column 10"},
+      {"largest unsigned", &refusal<U3>, R"({"v":[65535,0,65535]})", "read"},
+  };
+  check_rows(rows);
+  const auto read = read_json<I3>(R"({"v":[-5,0,7]})");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->v, (std::array<std::int64_t, 3>{-5, 0, 7}));
+}
+
 TEST(JsonRecord, TaggedPayloadTaggedInTheSameObject) {
   const auto a = read_json<Output>(R"({"state":"solved","values":[1,2],"kind":"sketch"})");
   ASSERT_TRUE(a.has_value()) << a.error().text();

@@ -544,6 +544,32 @@ bool read_tuple(Src& s, Tuple& out) {
 
 template <class Src, class E, std::size_t N>
 bool read_array(Src& s, std::array<E, N>& out) {
+  if constexpr (kIsInteger<E> && N > 0 && N <= 8 &&
+                (std::is_same_v<Src, StreamSource> || std::is_same_v<Src, DirectSource>)) {
+    // Compact integer groups (points, triangles) in one scan; any value out of the element's
+    // range, or anything unusual, is read again the general way, which names the refusal.
+    std::uint64_t raw[N];
+    bool done = false;
+    JsonReader& r = s.reader();
+    const JsonReader::Mark mark = r.mark();
+    if (!r.try_read_integer_array(raw, N, std::is_signed_v<E>, done)) return false;
+    if (done) {
+      bool fits = true;
+      for (std::size_t i = 0; i < N; ++i) {
+        if constexpr (std::is_signed_v<E>) {
+          const auto v = static_cast<std::int64_t>(raw[i]);
+          fits = fits && v >= static_cast<std::int64_t>(std::numeric_limits<E>::min()) &&
+                 v <= static_cast<std::int64_t>(std::numeric_limits<E>::max());
+          out[i] = static_cast<E>(v);
+        } else {
+          fits = fits && raw[i] <= static_cast<std::uint64_t>(std::numeric_limits<E>::max());
+          out[i] = static_cast<E>(raw[i]);
+        }
+      }
+      if (fits) return true;
+      r.rewind(mark);
+    }
+  }
   static const std::string expected = "an array of length " + std::to_string(N);
   return read_fixed<Src, N>(s, expected, [&](std::size_t i) { return read_value(s, out[i]); });
 }
