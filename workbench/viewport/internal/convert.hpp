@@ -1,0 +1,43 @@
+// Saturating float-to-integer conversions and half-away-from-zero rounding for the camera and the
+// rasteriser.
+//
+// Every conversion clamps explicitly (an out-of-range conversion is undefined in C++) and maps NaN
+// to 0. Nothing here fails.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "curves/bigint.hpp"
+
+namespace hv::viewport::internal {
+
+// v rounded half away from zero and converted to i64: beyond the range the nearest limit, NaN 0.
+[[nodiscard]] inline std::int64_t round_to_i64(double v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::round(v);
+  if (r >= 9223372036854775808.0) return INT64_MAX;
+  if (r <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<std::int64_t>(r);
+}
+
+// v (already a whole number or not) clamped to [lo, hi] and converted; NaN gives 0. lo and hi are
+// small enough to be exact doubles.
+[[nodiscard]] inline std::int64_t clamp_to_i64(double v, std::int64_t lo, std::int64_t hi) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<double>(lo)) return lo;
+  if (v >= static_cast<double>(hi)) return hi;
+  return static_cast<std::int64_t>(v);
+}
+
+// A millimetre coordinate as whole nanometres: v · 1e6 rounded half away from zero, clamped to
+// ±1e30; a non-finite millimetre value gives 0.
+[[nodiscard]] inline curves::i128 mm_to_nm_i128(double v) {
+  if (!std::isfinite(v)) return 0;
+  const double nm = std::round(v * 1e6);
+  if (nm >= 1e30) return static_cast<curves::i128>(1e30);
+  if (nm <= -1e30) return -static_cast<curves::i128>(1e30);
+  return static_cast<curves::i128>(nm);
+}
+
+}  // namespace hv::viewport::internal
