@@ -21,10 +21,10 @@ namespace hv::viewport::internal {
   return static_cast<std::int64_t>(r);
 }
 
-// v (already a whole number or not) clamped to [lo, hi] and converted; NaN gives 0. lo and hi are
-// small enough to be exact doubles.
+// v clamped to [lo, hi] and truncated to an integer, NaN counting as 0. lo and hi are small
+// enough to be exact doubles.
 [[nodiscard]] inline std::int64_t clamp_to_i64(double v, std::int64_t lo, std::int64_t hi) {
-  if (std::isnan(v)) return 0;
+  if (std::isnan(v)) v = 0;
   if (v <= static_cast<double>(lo)) return lo;
   if (v >= static_cast<double>(hi)) return hi;
   return static_cast<std::int64_t>(v);
