@@ -384,5 +384,182 @@ TEST(RasterFaces, BackFaceIsLitWithItsFlippedNormal) {
                                          static_cast<std::uint8_t>(std::lround(200 * shade)), 230}));
 }
 
+// A triangle by its three pixel positions in 1/256 pixel (x right, y down).
+using FixedTriangle = std::array<std::int64_t, 6>;
+
+struct CoverageCase {
+  std::string name;
+  std::vector<FixedTriangle> triangles;
+};
+
+// The mesh whose vertices project exactly onto the given fixed-point positions of a 64 × 48 image
+// under kExact: x pixels = X / 256, nanometres = (X − 256 · 32) · 15625.
+TestMesh mesh_at_fixed(const std::vector<FixedTriangle>& tris, const std::vector<double>& z_mm = {}) {
+  TestMesh m;
+  for (std::size_t t = 0; t < tris.size(); ++t) {
+    const auto base = static_cast<std::uint16_t>(m.vertices_nm.size());
+    for (int k = 0; k < 3; ++k) {
+      const double z = z_mm.empty() ? 0.0 : z_mm[3 * t + k];
+      m.vertices_nm.push_back({(tris[t][2 * k] - 8192) * 15625, (6144 - tris[t][2 * k + 1]) * 15625,
+                               std::llround(z * 1e6)});
+    }
+    m.triangles.push_back({base, static_cast<std::uint16_t>(base + 1),
+                           static_cast<std::uint16_t>(base + 2)});
+  }
+  return m;
+}
+
+std::vector<CoverageCase> coverage_cases() {
+  const std::int64_t far = 2560000000;  // 10^7 pixels
+  std::vector<std::array<std::int64_t, 2>> ring{{13312, 6144}, {11000, 9500}, {7000, 10700},
+                                                {3500, 8000},  {3300, 4100},  {6800, 1500},
+                                                {11200, 2300}};
+  std::vector<FixedTriangle> fan;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const auto& a = ring[i];
+    const auto& b = ring[(i + 1) % ring.size()];
+    fan.push_back({8195, 6141, a[0], a[1], b[0], b[1]});
+  }
+  return {
+      {"sliver_long", {{1290, 770, 15100, 11300, 1400, 800}}},
+      {"sliver_flat", {{512, 5150, 15800, 5260, 520, 5230}}},
+      {"sliver_steep", {{7990, 100, 8100, 12000, 8060, 300}}},
+      {"one_pixel_centre", {{3950, 3950, 3990, 3960, 3960, 3990}}},
+      {"on_pixel_centres", {{1152, 1152, 5248, 1152, 1152, 5248}, {5248, 1152, 5248, 5248, 1152, 5248}}},
+      {"fan", fan},
+      {"guard_right", {{512, 1024, far, 5120, 2560, 11264}}},
+      {"guard_left_and_up", {{1000, 2000, -far, 6000, 16000, -far / 3}}},
+  };
+}
+
+TEST(RasterCoverage, AgreesWithTheExactReference) {
+  const std::vector<CoverageCase> cases = coverage_cases();
+  const std::string input = ::testing::TempDir() + "raster_coverage_input.txt";
+  {
+    std::ofstream file(input);
+    file << "64 48\n";
+    for (const CoverageCase& c : cases) {
+      file << "case " << c.name << " " << c.triangles.size() << "\n";
+      for (const FixedTriangle& t : c.triangles) {
+        for (const std::int64_t v : t) file << v << " ";
+        file << "\n";
+      }
+    }
+  }
+  const std::string command =
+      "/usr/bin/python3 " HV_TEST_DATA "/raster_coverage.py < '" + input + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::map<std::string, std::map<std::pair<int, int>, int>> owners;
+  std::map<std::string, std::map<std::string, int>> counts;
+  char line[200];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::istringstream in(line);
+    std::string name;
+    std::string what;
+    int value = 0;
+    in >> name >> what >> value;
+    if (what == "twice" || what == "gaps") {
+      counts[name][what] = value;
+    } else {
+      int r = 0;
+      in >> r;
+      owners[name][{value, r}] = std::stoi(what);
+    }
+  }
+  ASSERT_EQ(pclose(pipe), 0);
+  std::remove(input.c_str());
+
+  const RasterSize size{64, 48};
+  for (const CoverageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(counts[c.name]["twice"], 0);
+    EXPECT_EQ(counts[c.name]["gaps"], 0);
+    const Drawn d = draw(mesh_at_fixed(c.triangles), kExact, size);
+    const auto& expected = owners[c.name];
+    int mismatches = 0;
+    for (int r = 0; r < 48; ++r) {
+      for (int col = 0; col < 64; ++col) {
+        const auto it = expected.find({col, r});
+        const int want = it == expected.end() ? -1 : it->second;
+        if (d.id(col, r) != want && ++mismatches <= 5) {
+          ADD_FAILURE() << "pixel (" << col << ", " << r << "): id " << d.id(col, r)
+                        << ", reference " << want;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_FALSE(expected.empty());
+  }
+}
+
+TEST(RasterCoverage, ClippedTriangleKeepsItsPlane) {
+  // A triangle reaching 10^7 pixels right, its depth rising with x through 0 at x = 40.25
+  // pixels, drawn before a flat triangle at depth 0 that covers the image: it keeps exactly the
+  // pixels where its own unclipped plane lies in front.
+  const std::int64_t far = 2560000000;
+  const auto depth_at = [](double x_px) { return (x_px - 40.25) * 0.01; };
+  const std::vector<FixedTriangle> tris{{0, 0, 0, 12288, far, 6144},
+                                        {-2048, -2048, -2048, 30720, 40960, -2048}};
+  const std::vector<double> z{depth_at(0), depth_at(0), depth_at(1e7), 0, 0, 0};
+  const Drawn d = draw(mesh_at_fixed(tris, z), kExact, {64, 48});
+  for (int r = 0; r < 48; ++r) {
+    for (int c = 0; c < 64; ++c) {
+      SCOPED_TRACE(std::to_string(c) + "," + std::to_string(r));
+      // The first triangle covers every pixel of the image but the corners left of its edges.
+      const double yc = r + 0.5;
+      const double xc = c + 0.5;
+      const bool inside = yc >= xc * 24 / 1e7 && yc < 48 - xc * 24 / 1e7;
+      ASSERT_TRUE(inside);
+      EXPECT_EQ(d.id(c, r), xc > 40.25 ? 0 : 1);
+    }
+  }
+}
+
+// The gear of the benchmark.
+const TestMesh& benchmark_gear() {
+  static const TestMesh gear = internal::gear_mesh(275, 92, 100, 50);
+  return gear;
+}
+
+TEST(RasterThreads, SameBytesForEveryThreadCount) {
+  const TestMesh& gear = benchmark_gear();
+  ASSERT_EQ(gear.vertices_nm.size(), 8252u);
+  ASSERT_EQ(gear.triangles.size(), 16500u);
+  Camera gear_camera{33, 28, {0, 0, 25}, 1};
+  fit_camera_to_box(gear_camera, {-100, -100, 0}, {100, 100, 50}, {1000, 600});
+  // A box filling a 4096 × 4096 image, seen so that every face and edge is drawn.
+  const TestMesh box = internal::box_mesh(40000000, 20000000, 10000000);
+  Camera box_camera{45, kIsometricPitchDeg, {20, 10, 5}, 1};
+  fit_camera_to_box(box_camera, {0, 0, 0}, {40, 20, 10}, {2048, 2048});
+  struct Row {
+    std::string name;
+    const TestMesh* mesh;
+    Camera camera;
+    RasterSize size;
+    float ppp;
+  };
+  const std::vector<Row> rows = {
+      {"gear 1000 x 600", &gear, gear_camera, {1000, 600}, 1},
+      {"box at 4096 x 4096", &box, box_camera, {2048, 2048}, 2},
+  };
+  std::vector<unsigned> counts{1, 2, 3, max_raster_threads()};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Drawn one = draw(*row.mesh, row.camera, row.size, row.ppp, 1);
+    std::size_t covered = 0;
+    for (const std::int32_t id : one.image.triangle_ids) covered += id >= 0 ? 1 : 0;
+    EXPECT_GT(covered, one.image.triangle_ids.size() / 20);
+    for (const unsigned threads : counts) {
+      SCOPED_TRACE(threads);
+      const Drawn many = draw(*row.mesh, row.camera, row.size, row.ppp, threads);
+      EXPECT_TRUE(many.image.rgba == one.image.rgba);
+      EXPECT_TRUE(many.image.triangle_ids == one.image.triangle_ids);
+      EXPECT_EQ(many.calls, one.calls);
+      EXPECT_FALSE(many.calls_off_thread);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hv::viewport
