@@ -31,7 +31,6 @@ void project_nm_points(const Camera& camera, std::span<const std::array<Int, 2>>
 
 }  // namespace
 
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 ViewBasis view_basis(const Camera& camera) {
   double sy = 0;

@@ -58,7 +58,9 @@ struct ViewBasis {
 
 [[nodiscard]] ViewBasis view_basis(const Camera& camera);
 
-[[nodiscard]] double dot(const Vec3& a, const Vec3& b);
+[[nodiscard]] inline double dot(const Vec3& a, const Vec3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // A rectangle of the sketch in nanometres: corner (x, y) and its size.
 struct NmRectangle {

@@ -15,6 +15,7 @@ namespace hv::viewport {
 namespace {
 
 using curves::i128;
+using internal::ceil_to_i64;
 using internal::clamp_to_i64;
 using internal::round_to_i64;
 
@@ -23,6 +24,7 @@ constexpr std::size_t kMaxTriangles = std::size_t{1} << 31;
 constexpr double kGuard = 262144.0;  // 2^18 pixels beyond each image side
 constexpr double kCos25 = 0.9063077870366499;
 constexpr float kFar = -std::numeric_limits<float>::infinity();
+constexpr std::uint32_t kNoVertex = 0xffffffffu;
 
 struct Projected {
   double x;
@@ -56,8 +58,13 @@ struct FillTriangle {
   std::int32_t row_end;
   std::int32_t row_mid;  // the first row below the middle vertex
   bool long_edge_right;  // the edge from the top to the bottom vertex bounds the spans' right
+  std::int32_t column_first;  // columns whose centres lie within the x range, unclamped
+  std::int32_t column_end;
   std::uint32_t plane;
 };
+
+// Triangles at most this many columns wide, and four times as tall, are filled column by column.
+constexpr std::int64_t kNarrowColumns = 16;
 
 // One feature edge after clipping, ready for the bands.
 struct EdgeSpan {
@@ -92,7 +99,7 @@ struct Scratch {
   std::vector<Projected> projected;
   std::vector<Normal> normals;
   std::vector<std::array<std::uint8_t, 3>> colours;
-  std::vector<std::uint16_t> weld_order;
+  std::vector<std::uint32_t> weld_table;
   std::vector<std::uint16_t> canonical;
   std::vector<std::uint64_t> keys;
   std::vector<std::uint64_t> key_swap;
@@ -119,8 +126,21 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+// a − b converted to f64, the exact difference rounded once. The 64-bit path is the common case;
+// a 128-bit conversion is a library call several times as slow.
+double exact_difference(std::int64_t a, std::int64_t b) {
+  std::int64_t d = 0;
+  if (!__builtin_sub_overflow(a, b, &d)) return static_cast<double>(d);
+  return static_cast<double>(static_cast<i128>(a) - b);
+}
+
+double exact_difference(std::int64_t a, i128 b) {
+  if (b >= INT64_MIN && b <= INT64_MAX) return exact_difference(a, static_cast<std::int64_t>(b));
+  return static_cast<double>(static_cast<i128>(a) - b);
+}
+
 double vertex_coord_mm(std::int64_t v, std::int64_t origin) {
-  return static_cast<double>(static_cast<i128>(v) - origin) / 1e6;
+  return exact_difference(v, origin) / 1e6;
 }
 
 // The exact column bound of one triangle edge, stepped a row at a time: at row r the first
@@ -155,10 +175,13 @@ struct EdgeWalk {
   }
 };
 
-// Sorts 64-bit keys, least significant byte first; bytes that every key shares are skipped.
+// Sorts the edge keys. They are made in increasing triangle order, and one vertex pair occurs
+// at most once per triangle, so keys of equal upper halves already come in increasing order: a
+// stable sort on the upper 32 bits (least significant byte first, skipping bytes every key
+// shares) orders them completely.
 void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& swap) {
   swap.resize(keys.size());
-  for (int shift = 0; shift < 64; shift += 8) {
+  for (int shift = 32; shift < 64; shift += 8) {
     std::array<std::size_t, 257> count{};
     for (const std::uint64_t k : keys) ++count[((k >> shift) & 0xff) + 1];
     if (std::any_of(count.begin() + 1, count.end(),
@@ -212,39 +235,25 @@ struct BandWork {
   std::size_t triangle_count;
 };
 
-void fill_rows(const BandWork& w, const FillTriangle& f, std::int64_t row_begin,
-               std::int64_t row_end, std::int64_t& touched_first, std::int64_t& touched_end) {
-  const Plane& plane = w.planes[f.plane];
+// Rows [row_begin, row_end) of one part of a triangle, between the two edge walks.
+void fill_part(const BandWork& w, const Plane& plane, EdgeWalk& left, EdgeWalk& right,
+               std::int64_t row_begin, std::int64_t row_end, std::int64_t& touched_first,
+               std::int64_t& touched_end) {
   const auto width = static_cast<std::int64_t>(w.width);
-  EdgeWalk long_edge;
-  long_edge.start(f.x[0], f.y[0], f.x[2], f.y[2], row_begin);
-  EdgeWalk short_edge;
-  bool upper = row_begin < f.row_mid;
-  if (upper) {
-    short_edge.start(f.x[0], f.y[0], f.x[1], f.y[1], row_begin);
-  } else {
-    short_edge.start(f.x[1], f.y[1], f.x[2], f.y[2], row_begin);
-  }
   for (std::int64_t r = row_begin; r < row_end; ++r) {
-    if (upper && r >= f.row_mid) {
-      upper = false;
-      short_edge.start(f.x[1], f.y[1], f.x[2], f.y[2], r);
-    }
-    std::int64_t left = f.long_edge_right ? short_edge.column() : long_edge.column();
-    std::int64_t right = f.long_edge_right ? long_edge.column() : short_edge.column();
-    long_edge.next();
-    short_edge.next();
-    left = std::max<std::int64_t>(left, 0);
-    right = std::min(right, width);
-    if (left >= right) continue;
+    const std::int64_t c0 = std::max<std::int64_t>(left.column(), 0);
+    const std::int64_t c1 = std::min(right.column(), width);
+    left.next();
+    right.next();
+    if (c0 >= c1) continue;
     touched_first = std::min(touched_first, r);
     touched_end = std::max(touched_end, r + 1);
     double z = (static_cast<double>(r) + 0.5 - plane.y0) * plane.dzdy +
-               ((static_cast<double>(left) + 0.5 - plane.x0) * plane.dzdx + plane.z0);
+               ((static_cast<double>(c0) + 0.5 - plane.x0) * plane.dzdx + plane.z0);
     const std::size_t row = static_cast<std::size_t>(r) * w.width;
     float* depth = w.depth + row;
     std::int32_t* ids = w.ids + row;
-    for (std::int64_t c = left; c < right; ++c) {
+    for (std::int64_t c = c0; c < c1; ++c) {
       const float zf = static_cast<float>(std::clamp(z, plane.zlo, plane.zhi));
       if (zf > depth[c]) {
         depth[c] = zf;
@@ -252,6 +261,112 @@ void fill_rows(const BandWork& w, const FillTriangle& f, std::int64_t row_begin,
       }
       z += plane.dzdx;
     }
+  }
+}
+
+// Narrows the rows [lo, hi) of column centre X to those inside one edge's half plane: right of
+// (or on) a left edge, strictly left of a right edge. The triangle is convex, so its span at a
+// row is bounded by the nearest of these lines, and each edge's line may be applied at every row
+// of the triangle. With u = Y − ya and A = (X − xa)·dy the left condition is u·dx <= A, the
+// right one u·dx > A.
+void clip_column(std::int64_t X, std::int64_t xa, std::int64_t ya, std::int64_t xb,
+                 std::int64_t yb, bool left_edge, std::int64_t& lo, std::int64_t& hi) {
+  const std::int64_t dy = yb - ya;
+  const std::int64_t dx = xb - xa;
+  const std::int64_t A = (X - xa) * dy;
+  // Rows of the centre offsets u: 256r + 128 − ya = u.
+  const auto row_at_least = [&](std::int64_t u) { return ceil_div(u + ya - 128, 256); };
+  const auto row_at_most = [&](std::int64_t u) { return floor_div(u + ya - 128, 256); };
+  if (dx == 0) {
+    if (left_edge ? A < 0 : A >= 0) hi = lo;
+    return;
+  }
+  if (left_edge) {
+    if (dx > 0) {
+      hi = std::min(hi, row_at_most(floor_div(A, dx)) + 1);
+    } else {
+      lo = std::max(lo, row_at_least(ceil_div(A, dx)));
+    }
+  } else {
+    if (dx > 0) {
+      lo = std::max(lo, row_at_least(floor_div(A, dx) + 1));
+    } else {
+      hi = std::min(hi, row_at_most(ceil_div(A, dx) - 1) + 1);
+    }
+  }
+}
+
+// The same pixels as the row walk, found from the covered rows of each column: a tall, narrow
+// triangle then costs its pixels rather than its rows. The depth of each row still starts at
+// the row's first covered pixel and steps to the right.
+void fill_columns(const BandWork& w, const FillTriangle& f, std::int64_t row_begin,
+                  std::int64_t row_end, std::int64_t& touched_first, std::int64_t& touched_end) {
+  const Plane& plane = w.planes[f.plane];
+  const std::int64_t c_first = std::max<std::int64_t>(f.column_first, 0);
+  const std::int64_t c_end = std::min<std::int64_t>(f.column_end, static_cast<std::int64_t>(w.width));
+  std::array<std::int64_t, kNarrowColumns> lo{};
+  std::array<std::int64_t, kNarrowColumns> hi{};
+  std::int64_t all_lo = row_end;
+  std::int64_t all_hi = row_begin;
+  const bool long_left = !f.long_edge_right;
+  for (std::int64_t c = c_first; c < c_end; ++c) {
+    const std::int64_t X = 256 * c + 128;
+    std::int64_t l = row_begin;
+    std::int64_t h = row_end;
+    clip_column(X, f.x[0], f.y[0], f.x[2], f.y[2], long_left, l, h);
+    if (f.y[1] > f.y[0]) clip_column(X, f.x[0], f.y[0], f.x[1], f.y[1], !long_left, l, h);
+    if (f.y[2] > f.y[1]) clip_column(X, f.x[1], f.y[1], f.x[2], f.y[2], !long_left, l, h);
+    lo[c - c_first] = l;
+    hi[c - c_first] = h;
+    if (l < h) {
+      all_lo = std::min(all_lo, l);
+      all_hi = std::max(all_hi, h);
+    }
+  }
+  const std::int64_t n = c_end - c_first;
+  for (std::int64_t r = all_lo; r < all_hi; ++r) {
+    std::int64_t k = 0;
+    while (k < n && !(lo[k] <= r && r < hi[k])) ++k;
+    if (k == n) continue;
+    touched_first = std::min(touched_first, r);
+    touched_end = std::max(touched_end, r + 1);
+    const std::int64_t c0 = c_first + k;
+    double z = (static_cast<double>(r) + 0.5 - plane.y0) * plane.dzdy +
+               ((static_cast<double>(c0) + 0.5 - plane.x0) * plane.dzdx + plane.z0);
+    const std::size_t row = static_cast<std::size_t>(r) * w.width;
+    for (; k < n && lo[k] <= r && r < hi[k]; ++k) {
+      const std::size_t p = row + static_cast<std::size_t>(c_first + k);
+      const float zf = static_cast<float>(std::clamp(z, plane.zlo, plane.zhi));
+      if (zf > w.depth[p]) {
+        w.depth[p] = zf;
+        w.ids[p] = plane.id;
+      }
+      z += plane.dzdx;
+    }
+  }
+}
+
+void fill_rows(const BandWork& w, const FillTriangle& f, std::int64_t row_begin,
+               std::int64_t row_end, std::int64_t& touched_first, std::int64_t& touched_end) {
+  const std::int64_t columns = std::int64_t{f.column_end} - f.column_first;
+  if (columns <= kNarrowColumns && 4 * columns < std::int64_t{f.row_end} - f.row_first) {
+    fill_columns(w, f, row_begin, row_end, touched_first, touched_end);
+    return;
+  }
+  const Plane& plane = w.planes[f.plane];
+  EdgeWalk long_edge;
+  long_edge.start(f.x[0], f.y[0], f.x[2], f.y[2], row_begin);
+  EdgeWalk short_edge;
+  const std::int64_t mid = std::clamp<std::int64_t>(f.row_mid, row_begin, row_end);
+  EdgeWalk& left = f.long_edge_right ? short_edge : long_edge;
+  EdgeWalk& right = f.long_edge_right ? long_edge : short_edge;
+  if (row_begin < mid) {
+    short_edge.start(f.x[0], f.y[0], f.x[1], f.y[1], row_begin);
+    fill_part(w, plane, left, right, row_begin, mid, touched_first, touched_end);
+  }
+  if (mid < row_end) {
+    short_edge.start(f.x[1], f.y[1], f.x[2], f.y[2], mid);
+    fill_part(w, plane, left, right, mid, row_end, touched_first, touched_end);
   }
 }
 
@@ -281,9 +396,9 @@ void draw_edge_rows(const BandWork& w, const EdgeSpan& e, std::int64_t row_begin
             : 0.0;
     const double c = e.s_minor + u * (e.e_minor - e.s_minor);
     std::int64_t i_first = std::max<std::int64_t>(
-        0, clamp_to_i64(std::ceil(c - e.half_minor - 0.5), INT32_MIN, INT32_MAX));
+        0, ceil_to_i64(c - e.half_minor - 0.5, INT32_MIN, INT32_MAX));
     std::int64_t i_end = std::min(
-        minor_limit, clamp_to_i64(std::ceil(c + e.half_minor - 0.5), INT32_MIN, INT32_MAX));
+        minor_limit, ceil_to_i64(c + e.half_minor - 0.5, INT32_MIN, INT32_MAX));
     if (e.major_x) {
       i_first = std::max(i_first, row_begin);
       i_end = std::min(i_end, row_end);
@@ -390,6 +505,13 @@ void add_fill(std::vector<FillTriangle>& fills, std::array<std::array<double, 2>
   const std::int64_t area =
       (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
   if (area == 0) return;
+  // A covered pixel's centre lies within [x min, x max): a sliver between two column centres
+  // covers nothing.
+  const std::int64_t x_min = std::min({p[0][0], p[1][0], p[2][0]});
+  const std::int64_t x_max = std::max({p[0][0], p[1][0], p[2][0]});
+  const std::int64_t column_first = ceil_div(x_min - 128, 256);
+  const std::int64_t column_end = ceil_div(x_max - 128, 256);
+  if (column_first >= column_end) return;
   std::sort(p.begin(), p.end(), [](const auto& a, const auto& b) { return a[1] < b[1]; });
   FillTriangle f{};
   for (int k = 0; k < 3; ++k) {
@@ -407,6 +529,9 @@ void add_fill(std::vector<FillTriangle>& fills, std::array<std::array<double, 2>
   const std::int64_t side =
       (f.x[1] - f.x[0]) * (f.y[2] - f.y[0]) - (f.y[1] - f.y[0]) * (f.x[2] - f.x[0]);
   f.long_edge_right = side < 0;
+  // Within the guard band the column numbers stay far inside the i32 range.
+  f.column_first = static_cast<std::int32_t>(column_first);
+  f.column_end = static_cast<std::int32_t>(column_end);
   f.plane = plane;
   fills.push_back(f);
 }
@@ -481,9 +606,9 @@ RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& styl
   s.projected.resize(vertex_count);
   for (std::size_t i = 0; i < vertex_count; ++i) {
     const compute::Point3& v = vertices[i];
-    const Vec3 d{static_cast<double>(static_cast<i128>(v.x) - centre_nm[0]) / 1e6,
-                 static_cast<double>(static_cast<i128>(v.y) - centre_nm[1]) / 1e6,
-                 static_cast<double>(static_cast<i128>(v.z) - centre_nm[2]) / 1e6};
+    const Vec3 d{exact_difference(v.x, centre_nm[0]) / 1e6,
+                 exact_difference(v.y, centre_nm[1]) / 1e6,
+                 exact_difference(v.z, centre_nm[2]) / 1e6};
     s.projected[i] = {cx + scale * dot(R, d), cy - scale * dot(U, d), dot(F, d)};
   }
 
@@ -507,9 +632,7 @@ RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& styl
     const compute::Point3& p0 = vertices[tri[0]];
     const compute::Point3& p1 = vertices[tri[1]];
     const compute::Point3& p2 = vertices[tri[2]];
-    const auto diff = [](std::int64_t a, std::int64_t b) {
-      return static_cast<double>(static_cast<i128>(a) - b);
-    };
+    const auto diff = [](std::int64_t a, std::int64_t b) { return exact_difference(a, b); };
     const Vec3 e1{diff(p1.x, p0.x), diff(p1.y, p0.y), diff(p1.z, p0.z)};
     const Vec3 e2{diff(p2.x, p0.x), diff(p2.y, p0.y), diff(p2.z, p0.z)};
     const Vec3 n = cross(e1, e2);
@@ -532,21 +655,34 @@ RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& styl
   const double mid_depth = (zmin + zmax) / 2;
   for (Projected& p : s.projected) p.depth -= mid_depth;
 
-  // Feature edges. Welding: vertices at one position share the first index in coordinate order.
-  s.weld_order.resize(vertex_count);
-  for (std::size_t i = 0; i < vertex_count; ++i) s.weld_order[i] = static_cast<std::uint16_t>(i);
-  std::sort(s.weld_order.begin(), s.weld_order.end(), [&](std::uint16_t a, std::uint16_t b) {
-    const compute::Point3& pa = vertices[a];
-    const compute::Point3& pb = vertices[b];
-    if (pa != pb) return pa < pb;
-    return a < b;
-  });
-  s.canonical.resize(vertex_count);
-  for (std::size_t k = 0; k < vertex_count; ++k) {
-    const std::uint16_t v = s.weld_order[k];
-    s.canonical[v] = (k > 0 && vertices[s.weld_order[k - 1]] == vertices[v])
-                         ? s.canonical[s.weld_order[k - 1]]
-                         : v;
+  // Feature edges. Welding: vertices at one position share one canonical index, the first of
+  // them in index order (found through an open-addressing table; the order of the table plays
+  // no part in the result).
+  {
+    std::size_t slots = 16;
+    while (slots < 2 * vertex_count) slots *= 2;
+    s.weld_table.assign(slots, kNoVertex);
+    s.canonical.resize(vertex_count);
+    for (std::size_t i = 0; i < vertex_count; ++i) {
+      const compute::Point3& v = vertices[i];
+      std::uint64_t h = static_cast<std::uint64_t>(v.x) * 0x9e3779b97f4a7c15u;
+      h = (h ^ (h >> 29) ^ static_cast<std::uint64_t>(v.y)) * 0xbf58476d1ce4e5b9u;
+      h = (h ^ (h >> 31) ^ static_cast<std::uint64_t>(v.z)) * 0x94d049bb133111ebu;
+      std::size_t slot = (h ^ (h >> 32)) & (slots - 1);
+      for (;;) {
+        const std::uint32_t there = s.weld_table[slot];
+        if (there == kNoVertex) {
+          s.weld_table[slot] = static_cast<std::uint32_t>(i);
+          s.canonical[i] = static_cast<std::uint16_t>(i);
+          break;
+        }
+        if (vertices[there] == v) {
+          s.canonical[i] = static_cast<std::uint16_t>(there);
+          break;
+        }
+        slot = (slot + 1) & (slots - 1);
+      }
+    }
   }
 
   s.keys.clear();
@@ -751,9 +887,9 @@ RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& styl
     const auto major_limit = static_cast<std::int64_t>(span.major_x ? W : H);
     const auto minor_limit = static_cast<std::int64_t>(span.major_x ? H : W);
     span.j_first = std::max<std::int64_t>(
-        0, clamp_to_i64(std::ceil(span.s_major - half - 0.5), INT32_MIN, INT32_MAX));
+        0, ceil_to_i64(span.s_major - half - 0.5, INT32_MIN, INT32_MAX));
     span.j_end = std::min(
-        major_limit, clamp_to_i64(std::ceil(major(E) + half - 0.5), INT32_MIN, INT32_MAX));
+        major_limit, ceil_to_i64(major(E) + half - 0.5, INT32_MIN, INT32_MAX));
     if (span.j_first >= span.j_end) continue;
     if (span.major_x) {
       const double lo = std::min(span.s_minor, span.e_minor) - span.half_minor - 0.5;

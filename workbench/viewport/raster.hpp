@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "compute/point.hpp"
@@ -26,17 +27,36 @@ namespace hv::viewport {
 // The longest image side in pixels.
 inline constexpr std::uint64_t kMaxImageSide = 4096;
 
-// An allocator whose new elements are left uninitialised: the rasteriser writes every pixel of
-// its output from its worker bands, so the caller's thread never touches the fresh pages first.
+namespace internal {
+// Large image buffers freed by their owners wait here for the next image of the same size: a
+// fresh page costs a fault on first touch, which for a whole image outweighs drawing it. At most
+// a few blocks and 256 MiB are kept; the rest go back to the system.
+[[nodiscard]] void* take_image_block(std::size_t bytes);
+void give_image_block(void* block, std::size_t bytes) noexcept;
+inline constexpr std::size_t kImageBlockMin = std::size_t{1} << 20;
+}  // namespace internal
+
+// The allocator of the image buffers: new elements are left uninitialised (the rasteriser's
+// bands write every pixel), and large buffers are recycled through the block cache above.
 template <typename T>
-struct OverwriteAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = OverwriteAllocator<U>;
-  };
+struct OverwriteAllocator {
+  using value_type = T;
   OverwriteAllocator() = default;
   template <typename U>
   OverwriteAllocator(const OverwriteAllocator<U>&) noexcept {}
+  [[nodiscard]] T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes >= internal::kImageBlockMin) return static_cast<T*>(internal::take_image_block(bytes));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes >= internal::kImageBlockMin) {
+      internal::give_image_block(p, bytes);
+    } else {
+      std::allocator<T>().deallocate(p, n);
+    }
+  }
   template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -44,6 +64,10 @@ struct OverwriteAllocator : std::allocator<T> {
   template <typename U, typename... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  friend bool operator==(const OverwriteAllocator&, const OverwriteAllocator<U>&) {
+    return true;
   }
 };
 

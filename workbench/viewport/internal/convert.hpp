@@ -5,6 +5,7 @@
 // to 0. Nothing here fails.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -28,6 +29,17 @@ namespace hv::viewport::internal {
   if (v <= static_cast<double>(lo)) return lo;
   if (v >= static_cast<double>(hi)) return hi;
   return static_cast<std::int64_t>(v);
+}
+
+// ceil(v) clamped to [lo, hi], NaN counting as 0; the same as clamp_to_i64(std::ceil(v), lo, hi)
+// without the library call.
+[[nodiscard]] inline std::int64_t ceil_to_i64(double v, std::int64_t lo, std::int64_t hi) {
+  if (std::isnan(v)) v = 0;
+  if (v <= static_cast<double>(lo)) return lo;
+  if (v >= static_cast<double>(hi)) return hi;
+  auto t = static_cast<std::int64_t>(v);
+  if (static_cast<double>(t) < v) ++t;
+  return std::min(t, hi);
 }
 
 // A millimetre coordinate as whole nanometres: v · 1e6 rounded half away from zero, clamped to
