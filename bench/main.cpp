@@ -13,7 +13,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        ms_[run.benchmark_name()] =
+        ms_[run.run_name.function_name + "/" + run.run_name.args] =
             run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
       }
     }
@@ -24,15 +24,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     // The rasteriser against llvmpipe: ours on one thread, ours on every thread it may use, and
     // the reference; the ratio is ours-T over llvmpipe.
-    const auto one = ms_.find("BM_RasterGear1000x600_Ours/1/real_time");
-    const auto ref = ms_.find("BM_RasterGear1000x600_Llvmpipe/real_time");
+    const auto one = ms_.find("BM_RasterGear1000x600_Ours/1");
+    const auto ref = ms_.find("BM_RasterGear1000x600_Llvmpipe/");
     auto many = ms_.end();
     for (auto it = ms_.begin(); it != ms_.end(); ++it) {
       if (it->first.starts_with("BM_RasterGear1000x600_Ours/") && it != one) many = it;
     }
     if (one != ms_.end() && ref != ms_.end() && many != ms_.end()) {
-      const std::string threads = many->first.substr(many->first.find('/') + 1,
-                                                     many->first.rfind('/') - many->first.find('/') - 1);
+      const std::string threads = many->first.substr(many->first.find('/') + 1);
       fmt::print("raster gear 1000x600: ours-1 {:.2f} ms, ours-{} {:.2f} ms, llvmpipe {:.2f} ms, ratio {:.3f}\n",
                  one->second, threads, many->second, ref->second, many->second / ref->second);
     }

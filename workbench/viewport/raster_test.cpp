@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "workbench/viewport/internal/convert.hpp"
 #include "workbench/viewport/internal/test_meshes.hpp"
 
 namespace hv::viewport {
@@ -558,6 +559,33 @@ TEST(RasterThreads, SameBytesForEveryThreadCount) {
       EXPECT_EQ(many.calls, one.calls);
       EXPECT_FALSE(many.calls_off_thread);
     }
+  }
+}
+
+TEST(RasterRounding, FixedPointAndHalfAwayRounding) {
+  const double big = 4503599627370496.0;  // 2^52
+  for (const double v : {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.49999999999999994,
+                         -0.49999999999999994, big - 0.5, -(big - 0.5), big + 1, 2 * big + 2,
+                         1e300, -1e300, 123456.75, -7.25}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(internal::round_half_away(v), std::round(v));
+  }
+  struct Row {
+    double x;
+    double y;
+    std::array<std::int64_t, 2> fixed;
+  };
+  const std::vector<Row> rows = {
+      {0.5 / 256, -0.5 / 256, {1, -1}},
+      {1.5 / 256, 2.49 / 256, {2, 2}},
+      {std::nan(""), 1, {0, 256}},
+      {1e300, -1e300, {INT64_MAX, INT64_MIN}},
+      {INFINITY, -INFINITY, {INT64_MAX, INT64_MIN}},
+      {36028797018963968.0, -36028797018963968.0, {INT64_MAX, INT64_MIN}},  // 2^55 · 256 = 2^63
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y));
+    EXPECT_EQ(to_fixed_point(row.x, row.y), row.fixed);
   }
 }
 

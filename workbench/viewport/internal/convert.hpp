@@ -13,10 +13,21 @@
 
 namespace hv::viewport::internal {
 
+// std::round (half away from zero) without the library call: below 2^52 the truncation and the
+// remainder v − trunc(v) are exact; larger values are whole numbers already.
+[[nodiscard]] inline double round_half_away(double v) {
+  if (!(std::abs(v) < 4503599627370496.0)) return v;
+  double t = static_cast<double>(static_cast<std::int64_t>(v));
+  const double rest = v - t;
+  if (rest >= 0.5) t += 1;
+  if (rest <= -0.5) t -= 1;
+  return t;
+}
+
 // v rounded half away from zero and converted to i64: beyond the range the nearest limit, NaN 0.
 [[nodiscard]] inline std::int64_t round_to_i64(double v) {
   if (std::isnan(v)) return 0;
-  const double r = std::round(v);
+  const double r = round_half_away(v);
   if (r >= 9223372036854775808.0) return INT64_MAX;
   if (r <= -9223372036854775808.0) return INT64_MIN;
   return static_cast<std::int64_t>(r);
