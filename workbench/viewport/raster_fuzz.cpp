@@ -50,6 +50,14 @@ class Reader {
     }
   }
 
+  // Viewport sizes: mostly small, so most runs stay fast; now and then any float, which the
+  // 4096-pixel limit must hold.
+  float extent() {
+    const std::uint8_t kind = byte();
+    if (kind % 8 == 0) return single();
+    return static_cast<float>(raw<std::uint8_t>()) / static_cast<float>(1 + kind % 4);
+  }
+
   std::int64_t coordinate() {
     switch (byte() % 8) {
       case 0: return std::int64_t{1} << 62;
@@ -72,7 +80,7 @@ class Reader {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in(data, size);
   hv::viewport::Camera camera{in.real(), in.real(), {in.real(), in.real(), in.real()}, in.real()};
-  const hv::viewport::RasterSize view{in.single(), in.single()};
+  const hv::viewport::RasterSize view{in.extent(), in.extent()};
   const float ppp = in.single();
   const unsigned threads = 1 + in.byte() % hv::viewport::max_raster_threads();
   const std::uint8_t alpha = in.byte() | 1;
