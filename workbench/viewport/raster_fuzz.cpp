@@ -50,8 +50,8 @@ class Reader {
     }
   }
 
-  // Viewport sizes: mostly small, so most runs stay fast; now and then any float, which the
-  // 4096-pixel limit must hold.
+  // Viewport sizes (and pixels per point): mostly small, so most runs stay fast; now and then any
+  // float, which the 4096-pixel limit must hold.
   float extent() {
     const std::uint8_t kind = byte();
     if (kind % 8 == 0) return single();
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reader in(data, size);
   hv::viewport::Camera camera{in.real(), in.real(), {in.real(), in.real(), in.real()}, in.real()};
   const hv::viewport::RasterSize view{in.extent(), in.extent()};
-  const float ppp = in.single();
+  const float ppp = in.byte() % 4 == 0 ? in.single() : static_cast<float>(in.byte() % 5) / 2;
   const unsigned threads = 1 + in.byte() % hv::viewport::max_raster_threads();
   const std::uint8_t alpha = in.byte() | 1;
   const std::size_t vertex_count = in.byte();
