@@ -105,4 +105,67 @@ struct BuildFiles {
 BuildFiles make_build_folder(const fs::path& folder, std::uint64_t build,
                              BuildFiles files = BuildFiles{});
 
+// The test programs built beside the tests.
+[[nodiscard]] std::string bin_path(std::string_view name);
+// The fake workbench's bytes (it is also used as the worker: any file will do there).
+[[nodiscard]] const std::string& fake_workbench_bytes();
+
+// A launcher folder: the fake workbench as halvermoss-workbench, a worker file, and with
+// `with_launcher` a copy of the shipped halvermoss-launcher.
+fs::path make_launcher_folder(const fs::path& folder, bool with_launcher = false);
+
+// A signed build folder whose workbench is the fake.
+BuildFiles make_fake_build(const fs::path& folder, std::uint64_t build);
+
+// Serves a build from `server`: its feed and signature and both programs under the build's
+// number; the workbench is the fake.
+BuildFiles publish_build(const TestServer& server, std::uint64_t build);
+
+struct Box {
+  std::string caption;
+  std::uint32_t flags = 0;
+  std::string text;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+// One start of the fake workbench: its arguments (decoded), argv[0], folder and own path.
+struct FakeRun {
+  std::vector<std::string> argv;
+  std::string argv0;
+  std::string cwd;
+  std::string exe;
+};
+
+struct Launch {
+  // The harness by default; with `program` set, that program (the shipped launcher) is run and
+  // the setup fields below are not used.
+  std::string program;
+  fs::path launcher_folder;
+  std::optional<std::string> data_root;  // LOCALAPPDATA; absent: not set
+  std::vector<int> answers;
+  std::string primary = "https://127.0.0.1:1";
+  std::string backup = "https://127.0.0.1:1";
+  std::uint64_t built_in = 2026121704;
+  std::optional<std::uint64_t> now;
+  std::optional<std::string> kill_after;
+  std::vector<std::string> args;
+  std::vector<std::string> env;  // more "NAME=value" texts (HV_FAKE_* and the like)
+  std::string working_folder;
+};
+
+struct LaunchResult {
+  platform::ExitStatus status;
+  std::string out;
+  std::string err;
+  std::vector<Box> boxes;
+  std::vector<FakeRun> runs;
+};
+
+// Runs one launch to its end, with an environment of only LOCALAPPDATA, CURL_CA_BUNDLE, the
+// fake workbench's record file and `env`; `work` receives the setup, box log and record.
+LaunchResult launch(const Launch& l, const fs::path& work);
+
+// The data folder of a LOCALAPPDATA root.
+[[nodiscard]] fs::path data_of(const std::string& root);
+
 }  // namespace hv::launcher::testing
