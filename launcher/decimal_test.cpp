@@ -43,7 +43,8 @@ TEST(launcher_decimal, Table) {
 }
 
 TEST(launcher_decimal, CrashBodyAndCrashCodes) {
-  EXPECT_EQ(crash_body(2026121704, 101), R"({"build":2026121704,"code":101,"platform":"linux-x64"})");
+  EXPECT_EQ(crash_body(2026121704, 101),
+            R"({"build":2026121704,"code":101,"platform":"linux-x64"})");
   EXPECT_EQ(crash_body(2026121704, static_cast<std::int32_t>(0xC0000005u)),
             R"({"build":2026121704,"code":-1073741819,"platform":"linux-x64"})");
   struct Row {
@@ -51,9 +52,9 @@ TEST(launcher_decimal, CrashBodyAndCrashCodes) {
     bool signalled;
     bool crash;
   };
-  for (const Row row : {Row{101, false, true}, Row{0xC0000005u, false, true},
-                        Row{0xBFFFFFFFu, false, false}, Row{0, false, false},
-                        Row{2, false, false}, Row{139, false, false}, Row{139, true, true}}) {
+  for (const Row row :
+       {Row{101, false, true}, Row{0xC0000005u, false, true}, Row{0xBFFFFFFFu, false, false},
+        Row{0, false, false}, Row{2, false, false}, Row{139, false, false}, Row{139, true, true}}) {
     SCOPED_TRACE(row.code);
     EXPECT_EQ(is_crash(row.code, row.signalled), row.crash);
   }

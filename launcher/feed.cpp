@@ -120,8 +120,7 @@ std::optional<Feed> verify_installation_at(const platform::UniqueFd& folder,
                                            VerifyCounters* counters) {
   const platform::UniqueFd* dir = &folder;
   // One byte over each limit is enough to fail the feed check without reading a huge file.
-  const auto feed_bytes =
-      platform::read_regular_file(std::string(kFeedName), kFeedLimit + 1, dir);
+  const auto feed_bytes = platform::read_regular_file(std::string(kFeedName), kFeedLimit + 1, dir);
   if (!feed_bytes) return std::nullopt;
   const auto sig_bytes =
       platform::read_regular_file(std::string(kSignatureName), kSignatureSize + 1, dir);

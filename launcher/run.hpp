@@ -54,7 +54,8 @@ struct ChosenBuild {
 // a death by a signal.
 [[nodiscard]] bool is_crash(std::uint32_t code, bool signalled);
 
-[[nodiscard]] int run_launcher(const LauncherSetup& setup, const std::vector<std::string>& arguments,
+[[nodiscard]] int run_launcher(const LauncherSetup& setup,
+                               const std::vector<std::string>& arguments,
                                LauncherServices& services);
 
 }  // namespace hv::launcher

@@ -74,8 +74,8 @@ TEST_F(launcher_run, ShippedProgramUnderAnEmptyEnvironment) {
 
 TEST_F(launcher_run, ArgumentsReachTheWorkbenchUnchanged) {
   set_prefs(R"({"crashes":false,"updates":false})");
-  const std::vector<std::string> args = {"--x", "--settings", "", "a b", "\xff", "--setup", "x",
-                                         "--"};
+  const std::vector<std::string> args = {"--x",  "--settings", "",  "a b",
+                                         "\xff", "--setup",    "x", "--"};
   const fs::path app = make_launcher_folder(dir.path / "shipped", true);
   for (bool shipped : {false, true}) {
     SCOPED_TRACE(shipped);
@@ -168,15 +168,30 @@ TEST_F(launcher_run, ExitTable) {
       {"3", yes, {"HV_FAKE_EXIT=3"}, true, "exit code: 3", std::nullopt, false},
       {"255", yes, {"HV_FAKE_EXIT=255"}, true, "exit code: 255", std::nullopt, false},
       {"2", yes, {"HV_FAKE_EXIT=2"}, true, "exit code: 2", std::nullopt, true},
-      {"101 Yes", yes, {"HV_FAKE_EXIT=101"}, true, "exit code: 101",
-       R"({"build":2026121704,"code":101,"platform":"linux-x64"})", false},
-      {"SIGSEGV Yes", yes, {"HV_FAKE_SIGNAL=11"}, true, "exit code: 139",
-       R"({"build":2026121704,"code":139,"platform":"linux-x64"})", false},
+      {"101 Yes",
+       yes,
+       {"HV_FAKE_EXIT=101"},
+       true,
+       "exit code: 101",
+       R"({"build":2026121704,"code":101,"platform":"linux-x64"})",
+       false},
+      {"SIGSEGV Yes",
+       yes,
+       {"HV_FAKE_SIGNAL=11"},
+       true,
+       "exit code: 139",
+       R"({"build":2026121704,"code":139,"platform":"linux-x64"})",
+       false},
       {"101 No", no, {"HV_FAKE_EXIT=101"}, true, "exit code: 101", std::nullopt, false},
       {"101 unset", unset, {"HV_FAKE_EXIT=101"}, true, "exit code: 101", std::nullopt, false},
-      {"101 switched off", yes,
-       {"HV_FAKE_EXIT=101", "HV_FAKE_WRITE_FILE=" + prefs_path, std::string("HV_FAKE_WRITE_TEXT=") + no},
-       true, "exit code: 101", std::nullopt, false},
+      {"101 switched off",
+       yes,
+       {"HV_FAKE_EXIT=101", "HV_FAKE_WRITE_FILE=" + prefs_path,
+        std::string("HV_FAKE_WRITE_TEXT=") + no},
+       true,
+       "exit code: 101",
+       std::nullopt,
+       false},
       {"101 no server", yes, {"HV_FAKE_EXIT=101"}, false, "exit code: 101", std::nullopt, false},
   };
   for (const Row& row : rows) {
@@ -205,10 +220,11 @@ TEST_F(launcher_run, ExitTable) {
     }
     std::vector<Box> expected_boxes;
     if (std::string_view(row.prefs) == unset) {
-      expected_boxes.push_back({"Halvermoss Beta", 0x124,
-                                crash_question(test_setup(l.primary, l.backup))});
+      expected_boxes.push_back(
+          {"Halvermoss Beta", 0x124, crash_question(test_setup(l.primary, l.backup))});
     }
-    if (row.bad_options_box) expected_boxes.push_back({"Halvermoss Beta", 0x10, std::string(kBadOptionsText)});
+    if (row.bad_options_box)
+      expected_boxes.push_back({"Halvermoss Beta", 0x10, std::string(kBadOptionsText)});
     EXPECT_EQ(r.boxes, expected_boxes);
     EXPECT_EQ(r.out + r.err, "");
   }
@@ -254,7 +270,10 @@ TEST_F(launcher_run, BuildChoice) {
       {"the highest failing", {"2026121705"}, {"2026121706"}, {}, "2026121705"},
       {"a leading zero alone", {}, {}, {}, ""},
       {"signed and plain names", {"2026121705"}, {"+2026121705"}, {}, "2026121705"},
-      {"a file and an overflow", {"2026121705"}, {"18446744073709551616"}, {"2026121707"},
+      {"a file and an overflow",
+       {"2026121705"},
+       {"18446744073709551616"},
+       {"2026121707"},
        "2026121705"},
   };
   for (const Row& row : rows) {

@@ -120,8 +120,8 @@ void check_for_update(const std::string& data_folder, std::uint64_t running_buil
     }
   }
 
-  const std::string temp = platform::join_path(
-      data_folder, fmt::format(".fetch-{}-{}", platform::process_id(), now));
+  const std::string temp =
+      platform::join_path(data_folder, fmt::format(".fetch-{}-{}", platform::process_id(), now));
   if (!platform::create_folders(data_folder) || !platform::make_folder(temp)) return;
   tell(seams, "3");
 

@@ -49,7 +49,8 @@ class launcher_update : public ::testing::Test {
   // The data folder's names, sorted.
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(data())) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(data()))
+      out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -63,9 +64,8 @@ class launcher_update : public ::testing::Test {
   Launch base;
 };
 
-const std::vector<std::string> kFeedOnly = {"/downloads/beta-public.pem",
-                                            "/updates/linux-x64/feed.json",
-                                            "/updates/linux-x64/feed.sig"};
+const std::vector<std::string> kFeedOnly = {
+    "/downloads/beta-public.pem", "/updates/linux-x64/feed.json", "/updates/linux-x64/feed.sig"};
 
 std::vector<std::string> full_fetch(std::uint64_t build) {
   std::vector<std::string> all = kFeedOnly;
@@ -82,12 +82,9 @@ TEST_F(launcher_update, LastCheckTable) {
     bool checks;
   };
   const Row rows[] = {
-      {"now - 7199", std::to_string(kNow - 7199), false},
-      {"now", std::to_string(kNow), false},
-      {"now - 7200", std::to_string(kNow - 7200), true},
-      {"a line feed", "123\n", true},
-      {"in the future", std::to_string(kNow + 1), true},
-      {"no file", std::nullopt, true},
+      {"now - 7199", std::to_string(kNow - 7199), false},      {"now", std::to_string(kNow), false},
+      {"now - 7200", std::to_string(kNow - 7200), true},       {"a line feed", "123\n", true},
+      {"in the future", std::to_string(kNow + 1), true},       {"no file", std::nullopt, true},
       {"with a plus", "+" + std::to_string(kNow - 10), false},
   };
   for (const Row& row : rows) {

@@ -328,7 +328,9 @@ void make_executable(const fs::path& p) {
 
 }  // namespace
 
-std::string bin_path(std::string_view name) { return std::string(HV_BIN_DIR "/") + std::string(name); }
+std::string bin_path(std::string_view name) {
+  return std::string(HV_BIN_DIR "/") + std::string(name);
+}
 
 const std::string& fake_workbench_bytes() {
   static const std::string bytes = read_file(bin_path("launcher-fake-workbench"));
@@ -402,7 +404,8 @@ LaunchResult launch(const Launch& l, const fs::path& work) {
   std::vector<std::string> env = {"CURL_CA_BUNDLE=" + pki().ca_file,
                                   "HV_FAKE_RECORD=" + record.string()};
   if (l.data_root) env.push_back("LOCALAPPDATA=" + *l.data_root);
-  if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+  if (const char* asan = std::getenv("ASAN_OPTIONS"))
+    env.push_back(std::string("ASAN_OPTIONS=") + asan);
   env.insert(env.end(), l.env.begin(), l.env.end());
   command.environment = env;
   command.working_folder = l.working_folder;
