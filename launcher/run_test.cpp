@@ -14,24 +14,7 @@ namespace {
 
 using namespace testing;
 
-class launcher_run : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { trust_test_authority(); }
-  void SetUp() override {
-    make_launcher_folder(dir.path / "app");
-    base.launcher_folder = dir.path / "app";
-    base.data_root = dir.at("local");
-  }
-  fs::path data() const { return data_of(*base.data_root); }
-  void set_prefs(std::string_view text) const {
-    fs::create_directories(data());
-    write_file(data() / "preferences.json", text);
-  }
-  LaunchResult run(const Launch& l) { return launch(l, dir.path / "work"); }
-
-  TempDir dir;
-  Launch base;
-};
+class launcher_run : public LaunchTest {};
 
 TEST_F(launcher_run, ShippedProgramVerifyInstall) {
   const fs::path app = make_launcher_folder(dir.path / "shipped", true);

@@ -20,22 +20,14 @@ using namespace testing;
 
 constexpr std::uint64_t kNow = 1'800'000'000;
 
-class launcher_update : public ::testing::Test {
+class launcher_update : public LaunchTest {
  protected:
-  static void SetUpTestSuite() { trust_test_authority(); }
   void SetUp() override {
-    make_launcher_folder(dir.path / "app");
-    base.launcher_folder = dir.path / "app";
-    base.data_root = dir.at("local");
+    LaunchTest::SetUp();
     base.now = kNow;
     base.primary = base.backup = server.base();
     server.put("downloads/beta-public.pem", test_key().pem);
-    fs::create_directories(data());
-    write_file(data() / "preferences.json", R"({"crashes":false,"updates":true})");
-  }
-  fs::path data() const { return data_of(*base.data_root); }
-  LaunchResult run(const Launch& l, std::string_view work = "work") {
-    return launch(l, dir.path / work);
+    set_prefs(R"({"crashes":false,"updates":true})");
   }
   // The GET paths the server saw since `from`.
   std::vector<std::string> gets(std::size_t from = 0) const {
@@ -59,9 +51,7 @@ class launcher_update : public ::testing::Test {
         .has_value();
   }
 
-  TempDir dir;
   TestServer server;
-  Launch base;
 };
 
 const std::vector<std::string> kFeedOnly = {

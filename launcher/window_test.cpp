@@ -27,14 +27,8 @@ class VirtualDisplay {
     auto child = platform::Child::start(c);
     if (!child) return;
     child_.emplace(std::move(*child));
-    std::string line;
-    char buf[32];
-    while (line.find('\n') == std::string::npos) {
-      auto got = platform::read_some(child_->output(), buf);
-      if (!got || *got == 0) break;
-      line.append(buf, *got);
-    }
-    if (line.find('\n') != std::string::npos) name_ = ":" + line.substr(0, line.find('\n'));
+    const std::string number = first_line(*child_);
+    if (!number.empty()) name_ = ":" + number;
   }
   [[nodiscard]] const std::string& name() const { return name_; }
 

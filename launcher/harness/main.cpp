@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/harness/setup.hpp"
 #include "launcher/run.hpp"
 #include "platform/file.hpp"
 #include "platform/json_record.hpp"
@@ -22,29 +23,7 @@
 
 namespace {
 
-struct HarnessSetup {
-  std::string launcher_folder;
-  std::uint64_t built_in_build = 0;
-  std::string primary;
-  std::string backup;
-  std::string key_pem;
-  std::string key_hex;
-  std::vector<int> answers;
-  std::string box_log;
-  std::optional<std::uint64_t> now;
-  std::optional<std::string> kill_after;
-};
-
-constexpr auto json_shape(std::type_identity<HarnessSetup>) {
-  using namespace hv::platform::json;
-  return record<HarnessSetup>(
-      "HarnessSetup", field("launcher_folder", &HarnessSetup::launcher_folder),
-      field("built_in_build", &HarnessSetup::built_in_build),
-      field("primary", &HarnessSetup::primary), field("backup", &HarnessSetup::backup),
-      field("key_pem", &HarnessSetup::key_pem), field("key_hex", &HarnessSetup::key_hex),
-      field("answers", &HarnessSetup::answers), field("box_log", &HarnessSetup::box_log),
-      field("now", &HarnessSetup::now), field("kill_after", &HarnessSetup::kill_after));
-}
+using hv::launcher::harness::HarnessSetup;
 
 // Answers from the script and appends each box to the log as it is shown, so that a harness
 // killed later still leaves its boxes behind.

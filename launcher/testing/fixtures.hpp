@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "launcher/setup.hpp"
 #include "platform/process.hpp"
 
@@ -31,6 +33,10 @@ struct TempDir {
 
 void write_file(const fs::path& path, std::string_view bytes);
 [[nodiscard]] std::string read_file(const fs::path& path);
+
+// The first line a child writes to its piped standard output, without the line feed (empty when
+// it ends first).
+std::string first_line(platform::Child& child);
 
 // Runs a program (not through a shell) and returns its standard output; fails the test and
 // returns nothing when it does not end with 0.
@@ -167,5 +173,22 @@ LaunchResult launch(const Launch& l, const fs::path& work);
 
 // The data folder of a LOCALAPPDATA root.
 [[nodiscard]] fs::path data_of(const std::string& root);
+
+// A launcher folder with the fake workbench and a fresh LOCALAPPDATA root, for suites that run
+// whole launches.
+class LaunchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  [[nodiscard]] fs::path data() const { return data_of(*base.data_root); }
+  // Writes preferences.json into the data folder (created).
+  void set_prefs(std::string_view text) const;
+  LaunchResult run(const Launch& l, std::string_view work = "work") {
+    return launch(l, dir.path / work);
+  }
+
+  TempDir dir;
+  Launch base;
+};
 
 }  // namespace hv::launcher::testing

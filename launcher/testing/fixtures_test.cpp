@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "launcher/harness/setup.hpp"
 #include "platform/hex.hpp"
 #include "platform/json_record.hpp"
 #include "platform/sha256.hpp"
@@ -148,6 +149,17 @@ std::string TestKey::sign(std::string_view bytes) const {
       .value_or("");
 }
 
+std::string first_line(platform::Child& child) {
+  std::string line;
+  char buf[64];
+  while (line.find('\n') == std::string::npos) {
+    auto got = platform::read_some(child.output(), buf);
+    if (!got || *got == 0) return {};
+    line.append(buf, *got);
+  }
+  return line.substr(0, line.find('\n'));
+}
+
 std::optional<std::string> LoggedRequest::header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
     if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
@@ -180,14 +192,7 @@ TestServer::TestServer() {
     return;
   }
   child_.emplace(std::move(*child));
-  std::string line;
-  char buf[64];
-  while (line.find('\n') == std::string::npos) {
-    auto got = platform::read_some(child_->output(), buf);
-    if (!got || *got == 0) break;
-    line.append(buf, *got);
-  }
-  port_ = static_cast<std::uint16_t>(std::atoi(line.c_str()));
+  port_ = static_cast<std::uint16_t>(std::atoi(first_line(*child_).c_str()));
   EXPECT_NE(port_, 0) << "server gave no port";
   write_file(log_dir_.at("log"), "");
 }
@@ -285,26 +290,6 @@ constexpr auto json_shape(std::type_identity<FakeLine>) {
                           field("exe", &FakeLine::exe));
 }
 
-struct HarnessFile {
-  std::string launcher_folder;
-  std::uint64_t built_in_build = 0;
-  std::string primary, backup, key_pem, key_hex;
-  std::vector<int> answers;
-  std::string box_log;
-  std::optional<std::uint64_t> now;
-  std::optional<std::string> kill_after;
-};
-constexpr auto json_shape(std::type_identity<HarnessFile>) {
-  using namespace hv::platform::json;
-  return record<HarnessFile>(
-      "HarnessFile", field("launcher_folder", &HarnessFile::launcher_folder),
-      field("built_in_build", &HarnessFile::built_in_build),
-      field("primary", &HarnessFile::primary), field("backup", &HarnessFile::backup),
-      field("key_pem", &HarnessFile::key_pem), field("key_hex", &HarnessFile::key_hex),
-      field("answers", &HarnessFile::answers), field("box_log", &HarnessFile::box_log),
-      field("now", &HarnessFile::now), field("kill_after", &HarnessFile::kill_after));
-}
-
 template <class T>
 std::vector<T> read_lines(const fs::path& path) {
   std::vector<T> out;
@@ -383,7 +368,7 @@ LaunchResult launch(const Launch& l, const fs::path& work) {
 
   platform::ChildCommand command;
   if (l.program.empty()) {
-    HarnessFile h;
+    harness::HarnessSetup h;
     h.launcher_folder = l.launcher_folder.string();
     h.built_in_build = l.built_in;
     h.primary = l.primary;
@@ -442,6 +427,23 @@ LaunchResult launch(const Launch& l, const fs::path& work) {
     result.runs.push_back(std::move(run));
   }
   return result;
+}
+
+}  // namespace hv::launcher::testing
+
+namespace hv::launcher::testing {
+
+void LaunchTest::SetUpTestSuite() { trust_test_authority(); }
+
+void LaunchTest::SetUp() {
+  make_launcher_folder(dir.path / "app");
+  base.launcher_folder = dir.path / "app";
+  base.data_root = dir.at("local");
+}
+
+void LaunchTest::set_prefs(std::string_view text) const {
+  fs::create_directories(data());
+  write_file(data() / "preferences.json", text);
 }
 
 }  // namespace hv::launcher::testing
