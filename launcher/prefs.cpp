@@ -6,6 +6,7 @@
 
 #include "platform/file.hpp"
 #include "platform/json_reader.hpp"
+#include "platform/paths.hpp"
 
 namespace hv::launcher {
 namespace {

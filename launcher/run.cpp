@@ -10,8 +10,9 @@
 #include "launcher/decimal.hpp"
 #include "launcher/feed.hpp"
 #include "launcher/prefs.hpp"
+#include "platform/paths.hpp"
 #include "platform/process.hpp"
-#include "platform/system.hpp"
+#include "platform/this_process.hpp"
 
 namespace hv::launcher {
 namespace {

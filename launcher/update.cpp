@@ -6,7 +6,8 @@
 #include "launcher/feed.hpp"
 #include "launcher/prefs.hpp"
 #include "platform/file.hpp"
-#include "platform/system.hpp"
+#include "platform/paths.hpp"
+#include "platform/this_process.hpp"
 
 namespace hv::launcher {
 namespace {

@@ -16,19 +16,32 @@ namespace {
 using namespace testing;
 using namespace std::chrono_literals;
 
-// A private X server for one test: Xvfb on a free display it picks itself.
+// A private X display for one test, from the project's Xvfb script (which prints the display on
+// standard error and keeps it while its command runs). The display that scripts/test gives every
+// test is shared by tests running in parallel, whose windows could cover this box or move the
+// pointer that the key presses follow.
 class VirtualDisplay {
  public:
   VirtualDisplay() {
     platform::ChildCommand c;
-    c.program = "/usr/bin/Xvfb";
-    c.arguments = {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
-    c.output = platform::StreamMode::pipe;
+    c.program = HV_SOURCE_DIR "/scripts/xvfb";
+    c.arguments = {"/bin/sleep", "600"};
+    c.error = platform::StreamMode::pipe;
     auto child = platform::Child::start(c);
     if (!child) return;
     child_.emplace(std::move(*child));
-    const std::string number = first_line(*child_);
-    if (!number.empty()) name_ = ":" + number;
+    // "xvfb: display :N"
+    std::string line;
+    char buf[64];
+    while (line.find('\n') == std::string::npos) {
+      auto got = platform::read_some(child_->error(), buf);
+      if (!got || *got == 0) break;
+      line.append(buf, *got);
+    }
+    const std::string prefix = "xvfb: display ";
+    if (line.starts_with(prefix) && line.find('\n') != std::string::npos) {
+      name_ = line.substr(prefix.size(), line.find('\n') - prefix.size());
+    }
   }
   [[nodiscard]] const std::string& name() const { return name_; }
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/error_words.hpp"
+#include "platform/errno_words.hpp"
 
 namespace hv::platform {
 namespace {
@@ -43,7 +43,7 @@ void UniqueFd::reset() noexcept {
 std::string FileError::text() const {
   switch (fault) {
     case FileFault::system:
-      return error_words(error);
+      return errno_words(error);
     case FileFault::not_regular:
       return "not a regular file";
     case FileFault::too_large:
@@ -125,23 +125,6 @@ std::expected<void, FileError> write_file_in_place(const std::string& path,
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd.release()) != 0) return last_error();
-  return {};
-}
-
-std::expected<void, FileError> create_folders(const std::string& path) {
-  if (path.empty()) return system_error(ENOENT);
-  // Every prefix that ends before a separator, then the whole path.
-  for (std::size_t i = 1; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/') continue;
-    if (path[i - 1] == '/') continue;
-    const std::string prefix = path.substr(0, i);
-    if (::mkdir(prefix.c_str(), 0755) == 0) continue;
-    const int error = errno;
-    if (error != EEXIST) return system_error(error);
-    struct stat st {};
-    if (::stat(prefix.c_str(), &st) != 0) return last_error();
-    if (!S_ISDIR(st.st_mode)) return system_error(ENOTDIR);
-  }
   return {};
 }
 

@@ -5,7 +5,7 @@
 // link in the last component is refused, a FIFO or device never blocks) and refuse anything but a
 // regular file after `fstat`.
 //
-// Errors are `FileError` values: a system error with its errno (`error_words` gives its text),
+// Errors are `FileError` values: a system error with its errno (`errno_words` gives its text),
 // "not a regular file", or "file too large" when a bounded read meets more bytes than its limit.
 #pragma once
 
@@ -88,10 +88,6 @@ struct RegularFile {
 // written whole. A link or a non-regular file at `path` is refused, a FIFO without blocking.
 [[nodiscard]] std::expected<void, FileError> write_file_in_place(const std::string& path,
                                                                  std::string_view bytes);
-
-// Creates the folder and every missing parent (mode 0755 less the umask). An existing folder
-// passes; anything else at one of the names fails with ENOTDIR or the error of mkdir.
-[[nodiscard]] std::expected<void, FileError> create_folders(const std::string& path);
 
 // Opens a folder as a descriptor (O_DIRECTORY; with `no_follow`, a link is refused). A relative
 // path is taken from `parent` when it is given.

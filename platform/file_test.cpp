@@ -80,14 +80,10 @@ TEST(File, WriteInPlace) {
   EXPECT_EQ(*read_regular_file(dir.at("f"), 100), "short");
 }
 
-TEST(File, CreateFoldersAndList) {
+TEST(File, ListAndJoin) {
   TempDir dir;
-  ASSERT_TRUE(create_folders(dir.at("a/b/c")).has_value());
-  ASSERT_TRUE(create_folders(dir.at("a/b/c/")).has_value());
+  fs::create_directories(dir.at("a/b"));
   write(dir.at("a/file"), "");
-  auto blocked = create_folders(dir.at("a/file/d"));
-  ASSERT_FALSE(blocked.has_value());
-  EXPECT_EQ(blocked.error().text(), "not a directory");
   auto names = list_folder(dir.at("a"));
   ASSERT_TRUE(names.has_value());
   EXPECT_EQ(*names, (std::vector<std::string>{"b", "file"}));

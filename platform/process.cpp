@@ -16,6 +16,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/this_process.hpp"
+
 extern char** environ;
 
 namespace hv::platform {
@@ -67,13 +69,6 @@ std::vector<std::string> own_environment() {
   std::vector<std::string> env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
   return env;
-}
-
-void ignore_sigpipe() noexcept {
-  struct sigaction sa {};
-  sa.sa_handler = SIG_IGN;
-  sigemptyset(&sa.sa_mask);
-  (void)::sigaction(SIGPIPE, &sa, nullptr);
 }
 
 std::expected<Child, int> Child::start(const ChildCommand& command) {

@@ -12,7 +12,7 @@
 // `run_child` is the common supervised run: it writes the input, captures the output through
 // caps, and ends at a deadline, a cancel flag or a periodic check.
 //
-// Errors carry an errno (`error_words` gives its text): starting fails with the errno of the
+// Errors carry an errno (`errno_words` gives its text): starting fails with the errno of the
 // spawn ("entity not found" for a missing program, "permission denied" for one that may not be
 // executed); a run fails with a `RunFault`.
 #pragma once
@@ -64,9 +64,6 @@ struct ExitStatus {
 
 // This process's environment as "NAME=value" texts, in their order.
 [[nodiscard]] std::vector<std::string> own_environment();
-
-// Makes this process ignore SIGPIPE (every program calls it at start; starting a child does too).
-void ignore_sigpipe() noexcept;
 
 class Child {
  public:

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/error_words.hpp"
+#include "platform/errno_words.hpp"
+#include "platform/this_process.hpp"
 
 namespace hv::platform {
 namespace {
@@ -241,7 +242,7 @@ TEST(Process, StartFailures) {
     auto r = run_child(command, capture());
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().fault, RunFault::start);
-    EXPECT_EQ(error_words(r.error().error), row.words);
+    EXPECT_EQ(errno_words(r.error().error), row.words);
     EXPECT_FALSE(r.error().status.has_value());
   }
 }
@@ -265,7 +266,7 @@ TEST(Process, ExitStatusAndBrokenPipe) {
   o.input.assign(4 << 20, 'j');
   auto r = run_child(command, o);
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(error_words(r->input_error), "broken pipe");
+  EXPECT_EQ(errno_words(r->input_error), "broken pipe");
 }
 
 TEST(Process, CheckRunsOnceMoreAtTheEnd) {

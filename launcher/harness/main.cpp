@@ -19,7 +19,7 @@
 #include "platform/json_record.hpp"
 #include "platform/json_writer.hpp"
 #include "platform/message_box.hpp"
-#include "platform/system.hpp"
+#include "platform/this_process.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "platform/hex.hpp"
 #include "platform/json_writer.hpp"
-#include "platform/system.hpp"
+#include "platform/paths.hpp"
 
 namespace {
 
