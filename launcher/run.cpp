@@ -10,6 +10,7 @@
 #include "launcher/decimal.hpp"
 #include "launcher/feed.hpp"
 #include "launcher/prefs.hpp"
+#include "platform/check.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/this_process.hpp"
@@ -55,6 +56,7 @@ ChosenBuild choose_build(const std::string& data_folder, const std::string& laun
 
 int run_launcher(const LauncherSetup& setup, const std::vector<std::string>& arguments,
                  LauncherServices& services) {
+  HV_CHECK(services.boxes != nullptr, "the launcher has message boxes");
   platform::ignore_sigpipe();
   std::string own = services.own_path;
   if (own.empty()) own = platform::own_executable_path().value_or("");
