@@ -108,6 +108,26 @@ TEST_F(launcher_run, SettingsMode) {
   EXPECT_EQ(r.boxes[2].flags, 0x10u);
 }
 
+TEST_F(launcher_run, ShippedProgramSettingsWithoutADisplay) {
+  // Both questions are asked but no box can be shown: both are saved as null.
+  const fs::path app = make_launcher_folder(dir.path / "shipped", true);
+  set_prefs(R"({"crashes":true,"updates":true})");
+  Launch l = base;
+  l.program = (app / "halvermoss-launcher").string();
+  l.args = {"--settings"};
+  auto r = run(l);
+  EXPECT_EQ(r.status.text(), "exit code: 0");
+  EXPECT_TRUE(r.runs.empty());
+  EXPECT_EQ(read_file(data() / "preferences.json"), R"({"crashes":null,"updates":null})");
+  EXPECT_EQ(r.out + r.err, "");
+  fs::remove_all(data());
+  write_file(data(), "a file");
+  r = run(l);
+  EXPECT_EQ(r.status.text(), "exit code: 0");
+  EXPECT_TRUE(r.runs.empty());
+  EXPECT_EQ(r.out + r.err, "");
+}
+
 TEST_F(launcher_run, NoDataRootEndsWithOne) {
   Launch l = base;
   l.data_root.reset();
