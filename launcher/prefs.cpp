@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "platform/file.hpp"
-#include "platform/json_reader.hpp"
 #include "platform/paths.hpp"
+#include "platform/json_reader.hpp"
 
 namespace hv::launcher {
 namespace {

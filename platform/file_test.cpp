@@ -1,4 +1,5 @@
 #include "platform/file.hpp"
+#include "platform/paths.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,10 +81,14 @@ TEST(File, WriteInPlace) {
   EXPECT_EQ(*read_regular_file(dir.at("f"), 100), "short");
 }
 
-TEST(File, ListAndJoin) {
+TEST(File, CreateFoldersAndList) {
   TempDir dir;
-  fs::create_directories(dir.at("a/b"));
+  ASSERT_TRUE(create_folders(dir.at("a/b/c")).has_value());
+  ASSERT_TRUE(create_folders(dir.at("a/b/c/")).has_value());
   write(dir.at("a/file"), "");
+  auto blocked = create_folders(dir.at("a/file/d"));
+  ASSERT_FALSE(blocked.has_value());
+  EXPECT_EQ(blocked.error(), "not a directory");
   auto names = list_folder(dir.at("a"));
   ASSERT_TRUE(names.has_value());
   EXPECT_EQ(*names, (std::vector<std::string>{"b", "file"}));

@@ -24,8 +24,12 @@ TEST(Paths, AbsoluteAndComponents) {
     bool same;
   };
   const Case cases[] = {
-      {"/k/id", "/k/id", true},  {"/k//id", "/k/id", true}, {"/k/id/", "/k/id", true},
-      {"/k/id", "/k/ID", false}, {"/k/id", "k/id", false},  {"/k/id", "/k/id2", false},
+      {"/k/id", "/k/id", true},
+      {"/k//id", "/k/id", true},
+      {"/k/id/", "/k/id", true},
+      {"/k/id", "/k/ID", false},
+      {"/k/id", "k/id", false},
+      {"/k/id", "/k/id2", false},
       {"/k", "/k/id", false},
   };
   for (const auto& c : cases) {
@@ -48,8 +52,8 @@ class CreateFolders : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = std::filesystem::temp_directory_path() /
-            ("hv-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("hv-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     std::ofstream(root_ / "file") << "x";

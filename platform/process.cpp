@@ -1,4 +1,5 @@
 #include "platform/process.hpp"
+#include "platform/this_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -15,24 +15,12 @@ std::string quoted_text(std::string_view text) {
     } else {
       const char32_t c = d.code_point;
       switch (c) {
-        case U'"':
-          out += "\\\"";
-          break;
-        case U'\\':
-          out += "\\\\";
-          break;
-        case U'\t':
-          out += "\\t";
-          break;
-        case U'\n':
-          out += "\\n";
-          break;
-        case U'\r':
-          out += "\\r";
-          break;
-        case U'\0':
-          out += "\\0";
-          break;
+        case U'"': out += "\\\""; break;
+        case U'\\': out += "\\\\"; break;
+        case U'\t': out += "\\t"; break;
+        case U'\n': out += "\\n"; break;
+        case U'\r': out += "\\r"; break;
+        case U'\0': out += "\\0"; break;
         default:
           if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
             out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));

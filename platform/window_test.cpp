@@ -73,8 +73,16 @@ TEST(WindowLoop, IdleWindowWaitsForEvents) {
   std::atomic<int> idle_passes{-1};
   std::atomic<int> after_events{-1};
   std::thread pusher([&] {
-    std::this_thread::sleep_for(500ms);  // the window's own start-up events settle
-    const int settled = logic.load();
+    // The window's own start-up events settle: no pass for 300 ms (a loaded machine may take
+    // a while to show the window).
+    for (int tries = 0; tries < 200 && logic.load() == 0; ++tries) {
+      std::this_thread::sleep_for(50ms);
+    }
+    int settled = -1;
+    for (int tries = 0; tries < 40 && settled != logic.load(); ++tries) {
+      settled = logic.load();
+      std::this_thread::sleep_for(300ms);
+    }
     std::this_thread::sleep_for(1s);
     idle_passes = logic.load() - settled;
     const int before = logic.load();
@@ -105,7 +113,10 @@ TEST(WindowLoop, VisibleWindowPaintsAndACloseRequestCloses) {
   std::atomic<int> logic{0};
   std::atomic<int> frames{0};
   std::thread pusher([&] {
-    std::this_thread::sleep_for(300ms);
+    // Close once the window has painted (or after 20 s, when the frame count then fails).
+    for (int tries = 0; tries < 200 && frames.load() == 0; ++tries) {
+      std::this_thread::sleep_for(100ms);
+    }
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
