@@ -29,8 +29,8 @@ RefMesh trig_pin(std::uint64_t n, double radius_pm, std::int64_t length_pm) {
   m.vertices.reserve(2 * n + 2);
   for (std::uint64_t k = 0; k < n; ++k) {
     const double a = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
-    m.vertices.push_back({std::llround(radius_pm * std::cos(a)),
-                          std::llround(radius_pm * std::sin(a)), 0});
+    m.vertices.push_back(
+        {std::llround(radius_pm * std::cos(a)), std::llround(radius_pm * std::sin(a)), 0});
   }
   for (std::uint64_t k = 0; k < n; ++k) {
     m.vertices.push_back({m.vertices[k].x, m.vertices[k].y, length_pm});
@@ -121,10 +121,9 @@ BENCHMARK(BM_PreviewMeshLargestPin)->Unit(benchmark::kMicrosecond);
 // The largest bore: 512 segments, 1032 vertices and 2064 triangles.
 void BM_BuildPlateMeshLargestBore(benchmark::State& state) {
   time_beside_trig(
-      state, [] { return hv::compute::build_plate_mesh(500000000, 500000000, 10000000, 499800000); },
-      [] {
-        return trig_plate(500000000000, 500000000000, 10000000000, 512, 499800000 * 500.0);
-      },
+      state,
+      [] { return hv::compute::build_plate_mesh(500000000, 500000000, 10000000, 499800000); },
+      [] { return trig_plate(500000000000, 500000000000, 10000000000, 512, 499800000 * 500.0); },
       1032 * 24 + 2064 * 6);
 }
 BENCHMARK(BM_BuildPlateMeshLargestBore)->Unit(benchmark::kMicrosecond);

@@ -39,9 +39,7 @@ std::uint32_t to_nm(double mm) noexcept {
 
 bool side_in_range(double mm) noexcept { return mm >= kMinSideMm && mm <= kMaxSideMm; }
 
-bool whole_nm(double mm) noexcept {
-  return mm == static_cast<double>(to_nm(mm)) / 1e6;
-}
+bool whole_nm(double mm) noexcept { return mm == static_cast<double>(to_nm(mm)) / 1e6; }
 
 std::optional<Failure> check_sides(const Plate& plate) {
   for (const double side : {plate.width_mm, plate.height_mm, plate.depth_mm}) {
@@ -53,8 +51,7 @@ std::optional<Failure> check_sides(const Plate& plate) {
 bool hole_fits(const Plate& plate, double diameter_mm) noexcept {
   const double m = std::min(plate.width_mm, plate.height_mm);
   if (whole_nm(m) && whole_nm(diameter_mm)) {
-    return to_nm(m) >=
-           to_nm(diameter_mm) + kHoleMarginNm;
+    return to_nm(m) >= to_nm(diameter_mm) + kHoleMarginNm;
   }
   return diameter_mm <= m - 0.2;
 }
@@ -227,13 +224,11 @@ ExpectedSolid expected_fillet_solid(const Fillet& fillet) {
   solid.faces.push_back(make_face(FaceId::fillet_corner, {c, c, d * 0.5}, {0, 0, 1},
                                   std::numbers::pi * g * d * 0.5, g));
   if (fillet.split_back) {
-    std::erase_if(solid.faces, [](const Face& f) {
-      return f.id == FaceId::base_back;
-    });
+    std::erase_if(solid.faces, [](const Face& f) { return f.id == FaceId::base_back; });
     solid.faces.push_back(
         make_face(FaceId::base_back_left, {w * 0.25, h, d * 0.5}, {0, 1, 0}, w * d * 0.5, 0));
-    solid.faces.push_back(make_face(FaceId::base_back_right, {3 * w * 0.25, h, d * 0.5},
-                                    {0, 1, 0}, w * d * 0.5, 0));
+    solid.faces.push_back(
+        make_face(FaceId::base_back_right, {3 * w * 0.25, h, d * 0.5}, {0, 1, 0}, w * d * 0.5, 0));
   }
   solid.volume_mm3 = d * a1;
   return solid;
@@ -271,8 +266,8 @@ bool face_matches(const Face& reported, const Face& expected) noexcept {
 
 std::string step_sha256_hex(std::string_view step) { return platform::sha256_hex(step); }
 
-std::optional<Failure> check_solid_reply(const Plate& plate, const Solid& solid,
-                                         double volume_mm3, std::span<const Face> faces) {
+std::optional<Failure> check_solid_reply(const Plate& plate, const Solid& solid, double volume_mm3,
+                                         std::span<const Face> faces) {
   const double tol = std::max(volume_mm3 * 1e-10, 1e-6);
   if (!within(solid.volume_mm3, volume_mm3, tol) ||
       !within(solid.step_volume_mm3, volume_mm3, tol)) {
@@ -333,15 +328,15 @@ std::expected<std::vector<Face>, Failure> match_faces_by_geometry(
   return named;
 }
 
-std::expected<std::vector<Face>, Failure> identify_plate_faces(
-    const Plate& plate, std::span<const Surface> surfaces) {
+std::expected<std::vector<Face>, Failure> identify_plate_faces(const Plate& plate,
+                                                               std::span<const Surface> surfaces) {
   if (auto failure = check_plate_bounds(plate)) return std::unexpected(*failure);
   const std::vector<Face> faces = expected_plate_faces(plate);
   return match_faces_by_geometry(faces, surfaces);
 }
 
-std::expected<std::vector<Face>, Failure> identify_fillet_faces(
-    const Fillet& fillet, std::span<const Surface> surfaces) {
+std::expected<std::vector<Face>, Failure> identify_fillet_faces(const Fillet& fillet,
+                                                                std::span<const Surface> surfaces) {
   if (auto failure = check_fillet_bounds(fillet)) return std::unexpected(*failure);
   const ExpectedSolid expected = expected_fillet_solid(fillet);
   return match_faces_by_geometry(expected.faces, surfaces);

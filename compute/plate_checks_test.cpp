@@ -2,8 +2,8 @@
 // written from the layout tables), and the checks of solid replies.
 #include "compute/plate_checks.hpp"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <bit>
@@ -36,28 +36,34 @@ Plate plate(double w, double h, double d, double hole, bool suppressed = false) 
 struct PlateRow {
   const char* name;
   Plate plate;
-  std::optional<Failure> bounds;                        // of check_plate_bounds
-  std::expected<PlateSizesNm, Failure> sizes;           // of plate_dimensions_nm
+  std::optional<Failure> bounds;               // of check_plate_bounds
+  std::expected<PlateSizesNm, Failure> sizes;  // of plate_dimensions_nm
 };
 
 TEST(PlateBounds, PlateLimitsAndWholeNanometres) {
   using F = Failure;
   const auto fail = [](F f) { return std::unexpected(f); };
   const std::vector<PlateRow> rows = {
-      {"largest sides", plate(500, 1, 500), std::nullopt, PlateSizesNm{500000000, 1000000, 500000000, 0}},
+      {"largest sides", plate(500, 1, 500), std::nullopt,
+       PlateSizesNm{500000000, 1000000, 500000000, 0}},
       {"width above 500", plate(500.000001, 1, 500), F::base_bounds, fail(F::base_bounds)},
       {"height below 1", plate(10, 0.999999, 10), F::base_bounds, fail(F::base_bounds)},
       {"NaN depth", plate(10, 10, kNaN), F::base_bounds, fail(F::base_bounds)},
       {"sides before a bad hole", plate(0.9, 10, 10, 0.01), F::base_bounds, fail(F::base_bounds)},
-      {"suppressed hole too wide", plate(100, 100, 10, 600, true), F::hole_bounds, fail(F::hole_bounds)},
-      {"smallest hole", plate(10, 10, 10, 0.1), std::nullopt, PlateSizesNm{10000000, 10000000, 10000000, 100000}},
+      {"suppressed hole too wide", plate(100, 100, 10, 600, true), F::hole_bounds,
+       fail(F::hole_bounds)},
+      {"smallest hole", plate(10, 10, 10, 0.1), std::nullopt,
+       PlateSizesNm{10000000, 10000000, 10000000, 100000}},
       {"hole too small", plate(10, 10, 10, 0.0999), F::hole_bounds, fail(F::hole_bounds)},
       {"NaN hole", plate(10, 10, 10, kNaN), F::hole_bounds, fail(F::hole_bounds)},
-      {"hole fits exactly", plate(10, 20, 5, 9.8), std::nullopt, PlateSizesNm{10000000, 20000000, 5000000, 9800000}},
+      {"hole fits exactly", plate(10, 20, 5, 9.8), std::nullopt,
+       PlateSizesNm{10000000, 20000000, 5000000, 9800000}},
       {"hole 1 nm too wide", plate(10, 20, 5, 9.800001), F::hole_bounds, fail(F::hole_bounds)},
-      {"suppressed hole unfitted", plate(10, 10, 10, 499, true), std::nullopt, PlateSizesNm{10000000, 10000000, 10000000, 0}},
+      {"suppressed hole unfitted", plate(10, 10, 10, 499, true), std::nullopt,
+       PlateSizesNm{10000000, 10000000, 10000000, 0}},
       {"width not whole nm", plate(10.0000005, 10, 10), std::nullopt, fail(F::bounds)},
-      {"suppressed diameter not whole nm", plate(10, 10, 10, 5.0000005, true), std::nullopt, fail(F::bounds)},
+      {"suppressed diameter not whole nm", plate(10, 10, 10, 5.0000005, true), std::nullopt,
+       fail(F::bounds)},
       // Not whole nanometres: the fit falls back to doubles (9.7999995 <= 10 − 0.2).
       {"fit in doubles", plate(10, 20, 5, 9.7999995), std::nullopt, fail(F::bounds)},
   };
@@ -113,14 +119,12 @@ std::string mesh_words(const Mesh& m) {
 // The reference script's digest of each request line.
 std::vector<std::string> script_digests(const std::vector<std::string>& requests) {
   const std::string input = testing::TempDir() + "plate_digest_" +
-                            testing::UnitTest::GetInstance()->current_test_info()->name() +
-                            ".txt";
+                            testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   {
     std::ofstream file(input);
     for (const std::string& r : requests) file << r << "\n";
   }
-  const std::string command =
-      "/usr/bin/python3 " HV_TEST_DATA "/plate_digest.py < '" + input + "'";
+  const std::string command = "/usr/bin/python3 " HV_TEST_DATA "/plate_digest.py < '" + input + "'";
   FILE* pipe = popen(command.c_str(), "r");
   EXPECT_NE(pipe, nullptr);
   std::vector<std::string> lines;
@@ -140,12 +144,12 @@ std::vector<std::string> script_digests(const std::vector<std::string>& requests
 }
 
 TEST(PlateDigests, PlateBytesByHand) {
-  const std::vector<std::uint8_t> expected = {
-      'h', 'v', '1', '/', 'p', 'l', 'a', 't', 'e', '/', 'm', 'm',   //
-      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x59, 0x40,               //
-      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x49, 0x40,               //
-      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x24, 0x40,               //
-      0x00};
+  const std::vector<std::uint8_t> expected = {'h',  'v',  '1',  '/',  'p',  'l',  'a',  't',
+                                              'e',  '/',  'm',  'm',                           //
+                                              0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x59, 0x40,  //
+                                              0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x49, 0x40,  //
+                                              0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x24, 0x40,  //
+                                              0x00};
   platform::Sha256 h;
   hash_plate(plate(100, 50, 10), h);
   EXPECT_EQ(platform::lower_hex(h.finish()), platform::lower_hex(platform::sha256(expected)));
@@ -237,31 +241,42 @@ TEST(SolidReplies, PlateReplyChecks) {
   using F = Failure;
   const std::vector<Row> rows = {
       {"as expected", [](Solid&) {}, std::nullopt},
-      {"base.back twice",
-       [](Solid& s) { s.faces.push_back(*face(s, FaceId::base_back)); }, F::ambiguous_face},
+      {"base.back twice", [](Solid& s) { s.faces.push_back(*face(s, FaceId::base_back)); },
+       F::ambiguous_face},
       {"no base.top",
        [](Solid& s) {
          std::erase_if(s.faces, [](const Face& f) { return f.id == FaceId::base_top; });
        },
        F::missing_face},
       {"extra fillet.corner",
-       [](Solid& s) { s.faces.push_back(Face{FaceId::fillet_corner, {}}); }, F::invalid_output},
-      {"split back beside base.back",
-       [](Solid& s) { s.faces.push_back(Face{FaceId::base_back_left, {}}); }, F::ambiguous_face},
-      {"left axis reversed",
-       [](Solid& s) { face(s, FaceId::base_left)->surface.axis = {-1, 0, 0}; }, std::nullopt},
-      {"left axis tilted",
-       [](Solid& s) { face(s, FaceId::base_left)->surface.axis = {1, 2e-9, 0}; },
+       [](Solid& s) {
+         s.faces.push_back(Face{FaceId::fillet_corner, {}});
+       },
        F::invalid_output},
-      {"hole area off",
-       [](Solid& s) { face(s, FaceId::hole_wall)->surface.area_mm2 += 2e-5; }, F::invalid_output},
-      {"NaN radius",
-       [](Solid& s) { face(s, FaceId::hole_wall)->surface.radius_mm = kNaN; }, F::invalid_output},
+      {"split back beside base.back",
+       [](Solid& s) {
+         s.faces.push_back(Face{FaceId::base_back_left, {}});
+       },
+       F::ambiguous_face},
+      {"left axis reversed",
+       [](Solid& s) {
+         face(s, FaceId::base_left)->surface.axis = {-1, 0, 0};
+       },
+       std::nullopt},
+      {"left axis tilted",
+       [](Solid& s) {
+         face(s, FaceId::base_left)->surface.axis = {1, 2e-9, 0};
+       },
+       F::invalid_output},
+      {"hole area off", [](Solid& s) { face(s, FaceId::hole_wall)->surface.area_mm2 += 2e-5; },
+       F::invalid_output},
+      {"NaN radius", [](Solid& s) { face(s, FaceId::hole_wall)->surface.radius_mm = kNaN; },
+       F::invalid_output},
       {"volume off", [](Solid& s) { s.volume_mm3 += 1e-3; }, F::invalid_output},
       {"NaN STEP volume", [](Solid& s) { s.step_volume_mm3 = kNaN; }, F::invalid_output},
       {"size differs", [](Solid& s) { s.size_mm[2] = 10.000000001; }, F::invalid_output},
-      {"trailing white space",
-       [](Solid& s) { set_step(s, step_text("\r\n\n  \t\u3000\u2029")); }, std::nullopt},
+      {"trailing white space", [](Solid& s) { set_step(s, step_text("\r\n\n  \t\u3000\u2029")); },
+       std::nullopt},
       {"trailing invalid byte", [](Solid& s) { set_step(s, step_text("\n\xff")); },
        F::invalid_output},
       {"text after the end", [](Solid& s) { set_step(s, step_text("\nX")); }, F::invalid_output},
@@ -272,8 +287,8 @@ TEST(SolidReplies, PlateReplyChecks) {
        [](Solid& s) { set_step(s, "ISO-10303-21;\nSI_UNIT(.MILLI.,.METRE.)\nEND-ISO-10303-21;"); },
        F::invalid_output},
       {"wrong head", [](Solid& s) { set_step(s, " " + step_text("")); }, F::invalid_output},
-      {"too long",
-       [](Solid& s) { set_step(s, step_text(std::string(524288, ' '))); }, F::invalid_output},
+      {"too long", [](Solid& s) { set_step(s, step_text(std::string(524288, ' '))); },
+       F::invalid_output},
       {"wrong digest", [](Solid& s) { s.step_sha256[0] = s.step_sha256[0] == '0' ? '1' : '0'; },
        F::invalid_output},
       {"upper-case digest",
@@ -321,12 +336,17 @@ TEST(SolidReplies, FilletReplyChecks) {
        [](Rounded& r) { std::swap(r.back_successors[0], r.back_successors[1]); },
        F::invalid_output},
       {"whole back given as split", whole,
-       [](Rounded& r) { r.back_successors = {FaceId::base_back_left, FaceId::base_back_right}; },
+       [](Rounded& r) {
+         r.back_successors = {FaceId::base_back_left, FaceId::base_back_right};
+       },
        F::invalid_output},
       {"axis off", split, [](Rounded& r) { r.axis_xy_mm[1] = 5.000002; }, F::invalid_output},
       // The order: bounds, then the axis and successors, then the solid's faces.
       {"bounds first", Fillet{split.plate, 99999, true},
-       [](Rounded& r) { r.axis_xy_mm = {kNaN, kNaN}; }, F::fillet_bounds},
+       [](Rounded& r) {
+         r.axis_xy_mm = {kNaN, kNaN};
+       },
+       F::fillet_bounds},
       {"successors before faces", split,
        [](Rounded& r) {
          r.back_successors.clear();
@@ -334,7 +354,9 @@ TEST(SolidReplies, FilletReplyChecks) {
        },
        F::invalid_output},
       {"base.back beside the split", split,
-       [](Rounded& r) { r.solid.faces.push_back(Face{FaceId::base_back, {}}); },
+       [](Rounded& r) {
+         r.solid.faces.push_back(Face{FaceId::base_back, {}});
+       },
        F::invalid_output},
       {"no corner face", split,
        [](Rounded& r) {
@@ -359,9 +381,9 @@ TEST(SolidReplies, FilletFacesByFormula) {
   std::vector<FaceId> ids;
   for (const Face& f : e.faces) ids.push_back(f.id);
   using I = FaceId;
-  EXPECT_EQ(ids, (std::vector{I::base_left, I::base_right, I::base_front, I::base_bottom,
-                              I::base_top, I::fillet_corner, I::base_back_left,
-                              I::base_back_right}));
+  EXPECT_EQ(ids,
+            (std::vector{I::base_left, I::base_right, I::base_front, I::base_bottom, I::base_top,
+                         I::fillet_corner, I::base_back_left, I::base_back_right}));
   const Surface& corner = e.faces[5].surface;
   EXPECT_NEAR(corner.center_mm[0], 2 * (1 - 2 / std::numbers::pi), 1e-15);
   EXPECT_NEAR(corner.area_mm2, std::numbers::pi * 2 * 2 / 2, 1e-12);

@@ -60,17 +60,25 @@ Mesh build_plate_mesh(std::uint64_t width_nm, std::uint64_t height_nm, std::uint
         const auto oy = static_cast<std::int64_t>(
             internal::round_saturating<std::uint64_t>((dirs[j].y * d) * 500.0));
         switch (quadrant) {
-          case 0: outline.push_back({cx + ox, cy + oy}); break;
-          case 1: outline.push_back({cx - oy, cy + ox}); break;
-          case 2: outline.push_back({cx - ox, cy - oy}); break;
-          default: outline.push_back({cx + oy, cy - ox}); break;
+          case 0:
+            outline.push_back({cx + ox, cy + oy});
+            break;
+          case 1:
+            outline.push_back({cx - oy, cy + ox});
+            break;
+          case 2:
+            outline.push_back({cx - ox, cy - oy});
+            break;
+          default:
+            outline.push_back({cx + oy, cy - ox});
+            break;
         }
         const std::uint16_t next = index(4 + (k + 1) % n);
         caps.push_back({index(quadrant), next, index(4 + k)});
         edges.push_back({next, index(4 + k)});
       }
-      caps.push_back({index(quadrant), index((quadrant + 1) % 4),
-                      index(4 + ((quadrant + 1) * t) % n)});
+      caps.push_back(
+          {index(quadrant), index((quadrant + 1) % 4), index(4 + ((quadrant + 1) * t) % n)});
     }
   }
 

@@ -17,12 +17,22 @@ TEST(PlateMesh, UnitCubeLists) {
   const auto mesh = run_plate_mesh(Plate{1, 1, 1, std::nullopt});
   ASSERT_TRUE(mesh.has_value());
   const std::int64_t e = 1000000000;
-  EXPECT_EQ(mesh->vertices_pm, (std::vector<Point3>{{e, e, 0}, {0, e, 0}, {0, 0, 0}, {e, 0, 0},
-                                                     {e, e, e}, {0, e, e}, {0, 0, e}, {e, 0, e}}));
-  EXPECT_EQ(mesh->triangles,
-            (std::vector<Triangle>{{2, 1, 0}, {4, 5, 6}, {3, 2, 0}, {4, 6, 7}, {0, 1, 5},
-                                   {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6},
-                                   {3, 0, 4}, {3, 4, 7}}));
+  EXPECT_EQ(
+      mesh->vertices_pm,
+      (std::vector<Point3>{
+          {e, e, 0}, {0, e, 0}, {0, 0, 0}, {e, 0, 0}, {e, e, e}, {0, e, e}, {0, 0, e}, {e, 0, e}}));
+  EXPECT_EQ(mesh->triangles, (std::vector<Triangle>{{2, 1, 0},
+                                                    {4, 5, 6},
+                                                    {3, 2, 0},
+                                                    {4, 6, 7},
+                                                    {0, 1, 5},
+                                                    {0, 5, 4},
+                                                    {1, 2, 6},
+                                                    {1, 6, 5},
+                                                    {2, 3, 7},
+                                                    {2, 7, 6},
+                                                    {3, 0, 4},
+                                                    {3, 4, 7}}));
   EXPECT_EQ(mesh->bore_error_nm, 0u);
 }
 
@@ -68,8 +78,10 @@ TEST(PlateMesh, BoreTable) {
     std::uint32_t n;
     std::uint32_t error;
   };
-  const std::vector<Row> rows = {{100000, 32, 246},    {2047590, 32, 5000},
-                                 {2047591, 64, 1251},  {10000000, 128, 1527},
+  const std::vector<Row> rows = {{100000, 32, 246},
+                                 {2047590, 32, 5000},
+                                 {2047591, 64, 1251},
+                                 {10000000, 128, 1527},
                                  {499800000, 512, 4768}};
   const std::uint64_t w_nm = 500000000;
   const std::uint64_t h_nm = 500000000;

@@ -63,10 +63,18 @@ PreviewMesh build_pin(std::uint32_t diameter_um, std::uint32_t length_um) {
       const auto ox = internal::round_saturating<std::int64_t>(dirs[j].x * r);
       const auto oy = internal::round_saturating<std::int64_t>(dirs[j].y * r);
       switch (quadrant) {
-        case 0: mesh.vertices_pm.push_back({ox, oy, 0}); break;
-        case 1: mesh.vertices_pm.push_back({-oy, ox, 0}); break;
-        case 2: mesh.vertices_pm.push_back({-ox, -oy, 0}); break;
-        default: mesh.vertices_pm.push_back({oy, -ox, 0}); break;
+        case 0:
+          mesh.vertices_pm.push_back({ox, oy, 0});
+          break;
+        case 1:
+          mesh.vertices_pm.push_back({-oy, ox, 0});
+          break;
+        case 2:
+          mesh.vertices_pm.push_back({-ox, -oy, 0});
+          break;
+        default:
+          mesh.vertices_pm.push_back({oy, -ox, 0});
+          break;
       }
     }
   }
@@ -99,9 +107,8 @@ std::expected<PreviewMesh, Failure> preview_mesh(const PreviewShape& shape) {
   const auto& s = shape.sizes_um;
   switch (kind_of(shape)) {
     case Kind::block:
-      return from_plate_mesh(build_plate_mesh(std::uint64_t{s[0]} * 1000,
-                                              std::uint64_t{s[1]} * 1000,
-                                              std::uint64_t{s[2]} * 1000, 0));
+      return from_plate_mesh(build_plate_mesh(
+          std::uint64_t{s[0]} * 1000, std::uint64_t{s[1]} * 1000, std::uint64_t{s[2]} * 1000, 0));
     case Kind::plate:
       return from_plate_mesh(build_plate_mesh(std::uint64_t{s[0]} * 1000,
                                               std::uint64_t{s[1]} * 1000,

@@ -2,8 +2,8 @@
 // and fan, and the size limits of each kind.
 #include "compute/preview_mesh.hpp"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
@@ -19,8 +19,8 @@ PreviewShape shape(std::uint32_t kind, std::uint32_t a, std::uint32_t b, std::ui
 }
 
 TEST(PreviewMesh, CountsAgreeWithTheMesh) {
-  const std::vector<std::uint32_t> sizes = {0,      1,      99,     100,       999,       1000,
-                                            4095,   4096,   9800,   10000,     499800,    500000,
+  const std::vector<std::uint32_t> sizes = {0,      1,      99,         100,       999,    1000,
+                                            4095,   4096,   9800,       10000,     499800, 500000,
                                             500001, 999999, 1000000000, 1000000001};
   int built = 0;
   for (const std::uint32_t kind : {0u, 1u, 2u, 7u}) {
@@ -55,8 +55,7 @@ TEST(PreviewMesh, PinRings) {
     std::uint64_t vertices;
     std::uint64_t triangles;
   };
-  const std::vector<Row> rows = {
-      {4095, 66, 128}, {4096, 130, 256}, {1000000000, 32770, 65536}};
+  const std::vector<Row> rows = {{4095, 66, 128}, {4096, 130, 256}, {1000000000, 32770, 65536}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.diameter_um);
     const auto mesh = preview_mesh(shape(2, row.diameter_um, 3));
