@@ -3,7 +3,7 @@
 #include <set>
 #include <variant>
 
-#include "project/internal/ancestors.hpp"
+#include "project/internal/walks.hpp"
 #include "project/validation.hpp"
 
 namespace hv::project {
@@ -57,26 +57,9 @@ std::map<std::string, std::uint64_t> collect_child_ids(const Model& model) {
 }
 
 SelectionSummary expand_selection(const Model& model, std::span<const std::string> selected) {
-  const ShapesById shapes = shapes_by_id(model);
-  std::vector<const std::string*> stack;
-  stack.reserve(selected.size());
-  for (const auto& id : selected) stack.push_back(&id);
-  std::set<std::string> visited;
-  std::set<std::string> parts;
-  std::set<std::string> reached;  // selected or reached assemblies
-  while (!stack.empty()) {
-    const std::string& id = *stack.back();
-    stack.pop_back();
-    if (!visited.insert(id).second) continue;
-    const auto found = shapes.find(id);
-    if (found == shapes.end()) continue;
-    if (const auto* a = std::get_if<Shape::Assembly>(found->second)) {
-      reached.insert(id);
-      for (const auto& child : a->children) stack.push_back(&child);
-    } else {
-      parts.insert(id);
-    }
-  }
+  const internal::SelectionWalk walk = internal::walk_selection(model, selected, false);
+  const auto& parts = walk.parts;
+  const auto& reached = walk.assemblies;  // selected or reached assemblies
 
   SelectionSummary summary;
   const auto counts = collect_child_ids(model);

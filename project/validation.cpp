@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "curves/identifier.hpp"
-#include "project/internal/ancestors.hpp"
+#include "project/internal/walks.hpp"
 
 namespace hv::project {
 
@@ -155,25 +155,9 @@ std::expected<std::set<std::string>, ProjectError> assignment_scope(
   if (selected.empty() || selected.size() > model.components.size()) {
     return std::unexpected(invalid_error(kBadSelection));
   }
-  const ShapesById shapes = shapes_by_id(model);
-  std::vector<const std::string*> stack;
-  stack.reserve(selected.size());
-  for (const auto& id : selected) stack.push_back(&id);
-  std::set<std::string> visited;
-  std::set<std::string> parts;
-  while (!stack.empty()) {
-    const std::string& id = *stack.back();
-    stack.pop_back();
-    if (!visited.insert(id).second) continue;
-    const auto found = shapes.find(id);
-    if (found == shapes.end()) return std::unexpected(ProjectError::MissingComponent{id});
-    if (const auto* a = std::get_if<Shape::Assembly>(found->second)) {
-      for (const auto& child : a->children) stack.push_back(&child);
-    } else {
-      parts.insert(id);
-    }
-  }
-  return parts;
+  auto walk = internal::walk_selection(model, selected, true);
+  if (walk.missing) return std::unexpected(ProjectError::MissingComponent{*walk.missing});
+  return std::move(walk.parts);
 }
 
 std::set<std::string> find_affected_assemblies(const Model& model,
@@ -184,6 +168,34 @@ std::set<std::string> find_affected_assemblies(const Model& model,
 }
 
 namespace internal {
+
+SelectionWalk walk_selection(const Model& model, std::span<const std::string> selected,
+                             bool stop_at_missing) {
+  const ShapesById shapes = shapes_by_id(model);
+  std::vector<const std::string*> stack;
+  stack.reserve(selected.size());
+  for (const auto& id : selected) stack.push_back(&id);
+  std::set<std::string> visited;
+  SelectionWalk walk;
+  while (!stack.empty()) {
+    const std::string& id = *stack.back();
+    stack.pop_back();
+    if (!visited.insert(id).second) continue;
+    const auto found = shapes.find(id);
+    if (found == shapes.end()) {
+      if (!stop_at_missing) continue;
+      walk.missing = id;
+      return walk;
+    }
+    if (const auto* a = std::get_if<Shape::Assembly>(found->second)) {
+      walk.assemblies.insert(id);
+      for (const auto& child : a->children) stack.push_back(&child);
+    } else {
+      walk.parts.insert(id);
+    }
+  }
+  return walk;
+}
 
 std::set<std::string> ancestors(const Model& model, const std::set<std::string>& ids) {
   std::map<std::string_view, std::vector<const std::string*>> parents;
