@@ -66,8 +66,8 @@ std::string conflict_text(const Conflict& c) {
 }
 
 std::string difference_text(const Difference& d) {
-  return fmt::format("Difference {{ id: {}, base: {}, head: {}, proposed: {} }}",
-                     quoted_text(d.id), shape_diagnostic(d.base), shape_diagnostic(d.head),
+  return fmt::format("Difference {{ id: {}, base: {}, head: {}, proposed: {} }}", quoted_text(d.id),
+                     shape_diagnostic(d.base), shape_diagnostic(d.head),
                      shape_diagnostic(d.proposed));
 }
 
@@ -78,9 +78,7 @@ struct Message {
   std::string operator()(const errors::TooManyOccurrences& e) const {
     return fmt::format("cannot expand {} occurrences, limit is 65536", e.count);
   }
-  std::string operator()(const errors::Io& e) const {
-    return "project I/O: " + e.error.text();
-  }
+  std::string operator()(const errors::Io& e) const { return "project I/O: " + e.error.text(); }
   std::string operator()(const errors::InvalidJson& e) const {
     return "invalid JSON: " + e.error.text();
   }
@@ -88,7 +86,9 @@ struct Message {
   std::string operator()(const errors::MissingComponent& e) const {
     return "missing component " + quoted_text(e.id);
   }
-  std::string operator()(const errors::Cycle& e) const { return "cycle through " + quoted_text(e.id); }
+  std::string operator()(const errors::Cycle& e) const {
+    return "cycle through " + quoted_text(e.id);
+  }
   std::string operator()(const errors::InvalidDimensions& e) const {
     return "invalid dimensions or empty assembly for " + quoted_text(e.id);
   }
@@ -114,13 +114,13 @@ struct Message {
   }
   std::string operator()(const errors::Blocked& e) const {
     HV_CHECK(e.cause != nullptr, "a blocked error keeps its cause");
-    return fmt::format(
-        "{} \u2014 affected assemblies {}, dimensions {}, contributors by part {}",
-        e.cause->message(), quoted_set(e.affected_assemblies),
-        joined(e.dimensions, '[', ']', difference_text),
-        joined(e.contributors, '{', '}', [](const auto& entry) {
-          return fmt::format("{}: {}", quoted_text(entry.first), quoted_text(entry.second));
-        }));
+    return fmt::format("{} \u2014 affected assemblies {}, dimensions {}, contributors by part {}",
+                       e.cause->message(), quoted_set(e.affected_assemblies),
+                       joined(e.dimensions, '[', ']', difference_text),
+                       joined(e.contributors, '{', '}', [](const auto& entry) {
+                         return fmt::format("{}: {}", quoted_text(entry.first),
+                                            quoted_text(entry.second));
+                       }));
   }
   std::string operator()(const errors::UnknownAssignment&) const {
     return "unknown, revoked, modified or already merged assignment";

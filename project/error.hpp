@@ -182,8 +182,8 @@ class ProjectError {
                    Blocked, UnknownAssignment, StaleApproval, PartChanged, FitChanged, History>;
 
   template <class P>
-    requires std::is_constructible_v<Payload, P&&>
-  ProjectError(P&& payload) : payload_(std::forward<P>(payload)) {}  // NOLINT: implicit
+  requires std::is_constructible_v<Payload, P&&> ProjectError(P&& payload)
+      : payload_(std::forward<P>(payload)) {}  // NOLINT: implicit
 
   [[nodiscard]] ProjectErrorKind kind() const noexcept {
     return static_cast<ProjectErrorKind>(payload_.index());

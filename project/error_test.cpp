@@ -44,8 +44,8 @@ TEST(ProjectErrors, MessagesByteForByte) {
       {"already assigned", ProjectError::AlreadyAssigned{{{"a", "x"}, {"b", "x"}}},
        ProjectErrorKind::already_assigned,
        R"(already assigned (component, assignee): [("a", "x"), ("b", "x")])"},
-      {"already assigned, none", ProjectError::AlreadyAssigned{}, ProjectErrorKind::already_assigned,
-       "already assigned (component, assignee): []"},
+      {"already assigned, none", ProjectError::AlreadyAssigned{},
+       ProjectErrorKind::already_assigned, "already assigned (component, assignee): []"},
       {"out of scope", ProjectError::OutOfScope{{"b", "a", "b", "b"}},
        ProjectErrorKind::out_of_scope,
        R"(out of scope, missing, duplicate or changed definition type: {"a", "b"})"},
@@ -68,8 +68,8 @@ TEST(ProjectErrors, MessagesByteForByte) {
        "[Difference { id: \"q\", base: Pin { diameter_um: 6000, length_um: 20000 }, head: Pin { "
        "diameter_um: 6000, length_um: 20000 }, proposed: Pin { diameter_um: 6001, length_um: "
        "20000 } }], contributors by part {\"p\": \"alice\", \"q\": \"bob\"}"},
-      {"blocked, single review",
-       ProjectError::Blocked{{}, ProjectError::Cycle{"A"}, {"A"}, {}}, ProjectErrorKind::blocked,
+      {"blocked, single review", ProjectError::Blocked{{}, ProjectError::Cycle{"A"}, {"A"}, {}},
+       ProjectErrorKind::blocked,
        "cycle through \"A\" \u2014 affected assemblies {\"A\"}, dimensions [], contributors by "
        "part {}"},
       {"unknown assignment", ProjectError::UnknownAssignment{},

@@ -43,8 +43,8 @@ std::string text(const SelectionSummary& s) {
 std::string text(const std::vector<ComponentRow>& rows) {
   std::string out;
   for (const auto& r : rows) {
-    out += fmt::format("{}{}:{}{} ", std::string(r.depth, '>'), r.id, r.uses,
-                       r.repeated ? "*" : "");
+    out +=
+        fmt::format("{}{}:{}{} ", std::string(r.depth, '>'), r.id, r.uses, r.repeated ? "*" : "");
   }
   return out;
 }
@@ -73,11 +73,10 @@ std::string text(const std::expected<T, ProjectError>& result) {
 TEST(ModelQueries, ScopesSummariesRowsAndEdits) {
   const Model shared = shared_model();
   const Model doubled{"r", {{"r", Shape::Assembly{{"p", "p"}}}, {"p", kPin}}, {}};
-  const Model sub_twice{"top",
-                        {{"top", Shape::Assembly{{"sub", "p", "sub"}}},
-                         {"sub", Shape::Assembly{{"p"}}},
-                         {"p", kPin}},
-                        {}};
+  const Model sub_twice{
+      "top",
+      {{"top", Shape::Assembly{{"sub", "p", "sub"}}}, {"sub", Shape::Assembly{{"p"}}}, {"p", kPin}},
+      {}};
   const Model fits{"r",
                    {{"r", Shape::Assembly{{"p1", "p2", "q1", "q2", "b"}}},
                     {"p1", kPin},
@@ -107,23 +106,30 @@ TEST(ModelQueries, ScopesSummariesRowsAndEdits) {
     std::string expected;
   };
   const QueryRow rows[] = {
-      {"scope of one assembly", [&] { return scope(shared, {"s1"}); },
-       R"({"plate-a", "shared"})"},
+      {"scope of one assembly", [&] { return scope(shared, {"s1"}); }, R"({"plate-a", "shared"})"},
       {"scope of the root", [&] { return scope(shared, {"top"}); },
        R"({"pin-x", "plate-a", "shared"})"},
       {"scope of two copies of the only component",
-       [&] { return scope(Model{"p", {{"p", kPin}}, {}}, {"p", "p"}); },
+       [&] {
+         return scope(Model{"p", {{"p", kPin}}, {}}, {"p", "p"});
+       },
        "error: select parts or subassemblies"},
       {"empty scope", [&] { return scope(shared, {}); }, "error: select parts or subassemblies"},
-      {"scope of an unknown id", [&] { return scope(shared, {"s2", "nope"}); },
+      {"scope of an unknown id",
+       [&] {
+         return scope(shared, {"s2", "nope"});
+       },
        R"(error: missing component "nope")"},
       {"affected by a shared part",
        [&] { return text(find_affected_assemblies(shared, {"shared"})); },
        R"({"s1", "s2", "top"})"},
       {"affected less the given ids",
-       [&] { return text(find_affected_assemblies(shared, {"s1", "plate-a"})); }, R"({"top"})"},
-      {"child counts",
-       [&] { return fmt::format("{}", collect_child_ids(doubled)); }, R"({"p": 2})"},
+       [&] {
+         return text(find_affected_assemblies(shared, {"s1", "plate-a"}));
+       },
+       R"({"top"})"},
+      {"child counts", [&] { return fmt::format("{}", collect_child_ids(doubled)); },
+       R"({"p": 2})"},
       {"summary of a shared part", [&] { return summary(shared, {"shared"}); },
        R"(parts ["shared"] shared ["shared=2"] affected ["s1", "s2", "top"] outside ["s1", "s2", "top"])"},
       {"summary of the root", [&] { return summary(shared, {"top"}); },
@@ -135,18 +141,27 @@ TEST(ModelQueries, ScopesSummariesRowsAndEdits) {
       {"tree with a sub-assembly used twice", [&] { return text(component_tree_rows(sub_twice)); },
        "top:0 >sub:2 >>p:2 >p:2* >sub:2* "},
       {"tree of a missing root",
-       [&] { return text(component_tree_rows(Model{"x", {{"p", kPin}}, {}})); }, "x:0 "},
+       [&] {
+         return text(component_tree_rows(Model{"x", {{"p", kPin}}, {}}));
+       },
+       "x:0 "},
       {"bore of a block",
-       [&] { return text(set_shape_dimension(Shape::Block{1, 2, 3}, "bore_um", 9)); }, "nothing"},
+       [&] {
+         return text(set_shape_dimension(Shape::Block{1, 2, 3}, "bore_um", 9));
+       },
+       "nothing"},
       {"width of a plate",
-       [&] { return text(set_shape_dimension(Shape::Plate{1, 2, 3, 4}, "width_um", 9)); },
+       [&] {
+         return text(set_shape_dimension(Shape::Plate{1, 2, 3, 4}, "width_um", 9));
+       },
        "Plate { width_um: 9, height_um: 2, depth_um: 3, bore_um: 4 }"},
       {"length of a pin",
-       [&] { return text(set_shape_dimension(Shape::Pin{1, 2}, "length_um", 0)); },
+       [&] {
+         return text(set_shape_dimension(Shape::Pin{1, 2}, "length_um", 0));
+       },
        "Pin { diameter_um: 1, length_um: 0 }"},
       {"children of an assembly",
-       [&] { return text(set_shape_dimension(Shape::Assembly{{"a"}}, "children", 1)); },
-       "nothing"},
+       [&] { return text(set_shape_dimension(Shape::Assembly{{"a"}}, "children", 1)); }, "nothing"},
       {"dimensions of a plate",
        [&] {
          std::vector<std::string> names;
@@ -171,10 +186,17 @@ TEST(ModelQueries, ScopesSummariesRowsAndEdits) {
       {"fit reversed", [&] { return fit("q1", "p1"); }, bad_fit},
       {"interfaces of a pin", [&] { return interfaces({"p1"}); },
        R"(["p1 in q1 (10): 6000/6010", "p1 in q2 (30): 6000/7000"])"},
-      {"interfaces of a plate", [&] { return interfaces({"q2", "b"}); },
+      {"interfaces of a plate",
+       [&] {
+         return interfaces({"q2", "b"});
+       },
        R"(["p2 in q2 (20): 5000/7000", "p1 in q2 (30): 6000/7000"])"},
       {"interfaces of no parts", [&] { return interfaces({}); }, "[]"},
-      {"interfaces reaching a broken fit", [&] { return interfaces({"q1", "zz"}); }, bad_fit},
+      {"interfaces reaching a broken fit",
+       [&] {
+         return interfaces({"q1", "zz"});
+       },
+       bad_fit},
   };
   for (const QueryRow& row : rows) {
     SCOPED_TRACE(row.name);

@@ -44,7 +44,7 @@ using ShapesById = std::map<std::string, const Shape*, std::less<>>;
 // The fit resolved against its pin and plate, or `Invalid` "fit must reference a pin and a
 // drilled plate" when either end is missing or of another kind. Checks no clearance.
 [[nodiscard]] std::expected<Interface, ProjectError> check_fit(const Fit& fit,
-                                                                const ShapesById& shapes);
+                                                               const ShapesById& shapes);
 
 // The interface of every fit whose pin or plate is one of `parts`, in the model's fit order;
 // fits touching none of them are skipped unlooked-at.

@@ -39,14 +39,15 @@ Model fitted(std::size_t fits, Shape pin = kPin, Shape plate = kPlate, std::uint
 Model lone(Shape shape) { return {"x", {{"x", std::move(shape)}}, {}}; }
 
 TEST(ModelValidation, FirstFaultInStepOrder) {
-  const ProjectError counts = invalid_error("expected 1\u20138192 components and at most 16384 fits");
+  const ProjectError counts =
+      invalid_error("expected 1\u20138192 components and at most 16384 fits");
   const ProjectError bad_id = invalid_error("invalid or duplicate component ID");
   const ProjectError references = invalid_error("too many component references");
   const ProjectError unreachable = invalid_error("unreachable component");
   const ProjectError bad_fit = invalid_error("fit must reference a pin and a drilled plate");
   const Shape bad_pin = Shape::Pin{0, 1};
-  Model many_children{"r", {{"r", Shape::Assembly{std::vector<std::string>(65536, "p")}}, {"p", kPin}},
-                      {}};
+  Model many_children{
+      "r", {{"r", Shape::Assembly{std::vector<std::string>(65536, "p")}}, {"p", kPin}}, {}};
   Model too_many_children = many_children;
   std::get<Shape::Assembly>(too_many_children.components[0].shape).children.push_back("p");
 
@@ -65,8 +66,7 @@ TEST(ModelValidation, FirstFaultInStepOrder) {
       {"A, bad B, A", Model{"A", {{"A", kPin}, {"B", bad_pin}, {"A", kPin}}, {}},
        ProjectError::InvalidDimensions{"B"}},
       {"A, bad A", Model{"A", {{"A", kPin}, {"A", bad_pin}}, {}}, bad_id},
-      {"id with a space", Model{"a b", {{"a b", kPin}}, {}},
-       bad_id},
+      {"id with a space", Model{"a b", {{"a b", kPin}}, {}}, bad_id},
       {"empty assembly", Model{"r", {{"r", Shape::Assembly{}}}, {}},
        ProjectError::InvalidDimensions{"r"}},
       {"65536 child entries", many_children, std::nullopt},

@@ -12,8 +12,8 @@
 namespace hv::project::internal {
 
 struct SelectionWalk {
-  std::set<std::string> parts;       // the parts selected or below a selected assembly
-  std::set<std::string> assemblies;  // the assemblies selected or reached
+  std::set<std::string> parts;         // the parts selected or below a selected assembly
+  std::set<std::string> assemblies;    // the assemblies selected or reached
   std::optional<std::string> missing;  // the first id that names no component, when stopped there
 };
 
