@@ -230,19 +230,5 @@ TEST(ModelQueries, TreeStopsOpeningAssembliesAboveTheRowLimit) {
   }
 }
 
-TEST(ModelQueries, ChainOfNestedAssembliesListsItsTree) {
-  Model m{"a0", {}, {}};
-  for (std::size_t i = 0; i + 1 < kMaxComponents; ++i) {
-    const std::string child = i + 2 < kMaxComponents ? fmt::format("a{}", i + 1) : "pin";
-    m.components.push_back({fmt::format("a{}", i), Shape::Assembly{{child}}});
-  }
-  m.components.push_back({"pin", kPin});
-  const auto rows = component_tree_rows(m);
-  ASSERT_EQ(rows.size(), kMaxTreeRows + 1);
-  EXPECT_EQ(rows.back(), (ComponentRow{"a2048", 2048, 1, false}));
-  const std::vector<std::string> top{"a0"};
-  EXPECT_EQ(expand_selection(m, top).parts, std::vector<std::string>{"pin"});
-}
-
 }  // namespace
 }  // namespace hv::project

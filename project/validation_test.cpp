@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "project/queries.hpp"
+
 namespace hv::project {
 namespace {
 
@@ -155,6 +157,7 @@ TEST(ModelValidation, ShapeRulesAtTheirBoundaries) {
   }
 }
 
+// Validation, scope and the tree of the screens, all on the default stack.
 TEST(ModelValidation, ChainOfNestedAssembliesOnTheDefaultStack) {
   // a0 holds a1 holds ... a8190 holds the pin: 8192 components, 8191 levels.
   Model m{"a0", {}, {}};
@@ -171,6 +174,10 @@ TEST(ModelValidation, ChainOfNestedAssembliesOnTheDefaultStack) {
   ASSERT_TRUE(scope.has_value()) << scope.error().message();
   EXPECT_EQ(*scope, std::set<std::string>{"pin"});
   EXPECT_EQ(find_affected_assemblies(m, *scope).size(), kMaxComponents - 1);
+  const auto rows = component_tree_rows(m);
+  ASSERT_EQ(rows.size(), kMaxTreeRows + 1);
+  EXPECT_EQ(rows.back(), (ComponentRow{"a2048", 2048, 1, false}));
+  EXPECT_EQ(expand_selection(m, top).parts, std::vector<std::string>{"pin"});
   // Closing the chain makes the deepest assembly reach the top again.
   std::get<Shape::Assembly>(m.components[kMaxComponents - 2].shape).children = {"a0"};
   m.components.back().id = "unused";
