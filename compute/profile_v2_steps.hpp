@@ -1,11 +1,12 @@
 // The job steps of version 2 profiles: the settings of the "profile_v2" operation (schema
 // "xy-profile-nm-v2", at most 32 holes, a sample budget of 4096) handed to the general profile
-// checks and builders, and the measure terms of a rounded corner.
+// checks and builders, the operation that carries a version 2 profile, and the measure terms of a rounded corner.
 //
 // The checks and the builder report the ProfileError of profile validation and building
 // unchanged; the job checks turn it into the failure kind `bounds`. The output check gives
 // `bounds` for a profile that cannot be rebuilt and `invalid_output` for a reply that differs.
-// profile_v2_has_slot and rounded_corner_measure do not fail.
+// profile_v2_has_slot, operation_for_profile_v2 and
+// rounded_corner_measure do not fail.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,17 @@
 #include <optional>
 
 #include "compute/failure.hpp"
+#include "compute/job.hpp"
 #include "compute/measure.hpp"
 #include "compute/profile.hpp"
 #include "compute/profile_error.hpp"
 #include "compute/profile_section.hpp"
+#include "platform/sha256.hpp"
 
 namespace hv::compute {
+
+// Appends the profile's canonical bytes under "xy-profile-nm-v2" to a running digest.
+void hash_profile_v2_input(const ProfileV2& profile, platform::Sha256& hasher);
 
 // The geometry of the profile with at most 32 holes; no sample budget.
 [[nodiscard]] std::expected<void, ProfileError> validate_profile_v2(const ProfileV2& profile);
@@ -39,6 +45,10 @@ namespace hv::compute {
 
 // True when the outer boundary or any hole is a wire slot.
 [[nodiscard]] bool profile_v2_has_slot(const ProfileV2& profile) noexcept;
+
+// The operation that sends the profile: a version 1 `profile` with the same contours and depth
+// when no boundary is a wire slot, else `profile_v2` with the profile unchanged.
+[[nodiscard]] Operation operation_for_profile_v2(ProfileV2 profile);
 
 // Corrects `measure` for one rounded right-angled corner of radius `radius_nm`: with s = r²
 // (negated when `adds` is false), polygon_twice_nm2 grows by 2·s and diameter_squared_nm2 shrinks

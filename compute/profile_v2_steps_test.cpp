@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "compute/input_digest.hpp"
 #include "compute/internal/profile_testing.hpp"
+#include "platform/hex.hpp"
 
 namespace hv::compute {
 namespace {
@@ -61,6 +63,34 @@ TEST(ProfileV2Steps, HoleLimits) {
   holes.pop_back();
   EXPECT_TRUE(check_profile_v2_bounds(v2(boundary(rectangle(0, 0, 1000000, 1000000, "o")), holes))
                   .has_value());
+}
+
+TEST(ProfileV2Steps, OperationForProfileV2) {
+  const Contour outer = circle("o", {0, 0}, 2000000);
+  const Contour triangle = polygon({{0, 0}, {200000, 0}, {0, 200000}}, "t");
+  const Contour square = rectangle(-300000, -300000, -100000, -100000, "q");
+  const ProfileV2 plain = v2(boundary(outer), {boundary(triangle), boundary(square)}, 7000);
+  EXPECT_EQ(operation_for_profile_v2(plain),
+            make_operation<OperationKind::profile>(Profile{outer, {triangle, square}, 7000}));
+
+  ProfileV2 slotted = plain;
+  slotted.holes.push_back(ProfileBoundary{slot("s", {-400000, 500000}, {400000, 500000}, 100000)});
+  EXPECT_EQ(operation_for_profile_v2(slotted), make_operation<OperationKind::profile_v2>(slotted));
+}
+
+TEST(ProfileV2Steps, InputBytesUnderTheVersion2Schema) {
+  const ProfileV2 profile = apex_between_arc_and_chord();
+  platform::Sha256 steps;
+  hash_profile_v2_input(profile, steps);
+  platform::Sha256 direct;
+  hash_profile_v2(profile, "xy-profile-nm-v2", direct);
+  EXPECT_EQ(platform::lower_hex(steps.finish()), platform::lower_hex(direct.finish()));
+  EXPECT_EQ(input_sha256(make_operation<OperationKind::profile_v2>(profile)),
+            [&] {
+              platform::Sha256 h;
+              hash_profile_v2_input(profile, h);
+              return platform::lower_hex(h.finish());
+            }());
 }
 
 TEST(ProfileV2Steps, HasSlot) {
