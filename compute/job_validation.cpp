@@ -128,17 +128,10 @@ std::optional<Failure> check_bounds(const Operation& operation) {
       return extrude_bounds(payload<K::extrude>(operation));
     case K::preview:
       return preview_bounds(payload<K::preview>(operation));
-    case K::profile_round:
-    case K::pocket:
-    case K::stock:
-    case K::curve_prism:
-    case K::revolve:
-    case K::plate:
-    case K::fillet:
-    case K::plate_mesh:
+    default:
+      // The kinds whose checks are served elsewhere; until then no such job passes.
       return Failure::unsupported;
   }
-  return Failure::unsupported;
 }
 
 std::optional<Failure> check_output(const Operation& operation, const Output& output) {
@@ -158,18 +151,10 @@ std::optional<Failure> check_output(const Operation& operation, const Output& ou
       return extrude_output(payload<K::extrude>(operation), payload<K::extrude>(output));
     case K::preview:
       return preview_output(payload<K::preview>(operation), payload<K::preview>(output));
-    case K::profile_round:
-    case K::profile_many:
-    case K::pocket:
-    case K::stock:
-    case K::curve_prism:
-    case K::revolve:
-    case K::plate:
-    case K::fillet:
-    case K::plate_mesh:
+    default:
+      // The kinds whose checks are served elsewhere; until then no such job passes.
       return Failure::unsupported;
   }
-  return Failure::unsupported;
 }
 
 std::expected<Job, Failure> build_job(std::string document, std::uint64_t revision,
