@@ -1,11 +1,13 @@
+// The plate mesh at its largest bore and the preview mesh of the largest pin, each timed beside
+// the same rings built from std::sin and std::cos.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <vector>
 
+#include "bench/time_beside.hpp"
 #include "compute/plate_mesh.hpp"
 #include "compute/preview_mesh.hpp"
 
@@ -14,7 +16,7 @@ namespace {
 using hv::compute::Point3;
 using hv::compute::Triangle;
 
-using Clock = std::chrono::steady_clock;
+using hv::bench::time_beside;
 
 struct RefMesh {
   std::vector<Point3> vertices;
@@ -82,50 +84,30 @@ RefMesh trig_plate(std::int64_t w, std::int64_t h, std::int64_t z, std::uint64_t
   return m;
 }
 
-// Times `ours` and `reference` alternately in the same run and reports both, the ratio
-// ours / reference and the bytes of one mesh (24 per vertex, 6 per triangle).
-template <class Ours, class Reference>
-void time_beside_trig(benchmark::State& state, Ours ours, Reference reference,
-                      std::uint64_t bytes) {
-  Clock::duration ours_time{};
-  Clock::duration ref_time{};
-  std::int64_t runs = 0;
-  for (auto _ : state) {
-    const auto a = Clock::now();
-    benchmark::DoNotOptimize(ours());
-    const auto b = Clock::now();
-    benchmark::DoNotOptimize(reference());
-    const auto c = Clock::now();
-    ours_time += b - a;
-    ref_time += c - b;
-    ++runs;
-  }
-  const auto per = [runs](Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(runs);
-  };
-  state.counters["ours_us"] = per(ours_time);
-  state.counters["trig_us"] = per(ref_time);
-  state.counters["ratio"] = per(ours_time) / per(ref_time);
-  state.counters["bytes_per_mesh"] = static_cast<double>(bytes);
-}
-
 // The largest pin: 16384 ring segments, 32770 vertices and 65536 triangles.
 void BM_PreviewMeshLargestPin(benchmark::State& state) {
   const hv::compute::PreviewShape pin{2, {1000000000, 1000, 0, 0}};
-  time_beside_trig(
-      state, [&] { return hv::compute::preview_mesh(pin); },
-      [] { return trig_pin(16384, 1e9 * 500000.0, 1000000000); }, 32770 * 24 + 65536 * 6);
+  time_beside(
+      state, [&] { benchmark::DoNotOptimize(hv::compute::preview_mesh(pin)); },
+      [] { benchmark::DoNotOptimize(trig_pin(16384, 1e9 * 500000.0, 1000000000)); });
+  state.counters["bytes_per_mesh"] = 32770 * 24 + 65536 * 6;
 }
-BENCHMARK(BM_PreviewMeshLargestPin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreviewMeshLargestPin)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The largest bore: 512 segments, 1032 vertices and 2064 triangles.
 void BM_BuildPlateMeshLargestBore(benchmark::State& state) {
-  time_beside_trig(
+  time_beside(
       state,
-      [] { return hv::compute::build_plate_mesh(500000000, 500000000, 10000000, 499800000); },
-      [] { return trig_plate(500000000000, 500000000000, 10000000000, 512, 499800000 * 500.0); },
-      1032 * 24 + 2064 * 6);
+      [] {
+        benchmark::DoNotOptimize(
+            hv::compute::build_plate_mesh(500000000, 500000000, 10000000, 499800000));
+      },
+      [] {
+        benchmark::DoNotOptimize(
+            trig_plate(500000000000, 500000000000, 10000000000, 512, 499800000 * 500.0));
+      });
+  state.counters["bytes_per_mesh"] = 1032 * 24 + 2064 * 6;
 }
-BENCHMARK(BM_BuildPlateMeshLargestBore)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildPlateMeshLargestBore)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,15 +8,16 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "compute/input_digest.hpp"
+#include "compute/internal/script_testing.hpp"
 #include "compute/job.hpp"
+#include "compute/job_slot.hpp"
+#include "compute/job_validation.hpp"
 #include "compute/plate_mesh.hpp"
 #include "platform/hex.hpp"
 #include "platform/sha256.hpp"
@@ -118,29 +119,15 @@ std::string mesh_words(const Mesh& m) {
 
 // The reference script's digest of each request line.
 std::vector<std::string> script_digests(const std::vector<std::string>& requests) {
-  const std::string input = testing::TempDir() + "plate_digest_" +
-                            testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-  {
-    std::ofstream file(input);
-    for (const std::string& r : requests) file << r << "\n";
-  }
-  const std::string command = "/usr/bin/python3 " HV_TEST_DATA "/plate_digest.py < '" + input + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::vector<std::string> lines;
-  if (pipe == nullptr) return lines;
-  std::string line;
-  for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe)) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  EXPECT_EQ(pclose(pipe), 0);
-  std::remove(input.c_str());
-  return lines;
+  std::string request;
+  for (const std::string& r : requests) request += r + "\n";
+  const auto lines = internal::run_reference_script(
+      HV_TEST_DATA "/plate_digest.py",
+      std::string("plate_digest_") + testing::UnitTest::GetInstance()->current_test_info()->name() +
+          ".txt",
+      request);
+  EXPECT_TRUE(lines.has_value());
+  return lines.value_or(std::vector<std::string>{});
 }
 
 TEST(PlateDigests, PlateBytesByHand) {
@@ -369,6 +356,44 @@ TEST(SolidReplies, FilletReplyChecks) {
     Rounded rounded = valid(row.fillet);
     row.change(rounded);
     EXPECT_EQ(check_fillet_output(row.fillet, rounded), row.expected);
+  }
+}
+
+constexpr auto kPlateIndex = static_cast<std::size_t>(OperationKind::plate);
+
+TEST(SolidReplies, ThroughThePendingJobSlot) {
+  struct Row {
+    const char* name;
+    std::string evaluator;
+    Backend backend;
+    std::string kernel;
+    std::optional<Failure> expected;
+  };
+  const std::vector<Row> rows = {
+      {"accepted", "exact-occt-7.9.1", Backend::cpu, "OCCT-7.9.1", std::nullopt},
+      {"evaluator of another version", "exact-occt-7.9", Backend::cpu, "OCCT-7.9.1",
+       Failure::invalid_output},
+      {"backend amd", "exact-occt-7.9.1", Backend::amd, "OCCT-7.9.1", Failure::invalid_output},
+      // The evaluator's suffix fits this kernel, but the kernel lacks its version's last part.
+      {"kernel 7.9", "exact-occt-7.9", Backend::cpu, "OCCT-7.9", Failure::invalid_output},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    JobSlot slot("part-1");
+    const auto job = build_job("part-1", 1, "R-1", Target{"local", row.evaluator, row.backend},
+                               make_operation<OperationKind::plate>(kBored));
+    ASSERT_TRUE(job.has_value());
+    ASSERT_EQ(slot.submit(*job), std::nullopt);
+    Solid solid = plate_reply();
+    solid.kernel = row.kernel;
+    const Output output{std::in_place_index<kPlateIndex>, solid};
+    const auto accepted = slot.accept(Reply{job->stamp, Outcome{output}});
+    if (row.expected) {
+      EXPECT_EQ(accepted, std::unexpected(*row.expected));
+    } else {
+      EXPECT_EQ(accepted, output);
+    }
+    EXPECT_FALSE(slot.pending().has_value());
   }
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "compute/job.hpp"
+#include "compute/job_validation.hpp"
 #include "compute/point.hpp"
 
 namespace hv::compute {
@@ -160,6 +162,24 @@ TEST(PlateMesh, ReportedMeshMustMatchExactly) {
     EXPECT_EQ(check_plate_mesh_output(plate, reply), row.expected);
   }
   EXPECT_EQ(check_plate_mesh_output(Plate{10, 20, 3, Hole{5.0000001, false}}, *built),
+            Failure::bounds);
+}
+
+constexpr auto kMeshIndex = static_cast<std::size_t>(OperationKind::plate_mesh);
+
+TEST(PlateMesh, OutputCheckOfTheJob) {
+  const Plate plate{10, 20, 3, Hole{5, false}};
+  const Operation operation = make_operation<OperationKind::plate_mesh>(plate);
+  const auto built = run_plate_mesh(plate);
+  ASSERT_TRUE(built.has_value());
+  EXPECT_EQ(check_output(operation, Output{std::in_place_index<kMeshIndex>, *built}), std::nullopt);
+  Mesh off = *built;
+  off.bore_error_nm -= 1;
+  EXPECT_EQ(check_output(operation, Output{std::in_place_index<kMeshIndex>, off}),
+            Failure::invalid_output);
+  const Plate off_nm{10, 20, 3, Hole{5.0000001, false}};
+  EXPECT_EQ(check_output(make_operation<OperationKind::plate_mesh>(off_nm),
+                         Output{std::in_place_index<kMeshIndex>, *built}),
             Failure::bounds);
 }
 
