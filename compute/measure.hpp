@@ -56,4 +56,9 @@ enum class Role : std::uint8_t {
   Opening = 1,
 };
 
+// "outline" or "opening"; inside a tagged object's held members the index 0 or 1 reads too.
+constexpr auto json_shape(std::type_identity<Role>) {
+  return platform::json::unit_enum<Role>("Role", {"outline", "opening"}).accept_index();
+}
+
 }  // namespace hv::compute

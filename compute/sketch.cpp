@@ -1,14 +1,12 @@
 #include "compute/sketch.hpp"
 
+#include "compute/internal/tagged_payload.hpp"
+
 namespace hv::compute {
 
 void serialize_sketch_fields(platform::JsonWriter& writer, const Sketch& sketch,
                              std::string_view tag_key, std::string_view tag_value) {
-  writer.begin_object();
-  writer.key(tag_key);
-  writer.string(tag_value);
-  platform::write_json_fields(writer, sketch);
-  writer.end_object();
+  internal::write_tagged_payload(writer, sketch, tag_key, tag_value);
 }
 
 std::expected<Sketch, std::string> deserialize_sketch_content(

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "compute/internal/tagged_payload.hpp"
 #include "platform/check.hpp"
 
 namespace hv::compute {
@@ -67,11 +68,7 @@ bool operator==(const Solution& a, const Solution& b) {
 
 void serialize_solution_fields(platform::JsonWriter& writer, const Solution& solution,
                                std::string_view tag_key, std::string_view tag_value) {
-  writer.begin_object();
-  writer.key(tag_key);
-  writer.string(tag_value);
-  platform::write_json_fields(writer, solution);
-  writer.end_object();
+  internal::write_tagged_payload(writer, solution, tag_key, tag_value);
 }
 
 std::expected<Solution, std::string> deserialize_solution_content(

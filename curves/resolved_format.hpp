@@ -113,9 +113,10 @@ constexpr auto json_shape(std::type_identity<Support>) {
       });
 }
 
+// Refusals name the span record "struct Span".
 constexpr auto json_shape(std::type_identity<ResolvedSpan>) {
   using namespace hv::platform::json;
-  return record<ResolvedSpan>("ResolvedSpan", field("wall", &ResolvedSpan::wall),
+  return record<ResolvedSpan>("Span", field("wall", &ResolvedSpan::wall),
                               field("start_twice_nm", &ResolvedSpan::start_twice_nm),
                               field("support", &ResolvedSpan::support));
 }

@@ -60,7 +60,10 @@
 //   external<T>(name, variants...)    externally tagged: {"variant": payload}, or the bare name for
 //                                     a variant without payload.
 //   unit_enum<E>(name, {names...})    a bare string per enumerator; the names belong to the values
-//                                     0, 1, 2, ... of E in order.
+//                                     0, 1, 2, ... of E in order. Modifier:
+//                                     .accept_index()  in held content a non-negative integer
+//                                                 reads as the value's index too (a larger one:
+//                                                 "variant index 0 <= i < N").
 //   via<T, W>(to_wire, from_wire)     read and written as the type W: to_wire(const T&) -> W,
 //                                     from_wire(W&&) -> std::expected<T, std::string>.
 // Variants (for tagged and external):
@@ -320,11 +323,18 @@ struct UnitEnum {
   using Type = E;
   std::string_view name;
   std::array<std::string_view, N> names;
+  bool index_form = false;
+
+  [[nodiscard]] constexpr UnitEnum accept_index() const {
+    UnitEnum e = *this;
+    e.index_form = true;
+    return e;
+  }
 };
 template <class E, std::size_t N>
 [[nodiscard]] constexpr UnitEnum<E, N> unit_enum(std::string_view name,
                                                  const std::string_view (&names)[N]) {
-  UnitEnum<E, N> e{name, {}};
+  UnitEnum<E, N> e{name, {}, false};
   for (std::size_t i = 0; i < N; ++i) e.names[i] = names[i];
   return e;
 }

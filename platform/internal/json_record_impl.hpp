@@ -683,6 +683,19 @@ bool read_unit_enum(Src& s, E& out, const json::UnitEnum<E, N>& shape) {
       return s.reader().fail_at_next("expected value");
     }
   }
+  if constexpr (Src::kHeld) {
+    if (shape.index_form) {
+      Next next = JsonReader::Next::null;
+      if (!s.peek(next)) return false;
+      if (next == Next::number && s.node().kind == JsonValue::Kind::non_negative) {
+        JsonNumber n;
+        if (!s.number(n)) return false;
+        if (n.u >= N) return s.fail(invalid_value_text(describe_number(n), variant_index_text(N)));
+        out = static_cast<E>(n.u);
+        return true;
+      }
+    }
+  }
   std::size_t chosen = kNone;
   const bool ok = read_named(
       s, shape.name, shape.names,
