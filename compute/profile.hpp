@@ -6,16 +6,20 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "compute/failure.hpp"
 #include "compute/measure.hpp"
 #include "compute/point.hpp"
 #include "compute/slot.hpp"
 #include "platform/json_record.hpp"
 
 namespace hv::compute {
+
+struct ProfileSection;
 
 // A closed polygon: edge_ids[k] names the edge from vertex k to vertex k+1, the last entry the
 // closing edge back to vertex 0.
@@ -103,6 +107,11 @@ struct Extrusion {
   std::vector<Triangle> triangles;
   std::vector<std::string> wall_ids;  // one per section edge
   friend bool operator==(const Extrusion&, const Extrusion&) = default;
+
+  // Checks `cap` against the section and extrudes it (profile_section.hpp): `bounds` for a depth
+  // outside 1 to 10^12, `invalid_output` for a cap that is not a valid cap of the section.
+  [[nodiscard]] static std::expected<Extrusion, Failure> from_profile(const ProfileSection& section,
+                                                                      std::vector<Triangle> cap);
 };
 
 constexpr auto json_shape(std::type_identity<Extrusion>) {
