@@ -5,6 +5,7 @@
 
 #include "compute/circle.hpp"
 #include "compute/predicates.hpp"
+#include "compute/round_mesh.hpp"
 #include "platform/check.hpp"
 
 namespace hv::compute::internal {
@@ -44,7 +45,7 @@ Point2 sign_of(Point2 d) noexcept { return {sign(d.x), sign(d.y)}; }
 
 CornerAt corner_at(std::span<const Point2> ring, std::size_t u) {
   const std::size_t m = ring.size();
-  HV_CHECK(m >= 3 && u < m, "corner of a ring of at least three points");
+  HV_CHECK(u < m, "a corner of its ring");
   return {ring[(u + m - 1) % m], ring[u], ring[(u + 1) % m]};
 }
 
@@ -138,17 +139,6 @@ bool slot_box_meets_square(const WireSlot& slot, const CornerSquare& square) noe
   slot_box.min_y -= slot.diameter_nm;
   slot_box.max_y += slot.diameter_nm;
   return boxes_meet(slot_box, box_of(doubled(square.corner), doubled(square.centre)));
-}
-
-bool map_quarter_arc(std::span<const Point2> samples, std::size_t k, Point2 centre, Point2 d_s,
-                     Point2 d_e, std::vector<Point2>& out) {
-  std::size_t appended = 0;
-  for (const Point2 s : samples) {
-    if (appended == k) break;
-    out.push_back({centre.x + s.x * d_s.x + s.y * d_e.x, centre.y + s.x * d_s.y + s.y * d_e.y});
-    ++appended;
-  }
-  return appended == k;
 }
 
 bool append_corner_arc(const CornerSquare& square, bool convex, std::vector<Point2>& out) {

@@ -31,7 +31,7 @@ struct CornerAt {
   friend bool operator==(const CornerAt&, const CornerAt&) = default;
 };
 
-// u must lie below ring.size(); a ring of fewer than three points ends the program.
+// u must lie below ring.size(), else the program ends.
 [[nodiscard]] CornerAt corner_at(std::span<const Point2> ring, std::size_t u);
 
 // True when the corner joins a vertical and a horizontal edge.
@@ -96,11 +96,6 @@ enum class HoleCircle : std::uint8_t {
 // True when the closed box of a slot opening (its doubled end centres widened by its diameter)
 // meets the closed doubled box of the square.
 [[nodiscard]] bool slot_box_meets_square(const WireSlot& slot, const CornerSquare& square) noexcept;
-
-// Appends centre + a·d_s + b·d_e for each of the first k points (a, b) of `samples`; true when k
-// points were appended, false when the samples ran out first.
-[[nodiscard]] bool map_quarter_arc(std::span<const Point2> samples, std::size_t k, Point2 centre,
-                                   Point2 d_s, Point2 d_e, std::vector<Point2>& out);
 
 // Appends the sampled arc of a rounding as a section ring runs through it: the first n/4 points
 // of the circle of diameter 2r mapped into the corner, then the far tangent point. `convex`

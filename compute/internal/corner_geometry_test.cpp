@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "compute/internal/corner_testing.hpp"
 #include "compute/predicates.hpp"
 
 namespace hv::compute::internal {
 namespace {
-
-constexpr std::int64_t kMm = 1000000;
 
 std::vector<Point2> square_ccw() {
   return {{0, 0}, {10 * kMm, 0}, {10 * kMm, 10 * kMm}, {0, 10 * kMm}};
@@ -155,16 +154,6 @@ TEST(RoundMesh, SampledArcRunsAlongTheRing) {
       EXPECT_TRUE(square_holds(sq, arc[i])) << i;
     }
   }
-}
-
-TEST(RoundMesh, MapQuarterArcStopsAtItsCount) {
-  const std::vector<Point2> samples = {{5, 0}, {4, 3}, {3, 4}};
-  std::vector<Point2> out;
-  EXPECT_TRUE(map_quarter_arc(samples, 2, {100, 100}, {0, -1}, {1, 0}, out));
-  EXPECT_EQ(out, (std::vector<Point2>{{100, 95}, {103, 96}}));
-  EXPECT_FALSE(map_quarter_arc(samples, 4, {0, 0}, {-1, 0}, {0, 1}, out));
-  EXPECT_EQ(out.size(), 5u);
-  EXPECT_EQ(out.back(), (Point2{-3, 4}));
 }
 
 TEST(RoundMesh, ArcAgainstACircleOpening) {
