@@ -10,8 +10,6 @@
 namespace hv::compute {
 namespace {
 
-constexpr std::size_t kMaxFillets = 512;
-
 using internal::CornerSquare;
 
 CornerSquare square_of(const FilletArc& arc) noexcept {

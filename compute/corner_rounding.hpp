@@ -7,6 +7,7 @@
 // TooMany, RadiusTooSmall, the refusals of bind_fillets, Conflict and CircleConflict.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -21,6 +22,9 @@
 #include "compute/profile.hpp"
 
 namespace hv::compute {
+
+// At most this many fillets in one rounding.
+inline constexpr std::size_t kMaxFillets = 512;
 
 // One placed rounding. start, centre and end are three corners of the axis-parallel square of
 // side `radius` whose fourth corner is `corner`; the arc runs about the centre from start to end.
