@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,6 +79,23 @@ TEST(RoundJobs, EveryBuildGivesTheSameSection) {
   ASSERT_TRUE(bounds.has_value());
   EXPECT_EQ(*finisher, *bounds);
   EXPECT_EQ(*check, *bounds);
+}
+
+// The seeds of the round part fuzz target are requests that prepare.
+TEST(RoundJobs, FuzzSeedsPrepare) {
+  const std::filesystem::path dir =
+      std::filesystem::path(HV_SOURCE_DIR) / "tools/fuzz-seeds/round_part_fuzz";
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path());
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const auto part = platform::read_json<RoundPart>(text);
+    ASSERT_TRUE(part.has_value()) << part.error().text();
+    EXPECT_TRUE(prepare_round_profile(*part).has_value());
+    ++seeds;
+  }
+  EXPECT_EQ(seeds, 5);
 }
 
 // Random rectangular outlines with rectangular and circular holes on a grid of 10 mm cells, and
