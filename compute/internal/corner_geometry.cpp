@@ -80,6 +80,8 @@ bool square_holds(const CornerSquare& square, Point2 p) noexcept {
 }
 
 bool segment_meets_square(const CornerSquare& square, Point2 a, Point2 b) noexcept {
+  // Most walls lie far from a rounding; their boxes settle it.
+  if (!boxes_meet(box_of(a, b), box_of(square.corner, square.centre))) return false;
   if (square_holds(square, a) || square_holds(square, b)) return true;
   const Point2 ring[] = {square.corner, square.start, square.centre, square.end};
   for (std::size_t i = 0; i < 4; ++i) {
