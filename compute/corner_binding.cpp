@@ -16,14 +16,9 @@ namespace {
 constexpr std::size_t kMaxWallIdBytes = 32;
 constexpr std::int64_t kMinRoundingRadius = 10000;
 
-const Polygon* polygon_of(const ProfileBoundary& boundary) noexcept {
-  const auto* contour = std::get_if<Contour>(&boundary);
-  return contour == nullptr ? nullptr : std::get_if<Polygon>(contour);
-}
-
-const ProfileBoundary& boundary_at(const ProfileV2& profile, std::size_t k) {
-  return k == 0 ? profile.outer : profile.holes[k - 1];
-}
+using internal::boundary_at;
+using internal::polygon_of;
+using internal::polygon_rings;
 
 std::expected<void, ProfileError> validate_for_corners(const ProfileV2& profile) {
   return validate_profile_v2_geometry(ProfileView::of(profile), kManyHoleLimit);
@@ -43,10 +38,7 @@ std::expected<BoundCorner, CornerError> find_corner(const ProfileV2& profile,
                                                     std::string_view wall_b) {
   const std::string_view lower = std::min(wall_a, wall_b);
   const std::string_view upper = std::max(wall_a, wall_b);
-  const std::size_t boundaries = profile.holes.size() + 1;
-  for (std::size_t k = 0; k < boundaries; ++k) {
-    const Polygon* polygon = polygon_of(boundary_at(profile, k));
-    if (polygon == nullptr) continue;
+  for (const auto [k, polygon] : polygon_rings(profile)) {
     const std::vector<Point2>& points = polygon->vertices_nm;
     const std::size_t m = points.size();
     HV_CHECK(polygon->edge_ids.size() >= m, "one edge id per polygon vertex");
@@ -59,7 +51,7 @@ std::expected<BoundCorner, CornerError> find_corner(const ProfileV2& profile,
       }
       const bool outline = k == 0;
       return BoundCorner{
-          .ring = static_cast<std::uint32_t>(k),
+          .ring = k,
           .vertex = static_cast<std::uint32_t>(u),
           .walls = ordered_walls(lower, upper),
           .role = outline ? Role::Outline : Role::Opening,
@@ -79,8 +71,7 @@ std::expected<FilletBinding, CornerError> bind_fillets(const ProfileV2& profile,
 
   std::set<std::string_view> ids;
   std::size_t polygon_edges = 0;
-  const std::size_t boundaries = profile.holes.size() + 1;
-  for (std::size_t k = 0; k < boundaries; ++k) {
+  for (std::size_t k = 0; k <= profile.holes.size(); ++k) {
     const ProfileBoundary& boundary = boundary_at(profile, k);
     if (const WireSlot* slot = boundary.as_slot()) {
       for (const End& end : slot->ends) {
@@ -119,15 +110,11 @@ std::expected<FilletBinding, CornerError> bind_fillets(const ProfileV2& profile,
   }
 
   // Every edge next to a bound corner is axis-parallel, so |Δx| + |Δy| is its length.
-  for (std::size_t k = 0; k < boundaries; ++k) {
-    const Polygon* polygon = polygon_of(boundary_at(profile, k));
-    if (polygon == nullptr) continue;
+  for (const auto [k, polygon] : polygon_rings(profile)) {
     const std::size_t m = polygon->vertices_nm.size();
     for (std::size_t i = 0; i < m; ++i) {
-      const auto start =
-          binding.find({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(i)});
-      const auto end =
-          binding.find({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>((i + 1) % m)});
+      const auto start = binding.find({k, static_cast<std::uint32_t>(i)});
+      const auto end = binding.find({k, static_cast<std::uint32_t>((i + 1) % m)});
       Int128 radii = 0;
       std::vector<std::string> at_ends;
       if (start != binding.end()) {
@@ -159,18 +146,14 @@ std::expected<ProfileV2, CornerError> chord_profile(const ProfileV2& profile,
   if (!binding) return std::unexpected(std::move(binding.error()));
 
   ProfileV2 chorded = profile;
-  const std::size_t boundaries = profile.holes.size() + 1;
-  for (std::size_t k = 0; k < boundaries; ++k) {
-    const Polygon* polygon = polygon_of(boundary_at(profile, k));
-    if (polygon == nullptr) continue;
+  for (const auto [k, polygon] : polygon_rings(profile)) {
     const std::vector<Point2>& points = polygon->vertices_nm;
     const std::size_t m = points.size();
     Polygon cut;
     cut.vertices_nm.reserve(m * 2);
     cut.edge_ids.reserve(m * 2);
     for (std::size_t u = 0; u < m; ++u) {
-      const auto bound =
-          binding->find({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(u)});
+      const auto bound = binding->find({k, static_cast<std::uint32_t>(u)});
       if (bound == binding->end()) {
         cut.vertices_nm.push_back(points[u]);
         cut.edge_ids.push_back(polygon->edge_ids[u]);
@@ -184,7 +167,7 @@ std::expected<ProfileV2, CornerError> chord_profile(const ProfileV2& profile,
       cut.edge_ids.push_back(polygon->edge_ids[u]);
     }
     if (sign(ring_twice_area(cut.vertices_nm)) != sign(ring_twice_area(points))) {
-      return std::unexpected(corner_error::Orientation{static_cast<std::uint32_t>(k)});
+      return std::unexpected(corner_error::Orientation{k});
     }
     ProfileBoundary& target = k == 0 ? chorded.outer : chorded.holes[k - 1];
     target = ProfileBoundary{Contour{std::move(cut)}};

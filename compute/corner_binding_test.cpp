@@ -13,12 +13,10 @@ namespace {
 using internal::boundary;
 using internal::fillet;
 using internal::kMm;
+using internal::l_profile;
 using internal::rectangle;
 using internal::reversed;
-
-ProfileV2 square() {
-  return internal::profile(boundary(rectangle({0, 0}, {10 * kMm, 10 * kMm}, "")));
-}
+using internal::square_profile;
 
 // A 100 mm square with a 20 mm square hole in its middle.
 ProfileV2 framed(bool hole_clockwise) {
@@ -26,18 +24,6 @@ ProfileV2 framed(bool hole_clockwise) {
   if (hole_clockwise) hole = reversed(std::move(hole));
   return internal::profile(boundary(rectangle({0, 0}, {100 * kMm, 100 * kMm}, "")),
                            {boundary(std::move(hole))});
-}
-
-// An L: the 10 mm square without its upper right 6 mm square; its one concave corner, (4, 4) mm,
-// joins the walls "in" (arriving) and "up".
-ProfileV2 l_shape() {
-  return internal::profile(boundary(Polygon{{{0, 0},
-                                             {10 * kMm, 0},
-                                             {10 * kMm, 4 * kMm},
-                                             {4 * kMm, 4 * kMm},
-                                             {4 * kMm, 10 * kMm},
-                                             {0, 10 * kMm}},
-                                            {"b", "r", "in", "up", "t", "l"}}));
 }
 
 // A square outline and 124 square holes: 500 polygon edges in all.
@@ -88,17 +74,17 @@ TEST(CornerBinding, Table) {
     std::expected<Bound, CornerError> expected;
   };
   const Case cases[] = {
-      {"walls in order", square(), {fillet("b", "r", "f", kMm)}, Bound{{0, 1}}},
-      {"walls reversed", square(), {fillet("r", "b", "f", kMm)}, Bound{{0, 1}}},
+      {"walls in order", square_profile(), {fillet("b", "r", "f", kMm)}, Bound{{0, 1}}},
+      {"walls reversed", square_profile(), {fillet("r", "b", "f", kMm)}, Bound{{0, 1}}},
       {"opposite sides",
-       square(),
+       square_profile(),
        {fillet("t", "b", "f", kMm)},
        std::unexpected(corner_error::CornerNotFound{{"b", "t"}})},
       {"slanted corner",
        slanted,
        {fillet("b", "a", "f", kMm)},
        std::unexpected(corner_error::NotRightAngle{{"a", "b"}})},
-      {"outline ccw all convex", square(), all_four(Role::Outline, Sense::Convex, ""),
+      {"outline ccw all convex", square_profile(), all_four(Role::Outline, Sense::Convex, ""),
        Bound{{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
       {"outline cw all convex", square_cw, all_four(Role::Outline, Sense::Convex, ""),
        Bound{{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
@@ -115,57 +101,57 @@ TEST(CornerBinding, Table) {
        {CornerFillet{outline_hole_corner, "f", kMm}},
        std::unexpected(corner_error::Mismatch{outline_hole_corner, hole_found})},
       {"L concave",
-       l_shape(),
+       l_profile(),
        {fillet("up", "in", "f", kMm, Role::Outline, Sense::Concave)},
        Bound{{0, 3}}},
       {"L called convex",
-       l_shape(),
+       l_profile(),
        {fillet("up", "in", "f", kMm)},
        std::unexpected(
            corner_error::Mismatch{Corner{{"up", "in"}, Role::Outline, Sense::Convex}, l_found})},
       {"repeated wall id",
-       square(),
+       square_profile(),
        {fillet("b", "r", "f", kMm), fillet("t", "l", "f", kMm)},
        std::unexpected(corner_error::WallId{"f"})},
       {"wall id of an edge",
-       square(),
+       square_profile(),
        {fillet("b", "r", "t", kMm)},
        std::unexpected(corner_error::WallId{"t"})},
       {"wall id of 33 bytes",
-       square(),
+       square_profile(),
        {fillet("b", "r", std::string(33, 'w'), kMm)},
        std::unexpected(corner_error::WallId{std::string(33, 'w')})},
       {"wall id of 32 bytes",
-       square(),
+       square_profile(),
        {fillet("b", "r", std::string(32, 'w'), kMm)},
        Bound{{0, 1}}},
       {"wall id with a space",
-       square(),
+       square_profile(),
        {fillet("b", "r", "a b", kMm)},
        std::unexpected(corner_error::WallId{"a b"})},
       {"radius 0",
-       square(),
+       square_profile(),
        {fillet("b", "r", "f", 0)},
        std::unexpected(corner_error::Radius{"f"})},
       {"radius -1",
-       square(),
+       square_profile(),
        {fillet("b", "r", "f", -1)},
        std::unexpected(corner_error::Radius{"f"})},
-      {"radius 1", square(), {fillet("b", "r", "f", 1)}, Bound{{0, 1}}},
+      {"radius 1", square_profile(), {fillet("b", "r", "f", 1)}, Bound{{0, 1}}},
       {"same corner",
-       square(),
+       square_profile(),
        {fillet("b", "r", "g", kMm), fillet("r", "b", "f", kMm)},
        std::unexpected(corner_error::SameCorner{"g", "f"})},
       {"radii summing to the edge",
-       square(),
+       square_profile(),
        {fillet("b", "r", "f", 5 * kMm), fillet("l", "b", "g", 5 * kMm)},
        std::unexpected(corner_error::EdgeTooShort{"b", {"g", "f"}})},
       {"radii just below the edge",
-       square(),
+       square_profile(),
        {fillet("b", "r", "f", 5 * kMm), fillet("l", "b", "g", 5 * kMm - 1)},
        Bound{{0, 0}, {0, 1}}},
       {"one radius as long as its edge",
-       square(),
+       square_profile(),
        {fillet("b", "r", "f", 10 * kMm)},
        std::unexpected(corner_error::EdgeTooShort{"b", {"f"}})},
       {"500 edges and 12 fillets", many_edges(), hole_fillets(12),
@@ -208,7 +194,7 @@ TEST(CornerBinding, Table) {
 }
 
 TEST(CornerBinding, FindCornerReportsTheCornerFound) {
-  const auto found = find_corner(l_shape(), "up", "in");
+  const auto found = find_corner(l_profile(), "up", "in");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(*found, (BoundCorner{0, 3, {"in", "up"}, Role::Outline, Sense::Concave}));
   // A proper prefix orders first.
@@ -216,17 +202,17 @@ TEST(CornerBinding, FindCornerReportsTheCornerFound) {
 }
 
 TEST(CornerBinding, ChordProfileCutsTheCorner) {
-  const auto chorded = chord_profile(square(), std::vector{fillet("r", "b", "f", 2 * kMm)});
+  const auto chorded = chord_profile(square_profile(), std::vector{fillet("r", "b", "f", 2 * kMm)});
   ASSERT_TRUE(chorded.has_value());
   const Polygon& ring = std::get<Polygon>(std::get<Contour>(chorded->outer));
   EXPECT_EQ(ring.vertices_nm,
             (std::vector<Point2>{
                 {0, 0}, {8 * kMm, 0}, {10 * kMm, 2 * kMm}, {10 * kMm, 10 * kMm}, {0, 10 * kMm}}));
   EXPECT_EQ(ring.edge_ids, (std::vector<std::string>{"b", "f", "r", "t", "l"}));
-  EXPECT_EQ(chorded->depth_nm, square().depth_nm);
+  EXPECT_EQ(chorded->depth_nm, square_profile().depth_nm);
 
   // Binding refusals pass through unchanged.
-  EXPECT_EQ(chord_profile(square(), std::vector{fillet("r", "b", "t", kMm)}).error(),
+  EXPECT_EQ(chord_profile(square_profile(), std::vector{fillet("r", "b", "t", kMm)}).error(),
             CornerError{corner_error::WallId{"t"}});
 }
 

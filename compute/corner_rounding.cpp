@@ -39,7 +39,7 @@ std::expected<void, CornerError> check_walls(const ProfileV2& profile, const Fil
   const CornerSquare square = square_of(arc);
   const std::size_t boundaries = profile.holes.size() + 1;
   for (std::size_t k = 0; k < boundaries; ++k) {
-    const ProfileBoundary& boundary = k == 0 ? profile.outer : profile.holes[k - 1];
+    const ProfileBoundary& boundary = internal::boundary_at(profile, k);
     const bool outer = k == 0;
     if (const WireSlot* slot = boundary.as_slot()) {
       const bool clear = outer ? internal::square_strictly_inside_slot(square, *slot)
@@ -97,9 +97,7 @@ std::expected<RoundedProfile, CornerError> round_profile_corners(
   Int128 diameter_terms = measure->diameter_squared_nm2.value;
   for (const auto& [key, fillet] : *binding) {
     HV_CHECK(key.ring <= profile.holes.size(), "binding checked on this profile");
-    const ProfileBoundary& boundary = key.ring == 0 ? profile.outer : profile.holes[key.ring - 1];
-    const auto* contour = std::get_if<Contour>(&boundary);
-    const Polygon* polygon = contour == nullptr ? nullptr : std::get_if<Polygon>(contour);
+    const Polygon* polygon = internal::polygon_of(internal::boundary_at(profile, key.ring));
     HV_CHECK(polygon != nullptr && key.vertex < polygon->vertices_nm.size(),
              "binding checked on this profile");
 

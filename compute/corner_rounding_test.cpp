@@ -14,17 +14,15 @@ using internal::boundary;
 using internal::circle;
 using internal::fillet;
 using internal::kMm;
+using internal::l_profile;
 using internal::rectangle;
+using internal::square_profile;
 
 constexpr Int128 kSquareTwice = Int128{2} * 10 * kMm * 10 * kMm;  // 2·(10 mm)²
 constexpr Int128 kMm2 = Int128{kMm} * kMm;
 
-ProfileV2 square(std::vector<ProfileBoundary> holes = {}) {
-  return internal::profile(boundary(rectangle({0, 0}, {10 * kMm, 10 * kMm}, "")), std::move(holes));
-}
-
 TEST(CornerRounding, ConvexSquareCorner) {
-  const ProfileV2 p = square();
+  const ProfileV2 p = square_profile();
   const std::vector fillets{fillet("b", "r", "f", kMm)};
   const auto rounded = round_profile_corners(p, fillets);
   ASSERT_TRUE(rounded.has_value());
@@ -50,13 +48,7 @@ TEST(CornerRounding, ConvexSquareCorner) {
 }
 
 TEST(CornerRounding, ConcaveCornerGrowsTheMeasure) {
-  const ProfileV2 l = internal::profile(boundary(Polygon{{{0, 0},
-                                                          {10 * kMm, 0},
-                                                          {10 * kMm, 4 * kMm},
-                                                          {4 * kMm, 4 * kMm},
-                                                          {4 * kMm, 10 * kMm},
-                                                          {0, 10 * kMm}},
-                                                         {"b", "r", "in", "up", "t", "l"}}));
+  const ProfileV2 l = l_profile();
   const Int128 l_twice = 2 * (Int128{100} - 36) * kMm2;
   const auto rounded = round_profile_corners(
       l, std::vector{fillet("in", "up", "f", 2 * kMm, Role::Outline, Sense::Concave)});
@@ -77,7 +69,7 @@ TEST(CornerRounding, Refusals) {
                                                    {5 * kMm, 5 * kMm}},
                                                   {"l0", "l1", "l2", "l3", "l4", "l5"}});
   const auto hole_near = [](Point2 lo, Point2 hi) {
-    return square({boundary(rectangle(lo, hi, "h"))});
+    return square_profile({boundary(rectangle(lo, hi, "h"))});
   };
   std::vector<CornerFillet> too_many(513, fillet("x", "y", "f", 1));
 
@@ -88,19 +80,22 @@ TEST(CornerRounding, Refusals) {
     std::optional<CornerError> error;  // none: rounded
   };
   const Case cases[] = {
-      {"radius 9999", square(), {fillet("b", "r", "f", 9999)}, corner_error::RadiusTooSmall{"f"}},
+      {"radius 9999",
+       square_profile(),
+       {fillet("b", "r", "f", 9999)},
+       corner_error::RadiusTooSmall{"f"}},
       {"radius 9999 on no corner",
-       square(),
+       square_profile(),
        {fillet("b", "t", "f", 9999)},
        corner_error::RadiusTooSmall{"f"}},
-      {"radius 10000", square(), {fillet("b", "r", "f", 10000)}, std::nullopt},
-      {"513 fillets", square(), too_many, corner_error::TooMany{}},
+      {"radius 10000", square_profile(), {fillet("b", "r", "f", 10000)}, std::nullopt},
+      {"513 fillets", square_profile(), too_many, corner_error::TooMany{}},
       {"binding refusal",
-       square(),
+       square_profile(),
        {fillet("b", "t", "f", kMm)},
        corner_error::CornerNotFound{{"b", "t"}}},
       {"squares touching at a point",
-       square({l_hole}),
+       square_profile({l_hole}),
        {fillet("b", "r", "f", kMm), fillet("l1", "l2", "g", kMm, Role::Opening, Sense::Convex)},
        corner_error::Conflict{"g", "f"}},
       {"hole edge through the square",
@@ -112,15 +107,15 @@ TEST(CornerRounding, Refusals) {
        {fillet("b", "r", "f", kMm)},
        std::nullopt},
       {"hole circle beyond the arc",
-       square({circle("c", {9'900'000, 100'000}, 100'000)}),
+       square_profile({circle("c", {9'900'000, 100'000}, 100'000)}),
        {fillet("b", "r", "f", kMm)},
        corner_error::CircleConflict{"f", "c", true}},
       {"hole circle crossing the arc",
-       square({circle("c", {9'700'000, 300'000}, 200'000)}),
+       square_profile({circle("c", {9'700'000, 300'000}, 200'000)}),
        {fillet("b", "r", "f", kMm)},
        corner_error::CircleConflict{"f", "c", false}},
       {"hole circle inside the arc's circle",
-       square({circle("c", {9'200'000, 800'000}, 100'000)}),
+       square_profile({circle("c", {9'200'000, 800'000}, 100'000)}),
        {fillet("b", "r", "f", kMm)},
        std::nullopt},
       {"outer circle holding the hole corner",

@@ -22,10 +22,7 @@ using internal::circle;
 using internal::fillet;
 using internal::kMm;
 using internal::rectangle;
-
-ProfileV2 square(std::vector<ProfileBoundary> holes = {}) {
-  return internal::profile(boundary(rectangle({0, 0}, {10 * kMm, 10 * kMm}, "")), std::move(holes));
-}
+using internal::square_profile;
 
 TEST(RoundJobs, PreparationRefusesWithBounds) {
   std::vector<CornerFillet> many;
@@ -41,18 +38,27 @@ TEST(RoundJobs, PreparationRefusesWithBounds) {
     bool prepared;
   };
   const Case cases[] = {
-      {"no fillets", square(), {}, false},
-      {"513 fillets", square(), many, false},
-      {"a then ab", square(), {fillet("b", "r", "a", kMm), fillet("r", "t", "ab", kMm)}, true},
-      {"ab then a", square(), {fillet("b", "r", "ab", kMm), fillet("r", "t", "a", kMm)}, false},
-      {"equal wall ids", square(), {fillet("b", "r", "a", kMm), fillet("r", "t", "a", kMm)}, false},
-      {"corner walls descending", square(), {fillet("r", "b", "a", kMm)}, false},
-      {"corner walls equal", square(), {fillet("b", "b", "a", kMm)}, false},
-      {"unknown wall", square(), {fillet("b", "x", "a", kMm)}, false},
-      {"radius 9999", square(), {fillet("b", "r", "a", 9999)}, false},
-      {"radius 10000", square(), {fillet("b", "r", "a", 10000)}, true},
+      {"no fillets", square_profile(), {}, false},
+      {"513 fillets", square_profile(), many, false},
+      {"a then ab",
+       square_profile(),
+       {fillet("b", "r", "a", kMm), fillet("r", "t", "ab", kMm)},
+       true},
+      {"ab then a",
+       square_profile(),
+       {fillet("b", "r", "ab", kMm), fillet("r", "t", "a", kMm)},
+       false},
+      {"equal wall ids",
+       square_profile(),
+       {fillet("b", "r", "a", kMm), fillet("r", "t", "a", kMm)},
+       false},
+      {"corner walls descending", square_profile(), {fillet("r", "b", "a", kMm)}, false},
+      {"corner walls equal", square_profile(), {fillet("b", "b", "a", kMm)}, false},
+      {"unknown wall", square_profile(), {fillet("b", "x", "a", kMm)}, false},
+      {"radius 9999", square_profile(), {fillet("b", "r", "a", 9999)}, false},
+      {"radius 10000", square_profile(), {fillet("b", "r", "a", 10000)}, true},
       {"fillet touching a hole",
-       square({boundary(rectangle({8'500'000, 500'000}, {9'500'000, 3 * kMm}, "h"))}),
+       square_profile({boundary(rectangle({8'500'000, 500'000}, {9'500'000, 3 * kMm}, "h"))}),
        {fillet("b", "r", "a", kMm)},
        false},
   };
@@ -66,12 +72,12 @@ TEST(RoundJobs, PreparationRefusesWithBounds) {
     }
   }
   // Without the ordering rules the reversed corner walls round all the same.
-  EXPECT_TRUE(build_round_profile({square(), {fillet("r", "b", "a", kMm)}}).has_value());
-  EXPECT_EQ(build_round_profile({square(), {}}).error(), Failure::bounds);
+  EXPECT_TRUE(build_round_profile({square_profile(), {fillet("r", "b", "a", kMm)}}).has_value());
+  EXPECT_EQ(build_round_profile({square_profile(), {}}).error(), Failure::bounds);
 }
 
 TEST(RoundJobs, EveryBuildGivesTheSameSection) {
-  const RoundPart part{square({boundary(circle("c", {5 * kMm, 5 * kMm}, 2 * kMm))}),
+  const RoundPart part{square_profile({boundary(circle("c", {5 * kMm, 5 * kMm}, 2 * kMm))}),
                        {fillet("b", "r", "a", kMm), fillet("l", "t", "b2", 2 * kMm)}};
   const auto bounds = prepare_round_profile(part);
   const auto finisher = prepare_round_profile(part);

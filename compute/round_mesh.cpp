@@ -27,11 +27,6 @@ const std::string& outline_wall(const ProfileBoundary& outer) {
   return std::get<Circle>(std::get<Contour>(outer)).id;
 }
 
-bool is_polygon(const ProfileBoundary& boundary) noexcept {
-  const auto* contour = std::get_if<Contour>(&boundary);
-  return contour != nullptr && std::holds_alternative<Polygon>(*contour);
-}
-
 struct ArcKey {
   std::size_t ring = 0;
   Point2 corner;
@@ -45,7 +40,7 @@ std::expected<void, RoundMeshError> check_sampled_arc(const RoundedProfile& roun
                                                       std::optional<std::span<const Point2>> rim) {
   const ProfileV2& profile = *rounded.profile;
   if (rim) {
-    HV_CHECK(!is_polygon(profile.outer),
+    HV_CHECK(internal::polygon_of(profile.outer) == nullptr,
              "entered unreachable code: only curved stock has a sampled rim");
     for (const Point2 p : points) {
       if (!point_strictly_inside_convex(*rim, p)) {
@@ -116,7 +111,7 @@ std::expected<ProfileSection, RoundMeshError> mesh_rounded_profile(const Rounded
 
   const std::vector<Point2>& vertices = built->vertices;
   std::optional<std::span<const Point2>> rim;
-  if (!is_polygon(profile.outer)) {
+  if (internal::polygon_of(profile.outer) == nullptr) {
     const std::size_t rim_size = static_cast<std::size_t>(boundary_sample_count(profile.outer));
     HV_CHECK(rim_size <= vertices.size(), "the outer ring leads the section");
     rim = std::span<const Point2>(vertices).first(rim_size);

@@ -17,10 +17,7 @@ using internal::circle;
 using internal::fillet;
 using internal::kMm;
 using internal::rectangle;
-
-ProfileV2 square() {
-  return internal::profile(boundary(rectangle({0, 0}, {10 * kMm, 10 * kMm}, "")));
-}
+using internal::square_profile;
 
 std::expected<ProfileSection, RoundMeshError> mesh(const ProfileV2& profile,
                                                    const std::vector<CornerFillet>& fillets) {
@@ -49,7 +46,7 @@ void expect_closed_rings(const ProfileSection& section) {
 }
 
 TEST(RoundMesh, SquareWithOneFillet) {
-  const ProfileV2 p = square();
+  const ProfileV2 p = square_profile();
   const std::vector fillets{fillet("b", "r", "f", kMm)};
   const auto rounded = round_profile_corners(p, fillets);
   ASSERT_TRUE(rounded.has_value());
@@ -85,7 +82,7 @@ TEST(RoundMesh, ArcEdgesFollowTheSampleCount) {
   };
   for (const Case& c : {Case{1'023'590, 8}, Case{1'023'591, 16}, Case{4'100'000, 32}}) {
     SCOPED_TRACE(c.radius);
-    const auto section = mesh(square(), {fillet("b", "r", "f", c.radius)});
+    const auto section = mesh(square_profile(), {fillet("b", "r", "f", c.radius)});
     ASSERT_TRUE(section.has_value());
     EXPECT_EQ(count_of(*section, "f"), c.arc_edges);
     EXPECT_EQ(section->vertices.size(), 4 + c.arc_edges);
@@ -95,7 +92,7 @@ TEST(RoundMesh, ArcEdgesFollowTheSampleCount) {
 TEST(RoundMesh, ClockwiseInputGivesTheSameSection) {
   const ProfileV2 cw =
       internal::profile(boundary(internal::reversed(rectangle({0, 0}, {10 * kMm, 10 * kMm}, ""))));
-  const auto forward = mesh(square(), {fillet("b", "r", "f", kMm)});
+  const auto forward = mesh(square_profile(), {fillet("b", "r", "f", kMm)});
   const auto backward = mesh(cw, {fillet("b", "r", "f", kMm)});
   ASSERT_TRUE(forward.has_value());
   ASSERT_TRUE(backward.has_value());
@@ -105,7 +102,7 @@ TEST(RoundMesh, ClockwiseInputGivesTheSameSection) {
 }
 
 TEST(RoundMesh, FilletedLeastCornerRestartsTheRing) {
-  const auto section = mesh(square(), {fillet("l", "b", "f", kMm)});
+  const auto section = mesh(square_profile(), {fillet("l", "b", "f", kMm)});
   ASSERT_TRUE(section.has_value());
   expect_closed_rings(*section);
   EXPECT_EQ(section->vertices.front(), (Point2{0, kMm}));

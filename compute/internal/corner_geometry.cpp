@@ -41,6 +41,26 @@ bool boxes_meet(const Box& a, const Box& b) noexcept {
 
 }  // namespace
 
+const Polygon* polygon_of(const ProfileBoundary& boundary) noexcept {
+  const auto* contour = std::get_if<Contour>(&boundary);
+  return contour == nullptr ? nullptr : std::get_if<Polygon>(contour);
+}
+
+const ProfileBoundary& boundary_at(const ProfileV2& profile, std::size_t k) {
+  HV_CHECK(k <= profile.holes.size(), "a boundary of the profile");
+  return k == 0 ? profile.outer : profile.holes[k - 1];
+}
+
+std::vector<PolygonRing> polygon_rings(const ProfileV2& profile) {
+  std::vector<PolygonRing> rings;
+  for (std::size_t k = 0; k <= profile.holes.size(); ++k) {
+    if (const Polygon* polygon = polygon_of(boundary_at(profile, k))) {
+      rings.push_back({static_cast<std::uint32_t>(k), polygon});
+    }
+  }
+  return rings;
+}
+
 Point2 sign_of(Point2 d) noexcept { return {sign(d.x), sign(d.y)}; }
 
 CornerAt corner_at(std::span<const Point2> ring, std::size_t u) {

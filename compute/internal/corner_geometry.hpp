@@ -16,9 +16,23 @@
 #include <vector>
 
 #include "compute/point.hpp"
+#include "compute/profile.hpp"
 #include "compute/slot.hpp"
 
 namespace hv::compute::internal {
+
+// The polygon of a boundary, or null for a circle or a wire slot.
+[[nodiscard]] const Polygon* polygon_of(const ProfileBoundary& boundary) noexcept;
+
+// Boundary k of a profile: 0 the outer, k ≥ 1 hole k − 1. Out of range ends the program.
+[[nodiscard]] const ProfileBoundary& boundary_at(const ProfileV2& profile, std::size_t k);
+
+// The polygon rings of a profile with their boundary numbers, in number order.
+struct PolygonRing {
+  std::uint32_t boundary = 0;
+  const Polygon* polygon = nullptr;
+};
+[[nodiscard]] std::vector<PolygonRing> polygon_rings(const ProfileV2& profile);
 
 // The sign of each coordinate: −1, 0 or +1.
 [[nodiscard]] Point2 sign_of(Point2 d) noexcept;

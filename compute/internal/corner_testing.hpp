@@ -37,6 +37,23 @@ inline ProfileV2 profile(ProfileBoundary outer, std::vector<ProfileBoundary> hol
   return {std::move(outer), std::move(holes), 5 * kMm};
 }
 
+// The 10 mm square with the walls b, r, t and l, and the given holes.
+inline ProfileV2 square_profile(std::vector<ProfileBoundary> holes = {}) {
+  return profile(boundary(rectangle({0, 0}, {10 * kMm, 10 * kMm}, "")), std::move(holes));
+}
+
+// An L: the 10 mm square without its upper right 6 mm square; its one concave corner, (4, 4) mm,
+// joins the walls "in" (arriving) and "up".
+inline ProfileV2 l_profile() {
+  return profile(boundary(Polygon{{{0, 0},
+                                   {10 * kMm, 0},
+                                   {10 * kMm, 4 * kMm},
+                                   {4 * kMm, 4 * kMm},
+                                   {4 * kMm, 10 * kMm},
+                                   {0, 10 * kMm}},
+                                  {"b", "r", "in", "up", "t", "l"}}));
+}
+
 inline CornerFillet fillet(std::string a, std::string b, std::string wall_id, std::int64_t radius,
                            Role role = Role::Outline, Sense sense = Sense::Convex) {
   return {Corner{{std::move(a), std::move(b)}, role, sense}, std::move(wall_id), radius};
