@@ -1,0 +1,36 @@
+// Path texts and the folder operations of start-up.
+//
+// A path is a byte text in the system's form. The checks on path texts touch no file; the
+// folder operations report a failure as the system's error words (errno_words.hpp).
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace hv::platform {
+
+// True when the path is absolute: it begins with "/".
+[[nodiscard]] bool is_absolute_path(std::string_view path) noexcept;
+
+// True when two paths name the same file by their components: both absolute or both
+// relative, and the same names in the same order, so repeated and final separators do not
+// count ("/k//id" and "/k/id/" equal "/k/id").
+[[nodiscard]] bool same_path_components(std::string_view a, std::string_view b);
+
+// The path with its last component replaced by `file_name` ("/opt/hv/bin/x" and "y" give
+// "/opt/hv/bin/y"); a path without a separator gives `file_name` alone.
+[[nodiscard]] std::string sibling_path(std::string_view path, std::string_view file_name);
+
+// The path of the running executable. Error: the system's error words.
+[[nodiscard]] std::expected<std::string, std::string> own_executable_path();
+
+// Creates the folder and every missing parent; an existing folder is success. Error: the
+// system's error words of the first step that failed ("not a directory" when a component
+// names a file).
+[[nodiscard]] std::expected<void, std::string> create_folders(const std::string& path);
+
+// True when the path names an existing folder, symbolic links followed.
+[[nodiscard]] bool is_existing_folder(const std::string& path);
+
+}  // namespace hv::platform

@@ -1,0 +1,24 @@
+// Unicode helpers that need no locale: UTF-8 decoding and the White_Space property.
+//
+// Decoding never fails: a byte that does not start a well-formed UTF-8 sequence (overlong forms,
+// surrogates and values above U+10FFFF included) decodes as U+FFFD and advances one byte.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace hv::platform {
+
+struct DecodedChar {
+  char32_t code_point;
+  std::size_t length;  // bytes taken from the text, at least 1
+  bool valid;          // false when the bytes were not well-formed UTF-8
+};
+
+// Decodes the character that starts at `offset` (which must be inside the text).
+[[nodiscard]] DecodedChar decode_utf8_at(std::string_view text, std::size_t offset) noexcept;
+
+// True for the 25 code points that carry the Unicode White_Space property.
+[[nodiscard]] bool is_white_space(char32_t code_point) noexcept;
+
+}  // namespace hv::platform

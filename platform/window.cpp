@@ -1,0 +1,212 @@
+#include "platform/window.hpp"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <chrono>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace hv::platform {
+namespace {
+
+// The window system's libraries keep allocations they never free (D-Bus connections, the GL
+// driver's state, released when the driver is unloaded); the leak checker is told to ignore
+// what this thread allocates while the toolkit starts, renders and stops, and checks everything
+// else, the application's own passes included.
+class ToolkitAllocations {
+ public:
+  ToolkitAllocations() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+  }
+  ~ToolkitAllocations() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+  }
+  ToolkitAllocations(const ToolkitAllocations&) = delete;
+  ToolkitAllocations& operator=(const ToolkitAllocations&) = delete;
+};
+
+double monotonic_seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool is_input_event(Uint32 type) {
+  switch (type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Everything the toolkit made, released in the reverse order of making.
+struct Toolkit {
+  bool sdl = false;
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  ImGuiContext* imgui = nullptr;
+  bool platform_backend = false;
+  bool renderer_backend = false;
+
+  ~Toolkit() {
+    const ToolkitAllocations ignored;
+    if (renderer_backend) ImGui_ImplOpenGL3_Shutdown();
+    if (platform_backend) ImGui_ImplSDL2_Shutdown();
+    if (imgui != nullptr) ImGui::DestroyContext(imgui);
+    if (gl != nullptr) SDL_GL_DeleteContext(gl);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    if (sdl) SDL_Quit();
+  }
+};
+
+std::unexpected<std::string> sdl_error(const char* step) {
+  return std::unexpected(std::string(step) + ": " + SDL_GetError());
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_window(const WindowSettings& settings,
+                                            const WindowAppFactory& factory) {
+  Toolkit tk;
+  std::optional<ToolkitAllocations> starting(std::in_place);
+  // SDL reads the X11 window class under this name, as a hint or from the environment.
+  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", settings.class_name.c_str());
+  SDL_SetHint(SDL_HINT_APP_NAME, settings.app_name.c_str());
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_error("SDL_Init");
+  tk.sdl = true;
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+  flags |= settings.start_hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  tk.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags);
+  if (tk.window == nullptr) return sdl_error("SDL_CreateWindow");
+  SDL_SetWindowMinimumSize(tk.window, settings.min_width, settings.min_height);
+  tk.gl = SDL_GL_CreateContext(tk.window);
+  if (tk.gl == nullptr) return sdl_error("SDL_GL_CreateContext");
+  SDL_GL_MakeCurrent(tk.window, tk.gl);
+  SDL_GL_SetSwapInterval(1);
+
+  tk.imgui = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  tk.platform_backend = ImGui_ImplSDL2_InitForOpenGL(tk.window, tk.gl);
+  if (!tk.platform_backend) return std::unexpected(std::string("the SDL backend did not start"));
+  tk.renderer_backend = ImGui_ImplOpenGL3_Init("#version 330 core");
+  if (!tk.renderer_backend) {
+    return std::unexpected(std::string("the OpenGL 3.3 backend did not start"));
+  }
+
+  starting.reset();
+  std::unique_ptr<WindowApp> app = factory();
+  const auto& c = settings.clear_colour;
+  double input_time = 0;
+  std::optional<double> repaint_at = monotonic_seconds();  // the first pass draws at once
+  bool extra_pass = false;
+  for (;;) {
+    // Wait for the next event, or until the earliest asked repaint.
+    SDL_Event event;
+    bool have_event = false;
+    if (extra_pass) {
+      have_event = SDL_PollEvent(&event) != 0;
+    } else if (repaint_at) {
+      const double wait = *repaint_at - monotonic_seconds();
+      if (wait <= 0) {
+        have_event = SDL_PollEvent(&event) != 0;
+      } else {
+        have_event = SDL_WaitEventTimeout(&event, static_cast<int>(wait * 1000.0 + 0.999)) != 0;
+      }
+    } else {
+      have_event = SDL_WaitEvent(&event) != 0;
+    }
+    extra_pass = false;
+
+    WindowPass pass;
+    while (have_event) {
+      ImGui_ImplSDL2_ProcessEvent(&event);
+      if (event.type == SDL_QUIT) pass.close_requested = true;
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        pass.close_requested = true;
+      }
+      if (is_input_event(event.type)) extra_pass = true;
+      have_event = SDL_PollEvent(&event) != 0;
+    }
+
+    const Uint32 window_flags = SDL_GetWindowFlags(tk.window);
+    pass.hidden = (window_flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+    if (!pass.hidden) input_time = monotonic_seconds();
+    pass.input_time = input_time;
+
+    app->logic_pass(pass);
+    if (pass.close_requested && !pass.cancel_close) pass.close = true;
+    if (!pass.hidden && !pass.close) {
+      {
+        const ToolkitAllocations ignored;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+      }
+      ImGui::NewFrame();
+      app->frame_pass(pass);
+      ImGui::Render();
+      const ToolkitAllocations ignored;
+      int width = 0;
+      int height = 0;
+      SDL_GL_GetDrawableSize(tk.window, &width, &height);
+      glViewport(0, 0, width, height);
+      glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      if (pass.capture) {
+        FrameImage image;
+        image.width = width;
+        image.height = height;
+        image.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+        // OpenGL's rows run bottom to top.
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height / 2; ++y) {
+          std::swap_ranges(image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                           image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                           image.rgba.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
+        }
+        app->frame_captured(image);
+      }
+      SDL_GL_SwapWindow(tk.window);
+    }
+    if (pass.close) break;
+    repaint_at.reset();
+    if (pass.repaint_after) repaint_at = monotonic_seconds() + *pass.repaint_after;
+  }
+  app->exit_hook();
+  app.reset();
+  return {};
+}
+
+}  // namespace hv::platform

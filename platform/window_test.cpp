@@ -1,0 +1,152 @@
+#include "platform/window.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace hv::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+WindowSettings test_settings(bool hidden) {
+  WindowSettings s;
+  s.title = "loop test";
+  s.class_name = "loop-test";
+  s.app_name = "loop test";
+  s.start_hidden = hidden;
+  return s;
+}
+
+// Counts passes; may ask for wake-ups and closes itself after a number of logic passes.
+class CountingApp : public WindowApp {
+ public:
+  CountingApp(std::atomic<int>& logic, std::atomic<int>& frames, std::optional<double> wake,
+              int close_after)
+      : logic_(logic), frames_(frames), wake_(wake), close_after_(close_after) {}
+  void logic_pass(WindowPass& pass) override {
+    const int n = ++logic_;
+    hidden_seen_ = hidden_seen_ || pass.hidden;
+    if (wake_) pass.request_repaint_after(*wake_);
+    if (close_after_ > 0 && n >= close_after_) pass.close = true;
+  }
+  void frame_pass(WindowPass&) override { ++frames_; }
+
+  bool hidden_seen_ = false;
+
+ private:
+  std::atomic<int>& logic_;
+  std::atomic<int>& frames_;
+  std::optional<double> wake_;
+  int close_after_;
+};
+
+void require_display() {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: run the tests through scripts/xvfb";
+}
+
+TEST(WindowLoop, HiddenWindowGetsLogicPassesAndPaintsNothing) {
+  require_display();
+  std::atomic<int> logic{0};
+  std::atomic<int> frames{0};
+  const auto start = std::chrono::steady_clock::now();
+  const auto ran = run_window(test_settings(true), [&] {
+    auto app = std::make_unique<CountingApp>(logic, frames, 0.030, 16);
+    return app;
+  });
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  EXPECT_EQ(logic.load(), 16);
+  EXPECT_EQ(frames.load(), 0);
+  // Fifteen waits of 30 ms lie between the sixteen passes.
+  EXPECT_GE(took, 15 * 30ms);
+}
+
+TEST(WindowLoop, IdleWindowWaitsForEvents) {
+  require_display();
+  std::atomic<int> logic{0};
+  std::atomic<int> frames{0};
+  std::atomic<int> idle_passes{-1};
+  std::atomic<int> after_events{-1};
+  std::thread pusher([&] {
+    // The window's own start-up events settle: no pass for 300 ms (a loaded machine may take
+    // a while to show the window).
+    for (int tries = 0; tries < 200 && logic.load() == 0; ++tries) {
+      std::this_thread::sleep_for(50ms);
+    }
+    int settled = -1;
+    for (int tries = 0; tries < 40 && settled != logic.load(); ++tries) {
+      settled = logic.load();
+      std::this_thread::sleep_for(300ms);
+    }
+    std::this_thread::sleep_for(1s);
+    idle_passes = logic.load() - settled;
+    const int before = logic.load();
+    const Uint32 type = SDL_RegisterEvents(1);
+    for (int i = 0; i < 3; ++i) {
+      SDL_Event e{};
+      e.type = type;
+      SDL_PushEvent(&e);
+      std::this_thread::sleep_for(150ms);
+    }
+    after_events = logic.load() - before;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  const auto ran = run_window(test_settings(true), [&] {
+    return std::make_unique<CountingApp>(logic, frames, std::nullopt, 0);
+  });
+  pusher.join();
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  EXPECT_EQ(idle_passes.load(), 0);
+  EXPECT_EQ(after_events.load(), 3);
+  EXPECT_EQ(frames.load(), 0);
+}
+
+TEST(WindowLoop, VisibleWindowPaintsAndACloseRequestCloses) {
+  require_display();
+  std::atomic<int> logic{0};
+  std::atomic<int> frames{0};
+  std::thread pusher([&] {
+    // Close once the window has painted (or after 20 s, when the frame count then fails).
+    for (int tries = 0; tries < 200 && frames.load() == 0; ++tries) {
+      std::this_thread::sleep_for(100ms);
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  const auto ran = run_window(test_settings(false), [&] {
+    return std::make_unique<CountingApp>(logic, frames, std::nullopt, 0);
+  });
+  pusher.join();
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  EXPECT_GE(frames.load(), 1);
+  // The pass that saw the close request drew no frame.
+  EXPECT_EQ(frames.load(), logic.load() - 1);
+}
+
+TEST(HeadlessWindow, InputTimeStopsWhileHidden) {
+  struct Probe : WindowApp {
+    std::vector<double> times;
+    void logic_pass(WindowPass& pass) override { times.push_back(pass.input_time); }
+    void frame_pass(WindowPass&) override {}
+  } probe;
+  HeadlessWindow window;
+  window.advance_time(1.0);
+  window.run_pass(probe);
+  window.advance_time(1.0);
+  window.run_pass(probe, true);
+  window.advance_time(1.0);
+  window.run_pass(probe);
+  EXPECT_EQ(probe.times, (std::vector<double>{1.0, 1.0, 3.0}));
+  EXPECT_EQ(window.painted_frames(), 2u);
+}
+
+}  // namespace
+}  // namespace hv::platform

@@ -1,0 +1,16 @@
+#include "workbench/shell/start_options.hpp"
+
+namespace hv::shell {
+
+std::string parts_client_text(const PartsClient& client) {
+  if (std::holds_alternative<PartsClientNotConfigured>(client)) return "NotConfigured";
+  if (std::holds_alternative<PartsClientCustom>(client)) return "Custom";
+  const auto& p = std::get<PartsClientProcess>(client);
+  return "Process(" + p.python + " -I " + p.script + ")";
+}
+
+std::string path_or_none_text(const std::optional<std::string>& path) {
+  return path ? *path : "(none)";
+}
+
+}  // namespace hv::shell

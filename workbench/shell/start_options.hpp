@@ -1,0 +1,87 @@
+// The start record: what start-up hands to the application object, built once from the parsed
+// launch options and the folder checks.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "workbench/session/remote_options.hpp"
+#include "workbench/shell/launch_options.hpp"
+#include "workbench/shell/smoke.hpp"
+
+namespace hv::shell {
+
+struct LocalWorkerSettings {
+  std::string program;  // absolute
+  std::chrono::milliseconds time_limit{10000};
+};
+
+struct PartsClientNotConfigured {};
+struct PartsClientProcess {
+  std::string python;
+  std::string script;
+  std::chrono::seconds search_limit{30};
+  std::chrono::seconds pull_limit{120};
+  std::chrono::seconds open_limit{15};
+};
+struct PartsClientCustom {};
+using PartsClient = std::variant<PartsClientNotConfigured, PartsClientProcess, PartsClientCustom>;
+
+struct PartsClientSettings {
+  std::optional<std::string> site;
+  std::optional<std::string> project;
+  PartsClient client;
+};
+
+// "NotConfigured", "Custom" or "Process(<python> -I <script>)".
+[[nodiscard]] std::string parts_client_text(const PartsClient& client);
+
+struct RemoteNone {};
+struct RemoteSimulated {};
+using RemoteChoice = std::variant<RemoteNone, session::SshSettings, RemoteSimulated>;
+
+struct AccountThisComputer {};
+struct AccountIsolatedRoot {
+  std::string root;
+};
+struct AccountSessionOnly {};
+using AccountChoice = std::variant<AccountThisComputer, AccountIsolatedRoot, AccountSessionOnly>;
+
+// One smoke run's group: the folder of its option. The runs add their progress state.
+struct SmokeFolderGroup {
+  std::string folder;
+};
+struct PartsSmokeGroup {
+  std::string part_id;
+  std::string search_text;
+};
+struct RemoteSmokeGroup {};
+
+struct StartOptions {
+  std::string run_identity;
+  LocalWorkerSettings local_worker;
+  std::string collab_actor = "owner";
+  std::optional<std::string> collab_project;
+  PartsClientSettings parts;
+  RemoteChoice remote;
+  AccountChoice account;
+  std::optional<std::string> quit_log_path;
+  std::optional<SmokeFolderGroup> dimensions_smoke;
+  std::optional<SmokeFolderGroup> profile_smoke;
+  std::optional<SmokeFolderGroup> part_smoke;
+  std::optional<SmokeFolderGroup> collab_smoke;
+  std::optional<PartsSmokeGroup> parts_smoke;
+  std::optional<RemoteSmokeGroup> remote_smoke;
+  std::optional<SmokeHandle> smoke;
+  double time_factor = 1.0;
+
+  StartOptions(std::string identity, LocalWorkerSettings worker)
+      : run_identity(std::move(identity)), local_worker(std::move(worker)) {}
+};
+
+// The path's text, or "(none)".
+[[nodiscard]] std::string path_or_none_text(const std::optional<std::string>& path);
+
+}  // namespace hv::shell

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The workbench program from the outside: exit codes and texts without a display, then the real
+# window under the X display the tests run in (scripts/xvfb): its size, its pixels and how it
+# ends. Usage: workbench_cli_test.sh PATH-TO-halvermoss-workbench
+set -uo pipefail
+wb="$(readlink -f "$1")"
+tmp="$(mktemp -d)"
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+passed=0
+failed=0
+
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
+  fi
+}
+
+# run ARGS...: runs the program without a display; sets code, out and err.
+run() {
+  env -u DISPLAY SDL_VIDEODRIVER=x11 "$wb" "$@" >"$tmp/out" 2>"$tmp/err"
+  code=$?
+  out="$(cat "$tmp/out")"
+  err="$(cat "$tmp/err")"
+}
+
+usage="$(run --help; printf '%s' "$out")"
+check "usage line" "usage: halvermoss-workbench [--worker <ABSOLUTE PATH>]" "${usage:0:54}"
+
+run --help --smoke-part "$tmp/hv/a/b"
+check "help exit" 0 "$code"
+check "help prints the usage" "$usage" "$out"
+check "help creates no folder" "absent" "$([ -e "$tmp/hv/a" ] && echo present || echo absent)"
+
+run --bogus
+check "unknown exit" 2 "$code"
+check "unknown stdout" "" "$out"
+check "unknown stderr" "halvermoss-workbench: unknown argument --bogus
+$usage" "$err"
+
+run --smoke-collab /etc/passwd
+check "smoke-collab file exit" 2 "$code"
+check "smoke-collab file stderr" \
+  "halvermoss-workbench: --smoke-collab /etc/passwd: give an existing folder for the demo files" "$err"
+
+run --smoke-part /etc/passwd/x
+check "smoke-part under a file exit" 2 "$code"
+check "smoke-part under a file stderr" "halvermoss-workbench: --smoke-part /etc/passwd/x: not a directory" "$err"
+
+run --parts-python /usr/bin/python3
+check "python alone exit" 2 "$code"
+check "python alone stderr" "halvermoss-workbench: give both --parts-python and --parts-client, or neither
+$usage" "$err"
+
+mkdir -p "$tmp/hv"
+run --smoke-collab "$tmp/hv"
+check "smoke-collab exit" 1 "$code"
+check "smoke-collab stdout" "smoke-collab: project $tmp/hv/hinge-project · files in $tmp/hv · actor lead" "$out"
+check "no window without a display" "halvermoss-workbench: could not run the window: " "${err:0:48}"
+
+# The real window.
+if [ -z "${DISPLAY:-}" ]; then
+  echo "FAIL no display: run the tests through scripts/xvfb"
+  failed=$((failed + 1))
+  echo "$passed passed, $failed failed"
+  exit 1
+fi
+
+# start ARGS...: starts the program in the background and waits for its window, found by the
+# process id (other tests may show windows of the same title on this display); sets window.
+start() {
+  "$wb" "$@" >"$tmp/out" 2>"$tmp/err" &
+  pid=$!
+  for _ in $(seq 1 200); do
+    window="$(xdotool search --pid "$pid" --name '^Halvermoss workbench$' 2>/dev/null | head -n1)"
+    [ -n "$window" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# stop: SIGTERM, then the exit code.
+stop() {
+  kill -TERM "$pid"
+  wait "$pid"
+  code=$?
+  pid=""
+  out="$(cat "$tmp/out")"
+  err="$(cat "$tmp/err")"
+}
+
+pixel() { convert "$tmp/shot.png" -format "%[hex:p{$1}]" info: | cut -c1-6 | tr 'A-F' 'a-f'; }
+
+start --smoke-part "$tmp/hv/p/q"
+check "window opens" 0 $?
+sleep 0.5
+info="$(xwininfo -id "$window")"
+check "window size" "1280 720" "$(awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}' <<<"$info")"
+check "window class" 'WM_CLASS(STRING) = "halvermoss-workbench", "halvermoss-workbench"' \
+  "$(xprop -id "$window" WM_CLASS)"
+check "window title" '_NET_WM_NAME(UTF8_STRING) = "Halvermoss workbench"' \
+  "$(xprop -id "$window" _NET_WM_NAME)"
+# The first frame may take a moment on a loaded machine: shoot until the title bar shows.
+for _ in $(seq 1 50); do
+  import -window "$window" "$tmp/shot.png"
+  [ "$(pixel 3,2)" == e7eaef ] && break
+  sleep 0.1
+done
+check "title bar (3, 2)" e7eaef "$(pixel 3,2)"
+check "status band (5, 719)" e7eaef "$(pixel 5,719)"
+check "left column (5, 300)" f7f8fa "$(pixel 5,300)"
+check "viewport (700, 400)" 080808 "$(pixel 700,400)"
+centre="$(convert "$tmp/shot.png" -format '%[fx:int(255*p{1083,123}.r+.5)] %[fx:int(255*p{1083,123}.g+.5)] %[fx:int(255*p{1083,123}.b+.5)]' info:)"
+read -r r g b <<<"$centre"
+near() { local d=$(($1 - $2)); [ ${d#-} -le 1 ] && echo near || echo "$1"; }
+check "view tools red" near "$(near "$r" 227)"
+check "view tools green" near "$(near "$g" 228)"
+check "view tools blue" near "$(near "$b" 230)"
+stop
+check "smoke-part prints its folder" "smoke-part: files in $tmp/hv/p/q" "$out"
+check "smoke-part made both folders" yes "$([ -d "$tmp/hv/p/q" ] && echo yes)"
+check "SIGTERM before a report exit" 1 "$code"
+check "SIGTERM before a report stderr" "smoke: FAIL, the window closed before the demo finished" "$err"
+
+start
+check "plain window opens" 0 $?
+sleep 0.3
+stop
+check "plain window closes with 0" 0 "$code"
+check "plain window prints nothing" "" "$out$err"
+
+start --smoke
+stop
+check "smoke line" "smoke: worker $(dirname "$wb")/halvermoss-worker (sibling of this executable) · remote: Simulated remote (demo option, no network) (step 5)" "$out"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
