@@ -4,7 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "compute/cap_check.hpp"
 #include "compute/corner_rounding.hpp"
+#include "compute/input_digest.hpp"
 #include "compute/round_mesh.hpp"
 
 namespace hv::compute {
@@ -32,6 +34,25 @@ std::expected<ProfileSection, Failure> build_round_profile(const RoundPart& part
   auto section = mesh_rounded_profile(*rounded);
   if (!section) return std::unexpected(Failure::bounds);
   return std::move(*section);
+}
+
+std::expected<MeasuredMesh, Failure> finish_round_output(const ProfileSection& section,
+                                                         std::vector<Triangle> cap) {
+  if (auto refused = check_cap_triangles(section.cap_input(), cap)) {
+    return std::unexpected(*refused);
+  }
+  return MeasuredMesh{section.measure, section_sha256(section, kRoundSchema), std::move(cap)};
+}
+
+std::expected<ProfileSection, Failure> check_profile_round_output(const MeasuredMesh& reply,
+                                                                  ProfileSection section) {
+  // T + 2 = V + 2H keeps every term non-negative.
+  if (reply.triangles.size() + 2 != section.vertices.size() + 2 * section.holes ||
+      reply.measure != section.measure ||
+      reply.section_sha256 != section_sha256(section, kRoundSchema)) {
+    return std::unexpected(Failure::invalid_output);
+  }
+  return section;
 }
 
 }  // namespace hv::compute

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "compute/cap_check.hpp"
+#include "compute/input_digest.hpp"
 #include "compute/internal/cgal_cap.hpp"
 #include "compute/internal/corner_testing.hpp"
 
@@ -85,6 +87,57 @@ TEST(RoundJobs, EveryBuildGivesTheSameSection) {
   ASSERT_TRUE(bounds.has_value());
   EXPECT_EQ(*finisher, *bounds);
   EXPECT_EQ(*check, *bounds);
+  EXPECT_EQ(section_sha256(*check, kRoundSchema), section_sha256(*bounds, kRoundSchema));
+}
+
+TEST(RoundJobs, FinishAndCheckTheReply) {
+  const RoundPart part{square_profile(), {fillet("b", "r", "a", kMm)}};
+  const auto section = prepare_round_profile(part);
+  ASSERT_TRUE(section.has_value());
+  const auto cap = internal::cgal_cap_section(section->cap_input());
+  ASSERT_TRUE(cap.has_value());
+  // A rounded square of V vertices is answered with V − 2 triangles.
+  EXPECT_EQ(cap->size(), section->vertices.size() - 2);
+  const auto reply = finish_round_output(*section, *cap);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->measure, section->measure);
+  EXPECT_EQ(reply->section_sha256, section_sha256(*section, kRoundSchema));
+  EXPECT_EQ(reply->section_sha256.size(), 64u);
+  EXPECT_EQ(reply->triangles, *cap);
+  EXPECT_EQ(check_profile_round_output(*reply, *section).value(), *section);
+
+  std::vector<Triangle> flipped = *cap;
+  std::swap(flipped[0][1], flipped[0][2]);
+  EXPECT_EQ(finish_round_output(*section, flipped).error(), Failure::invalid_output);
+
+  // Broken replies are refused before their triangles are looked at: each keeps a cap of
+  // out-of-range indices that the cap check would refuse.
+  MeasuredMesh unchecked = *reply;
+  for (Triangle& t : unchecked.triangles) t = {60000, 60001, 60002};
+  EXPECT_TRUE(check_profile_round_output(unchecked, *section).has_value());
+  struct Case {
+    const char* name;
+    void (*change)(MeasuredMesh&);
+  };
+  const Case cases[] = {
+      {"one triangle short", [](MeasuredMesh& m) { m.triangles.pop_back(); }},
+      {"one triangle more", [](MeasuredMesh& m) { m.triangles.push_back(m.triangles.back()); }},
+      {"twice area off by one", [](MeasuredMesh& m) { m.measure.polygon_twice_nm2.value += 1; }},
+      {"squared diameters off by one",
+       [](MeasuredMesh& m) { m.measure.diameter_squared_nm2.value -= 1; }},
+      {"depth off by one", [](MeasuredMesh& m) { m.measure.depth_nm += 1; }},
+      {"upper-case digest",
+       [](MeasuredMesh& m) {
+         for (char& c : m.section_sha256) c = static_cast<char>(std::toupper(c));
+       }},
+      {"empty digest", [](MeasuredMesh& m) { m.section_sha256.clear(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasuredMesh broken = unchecked;
+    c.change(broken);
+    EXPECT_EQ(check_profile_round_output(broken, *section).error(), Failure::invalid_output);
+  }
 }
 
 // The seeds of the round part fuzz target are requests that prepare.
@@ -175,6 +228,13 @@ TEST(RoundJobs, PreparedSectionsCapAndCheck) {
     ASSERT_TRUE(cap.has_value());
     EXPECT_EQ(cap->size(), *triangles);
     EXPECT_EQ(check_cap_triangles(section->cap_input(), *cap), std::nullopt);
+    const auto reply = finish_round_output(*section, *cap);
+    ASSERT_TRUE(reply.has_value());
+    const auto rebuilt = prepare_round_profile(part);
+    ASSERT_TRUE(rebuilt.has_value());
+    const auto checked = check_profile_round_output(*reply, *rebuilt);
+    ASSERT_TRUE(checked.has_value());
+    EXPECT_EQ(check_cap_triangles(checked->cap_input(), reply->triangles), std::nullopt);
   }
   // Both answers occur often enough to mean something.
   EXPECT_GT(prepared, 100);
