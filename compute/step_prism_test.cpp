@@ -375,7 +375,7 @@ TEST(StepPrismReader, FixturesReadBackAsValidSolidsOfTheirVolume) {
     EXPECT_EQ(inside_out.find("This shape seems to be valid") != std::string::npos, healing)
         << inside_out;
   }
-  if (std::getenv("HV_KEEP_STEP") == nullptr) std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
