@@ -9,16 +9,23 @@ namespace {
 // Sign, v / scale, ".", then the remainder's `digits` digits without their trailing zeros.
 fmt::appender write_fixed(fmt::appender out, bool negative, std::uint64_t magnitude,
                           std::uint64_t scale, int digits) {
-  if (negative) *out++ = '-';
-  out = fmt::format_to(out, "{}.", magnitude / scale);
+  char text[48];
+  char* end = text;
+  if (negative) *end++ = '-';
+  const fmt::format_int whole(magnitude / scale);
+  end = std::copy(whole.data(), whole.data() + whole.size(), end);
+  *end++ = '.';
   std::uint64_t fraction = magnitude % scale;
-  if (fraction == 0) return out;
-  int width = digits;
-  while (fraction % 10 == 0) {
-    fraction /= 10;
-    --width;
+  if (fraction != 0) {
+    char* const first = end;
+    end += digits;
+    for (char* at = end; at != first;) {
+      *--at = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    while (end[-1] == '0') --end;
   }
-  return fmt::format_to(out, "{:0{}}", fraction, width);
+  return std::copy(text, end, out);
 }
 
 std::uint64_t magnitude(std::int64_t v) {
