@@ -2,8 +2,14 @@
 
 #include <imgui.h>
 
+#include <string>
+
 #include "platform/window.hpp"
 #include "workbench/shell/workbench_app.hpp"
+#include "workbench/ui/event_log.hpp"
+#include "workbench/ui/icons.hpp"
+#include "workbench/ui/palette.hpp"
+#include "workbench/ui/style.hpp"
 
 namespace {
 
@@ -14,17 +20,23 @@ class DemoApp : public hv::platform::WindowApp {
   void frame_pass(hv::platform::WindowPass&) override { ImGui::ShowDemoWindow(); }
 };
 
+// Times one headless pass after another (logic pass, frame pass, render) of `app`.
+void frames(benchmark::State& state, hv::platform::HeadlessWindow& window,
+            hv::platform::WindowApp& app) {
+  for (auto _ : state) {
+    window.advance_time(1.0 / 60);
+    window.run_pass(app);
+    benchmark::DoNotOptimize(window.draw_data());
+  }
+}
+
 // One headless pass of the workbench with its empty layout: logic pass, frame pass, render.
 void BM_Workbench_EmptyLayoutFrame(benchmark::State& state) {
   hv::platform::HeadlessWindow window;
   hv::shell::WorkbenchApp app(
       hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", {}}));
   window.run_pass(app);
-  for (auto _ : state) {
-    window.advance_time(1.0 / 60);
-    window.run_pass(app);
-    benchmark::DoNotOptimize(window.draw_data());
-  }
+  frames(state, window, app);
 }
 BENCHMARK(BM_Workbench_EmptyLayoutFrame);
 
@@ -32,12 +44,52 @@ void BM_Workbench_ImguiDemoFrame(benchmark::State& state) {
   hv::platform::HeadlessWindow window;
   DemoApp app;
   window.run_pass(app);
-  for (auto _ : state) {
-    window.advance_time(1.0 / 60);
-    window.run_pass(app);
-    benchmark::DoNotOptimize(window.draw_data());
-  }
+  frames(state, window, app);
 }
 BENCHMARK(BM_Workbench_ImguiDemoFrame);
+
+// A full event log and every icon in one frame: the rows wrap in a log area of the drawer's
+// width at 1280 × 720.
+class LogAndIconsApp : public hv::platform::WindowApp {
+ public:
+  LogAndIconsApp() {
+    hv::ui::apply_style();
+    for (int i = 0; i < 500; ++i) {
+      log_.push_activity(static_cast<std::uint64_t>(i) * 1375, static_cast<hv::ui::EventKind>(i % 10),
+                         std::nullopt,
+                         "Rebuilt Boss-Extrude1 for revision " + std::to_string(i) +
+                             " on the local worker; the result replaces the one on screen.");
+    }
+  }
+  void logic_pass(hv::platform::WindowPass&) override {}
+  void frame_pass(hv::platform::WindowPass&) override {
+    const auto palette = hv::ui::make_palette(false);
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({1280, 720});
+    ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    for (int i = 0; i < hv::ui::kIconCount; ++i) {
+      const float x = 8 + static_cast<float>(i) * 20;
+      hv::ui::paint_icon(list, {x, 8, x + 18, 26}, static_cast<hv::ui::IconKind>(i),
+                         palette[hv::ui::PaletteEntry::text], palette[hv::ui::PaletteEntry::accent]);
+    }
+    ImGui::SetCursorScreenPos({232, 40});
+    ImGui::BeginChild("Event log", {628, 660}, false);
+    hv::ui::draw_event_log_rows(log_, palette);
+    ImGui::EndChild();
+    ImGui::End();
+  }
+
+ private:
+  hv::ui::EventLog log_;
+};
+
+void BM_Workbench_EventLogAndIconsFrame(benchmark::State& state) {
+  hv::platform::HeadlessWindow window;
+  LogAndIconsApp app;
+  window.run_pass(app);
+  frames(state, window, app);
+}
+BENCHMARK(BM_Workbench_EventLogAndIconsFrame);
 
 }  // namespace

@@ -1,23 +1,21 @@
 #include "platform/errno_words.hpp"
 
-#include <fmt/format.h>
-
 #include <cerrno>
+#include <utility>
+
+#include <fmt/format.h>
 
 namespace hv::platform {
 namespace {
 
-struct ErrnoText {
-  int value;
-  const char* words;
+struct Entry {
+  int error;
+  std::string_view words;
 };
 
-// The kind words first; where two errno values share a kind they share its words. The rest are
-// the C library's descriptions with a lower-case first letter, fixed here so that no message
-// follows the process locale.
-constexpr ErrnoText kTable[] = {
+// glibc's descriptions in the C locale, first letter lower-cased; the ten short kinds first.
+constexpr Entry kTable[] = {
     {EACCES, "permission denied"},
-    {EPERM, "permission denied"},
     {ENOENT, "entity not found"},
     {ETIMEDOUT, "timed out"},
     {EAGAIN, "would block"},
@@ -26,57 +24,137 @@ constexpr ErrnoText kTable[] = {
     {EPIPE, "broken pipe"},
     {ECONNRESET, "connection reset"},
     {ENOTCONN, "not connected"},
-    {EBADF, "bad file descriptor"},
+    {EPERM, "permission denied"},
+    {ESRCH, "no such process"},
+    {EINTR, "interrupted system call"},
+    {EIO, "input/output error"},
+    {ENXIO, "no such device or address"},
+    {E2BIG, "argument list too long"},
     {ENOEXEC, "exec format error"},
+    {EBADF, "bad file descriptor"},
+    {ECHILD, "no child processes"},
+    {ENOMEM, "cannot allocate memory"},
+    {EFAULT, "bad address"},
+    {ENOTBLK, "block device required"},
+    {EBUSY, "device or resource busy"},
+    {EXDEV, "invalid cross-device link"},
+    {ENODEV, "no such device"},
     {ENOTDIR, "not a directory"},
     {EISDIR, "is a directory"},
-    {ENAMETOOLONG, "file name too long"},
-    {ELOOP, "too many levels of symbolic links"},
-    {ENOSPC, "no space left on device"},
-    {EROFS, "read-only file system"},
-    {EIO, "input/output error"},
-    {EMFILE, "too many open files"},
     {ENFILE, "too many open files in system"},
-    {ENOMEM, "cannot allocate memory"},
-    {EXDEV, "invalid cross-device link"},
-    {ENOTEMPTY, "directory not empty"},
-    {EBUSY, "device or resource busy"},
-    {EINTR, "interrupted system call"},
-    {ECHILD, "no child processes"},
-    {ESRCH, "no such process"},
-    {EFAULT, "bad address"},
-    {E2BIG, "argument list too long"},
-    {EFBIG, "file too large"},
-    {ENXIO, "no such device or address"},
-    {ENODEV, "no such device"},
+    {EMFILE, "too many open files"},
+    {ENOTTY, "inappropriate ioctl for device"},
     {ETXTBSY, "text file busy"},
-    {EDQUOT, "disk quota exceeded"},
-    {EMLINK, "too many links"},
+    {EFBIG, "file too large"},
+    {ENOSPC, "no space left on device"},
     {ESPIPE, "illegal seek"},
+    {EROFS, "read-only file system"},
+    {EMLINK, "too many links"},
+    {EDOM, "numerical argument out of domain"},
+    {ERANGE, "numerical result out of range"},
+    {EDEADLK, "resource deadlock avoided"},
+    {ENAMETOOLONG, "file name too long"},
+    {ENOLCK, "no locks available"},
+    {ENOSYS, "function not implemented"},
+    {ENOTEMPTY, "directory not empty"},
+    {ELOOP, "too many levels of symbolic links"},
+    {ENOMSG, "no message of desired type"},
+    {EIDRM, "identifier removed"},
+    {ECHRNG, "channel number out of range"},
+    {EL2NSYNC, "level 2 not synchronized"},
+    {EL3HLT, "level 3 halted"},
+    {EL3RST, "level 3 reset"},
+    {ELNRNG, "link number out of range"},
+    {EUNATCH, "protocol driver not attached"},
+    {ENOCSI, "no CSI structure available"},
+    {EL2HLT, "level 2 halted"},
+    {EBADE, "invalid exchange"},
+    {EBADR, "invalid request descriptor"},
+    {EXFULL, "exchange full"},
+    {ENOANO, "no anode"},
+    {EBADRQC, "invalid request code"},
+    {EBADSLT, "invalid slot"},
+    {EBFONT, "bad font file format"},
+    {ENOSTR, "device not a stream"},
+    {ENODATA, "no data available"},
+    {ETIME, "timer expired"},
+    {ENOSR, "out of streams resources"},
+    {ENONET, "machine is not on the network"},
+    {ENOPKG, "package not installed"},
+    {EREMOTE, "object is remote"},
+    {ENOLINK, "link has been severed"},
+    {EADV, "advertise error"},
+    {ESRMNT, "srmount error"},
+    {ECOMM, "communication error on send"},
+    {EPROTO, "protocol error"},
+    {EMULTIHOP, "multihop attempted"},
+    {EDOTDOT, "rFS specific error"},
+    {EBADMSG, "bad message"},
     {EOVERFLOW, "value too large for defined data type"},
-    {ECONNREFUSED, "connection refused"},
-    {EHOSTUNREACH, "no route to host"},
-    {ENETUNREACH, "network is unreachable"},
+    {ENOTUNIQ, "name not unique on network"},
+    {EBADFD, "file descriptor in bad state"},
+    {EREMCHG, "remote address changed"},
+    {ELIBACC, "can not access a needed shared library"},
+    {ELIBBAD, "accessing a corrupted shared library"},
+    {ELIBSCN, ".lib section in a.out corrupted"},
+    {ELIBMAX, "attempting to link in too many shared libraries"},
+    {ELIBEXEC, "cannot exec a shared library directly"},
+    {EILSEQ, "invalid or incomplete multibyte or wide character"},
+    {ERESTART, "interrupted system call should be restarted"},
+    {ESTRPIPE, "streams pipe error"},
+    {EUSERS, "too many users"},
+    {ENOTSOCK, "socket operation on non-socket"},
+    {EDESTADDRREQ, "destination address required"},
+    {EMSGSIZE, "message too long"},
+    {EPROTOTYPE, "protocol wrong type for socket"},
+    {ENOPROTOOPT, "protocol not available"},
+    {EPROTONOSUPPORT, "protocol not supported"},
+    {ESOCKTNOSUPPORT, "socket type not supported"},
+    {EOPNOTSUPP, "operation not supported"},
+    {EPFNOSUPPORT, "protocol family not supported"},
+    {EAFNOSUPPORT, "address family not supported by protocol"},
     {EADDRINUSE, "address already in use"},
     {EADDRNOTAVAIL, "cannot assign requested address"},
+    {ENETDOWN, "network is down"},
+    {ENETUNREACH, "network is unreachable"},
+    {ENETRESET, "network dropped connection on reset"},
     {ECONNABORTED, "software caused connection abort"},
-    {ENOSYS, "function not implemented"},
-    {ENOTSUP, "operation not supported"},
-    {EILSEQ, "invalid or incomplete multibyte or wide character"},
-    {ERANGE, "numerical result out of range"},
-    {EDOM, "numerical argument out of domain"},
-    {EDEADLK, "resource deadlock avoided"},
-    {ENOLCK, "no locks available"},
+    {ENOBUFS, "no buffer space available"},
+    {EISCONN, "transport endpoint is already connected"},
+    {ESHUTDOWN, "cannot send after transport endpoint shutdown"},
+    {ETOOMANYREFS, "too many references: cannot splice"},
+    {ECONNREFUSED, "connection refused"},
+    {EHOSTDOWN, "host is down"},
+    {EHOSTUNREACH, "no route to host"},
+    {EALREADY, "operation already in progress"},
+    {EINPROGRESS, "operation now in progress"},
     {ESTALE, "stale file handle"},
+    {EUCLEAN, "structure needs cleaning"},
+    {ENOTNAM, "not a XENIX named type file"},
+    {ENAVAIL, "no XENIX semaphores available"},
+    {EISNAM, "is a named type file"},
+    {EREMOTEIO, "remote I/O error"},
+    {EDQUOT, "disk quota exceeded"},
+    {ENOMEDIUM, "no medium found"},
+    {EMEDIUMTYPE, "wrong medium type"},
+    {ECANCELED, "operation canceled"},
+    {ENOKEY, "required key not available"},
+    {EKEYEXPIRED, "key has expired"},
+    {EKEYREVOKED, "key has been revoked"},
+    {EKEYREJECTED, "key was rejected by service"},
+    {EOWNERDEAD, "owner died"},
+    {ENOTRECOVERABLE, "state not recoverable"},
+    {ERFKILL, "operation not possible due to RF-kill"},
+    {EHWPOISON, "memory page has hardware error"},
 };
 
 }  // namespace
 
-std::string errno_words(int error_number) {
-  for (const auto& entry : kTable) {
-    if (entry.value == error_number) return entry.words;
+std::string errno_words(int error) {
+  for (const Entry& e : kTable) {
+    if (e.error == error) return std::string(e.words);
   }
-  return fmt::format("system error {}", error_number);
+  return fmt::format("system error {}", error);
 }
 
 }  // namespace hv::platform

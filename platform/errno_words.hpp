@@ -6,8 +6,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace hv::platform {
+
+// The kind of data that is not what it must be (a link where a folder belongs, a record that
+// does not parse); it has no errno of its own.
+inline constexpr std::string_view kInvalidDataWords = "invalid data";
 
 // The words for one errno value: the ten kind words for the errors they name, the system's
 // own description with a lower-case first letter for the other common values, and

@@ -40,6 +40,7 @@ WindowPass HeadlessWindow::run_pass(WindowApp& app, bool hidden, bool close_requ
   WindowPass pass;
   pass.hidden = hidden;
   pass.close_requested = close_requested;
+  pass.dark_mode = dark_mode_;
   // The input time follows the clock only in passes that draw; it stops while hidden.
   if (!hidden) input_time_ = now_;
   pass.input_time = input_time_;

@@ -92,7 +92,8 @@
 //
 // Value types: bool; the integers of 8 to 64 bits ("u8" ... "u64", "i8" ... "i64" in refusals);
 // double and float (a float is read straight from the text as a 32-bit float); std::string;
-// std::vector<E> ("a sequence"); std::array<E, N> ("an array of length N"); std::pair and
+// std::vector<E> ("a sequence"); std::set<E> (a sequence whose repeats are kept once, written in
+// the set's order); std::array<E, N> ("an array of length N"); std::pair and
 // std::tuple ("a tuple of size N"); std::optional<E> (nullable); JsonValue (any value); every
 // type with a json_shape.
 //
@@ -111,6 +112,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -550,6 +551,21 @@ TEST(JsonRecord, OmittedWhenEmptyNullableAndEarlyEnd) {
   };
   check_rows(rows);
   EXPECT_EQ(read_json<Ledger>(R"([1,[],"p",["r"]])")->reservations, std::vector<std::string>{"r"});
+}
+
+TEST(JsonRecord, SetsKeepEachElementOnceInTheirOrder) {
+  using Parts = std::set<std::string>;
+  const auto read = read_json<Parts>(R"(["b","a","b",""])");
+  ASSERT_TRUE(read.has_value()) << read.error().text();
+  EXPECT_EQ(*read, (Parts{"", "a", "b"}));
+  EXPECT_EQ(write_json_compact(*read), R"(["","a","b"])");
+  // Byte order: "\u00e9" (0xC3 0xA9) after "z", "B" before "a".
+  EXPECT_EQ(write_json_compact(*read_json<Parts>(R"(["\u00e9","z","a","B"])")),
+            "[\"B\",\"a\",\"z\",\"\u00e9\"]");
+  EXPECT_EQ(read_json<Parts>(R"({"a":1})").error().text(),
+            "invalid type: map, expected a sequence at line 1 column 0");
+  EXPECT_EQ(read_json<Parts>(R"(["a",1])").error().text(),
+            "invalid type: integer `1`, expected a string at line 1 column 6");
 }
 
 TEST(JsonRecord, TaggedRecords) {

@@ -5,6 +5,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <chrono>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -181,6 +182,22 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
       glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
       glClear(GL_COLOR_BUFFER_BIT);
       ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      if (pass.capture) {
+        FrameImage image;
+        image.width = width;
+        image.height = height;
+        image.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+        // OpenGL's rows run bottom to top.
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height / 2; ++y) {
+          std::swap_ranges(image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+                           image.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                           image.rgba.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
+        }
+        app->frame_captured(image);
+      }
       SDL_GL_SwapWindow(tk.window);
     }
     if (pass.close) break;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -46,6 +47,7 @@ struct WindowPass {
   bool dark_mode = false;
 
   // Set by the application.
+  bool capture = false;       // read the rendered frame back (frame_captured gets it)
   bool cancel_close = false;  // keep the window open despite the close request
   bool close = false;         // close the window after this pass
   std::optional<double> repaint_after;  // seconds from now; the earliest request wins
@@ -54,6 +56,13 @@ struct WindowPass {
     if (!repaint_after || seconds < *repaint_after) repaint_after = seconds;
   }
   void request_repaint() { request_repaint_after(0); }
+};
+
+// A rendered frame read back from the window: rows top to bottom, 4 bytes (R, G, B, A) a pixel.
+struct FrameImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
 };
 
 // The application a window runs. Its hooks run on the thread that called run_window.
@@ -66,6 +75,8 @@ class WindowApp {
   virtual void frame_pass(WindowPass& pass) = 0;
   // Once, when the window closes, before the application is dropped.
   virtual void exit_hook() {}
+  // After a pass that asked for a capture: the rendered frame, before it is shown.
+  virtual void frame_captured(const FrameImage& /*image*/) {}
 };
 
 // Makes the application once the ImGui context exists (it may set the style and fonts).
@@ -92,6 +103,7 @@ class HeadlessWindow {
   void set_mouse_button(int button, bool down);
   void set_key(ImGuiKey key, bool down);
   void add_text(const char* utf8);
+  void set_dark_mode(bool dark) { dark_mode_ = dark; }
 
   // One pass: the logic pass, then, unless `hidden`, one ImGui frame with the frame pass.
   WindowPass run_pass(WindowApp& app, bool hidden = false, bool close_requested = false);
@@ -105,6 +117,7 @@ class HeadlessWindow {
   double now_ = 0;
   double input_time_ = 0;
   double last_frame_ = 0;
+  bool dark_mode_ = false;
   std::uint64_t painted_frames_ = 0;
 };
 

@@ -73,13 +73,16 @@ TEST(WindowLoop, IdleWindowWaitsForEvents) {
   std::atomic<int> idle_passes{-1};
   std::atomic<int> after_events{-1};
   std::thread pusher([&] {
-    // Wait for the first pass, then let the window's own start-up events settle.
-    const auto give_up = std::chrono::steady_clock::now() + 30s;
-    while (logic.load() < 1 && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(10ms);
+    // The window's own start-up events settle: no pass for 300 ms (a loaded machine may take
+    // a while to show the window).
+    for (int tries = 0; tries < 200 && logic.load() == 0; ++tries) {
+      std::this_thread::sleep_for(50ms);
     }
-    std::this_thread::sleep_for(500ms);
-    const int settled = logic.load();
+    int settled = -1;
+    for (int tries = 0; tries < 40 && settled != logic.load(); ++tries) {
+      settled = logic.load();
+      std::this_thread::sleep_for(300ms);
+    }
     std::this_thread::sleep_for(1s);
     idle_passes = logic.load() - settled;
     const int before = logic.load();
@@ -88,7 +91,7 @@ TEST(WindowLoop, IdleWindowWaitsForEvents) {
       SDL_Event e{};
       e.type = type;
       SDL_PushEvent(&e);
-      std::this_thread::sleep_for(300ms);
+      std::this_thread::sleep_for(150ms);
     }
     after_events = logic.load() - before;
     SDL_Event quit{};
@@ -110,11 +113,9 @@ TEST(WindowLoop, VisibleWindowPaintsAndACloseRequestCloses) {
   std::atomic<int> logic{0};
   std::atomic<int> frames{0};
   std::thread pusher([&] {
-    // Close only once a frame has been drawn: window creation can take a while on a loaded
-    // machine, and a close request seen before the first pass would paint nothing.
-    const auto give_up = std::chrono::steady_clock::now() + 30s;
-    while (frames.load() < 1 && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(10ms);
+    // Close once the window has painted (or after 20 s, when the frame count then fails).
+    for (int tries = 0; tries < 200 && frames.load() == 0; ++tries) {
+      std::this_thread::sleep_for(100ms);
     }
     SDL_Event quit{};
     quit.type = SDL_QUIT;

@@ -103,7 +103,12 @@ check "window class" 'WM_CLASS(STRING) = "halvermoss-workbench", "halvermoss-wor
   "$(xprop -id "$window" WM_CLASS)"
 check "window title" '_NET_WM_NAME(UTF8_STRING) = "Halvermoss workbench"' \
   "$(xprop -id "$window" _NET_WM_NAME)"
-import -window "$window" "$tmp/shot.png"
+# The first frame may take a moment on a loaded machine: shoot until the title bar shows.
+for _ in $(seq 1 50); do
+  import -window "$window" "$tmp/shot.png"
+  [ "$(pixel 3,2)" == e7eaef ] && break
+  sleep 0.1
+done
 check "title bar (3, 2)" e7eaef "$(pixel 3,2)"
 check "status band (5, 719)" e7eaef "$(pixel 5,719)"
 check "left column (5, 300)" f7f8fa "$(pixel 5,300)"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -289,6 +290,10 @@ struct IsVector : std::false_type {};
 template <class E, class A>
 struct IsVector<std::vector<E, A>> : std::true_type {};
 template <class T>
+struct IsSet : std::false_type {};
+template <class E, class C, class A>
+struct IsSet<std::set<E, C, A>> : std::true_type {};
+template <class T>
 struct IsArray : std::false_type {};
 template <class E, std::size_t N>
 struct IsArray<std::array<E, N>> : std::true_type {};
@@ -430,8 +435,9 @@ bool read_float(Src& s, T& out) {
   return true;
 }
 
-template <class Src, class E, class A>
-bool read_vector(Src& s, std::vector<E, A>& out) {
+// A list, or a set whose elements given again are kept once, without a refusal.
+template <class Src, class C>
+bool read_sequence(Src& s, C& out) {
   Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next != Next::array) return s.invalid_type(next, "a sequence");
@@ -442,7 +448,13 @@ bool read_vector(Src& s, std::vector<E, A>& out) {
     bool more = false;
     if (!s.next_element(q, more)) return false;
     if (!more) return true;
-    if (!read_value(s, out.emplace_back())) return false;
+    if constexpr (IsVector<C>::value) {
+      if (!read_value(s, out.emplace_back())) return false;
+    } else {
+      typename C::value_type element{};
+      if (!read_value(s, element)) return false;
+      out.insert(std::move(element));
+    }
   }
 }
 
@@ -920,8 +932,8 @@ bool read_value(Src& s, T& out) {
     if (!s.string(text)) return false;
     out.assign(text);
     return true;
-  } else if constexpr (IsVector<T>::value) {
-    return read_vector(s, out);
+  } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
+    return read_sequence(s, out);
   } else if constexpr (IsArray<T>::value) {
     return read_array(s, out);
   } else if constexpr (IsTuple<T>::value) {
@@ -1060,7 +1072,7 @@ void write_value(JsonWriter& w, const T& value) {
     w.number(value);
   } else if constexpr (std::is_same_v<T, std::string>) {
     w.string(value);
-  } else if constexpr (IsVector<T>::value || IsArray<T>::value) {
+  } else if constexpr (IsVector<T>::value || IsArray<T>::value || IsSet<T>::value) {
     w.begin_array();
     for (const auto& e : value) write_value(w, e);
     w.end_array();

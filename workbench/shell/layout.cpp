@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "workbench/ui/text_styles.hpp"
+
 namespace hv::shell {
 namespace {
 
@@ -96,6 +98,7 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
     region("project-screen", "Project review area", l.centre, registry);
   } else {
     region("viewport-region", "Viewport", l.centre, registry);
+    registry.record_widget_rect(ui::kViewportWidgetId, l.centre);
     const auto& v = l.view_tools_strip;
     list->AddRectFilled(min_of(v), max_of(v), ui::to_imgui(ui::scaled(panel, 0.92)), 6.0f);
     list->AddRect(min_of(v), max_of(v), ui::to_imgui(separator), 6.0f, 0, 1.0f);

@@ -3,6 +3,8 @@
 #include <imgui.h>
 
 #include "workbench/shell/layout.hpp"
+#include "workbench/ui/style.hpp"
+#include "workbench/ui/text_styles.hpp"
 #include "workbench/ui/window_layout.hpp"
 
 namespace hv::shell {
@@ -21,12 +23,18 @@ platform::WindowSettings workbench_window_settings() {
 }
 
 WorkbenchApp::WorkbenchApp(StartOptions start)
-    : start_(std::move(start)), palette_(ui::make_palette(false)) {}
+    : start_(std::move(start)), palette_(ui::make_palette(false)) {
+  ui::apply_style();
+}
 
 void WorkbenchApp::logic_pass(platform::WindowPass& /*pass*/) { ++logic_passes_; }
 
 void WorkbenchApp::frame_pass(platform::WindowPass& pass) {
   registry_.clear();
+  if (!theme_applied_ || pass.dark_mode != palette_.dark) {
+    ui::apply_theme(pass.dark_mode);
+    theme_applied_ = true;
+  }
   palette_ = ui::make_palette(pass.dark_mode);
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   content_rect_ = {viewport->WorkPos.x, viewport->WorkPos.y,
@@ -49,6 +57,7 @@ void WorkbenchApp::frame_pass(platform::WindowPass& pass) {
   ImGui::PopStyleVar(3);
   draw_window_layout({panels, open_command}, layout, palette_, registry_);
   ImGui::End();
+  ui::draw_focus_ring(registry_, palette_, ui::focused_widget(viewport_focused));
 
   ++painted_frames_;
   if (start_.smoke) start_.smoke->set_painted_frames(painted_frames_);

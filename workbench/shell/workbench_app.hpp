@@ -47,14 +47,17 @@ class WorkbenchApp : public platform::WindowApp {
   [[nodiscard]] std::uint64_t painted_frames() const { return painted_frames_; }
   [[nodiscard]] std::uint64_t logic_passes() const { return logic_passes_; }
   [[nodiscard]] ui::Rect last_content_rect() const { return content_rect_; }
+  [[nodiscard]] const ui::Palette& palette() const { return palette_; }
 
   PanelToggles panels;
   OpenCommand open_command = OpenCommand::none;
+  bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
 
  private:
   StartOptions start_;
   ui::AccessibilityRegistry registry_;
   ui::Palette palette_;
+  bool theme_applied_ = false;
   ui::Rect content_rect_;
   std::uint64_t painted_frames_ = 0;
   std::uint64_t logic_passes_ = 0;

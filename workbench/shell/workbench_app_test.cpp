@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <imgui.h>
 #include <map>
 #include <string>
 
@@ -112,6 +114,24 @@ TEST(WorkbenchApp, HiddenPassesPaintNothing) {
   EXPECT_EQ(app.logic_passes(), 4u);
   EXPECT_EQ(app.painted_frames(), 2u);
   EXPECT_EQ(handle.painted_frames(), 2u);
+}
+
+TEST(WorkbenchApp, ViewportFocusRingStaysInsideTheViewport) {
+  platform::HeadlessWindow window;
+  WorkbenchApp app(plain_start());
+  app.viewport_focused = true;
+  window.run_pass(app);  // the first frame records the viewport's rectangle
+  window.run_pass(app);
+  const ImDrawList* foreground = ImGui::GetForegroundDrawList();
+  ASSERT_GT(foreground->VtxBuffer.Size, 0);
+  float min_x = 1e9f;
+  float max_y = -1e9f;
+  for (const auto& v : foreground->VtxBuffer) {
+    min_x = std::min(min_x, v.pos.x);
+    max_y = std::max(max_y, v.pos.y);
+  }
+  EXPECT_GT(min_x, 231.4f);  // the left column ends at 232
+  EXPECT_LT(max_y, 692.6f);  // the status band starts at 692
 }
 
 TEST(WorkbenchApp, WindowSettings) {

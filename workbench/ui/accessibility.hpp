@@ -1,10 +1,13 @@
 // The accessibility registry: every labelled control and region of one frame.
 //
 // The frame pass clears the registry at its start; each region and each labelled control
-// records itself as it is drawn. Smoke runs and tests find controls through it by label.
+// records itself as it is drawn. Smoke runs and tests find controls through it by label. The
+// registry also keeps each focusable widget's rectangle by its ImGui id, and the rectangles of
+// the previous frame, where the focus ring looks for the focused widget.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +38,25 @@ struct ControlRecord {
 
 class AccessibilityRegistry {
  public:
-  // Forgets the controls of the previous frame.
-  void clear() { controls_.clear(); }
+  // Forgets the controls of the previous frame; its widget rectangles become the last frame's.
+  void clear() {
+    controls_.clear();
+    last_rects_ = std::move(rects_);
+    rects_.clear();
+  }
 
   // Records one control of this frame, in drawing order.
   void record_control(ControlRecord record) { controls_.push_back(std::move(record)); }
+
+  // Records a widget's rectangle under its ImGui id.
+  void record_widget_rect(std::uint32_t id, Rect rect) { rects_[id] = rect; }
+
+  // The widget's rectangle in the previous frame, or none.
+  [[nodiscard]] std::optional<Rect> last_frame_rect(std::uint32_t id) const {
+    const auto it = last_rects_.find(id);
+    if (it == last_rects_.end()) return std::nullopt;
+    return it->second;
+  }
 
   [[nodiscard]] const std::vector<ControlRecord>& controls() const { return controls_; }
 
@@ -48,6 +65,8 @@ class AccessibilityRegistry {
 
  private:
   std::vector<ControlRecord> controls_;
+  std::map<std::uint32_t, Rect> rects_;
+  std::map<std::uint32_t, Rect> last_rects_;
 };
 
 }  // namespace hv::ui

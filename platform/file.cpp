@@ -1,0 +1,269 @@
+#include "platform/file.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/errno_words.hpp"
+
+namespace hv::platform {
+namespace {
+
+std::unexpected<FileError> system_error(int error) {
+  return std::unexpected(FileError{FileFault::system, error});
+}
+
+std::unexpected<FileError> last_error() { return system_error(errno); }
+
+}  // namespace
+
+UniqueFd::~UniqueFd() { reset(); }
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+void UniqueFd::reset() noexcept {
+  if (fd_ >= 0) {
+    // A close interrupted by a signal has still released the descriptor on Linux.
+    (void)::close(fd_);
+    fd_ = -1;
+  }
+}
+
+std::string FileError::text() const {
+  switch (fault) {
+    case FileFault::system:
+      return errno_words(error);
+    case FileFault::not_regular:
+      return "not a regular file";
+    case FileFault::too_large:
+      return "file too large";
+  }
+  return "file error";
+}
+
+std::expected<RegularFile, FileError> open_regular(const std::string& path,
+                                                   const UniqueFd* folder) {
+  const int dir = folder != nullptr ? folder->get() : AT_FDCWD;
+  UniqueFd fd(::openat(dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) return last_error();
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return last_error();
+  if (!S_ISREG(st.st_mode)) return std::unexpected(FileError{FileFault::not_regular, 0});
+  RegularFile file;
+  file.fd = std::move(fd);
+  file.size = static_cast<std::uint64_t>(st.st_size);
+  file.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  return file;
+}
+
+std::expected<std::string, FileError> read_bounded(const UniqueFd& fd, std::size_t limit) {
+  std::string out;
+  // Reading one byte past the limit tells a file of exactly `limit` bytes from a longer one.
+  const std::size_t want = limit + 1;
+  std::size_t chunk = std::min<std::size_t>(want, 64 * 1024);
+  while (out.size() < want) {
+    const std::size_t before = out.size();
+    const std::size_t n = std::min(chunk, want - before);
+    out.resize(before + n);
+    const ssize_t got = ::read(fd.get(), out.data() + before, n);
+    if (got < 0) {
+      if (errno == EINTR) {
+        out.resize(before);
+        continue;
+      }
+      return last_error();
+    }
+    out.resize(before + static_cast<std::size_t>(got));
+    if (got == 0) break;
+    chunk = std::min<std::size_t>(chunk * 2, 1 << 20);
+  }
+  if (out.size() > limit) return std::unexpected(FileError{FileFault::too_large, 0});
+  return out;
+}
+
+std::expected<std::size_t, FileError> read_some(const UniqueFd& fd, std::span<char> buffer) {
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return last_error();
+  }
+}
+
+std::expected<std::string, FileError> read_regular_file(const std::string& path, std::size_t limit,
+                                                        const UniqueFd* folder) {
+  auto file = open_regular(path, folder);
+  if (!file) return std::unexpected(file.error());
+  return read_bounded(file->fd, limit);
+}
+
+std::expected<void, FileError> write_file_in_place(const std::string& path,
+                                                   std::string_view bytes) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
+  if (!fd.valid()) return last_error();
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return last_error();
+  if (!S_ISREG(st.st_mode)) return std::unexpected(FileError{FileFault::not_regular, 0});
+  if (::ftruncate(fd.get(), 0) != 0) return last_error();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd.release()) != 0) return last_error();
+  return {};
+}
+
+std::expected<UniqueFd, FileError> open_folder(const std::string& path, bool no_follow,
+                                               const UniqueFd* parent) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0);
+  UniqueFd fd(::openat(parent != nullptr ? parent->get() : AT_FDCWD, path.c_str(), flags));
+  if (!fd.valid()) return last_error();
+  return fd;
+}
+
+std::expected<std::vector<std::string>, FileError> list_folder(const std::string& path) {
+  auto folder = open_folder(path);
+  if (!folder) return std::unexpected(folder.error());
+  DIR* dir = ::fdopendir(folder->get());
+  if (dir == nullptr) return last_error();
+  (void)folder->release();  // the stream owns it now
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) return system_error(error);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::expected<void, FileError> sync_fd(const UniqueFd& fd) {
+  if (::fsync(fd.get()) != 0) return last_error();
+  return {};
+}
+
+std::expected<void, FileError> make_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) != 0) return last_error();
+  return {};
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::expected<void, FileError> set_mode(const std::string& path, std::uint32_t mode) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) return last_error();
+  if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return last_error();
+  return {};
+}
+
+std::expected<void, FileError> sync_path(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) return last_error();
+  return sync_fd(fd);
+}
+
+std::expected<void, FileError> rename_path(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  return {};
+}
+
+std::expected<void, FileError> remove_at(const UniqueFd& folder, const std::string& name,
+                                         bool folder_entry) {
+  if (::unlinkat(folder.get(), name.c_str(), folder_entry ? AT_REMOVEDIR : 0) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+namespace {
+
+// Empties the opened folder `dir`, depth first; the first error is kept in `first`.
+void empty_folder(int dir, int depth, int& first) {
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (first == 0) first = errno;
+    return;
+  }
+  DIR* stream = ::fdopendir(fd);
+  if (stream == nullptr) {
+    if (first == 0) first = errno;
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(stream);
+  for (const std::string& name : names) {
+    if (::unlinkat(dir, name.c_str(), 0) == 0) continue;
+    const int error = errno;
+    // A folder answers EISDIR; anything else is a real failure.
+    if (error != EISDIR && error != EPERM) {
+      if (first == 0) first = error;
+      continue;
+    }
+    const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (sub < 0) {
+      if (first == 0) first = errno;
+      continue;
+    }
+    if (depth < 64) empty_folder(sub, depth + 1, first);
+    ::close(sub);
+    if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && first == 0) first = errno;
+  }
+}
+
+}  // namespace
+
+std::expected<void, FileError> remove_tree(const std::string& path) {
+  UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  if (!dir.valid()) return last_error();
+  int first = 0;
+  empty_folder(dir.get(), 0, first);
+  dir.reset();
+  if (::rmdir(path.c_str()) != 0 && first == 0) first = errno;
+  if (first != 0) return system_error(first);
+  return {};
+}
+
+std::expected<void, FileError> try_lock(const UniqueFd& fd, bool exclusive) {
+  for (;;) {
+    if (::flock(fd.get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return {};
+    if (errno != EINTR) return last_error();
+  }
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+}  // namespace hv::platform

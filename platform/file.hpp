@@ -1,0 +1,137 @@
+// Files and folders on the local disk: descriptors that close themselves, bounded reads of
+// regular files, writes in place, folder creation and listing.
+//
+// Every descriptor opened here is close-on-exec. Readers open with O_NOFOLLOW | O_NONBLOCK (a
+// link in the last component is refused, a FIFO or device never blocks) and refuse anything but a
+// regular file after `fstat`.
+//
+// Errors are `FileError` values: a system error with its errno (`errno_words` gives its text),
+// "not a regular file", or "file too large" when a bounded read meets more bytes than its limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hv::platform {
+
+// Owns one file descriptor and closes it when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+  ~UniqueFd();
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  [[nodiscard]] int get() const noexcept { return fd_; }
+  [[nodiscard]] bool valid() const noexcept { return fd_ >= 0; }
+  [[nodiscard]] int release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes the descriptor now (a no-op when none is held).
+  void reset() noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
+enum class FileFault : std::uint8_t {
+  system,       // a call failed; `error` holds its errno
+  not_regular,  // the name is a folder, FIFO, device or socket where a regular file belongs
+  too_large,    // a bounded read found more bytes than its limit
+};
+
+struct FileError {
+  FileFault fault = FileFault::system;
+  int error = 0;  // errno, for FileFault::system
+  // "entity not found" and the other error words, "not a regular file" or "file too large".
+  [[nodiscard]] std::string text() const;
+  friend bool operator==(const FileError&, const FileError&) = default;
+};
+
+// What `fstat` says of an opened regular file.
+struct RegularFile {
+  UniqueFd fd;
+  std::uint64_t size = 0;
+  std::uint32_t mode = 0;  // permission bits (07777)
+};
+
+// Opens `path` for reading (see the banner). A relative path is taken from `folder` when it is
+// given, else from the working folder.
+[[nodiscard]] std::expected<RegularFile, FileError> open_regular(const std::string& path,
+                                                                 const UniqueFd* folder = nullptr);
+
+// Reads from the descriptor's position to its end, at most `limit` bytes; one more byte is
+// FileFault::too_large.
+[[nodiscard]] std::expected<std::string, FileError> read_bounded(const UniqueFd& fd,
+                                                                 std::size_t limit);
+
+// One read into `buffer` (retried when interrupted); the bytes read, 0 at the end of the file.
+[[nodiscard]] std::expected<std::size_t, FileError> read_some(const UniqueFd& fd,
+                                                              std::span<char> buffer);
+
+// `open_regular` then `read_bounded`.
+[[nodiscard]] std::expected<std::string, FileError> read_regular_file(
+    const std::string& path, std::size_t limit, const UniqueFd* folder = nullptr);
+
+// Writes `bytes` into `path` in place: created (mode 0644 less the umask) or emptied, then
+// written whole. A link or a non-regular file at `path` is refused, a FIFO without blocking.
+[[nodiscard]] std::expected<void, FileError> write_file_in_place(const std::string& path,
+                                                                 std::string_view bytes);
+
+// Opens a folder as a descriptor (O_DIRECTORY; with `no_follow`, a link is refused). A relative
+// path is taken from `parent` when it is given.
+[[nodiscard]] std::expected<UniqueFd, FileError> open_folder(const std::string& path,
+                                                             bool no_follow = false,
+                                                             const UniqueFd* parent = nullptr);
+
+// The names in a folder, without "." and "..", sorted bytewise.
+[[nodiscard]] std::expected<std::vector<std::string>, FileError> list_folder(
+    const std::string& path);
+
+// Flushes a file's or a folder's contents to the disk.
+[[nodiscard]] std::expected<void, FileError> sync_fd(const UniqueFd& fd);
+
+// Creates one folder (mode 0755 less the umask); an existing name fails with EEXIST.
+[[nodiscard]] std::expected<void, FileError> make_folder(const std::string& path);
+
+// True when the name's metadata can be read (links followed).
+[[nodiscard]] bool path_exists(const std::string& path);
+
+// Sets the permission bits of a file (links not followed: a link fails).
+[[nodiscard]] std::expected<void, FileError> set_mode(const std::string& path, std::uint32_t mode);
+
+// Opens a file or folder read-only, without following a link, and flushes it to the disk.
+[[nodiscard]] std::expected<void, FileError> sync_path(const std::string& path);
+
+// rename(2): moves `from` to `to`, replacing a file or an empty folder there.
+[[nodiscard]] std::expected<void, FileError> rename_path(const std::string& from,
+                                                         const std::string& to);
+
+// Removes the name `name` inside an opened folder: a file, or with `folder_entry` an empty folder.
+[[nodiscard]] std::expected<void, FileError> remove_at(const UniqueFd& folder,
+                                                       const std::string& name,
+                                                       bool folder_entry = false);
+
+// Removes a folder and everything in it; links inside are removed, never followed. The first
+// failure is returned after the rest has been tried.
+[[nodiscard]] std::expected<void, FileError> remove_tree(const std::string& path);
+
+// flock(2) without waiting on an opened file or folder: shared or exclusive. A lock another
+// descriptor holds fails with "would block". The lock goes with the descriptor.
+[[nodiscard]] std::expected<void, FileError> try_lock(const UniqueFd& fd, bool exclusive);
+
+// `folder` + "/" + `name` (no separator is doubled when `folder` ends with "/").
+[[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);
+
+}  // namespace hv::platform

@@ -1,0 +1,101 @@
+#include "platform/file.hpp"
+#include "platform/paths.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace hv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/hv-file-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string at(const char* name) const { return (path / name).string(); }
+};
+
+void write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(File, BoundedReadsOfRegularFilesOnly) {
+  TempDir dir;
+  write(dir.at("ten"), "0123456789");
+  ASSERT_EQ(::mkfifo(dir.at("fifo").c_str(), 0644), 0);
+  fs::create_symlink(dir.at("ten"), dir.at("link"));
+  fs::create_directory(dir.at("sub"));
+  struct Row {
+    const char* name;
+    std::size_t limit;
+    std::string expected;  // the bytes, or the error's text
+    bool ok;
+  };
+  const Row rows[] = {
+      {"ten", 10, "0123456789", true},
+      {"ten", 9, "file too large", false},
+      {"ten", 0, "file too large", false},
+      {"fifo", 10, "not a regular file", false},
+      {"link", 10, "too many levels of symbolic links", false},
+      {"sub", 10, "not a regular file", false},
+      {"missing", 10, "entity not found", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto r = read_regular_file(dir.at(row.name), row.limit);
+    ASSERT_EQ(r.has_value(), row.ok);
+    EXPECT_EQ(row.ok ? *r : r.error().text(), row.expected);
+  }
+  // Relative to an opened folder.
+  auto folder = open_folder(dir.path.string());
+  ASSERT_TRUE(folder.has_value());
+  auto r = read_regular_file("ten", 10, &*folder);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, "0123456789");
+}
+
+TEST(File, WriteInPlace) {
+  TempDir dir;
+  ASSERT_TRUE(write_file_in_place(dir.at("f"), "long first text").has_value());
+  ASSERT_TRUE(write_file_in_place(dir.at("f"), "short").has_value());
+  EXPECT_EQ(*read_regular_file(dir.at("f"), 100), "short");
+  // A FIFO without a reader is refused at once instead of blocking; a link is refused.
+  ASSERT_EQ(::mkfifo(dir.at("fifo").c_str(), 0644), 0);
+  auto fifo = write_file_in_place(dir.at("fifo"), "x");
+  ASSERT_FALSE(fifo.has_value());
+  EXPECT_EQ(fifo.error().text(), "no such device or address");
+  fs::create_symlink(dir.at("f"), dir.at("link"));
+  auto link = write_file_in_place(dir.at("link"), "x");
+  ASSERT_FALSE(link.has_value());
+  EXPECT_EQ(link.error().text(), "too many levels of symbolic links");
+  EXPECT_EQ(*read_regular_file(dir.at("f"), 100), "short");
+}
+
+TEST(File, CreateFoldersAndList) {
+  TempDir dir;
+  ASSERT_TRUE(create_folders(dir.at("a/b/c")).has_value());
+  ASSERT_TRUE(create_folders(dir.at("a/b/c/")).has_value());
+  write(dir.at("a/file"), "");
+  auto blocked = create_folders(dir.at("a/file/d"));
+  ASSERT_FALSE(blocked.has_value());
+  EXPECT_EQ(blocked.error(), "not a directory");
+  auto names = list_folder(dir.at("a"));
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(*names, (std::vector<std::string>{"b", "file"}));
+  EXPECT_EQ(list_folder(dir.at("nope")).error().text(), "entity not found");
+  EXPECT_EQ(join_path("/x", "y"), "/x/y");
+  EXPECT_EQ(join_path("/x/", "y"), "/x/y");
+}
+
+}  // namespace
+}  // namespace hv::platform

@@ -1,0 +1,18 @@
+// The Unicode pieces that need ICU: the Alphabetic property and full lower-casing with the root
+// locale, for the workbench's typed text. Decoding and White_Space are in unicode.hpp, which
+// needs no ICU. No process locale is read or changed; nothing here fails.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace hv::platform {
+
+// The Alphabetic property.
+[[nodiscard]] bool is_alphabetic(char32_t code_point) noexcept;
+
+// Full lower-casing of UTF-8 text with the root locale; bytes that are not well-formed UTF-8 are
+// kept as they are.
+[[nodiscard]] std::string lower_case(std::string_view text);
+
+}  // namespace hv::platform

@@ -1,0 +1,210 @@
+#include "workbench/sketch/errors.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string_view>
+
+#include "workbench/sketch/names.hpp"
+#include "workbench/ui/units.hpp"
+
+namespace hv::sketch {
+namespace {
+
+constexpr std::size_t kCyclesShown = 3;
+constexpr std::string_view kStaysOpen = " The sketch stays open with your changes.";
+
+std::string limit_mm(std::int64_t nm) { return ui::format_mm(nm); }
+
+std::string_view axis_letter(Axis axis) { return axis == Axis::X ? "X" : "Y"; }
+
+std::string conflicts_text(const std::vector<compute::Cycle>& cycles) {
+  std::string text;
+  const std::size_t shown = std::min(cycles.size(), kCyclesShown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i != 0) {
+      text += "; ";
+    }
+    text += conflict_cycle_text(cycles[i]);
+  }
+  if (cycles.size() > kCyclesShown) {
+    text += fmt::format("; and {} more conflicts", cycles.size() - kCyclesShown);
+  }
+  return text + ".";
+}
+
+std::string refusal_sentence(const SolverRefusal& r) {
+  switch (r.kind) {
+    case SolverRefusalKind::Conflicts:
+      return conflicts_text(r.cycles);
+    case SolverRefusalKind::BoundPoints:
+      return fmt::format("{} {} bound by {}. Delete {} first.", join_names_limited(r.names),
+                         r.names.size() == 1 ? "is" : "are", join_names_limited(r.others),
+                         r.others.size() == 1 ? "that relation" : "those relations");
+    case SolverRefusalKind::UnknownPoint:
+      return fmt::format("{} refers to {}, which no longer exists.", r.first, r.second);
+    case SolverRefusalKind::OutOfRange:
+      return fmt::format("{} would move beyond ±{} mm on {}.", r.first, limit_mm(kMaxCoordinate),
+                         axis_letter(r.axis));
+    case SolverRefusalKind::SharedCheckText:
+    case SolverRefusalKind::SolverText:
+      return r.first;
+    case SolverRefusalKind::NoLengthToSet:
+      return fmt::format(
+          "{} has no length to set: a length belongs to an X or Y distance, from {} to {} mm.",
+          r.first, limit_mm(1), limit_mm(kMaxOffset));
+    case SolverRefusalKind::InsideOut:
+      return fmt::format(
+          "{} would turn inside out (its direction would reverse); lengths keep their direction.",
+          r.first);
+    case SolverRefusalKind::NotACircle:
+      return fmt::format("{} is not a circle of the profile.", r.first);
+    case SolverRefusalKind::PointLimit:
+      return fmt::format(
+          "relations work on at most {} points (the solver's limit), counting points, circle "
+          "centres, rectangle corners and the origin; this sketch would have {}.",
+          kMaxSolverPoints, r.count);
+    case SolverRefusalKind::RelationLimit:
+      return fmt::format(
+          "at most {} relations (the solver's limit), counting six for each rectangle and two for "
+          "the origin; this sketch would have {}.",
+          kMaxSolverConstraints, r.count);
+    case SolverRefusalKind::OutlineAndHole:
+      return fmt::format(
+          "{} would become the outline of the part and {} a hole. Resize {} first, or delete and "
+          "redraw.{}",
+          r.first, r.second, r.second, r.stays_open ? kStaysOpen : "");
+    case SolverRefusalKind::ExactBox: {
+      const std::string head = r.fills
+                                   ? fmt::format("{} would exactly fill {}", r.first, r.second)
+                                   : fmt::format("{} would exactly share the box around the part",
+                                                 r.first);
+      return fmt::format(
+          "{}, so the outline of the part would be ambiguous. Use a smaller size, or resize {} "
+          "first.{}",
+          head, r.second, r.stays_open ? kStaysOpen : "");
+    }
+  }
+  return r.first;
+}
+
+std::string_view kind_word(EntityKind kind) {
+  constexpr std::array<std::string_view, 4> kWords = {"point", "line", "rectangle", "circle"};
+  return kWords[static_cast<std::size_t>(kind) % kWords.size()];
+}
+
+}  // namespace
+
+std::string solver_refusal_text(const SolverRefusal& refusal) {
+  return "Refused, nothing changed: " + refusal_sentence(refusal);
+}
+
+std::string stored_sketch_error_text(const StoredSketchError& e) {
+  using K = StoredSketchErrorKind;
+  constexpr auto kMaxMiss = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  switch (e.kind) {
+    case K::TooManyEntities:
+      return fmt::format("{} entities, more than the {} allowed", e.a, kMaxEntities);
+    case K::BadEntityNumber:
+      return fmt::format(
+          "entity number {} is zero, repeated, out of creation order or above the counter", e.a);
+    case K::CounterTooLarge:
+      return fmt::format("the entity counter {} is above the limit of {}", e.a, kMaxLastId);
+    case K::LineEndNotPoint:
+      return fmt::format("line {} refers to {}, which is not a point", e.a, e.b);
+    case K::LineOfOnePoint:
+      return fmt::format("line {} starts and ends at the same point", e.a);
+    case K::LoosePoint:
+      return fmt::format("point {} is not on any line", e.a);
+    case K::CoordinateOutOfRange:
+      return fmt::format("entity {} has a coordinate beyond ±{} mm", e.a, limit_mm(kMaxCoordinate));
+    case K::DiameterOutOfRange:
+      return fmt::format("circle {} has a diameter out of range", e.a);
+    case K::TooManyRelations:
+      return fmt::format("{} relations, more than the {} allowed", e.a, kMaxRelations);
+    case K::BadRelationNumber:
+      return fmt::format(
+          "relation number {} is zero, repeated, out of creation order, above the counter or an "
+          "entity's number",
+          e.a);
+    case K::UnknownRelationPoint:
+      return fmt::format(
+          "relation {} names {}, which is not a point, circle centre, rectangle corner or the "
+          "origin of this sketch",
+          e.a, e.text);
+    case K::RelationOfOnePoint:
+      return fmt::format("relation {} binds a point to itself", e.a);
+    case K::BadDistance:
+      return fmt::format("distance {} has an offset of zero or beyond ±{} mm", e.a,
+                         limit_mm(kMaxOffset));
+    case K::TooManySolverPoints:
+      return fmt::format("{} points with relations, more than the solver's {}", e.a,
+                         kMaxSolverPoints);
+    case K::TooManySolverConstraints:
+      return fmt::format("{} relations with the implicit ones, more than the solver's {}", e.a,
+                         kMaxSolverConstraints);
+    case K::PointOutOfSolverRange:
+      return fmt::format("{} lies beyond ±{} mm, which relations cannot reach", e.text,
+                         limit_mm(kMaxCoordinate));
+    case K::RelationNotHolding:
+      return fmt::format("{} does not hold for the stored positions: they are off by {} mm",
+                         e.text, ui::format_mm(static_cast<std::int64_t>(std::min(e.a, kMaxMiss))));
+  }
+  return {};
+}
+
+std::string sketch_error_text(const SketchError& e) {
+  using K = SketchErrorKind;
+  switch (e.kind) {
+    case K::MissingEntity:
+      return fmt::format("Entity {} no longer exists.", e.number);
+    case K::NotAPoint:
+      return fmt::format("Entity {} is not a point.", e.number);
+    case K::WrongKind:
+      return fmt::format("{} is not a {}.", entity_name(e.expected, e.number), kind_word(e.expected));
+    case K::DegenerateLine:
+      return "A line needs two different end points.";
+    case K::CoordinateRange:
+      return fmt::format("Out of range: coordinates are limited to ±{} mm.",
+                         limit_mm(kMaxCoordinate));
+    case K::DiameterRange:
+      return fmt::format("A circle's diameter must be from {} mm to {} mm.",
+                         limit_mm(static_cast<std::int64_t>(kMinDiameter)),
+                         limit_mm(static_cast<std::int64_t>(kMaxDiameter)));
+    case K::SketchFull:
+      return fmt::format("The sketch is full: at most {} entities. Delete something first.",
+                         kMaxEntities);
+    case K::NumbersExhausted:
+      return "This part has used every entity number; nothing was added.";
+    case K::NothingSelected:
+      return "Nothing is selected to delete.";
+    case K::UnknownPoint:
+      return fmt::format(
+          "{} is not a point of this sketch: relations bind points, circle centres, rectangle "
+          "corners and the origin.",
+          e.first);
+    case K::SamePoints:
+      return "A relation needs two different points.";
+    case K::LevelPoints:
+      return fmt::format("{} and {} are level on {}: a distance needs them apart. Use {} to keep "
+                         "them level.",
+                         e.first, e.second, axis_letter(e.axis),
+                         e.axis == Axis::X ? "Vertical" : "Horizontal");
+    case K::UnknownRelation:
+      return fmt::format("{} is not a relation of this sketch.", relation_name(e.number));
+    case K::TooManyRelations:
+      return fmt::format("The sketch already has {} relations, the solver's limit. Delete one "
+                         "first.",
+                         kMaxRelations);
+    case K::Refused:
+      return solver_refusal_text(e.refusal);
+    case K::Inconsistent:
+      return fmt::format("Refused, nothing changed: the sketch is not consistent: {}.",
+                         stored_sketch_error_text(e.stored));
+  }
+  return {};
+}
+
+}  // namespace hv::sketch

@@ -1,0 +1,23 @@
+#include "workbench/sketch/internal/shared_check.hpp"
+
+#include <expected>
+
+#include "compute/profile_validation.hpp"
+
+namespace hv::sketch::internal {
+
+std::optional<SharedCheckRefusal> run_shared_checks(const compute::Profile& profile) {
+  if (const std::expected<void, compute::ProfileError> valid = compute::validate_profile(profile);
+      !valid) {
+    return SharedCheckRefusal{valid.error(), 1};
+  }
+  // The bounds check runs validation again, which has just passed, then its own passes.
+  if (const std::expected<void, compute::ProfileError> bounded =
+          compute::check_profile_bounds(profile);
+      !bounded) {
+    return SharedCheckRefusal{bounded.error(), 2};
+  }
+  return std::nullopt;
+}
+
+}  // namespace hv::sketch::internal

@@ -1,0 +1,20 @@
+// The shared profile check as the sketch's profile uses it: validation, then the bounds check.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "compute/profile.hpp"
+#include "compute/profile_error.hpp"
+
+namespace hv::sketch::internal {
+
+struct SharedCheckRefusal {
+  compute::ProfileError error;
+  std::uint8_t stage = 1;  // 1 validation, 2 the bounds check
+};
+
+// The first refusal of validation (stage 1) or, when that passes, of the bounds check (stage 2).
+[[nodiscard]] std::optional<SharedCheckRefusal> run_shared_checks(const compute::Profile& profile);
+
+}  // namespace hv::sketch::internal

@@ -1,0 +1,96 @@
+#include "workbench/ui/style.hpp"
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "platform/check.hpp"
+
+namespace hv::ui {
+namespace {
+
+constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+
+struct FontSlot {
+  const char* file;
+  float size;
+};
+
+// The atlas, in order; lookups go by this table's index.
+constexpr std::array<FontSlot, 11> kFonts = {{
+    {"DejaVuSans.ttf", 12.5f},  // first: Body and Button, ImGui's default font
+    {"DejaVuSans.ttf", 10.5f},
+    {"DejaVuSans.ttf", 11.0f},
+    {"DejaVuSans.ttf", 11.5f},
+    {"DejaVuSans.ttf", 12.0f},
+    {"DejaVuSans.ttf", 13.0f},
+    {"DejaVuSans.ttf", 14.0f},
+    {"DejaVuSans.ttf", 14.5f},
+    {"DejaVuSans-Bold.ttf", 14.0f},
+    {"DejaVuSansMono.ttf", 11.0f},
+    {"DejaVuSansMono.ttf", 11.5f},
+}};
+
+ImFont* font_at(std::size_t index) {
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  HV_CHECK(atlas->Fonts.Size == static_cast<int>(kFonts.size()), "the fonts are loaded");
+  return atlas->Fonts[static_cast<int>(index)];
+}
+
+ImFont* find(const char* file, float size) {
+  for (std::size_t i = 0; i < kFonts.size(); ++i) {
+    if (std::string_view(kFonts[i].file) == file && kFonts[i].size == size) return font_at(i);
+  }
+  HV_CHECK(false, "a font of a listed size");
+  return nullptr;
+}
+
+}  // namespace
+
+void apply_style() {
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.ItemSpacing = ImVec2(6, 4);
+  style.FramePadding = ImVec2(7, 2);
+
+  ImGuiIO& io = ImGui::GetIO();
+  if (io.Fonts->Fonts.Size == static_cast<int>(kFonts.size())) return;
+  io.Fonts->Clear();
+  for (const auto& slot : kFonts) {
+    const std::string path = std::string(kFontFolder) + slot.file;
+    if (!std::filesystem::is_regular_file(path)) {
+      const std::string text = "the font " + path + " (install fonts-dejavu-core)";
+      platform::check_failed(text.c_str(), __FILE__, __LINE__);
+    }
+    ImFontConfig config;
+    config.OversampleH = 2;
+    config.OversampleV = 1;
+    io.Fonts->AddFontFromFileTTF(path.c_str(), slot.size, &config);
+  }
+  io.FontDefault = font_at(0);
+}
+
+void apply_theme(bool dark) {
+  // The colour presets write colours only, so the sizes set above stay.
+  if (dark) {
+    ImGui::StyleColorsDark();
+  } else {
+    ImGui::StyleColorsLight();
+  }
+}
+
+ImFont* text_style_font(TextStyle style) {
+  switch (style) {
+    case TextStyle::heading: return find("DejaVuSans.ttf", 14.0f);
+    case TextStyle::body:
+    case TextStyle::button: return font_at(0);
+    case TextStyle::monospace: return find("DejaVuSansMono.ttf", 11.5f);
+    case TextStyle::small: return find("DejaVuSans.ttf", 10.5f);
+  }
+  return font_at(0);
+}
+
+ImFont* sans_font(float size) { return find("DejaVuSans.ttf", size); }
+ImFont* bold_font() { return find("DejaVuSans-Bold.ttf", 14.0f); }
+ImFont* mono_font(float size) { return find("DejaVuSansMono.ttf", size); }
+
+}  // namespace hv::ui

@@ -1,0 +1,71 @@
+#include "workbench/ui/text_styles.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "workbench/ui/style.hpp"
+
+namespace hv::ui {
+namespace {
+
+void wrapped(std::string_view text, ImFont* font, Rgba colour) {
+  ImGui::PushFont(font);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(to_imgui(colour)));
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+}
+
+}  // namespace
+
+void section_heading(std::string_view text, const Palette& palette) {
+  wrapped(text, bold_font(), palette[PaletteEntry::text]);
+}
+
+void hint_text(std::string_view text, const Palette& palette) {
+  wrapped(text, text_style_font(TextStyle::body), palette[PaletteEntry::muted_text]);
+}
+
+void colour_text(std::string_view text, Rgba colour) {
+  wrapped(text, text_style_font(TextStyle::body), colour);
+}
+
+void small_colour_text(std::string_view text, Rgba colour) {
+  wrapped(text, text_style_font(TextStyle::small), colour);
+}
+
+std::optional<std::uint32_t> focused_widget(bool viewport_focused) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId) return g.ActiveId;
+  if (viewport_focused) return kViewportWidgetId;
+  if (g.NavId != 0 && !g.NavDisableHighlight) return g.NavId;
+  return std::nullopt;
+}
+
+void draw_focus_ring(const AccessibilityRegistry& registry, const Palette& palette,
+                     std::optional<std::uint32_t> focused) {
+  if (!focused) return;
+  const auto rect = registry.last_frame_rect(*focused);
+  if (!rect) return;
+  ImDrawList* list = ImGui::GetForegroundDrawList();
+  const ImU32 accent = to_imgui(palette[PaletteEntry::accent]);
+  if (*focused == kViewportWidgetId) {
+    list->AddRect({rect->x0 + 1.5f, rect->y0 + 1.5f}, {rect->x1 - 1.5f, rect->y1 - 1.5f}, accent,
+                  0.0f, 0, 3.0f);
+  } else {
+    list->AddRect({rect->x0 - 1.5f, rect->y0 - 1.5f}, {rect->x1 + 1.5f, rect->y1 + 1.5f}, accent,
+                  3.0f, 0, 2.0f);
+  }
+}
+
+float modal_width(float available, float maximum) {
+  if (std::isnan(available)) return maximum;
+  return std::max(std::min(available - 80.0f, maximum), 280.0f);
+}
+
+}  // namespace hv::ui

@@ -1,0 +1,44 @@
+// The workbench's few text looks, the keyboard focus ring and the modal width rule.
+//
+// The text routines draw one widget in the current layout; their texts wrap at the available
+// width. Colours are palette colours.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "workbench/ui/accessibility.hpp"
+#include "workbench/ui/palette.hpp"
+
+namespace hv::ui {
+
+// The 3D viewport's widget id: the focus ring and the keyboard focus know it by this id.
+inline constexpr std::uint32_t kViewportWidgetId = 0x76696577;  // "view"
+
+// Accessibility names of two controls drawn elsewhere.
+inline constexpr const char* kUnsavedChangesName = "Unsaved changes";
+inline constexpr const char* kLicenseNoticeName = "License notice";
+
+void section_heading(std::string_view text, const Palette& palette);  // bold, text colour
+void hint_text(std::string_view text, const Palette& palette);        // muted text colour
+void colour_text(std::string_view text, Rgba colour);
+void small_colour_text(std::string_view text, Rgba colour);  // the Small text style
+
+// The widget with the keyboard focus: the active text field, else the viewport while
+// `viewport_focused` is set, else ImGui's keyboard-navigation item while its highlight shows,
+// else none.
+[[nodiscard]] std::optional<std::uint32_t> focused_widget(bool viewport_focused);
+
+// Draws the ring around the focused widget's rectangle of the last frame, on the foreground
+// layer in the accent colour: for the viewport a 3 px stroke 1.5 px inside its edge with square
+// corners, for any other widget a 2 px stroke 1.5 px outside with corner radius 3. Nothing when
+// no widget is focused or the widget has no rectangle.
+void draw_focus_ring(const AccessibilityRegistry& registry, const Palette& palette,
+                     std::optional<std::uint32_t> focused);
+
+// The width of a modal window: available − 80, at most `maximum`, at least 280; a NaN width
+// gives the maximum.
+[[nodiscard]] float modal_width(float available, float maximum);
+
+}  // namespace hv::ui
