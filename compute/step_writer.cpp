@@ -62,9 +62,9 @@ fmt::appender fmt::formatter<hv::compute::StepRef>::format(hv::compute::StepRef 
 namespace hv::compute {
 namespace {
 
-constexpr Direction kUp{0, 0, 1};
-constexpr Direction kDown{0, 0, -1};
-constexpr Direction kXAxis{1, 0, 0};
+constexpr StepDirection kUp{0, 0, 1};
+constexpr StepDirection kDown{0, 0, -1};
+constexpr StepDirection kXAxis{1, 0, 0};
 
 std::int64_t half_nm_of(std::int64_t e10) { return e10 / 5000; }
 
@@ -133,12 +133,12 @@ std::uint64_t write_cartesian_point(StepWriter& w, Point2 point_half_nm, std::in
                   MmHalfNm{point_half_nm.y}, MmHalfNm{z_half_nm});
 }
 
-std::uint64_t write_direction(StepWriter& w, Direction d) {
+std::uint64_t write_direction(StepWriter& w, StepDirection d) {
   return w.entity("DIRECTION('',({}.,{}.,{}.))", d[0], d[1], d[2]);
 }
 
 std::uint64_t write_axis_placement(StepWriter& w, Point2 point_half_nm, std::int64_t z_half_nm,
-                                   Direction axis, Direction reference) {
+                                   StepDirection axis, StepDirection reference) {
   const std::uint64_t point = write_cartesian_point(w, point_half_nm, z_half_nm);
   const std::uint64_t a = write_direction(w, axis);
   const std::uint64_t r = write_direction(w, reference);
@@ -161,7 +161,7 @@ std::uint64_t write_arc_placement(StepWriter& w, const RingArc& arc, Point2 star
   return w.entity("AXIS2_PLACEMENT_3D('',#{},#{},#{})", point, a, r);
 }
 
-std::uint64_t write_line(StepWriter& w, std::uint64_t point, Direction direction) {
+std::uint64_t write_line(StepWriter& w, std::uint64_t point, StepDirection direction) {
   const std::uint64_t d = write_direction(w, direction);
   const std::uint64_t vector = w.entity("VECTOR('',#{},1.)", d);
   return w.entity("LINE('',#{},#{})", point, vector);

@@ -63,7 +63,8 @@ struct fmt::formatter<hv::compute::StepRef> : fmt::formatter<std::string_view> {
 
 namespace hv::compute {
 
-using Direction = std::array<std::int64_t, 3>;
+// A STEP direction: three integers, printed as they are (only the direction matters).
+using StepDirection = std::array<std::int64_t, 3>;
 
 [[nodiscard]] std::string format_mm_half_nm(std::int64_t value);
 [[nodiscard]] std::string format_mm_e10(std::int64_t value);
@@ -135,16 +136,16 @@ struct PlanarFaceKind {
 };
 
 std::uint64_t write_cartesian_point(StepWriter& w, Point2 point_half_nm, std::int64_t z_half_nm);
-std::uint64_t write_direction(StepWriter& w, Direction d);
+std::uint64_t write_direction(StepWriter& w, StepDirection d);
 // Point, axis, reference direction and the AXIS2_PLACEMENT_3D (returned).
 std::uint64_t write_axis_placement(StepWriter& w, Point2 point_half_nm, std::int64_t z_half_nm,
-                                   Direction axis, Direction reference);
+                                   StepDirection axis, StepDirection reference);
 // The placement of an arc's circle at height z, axis +Z, reference towards the arc's start
 // (start in e10).
 std::uint64_t write_arc_placement(StepWriter& w, const RingArc& arc, Point2 start_e10,
                                   std::int64_t z_half_nm);
-// Direction, VECTOR and the LINE (returned) through an existing point.
-std::uint64_t write_line(StepWriter& w, std::uint64_t point, Direction direction);
+// StepDirection, VECTOR and the LINE (returned) through an existing point.
+std::uint64_t write_line(StepWriter& w, std::uint64_t point, StepDirection direction);
 // The EDGE_CURVE of a span with e10 points at height z from vertex `from` to vertex `to`.
 std::uint64_t write_span_edge(StepWriter& w, const RingSpan& span, std::int64_t z_half_nm,
                               std::uint64_t from, std::uint64_t to);
