@@ -8,6 +8,41 @@
 #     is on.
 #     TEST_DEPS adds libraries the tests alone link.
 #   hv_program(NAME SRCS <files...> DEPS <targets...>)
+#   hv_golden_library(<source>)
+#     Builds the golden-file helper hv_golden (tests only) and the one `bless` target:
+#     `cmake --build <build> --target bless` copies every actual file a failed golden comparison
+#     left in <build>/golden-out over its reference and lists them.
+#
+# Sources under a folder's testdata/ belong to no library of the folder.
+
+# Script mode, run by the bless target: HV_BLESS_DIR holds, beside each actual file, a
+# "<actual>.reference" file naming the reference it replaces.
+if(CMAKE_SCRIPT_MODE_FILE)
+  if(NOT DEFINED HV_BLESS_DIR)
+    message(FATAL_ERROR "hv.cmake runs as a script only to bless: pass -DHV_BLESS_DIR=<dir>")
+  endif()
+  file(GLOB_RECURSE sidecars LIST_DIRECTORIES false "${HV_BLESS_DIR}/*.reference")
+  list(SORT sidecars)
+  if(NOT sidecars)
+    message(STATUS "bless: nothing to accept in ${HV_BLESS_DIR}")
+  endif()
+  foreach(sidecar ${sidecars})
+    string(REGEX REPLACE "\\.reference$" "" actual "${sidecar}")
+    file(STRINGS "${sidecar}" reference LIMIT_COUNT 1)
+    if(NOT EXISTS "${actual}" OR reference STREQUAL "")
+      message(FATAL_ERROR "bless: ${sidecar} names no actual file or no reference")
+    endif()
+    get_filename_component(reference_dir "${reference}" DIRECTORY)
+    file(MAKE_DIRECTORY "${reference_dir}")
+    file(COPY_FILE "${actual}" "${reference}")
+    message(STATUS "bless: ${reference}")
+    # The scene's diff images go with its actual files.
+    string(REGEX REPLACE "\\.actual\\.[^./]*$" "" scene "${actual}")
+    file(GLOB diffs "${scene}.diff.*")
+    file(REMOVE "${actual}" "${sidecar}" ${diffs})
+  endforeach()
+  return()
+endif()
 
 if(NOT HV_FUZZ)
   find_program(HV_CCACHE ccache)
@@ -55,7 +90,9 @@ function(hv_library NAME)
   set(test_srcs)
   set(fuzz_srcs)
   foreach(src ${all_srcs})
-    if(src MATCHES "_test\\.cpp$")
+    if(src MATCHES "(^|/)testdata/")
+      continue()
+    elseif(src MATCHES "_test\\.cpp$")
       list(APPEND test_srcs ${src})
     elseif(src MATCHES "_fuzz\\.cpp$")
       list(APPEND fuzz_srcs ${src})
@@ -102,4 +139,20 @@ function(hv_program NAME)
   add_executable(${NAME} ${A_SRCS})
   hv_apply_flags(${NAME})
   target_link_libraries(${NAME} PRIVATE ${A_DEPS})
+endfunction()
+
+function(hv_golden_library SRC)
+  if(NOT HV_TESTS OR TARGET hv_golden)
+    return()
+  endif()
+  add_library(hv_golden STATIC ${SRC})
+  hv_apply_flags(hv_golden)
+  target_link_libraries(hv_golden PUBLIC GTest::gtest)
+  set(out ${CMAKE_BINARY_DIR}/golden-out)
+  target_compile_definitions(hv_golden PRIVATE HV_GOLDEN_OUT="${out}"
+    HV_CMAKE_COMMAND="${CMAKE_COMMAND}" HV_BLESS_SCRIPT="${PROJECT_SOURCE_DIR}/cmake/hv.cmake")
+  add_library(hv::golden ALIAS hv_golden)
+  add_custom_target(bless
+    COMMAND ${CMAKE_COMMAND} -DHV_BLESS_DIR=${out} -P ${PROJECT_SOURCE_DIR}/cmake/hv.cmake
+    COMMENT "Accepting the actual files of failed golden comparisons" USES_TERMINAL VERBATIM)
 endfunction()

@@ -112,12 +112,18 @@ std::optional<Feed> verify_installation(const std::string& folder, std::uint64_t
                                         std::string_view key_text, VerifyCounters* counters) {
   const auto dir = platform::open_folder(folder);
   if (!dir) return std::nullopt;
+  return verify_installation_at(*dir, expected_build, key_text, counters);
+}
+
+std::optional<Feed> verify_installation_at(const platform::UniqueFd& folder,
+                                           std::uint64_t expected_build, std::string_view key_text,
+                                           VerifyCounters* counters) {
+  const platform::UniqueFd* dir = &folder;
   // One byte over each limit is enough to fail the feed check without reading a huge file.
-  const auto feed_bytes =
-      platform::read_regular_file(std::string(kFeedName), kFeedLimit + 1, &*dir);
+  const auto feed_bytes = platform::read_regular_file(std::string(kFeedName), kFeedLimit + 1, dir);
   if (!feed_bytes) return std::nullopt;
   const auto sig_bytes =
-      platform::read_regular_file(std::string(kSignatureName), kSignatureSize + 1, &*dir);
+      platform::read_regular_file(std::string(kSignatureName), kSignatureSize + 1, dir);
   if (!sig_bytes) return std::nullopt;
   auto feed = verify_feed(*feed_bytes, *sig_bytes, key_text);
   if (!feed || feed->build != expected_build) return std::nullopt;
@@ -125,7 +131,7 @@ std::optional<Feed> verify_installation(const std::string& folder, std::uint64_t
   const std::array<std::pair<std::string_view, const std::string*>, 2> programs = {
       std::pair{kWorkbenchProgram, &feed->workbench}, std::pair{kWorkerProgram, &feed->worker}};
   for (const auto& [name, digest] : programs) {
-    auto file = platform::open_regular(std::string(name), &*dir);
+    auto file = platform::open_regular(std::string(name), dir);
     if (!file) return std::nullopt;
     // A program that cannot be started could never run from this folder.
     if ((file->mode & 0111) == 0) return std::nullopt;

@@ -17,6 +17,7 @@
 
 #include "launcher/setup.hpp"
 #include "platform/ed25519.hpp"
+#include "platform/file.hpp"
 
 namespace hv::launcher {
 
@@ -61,5 +62,10 @@ struct VerifyCounters {
                                                       std::uint64_t expected_build,
                                                       std::string_view key_text,
                                                       VerifyCounters* counters = nullptr);
+// The same check of a folder already opened (and perhaps locked) by the caller.
+[[nodiscard]] std::optional<Feed> verify_installation_at(const platform::UniqueFd& folder,
+                                                         std::uint64_t expected_build,
+                                                         std::string_view key_text,
+                                                         VerifyCounters* counters = nullptr);
 
 }  // namespace hv::launcher

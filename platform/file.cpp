@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,9 +128,10 @@ std::expected<void, FileError> write_file_in_place(const std::string& path,
   return {};
 }
 
-std::expected<UniqueFd, FileError> open_folder(const std::string& path, bool no_follow) {
+std::expected<UniqueFd, FileError> open_folder(const std::string& path, bool no_follow,
+                                               const UniqueFd* parent) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0);
-  UniqueFd fd(::open(path.c_str(), flags));
+  UniqueFd fd(::openat(parent != nullptr ? parent->get() : AT_FDCWD, path.c_str(), flags));
   if (!fd.valid()) return last_error();
   return fd;
 }
@@ -159,6 +161,102 @@ std::expected<std::vector<std::string>, FileError> list_folder(const std::string
 std::expected<void, FileError> sync_fd(const UniqueFd& fd) {
   if (::fsync(fd.get()) != 0) return last_error();
   return {};
+}
+
+std::expected<void, FileError> make_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) != 0) return last_error();
+  return {};
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::expected<void, FileError> set_mode(const std::string& path, std::uint32_t mode) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) return last_error();
+  if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return last_error();
+  return {};
+}
+
+std::expected<void, FileError> sync_path(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) return last_error();
+  return sync_fd(fd);
+}
+
+std::expected<void, FileError> rename_path(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  return {};
+}
+
+std::expected<void, FileError> remove_at(const UniqueFd& folder, const std::string& name,
+                                         bool folder_entry) {
+  if (::unlinkat(folder.get(), name.c_str(), folder_entry ? AT_REMOVEDIR : 0) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+namespace {
+
+// Empties the opened folder `dir`, depth first; the first error is kept in `first`.
+void empty_folder(int dir, int depth, int& first) {
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (first == 0) first = errno;
+    return;
+  }
+  DIR* stream = ::fdopendir(fd);
+  if (stream == nullptr) {
+    if (first == 0) first = errno;
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(stream);
+  for (const std::string& name : names) {
+    if (::unlinkat(dir, name.c_str(), 0) == 0) continue;
+    const int error = errno;
+    // A folder answers EISDIR; anything else is a real failure.
+    if (error != EISDIR && error != EPERM) {
+      if (first == 0) first = error;
+      continue;
+    }
+    const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (sub < 0) {
+      if (first == 0) first = errno;
+      continue;
+    }
+    if (depth < 64) empty_folder(sub, depth + 1, first);
+    ::close(sub);
+    if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && first == 0) first = errno;
+  }
+}
+
+}  // namespace
+
+std::expected<void, FileError> remove_tree(const std::string& path) {
+  UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  if (!dir.valid()) return last_error();
+  int first = 0;
+  empty_folder(dir.get(), 0, first);
+  dir.reset();
+  if (::rmdir(path.c_str()) != 0 && first == 0) first = errno;
+  if (first != 0) return system_error(first);
+  return {};
+}
+
+std::expected<void, FileError> try_lock(const UniqueFd& fd, bool exclusive) {
+  for (;;) {
+    if (::flock(fd.get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return {};
+    if (errno != EINTR) return last_error();
+  }
 }
 
 std::string join_path(std::string_view folder, std::string_view name) {

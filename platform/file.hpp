@@ -89,9 +89,11 @@ struct RegularFile {
 [[nodiscard]] std::expected<void, FileError> write_file_in_place(const std::string& path,
                                                                  std::string_view bytes);
 
-// Opens a folder as a descriptor (O_DIRECTORY; with `no_follow`, a link is refused).
+// Opens a folder as a descriptor (O_DIRECTORY; with `no_follow`, a link is refused). A relative
+// path is taken from `parent` when it is given.
 [[nodiscard]] std::expected<UniqueFd, FileError> open_folder(const std::string& path,
-                                                             bool no_follow = false);
+                                                             bool no_follow = false,
+                                                             const UniqueFd* parent = nullptr);
 
 // The names in a folder, without "." and "..", sorted bytewise.
 [[nodiscard]] std::expected<std::vector<std::string>, FileError> list_folder(
@@ -99,6 +101,35 @@ struct RegularFile {
 
 // Flushes a file's or a folder's contents to the disk.
 [[nodiscard]] std::expected<void, FileError> sync_fd(const UniqueFd& fd);
+
+// Creates one folder (mode 0755 less the umask); an existing name fails with EEXIST.
+[[nodiscard]] std::expected<void, FileError> make_folder(const std::string& path);
+
+// True when the name's metadata can be read (links followed).
+[[nodiscard]] bool path_exists(const std::string& path);
+
+// Sets the permission bits of a file (links not followed: a link fails).
+[[nodiscard]] std::expected<void, FileError> set_mode(const std::string& path, std::uint32_t mode);
+
+// Opens a file or folder read-only, without following a link, and flushes it to the disk.
+[[nodiscard]] std::expected<void, FileError> sync_path(const std::string& path);
+
+// rename(2): moves `from` to `to`, replacing a file or an empty folder there.
+[[nodiscard]] std::expected<void, FileError> rename_path(const std::string& from,
+                                                         const std::string& to);
+
+// Removes the name `name` inside an opened folder: a file, or with `folder_entry` an empty folder.
+[[nodiscard]] std::expected<void, FileError> remove_at(const UniqueFd& folder,
+                                                       const std::string& name,
+                                                       bool folder_entry = false);
+
+// Removes a folder and everything in it; links inside are removed, never followed. The first
+// failure is returned after the rest has been tried.
+[[nodiscard]] std::expected<void, FileError> remove_tree(const std::string& path);
+
+// flock(2) without waiting on an opened file or folder: shared or exclusive. A lock another
+// descriptor holds fails with "would block". The lock goes with the descriptor.
+[[nodiscard]] std::expected<void, FileError> try_lock(const UniqueFd& fd, bool exclusive);
 
 // `folder` + "/" + `name` (no separator is doubled when `folder` ends with "/").
 [[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);

@@ -79,4 +79,14 @@ bool is_existing_folder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::optional<std::string> data_root() {
+  for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME"}) {
+    if (const char* v = std::getenv(name); v != nullptr) return std::string(v);
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr) {
+    return std::string(home) + "/.local/share";
+  }
+  return std::nullopt;
+}
+
 }  // namespace hv::platform

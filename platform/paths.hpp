@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ namespace hv::platform {
 // system's error words of the first step that failed ("not a directory" when a component
 // names a file).
 [[nodiscard]] std::expected<void, std::string> create_folders(const std::string& path);
+
+// The folder that holds per-user program data: LOCALAPPDATA when set, else XDG_DATA_HOME, else
+// HOME + "/.local/share"; absent when none of them is set.
+[[nodiscard]] std::optional<std::string> data_root();
 
 // True when the path names an existing folder, symbolic links followed.
 [[nodiscard]] bool is_existing_folder(const std::string& path);

@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/this_process.hpp"
+
 extern char** environ;
 
 namespace hv::platform {

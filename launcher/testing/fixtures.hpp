@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "launcher/setup.hpp"
 #include "platform/process.hpp"
 
@@ -31,6 +33,10 @@ struct TempDir {
 
 void write_file(const fs::path& path, std::string_view bytes);
 [[nodiscard]] std::string read_file(const fs::path& path);
+
+// The first line a child writes to its piped standard output, without the line feed (empty when
+// it ends first).
+std::string first_line(platform::Child& child);
 
 // Runs a program (not through a shell) and returns its standard output; fails the test and
 // returns nothing when it does not end with 0.
@@ -104,5 +110,85 @@ struct BuildFiles {
 // Writes the four files into `folder` (created) with a feed of `build`; returns them.
 BuildFiles make_build_folder(const fs::path& folder, std::uint64_t build,
                              BuildFiles files = BuildFiles{});
+
+// The test programs built beside the tests.
+[[nodiscard]] std::string bin_path(std::string_view name);
+// The fake workbench's bytes (it is also used as the worker: any file will do there).
+[[nodiscard]] const std::string& fake_workbench_bytes();
+
+// A launcher folder: the fake workbench as halvermoss-workbench, a worker file, and with
+// `with_launcher` a copy of the shipped halvermoss-launcher.
+fs::path make_launcher_folder(const fs::path& folder, bool with_launcher = false);
+
+// A signed build folder whose workbench is the fake.
+BuildFiles make_fake_build(const fs::path& folder, std::uint64_t build);
+
+// Serves a build from `server`: its feed and signature and both programs under the build's
+// number; the workbench is the fake.
+BuildFiles publish_build(const TestServer& server, std::uint64_t build);
+
+struct Box {
+  std::string caption;
+  std::uint32_t flags = 0;
+  std::string text;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+// One start of the fake workbench: its arguments (decoded), argv[0], folder and own path.
+struct FakeRun {
+  std::vector<std::string> argv;
+  std::string argv0;
+  std::string cwd;
+  std::string exe;
+};
+
+struct Launch {
+  // The harness by default; with `program` set, that program (the shipped launcher) is run and
+  // the setup fields below are not used.
+  std::string program;
+  fs::path launcher_folder;
+  std::optional<std::string> data_root;  // LOCALAPPDATA; absent: not set
+  std::vector<int> answers;
+  std::string primary = "https://127.0.0.1:1";
+  std::string backup = "https://127.0.0.1:1";
+  std::uint64_t built_in = 2026121704;
+  std::optional<std::uint64_t> now;
+  std::optional<std::string> kill_after;
+  std::vector<std::string> args;
+  std::vector<std::string> env;  // more "NAME=value" texts (HV_FAKE_* and the like)
+  std::string working_folder;
+};
+
+struct LaunchResult {
+  platform::ExitStatus status;
+  std::string out;
+  std::string err;
+  std::vector<Box> boxes;
+  std::vector<FakeRun> runs;
+};
+
+// Runs one launch to its end, with an environment of only LOCALAPPDATA, CURL_CA_BUNDLE, the
+// fake workbench's record file and `env`; `work` receives the setup, box log and record.
+LaunchResult launch(const Launch& l, const fs::path& work);
+
+// The data folder of a LOCALAPPDATA root.
+[[nodiscard]] fs::path data_of(const std::string& root);
+
+// A launcher folder with the fake workbench and a fresh LOCALAPPDATA root, for suites that run
+// whole launches.
+class LaunchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  [[nodiscard]] fs::path data() const { return data_of(*base.data_root); }
+  // Writes preferences.json into the data folder (created).
+  void set_prefs(std::string_view text) const;
+  LaunchResult run(const Launch& l, std::string_view work = "work") {
+    return launch(l, dir.path / work);
+  }
+
+  TempDir dir;
+  Launch base;
+};
 
 }  // namespace hv::launcher::testing

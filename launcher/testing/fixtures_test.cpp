@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "launcher/harness/setup.hpp"
 #include "platform/hex.hpp"
 #include "platform/json_record.hpp"
 #include "platform/sha256.hpp"
@@ -148,6 +149,17 @@ std::string TestKey::sign(std::string_view bytes) const {
       .value_or("");
 }
 
+std::string first_line(platform::Child& child) {
+  std::string line;
+  char buf[64];
+  while (line.find('\n') == std::string::npos) {
+    auto got = platform::read_some(child.output(), buf);
+    if (!got || *got == 0) return {};
+    line.append(buf, *got);
+  }
+  return line.substr(0, line.find('\n'));
+}
+
 std::optional<std::string> LoggedRequest::header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
     if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
@@ -180,14 +192,7 @@ TestServer::TestServer() {
     return;
   }
   child_.emplace(std::move(*child));
-  std::string line;
-  char buf[64];
-  while (line.find('\n') == std::string::npos) {
-    auto got = platform::read_some(child_->output(), buf);
-    if (!got || *got == 0) break;
-    line.append(buf, *got);
-  }
-  port_ = static_cast<std::uint16_t>(std::atoi(line.c_str()));
+  port_ = static_cast<std::uint16_t>(std::atoi(first_line(*child_).c_str()));
   EXPECT_NE(port_, 0) << "server gave no port";
   write_file(log_dir_.at("log"), "");
 }
@@ -260,6 +265,185 @@ BuildFiles make_build_folder(const fs::path& folder, std::uint64_t build, BuildF
   write_file(folder / "feed.json", files.feed);
   write_file(folder / "feed.sig", files.sig);
   return files;
+}
+
+}  // namespace hv::launcher::testing
+
+namespace hv::launcher::testing {
+
+constexpr auto json_shape(std::type_identity<Box>) {
+  using namespace hv::platform::json;
+  return record<Box>("Box", field("caption", &Box::caption), field("flags", &Box::flags),
+                     field("text", &Box::text));
+}
+
+namespace {
+
+struct FakeLine {
+  std::vector<std::string> argv;
+  std::string argv0, cwd, exe;
+};
+constexpr auto json_shape(std::type_identity<FakeLine>) {
+  using namespace hv::platform::json;
+  return record<FakeLine>("FakeLine", field("argv", &FakeLine::argv),
+                          field("argv0", &FakeLine::argv0), field("cwd", &FakeLine::cwd),
+                          field("exe", &FakeLine::exe));
+}
+
+template <class T>
+std::vector<T> read_lines(const fs::path& path) {
+  std::vector<T> out;
+  std::istringstream lines(read_file(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto r = platform::read_json<T>(line);
+    if (!r) {
+      ADD_FAILURE() << path << ": " << r.error().text();
+      continue;
+    }
+    out.push_back(std::move(*r));
+  }
+  return out;
+}
+
+void make_executable(const fs::path& p) {
+  fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec);
+}
+
+}  // namespace
+
+std::string bin_path(std::string_view name) {
+  return std::string(HV_BIN_DIR "/") + std::string(name);
+}
+
+const std::string& fake_workbench_bytes() {
+  static const std::string bytes = read_file(bin_path("launcher-fake-workbench"));
+  return bytes;
+}
+
+fs::path make_launcher_folder(const fs::path& folder, bool with_launcher) {
+  fs::create_directories(folder);
+  write_file(folder / "halvermoss-workbench", fake_workbench_bytes());
+  make_executable(folder / "halvermoss-workbench");
+  write_file(folder / "halvermoss-worker", "worker");
+  make_executable(folder / "halvermoss-worker");
+  if (with_launcher) {
+    fs::copy_file(bin_path("halvermoss-launcher"), folder / "halvermoss-launcher",
+                  fs::copy_options::overwrite_existing);
+  }
+  return folder;
+}
+
+BuildFiles make_fake_build(const fs::path& folder, std::uint64_t build) {
+  BuildFiles files;
+  files.workbench = fake_workbench_bytes();
+  files.worker = fmt::format("worker of {}", build);
+  return make_build_folder(folder, build, files);
+}
+
+BuildFiles publish_build(const TestServer& server, std::uint64_t build) {
+  BuildFiles files;
+  files.workbench = fake_workbench_bytes();
+  files.worker = fmt::format("worker of {}", build);
+  files.feed = feed_text(build, files.workbench, files.worker);
+  files.sig = test_key().sign(files.feed);
+  server.put("updates/linux-x64/feed.json", files.feed);
+  server.put("updates/linux-x64/feed.sig", files.sig);
+  server.put(fmt::format("updates/linux-x64/{}/halvermoss-workbench", build), files.workbench);
+  server.put(fmt::format("updates/linux-x64/{}/halvermoss-worker", build), files.worker);
+  return files;
+}
+
+fs::path data_of(const std::string& root) { return fs::path(root) / "Halvermoss" / "Beta"; }
+
+LaunchResult launch(const Launch& l, const fs::path& work) {
+  fs::create_directories(work);
+  const fs::path box_log = work / "boxes.jsonl";
+  const fs::path record = work / "fake.jsonl";
+  std::error_code ec;
+  fs::remove(box_log, ec);
+  fs::remove(record, ec);
+  write_file(box_log, "");
+
+  platform::ChildCommand command;
+  if (l.program.empty()) {
+    harness::HarnessSetup h;
+    h.launcher_folder = l.launcher_folder.string();
+    h.built_in_build = l.built_in;
+    h.primary = l.primary;
+    h.backup = l.backup;
+    h.key_pem = test_key().pem;
+    h.key_hex = test_key().hex;
+    h.answers = l.answers;
+    h.box_log = box_log.string();
+    h.now = l.now;
+    h.kill_after = l.kill_after;
+    write_file(work / "setup.json", platform::write_json_compact(h));
+    command.program = bin_path("launcher-harness");
+    command.arguments = {"--setup", (work / "setup.json").string(), "--"};
+  } else {
+    command.program = l.program;
+  }
+  command.arguments.insert(command.arguments.end(), l.args.begin(), l.args.end());
+  std::vector<std::string> env = {"CURL_CA_BUNDLE=" + pki().ca_file,
+                                  "HV_FAKE_RECORD=" + record.string()};
+  if (l.data_root) env.push_back("LOCALAPPDATA=" + *l.data_root);
+  if (const char* asan = std::getenv("ASAN_OPTIONS"))
+    env.push_back(std::string("ASAN_OPTIONS=") + asan);
+  env.insert(env.end(), l.env.begin(), l.env.end());
+  command.environment = env;
+  command.working_folder = l.working_folder;
+  command.input = platform::StreamMode::null;
+  command.output = platform::StreamMode::pipe;
+  command.error = platform::StreamMode::pipe;
+  platform::RunOptions o;
+  o.output_cap = 1 << 20;
+  o.error_cap = 1 << 20;
+  o.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  LaunchResult result;
+  auto r = platform::run_child(command, o);
+  if (!r) {
+    ADD_FAILURE() << "launch did not complete: fault " << static_cast<int>(r.error().fault);
+    if (r.error().status) result.status = *r.error().status;
+  } else {
+    result.status = r->status;
+    result.out = r->output;
+    result.err = r->error;
+  }
+  result.boxes = read_lines<Box>(box_log);
+  for (FakeLine& line : read_lines<FakeLine>(record)) {
+    FakeRun run;
+    for (const std::string& hex : line.argv) {
+      std::string arg;
+      for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        arg.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+      }
+      run.argv.push_back(arg);
+    }
+    run.argv0 = line.argv0;
+    run.cwd = line.cwd;
+    run.exe = line.exe;
+    result.runs.push_back(std::move(run));
+  }
+  return result;
+}
+
+}  // namespace hv::launcher::testing
+
+namespace hv::launcher::testing {
+
+void LaunchTest::SetUpTestSuite() { trust_test_authority(); }
+
+void LaunchTest::SetUp() {
+  make_launcher_folder(dir.path / "app");
+  base.launcher_folder = dir.path / "app";
+  base.data_root = dir.at("local");
+}
+
+void LaunchTest::set_prefs(std::string_view text) const {
+  fs::create_directories(data());
+  write_file(data() / "preferences.json", text);
 }
 
 }  // namespace hv::launcher::testing

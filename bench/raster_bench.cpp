@@ -1,0 +1,258 @@
+// The software rasteriser on an orbit: every frame turns the camera by 0.57° and draws again.
+// The reference is Mesa's llvmpipe through OSMesa, offscreen, drawing the same triangles with our
+// face colours, the same orthographic projection, depth test and back-face culling; both must
+// cover the same pixels to within 0.1 %.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/osmesa.h>
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "workbench/viewport/internal/test_meshes.hpp"
+#include "workbench/viewport/raster.hpp"
+
+namespace {
+
+using hv::viewport::Camera;
+using hv::viewport::RasterImage;
+using hv::viewport::RasterRequest;
+using hv::viewport::RasterSize;
+using hv::viewport::RasterStyle;
+using hv::viewport::internal::TestMesh;
+
+constexpr double kYawStepDeg = 0.57;
+constexpr double kPitchDeg = 30;
+
+// 275 teeth of 15 vertices, radii 92 and 100 mm, 50 mm high, fan caps: 16,500 triangles on
+// 8,252 vertices.
+const TestMesh& gear() {
+  static const TestMesh mesh = hv::viewport::internal::gear_mesh(275, 92, 100, 50);
+  return mesh;
+}
+
+const TestMesh& box() {
+  static const TestMesh mesh = hv::viewport::internal::box_mesh(40000000, 20000000, 10000000);
+  return mesh;
+}
+
+std::uint32_t face_colour(std::uint32_t t) {
+  return (0x50 + t % 64) | (0x80 + t % 32) << 8 | 0xb0 << 16;
+}
+
+RasterStyle style() {
+  RasterStyle s;
+  s.face_colour = face_colour;
+  s.edge_rgb = {16, 16, 16};
+  s.alpha = 255;
+  return s;
+}
+
+Camera fitted(const TestMesh& mesh, RasterSize size) {
+  hv::viewport::Vec3 lo{1e300, 1e300, 1e300};
+  hv::viewport::Vec3 hi{-1e300, -1e300, -1e300};
+  for (const auto& v : mesh.vertices_nm) {
+    lo = {std::min(lo.x, v.x / 1e6), std::min(lo.y, v.y / 1e6), std::min(lo.z, v.z / 1e6)};
+    hi = {std::max(hi.x, v.x / 1e6), std::max(hi.y, v.y / 1e6), std::max(hi.z, v.z / 1e6)};
+  }
+  Camera camera{0, kPitchDeg, {}, 1};
+  hv::viewport::fit_camera_to_box(camera, lo, hi, {size.width, size.height});
+  return camera;
+}
+
+RasterImage ours(const TestMesh& mesh, const Camera& camera, RasterSize size, unsigned threads) {
+  return hv::viewport::rasterize_mesh({mesh.vertices_nm, mesh.triangles, camera, size, 1},
+                                      style(), threads);
+}
+
+void orbit_ours(benchmark::State& state, const TestMesh& mesh, RasterSize size) {
+  const auto threads = static_cast<unsigned>(state.range(0));
+  Camera camera = fitted(mesh, size);
+  for (auto _ : state) {
+    RasterImage image = ours(mesh, camera, size, threads);
+    benchmark::DoNotOptimize(image.rgba.data());
+    hv::viewport::orbit_camera(camera, kYawStepDeg, 0);
+  }
+}
+
+void BM_RasterGear1000x600_Ours(benchmark::State& state) {
+  orbit_ours(state, gear(), {1000, 600});
+}
+
+void BM_RasterBox1000x600_Ours(benchmark::State& state) { orbit_ours(state, box(), {1000, 600}); }
+
+void BM_RasterGear4096_Ours(benchmark::State& state) { orbit_ours(state, gear(), {4096, 4096}); }
+
+// llvmpipe through OSMesa, drawing into a buffer of its own.
+class Llvmpipe {
+ public:
+  Llvmpipe(const TestMesh& mesh, const Camera& camera, std::uint64_t width, std::uint64_t height)
+      : width_(width), height_(height), pixels_(width * height * 4) {
+    context_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    if (context_ == nullptr ||
+        !OSMesaMakeCurrent(context_, pixels_.data(), GL_UNSIGNED_BYTE, static_cast<GLsizei>(width),
+                           static_cast<GLsizei>(height))) {
+      error_ = "OSMesa gave no context";
+      return;
+    }
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer_ = renderer != nullptr ? renderer : "";
+    // Non-indexed: every triangle its own three vertices, relative to the camera centre, in mm.
+    std::vector<float> positions;
+    std::vector<std::uint8_t> colours;
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+      const std::uint32_t c = face_colour(static_cast<std::uint32_t>(t));
+      for (const std::uint16_t k : mesh.triangles[t]) {
+        const auto& v = mesh.vertices_nm[k];
+        positions.push_back(static_cast<float>(v.x / 1e6 - camera.centre_mm.x));
+        positions.push_back(static_cast<float>(v.y / 1e6 - camera.centre_mm.y));
+        positions.push_back(static_cast<float>(v.z / 1e6 - camera.centre_mm.z));
+        colours.insert(colours.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                                       static_cast<std::uint8_t>(c >> 16), 255});
+      }
+    }
+    count_ = static_cast<GLsizei>(positions.size() / 3);
+    glGenBuffers(2, buffers_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)),
+                 positions.data(), GL_STATIC_DRAW);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers_[1]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colours.size()), colours.data(),
+                 GL_STATIC_DRAW);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glClearColor(0, 0, 0, 0);
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    // The depth along F stays within the mesh's radius of the centre.
+    double radius = 0;
+    for (std::size_t i = 0; i < positions.size(); i += 3) {
+      radius = std::max(radius, std::sqrt(double{positions[i]} * positions[i] +
+                                          double{positions[i + 1]} * positions[i + 1] +
+                                          double{positions[i + 2]} * positions[i + 2]));
+    }
+    radius_ = radius + 1;
+  }
+
+  ~Llvmpipe() {
+    if (context_ != nullptr) {
+      glDeleteBuffers(2, buffers_);
+      OSMesaDestroyContext(context_);
+    }
+  }
+  Llvmpipe(const Llvmpipe&) = delete;
+  Llvmpipe& operator=(const Llvmpipe&) = delete;
+
+  [[nodiscard]] const std::string& error() const { return error_; }
+  [[nodiscard]] const std::string& renderer() const { return renderer_; }
+
+  // The rasteriser's projection: x = cx + s (R·d), y (down) = cy − s (U·d), with R, U, F the
+  // modelview's rows and the ortho box placing (cx, cy) where ours does.
+  void draw(const Camera& camera, RasterSize size) {
+    const hv::viewport::ViewBasis b = hv::viewport::view_basis(camera);
+    const double s = camera.scale;
+    const double cx = size.width * 0.5;
+    const double cy = size.height * 0.5;
+    const auto w = static_cast<double>(width_);
+    const auto h = static_cast<double>(height_);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-cx / s, (w - cx) / s, (cy - h) / s, cy / s, -radius_, radius_);
+    const GLdouble view[16] = {b.right.x, b.up.x, b.forward.x, 0, b.right.y, b.up.y,
+                               b.forward.y, 0, b.right.z, b.up.z, b.forward.z, 0,
+                               0, 0, 0, 1};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(view);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, count_);
+    glFinish();
+  }
+
+  // Whether the pixel (column c, row r from the top) was drawn.
+  [[nodiscard]] bool covered(std::uint64_t c, std::uint64_t r) const {
+    return pixels_[4 * ((height_ - 1 - r) * width_ + c) + 3] != 0;
+  }
+
+ private:
+  std::uint64_t width_;
+  std::uint64_t height_;
+  std::vector<std::uint8_t> pixels_;
+  OSMesaContext context_ = nullptr;
+  GLuint buffers_[2] = {0, 0};
+  GLsizei count_ = 0;
+  double radius_ = 1;
+  std::string error_;
+  std::string renderer_;
+};
+
+void BM_RasterGear1000x600_Llvmpipe(benchmark::State& state) {
+  const RasterSize size{1000, 600};
+  Camera camera = fitted(gear(), size);
+  const RasterImage first = ours(gear(), camera, size, 1);
+  Llvmpipe gl(gear(), camera, first.width, first.height);
+  if (!gl.error().empty()) {
+    state.SkipWithError(gl.error().c_str());
+    return;
+  }
+  if (gl.renderer().find("llvmpipe") == std::string::npos) {
+    state.SkipWithError(("the renderer is not llvmpipe: " + gl.renderer()).c_str());
+    return;
+  }
+  gl.draw(camera, size);
+  std::uint64_t either = 0;
+  std::uint64_t differ = 0;
+  for (std::uint64_t r = 0; r < first.height; ++r) {
+    for (std::uint64_t c = 0; c < first.width; ++c) {
+      const bool a = first.triangle_ids[r * first.width + c] >= 0;
+      const bool b = gl.covered(c, r);
+      either += (a || b) ? 1 : 0;
+      differ += (a != b) ? 1 : 0;
+    }
+  }
+  const double share = either > 0 ? static_cast<double>(differ) / static_cast<double>(either) : 1;
+  state.counters["coverage_diff_pct"] = 100 * share;
+  if (share > 0.001) {
+    state.SkipWithError(
+        fmt::format("coverage differs in {} of {} pixels (over 0.1 %)", differ, either).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    gl.draw(camera, size);
+    hv::viewport::orbit_camera(camera, kYawStepDeg, 0);
+  }
+  state.SetLabel(gl.renderer());
+}
+
+const int kAllThreads = static_cast<int>(hv::viewport::max_raster_threads());
+
+BENCHMARK(BM_RasterGear1000x600_Ours)
+    ->Arg(1)
+    ->Arg(kAllThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1);
+BENCHMARK(BM_RasterBox1000x600_Ours)
+    ->Arg(1)
+    ->Arg(kAllThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
+BENCHMARK(BM_RasterGear4096_Ours)
+    ->Arg(kAllThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1);
+BENCHMARK(BM_RasterGear1000x600_Llvmpipe)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+
+}  // namespace

@@ -1,0 +1,66 @@
+// Saturating float-to-integer conversions and half-away-from-zero rounding for the camera and the
+// rasteriser.
+//
+// Every conversion clamps explicitly (an out-of-range conversion is undefined in C++) and maps NaN
+// to 0. Nothing here fails.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "curves/bigint.hpp"
+
+namespace hv::viewport::internal {
+
+// std::round (half away from zero) without the library call: below 2^52 the truncation and the
+// remainder v − trunc(v) are exact; larger values are whole numbers already.
+[[nodiscard]] inline double round_half_away(double v) {
+  if (!(std::abs(v) < 4503599627370496.0)) return v;
+  double t = static_cast<double>(static_cast<std::int64_t>(v));
+  const double rest = v - t;
+  if (rest >= 0.5) t += 1;
+  if (rest <= -0.5) t -= 1;
+  return t;
+}
+
+// v rounded half away from zero and converted to i64: beyond the range the nearest limit, NaN 0.
+[[nodiscard]] inline std::int64_t round_to_i64(double v) {
+  if (std::isnan(v)) return 0;
+  const double r = round_half_away(v);
+  if (r >= 9223372036854775808.0) return INT64_MAX;
+  if (r <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<std::int64_t>(r);
+}
+
+// v clamped to [lo, hi] and truncated to an integer, NaN counting as 0. lo and hi are small
+// enough to be exact doubles.
+[[nodiscard]] inline std::int64_t clamp_to_i64(double v, std::int64_t lo, std::int64_t hi) {
+  if (std::isnan(v)) v = 0;
+  if (v <= static_cast<double>(lo)) return lo;
+  if (v >= static_cast<double>(hi)) return hi;
+  return static_cast<std::int64_t>(v);
+}
+
+// ceil(v) clamped to [lo, hi], NaN counting as 0; the same as clamp_to_i64(std::ceil(v), lo, hi)
+// without the library call.
+[[nodiscard]] inline std::int64_t ceil_to_i64(double v, std::int64_t lo, std::int64_t hi) {
+  if (std::isnan(v)) v = 0;
+  if (v <= static_cast<double>(lo)) return lo;
+  if (v >= static_cast<double>(hi)) return hi;
+  auto t = static_cast<std::int64_t>(v);
+  if (static_cast<double>(t) < v) ++t;
+  return std::min(t, hi);
+}
+
+// A millimetre coordinate as whole nanometres: v · 1e6 rounded half away from zero, clamped to
+// ±1e30; a non-finite millimetre value gives 0.
+[[nodiscard]] inline curves::i128 mm_to_nm_i128(double v) {
+  if (!std::isfinite(v)) return 0;
+  const double nm = std::round(v * 1e6);
+  if (nm >= 1e30) return static_cast<curves::i128>(1e30);
+  if (nm <= -1e30) return -static_cast<curves::i128>(1e30);
+  return static_cast<curves::i128>(nm);
+}
+
+}  // namespace hv::viewport::internal
