@@ -29,10 +29,14 @@ LimitSketch limit_sketch() {
   for (int i = 0; i < 31; ++i) {
     rects.push_back(b.rectangle((10 + 60 * i) * kMm, 10 * kMm, 40 * kMm, 40 * kMm));
   }
-  const auto corner = [](sk::EntityId r, sk::WhichCorner c) { return sk::PointRef::corner_of(r, c); };
+  const auto corner = [](sk::EntityId r, sk::WhichCorner c) {
+    return sk::PointRef::corner_of(r, c);
+  };
   for (std::size_t i = 0; i + 1 < rects.size(); ++i) {
-    b.relate(sk::Horizontal{corner(rects[i], sk::WhichCorner::Sw), corner(rects[i + 1], sk::WhichCorner::Sw)});
-    b.relate(sk::Horizontal{corner(rects[i], sk::WhichCorner::Ne), corner(rects[i + 1], sk::WhichCorner::Ne)});
+    b.relate(sk::Horizontal{corner(rects[i], sk::WhichCorner::Sw),
+                            corner(rects[i + 1], sk::WhichCorner::Sw)});
+    b.relate(sk::Horizontal{corner(rects[i], sk::WhichCorner::Ne),
+                            corner(rects[i + 1], sk::WhichCorner::Ne)});
   }
   const auto p = [](sk::EntityId n) { return sk::PointRef::point(n); };
   b.relate(sk::Fixed{p(1), sk::Axis::X});
@@ -43,8 +47,10 @@ LimitSketch limit_sketch() {
   b.relate(sk::Vertical{p(4), p(1)});
   b.relate(sk::Fixed{corner(rects[0], sk::WhichCorner::Sw), sk::Axis::X});
   b.relate(sk::Fixed{corner(rects[0], sk::WhichCorner::Sw), sk::Axis::Y});
-  b.relate(sk::Vertical{corner(rects[0], sk::WhichCorner::Sw), corner(rects[0], sk::WhichCorner::Nw)});
-  b.relate(sk::Vertical{corner(rects[1], sk::WhichCorner::Sw), corner(rects[1], sk::WhichCorner::Nw)});
+  b.relate(
+      sk::Vertical{corner(rects[0], sk::WhichCorner::Sw), corner(rects[0], sk::WhichCorner::Nw)});
+  b.relate(
+      sk::Vertical{corner(rects[1], sk::WhichCorner::Sw), corner(rects[1], sk::WhichCorner::Nw)});
   return {b.take(), 3};
 }
 
@@ -79,7 +85,8 @@ void BM_MovePoint_CommandVersusSolve(benchmark::State& state) {
     solve += t2 - t1;
   }
   const auto us = [&](Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(state.iterations());
+    return std::chrono::duration<double, std::micro>(d).count() /
+           static_cast<double>(state.iterations());
   };
   state.counters["command_us"] = us(command);
   state.counters["solve_us"] = us(solve);

@@ -65,8 +65,7 @@ std::string mm_of(std::uint64_t nm) {
 // Hands out numbers one above the larger of last_id and the floor.
 class Numbers {
  public:
-  Numbers(const PartSketch& sketch, std::uint64_t floor)
-      : last_(std::max(sketch.last_id, floor)) {}
+  Numbers(const PartSketch& sketch, std::uint64_t floor) : last_(std::max(sketch.last_id, floor)) {}
   std::expected<EntityId, SketchError> next() {
     if (last_ >= kMaxLastId) {
       return std::unexpected(error(SketchErrorKind::NumbersExhausted));
@@ -198,10 +197,9 @@ struct PlainVisitor {
     if (!id) {
       return std::unexpected(id.error());
     }
-    std::string label = fmt::format("Rectangle {} {} × {} mm at {}",
-                                    entity_name(EntityKind::Rectangle, *id),
-                                    ui::length_mm_text(c.width.nm), ui::length_mm_text(c.height.nm),
-                                    position_text(c.corner));
+    std::string label = fmt::format(
+        "Rectangle {} {} × {} mm at {}", entity_name(EntityKind::Rectangle, *id),
+        ui::length_mm_text(c.width.nm), ui::length_mm_text(c.height.nm), position_text(c.corner));
     return CommandResult{std::move(out), std::move(label)};
   }
 
@@ -218,9 +216,9 @@ struct PlainVisitor {
     if (!id) {
       return std::unexpected(id.error());
     }
-    std::string label = fmt::format(
-        "Circle {} Ø {} mm at {}", entity_name(EntityKind::Circle, *id),
-        ui::format_nm_exact(static_cast<std::int64_t>(c.diameter)), position_text(c.center));
+    std::string label = fmt::format("Circle {} Ø {} mm at {}", entity_name(EntityKind::Circle, *id),
+                                    ui::format_nm_exact(static_cast<std::int64_t>(c.diameter)),
+                                    position_text(c.center));
     return CommandResult{std::move(out), std::move(label)};
   }
 
@@ -323,10 +321,9 @@ struct PlainVisitor {
   }
 
   static std::string resize_rectangle_label(const cmd::ResizeRectangle& c) {
-    return fmt::format("Rectangle {} to {} × {} mm at {}",
-                       entity_name(EntityKind::Rectangle, c.rectangle),
-                       ui::length_mm_text(c.width.nm), ui::length_mm_text(c.height.nm),
-                       position_text(c.corner));
+    return fmt::format(
+        "Rectangle {} to {} × {} mm at {}", entity_name(EntityKind::Rectangle, c.rectangle),
+        ui::length_mm_text(c.width.nm), ui::length_mm_text(c.height.nm), position_text(c.corner));
   }
   static std::string resize_circle_label(const cmd::ResizeCircle& c) {
     return fmt::format("Circle {} to Ø {} mm at {}", entity_name(EntityKind::Circle, c.circle),
@@ -335,8 +332,7 @@ struct PlainVisitor {
   }
 };
 
-Result solved(const PartSketch& sketch, std::span<const DriveRequest> requests,
-              std::string label) {
+Result solved(const PartSketch& sketch, std::span<const DriveRequest> requests, std::string label) {
   std::expected<PartSketch, SketchError> out = resolve_sketch_edit(sketch, requests);
   if (!out) {
     return std::unexpected(std::move(out.error()));
@@ -364,25 +360,23 @@ Result entity_edit_with_relations(const PartSketch& sketch, const SketchCommand&
     return solved(sketch, drag, std::move(checked->label));
   }
   if (const auto* resize = std::get_if<cmd::ResizeRectangle>(&command)) {
-    const auto rect = entity_of_kind<Rectangle>(sketch, resize->rectangle, EntityKind::Rectangle);
-    if (!rect) {
-      return std::unexpected(rect.error());
+    Result checked = plain(*resize);
+    if (!checked) {
+      return checked;
     }
-    if (!in_range(resize->corner)) {
-      return std::unexpected(error(SketchErrorKind::CoordinateRange));
-    }
+    const Rectangle* rect = std::get_if<Rectangle>(&find_entity(sketch, resize->rectangle)->shape);
     std::vector<DriveRequest> requests;
-    if (resize->width != (*rect)->width) {
+    if (resize->width != rect->width) {
       requests.emplace_back(
           SetLength{resize->width.nm, rectangle_constraint_id(resize->rectangle, "width")});
     }
-    if (resize->height != (*rect)->height) {
+    if (resize->height != rect->height) {
       requests.emplace_back(
           SetLength{resize->height.nm, rectangle_constraint_id(resize->rectangle, "height")});
     }
     requests.emplace_back(
         MovePoint{resize->corner, PointRef::corner_of(resize->rectangle, WhichCorner::Sw)});
-    return solved(sketch, requests, PlainVisitor::resize_rectangle_label(*resize));
+    return solved(sketch, requests, std::move(checked->label));
   }
   if (const auto* resize = std::get_if<cmd::ResizeCircle>(&command)) {
     Result checked = plain(*resize);
@@ -488,9 +482,9 @@ struct RelationVisitor {
     }
     const std::string axes_text = axes.size() == 2 ? "X and Y" : (c.x ? "X" : "Y");
     const std::array<DriveRequest, 1> resolve{Resolve{}};
-    return solved(out, resolve,
-                  fmt::format("Fix {} in {} ({})", point_ref_name(c.point), axes_text,
-                              join_with_and(names)));
+    return solved(
+        out, resolve,
+        fmt::format("Fix {} in {} ({})", point_ref_name(c.point), axes_text, join_with_and(names)));
   }
 
   Result operator()(const cmd::AddDimension& c) const {
@@ -554,8 +548,8 @@ struct RelationVisitor {
     }
     const std::uint64_t old = d->offset_nm < 0 ? 0 - static_cast<std::uint64_t>(d->offset_nm)
                                                : static_cast<std::uint64_t>(d->offset_nm);
-    std::string label = fmt::format("{} {} to {} mm", relation_name(c.relation), mm_of(old),
-                                    mm_of(c.value.nm));
+    std::string label =
+        fmt::format("{} {} to {} mm", relation_name(c.relation), mm_of(old), mm_of(c.value.nm));
     const std::array<DriveRequest, 1> set{SetLength{c.value.nm, relation_name(c.relation)}};
     return solved(sketch, set, std::move(label));
   }

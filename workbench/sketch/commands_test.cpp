@@ -85,7 +85,8 @@ TEST(SolverInput, PointsConstraintsAndLimits) {
   const std::vector<std::string> rect_constraints = {"R1.bh", "R1.th",    "R1.lv",
                                                      "R1.rv", "R1.width", "R1.height"};
   std::vector<Row> rows;
-  rows.push_back({"rectangle", rectangle, {"R1.sw", "R1.se", "R1.ne", "R1.nw"}, rect_constraints, ""});
+  rows.push_back(
+      {"rectangle", rectangle, {"R1.sw", "R1.se", "R1.ne", "R1.nw"}, rect_constraints, ""});
   rows.push_back({"origin bound",
                   bound,
                   {"origin", "R1.sw", "R1.se", "R1.ne", "R1.nw"},
@@ -139,10 +140,10 @@ TEST(SolverInput, RelationsCarryTheirValues) {
   ASSERT_TRUE(input.has_value());
   EXPECT_EQ(input->constraints[0].relation,
             compute::Relation(compute::Relation::Fixed{compute::Axis::y, "R1.ne", 20 * kMm}));
-  EXPECT_EQ(input->constraints[1].relation,
-            compute::Relation(compute::Relation::Offset{compute::Axis::x, "R1.sw", "R1.se", 40 * kMm}));
-  EXPECT_EQ(input->constraints[6].relation,
-            compute::Relation(compute::Relation::Offset{compute::Axis::x, "R1.sw", "R1.se", 40 * kMm}));
+  EXPECT_EQ(input->constraints[1].relation, compute::Relation(compute::Relation::Offset{
+                                                compute::Axis::x, "R1.sw", "R1.se", 40 * kMm}));
+  EXPECT_EQ(input->constraints[6].relation, compute::Relation(compute::Relation::Offset{
+                                                compute::Axis::x, "R1.sw", "R1.se", 40 * kMm}));
   EXPECT_EQ(input->drag, (compute::Drag{"R1.nw", {1, 2}}));
   EXPECT_EQ(rectangle_constraint_id(4, "width"), "R4.width");
 }
@@ -179,9 +180,13 @@ TEST(SketchCommands, Labels) {
   dimensioned.last_id = 7;
 
   const std::vector<Row> rows = {
-      {{}, cmd::AddLine{NewPoint{{0, 0}}, NewPoint{{40 * kMm, 0}}}, 0,
+      {{},
+       cmd::AddLine{NewPoint{{0, 0}}, NewPoint{{40 * kMm, 0}}},
+       0,
        "Line L3 from (0, 0) mm to (40, 0) mm"},
-      {{}, cmd::AddRectangle{{0, 0}, {40 * kMm}, {20 * kMm}}, 0,
+      {{},
+       cmd::AddRectangle{{0, 0}, {40 * kMm}, {20 * kMm}},
+       0,
        "Rectangle R1 40 × 20 mm at (0, 0) mm"},
       {rectangle_sketch({40 * kMm}, {20 * kMm}), cmd::AddCircle{{20 * kMm, 10 * kMm}, 10 * kMm}, 0,
        "Circle C2 Ø 10 mm at (20, 10) mm"},
@@ -238,8 +243,7 @@ TEST(SketchCommands, LineEnds) {
        "Out of range: coordinates are limited to ±1,000,000 mm."},
       {"moving a line", cmd::Move{3, {0, 0}}, "Entity 3 is not a point."},
       {"resizing a line", cmd::ResizeCircle{3, {0, 0}, kMinDiameter}, "C3 is not a circle."},
-      {"resizing nothing", cmd::ResizeRectangle{9, {0, 0}, {1}, {1}},
-       "Entity 9 no longer exists."},
+      {"resizing nothing", cmd::ResizeRectangle{9, {0, 0}, {1}, {1}}, "Entity 9 no longer exists."},
       {"joining a point onto itself", cmd::Join{1, 1}, "A line needs two different end points."},
   };
   for (const Row& row : rows) {
@@ -263,7 +267,8 @@ TEST(SketchCommands, LimitsAndNumbers) {
 
   PartSketch five = rectangle_sketch({40 * kMm}, {20 * kMm});
   five.last_id = 5;
-  const auto circle = apply_command_to_sketch(five, cmd::AddCircle{{20 * kMm, 10 * kMm}, 20'000}, 9);
+  const auto circle =
+      apply_command_to_sketch(five, cmd::AddCircle{{20 * kMm, 10 * kMm}, 20'000}, 9);
   ASSERT_TRUE(circle.has_value());
   EXPECT_EQ(circle->label, "Circle C10 Ø 0.02 mm at (20, 10) mm");
   EXPECT_EQ(circle->sketch.last_id, 10U);
@@ -417,7 +422,8 @@ TEST(RelationCommands, Refusals) {
       {"a length of a vertical", vertical, cmd::SetDistance{4, {kMm}},
        "Refused, nothing changed: D4 has no length to set: a length belongs to an X or Y "
        "distance, from 0.000001 to 1,000,000 mm."},
-      {"an unknown relation", vertical, cmd::RemoveRelation{9}, "D9 is not a relation of this sketch."},
+      {"an unknown relation", vertical, cmd::RemoveRelation{9},
+       "D9 is not a relation of this sketch."},
       {"fixing no axis", level, cmd::FixPoint{pt(1), false, false},
        "Refused, nothing changed: fixing needs X, Y or both."},
   };
@@ -430,7 +436,8 @@ TEST(RelationCommands, Refusals) {
 TEST(RelationCommands, LengthsKeepTheirSign) {
   PartSketch reversed;
   reversed.entities = {{1, Point{{40 * kMm, 0}}}, {2, Point{{0, 0}}}, {3, Line{1, 2}}};
-  reversed.relations = {{4, Distance{Axis::X, pt(1), pt(2), -40 * kMm}}, {5, Fixed{pt(1), Axis::X}}};
+  reversed.relations = {{4, Distance{Axis::X, pt(1), pt(2), -40 * kMm}},
+                        {5, Fixed{pt(1), Axis::X}}};
   reversed.last_id = 5;
   const auto set = apply_command_to_sketch(reversed, cmd::SetDistance{4, {50 * kMm}}, 0);
   ASSERT_TRUE(set.has_value()) << sketch_error_text(set.error());
@@ -438,8 +445,8 @@ TEST(RelationCommands, LengthsKeepTheirSign) {
   EXPECT_EQ(std::get<Distance>(set->sketch.relations[0].kind).offset_nm, -50 * kMm);
   EXPECT_EQ(point_position(set->sketch, pt(2)), (Position{-10 * kMm, 0}));
 
-  const auto typed =
-      apply_command_to_sketch(line_sketch(), cmd::AddDimension{Length{55 * kMm}, pt(2), pt(1), Axis::X}, 0);
+  const auto typed = apply_command_to_sketch(
+      line_sketch(), cmd::AddDimension{Length{55 * kMm}, pt(2), pt(1), Axis::X}, 0);
   ASSERT_TRUE(typed.has_value()) << sketch_error_text(typed.error());
   EXPECT_EQ(typed->label, "Add D4 · X distance · P2 to P1 · 55 mm");
   EXPECT_EQ(std::get<Distance>(typed->sketch.relations[0].kind).offset_nm, -55 * kMm);
@@ -454,8 +461,7 @@ TEST(SolverBridge, RefusalsLeaveTheSketch) {
   PartSketch dimensioned = line_sketch();
   dimensioned.relations.push_back({4, Distance{Axis::X, pt(1), pt(2), 40 * kMm}});
   dimensioned.last_id = 4;
-  const std::vector<DriveRequest> three = {MovePoint{{5 * kMm, 0}, pt(1)},
-                                           SetLength{kMm, "D9"},
+  const std::vector<DriveRequest> three = {MovePoint{{5 * kMm, 0}, pt(1)}, SetLength{kMm, "D9"},
                                            MovePoint{{6 * kMm, 0}, pt(2)}};
   const auto refused = resolve_sketch_edit(dimensioned, three);
   ASSERT_FALSE(refused.has_value());
@@ -485,7 +491,8 @@ TEST(SolverBridge, DrivingFailures) {
   const std::vector<Row> rows = {
       {E::SolverFailure{compute::Failure::bounds},
        "a position or length is beyond the solver's range of ±1,000,000 mm."},
-      {E::SolverFailure{compute::Failure::invalid_output}, "the solver refused it (InvalidOutput)."},
+      {E::SolverFailure{compute::Failure::invalid_output},
+       "the solver refused it (InvalidOutput)."},
       {E::UnknownPoint{"D3", "P9"}, "D3 refers to P9, which no longer exists."},
       {E::OutOfRange{"P2", compute::Axis::y}, "P2 would move beyond ±1,000,000 mm on Y."},
       {E::InvalidProfile{{compute::ProfileErrorKind::ZeroArea}},
@@ -513,7 +520,8 @@ TEST(SolverBridge, DrivingFailures) {
   sketch.entities.push_back({2, Circle{{20 * kMm, 10 * kMm}, 10 * kMm}});
   sketch.last_id = 2;
   const std::vector<LoopMembers> loops = order_loops_outer_first(sketch);
-  EXPECT_EQ(map_driving_failure(sketch, loops, E::OrientationFlipped{1}).first, "the inner loop C2");
+  EXPECT_EQ(map_driving_failure(sketch, loops, E::OrientationFlipped{1}).first,
+            "the inner loop C2");
   EXPECT_EQ(map_driving_failure(sketch, loops, E::OrientationFlipped{0}).first,
             "the outer loop (R1)");
 }
@@ -578,11 +586,14 @@ TEST(RelationTexts, RowsAndFreedom) {
   const std::vector<Row> rows = {
       {{5, Fixed{pt(3), Axis::Y}}, "Fixed Y", "D5 · Fixed Y · P3"},
       {{5, Horizontal{pt(1), pt(2)}}, "Horizontal", "D5 · Horizontal · P1 and P2"},
-      {{6, Vertical{PointRef::origin(), PointRef::center(4)}}, "Vertical",
+      {{6, Vertical{PointRef::origin(), PointRef::center(4)}},
+       "Vertical",
        "D6 · Vertical · origin and C4.center"},
-      {{2, Distance{Axis::X, corner(1, WhichCorner::Sw), pt(4), -40 * kMm}}, "X distance",
+      {{2, Distance{Axis::X, corner(1, WhichCorner::Sw), pt(4), -40 * kMm}},
+       "X distance",
        "D2 · X distance · R1.sw to P4 · 40 mm"},
-      {{2, Distance{Axis::Y, pt(1), pt(4), 1'234'500'000}}, "Y distance",
+      {{2, Distance{Axis::Y, pt(1), pt(4), 1'234'500'000}},
+       "Y distance",
        "D2 · Y distance · P1 to P4 · 1,234.5 mm"},
   };
   for (const Row& row : rows) {
@@ -666,7 +677,8 @@ TEST(RelationCommands, RandomSequencesKeepRelations) {
           command = cmd::Move{any_id(), {coordinate(), coordinate()}};
           break;
         case 2:
-          command = cmd::ResizeRectangle{1, {coordinate(), coordinate()},
+          command = cmd::ResizeRectangle{1,
+                                         {coordinate(), coordinate()},
                                          {static_cast<std::uint64_t>(10 + random() % 50) * kMm},
                                          {static_cast<std::uint64_t>(10 + random() % 50) * kMm}};
           break;
@@ -677,12 +689,13 @@ TEST(RelationCommands, RandomSequencesKeepRelations) {
           command = cmd::AddRelation{Vertical{any_point(), any_point()}};
           break;
         case 5:
-          command = cmd::AddDimension{
-              Length{static_cast<std::uint64_t>(1 + random() % 80) * kMm}, any_point(),
-              any_point(), random() % 2 == 0 ? Axis::X : Axis::Y};
+          command =
+              cmd::AddDimension{Length{static_cast<std::uint64_t>(1 + random() % 80) * kMm},
+                                any_point(), any_point(), random() % 2 == 0 ? Axis::X : Axis::Y};
           break;
         case 6:
-          command = cmd::SetDistance{any_id(), {static_cast<std::uint64_t>(1 + random() % 80) * kMm}};
+          command =
+              cmd::SetDistance{any_id(), {static_cast<std::uint64_t>(1 + random() % 80) * kMm}};
           break;
         case 7:
           command = cmd::RemoveRelation{any_id()};

@@ -20,7 +20,9 @@ namespace {
 using compute::DrivingError;
 namespace cr = compute::relations;
 
-compute::Axis solver_axis(Axis axis) { return axis == Axis::X ? compute::Axis::x : compute::Axis::y; }
+compute::Axis solver_axis(Axis axis) {
+  return axis == Axis::X ? compute::Axis::x : compute::Axis::y;
+}
 
 std::string_view axis_letter(Axis axis) { return axis == Axis::X ? "X" : "Y"; }
 
@@ -50,7 +52,8 @@ compute::Constraint relation_constraint(const SketchRelation& relation, const Po
   struct Visitor {
     const PointMap& map;
     compute::Relation operator()(const Fixed& r) const {
-      return cr::Fixed{solver_axis(r.axis), point_ref_name(r.point), coordinate(map, r.point, r.axis)};
+      return cr::Fixed{solver_axis(r.axis), point_ref_name(r.point),
+                       coordinate(map, r.point, r.axis)};
     }
     compute::Relation operator()(const Horizontal& r) const {
       return cr::Horizontal{point_ref_name(r.a), point_ref_name(r.b)};
@@ -164,8 +167,7 @@ struct Step {
 
 std::expected<Step, SolverRefusal> run_request(const PartSketch& working,
                                                const std::vector<LoopMembers>& loops,
-                                               const DriveRequest& request,
-                                               const DrivingApi& api) {
+                                               const DriveRequest& request, const DrivingApi& api) {
   std::optional<SolverDrag> drag;
   if (const auto* move = std::get_if<MovePoint>(&request)) {
     drag = SolverDrag{move->point, move->to};
@@ -199,7 +201,8 @@ std::expected<Step, SolverRefusal> run_request(const PartSketch& working,
     if (const auto* set = std::get_if<SetLength>(&request)) {
       result = api.set_distance(*result, set->constraint, set->length_nm);
     } else if (const auto* d = std::get_if<SetDiameter>(&request)) {
-      result = api.set_diameter(*result, entity_name(EntityKind::Circle, d->circle), d->diameter_nm);
+      result =
+          api.set_diameter(*result, entity_name(EntityKind::Circle, d->circle), d->diameter_nm);
     }
   }
   if (!result) {
@@ -427,8 +430,9 @@ SolverRefusal refusal_from_driving_error(const DrivingError& error) {
     case 0: {
       const compute::Failure kind = std::get<DrivingError::SolverFailure>(error).kind;
       if (kind == compute::Failure::bounds) {
-        return solver_text(fmt::format("a position or length is beyond the solver's range of ±{} mm.",
-                                       ui::format_mm(kMaxCoordinate)));
+        return solver_text(
+            fmt::format("a position or length is beyond the solver's range of ±{} mm.",
+                        ui::format_mm(kMaxCoordinate)));
       }
       return solver_text(fmt::format("the solver refused it ({}).", compute::display_name(kind)));
     }
@@ -452,10 +456,10 @@ SolverRefusal refusal_from_driving_error(const DrivingError& error) {
     }
     case 4:
       r.kind = SolverRefusalKind::SharedCheckText;
-      r.first = fmt::format("the shared check refused it (Diagnostic {{ ring: {}, issue: {} }}).",
-                            std::get<DrivingError::InvalidProfile>(error).error.contour,
-                            diagnostic_issue_text(
-                                std::get<DrivingError::InvalidProfile>(error).error));
+      r.first =
+          fmt::format("the shared check refused it (Diagnostic {{ ring: {}, issue: {} }}).",
+                      std::get<DrivingError::InvalidProfile>(error).error.contour,
+                      diagnostic_issue_text(std::get<DrivingError::InvalidProfile>(error).error));
       return r;
     case 5:
       r.kind = SolverRefusalKind::NoLengthToSet;
@@ -548,7 +552,9 @@ std::expected<PartSketch, SketchError> resolve_sketch_edit(const PartSketch& ske
 
 std::string relation_kind_name(const SketchRelation& relation) {
   struct Visitor {
-    std::string operator()(const Fixed& r) const { return fmt::format("Fixed {}", axis_letter(r.axis)); }
+    std::string operator()(const Fixed& r) const {
+      return fmt::format("Fixed {}", axis_letter(r.axis));
+    }
     std::string operator()(const Horizontal&) const { return "Horizontal"; }
     std::string operator()(const Vertical&) const { return "Vertical"; }
     std::string operator()(const Distance& r) const {

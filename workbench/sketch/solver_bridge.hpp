@@ -52,17 +52,16 @@ using DriveRequest = std::variant<Resolve, MovePoint, SetLength, SetDiameter>;
 class DrivingApi {
  public:
   virtual ~DrivingApi() = default;
-  [[nodiscard]] virtual std::expected<compute::SolvedSketch, compute::DrivingError>
-  solve_positions(const compute::Sketch& sketch) const;
-  [[nodiscard]] virtual std::expected<compute::SolvedSketch, compute::DrivingError>
-  drive_distance(const compute::Sketch& solved, std::string_view id, std::uint64_t value) const;
+  [[nodiscard]] virtual std::expected<compute::SolvedSketch, compute::DrivingError> solve_positions(
+      const compute::Sketch& sketch) const;
+  [[nodiscard]] virtual std::expected<compute::SolvedSketch, compute::DrivingError> drive_distance(
+      const compute::Sketch& solved, std::string_view id, std::uint64_t value) const;
   [[nodiscard]] virtual std::expected<compute::DrivenResult, compute::DrivingError> rebuild(
       const compute::DrivenProfile& input) const;
   [[nodiscard]] virtual std::expected<compute::DrivenResult, compute::DrivingError> set_distance(
       const compute::DrivenResult& previous, std::string_view id, std::uint64_t value) const;
   [[nodiscard]] virtual std::expected<compute::DrivenResult, compute::DrivingError> set_diameter(
-      const compute::DrivenResult& previous, std::string_view id,
-      std::uint64_t diameter_nm) const;
+      const compute::DrivenResult& previous, std::string_view id, std::uint64_t diameter_nm) const;
 };
 
 [[nodiscard]] const DrivingApi& real_driving_api();
