@@ -15,7 +15,8 @@ using curves::ResolvedSpan;
 
 constexpr std::int64_t kPointLimit = 1000000000000;
 constexpr std::uint64_t kMinSlotWidthNm = 20000;
-constexpr std::uint64_t kMaxSlotWidthNm = 2000000000000;
+// The band admits 2·10^12; a slot stays below it.
+constexpr std::uint64_t kMaxSlotWidthNm = 1999999999999;
 
 CurvedError failure(std::uint8_t code, std::string name = {}) {
   CurvedError error;
