@@ -386,6 +386,14 @@ TEST(CurvePrism, ABoundaryNeeding4097SamplesIsBounds) {
   EXPECT_EQ(check_curve_prism_output(*reply, internal::arc_grid_fixture()), std::nullopt);
 }
 
+TEST(CurvePrism, LargeArcsOver33RingsReachTheLimit) {
+  auto section = compute_curve_prism(internal::large_arc_fixture());
+  ASSERT_TRUE(section) << debug_text(section.error());
+  EXPECT_EQ(section->vertices.size(), 4096u);
+  EXPECT_EQ(section->holes, 32u);
+  EXPECT_EQ(section->chord_error_nm, 5000u);
+}
+
 // A section of V vertices in rings of three (the last ring takes the rest) with H holes.
 CurvePrismSection sized_section(std::size_t v, std::size_t h, std::int64_t coordinate = 0) {
   CurvePrismSection s;

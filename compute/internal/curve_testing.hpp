@@ -2,6 +2,7 @@
 // admitted boundaries, and boundaries at the sampling limit.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -52,6 +53,23 @@ inline curves::Boundary dome_fixture() {
                        123456);
 }
 
+// A circle about (twice_cx / 2, twice_cy / 2) nm of radius radius_twice_nm / 2 nm as two arcs
+// from its leftmost and rightmost points; the centre's denominator is 2 when a twice coordinate
+// is odd, so the ring is no profile circle.
+inline std::vector<curves::ResolvedSpan> half_centre_circle(std::string_view id,
+                                                            std::int64_t twice_cx,
+                                                            std::int64_t twice_cy,
+                                                            std::int64_t radius_twice_nm,
+                                                            bool clockwise) {
+  const bool odd = twice_cx % 2 != 0 || twice_cy % 2 != 0;
+  const std::string nx = fmt::format("{}", odd ? twice_cx : twice_cx / 2);
+  const std::string ny = fmt::format("{}", odd ? twice_cy : twice_cy / 2);
+  const std::string den = odd ? "2" : "1";
+  return {arc_span(std::string(id), twice_cx - radius_twice_nm, twice_cy, nx, ny, den, clockwise),
+          arc_span(fmt::format("{}_2", id), twice_cx + radius_twice_nm, twice_cy, nx, ny, den,
+                   clockwise)};
+}
+
 // One square ring of 4·per_side arc spans, each bulging outward by about a nanometre (one chord
 // each): corner (x0, y0) nm, side per_side·step nm, counter-clockwise for the outline and
 // clockwise for an opening, starting at its lower left corner.
@@ -99,6 +117,25 @@ inline curves::Boundary arc_grid_fixture() {
     b.openings.push_back(
         arc_square(fmt::format("h{}_", i), 1000000 + i * 1700000, 1000000, 10000, 128, true));
   }
+  return b;
+}
+
+// A rim of 3.2 m about (0.5 nm, 0) with 32 holes of 5 mm on a grid: 33 rings of two large arcs
+// each, 2048 chords on the rim and 64 on each hole, 4096 samples in all.
+inline curves::Boundary large_arc_fixture() {
+  constexpr std::int64_t kMm = 1000000;
+  curves::Boundary b =
+      make_boundary(half_centre_circle("rim", 1, 0, 3200 * kMm, false), {}, 10 * kMm);
+  for (int i = 0; i < 32; ++i) {
+    const std::int64_t x = (i % 6 - 3) * 266 * kMm;
+    const std::int64_t y = (i / 6 - 3) * 266 * kMm;
+    b.openings.push_back(half_centre_circle(fmt::format("hole{:02}", i), 2 * x, 2 * y, 5 * kMm,
+                                            true));
+  }
+  // Openings in the order of their first starts, x then y.
+  std::stable_sort(b.openings.begin(), b.openings.end(), [](const auto& p, const auto& q) {
+    return p.front().start_twice_nm < q.front().start_twice_nm;
+  });
   return b;
 }
 
