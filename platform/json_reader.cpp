@@ -137,6 +137,13 @@ bool JsonReader::fail(std::string message) { return fail_at(pos_, std::move(mess
 
 bool JsonReader::fail_at_next(std::string message) { return fail_at(pos_ + 1, std::move(message)); }
 
+bool JsonReader::fail_unplaced(std::string message) {
+  if (failed_) return false;
+  failed_ = true;
+  error_ = JsonError{std::move(message), 0, 0};
+  return false;
+}
+
 bool JsonReader::read_literal(std::string_view rest) {
   for (const char expected : rest) {
     if (pos_ == end_) return fail("EOF while parsing a value");
@@ -352,7 +359,7 @@ bool JsonReader::read_escape() {
       if (code >= 0xD800 && code <= 0xDBFF) {
         // A leading surrogate must be followed by an escaped trailing one.
         if (pos_ == end_) return fail("EOF while parsing a string");
-        if (data_[pos_] != '\\') return fail("unexpected end of hex escape");
+        if (data_[pos_] != '\\') return fail_at_next("unexpected end of hex escape");
         ++pos_;
         if (pos_ == end_) return fail("EOF while parsing a string");
         if (data_[pos_] != 'u') return fail("unexpected end of hex escape");
@@ -410,6 +417,59 @@ bool JsonReader::end_array() {
     if (skip_space_and_peek(c) && c == ']') return fail_at_next("trailing comma");
   }
   return fail_at_next("trailing characters");
+}
+
+bool JsonReader::try_read_integer_array(std::uint64_t* values, std::size_t count,
+                                        bool allow_negative, bool& done) {
+  done = false;
+  if (failed_) return false;
+  if (count == 0 || depth_ + 1 >= kDepthLimit) return true;
+  const char* p = data_ + pos_;
+  const char* const end = data_ + end_;
+  if (p == end || *p != '[') return true;
+  ++p;
+  for (std::size_t i = 0; i < count; ++i) {
+    bool negative = false;
+    if (p < end && *p == '-') {
+      if (!allow_negative) return true;
+      negative = true;
+      ++p;
+    }
+    const char* const digits = p;
+    std::uint64_t magnitude = 0;
+    while (p < end && is_digit(*p) && p - digits < 19) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++p;
+    }
+    const std::ptrdiff_t n = p - digits;
+    // No digit, a leading zero, a twentieth digit or the end of the text: the general way.
+    if (n == 0 || (n > 1 && *digits == '0') || p == end || is_digit(*p)) return true;
+    if (*p != (i + 1 == count ? ']' : ',')) return true;
+    ++p;
+    if (negative) {
+      // "-0" is a float, and below -2^63 no 64-bit integer.
+      if (magnitude == 0 || magnitude > (std::uint64_t{1} << 63)) return true;
+      values[i] = 0 - magnitude;
+    } else {
+      // A signed element takes no value above 2^63 - 1.
+      if (allow_negative && magnitude > (std::uint64_t{1} << 63) - 1) return true;
+      values[i] = magnitude;
+    }
+  }
+  pos_ = static_cast<std::size_t>(p - data_);
+  done = true;
+  return true;
+}
+
+bool JsonReader::try_end_array(bool& closed) {
+  if (failed_) return false;
+  char c = 0;
+  closed = skip_space_and_peek(c) && c == ']';
+  if (closed) {
+    ++pos_;
+    --depth_;
+  }
+  return true;
 }
 
 bool JsonReader::end_object(bool& extra) {

@@ -71,6 +71,21 @@ class JsonReader {
   explicit JsonReader(std::string_view text) noexcept;
   explicit JsonReader(std::span<const std::uint8_t> bytes) noexcept;
 
+  // Settings the caller chooses before reading (the record layer applies them).
+  struct Settings {
+    // Refusals name a found null "unit value" (the worker protocol) instead of "null".
+    bool null_is_unit_value = false;
+    // A refusal found in the held members of the top-level tagged object carries no position
+    // (an operation read on its own).
+    bool unplaced_held_refusals = false;
+    // A tagged object whose first key is its tag has a record payload read in one pass (the
+    // same records and refusals as the held reading, which a refusal falls back to); off, every
+    // tagged object is read as held content.
+    bool one_pass_when_tag_first = true;
+  };
+  void set_settings(Settings settings) noexcept { settings_ = settings; }
+  [[nodiscard]] const Settings& settings() const noexcept { return settings_; }
+
   [[nodiscard]] bool failed() const noexcept { return failed_; }
   [[nodiscard]] const JsonError& error() const noexcept { return error_; }
 
@@ -99,6 +114,27 @@ class JsonReader {
   [[nodiscard]] bool end_array();
   // Ends an object after a fixed member (the one-key object of an enumeration).
   [[nodiscard]] bool end_object(bool& extra);
+  // Reads a compact array of exactly `count` integers ("[1,-2,3]": no white space, each at most
+  // 19 digits; with `allow_negative` signed 64-bit values, else unsigned ones) into `values`
+  // (two's complement for negatives) and sets `done`; anything else sets `done` false and consumes
+  // nothing, so that the caller reads the array the general way. Refuses nothing.
+  [[nodiscard]] bool try_read_integer_array(std::uint64_t* values, std::size_t count,
+                                            bool allow_negative, bool& done);
+  // Consumes the closing bracket of an array when it comes next (`closed`); refuses nothing and
+  // consumes nothing else.
+  [[nodiscard]] bool try_end_array(bool& closed);
+
+  // A place in the text to come back to: a reader that has not failed may be rewound to a mark
+  // taken at a shallower or equal nesting and reads on from there as before.
+  struct Mark {
+    std::size_t pos = 0;
+    int depth = 0;
+  };
+  [[nodiscard]] Mark mark() const noexcept { return {pos_, depth_}; }
+  void rewind(Mark m) noexcept {
+    pos_ = m.pos;
+    depth_ = m.depth;
+  }
 
   // Reads over one whole value of any kind, checking its syntax.
   [[nodiscard]] bool skip_value();
@@ -110,12 +146,16 @@ class JsonReader {
   bool fail(std::string message);
   // Ends reading with `message` placed at the next byte; returns false.
   bool fail_at_next(std::string message);
+  // Ends reading with `message` and no position; returns false.
+  bool fail_unplaced(std::string message);
 
   // The whole input.
   [[nodiscard]] std::string_view input() const noexcept { return {data_, end_}; }
   // Byte offset of the next unread byte.
   [[nodiscard]] std::size_t offset() const noexcept { return pos_; }
   [[nodiscard]] std::size_t size() const noexcept { return end_; }
+  // How many arrays and objects are open.
+  [[nodiscard]] int depth() const noexcept { return depth_; }
 
  private:
   [[nodiscard]] bool skip_space_and_peek(char& c);
@@ -136,6 +176,7 @@ class JsonReader {
   std::size_t pos_ = 0;
   int depth_ = 0;
   bool failed_ = false;
+  Settings settings_;
   // Per container level: whether the first element or member has been met.
   std::uint8_t first_[kDepthLimit + 1] = {};
   std::string scratch_;

@@ -41,8 +41,11 @@ TEST(JsonReader, SyntaxRefusalsWithPositions) {
       {"bad hex digit", R"("\u12G4")", "invalid escape at line 1 column 6"},
       {"lone trailing surrogate", R"("\uDC00")",
        "lone leading surrogate in hex escape at line 1 column 7"},
+      // Placed at the byte after the four hex digits, not at the last digit.
       {"leading surrogate before a plain byte", R"("\uD800x")",
-       "unexpected end of hex escape at line 1 column 7"},
+       "unexpected end of hex escape at line 1 column 8"},
+      {"leading surrogate before the closing quote", R"({"stamp": "\ud800")",
+       "unexpected end of hex escape at line 1 column 18"},
       {"leading surrogate before another escape", R"("\uD800\n")",
        "unexpected end of hex escape at line 1 column 8"},
       {"leading surrogate before a non-trailing one", R"("\uD800\u0041")",

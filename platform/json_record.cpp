@@ -155,7 +155,7 @@ bool StreamSource::invalid_type(Next next, std::string_view expected) {
   switch (next) {
     case Next::null:
       if (!r_.read_null()) return false;
-      found = "null";
+      found = r_.settings().null_is_unit_value ? "unit value" : "null";
       break;
     case Next::boolean: {
       bool b = false;
@@ -187,10 +187,10 @@ bool StreamSource::invalid_type(Next next, std::string_view expected) {
 
 namespace {
 
-std::string describe_node(const TapeNode& n) {
+std::string describe_node(const TapeNode& n, bool null_is_unit_value) {
   switch (n.kind) {
     case JsonValue::Kind::null:
-      return "null";
+      return null_is_unit_value ? "unit value" : "null";
     case JsonValue::Kind::boolean:
       return n.flag ? "boolean `true`" : "boolean `false`";
     case JsonValue::Kind::non_negative:
@@ -295,7 +295,7 @@ bool ContentSource::number(JsonNumber& n) {
 }
 
 bool ContentSource::invalid_type(Next, std::string_view expected) {
-  return fail(invalid_type_text(describe_node(node()), expected));
+  return fail(invalid_type_text(describe_node(node(), view_.null_is_unit_value), expected));
 }
 
 bool ContentSource::begin_array(Seq& q) {
@@ -357,6 +357,7 @@ ContentView ContentSource::take_view() {
   } else {
     v.tape = &tape_;
     v.node = cur_;
+    v.null_is_unit_value = view_.null_is_unit_value;
   }
   cur_ = tape_.nodes[cur_].end;
   return v;

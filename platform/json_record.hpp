@@ -102,9 +102,12 @@
 // "unknown variant `{}`, expected {}" (or ", there are no variants"), "invalid length {}, expected
 // {}", "invalid type: {}, expected {}", "invalid value: {}, expected {}", a check's own message,
 // and the reader's syntax refusals (json_reader.hpp). A unit enumeration read straight from the
-// text refuses a value that is neither a string nor an object with "expected value" (in held
-// content: "invalid type: {}, expected string or map"). A refusal found while reading the held
-// members of a tagged object is placed just after that object.
+// text refuses a value that is neither a string nor an object with one key with "expected value"
+// (in held content: "invalid type: {}, expected string or map", and an object with no key or
+// several "invalid value: map, expected map with a single key"). A found null is named "null", or
+// "unit value" under the reader setting `null_is_unit_value`. A refusal found while reading the
+// held members of a tagged object is placed just after that object (without a position for the
+// top-level object under `unplaced_held_refusals`).
 #pragma once
 
 #include <array>
@@ -137,6 +140,7 @@ struct ContentView {
   std::uint32_t first_element = 0;
   std::uint8_t skipped = 0;
   std::array<std::uint32_t, 4> skip{};
+  bool null_is_unit_value = false;  // the reader setting of the text it came from
 };
 }  // namespace internal
 
@@ -360,6 +364,10 @@ template <class T>
 [[nodiscard]] std::expected<T, JsonError> read_json(std::string_view text);
 template <class T>
 [[nodiscard]] std::expected<T, JsonError> read_json(std::span<const std::uint8_t> bytes);
+// The same under the reader settings the caller chooses (JsonReader::Settings).
+template <class T>
+[[nodiscard]] std::expected<T, JsonError> read_json(std::string_view text,
+                                                    JsonReader::Settings settings);
 
 // Reads one T at the reader's position; on failure the reader holds the refusal.
 template <class T>

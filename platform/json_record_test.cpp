@@ -714,10 +714,120 @@ TEST(JsonRecord, UnitAndExternalEnumerations) {
        "expected value at line 1 column 12"},
       {"unit given an array", &refusal<Target>, R"(["w","e",["cpu"]])",
        "expected value at line 1 column 10"},
+      // Straight from the text a unit enumeration takes a one-key object only; the position is
+      // where the one-key form is found wanting.
+      {"unit given an empty map", &refusal<Target>, R"(["w","e",{}])",
+       "expected value at line 1 column 11"},
+      {"unit given two keys", &refusal<Target>, R"(["w","e",{"cpu":null,"amd":null}])",
+       "expected value at line 1 column 20"},
+      {"unit given a trailing comma", &refusal<Target>, R"(["w","e",{"cpu":null,}])",
+       "expected value at line 1 column 20"},
+      {"unit given its one-key form", &refusal<Target>, R"(["w","e",{"cpu":null}])", "read"},
   };
   check_rows(rows);
   EXPECT_EQ(write_json_compact(Outcome(Backend::metal)), R"({"Err":"metal"})");
   EXPECT_EQ(write_json_compact(Outcome(Operation(std::monostate{}))), R"({"Ok":{"kind":"none"}})");
+}
+
+TEST(JsonRecord, ReaderSettingsNameNullAndUnplaceHeldRefusals) {
+  const std::string stamp =
+      R"({"version":1,"document":null,"revision":3,"request":"r","target":{"worker":"w",)"
+      R"("evaluator":"e","backend":"cpu"},"input_sha256":""})";
+  JsonReader::Settings unit;
+  unit.null_is_unit_value = true;
+  EXPECT_EQ(read_json<Stamp>(stamp).error().text(),
+            "invalid type: null, expected a string at line 1 column 28");
+  EXPECT_EQ(read_json<Stamp>(stamp, unit).error().text(),
+            "invalid type: unit value, expected a string at line 1 column 28");
+  // Held content keeps the setting of the text it came from, nested tagged objects included.
+  const std::string held = R"({"kind":"sketch","relations":[{"kind":"fixed","point":null}]})";
+  EXPECT_EQ(read_json<Operation>(held).error().text(),
+            "invalid type: null, expected a string " + at_end(held));
+  EXPECT_EQ(read_json<Operation>(held, unit).error().text(),
+            "invalid type: unit value, expected a string " + at_end(held));
+
+  JsonReader::Settings unplaced;
+  unplaced.unplaced_held_refusals = true;
+  const auto alone = read_json<Operation>(held, unplaced);
+  EXPECT_EQ(alone.error().text(), "invalid type: null, expected a string");
+  EXPECT_EQ(alone.error().line, 0u);
+  // Envelope refusals keep their position, and so does a tagged object below the top level.
+  EXPECT_EQ(read_json<Operation>(R"({"kind":"Sketch"})", unplaced).error().text(),
+            "unknown variant `Sketch`, expected one of `extrude`, `plate`, `fillet`, `polygon`, "
+            "`sketch`, `preview`, `none` at line 1 column 16");
+}
+
+TEST(JsonRecord, OnePassAndHeldReadingsAgree) {
+  // Every document has its tag first, so the one-pass path is tried; the held reading is the
+  // reference for the record, the message and the position.
+  const char* docs[] = {
+      R"({"kind":"extrude","width_mm":1,"height_mm":2,"depth_mm":3})",
+      R"({"kind":"extrude","width_mm":1,"height_mm":2,"depth_mm":3,"kind":"extrude"})",
+      R"({"kind":"extrude","width_mm":1,"height_mm":2})",
+      R"({"kind":"extrude","width_mm":1,"width_mm":2,"height_mm":2,"depth_mm":3})",
+      R"({"kind":"extrude","width_mm":"1","height_mm":2,"depth_mm":3})",
+      R"({"kind":"extrude","width_mm":"1","height_mm":2,"depth_mm":3 x})",
+      R"({"kind":"extrude","width_mm":1,"height_mm":2,"depth_mm":3,})",
+      R"({"kind":"fillet","plate":[10,10,1,null],"radius_nm":4294967295,"split_back":false})",
+      R"({"kind":"fillet","plate":[10,10,1,null,5],"radius_nm":1,"split_back":false})",
+      R"({"kind":"fillet","plate":{"width_mm":1,"height_mm":1,"depth_mm":1,"hole":null},)"
+      R"("radius_nm":4294967296,"split_back":false})",
+      R"({"kind":"sketch","relations":[{"kind":"offset","a":"p","b":"q","axis":{"y":null},)"
+      R"("distance_nm":-4},{"kind":2,"a":"p","b":"q","axis":"x","distance_nm":1}]})",
+      R"({"kind":"sketch","relations":[{"kind":"offset","a":"p","b":"q","axis":5,)"
+      R"("distance_nm":1}]})",
+      R"({"kind":"preview","points_mm":[[1,2,3],[4,5]]})",
+      R"({"kind":"preview","points_mm":[[1,2,3,4]]})",
+      R"({"kind":"none","x":1})",
+      R"({"kind":"polygon","points_nm":[[1,2]]})",
+      R"({"kind":"plate"})",
+  };
+  JsonReader::Settings held;
+  held.one_pass_when_tag_first = false;
+  for (const char* doc : docs) {
+    SCOPED_TRACE(doc);
+    const auto one_pass = read_json<Operation>(doc);
+    const auto reference = read_json<Operation>(doc, held);
+    ASSERT_EQ(one_pass.has_value(), reference.has_value());
+    if (one_pass) {
+      EXPECT_EQ(*one_pass, *reference);
+    } else {
+      EXPECT_EQ(one_pass.error(), reference.error());
+    }
+  }
+}
+
+TEST(JsonRecord, CompactIntegerGroupsReadInOneScanAsTheGeneralWay) {
+  using I3 = Box<std::array<std::int64_t, 3>>;
+  using U3 = Box<std::array<std::uint16_t, 3>>;
+  const Row rows[] = {
+      {"signed group", &refusal<I3>, R"({"v":[-9223372036854775808,0,9223372036854775807]})",
+       "read"},
+      {"above the signed range", &refusal<I3>, R"({"v":[9223372036854775808,0,0]})",
+       "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 25"},
+      {"negative zero", &refusal<I3>, R"({"v":[-0,1,2]})",
+       "invalid type: floating point `-0.0`, expected i64 at line 1 column 8"},
+      {"leading zero", &refusal<I3>, R"({"v":[01,2,3]})", "invalid number at line 1 column 8"},
+      {"twenty digits", &refusal<I3>, R"({"v":[12345678901234567890,2,3]})",
+       "invalid value: integer `12345678901234567890`, expected i64 at line 1 column 26"},
+      {"white space", &refusal<I3>, R"({"v":[1, 2 ,3 ]})", "read"},
+      {"fraction", &refusal<I3>, R"({"v":[1,2.5,3]})",
+       "invalid type: floating point `2.5`, expected i64 at line 1 column 11"},
+      {"short", &refusal<I3>, R"({"v":[1,2]})",
+       "invalid length 2, expected an array of length 3 at line 1 column 10"},
+      {"long", &refusal<I3>, R"({"v":[1,2,3,4]})", "trailing characters at line 1 column 13"},
+      {"end of text", &refusal<I3>, R"({"v":[1,2,3)",
+       "EOF while parsing a list at line 1 column 11"},
+      {"above 16 bits", &refusal<U3>, R"({"v":[1,65536,3]})",
+       "invalid value: integer `65536`, expected u16 at line 1 column 13"},
+      {"negative unsigned", &refusal<U3>, R"({"v":[1,-1,3]})",
+       "invalid value: integer `-1`, expected u16 at line 1 column 10"},
+      {"largest unsigned", &refusal<U3>, R"({"v":[65535,0,65535]})", "read"},
+  };
+  check_rows(rows);
+  const auto read = read_json<I3>(R"({"v":[-5,0,7]})");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->v, (std::array<std::int64_t, 3>{-5, 0, 7}));
 }
 
 TEST(JsonRecord, TaggedPayloadTaggedInTheSameObject) {

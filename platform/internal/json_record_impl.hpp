@@ -30,6 +30,9 @@ namespace hv::platform {
 
 template <class T>
 [[nodiscard]] std::expected<T, JsonError> read_json(std::string_view text);
+template <class T>
+[[nodiscard]] std::expected<T, JsonError> read_json(std::string_view text,
+                                                    JsonReader::Settings settings);
 
 namespace internal {
 
@@ -53,7 +56,8 @@ namespace internal {
 // "<type> with N elements", "<type> with 1 element".
 [[nodiscard]] std::string with_elements_text(std::string_view type, std::size_t count);
 [[nodiscard]] std::string variant_index_text(std::size_t count);
-inline constexpr std::string_view kSingleKeyMap = "map with a single key";
+inline constexpr std::string_view kSingleKeyMapRefusal =
+    "invalid value: map, expected map with a single key";
 
 // How refusals name a record: "struct Stamp" or "struct variant Operation::Extrude".
 struct TypeName {
@@ -194,6 +198,60 @@ class ContentSource {
   ContentView view_;
   bool root_open_ = true;
   std::string& error_;
+};
+
+// Reads the members of a tagged object straight from the text, its tag already read: the one-pass
+// reading of a payload whose tag comes first. It only tells whether the payload reads by the
+// rules of held content; any refusal sends the caller back to the held reading, which names it
+// and places it, so nothing here needs the refusal texts. Whatever needs to look ahead (tagged,
+// externally tagged and unit enumerations, generic values) is captured and read as held content.
+class DirectSource {
+ public:
+  static constexpr bool kHeld = true;
+  struct Seq {};
+  struct Map {};
+
+  explicit DirectSource(JsonReader& reader) : r_(reader) {}
+  [[nodiscard]] JsonReader& reader() { return r_; }
+
+  [[nodiscard]] bool peek(Next& next) {
+    if (root_open_) {
+      next = Next::object;
+      return true;
+    }
+    return r_.peek(next);
+  }
+  [[nodiscard]] bool null() { return r_.read_null(); }
+  [[nodiscard]] bool boolean(bool& v) { return r_.read_bool(v); }
+  [[nodiscard]] bool number(JsonNumber& n) { return r_.read_number(n); }
+  [[nodiscard]] bool string(std::string_view& s) { return r_.read_string(s); }
+  bool fail(const std::string&) { return false; }
+  bool invalid_type(Next, std::string_view) { return false; }
+
+  [[nodiscard]] bool begin_array(Seq&) { return r_.begin_array(); }
+  [[nodiscard]] bool next_element(Seq&, bool& more) { return r_.next_element(more); }
+  [[nodiscard]] bool end_fixed_array(Seq&) {
+    bool closed = false;
+    return r_.try_end_array(closed) && closed;
+  }
+  // The first object met is the tagged object itself, already open.
+  [[nodiscard]] bool begin_object(Map&) {
+    if (root_open_) {
+      root_open_ = false;
+      return true;
+    }
+    return r_.begin_object();
+  }
+  [[nodiscard]] bool next_key(Map&, std::string_view& key, bool& more) {
+    return r_.next_key(key, more);
+  }
+  [[nodiscard]] bool member_value(Map&) { return r_.begin_member_value(); }
+  [[nodiscard]] bool skip() { return r_.skip_value(); }
+  [[nodiscard]] bool generic(JsonValue&) { return false; }
+
+ private:
+  JsonReader& r_;
+  bool root_open_ = true;
 };
 
 // ---- Shapes -----------------------------------------------------------------------------------
@@ -486,6 +544,32 @@ bool read_tuple(Src& s, Tuple& out) {
 
 template <class Src, class E, std::size_t N>
 bool read_array(Src& s, std::array<E, N>& out) {
+  if constexpr (kIsInteger<E> && N > 0 && N <= 8 &&
+                (std::is_same_v<Src, StreamSource> || std::is_same_v<Src, DirectSource>)) {
+    // Compact integer groups (points, triangles) in one scan; any value out of the element's
+    // range, or anything unusual, is read again the general way, which names the refusal.
+    std::uint64_t raw[N];
+    bool done = false;
+    JsonReader& r = s.reader();
+    const JsonReader::Mark mark = r.mark();
+    if (!r.try_read_integer_array(raw, N, std::is_signed_v<E>, done)) return false;
+    if (done) {
+      bool fits = true;
+      for (std::size_t i = 0; i < N; ++i) {
+        if constexpr (std::is_signed_v<E>) {
+          const auto v = static_cast<std::int64_t>(raw[i]);
+          fits = fits && v >= static_cast<std::int64_t>(std::numeric_limits<E>::min()) &&
+                 v <= static_cast<std::int64_t>(std::numeric_limits<E>::max());
+          out[i] = static_cast<E>(v);
+        } else {
+          fits = fits && raw[i] <= static_cast<std::uint64_t>(std::numeric_limits<E>::max());
+          out[i] = static_cast<E>(raw[i]);
+        }
+      }
+      if (fits) return true;
+      r.rewind(mark);
+    }
+  }
   static const std::string expected = "an array of length " + std::to_string(N);
   return read_fixed<Src, N>(s, expected, [&](std::size_t i) { return read_value(s, out[i]); });
 }
@@ -620,9 +704,10 @@ bool read_external_payload(Src& s, T& out, const Shape& shape) {
 // The name forms shared by unit and externally tagged enumerations: a bare name, or an object
 // with exactly one key. `on_bare(i)` accepts variant i given by its name alone; `on_payload(i)`
 // reads its payload at the source's position.
+// `map_refusal` refuses an object with no key or more than one read straight from the text.
 template <class Src, class OnBare, class OnPayload>
 bool read_named(Src& s, std::string_view enum_name, std::span<const std::string_view> names,
-                OnBare&& on_bare, OnPayload&& on_payload) {
+                OnBare&& on_bare, OnPayload&& on_payload, std::string_view map_refusal) {
   Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next == Next::string) {
@@ -634,13 +719,13 @@ bool read_named(Src& s, std::string_view enum_name, std::span<const std::string_
   }
   if (next == Next::object) {
     if constexpr (Src::kHeld) {
-      if (s.members() != 1) return s.fail(invalid_value_text("map", kSingleKeyMap));
+      if (s.members() != 1) return s.fail(std::string(kSingleKeyMapRefusal));
     }
     typename Src::Map m;
     std::string_view key;
     bool more = false;
     if (!s.begin_object(m) || !s.next_key(m, key, more)) return false;
-    if (!more) return s.fail(invalid_value_text("map", kSingleKeyMap));
+    if (!more) return s.fail(std::string(map_refusal));
     const std::size_t index = find_name(names, key);
     if (index == kNone) return s.fail(unknown_variant_text(key, names));
     if (!s.member_value(m) || !on_payload(index)) return false;
@@ -649,7 +734,7 @@ bool read_named(Src& s, std::string_view enum_name, std::span<const std::string_
     } else {
       bool extra = false;
       if (!s.reader().end_object(extra)) return false;
-      if (extra) return s.fail(invalid_value_text("map", kSingleKeyMap));
+      if (extra) return s.fail(std::string(map_refusal));
       return true;
     }
   }
@@ -681,7 +766,8 @@ bool read_external(Src& s, T& out, const Shape& shape) {
       [&](std::size_t index) {
         return with_index<N>(index,
                              [&](auto I) { return read_external_payload<I.value>(s, out, shape); });
-      });
+      },
+      kSingleKeyMapRefusal);
 }
 
 template <class Src, class E, std::size_t N>
@@ -718,7 +804,9 @@ bool read_unit_enum(Src& s, E& out, const json::UnitEnum<E, N>& shape) {
       [&](std::size_t index) {
         chosen = index;
         return read_unit_payload(s);
-      });
+      },
+      // Straight from the text such an object is no value a unit enumeration can take.
+      Src::kHeld ? kSingleKeyMapRefusal : std::string_view("expected value"));
   if (ok) out = static_cast<E>(chosen);
   return ok;
 }
@@ -788,14 +876,57 @@ bool read_tag(Src& s, const std::array<std::string_view, N>& names, std::size_t&
   return s.invalid_type(next, "variant identifier");
 }
 
+// The one-pass reading of a tagged object whose first key is the tag: true when the tag and a
+// record payload (a struct variant or a newtype variant holding a record) read; false, with the
+// reader unfailed, when the object must be read as held content.
+template <class T, class Shape>
+bool read_tag_first(StreamSource& s, T& out, const Shape& shape) {
+  constexpr std::size_t N = std::tuple_size_v<decltype(shape.variants)>;
+  JsonReader& r = s.reader();
+  std::string_view key;
+  bool more = false;
+  if (!r.begin_object() || !r.next_key(key, more) || !more || key != shape.tag) return false;
+  std::size_t index = kNone;
+  if (!r.begin_member_value() || !read_tag(s, variant_names(shape.variants), index)) return false;
+  return with_index<N>(index, [&](auto I) {
+    const auto& v = std::get<I.value>(shape.variants);
+    using V = std::remove_cvref_t<decltype(v)>;
+    // A payload that reads over unknown keys would read over a second tag too.
+    if constexpr (variant_kind<V> == kStruct) {
+      if (v.accept_unknown) return false;
+      auto& alt = as_variant(out).template emplace<I.value>();
+      DirectSource ds(r);
+      return read_fields(ds, alt, v.fields, TypeName{"struct variant ", shape.name, v.type_name},
+                         v.check_fn, v.accept_unknown);
+    } else if constexpr (variant_kind<V> == kNewtype &&
+                         shape_kind<typename V::Payload>() == kRecordShape) {
+      if (shape_of<typename V::Payload>.accept_unknown) return false;
+      auto& alt = as_variant(out).template emplace<I.value>();
+      DirectSource ds(r);
+      return read_value(ds, alt);
+    } else {
+      return false;
+    }
+  });
+}
+
 template <class T, class Shape>
 bool read_tagged(StreamSource& s, T& out, const Shape& shape) {
   const auto names = variant_names(shape.variants);
   JsonReader& r = s.reader();
   Next next = JsonReader::Next::null;
   if (!r.peek(next)) return false;
-  Tape tape;
+  const bool top_level = r.depth() == 0;
   std::size_t index = kNone;
+  if (next == Next::object && r.settings().one_pass_when_tag_first) {
+    // The tag first, as our writers put it: read the payload in one pass, and read the object
+    // again as held content when that meets anything it would refuse.
+    const JsonReader::Mark mark = r.mark();
+    if (read_tag_first(s, out, shape)) return true;
+    if (r.failed()) return false;
+    r.rewind(mark);
+  }
+  Tape tape;
   if (next == Next::object) {
     if (!r.begin_object()) return false;
     const std::uint32_t root = tape.add(JsonValue::Kind::object);
@@ -837,7 +968,11 @@ bool read_tagged(StreamSource& s, T& out, const Shape& shape) {
   std::string error;
   ContentView view;
   view.tape = &tape;
-  if (!read_tagged_payload(view, error, out, shape, index)) return r.fail(std::move(error));
+  view.null_is_unit_value = r.settings().null_is_unit_value;
+  if (!read_tagged_payload(view, error, out, shape, index)) {
+    if (top_level && r.settings().unplaced_held_refusals) return r.fail_unplaced(std::move(error));
+    return r.fail(std::move(error));
+  }
   return true;
 }
 
@@ -884,11 +1019,25 @@ bool read_tagged(ContentSource& s, T& out, const Shape& shape) {
   return read_tagged_payload(view, s.error(), out, shape, index);
 }
 
+// Reads the value at a one-pass source's position as held content of its own.
+template <class T>
+bool read_captured(DirectSource& s, T& out) {
+  Tape tape;
+  if (!capture_value(s.reader(), tape)) return false;
+  ContentView view;
+  view.tape = &tape;
+  std::string error;
+  ContentSource cs(view, error);
+  return read_value(cs, out);
+}
+
 template <class Src, class T>
 bool read_shaped(Src& s, T& out) {
   constexpr auto& shape = shape_of<T>;
   constexpr int kind = shape_kind<T>();
-  if constexpr (kind == kRecordShape) {
+  if constexpr (std::is_same_v<Src, DirectSource> && kind != kRecordShape && kind != kViaShape) {
+    return read_captured(s, out);
+  } else if constexpr (kind == kRecordShape) {
     return read_fields(s, out, shape.fields, TypeName{"struct ", {}, shape.name}, shape.check_fn,
                        shape.accept_unknown);
   } else if constexpr (kind == kTaggedShape) {
@@ -1107,7 +1256,13 @@ bool read_json_at(JsonReader& reader, T& out) {
 
 template <class T>
 std::expected<T, JsonError> read_json(std::string_view text) {
+  return read_json<T>(text, JsonReader::Settings{});
+}
+
+template <class T>
+std::expected<T, JsonError> read_json(std::string_view text, JsonReader::Settings settings) {
   JsonReader reader(text);
+  reader.set_settings(settings);
   T out{};
   if (!read_json_at(reader, out) || !reader.finish()) return std::unexpected(reader.error());
   return out;
