@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "compute/cap_check.hpp"
 #include "compute/curved_slot.hpp"
 #include "compute/internal/cgal_cap.hpp"
 #include "compute/internal/curve_testing.hpp"
+#include "compute/internal/reference_script.hpp"
 #include "platform/hex.hpp"
 
 namespace hv::compute {
@@ -71,6 +70,26 @@ TEST(CurvePrism, AdmissionRefusesWhatAPlainProfileExpresses) {
       EXPECT_EQ(run.error(), Failure::bounds);
     }
   }
+}
+
+TEST(CurvePrism, OperationAndBoundaryFromRegion) {
+  const Boundary dome = internal::dome_fixture();
+  auto op = operation_for_boundary(dome);
+  ASSERT_TRUE(op);
+  EXPECT_EQ(op->kind(), OperationKind::curve_prism);
+  EXPECT_EQ(std::get<5>(*op).boundary, dome);
+  const Boundary plain = make_boundary(split_circle_spans("o", {0, 0}, 20000, false), {});
+  EXPECT_EQ(operation_for_boundary(plain).error().cause(), 1);
+  // A whole-nanometre region resolves back to its canonical boundary.
+  const Boundary half_disc = make_boundary(
+      {line_span("base", 0, 0), arc_span("dome", 2000000, 0, "500000", "0", "1", false)}, {}, 5);
+  auto section = curves::validate_boundary(half_disc);
+  ASSERT_TRUE(section);
+  auto back = boundary_from_region_checked(section->region, 5);
+  ASSERT_TRUE(back) << debug_text(back.error());
+  EXPECT_EQ(*back, half_disc);
+  EXPECT_EQ(debug_text(boundary_from_region_checked(section->region, 0).error()),
+            "Invalid(BadDepth)");
 }
 
 TEST(CurvePrism, CausesAreNumbered) {
@@ -217,29 +236,6 @@ std::string oracle_lines(const Boundary& b, const CurvePrismSection* section) {
   return out.str();
 }
 
-std::vector<std::string> oracle_digests(const std::string& cases) {
-  const std::string input = testing::TempDir() + "curve_prism_digest_input.txt";
-  {
-    std::ofstream file(input);
-    file << cases;
-  }
-  const std::string command =
-      "/usr/bin/python3 " HV_TEST_DATA "/curve_prism_digest.py < '" + input + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::vector<std::string> digests;
-  if (pipe == nullptr) return digests;
-  char line[128];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::string text(line);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    digests.push_back(text);
-  }
-  EXPECT_EQ(pclose(pipe), 0);
-  std::remove(input.c_str());
-  return digests;
-}
-
 std::string input_hex(const Boundary& b) {
   platform::Sha256 h;
   hash_curve_prism_input(b, h);
@@ -262,7 +258,8 @@ TEST(CurvePrismDigest, MatchesTheReferenceScript) {
   const Boundary bare = make_boundary({arc_span("a", 0, 0, "7", "0", "1", false)}, {});
   const Boundary plus = make_boundary({arc_span("a", 0, 0, "+7", "0", "1", false)}, {});
   cases += oracle_lines(bare, nullptr) + oracle_lines(plus, nullptr);
-  const std::vector<std::string> digests = oracle_digests(cases);
+  const std::vector<std::string> digests = internal::run_reference_script(
+      HV_TEST_DATA "/curve_prism_digest.py", cases, "curve_prism_digest");
   ASSERT_EQ(digests.size(), 12u);
   for (std::size_t i = 0; i < fixtures.size(); ++i) {
     SCOPED_TRACE(i);

@@ -19,10 +19,7 @@ constexpr std::uint64_t kMinSlotWidthNm = 20000;
 constexpr std::uint64_t kMaxSlotWidthNm = 1999999999999;
 
 CurvedError failure(std::uint8_t code, std::string name = {}) {
-  CurvedError error;
-  error.code = code;
-  error.name = std::move(name);
-  return error;
+  return curved_error(code, std::move(name));
 }
 
 bool in_range(const std::array<std::int64_t, 2>& p) {
@@ -68,6 +65,13 @@ CurvedError admission_failure(CurvePrismError error) {
 }
 
 }  // namespace
+
+CurvedError curved_error(std::uint8_t code, std::string name) {
+  CurvedError error;
+  error.code = code;
+  error.name = std::move(name);
+  return error;
+}
 
 ResolvedSpan integer_arc_span(std::string wall, std::array<std::int64_t, 2> start_twice_nm,
                               std::int64_t cx, std::int64_t cy, bool clockwise) {

@@ -53,6 +53,9 @@ struct CurvedError {
   friend bool operator==(const CurvedError&, const CurvedError&) = default;
 };
 
+// The failure of that code with that name, every other field empty.
+[[nodiscard]] CurvedError curved_error(std::uint8_t code, std::string name = {});
+
 // One end of a curved slot: its cap's wall and the centre of its cap.
 struct SlotEnd {
   std::string id;

@@ -18,10 +18,7 @@ constexpr std::size_t kMaxFlangeOpenings = 32;
 constexpr std::size_t kMaxWallBytes = 32;
 
 CurvedError failure(std::uint8_t code, std::string name = {}) {
-  CurvedError error;
-  error.code = code;
-  error.name = std::move(name);
-  return error;
+  return curved_error(code, std::move(name));
 }
 
 CurvedError in_slot(CurvedError error, const CurvedSlot& slot) {
