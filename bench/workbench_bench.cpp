@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/window.hpp"
+#include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/ui/event_log.hpp"
 #include "workbench/ui/icons.hpp"
@@ -39,6 +40,32 @@ void BM_Workbench_EmptyLayoutFrame(benchmark::State& state) {
   frames(state, window, app);
 }
 BENCHMARK(BM_Workbench_EmptyLayoutFrame);
+
+// The availability of all 46 commands on a busy state, as the command bar and the command
+// search ask it every frame: a remote rebuild running on the simulated remote and a dialog
+// open, with an extruded part.
+void BM_Commands_AvailabilityAll46Busy(benchmark::State& state) {
+  hv::platform::HeadlessWindow window;
+  hv::shell::WorkbenchApp app(
+      hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", std::chrono::seconds(10)}));
+  auto& s = app.session();
+  s.remote.endpoint = hv::session::SimulatedRemote{};
+  s.remote.connection = hv::session::Connected{};
+  s.pending_job = hv::session::PendingJob{{}, 1, 0, hv::session::JobRoute::remote};
+  s.content.sketch.entities = {hv::sketch::Entity{1, hv::sketch::Point{}}};
+  s.content.extrusion = hv::sketch::PartExtrusion{10000000};
+  app.remote_window = hv::shell::RemoteWindow{hv::shell::RemoteWindowKind::remote_job_details};
+  std::size_t refused = 0;
+  for (auto _ : state) {
+    for (int id = 0; id < hv::shell::kCommandCount; ++id) {
+      auto reason = hv::shell::command_unavailable_reason(app, static_cast<hv::shell::CommandId>(id));
+      refused += reason.has_value();
+      benchmark::DoNotOptimize(reason);
+    }
+  }
+  state.counters["refused"] = static_cast<double>(refused) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Commands_AvailabilityAll46Busy);
 
 void BM_Workbench_ImguiDemoFrame(benchmark::State& state) {
   hv::platform::HeadlessWindow window;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/errno_words.hpp"
 
@@ -89,6 +90,49 @@ std::expected<std::string, FileError> read_bounded(const UniqueFd& fd, std::size
     chunk = std::min<std::size_t>(chunk * 2, 1 << 20);
   }
   if (out.size() > limit) return std::unexpected(FileError{FileFault::too_large, 0});
+  return out;
+}
+
+std::expected<UniqueFd, FileError> anonymous_file(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return UniqueFd(fd);
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return last_error();
+  std::string name = join_path(folder, ".hv-XXXXXX");
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named < 0) return last_error();
+  UniqueFd file(named);
+  if (::unlink(name.c_str()) != 0) return last_error();
+  return file;
+}
+
+std::expected<void, FileError> write_all(const UniqueFd& fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return {};
+}
+
+std::expected<void, FileError> rewind_fd(const UniqueFd& fd) {
+  if (::lseek(fd.get(), 0, SEEK_SET) != 0) return last_error();
+  return {};
+}
+
+std::expected<std::uint64_t, FileError> file_size(const UniqueFd& fd) {
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return last_error();
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::expected<std::string, FileError> canonical_path(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return last_error();
+  std::string out(resolved);
+  std::free(resolved);
   return out;
 }
 

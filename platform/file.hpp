@@ -99,6 +99,23 @@ struct RegularFile {
 [[nodiscard]] std::expected<std::vector<std::string>, FileError> list_folder(
     const std::string& path);
 
+// A new, empty file in `folder` that never has a name (O_TMPFILE; where the file system lacks it,
+// a random name unlinked at once), open for reading and writing, close-on-exec. The system
+// removes it when the last descriptor to it closes, also after the process is killed.
+[[nodiscard]] std::expected<UniqueFd, FileError> anonymous_file(const std::string& folder);
+
+// Writes all of `bytes` at the descriptor's position (retried when interrupted or partial).
+[[nodiscard]] std::expected<void, FileError> write_all(const UniqueFd& fd, std::string_view bytes);
+
+// Moves the descriptor's position back to the start of the file.
+[[nodiscard]] std::expected<void, FileError> rewind_fd(const UniqueFd& fd);
+
+// The size of the open file, in bytes.
+[[nodiscard]] std::expected<std::uint64_t, FileError> file_size(const UniqueFd& fd);
+
+// The path with every link, "." and ".." resolved; the path must exist.
+[[nodiscard]] std::expected<std::string, FileError> canonical_path(const std::string& path);
+
 // Flushes a file's or a folder's contents to the disk.
 [[nodiscard]] std::expected<void, FileError> sync_fd(const UniqueFd& fd);
 

@@ -80,13 +80,25 @@ bool is_existing_folder(const std::string& path) {
 }
 
 std::optional<std::string> data_root() {
+  return data_root([](std::string_view name) -> std::optional<std::string> {
+    if (const char* v = std::getenv(std::string(name).c_str()); v != nullptr) return std::string(v);
+    return std::nullopt;
+  });
+}
+
+std::optional<std::string> data_root(const EnvironmentLookup& env) {
   for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME"}) {
-    if (const char* v = std::getenv(name); v != nullptr) return std::string(v);
+    if (auto v = env(name)) return v;
   }
-  if (const char* home = std::getenv("HOME"); home != nullptr) {
-    return std::string(home) + "/.local/share";
-  }
+  if (auto home = env("HOME")) return *home + "/.local/share";
   return std::nullopt;
+}
+
+bool is_acceptable_program_path(const std::string& path) {
+  if (!is_absolute_path(path)) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace hv::platform

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,18 @@ namespace hv::platform {
 // HOME + "/.local/share"; absent when none of them is set.
 [[nodiscard]] std::optional<std::string> data_root();
 
+// Reads one environment variable; none when it is not set.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The same folder from the variables `env` gives.
+[[nodiscard]] std::optional<std::string> data_root(const EnvironmentLookup& env);
+
 // True when the path names an existing folder, symbolic links followed.
 [[nodiscard]] bool is_existing_folder(const std::string& path);
+
+// True when a program may be started from the path: it is absolute and names either a regular
+// file that is executable (links followed) or nothing at all, so that starting a missing
+// program fails later with its not-found error.
+[[nodiscard]] bool is_acceptable_program_path(const std::string& path);
 
 }  // namespace hv::platform

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -97,6 +98,14 @@ std::expected<Child, int> Child::start(const ChildCommand& command) {
         }
         break;
       }
+      case StreamMode::descriptor:
+        if (command.descriptors[target] < 0) return std::unexpected(EBADF);
+        if (int e = posix_spawn_file_actions_adddup2(&parts.actions, command.descriptors[target],
+                                                     target);
+            e != 0) {
+          return std::unexpected(e);
+        }
+        break;
       case StreamMode::pipe: {
         int fds[2] = {-1, -1};
         if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno);
@@ -243,6 +252,19 @@ ExitStatus Child::kill() {
   output_.reset();
   error_.reset();
   return status_;
+}
+
+ExitStatus Child::stop(std::chrono::milliseconds grace, std::chrono::milliseconds poll) {
+  if (pid_ <= 0) return status_;
+  (void)::kill(-pid_, SIGTERM);
+  (void)::kill(pid_, SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + grace;
+  for (;;) {
+    const auto exited = has_exited();
+    if (!exited || *exited || std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(poll);
+  }
+  return kill();
 }
 
 std::expected<RunResult, RunError> run_child(const ChildCommand& command,

@@ -8,7 +8,9 @@
 // reading gives a "broken pipe" error instead of killing the parent.
 //
 // `Child` owns one running child: whatever ends its life (a failure, a deadline, destruction) kills
-// the whole group with SIGKILL and then reaps the child, so no child outlives its owner.
+// the whole group with SIGKILL and then reaps the child, so no child outlives its owner. `stop`
+// first asks the group to end with SIGTERM and allows it a grace period, for programs that tidy
+// up their own files when told to end.
 // `run_child` is the common supervised run: it writes the input, captures the output through
 // caps, and ends at a deadline, a cancel flag or a periodic check.
 //
@@ -35,6 +37,7 @@ enum class StreamMode : std::uint8_t {
   null,     // connected to /dev/null
   inherit,  // this process's own stream
   pipe,     // a pipe whose other end the parent holds
+  descriptor,  // a descriptor the caller holds (`ChildCommand::descriptors`), duplicated
 };
 
 struct ChildCommand {
@@ -46,6 +49,9 @@ struct ChildCommand {
   StreamMode input = StreamMode::null;
   StreamMode output = StreamMode::null;
   StreamMode error = StreamMode::null;
+  // For StreamMode::descriptor: the caller's descriptors for input, output and error. They stay
+  // the caller's; the child gets duplicates.
+  int descriptors[3] = {-1, -1, -1};
 };
 
 // How a child ended: an exit code, or the signal that killed it.
@@ -92,6 +98,9 @@ class Child {
   // SIGKILL to the child's whole group, then a blocking reap; the status of the killed child.
   // Failures to kill or reap are ignored; a child already reaped is left alone.
   ExitStatus kill();
+  // SIGTERM to the child's whole group, up to `grace` for the child to end (asked every
+  // `poll`), then `kill()`, which also ends what is left of the group.
+  ExitStatus stop(std::chrono::milliseconds grace, std::chrono::milliseconds poll);
   [[nodiscard]] bool reaped() const noexcept { return pid_ <= 0; }
 
  private:

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/errno_words.hpp"
@@ -214,6 +216,61 @@ TEST(Process, DroppingAChildKillsItsGroup) {
   ASSERT_EQ(::kill(-pgid, 0), 0);
   { Child gone = std::move(*child); }
   EXPECT_FALSE(group_alive(pgid));
+}
+
+TEST(Process, StopAsksTheGroupFirstThenKills) {
+  struct StopRow {
+    std::string_view name;
+    std::string script;
+    std::string status;  // how the child ended
+    std::chrono::milliseconds at_least;
+  };
+  // The shells wait on a sleeper of their own group, which the stop must end too.
+  const StopRow rows[] = {
+      {"ends when asked", "trap 'exit 7' TERM; echo ready; sleep 60 & wait", "exit code: 7", 0ms},
+      {"ignores the request", "trap '' TERM; echo ready; sleep 60 & wait", "signal 9", 300ms},
+  };
+  for (const StopRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto child = Child::start(shell(row.script));
+    ASSERT_TRUE(child.has_value());
+    const int pgid = child->pid();
+    char ready[6] = {};
+    ASSERT_EQ(::read(child->output().get(), ready, 6), 6);
+    const auto started = Clock::now();
+    EXPECT_EQ(child->stop(300ms, 5ms).text(), row.status);
+    EXPECT_GE(Clock::now() - started, row.at_least);
+    EXPECT_LT(Clock::now() - started, 5s);
+    EXPECT_TRUE(child->reaped());
+    EXPECT_FALSE(group_alive(pgid));
+  }
+}
+
+TEST(Process, GivenDescriptorsBecomeTheStandardStreams) {
+  TempDir dir;
+  const std::string in_path = (dir.path / "in").string();
+  const std::string out_path = (dir.path / "out").string();
+  { std::ofstream(in_path) << "given input"; }
+  const int in = ::open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(out, 0);
+  ChildCommand command = shell("cat; ls /proc/self/fd | wc -l");
+  command.input = StreamMode::descriptor;
+  command.output = StreamMode::descriptor;
+  command.descriptors[0] = in;
+  command.descriptors[1] = out;
+  auto child = Child::start(command);
+  ASSERT_TRUE(child.has_value());
+  EXPECT_TRUE(child->wait()->success());
+  ::close(in);
+  ::close(out);
+  // 0, 1 and 2, and the one ls opens to list them.
+  EXPECT_EQ(read_regular_file(out_path, 100).value(), "given input4\n");
+
+  ChildCommand missing = shell("true");
+  missing.output = StreamMode::descriptor;
+  EXPECT_EQ(Child::start(missing).error(), EBADF);
 }
 
 TEST(Process, CancelFlag) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/json_record.hpp"
+#include "platform/json_value.hpp"
 
 namespace hv::project {
 
@@ -148,5 +149,13 @@ void model_to_json(platform::JsonWriter& writer, const Model& model);
 void component_to_json(platform::JsonWriter& writer, const Component& component);
 void shape_to_json(platform::JsonWriter& writer, const Shape& shape);
 void fit_to_json(platform::JsonWriter& writer, const Fit& fit);
+
+// The shape as a JSON object value: "kind" and the kind's members, held in key order, so that
+// written out they stand sorted by name.
+[[nodiscard]] platform::JsonValue shape_to_value(const Shape& shape);
+
+// A shape's diagnostic text, for example `Block { width_um: 1000, height_um: 2000, depth_um: 500 }`
+// or `Assembly { children: ["P", "B"] }` (child ids quoted).
+[[nodiscard]] std::string shape_diagnostic(const Shape& shape);
 
 }  // namespace hv::project

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <variant>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/json_value.hpp"
 #include "project/internal/record_rows.hpp"
 #include "project/internal/record_testing.hpp"
 
@@ -197,6 +200,72 @@ TEST(ModelRecords, ReadersStopAfterTheirValueAndWritersFollowTheWriter) {
             "{\n  \"root\": \"a\",\n  \"components\": [\n    {\n      \"id\": \"a\",\n"
             "      \"shape\": {\n        \"kind\": \"assembly\",\n        \"children\": []\n"
             "      }\n    }\n  ],\n  \"fits\": []\n}");
+}
+
+TEST(AssemblyModel, EqualityFollowsOrder) {
+  const Model model = internal::sample_model();
+  Model swapped = model;
+  std::swap(swapped.components[1], swapped.components[2]);
+  EXPECT_NE(swapped, model);
+
+  Model reordered = model;
+  auto& children = std::get<Shape::Assembly>(reordered.components[0].shape).children;
+  std::swap(children[0], children[1]);
+  EXPECT_NE(reordered, model);
+
+  Model same = model;
+  EXPECT_EQ(same, model);
+  same.fits[0].min_clearance_um += 1;
+  EXPECT_NE(same, model);
+  // Same values under another kind are another shape.
+  EXPECT_NE(Shape(Shape::Block{1, 2, 3}), Shape(Shape::Plate{1, 2, 3, 0}));
+}
+
+TEST(AssemblyModel, ValueFormAndDiagnosticText) {
+  struct ShapeRow {
+    std::string_view name;
+    Shape shape;
+    std::string_view value;       // shape_to_value written compact
+    std::string_view diagnostic;  // shape_diagnostic
+  };
+  const ShapeRow rows[] = {
+      {"block", Shape::Block{1000, 2000, 500},
+       R"({"depth_um":500,"height_um":2000,"kind":"block","width_um":1000})",
+       "Block { width_um: 1000, height_um: 2000, depth_um: 500 }"},
+      {"plate", Shape::Plate{40000, 30000, 8000, 8100},
+       R"({"bore_um":8100,"depth_um":8000,"height_um":30000,"kind":"plate","width_um":40000})",
+       "Plate { width_um: 40000, height_um: 30000, depth_um: 8000, bore_um: 8100 }"},
+      {"pin", Shape::Pin{6000, 20000}, R"({"diameter_um":6000,"kind":"pin","length_um":20000})",
+       "Pin { diameter_um: 6000, length_um: 20000 }"},
+      {"assembly", Shape::Assembly{{"P", "B"}}, R"({"children":["P","B"],"kind":"assembly"})",
+       R"(Assembly { children: ["P", "B"] })"},
+      {"empty assembly", Shape::Assembly{}, R"({"children":[],"kind":"assembly"})",
+       "Assembly { children: [] }"},
+  };
+  for (const ShapeRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::JsonWriter writer;
+    platform::write_json_value(writer, shape_to_value(row.shape));
+    EXPECT_EQ(writer.text(), row.value);
+    EXPECT_EQ(shape_diagnostic(row.shape), row.diagnostic);
+  }
+  // The value form has the members of the record form, whatever their order.
+  const auto read = platform::parse_json_value(platform::write_json_compact(Shape(Shape::Pin{1, 2})));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(*read, shape_to_value(Shape::Pin{1, 2}));
+}
+
+TEST(AssemblyModel, EveryProperPrefixOfAModelIsRefused) {
+  for (const std::string& text : {platform::write_json_compact(internal::sample_model()),
+                                  platform::write_json_pretty(internal::sample_model())}) {
+    const std::size_t closing = text.rfind('}');
+    ASSERT_NE(closing, std::string::npos);
+    for (std::size_t n = 0; n <= closing; ++n) {
+      const auto read = parse_model_file(std::string_view(text).substr(0, n));
+      ASSERT_FALSE(read.has_value()) << "prefix of " << n << " bytes";
+    }
+    EXPECT_TRUE(parse_model_file(std::string_view(text).substr(0, closing + 1)).has_value());
+  }
 }
 
 }  // namespace

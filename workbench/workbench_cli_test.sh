@@ -132,6 +132,18 @@ stop
 check "plain window closes with 0" 0 "$code"
 check "plain window prints nothing" "" "$out$err"
 
+# A worker path the local client refuses and a quit-probe log that cannot be written both leave
+# the window to open and close normally.
+for args in "--worker /etc/passwd" "--smoke-quit /nonexistent/dir/q.log"; do
+  # shellcheck disable=SC2086
+  start $args
+  check "window opens with $args" 0 $?
+  sleep 0.3
+  stop
+  check "closes with 0 with $args" 0 "$code"
+  check "prints nothing with $args" "" "$out$err"
+done
+
 start --smoke
 stop
 check "smoke line" "smoke: worker $(dirname "$wb")/halvermoss-worker (sibling of this executable) · remote: Simulated remote (demo option, no network) (step 5)" "$out"

@@ -2,12 +2,73 @@
 
 #include <imgui.h>
 
+#include <cstdlib>
+
+#include "client/local_worker_client.hpp"
+#include "client/unavailable_route.hpp"
+#include "platform/check.hpp"
+#include "workbench/shell/commands.hpp"
 #include "workbench/shell/layout.hpp"
+#include "workbench/shell/shell_texts.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/ui/window_layout.hpp"
 
 namespace hv::shell {
+namespace {
+
+constexpr std::string_view kLocalWorkerId = "local";
+
+class ProgramServices final : public AppServices {
+ public:
+  void apply_style() override { ui::apply_style(); }
+  std::optional<std::string> environment(std::string_view name) override {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+  std::expected<std::unique_ptr<client::ComputeWorker>, client::WorkerError> start_local_worker(
+      const std::string& program, std::string_view worker_id,
+      std::chrono::nanoseconds time_limit) override {
+    return client::start_local_worker_client(program, worker_id, time_limit);
+  }
+  session::RemoteTarget build_remote_target(session::RemoteEndpoint endpoint,
+                                            client::AccountStore account) override {
+    return session::build_remote_target(std::move(endpoint), std::move(account));
+  }
+  std::expected<session::Session, std::string> start_session(
+      session::IdSource ids, std::unique_ptr<client::ComputeWorker> local,
+      session::RemoteTarget remote, client::AccountStore account) override {
+    return session::Session::start(std::move(ids), std::move(local), std::move(remote),
+                                   std::move(account));
+  }
+  library::PartsLibrary build_parts_library(const PartsClientSettings& settings) override {
+    return shell::build_parts_library(settings);
+  }
+  std::expected<collaboration::CollabUi, std::string> start_collab(
+      std::string actor, std::optional<std::string> project) override {
+    return collaboration::CollabUi::start(std::move(actor), std::move(project));
+  }
+  std::expected<session::QuitProbeLog, std::string> start_quit_probe_log(std::string path) override {
+    return session::start_quit_probe_log(std::move(path));
+  }
+  std::expected<session::PartFileClient, std::string> start_part_file_thread() override {
+    return session::start_part_file_thread();
+  }
+};
+
+session::RemoteEndpoint remote_endpoint(const RemoteChoice& choice) {
+  if (const auto* ssh = std::get_if<session::SshSettings>(&choice)) return *ssh;
+  if (std::holds_alternative<RemoteSimulated>(choice)) return session::SimulatedRemote{};
+  return session::NoRemote{};
+}
+
+}  // namespace
+
+AppServices& program_services() {
+  static ProgramServices services;
+  return services;
+}
 
 platform::WindowSettings workbench_window_settings() {
   platform::WindowSettings s;
@@ -22,12 +83,65 @@ platform::WindowSettings workbench_window_settings() {
   return s;
 }
 
-WorkbenchApp::WorkbenchApp(StartOptions start)
+WorkbenchApp::WorkbenchApp(StartOptions start) : WorkbenchApp(std::move(start), program_services()) {}
+
+WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
     : start_(std::move(start)), palette_(ui::make_palette(false)) {
-  ui::apply_style();
+  check_command_table(command_table());
+  // 1. Style.
+  services.apply_style();
+  // 2. Account store.
+  account_ = choose_account_store(
+      start_, [&services](std::string_view name) { return services.environment(name); });
+  // 3. ID source.
+  session::IdSource ids(start_.run_identity);
+  // 4. Local worker.
+  auto started = services.start_local_worker(start_.local_worker.program, kLocalWorkerId,
+                                             start_.local_worker.time_limit);
+  std::unique_ptr<client::ComputeWorker> local;
+  if (started) {
+    local = std::move(*started);
+  } else {
+    local = std::make_unique<client::UnavailableLocalWorker>(started.error());
+  }
+  // 5. Remote target, with a copy of the account store.
+  auto remote = services.build_remote_target(remote_endpoint(start_.remote), account_);
+  // 6. Session.
+  auto session = services.start_session(std::move(ids), std::move(local), std::move(remote), account_);
+  HV_CHECK(session.has_value(), "the account thread starts");
+  session_ = std::make_unique<session::Session>(std::move(*session));
+  // 7. Parts library.
+  library_ = std::make_unique<library::PartsLibrary>(services.build_parts_library(start_.parts));
+  // 8. Collaboration: a configured project is loaded without a user action.
+  auto collab = services.start_collab(start_.collab_actor, start_.collab_project);
+  HV_CHECK(collab.has_value(), "a service thread");
+  collab_ = std::make_unique<collaboration::CollabUi>(std::move(*collab));
+  if (start_.collab_project) collab_->send(collaboration::LoadProject{*start_.collab_project});
+  // 9. Quit-probe log; a log that cannot start is dropped.
+  if (start_.quit_log_path) {
+    if (auto log = services.start_quit_probe_log(*start_.quit_log_path); log) {
+      quit_log_ = std::move(*log);
+    }
+  }
+  // 10. View state.
+  view = viewport::initial_view_state();
+  // 11. Part file flow.
+  auto files = services.start_part_file_thread();
+  HV_CHECK(files.has_value(), kFileThreadFailure);
+  file_ui.client = std::move(*files);
+}
+
+OpenCommand WorkbenchApp::open_command_kind() const {
+  if (std::holds_alternative<sketch::SketchEditor>(open_command)) return OpenCommand::sketch_editor;
+  if (std::holds_alternative<FeatureEditor>(open_command)) return OpenCommand::depth_entry;
+  return OpenCommand::none;
 }
 
 void WorkbenchApp::logic_pass(platform::WindowPass& /*pass*/) { ++logic_passes_; }
+
+void WorkbenchApp::exit_hook() {
+  if (quit_log_) quit_log_->write_at_once("window shell exit hook: the window is closing");
+}
 
 void WorkbenchApp::frame_pass(platform::WindowPass& pass) {
   registry_.clear();
@@ -40,8 +154,9 @@ void WorkbenchApp::frame_pass(platform::WindowPass& pass) {
   content_rect_ = {viewport->WorkPos.x, viewport->WorkPos.y,
                    viewport->WorkPos.x + viewport->WorkSize.x,
                    viewport->WorkPos.y + viewport->WorkSize.y};
+  const OpenCommand open = open_command_kind();
   const ui::LayoutFlags flags{panels.diagnostics_drawer, panels.parts_library,
-                              open_command != OpenCommand::none};
+                              open != OpenCommand::none};
   const auto layout = ui::window_layout(content_rect_, flags);
 
   // One borderless window under everything holds the regions.
@@ -55,8 +170,9 @@ void WorkbenchApp::frame_pass(platform::WindowPass& pass) {
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PopStyleVar(3);
-  draw_window_layout({panels, open_command}, layout, palette_, registry_);
+  draw_window_layout({panels, open}, layout, palette_, registry_);
   ImGui::End();
+  if (!(panels.project_panel && open == OpenCommand::none)) view.last_rect = layout.centre;
   ui::draw_focus_ring(registry_, palette_, ui::focused_widget(viewport_focused));
 
   ++painted_frames_;

@@ -1,20 +1,37 @@
 // The application object of the workbench window and the window it runs in.
 //
-// WorkbenchApp runs the same on the real window and on the headless twin: the logic pass on
-// every pass of the loop, the frame pass when the window is visible. This far it holds the start
-// record, the panel toggles, the counters and the accessibility registry, and draws the
-// layout's regions, still empty.
+// WorkbenchApp is created once per window from the start record, in a fixed order of steps
+// (style, account store, ID source, local worker, remote target, session, parts library,
+// collaboration, quit-probe log, view, part-file thread). A local worker client that cannot
+// start is replaced by the unavailable route holding its error; a quit-probe log that cannot
+// start is dropped; the session's account thread, the collaboration service thread and the
+// part-file thread failing end the program with "the account thread starts", "a service
+// thread" and "a file thread". It runs the same on the real window and on the headless twin:
+// the logic pass on every pass of the loop, the frame pass when the window is visible.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "platform/window.hpp"
+#include "workbench/collaboration/collab_ui.hpp"
+#include "workbench/library/parts_library.hpp"
+#include "workbench/session/quit_probe_log.hpp"
+#include "workbench/session/session.hpp"
+#include "workbench/shell/app_services.hpp"
+#include "workbench/shell/file_ui.hpp"
+#include "workbench/shell/start_options.hpp"
+#include "workbench/sketch/sketch_editor.hpp"
+#include "workbench/smoke/reference_demo.hpp"
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/ui/rect.hpp"
-#include "workbench/shell/start_options.hpp"
+#include "workbench/viewport/view_state.hpp"
 
 namespace hv::shell {
 
@@ -22,10 +39,70 @@ namespace hv::shell {
 inline constexpr const char* kWindowTitle = "Halvermoss workbench";
 inline constexpr const char* kWindowClass = "halvermoss-workbench";
 inline constexpr const char* kAppName = "Halvermoss";
+inline constexpr const char* kFileThreadFailure = "a file thread";
 
 [[nodiscard]] platform::WindowSettings workbench_window_settings();
 
+// Which command editor is open.
 enum class OpenCommand : std::uint8_t { none, sketch_editor, depth_entry };
+
+// The Boss-Extrude1 editor: the depth being typed, its refusal, the depth it started from and
+// whether Boss-Extrude1 existed when it opened.
+struct FeatureEditor {
+  std::string depth_text;
+  std::optional<std::string> refusal;
+  double depth_mm = 0;
+  bool existed = false;
+};
+
+using OpenCommandState = std::variant<std::monostate, sketch::SketchEditor, FeatureEditor>;
+
+enum class Selection : std::uint8_t {
+  none,
+  front_plane,
+  top_plane,
+  right_plane,
+  sketch1,
+  boss_extrude1,
+  other,
+};
+
+enum class CommandTab : std::uint8_t { features, sketch };
+
+using viewport::ScreenPoint;
+
+struct ShortcutBarPopUp {
+  ScreenPoint anchor;
+};
+struct ViewOrientationPopUp {
+  ScreenPoint anchor;
+};
+struct CommandSearchPopUp {
+  std::string query;
+};
+struct FileMenuPopUp {
+  ScreenPoint anchor;
+};
+using PopUp = std::variant<ShortcutBarPopUp, ViewOrientationPopUp, CommandSearchPopUp, FileMenuPopUp>;
+
+// A keyboard focus move that the frame pass keeps asking for until the widget exists.
+struct FocusRequest {
+  std::uint32_t widget = 0;
+  int tries_left = 0;
+  std::optional<std::string> text;  // select the field's whole text when it equals this
+};
+
+enum class JobDetails : std::uint8_t { preview, last_remote_job, shown_result };
+enum class RemoteWindowKind : std::uint8_t {
+  connect,
+  remote_compute_question,
+  remote_compute_setting,
+  remote_job_details,
+};
+struct RemoteWindow {
+  RemoteWindowKind kind = RemoteWindowKind::connect;
+  JobDetails details = JobDetails::preview;  // for the job details window
+};
 
 struct PanelToggles {
   bool project_panel = false;
@@ -36,11 +113,13 @@ struct PanelToggles {
 
 class WorkbenchApp : public platform::WindowApp {
  public:
+  // Creation with the program's services.
   explicit WorkbenchApp(StartOptions start);
+  WorkbenchApp(StartOptions start, AppServices& services);
 
   void logic_pass(platform::WindowPass& pass) override;
   void frame_pass(platform::WindowPass& pass) override;
-  void exit_hook() override {}
+  void exit_hook() override;
 
   [[nodiscard]] const StartOptions& start_options() const { return start_; }
   [[nodiscard]] const ui::AccessibilityRegistry& registry() const { return registry_; }
@@ -48,13 +127,39 @@ class WorkbenchApp : public platform::WindowApp {
   [[nodiscard]] std::uint64_t logic_passes() const { return logic_passes_; }
   [[nodiscard]] ui::Rect last_content_rect() const { return content_rect_; }
   [[nodiscard]] const ui::Palette& palette() const { return palette_; }
+  [[nodiscard]] OpenCommand open_command_kind() const;
 
+  [[nodiscard]] session::Session& session() { return *session_; }
+  [[nodiscard]] const session::Session& session() const { return *session_; }
+  [[nodiscard]] collaboration::CollabUi& collab() { return *collab_; }
+  [[nodiscard]] library::PartsLibrary& parts_library() { return *library_; }
+  [[nodiscard]] const std::optional<session::QuitProbeLog>& quit_log() const { return quit_log_; }
+  [[nodiscard]] const client::AccountStore& account_store() const { return account_; }
+
+  // The interface state the commands read and change.
   PanelToggles panels;
-  OpenCommand open_command = OpenCommand::none;
+  OpenCommandState open_command;
+  Selection selection = Selection::none;
+  CommandTab active_tab = CommandTab::features;
+  std::optional<PopUp> pop_up;
+  bool pop_up_just_opened = false;
+  std::optional<FocusRequest> focus_request;
+  std::optional<RemoteWindow> remote_window;
+  std::optional<PathWindow> path_window;
+  std::optional<std::string> alert;  // the last part-file failure notice shown
+  std::optional<std::string> status_notice;
+  std::optional<smoke::ReferenceDemo> demo;
+  viewport::ViewState view;
+  FileUi file_ui;
   bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
 
  private:
   StartOptions start_;
+  client::AccountStore account_;
+  std::unique_ptr<session::Session> session_;
+  std::unique_ptr<library::PartsLibrary> library_;
+  std::unique_ptr<collaboration::CollabUi> collab_;
+  std::optional<session::QuitProbeLog> quit_log_;
   ui::AccessibilityRegistry registry_;
   ui::Palette palette_;
   bool theme_applied_ = false;

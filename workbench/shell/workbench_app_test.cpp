@@ -89,7 +89,8 @@ TEST(WorkbenchApp, PanelStatesTable) {
     platform::HeadlessWindow window(c.width, c.height);
     WorkbenchApp app(plain_start());
     app.panels = c.panels;
-    app.open_command = c.command;
+    if (c.command == OpenCommand::sketch_editor) app.open_command = sketch::SketchEditor{};
+    if (c.command == OpenCommand::depth_entry) app.open_command = FeatureEditor{};
     window.run_pass(app);
     const auto got = regions(app.registry());
     for (const auto& [label, rect] : c.expected) {

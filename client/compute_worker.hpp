@@ -1,0 +1,86 @@
+// The one interface through which the part session reaches a worker: the local worker, the
+// remote worker over SSH or the simulated remote. No operation blocks.
+//
+// The operations stand in a fixed order: planning, the ten capability queries (nine served
+// flags and the curve-prism status), the two schema texts, then probe, submit, poll, retire and
+// the running time. Errors are WorkerError values; a refused submission drops its job.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "client/worker_error.hpp"
+#include "compute/job.hpp"
+
+namespace hv::client {
+
+// The family of an operation that the profile planner chose: 0 profile, 1 profile_v2,
+// 2 profile_many, 3 profile_round, 4 pocket, 5 stock.
+using PlanFamily = std::uint8_t;
+
+// What the profile planner made of a part: the operation with its family, or the planner's own
+// refusal sentence.
+struct PlannedOperation {
+  std::expected<compute::Operation, std::string> operation;
+  PlanFamily family = 0;
+};
+
+// Why a route would not take a planned operation.
+struct PlanRefusal {
+  std::optional<std::string> planner;  // the planner's own refusal, passed through
+  PlanFamily family_not_served = 0;    // otherwise: the family this worker does not serve
+  friend bool operator==(const PlanRefusal&, const PlanRefusal&) = default;
+};
+
+// The outcome of one job run: the worker's reply or the run's error, with the submitted stamp.
+struct WorkerResult {
+  std::variant<compute::Reply, WorkerError> outcome;
+  compute::Stamp submitted;
+};
+
+struct ProbeFailed {
+  WorkerError error;
+};
+struct ProbeAnswer {
+  compute::Target target;
+};
+struct JobReply {
+  WorkerResult result;
+};
+using WorkerEvent = std::variant<ProbeFailed, ProbeAnswer, JobReply>;
+
+class ComputeWorker {
+ public:
+  virtual ~ComputeWorker() = default;
+
+  [[nodiscard]] virtual std::expected<compute::Operation, PlanRefusal> plan_operation(
+      const PlannedOperation& planned) = 0;
+  // 255 when the curve-prism family is served, 0 without a probe, else the first failed check.
+  [[nodiscard]] virtual std::uint8_t curve_prism_status() const = 0;
+  [[nodiscard]] virtual bool serves_revolve() const = 0;
+  [[nodiscard]] virtual bool serves_profile_v2() const = 0;
+  [[nodiscard]] virtual bool serves_profile_many() const = 0;
+  [[nodiscard]] virtual bool serves_profile_round() const = 0;
+  [[nodiscard]] virtual bool serves_profile() const = 0;
+  [[nodiscard]] virtual bool serves_pocket() const = 0;
+  [[nodiscard]] virtual bool serves_stock() const = 0;
+  [[nodiscard]] virtual bool serves_sketch() const = 0;
+  [[nodiscard]] virtual bool serves_plate_mesh() const = 0;
+  [[nodiscard]] virtual std::optional<std::string> fillet_schema() const = 0;
+  [[nodiscard]] virtual std::optional<std::string> plate_schema() const = 0;
+  // Starts the capabilities probe; its answer comes through poll.
+  [[nodiscard]] virtual std::expected<void, WorkerError> start_probe() = 0;
+  // Takes the job; an accepted one answers later through poll.
+  [[nodiscard]] virtual std::expected<void, WorkerError> submit(compute::Job job) = 0;
+  [[nodiscard]] virtual std::optional<WorkerEvent> poll() = 0;
+  // True when the request in flight carried this stamp and was dropped.
+  [[nodiscard]] virtual bool retire(const compute::Stamp& stamp) = 0;
+  // How long the request in flight has run; none when idle.
+  [[nodiscard]] virtual std::optional<std::chrono::nanoseconds> running_for() const = 0;
+};
+
+}  // namespace hv::client

@@ -1,0 +1,44 @@
+// The worker client's errors: a small plain value that probe states hold and texts show.
+//
+// Fourteen kinds in a fixed order. Three carry the errno of a failed system call (shown in the
+// system's error words), one an exit status and one a failure kind of the job exchange.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compute/failure.hpp"
+
+namespace hv::client {
+
+enum class WorkerErrorKind : std::uint8_t {
+  invalid_settings = 0,  // a program path, worker id or time limit refused at start
+  busy = 1,              // a request is still in flight
+  not_probed = 2,        // a job before the first successful probe
+  not_found = 3,         // the worker or transport program does not exist
+  launch = 4,            // the program could not be started (errno)
+  account_blocked = 5,   // the account's setting refused a remote launch (errno)
+  io = 6,                // talking to the worker failed (errno)
+  exited = 7,            // the worker stopped with an exit status
+  deadline = 8,          // the time limit passed
+  frame_too_large = 9,   // the worker's answer is over the size limit
+  invalid_message = 10,  // the answer is not a reply of the protocol
+  mismatch = 11,         // the reply's stamp is not the job's
+  supervisor_gone = 12,  // the job thread has ended
+  protocol = 13,         // the worker answered with a failure kind
+};
+
+struct WorkerError {
+  WorkerErrorKind kind = WorkerErrorKind::invalid_settings;
+  int error_number = 0;               // launch, account_blocked, io
+  std::uint32_t exit_status = 0;      // exited
+  compute::Failure failure{};         // protocol
+  friend bool operator==(const WorkerError&, const WorkerError&) = default;
+};
+
+// "invalid worker settings or timeout", "a request is still active", ... with the payload filled
+// in: an errno as its error words, an exit status as "exit code: 3" or "exit code: 0xc0000005",
+// a failure kind by its display name.
+[[nodiscard]] std::string worker_error_display(const WorkerError& error);
+
+}  // namespace hv::client

@@ -1,0 +1,379 @@
+#include "workbench/shell/dispatcher.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "workbench/shell/handlers.hpp"
+#include "workbench/smoke/reference_demo.hpp"
+#include "workbench/ui/text_styles.hpp"
+
+namespace hv::shell {
+namespace {
+
+using Reason = std::optional<std::string>;
+
+constexpr std::string_view kFinishExtrude = "Finish Boss-Extrude1 first: OK (Enter) or Cancel (Esc).";
+constexpr std::string_view kExitSketchFirst = "Exit or cancel the sketch first.";
+constexpr std::string_view kAnswerDialog = "Answer the open dialog first.";
+constexpr std::string_view kNoRemote =
+    "No remote worker is configured. Start the workbench with the --remote-\u2026 launch options.";
+constexpr std::string_view kRemoteRuns = "A remote rebuild is running; cancel it or wait for it.";
+constexpr std::string_view kConnecting = "Connecting now: the probe sends no part data.";
+constexpr std::string_view kNothingToRebuild = "Nothing to rebuild: there is no Boss-Extrude1 yet.";
+constexpr std::string_view kFileInProgress = "A file operation is in progress.";
+constexpr std::string_view kAlreadyExtruded =
+    "Sketch1 is already extruded by Boss-Extrude1. Double-click it in the feature tree to change "
+    "the depth.";
+constexpr std::string_view kDeleteNeedsSketch = "Open the sketch (Edit Sketch) to delete its entities.";
+constexpr std::string_view kNoSketchOpen = "No sketch is open.";
+constexpr std::string_view kExtrudeOpen = "Boss-Extrude1 is already open.";
+constexpr std::string_view kDimensionHint =
+    "Smart Dimension drives a distance between two points, or a rectangle's width and height.";
+constexpr std::string_view kRelationHint =
+    "Relations bind points, rectangle corners, circle centres and the origin.";
+
+Reason say(std::string_view text) { return std::string(text); }
+const Reason kAvailable = std::nullopt;
+
+// What the rules read, gathered once per question.
+struct State {
+  const WorkbenchApp& app;
+  const session::Session& s;
+  const sketch::SketchEditor* editor;  // while the sketch editor is open
+  bool extrude_open;
+
+  [[nodiscard]] bool dialog_open() const {
+    return s.remote_question_open() || app.remote_window.has_value() ||
+           app.file_ui.prompt_pending || app.path_window.has_value() || app.alert.has_value();
+  }
+  [[nodiscard]] bool connecting() const {
+    return std::holds_alternative<session::Connecting>(s.remote.connection);
+  }
+};
+
+Reason front_plane_rule(const State& st) {
+  const auto sel = st.app.selection;
+  if (!st.s.has_sketch() && (sel == Selection::top_plane || sel == Selection::right_plane)) {
+    return say("Only the Front Plane can be sketched on in this prototype.");
+  }
+  return kAvailable;
+}
+
+Reason rebuild_rule(const State& st) {
+  if (!st.s.has_sketch() || !st.s.has_extrusion()) return say(kNothingToRebuild);
+  if (auto draft = st.s.draft_status_text()) return draft;
+  return kAvailable;
+}
+
+Reason file_rule(const State& st) {
+  if (st.app.file_ui.in_flight()) return say(kFileInProgress);
+  if (st.dialog_open()) return say(kAnswerDialog);
+  return kAvailable;
+}
+
+Reason reprobe_rule(const State& st) {
+  if (std::holds_alternative<session::ProbeProbing>(st.s.probe_state)) {
+    return say("The local worker is being checked now.");
+  }
+  if (!st.s.pending_job || st.s.remote_job_runs()) return kAvailable;
+  return say("A local job is running; cancel it or wait before re-probing.");
+}
+
+Reason connect_rule(const State& st) {
+  if (!st.s.remote.configured()) return say(kNoRemote);
+  if (st.dialog_open()) return say(kAnswerDialog);
+  if (st.s.remote_job_runs()) return say(kRemoteRuns);
+  if (st.connecting()) return say(kConnecting);
+  return kAvailable;
+}
+
+Reason remote_rebuild_rule(const State& st) {
+  if (!st.s.remote.configured()) return say(kNoRemote);
+  if (st.editor == nullptr && !st.extrude_open) {
+    if (auto draft = st.s.draft_status_text()) return draft;
+  }
+  if (st.dialog_open()) return say(kAnswerDialog);
+  if (st.s.remote_job_runs()) return say(kRemoteRuns);
+  if (st.connecting()) return say(kConnecting);
+  if (st.s.remote_request_phase()) {
+    return say("A remote rebuild is being checked against this account's setting.");
+  }
+  if (st.editor != nullptr) return say(kExitSketchFirst);
+  if (st.extrude_open) return say(kFinishExtrude);
+  if (!st.s.has_sketch() || !st.s.has_extrusion()) return say(kNothingToRebuild);
+  if (!std::holds_alternative<session::Connected>(st.s.remote.connection)) {
+    return say("Not connected: choose Connect to remote worker\u2026 first (it sends no part data).");
+  }
+  if (st.app.file_ui.in_flight()) return say(kFileInProgress);
+  return kAvailable;
+}
+
+Reason disconnect_rule(const State& st) {
+  if (!st.s.remote.configured()) return say(kNoRemote);
+  if (std::holds_alternative<session::NotConnected>(st.s.remote.connection) &&
+      !st.s.remote_job_runs()) {
+    return say("Not connected.");
+  }
+  return kAvailable;
+}
+
+Reason job_details_rule(const State& st) {
+  if (st.dialog_open()) return say(kAnswerDialog);
+  if (!st.s.remote.configured()) return say(kNoRemote);
+  if (st.s.preview_remote_job_rows() || st.s.last_remote_job_rows()) return kAvailable;
+  return say("Nothing to show yet: connect to the remote worker and extrude the part.");
+}
+
+Reason demo_rule(const State& st) {
+  if (!st.s.remote.simulated()) {
+    return say(
+        "The reference demo's step 5 uses the labelled simulated remote: start with "
+        "--simulated-remote (a demo option) or --smoke.");
+  }
+  if (st.s.remote_question_open() || st.app.remote_window) return say(kAnswerDialog);
+  const auto& files = st.app.file_ui;
+  if (files.unsaved_changes) {
+    return say(
+        "The part has unsaved changes: save it, or close it and Discard, before running the "
+        "demo.");
+  }
+  const bool file_dialog = files.prompt_pending || st.app.path_window || st.app.alert;
+  if (smoke::demo_blocker(files.unsaved_changes, files.in_flight(), file_dialog)) {
+    return say("Wait for the file operation or close the file dialog before running the demo.");
+  }
+  if (st.app.demo && st.app.demo->outcome == smoke::DemoOutcome::running) {
+    return say("The reference demo is running.");
+  }
+  return kAvailable;
+}
+
+// One column per open command: none, the sketch editor, Boss-Extrude1.
+Reason by_column(const State& st, Reason none, Reason sketching, Reason extruding) {
+  if (st.editor != nullptr) return sketching;
+  if (st.extrude_open) return extruding;
+  return none;
+}
+
+bool edited_sketch_has_entity(const State& st) {
+  return st.editor != nullptr && !st.editor->sketch.entities.empty();
+}
+
+Reason reason_for(const State& st, CommandId id) {
+  const auto& s = st.s;
+  const auto finish = say(kFinishExtrude);
+  switch (id) {
+    case cmd::sketch:
+      if (st.editor) return say("A sketch is already open.");
+      return st.extrude_open ? finish : front_plane_rule(st);
+    case cmd::rectangle:
+    case cmd::line:
+    case cmd::circle:
+    case cmd::select:
+      if (st.editor) return kAvailable;
+      return st.extrude_open ? finish : front_plane_rule(st);
+    case cmd::delete_:
+      if (st.editor) {
+        if (st.editor->selected_entity || st.editor->selected_relation) return kAvailable;
+        return say(
+            "Select a sketch entity or a relation first (Select tool, or the Entities or "
+            "Relations list).");
+      }
+      return say(kDeleteNeedsSketch);
+    case cmd::smart_dimension:
+    case cmd::horizontal:
+    case cmd::vertical:
+    case cmd::fix: {
+      const std::string_view hint = id == cmd::smart_dimension ? kDimensionHint : kRelationHint;
+      if (st.extrude_open) return finish;
+      if (st.editor) {
+        if (edited_sketch_has_entity(st)) return kAvailable;
+        return "Draw something first. " + std::string(hint);
+      }
+      if (s.has_sketch()) return kAvailable;
+      return "Draw in a sketch first. " + std::string(hint);
+    }
+    case cmd::exit_sketch: return st.editor ? kAvailable : say(kNoSketchOpen);
+    case cmd::extruded_boss:
+      if (st.extrude_open) return say(kExtrudeOpen);
+      if (s.has_extrusion()) return say(kAlreadyExtruded);
+      if (st.editor) {
+        if (edited_sketch_has_entity(st)) return kAvailable;
+        return say("Draw a rectangle first: there is no closed profile to extrude.");
+      }
+      if (s.has_sketch()) return kAvailable;
+      return say("Sketch a rectangle on the Front Plane first: there is no closed profile to extrude.");
+    case cmd::edit_sketch:
+      return by_column(st, s.has_sketch() ? kAvailable : say("There is no sketch yet."),
+                       say("The sketch is already open."), finish);
+    case cmd::edit_feature:
+      return by_column(st, s.has_extrusion() ? kAvailable : say("There is no Boss-Extrude1 yet."),
+                       say("Exit the sketch first (Exit Sketch)."), say(kExtrudeOpen));
+    case cmd::ok:
+    case cmd::cancel:
+      return by_column(st, say("No command is open."), kAvailable, kAvailable);
+    case cmd::undo:
+      return by_column(st, s.undo_history.empty() ? say("Nothing to undo.") : kAvailable,
+                       st.editor && st.editor->undo_history.empty()
+                           ? say("No sketch changes to undo.")
+                           : kAvailable,
+                       finish);
+    case cmd::redo:
+      return by_column(st, s.redo_history.empty() ? say("Nothing to redo.") : kAvailable,
+                       st.editor && st.editor->redo_history.empty()
+                           ? say("No sketch changes to redo.")
+                           : kAvailable,
+                       finish);
+    case cmd::rebuild: return rebuild_rule(st);
+    case cmd::new_part:
+    case cmd::open_part:
+    case cmd::save:
+    case cmd::save_as:
+    case cmd::close_part:
+    case cmd::quit:
+      if (st.editor) return say(kExitSketchFirst);
+      return st.extrude_open ? finish : file_rule(st);
+    case cmd::cancel_job: return s.pending_job ? kAvailable : say("No job is running.");
+    case cmd::reprobe: return reprobe_rule(st);
+    case cmd::connect_remote: return connect_rule(st);
+    case cmd::rebuild_remote: return remote_rebuild_rule(st);
+    case cmd::disconnect_remote: return disconnect_rule(st);
+    case cmd::remote_setting: return st.dialog_open() ? say(kAnswerDialog) : kAvailable;
+    case cmd::remote_job_details: return job_details_rule(st);
+    case cmd::parts_library:
+    case cmd::project:
+      return by_column(st, kAvailable, say(kExitSketchFirst), finish);
+    case cmd::reference_demo:
+      if (st.editor) return say(kExitSketchFirst);
+      return st.extrude_open ? finish : demo_rule(st);
+    default:
+      // 16 to 24, 43 and 45 are always available.
+      return kAvailable;
+  }
+}
+
+void zoom(WorkbenchApp& app, double factor) {
+  viewport::zoom_camera(app.view.camera, factor, std::nullopt, {});
+}
+
+viewport::StandardView normal_to_view(Selection selection) {
+  switch (selection) {
+    case Selection::top_plane: return viewport::StandardView::top;
+    case Selection::right_plane: return viewport::StandardView::right;
+    default: return viewport::StandardView::front;
+  }
+}
+
+void run_handler(WorkbenchApp& app, platform::WindowPass& pass, CommandId id) {
+  using sketch::Tool;
+  switch (id) {
+    case cmd::sketch: choose_sketch_tool(app, pass, Tool::select); break;
+    case cmd::rectangle: choose_sketch_tool(app, pass, Tool::rectangle); break;
+    case cmd::line: choose_sketch_tool(app, pass, Tool::line); break;
+    case cmd::circle: choose_sketch_tool(app, pass, Tool::circle); break;
+    case cmd::select: choose_sketch_tool(app, pass, Tool::select); break;
+    case cmd::delete_: delete_selection(app); break;
+    case cmd::smart_dimension: choose_sketch_tool(app, pass, Tool::smart_dimension); break;
+    case cmd::horizontal: relation_command(app, pass, Tool::horizontal); break;
+    case cmd::vertical: relation_command(app, pass, Tool::vertical); break;
+    case cmd::fix: relation_command(app, pass, Tool::fix); break;
+    case cmd::exit_sketch: exit_sketch(app, pass); break;
+    case cmd::extruded_boss:
+      if (std::holds_alternative<sketch::SketchEditor>(app.open_command)) {
+        exit_sketch(app, pass);
+        // The sketch was not applied: the editor stays and Boss-Extrude1 does not open.
+        if (std::holds_alternative<sketch::SketchEditor>(app.open_command)) break;
+      }
+      edit_feature(app, pass);
+      break;
+    case cmd::edit_sketch: choose_sketch_tool(app, pass, Tool::select); break;
+    case cmd::edit_feature: edit_feature(app, pass); break;
+    case cmd::ok: accept_open_command(app, pass); break;
+    case cmd::cancel: cancel_open_command(app, pass); break;
+    case cmd::zoom_to_fit: app.view.fit_pending = true; break;
+    case cmd::zoom_in: zoom(app, 1.25); break;
+    case cmd::zoom_out: zoom(app, 0.8); break;
+    case cmd::front: viewport::set_standard_view(app.view, viewport::StandardView::front); break;
+    case cmd::top: viewport::set_standard_view(app.view, viewport::StandardView::top); break;
+    case cmd::right: viewport::set_standard_view(app.view, viewport::StandardView::right); break;
+    case cmd::isometric:
+      viewport::set_standard_view(app.view, viewport::StandardView::isometric);
+      break;
+    case cmd::normal_to: viewport::set_standard_view(app.view, normal_to_view(app.selection)); break;
+    case cmd::view_orientation: open_view_orientation_menu(app, pass, std::nullopt); break;
+    case cmd::undo: undo_command(app); break;
+    case cmd::redo: redo_command(app); break;
+    case cmd::rebuild: app.session().rebuild_local(); break;
+    case cmd::new_part: new_part_command(app); break;
+    case cmd::open_part: open_path_window(app, PathWindowMode::open); break;
+    case cmd::save: save_command(app); break;
+    case cmd::save_as: open_path_window(app, PathWindowMode::save_as); break;
+    case cmd::close_part:
+      run_file_action(app, FileAction::close);
+      close_command_on_new_part(app);
+      break;
+    case cmd::quit: run_file_action(app, FileAction::quit); break;
+    case cmd::cancel_job: app.session().cancel_remote_rebuild(); break;
+    case cmd::reprobe: app.session().probe_local(false); break;
+    case cmd::connect_remote: app.remote_window = RemoteWindow{RemoteWindowKind::connect}; break;
+    case cmd::rebuild_remote: request_remote_rebuild_command(app); break;
+    case cmd::disconnect_remote: (void)app.session().disconnect_remote(); break;
+    case cmd::remote_setting:
+      app.remote_window = RemoteWindow{RemoteWindowKind::remote_compute_setting};
+      break;
+    case cmd::remote_job_details: {
+      const auto& s = app.session();
+      const bool preview = !s.last_remote_job_current() &&
+                           std::holds_alternative<session::Connected>(s.remote.connection) &&
+                           s.has_sketch() && s.has_extrusion();
+      app.remote_window = RemoteWindow{RemoteWindowKind::remote_job_details,
+                                       preview ? JobDetails::preview : JobDetails::last_remote_job};
+      break;
+    }
+    case cmd::parts_library:
+      app.panels.parts_library = !app.panels.parts_library;
+      if (app.panels.parts_library) {
+        app.panels.project_panel = false;
+        app.panels.diagnostics_drawer = false;
+        focus_widget(app, pass, text_field_widget_id(5));
+      } else {
+        focus_widget(app, pass, ui::kViewportWidgetId);
+      }
+      break;
+    case cmd::project:
+      app.panels.project_panel = !app.panels.project_panel;
+      if (app.panels.project_panel) app.panels.parts_library = false;
+      focus_widget(app, pass, ui::kViewportWidgetId);
+      break;
+    case cmd::diagnostics: app.panels.diagnostics_drawer = !app.panels.diagnostics_drawer; break;
+    case cmd::reference_demo: app.demo = smoke::start_reference_demo(app.session().now_ms()); break;
+    case cmd::help: app.panels.keyboard_help = true; break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> command_unavailable_reason(const WorkbenchApp& app, CommandId id) {
+  const State st{app, app.session(), std::get_if<sketch::SketchEditor>(&app.open_command),
+                 std::holds_alternative<FeatureEditor>(app.open_command)};
+  return reason_for(st, id);
+}
+
+bool run_command(WorkbenchApp& app, platform::WindowPass& pass, CommandId id) {
+  if (command_unavailable_reason(app, id)) return false;
+  app.pop_up.reset();
+  run_handler(app, pass, id);
+  pass.request_repaint();
+  return true;
+}
+
+std::uint32_t text_field_widget_id(int kind) {
+  return ImHashData(&kind, sizeof kind, ImHashStr("text-field"));
+}
+
+void focus_widget(WorkbenchApp& app, platform::WindowPass& pass, std::uint32_t widget) {
+  app.focus_request = FocusRequest{widget, 5, std::nullopt};
+  pass.request_repaint();
+}
+
+}  // namespace hv::shell

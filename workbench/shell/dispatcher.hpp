@@ -1,0 +1,34 @@
+// The command dispatcher: whether a command may run now, and running it.
+//
+// command_unavailable_reason has no side effects: it gives none when the command may run, else
+// the sentence that says why not (shown as a disabled button's hover text and beside a command
+// search result). run_command runs a command only when it is available: it closes the open
+// pop-up, runs the handler and asks the window for a repaint at once; a refused command
+// changes nothing, not even the pop-up.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/window.hpp"
+#include "workbench/shell/commands.hpp"
+#include "workbench/shell/workbench_app.hpp"
+
+namespace hv::shell {
+
+[[nodiscard]] std::optional<std::string> command_unavailable_reason(const WorkbenchApp& app,
+                                                                    CommandId id);
+
+// True when the command ran.
+bool run_command(WorkbenchApp& app, platform::WindowPass& pass, CommandId id);
+
+// The widget id of a text field of the given kind (0 and 7 the sketch entry fields, 2 the
+// Boss-Extrude1 depth, 3 the dimension value, 4 the command search, 5 the library search).
+[[nodiscard]] std::uint32_t text_field_widget_id(int kind);
+
+// Moves the keyboard focus to the widget: a FocusRequest with five tries and no text, and a
+// repaint.
+void focus_widget(WorkbenchApp& app, platform::WindowPass& pass, std::uint32_t widget);
+
+}  // namespace hv::shell

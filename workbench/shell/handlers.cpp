@@ -1,0 +1,22 @@
+#include "workbench/shell/handlers.hpp"
+
+namespace hv::shell {
+
+void choose_sketch_tool(WorkbenchApp&, platform::WindowPass&, sketch::Tool) {}
+void relation_command(WorkbenchApp&, platform::WindowPass&, sketch::Tool) {}
+void delete_selection(WorkbenchApp&) {}
+void exit_sketch(WorkbenchApp&, platform::WindowPass&) {}
+void edit_feature(WorkbenchApp&, platform::WindowPass&) {}
+void accept_open_command(WorkbenchApp&, platform::WindowPass&) {}
+void cancel_open_command(WorkbenchApp&, platform::WindowPass&) {}
+void undo_command(WorkbenchApp&) {}
+void redo_command(WorkbenchApp&) {}
+void new_part_command(WorkbenchApp&) {}
+void open_view_orientation_menu(WorkbenchApp&, platform::WindowPass&, std::optional<ScreenPoint>) {}
+void open_path_window(WorkbenchApp&, PathWindowMode) {}
+void save_command(WorkbenchApp&) {}
+void run_file_action(WorkbenchApp&, FileAction) {}
+void close_command_on_new_part(WorkbenchApp&) {}
+void request_remote_rebuild_command(WorkbenchApp&) {}
+
+}  // namespace hv::shell
