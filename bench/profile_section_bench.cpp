@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/time_beside.hpp"
 #include "compute/cap_check.hpp"
 #include "compute/driven_profile.hpp"
 #include "compute/internal/cgal_cap.hpp"
@@ -19,28 +20,7 @@
 namespace {
 
 using namespace hv::compute;
-using Clock = std::chrono::steady_clock;
-
-// Runs `subject` and `reference` once per iteration, reports the subject's time and the ratio.
-template <typename Subject, typename Reference>
-void time_beside(benchmark::State& state, Subject subject, Reference reference) {
-  double subject_s = 0;
-  double reference_s = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    subject();
-    const auto t1 = Clock::now();
-    reference();
-    const auto t2 = Clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count();
-    subject_s += s;
-    reference_s += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(s);
-  }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["reference_us"] = reference_s / n * 1e6;
-  state.counters["ratio"] = reference_s > 0 ? subject_s / reference_s : 0;
-}
+using hv::bench::time_beside;
 
 // 512 circle holes of diameter `diameter` on a 23 × 23 grid of `cell` in a rectangle; with
 // `triangle_last` the last hole is a small triangle instead.

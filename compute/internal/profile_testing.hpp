@@ -10,6 +10,7 @@
 
 #include "compute/circle.hpp"
 #include "compute/profile.hpp"
+#include "platform/check.hpp"
 
 namespace hv::compute::internal {
 
@@ -46,6 +47,15 @@ inline std::vector<Point2> round_ring(Point2 center, std::uint64_t diameter, std
 }
 
 inline ProfileBoundary boundary(Contour contour) { return ProfileBoundary{std::move(contour)}; }
+
+// The wire slot from centre `a` to centre `b` whose ids are `id` followed by "p0", "p1" (the
+// centres), "e0", "e1" (the end walls), "lo" and "hi" (the sides). The slot must be valid.
+inline WireSlot slot(const std::string& id, Point2 a, Point2 b, std::int64_t diameter) {
+  auto made = WireSlot::validate({End{id + "p0", a, id + "e0"}, End{id + "p1", b, id + "e1"}},
+                                 {id + "lo", id + "hi"}, diameter);
+  HV_CHECK(made.has_value(), "test slot is valid");
+  return std::move(*made);
+}
 
 // A profile of `holes` holes laid out on a grid inside a large square or circle outline: squares
 // given either way round, circles and a few slots, each jittered inside its cell. With

@@ -1,0 +1,69 @@
+// Valid operations of every kind that job validation serves, with their targets, shared by the
+// job tests, fuzz seeds and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compute/corner.hpp"
+#include "compute/internal/profile_testing.hpp"
+#include "compute/internal/sketch_testing.hpp"
+#include "compute/job.hpp"
+
+namespace hv::compute::internal {
+
+inline Target cpu_target() { return {"local", "exact-cpu", Backend::cpu}; }
+
+// A 1 mm square with a circular hole.
+inline Profile job_profile() {
+  return {rectangle(0, 0, 1000000, 1000000, "o"), {circle("c", {500000, 500000}, 200000)},
+          5000};
+}
+
+// A 1 mm square with a slot hole and a triangular one.
+inline ProfileV2 job_profile_v2() {
+  return {boundary(rectangle(0, 0, 1000000, 1000000, "o")),
+          {ProfileBoundary{slot("s", {200000, 300000}, {800000, 300000}, 100000)},
+           boundary(polygon({{200000, 600000}, {800000, 600000}, {500000, 900000}}, "t"))},
+          5000};
+}
+
+// A square with `holes` circular holes on a grid (more than 32 make a "many" profile).
+inline ProfileV2 job_profile_many(std::size_t holes = 33) {
+  ProfileV2 profile{boundary(rectangle(0, 0, 10000000, 10000000, "o")), {}, 5000};
+  for (std::size_t k = 0; k < holes; ++k) {
+    const auto x = static_cast<std::int64_t>(k % 8) * 1200000 + 600000;
+    const auto y = static_cast<std::int64_t>(k / 8) * 1200000 + 600000;
+    profile.holes.push_back(boundary(circle("c" + std::to_string(k), {x, y}, 400000)));
+  }
+  return profile;
+}
+
+// Two points held on one horizontal line 1000 nm apart, one of them fixed.
+inline Sketch job_sketch() {
+  return {{point("A", 0, 0), point("B", 1000, -2)},
+          {fixed("c1", Axis::x, "A", 0), fixed("c2", Axis::y, "A", 0),
+           offset("c3", Axis::x, "A", "B", 1000), horizontal("c4", "A", "B")},
+          std::nullopt};
+}
+
+inline Operation::Extrude job_extrude() { return {40, 20, 5}; }
+
+inline Operation::Preview job_preview() {
+  return {{{0.0f, 1.5f, -2.25f}, {0.1f, 1e-7f, 1000000.0f}},
+          {{{1, 0, 0, 0.5f}, {0, 1, 0, -0.5f}, {0.25f, 0, 1, 0}}}};
+}
+
+// One valid operation of each kind whose checks are served, in kind order.
+inline std::vector<Operation> job_operations() {
+  return {make_operation<OperationKind::profile>(job_profile()),
+          make_operation<OperationKind::profile_v2>(job_profile_v2()),
+          make_operation<OperationKind::profile_many>(job_profile_many()),
+          make_operation<OperationKind::sketch>(job_sketch()),
+          make_operation<OperationKind::extrude>(job_extrude()),
+          make_operation<OperationKind::preview>(job_preview())};
+}
+
+}  // namespace hv::compute::internal

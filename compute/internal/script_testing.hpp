@@ -1,0 +1,46 @@
+// Runs a reference script of testdata/ for a test: writes the request to a file of the test's
+// own, feeds it to the script on standard input and gives back the lines it printed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hv::compute::internal {
+
+// The script's output lines without their line feeds, or none when it could not be started or
+// ended with a non-zero status. `request_name` names the request file in the test's temporary
+// folder; tests that run at the same time use different names.
+inline std::optional<std::vector<std::string>> run_reference_script(
+    const std::string& script, const std::string& request_name, const std::string& request) {
+  const std::string input = testing::TempDir() + request_name;
+  {
+    std::ofstream file(input, std::ios::binary);
+    file << request;
+  }
+  const std::string command = "/usr/bin/python3 '" + script + "' < '" + input + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::vector<std::string> lines;
+  std::string text;
+  char chunk[256];
+  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
+    text += chunk;
+    if (!text.empty() && text.back() == '\n') {
+      text.pop_back();
+      lines.push_back(text);
+      text.clear();
+    }
+  }
+  if (!text.empty()) lines.push_back(text);
+  const int status = pclose(pipe);
+  std::remove(input.c_str());
+  if (status != 0) return std::nullopt;
+  return lines;
+}
+
+}  // namespace hv::compute::internal

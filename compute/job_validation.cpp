@@ -1,0 +1,221 @@
+#include "compute/job_validation.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "compute/cap_check.hpp"
+#include "compute/circle.hpp"
+#include "compute/input_digest.hpp"
+#include "compute/profile_section.hpp"
+#include "compute/profile_v2_steps.hpp"
+#include "compute/profile_validation.hpp"
+#include "compute/sketch_solve.hpp"
+#include "curves/identifier.hpp"
+
+namespace hv::compute {
+
+namespace {
+
+// Written so that a NaN fails: every comparison with NaN is false.
+bool extrude_size_within(double mm) noexcept { return mm >= kExtrudeMinMm && mm <= kExtrudeMaxMm; }
+bool preview_value_within(float v) noexcept { return std::fabs(v) <= kPreviewMaxValue; }
+
+std::optional<Failure> extrude_bounds(const Operation::Extrude& e) {
+  if (!extrude_size_within(e.width_mm) || !extrude_size_within(e.height_mm) ||
+      !extrude_size_within(e.depth_mm)) {
+    return Failure::bounds;
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> preview_bounds(const Operation::Preview& p) {
+  if (p.points_mm.empty() || p.points_mm.size() > kPreviewMaxPoints) return Failure::bounds;
+  for (const PreviewPoint& point : p.points_mm) {
+    for (const float v : point) {
+      if (!preview_value_within(v)) return Failure::bounds;
+    }
+  }
+  for (const auto& row : p.rows) {
+    for (const float v : row) {
+      if (!preview_value_within(v)) return Failure::bounds;
+    }
+  }
+  return std::nullopt;
+}
+
+// A "many" profile has more than 32 holes and a section within 512 holes and 32767 vertices.
+std::optional<Failure> profile_many_bounds(const ProfileV2& profile) {
+  if (profile.holes.size() <= kHoleLimit) return Failure::bounds;
+  const auto section = build_profile_v2_extrusion(ProfileView::of(profile, kProfileSchemaV2),
+                                                  kManyHoleLimit, kManySampleBudget);
+  if (!section) return Failure::bounds;
+  return std::nullopt;
+}
+
+std::optional<Failure> sketch_output(const Sketch& sketch, const Solution& reply) {
+  const auto solved = solve_sketch(sketch);
+  if (!solved) return solved.error();
+  if (!(*solved == reply)) return Failure::invalid_output;
+  return std::nullopt;
+}
+
+std::optional<Failure> extrude_output(const Operation::Extrude& e, const Output::Prism& reply) {
+  // Exact comparisons by value: a NaN anywhere never compares equal.
+  const double volume = (e.width_mm * e.height_mm) * e.depth_mm;
+  if (!(reply.size_mm[0] == e.width_mm && reply.size_mm[1] == e.height_mm &&
+        reply.size_mm[2] == e.depth_mm && reply.volume_mm3 == volume)) {
+    return Failure::invalid_output;
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> preview_output(const Operation::Preview& p, const Output::Preview& reply) {
+  // The transform is not recomputed: a peer may round differently, so any finite points of the
+  // right count pass.
+  if (reply.points_mm.size() != p.points_mm.size() || has_non_finite_value(reply.points_mm)) {
+    return Failure::invalid_output;
+  }
+  return std::nullopt;
+}
+
+template <OperationKind K>
+const auto& payload(const Operation& operation) {
+  return std::get<static_cast<std::size_t>(K)>(operation);
+}
+
+template <OperationKind K>
+const auto& payload(const Output& output) {
+  return std::get<static_cast<std::size_t>(K)>(output);
+}
+
+// Every step is its own statement on a float, so each product and sum rounds to 32 bits; the
+// build keeps the compiler from fusing a multiply into an add.
+float row_times(const std::array<float, 4>& row, const PreviewPoint& p) noexcept {
+  const float x = row[0] * p[0];
+  const float y = row[1] * p[1];
+  float sum = x + y;
+  const float z = row[2] * p[2];
+  sum = sum + z;
+  sum = sum + row[3];
+  return sum;
+}
+
+}  // namespace
+
+std::optional<Failure> check_bounds(const Operation& operation) {
+  using K = OperationKind;
+  switch (operation.kind()) {
+    case K::profile:
+      if (!check_profile_bounds(payload<K::profile>(operation))) return Failure::bounds;
+      return std::nullopt;
+    case K::profile_v2: {
+      const ProfileV2& profile = payload<K::profile_v2>(operation);
+      if (!profile_v2_has_slot(profile) || !check_profile_v2_bounds(profile)) {
+        return Failure::bounds;
+      }
+      return std::nullopt;
+    }
+    case K::profile_many:
+      return profile_many_bounds(payload<K::profile_many>(operation));
+    case K::sketch:
+      return check_sketch_bounds(payload<K::sketch>(operation));
+    case K::extrude:
+      return extrude_bounds(payload<K::extrude>(operation));
+    case K::preview:
+      return preview_bounds(payload<K::preview>(operation));
+    default:
+      // The kinds whose checks are served elsewhere; until then no such job passes.
+      return Failure::unsupported;
+  }
+}
+
+std::optional<Failure> check_output(const Operation& operation, const Output& output) {
+  using K = OperationKind;
+  if (output.kind() != operation.kind()) return Failure::invalid_output;
+  switch (operation.kind()) {
+    case K::profile:
+      return check_profile_output(payload<K::profile>(operation), payload<K::profile>(output));
+    case K::profile_v2: {
+      const ProfileV2& profile = payload<K::profile_v2>(operation);
+      if (!profile_v2_has_slot(profile)) return Failure::invalid_output;
+      return check_profile_v2_output(profile, payload<K::profile_v2>(output));
+    }
+    case K::sketch:
+      return sketch_output(payload<K::sketch>(operation), payload<K::sketch>(output));
+    case K::extrude:
+      return extrude_output(payload<K::extrude>(operation), payload<K::extrude>(output));
+    case K::preview:
+      return preview_output(payload<K::preview>(operation), payload<K::preview>(output));
+    default:
+      // The kinds whose checks are served elsewhere; until then no such job passes.
+      return Failure::unsupported;
+  }
+}
+
+std::expected<Job, Failure> build_job(std::string document, std::uint64_t revision,
+                                      std::string request, Target target, Operation operation) {
+  std::string digest = input_sha256(operation);
+  Job job{.stamp = {.version = 1,
+                    .document = std::move(document),
+                    .revision = revision,
+                    .request = std::move(request),
+                    .target = std::move(target),
+                    .input_sha256 = std::move(digest)},
+          .operation = std::move(operation)};
+  if (const auto failure = validate_job(job)) return std::unexpected(*failure);
+  return job;
+}
+
+std::optional<Failure> validate_job(const Job& job) {
+  const Stamp& stamp = job.stamp;
+  if (stamp.version != 1) return Failure::version;
+  if (stamp.revision == 0) return Failure::identity;
+  for (const std::string_view id :
+       {std::string_view(stamp.document), std::string_view(stamp.request),
+        std::string_view(stamp.target.worker), std::string_view(stamp.target.evaluator)}) {
+    if (!curves::is_valid_id(id)) return Failure::identity;
+  }
+  if (const auto failure = check_bounds(job.operation)) return failure;
+  if (input_sha256(job.operation) != stamp.input_sha256) return Failure::digest;
+  return std::nullopt;
+}
+
+std::vector<PreviewPoint> run_preview(std::span<const PreviewPoint> points,
+                                      const PreviewRows& rows) {
+  std::vector<PreviewPoint> out;
+  out.reserve(points.size());
+  for (const PreviewPoint& p : points) {
+    out.push_back({row_times(rows[0], p), row_times(rows[1], p), row_times(rows[2], p)});
+  }
+  return out;
+}
+
+bool has_non_finite_value(std::span<const PreviewPoint> points) noexcept {
+  // Infinity and NaN are the values whose exponent bits are all set.
+  constexpr std::uint32_t kExponent = 0x7f800000;
+  for (const PreviewPoint& p : points) {
+    for (const float v : p) {
+      if ((std::bit_cast<std::uint32_t>(v) & kExponent) == kExponent) return true;
+    }
+  }
+  return false;
+}
+
+void sort_corner_pairs(std::span<CornerFillet> fillets) {
+  // std::string_view compares bytes as unsigned and puts a proper prefix first.
+  for (CornerFillet& fillet : fillets) {
+    auto& walls = fillet.corner.walls;
+    if (std::string_view(walls[1]) < std::string_view(walls[0])) std::swap(walls[0], walls[1]);
+  }
+  std::stable_sort(fillets.begin(), fillets.end(),
+                   [](const CornerFillet& a, const CornerFillet& b) {
+                     return std::string_view(a.wall_id) < std::string_view(b.wall_id);
+                   });
+}
+
+}  // namespace hv::compute

@@ -1,0 +1,58 @@
+// The job steps of version 2 profiles: the settings of the "profile_v2" operation (schema
+// "xy-profile-nm-v2", at most 32 holes, a sample budget of 4096) handed to the general profile
+// checks and builders, the operation that carries a version 2 profile, and the measure terms of a rounded corner.
+//
+// The checks and the builder report the ProfileError of profile validation and building
+// unchanged; the job checks turn it into the failure kind `bounds`. The output check gives
+// `bounds` for a profile that cannot be rebuilt and `invalid_output` for a reply that differs.
+// profile_v2_has_slot, operation_for_profile_v2 and
+// rounded_corner_measure do not fail.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+
+#include "compute/failure.hpp"
+#include "compute/job.hpp"
+#include "compute/measure.hpp"
+#include "compute/profile.hpp"
+#include "compute/profile_error.hpp"
+#include "compute/profile_section.hpp"
+#include "platform/sha256.hpp"
+
+namespace hv::compute {
+
+// Appends the profile's canonical bytes under "xy-profile-nm-v2" to a running digest.
+void hash_profile_v2_input(const ProfileV2& profile, platform::Sha256& hasher);
+
+// The geometry of the profile with at most 32 holes; no sample budget.
+[[nodiscard]] std::expected<void, ProfileError> validate_profile_v2(const ProfileV2& profile);
+
+// Whether the profile may be evaluated. An outer contour is checked with the budget pass (32
+// holes, 4096 samples); an outer slot is built in full, so that the strict convexity of its
+// sampled outline and the clearance of every hole from it are tested too.
+[[nodiscard]] std::expected<void, ProfileError> check_profile_v2_bounds(const ProfileV2& profile);
+
+// The section of the profile, built with at most 32 holes and 4096 samples.
+[[nodiscard]] std::expected<ProfileSection, ProfileError> build_profile_v2(
+    const ProfileV2& profile);
+
+// Rebuilds the section and compares the worker's extrusion with it: none when equal, `bounds`
+// when the profile cannot be built, else `invalid_output`.
+[[nodiscard]] std::optional<Failure> check_profile_v2_output(const ProfileV2& profile,
+                                                             const Extrusion& reply);
+
+// True when the outer boundary or any hole is a wire slot.
+[[nodiscard]] bool profile_v2_has_slot(const ProfileV2& profile) noexcept;
+
+// The operation that sends the profile: a version 1 `profile` with the same contours and depth
+// when no boundary is a wire slot, else `profile_v2` with the profile unchanged.
+[[nodiscard]] Operation operation_for_profile_v2(ProfileV2 profile);
+
+// Corrects `measure` for one rounded right-angled corner of radius `radius_nm`: with s = r²
+// (negated when `adds` is false), polygon_twice_nm2 grows by 2·s and diameter_squared_nm2 shrinks
+// by s, so the area changes by ±r²·(1 − π/4). The terms wrap at 128 bits rather than overflow.
+void rounded_corner_measure(std::int64_t radius_nm, bool adds, Measure& measure) noexcept;
+
+}  // namespace hv::compute
