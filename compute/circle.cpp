@@ -24,19 +24,20 @@ template <typename Boundaries>
 SampleCounts count_all(const auto& outer, const Boundaries& holes, std::uint64_t budget) {
   SampleCounts result;
   result.counts.reserve(holes.size() + 1);
-  const auto add = [&](std::uint64_t count) {
-    result.total += count;
-    if (result.total > budget && !result.over_budget_at) {
-      result.over_budget_at = result.counts.size();
-    }
-    result.counts.push_back(count);
-  };
-  add(boundary_sample_count(outer));
-  for (const auto& hole : holes) add(boundary_sample_count(hole));
+  add_sample_count(result, boundary_sample_count(outer), budget);
+  for (const auto& hole : holes) add_sample_count(result, boundary_sample_count(hole), budget);
   return result;
 }
 
 }  // namespace
+
+void add_sample_count(SampleCounts& counts, std::uint64_t count, std::uint64_t budget) {
+  counts.total += count;
+  if (counts.total > budget && !counts.over_budget_at) {
+    counts.over_budget_at = counts.counts.size();
+  }
+  counts.counts.push_back(count);
+}
 
 std::uint64_t circle_sample_count(std::uint64_t diameter_nm) noexcept {
   const UInt128 five_d = UInt128{5} * diameter_nm;

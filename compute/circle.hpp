@@ -47,6 +47,10 @@ struct SampleCounts {
   friend bool operator==(const SampleCounts&, const SampleCounts&) = default;
 };
 
+// One step of the count: appends `count`, adds it to the total and, when the total first
+// exceeds `budget`, records the position of this count.
+void add_sample_count(SampleCounts& counts, std::uint64_t count, std::uint64_t budget);
+
 // Counts every boundary, outer first, and records where the running total first exceeds
 // `budget`. It never stops early; the caller decides.
 [[nodiscard]] SampleCounts boundary_sample_counts(const Contour& outer,

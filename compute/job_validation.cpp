@@ -1,5 +1,7 @@
 #include "compute/job_validation.hpp"
 
+#include "compute/curve_prism.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -124,6 +126,9 @@ std::optional<Failure> check_bounds(const Operation& operation) {
     }
     case K::profile_many:
       return profile_many_bounds(payload<K::profile_many>(operation));
+    case K::curve_prism:
+      if (!run_curve_prism(payload<K::curve_prism>(operation).boundary)) return Failure::bounds;
+      return std::nullopt;
     case K::sketch:
       return check_sketch_bounds(payload<K::sketch>(operation));
     case K::extrude:
@@ -156,6 +161,9 @@ std::optional<Failure> check_output(const Operation& operation, const Output& ou
       if (!profile_v2_has_slot(profile)) return Failure::invalid_output;
       return check_profile_v2_output(profile, payload<K::profile_v2>(output));
     }
+    case K::curve_prism:
+      return check_curve_prism_output(payload<K::curve_prism>(output),
+                                      payload<K::curve_prism>(operation).boundary);
     case K::sketch:
       return sketch_output(payload<K::sketch>(operation), payload<K::sketch>(output));
     case K::extrude:

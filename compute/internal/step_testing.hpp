@@ -1,0 +1,145 @@
+// Prism solids for the STEP tests and benchmarks, built by the ring builders from profile
+// boundaries. A fixture owns the boundaries its rings borrow their walls from.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compute/internal/profile_testing.hpp"
+#include "compute/step_prism.hpp"
+#include "compute/step_rings.hpp"
+
+namespace hv::compute::internal {
+
+inline constexpr std::int64_t kMm = 1000000;  // nm
+
+struct PrismFixture {
+  std::string name;
+  std::list<ProfileBoundary> sources;  // stable addresses for the rings' walls
+  std::list<std::string> walls;        // corner wall names
+  StepPrism prism;
+  std::size_t faces = 0;
+  double volume_mm3 = 0;
+
+  PrismFixture() = default;
+  PrismFixture(const PrismFixture&) = delete;
+  PrismFixture& operator=(const PrismFixture&) = delete;
+  PrismFixture(PrismFixture&&) = default;
+  PrismFixture& operator=(PrismFixture&&) = default;
+
+  // The ring of a boundary kept in this fixture.
+  Ring ring(std::uint64_t index, ProfileBoundary boundary,
+            std::span<const RingCorner> corners = {}) {
+    sources.push_back(std::move(boundary));
+    return contour_corner_ring(index, sources.back(), corners);
+  }
+  std::string_view wall(std::string name) {
+    walls.push_back(std::move(name));
+    return walls.back();
+  }
+};
+
+inline PrismFixture rectangle_fixture() {
+  PrismFixture f;
+  f.name = "rectangle";
+  f.prism.outline = f.ring(0, boundary(rectangle(0, 0, 20 * kMm, 10 * kMm, "side")));
+  f.prism.depth_nm = 10 * kMm;
+  f.faces = 6;
+  f.volume_mm3 = 2000;
+  return f;
+}
+
+// The 10 mm square, 5 mm deep, with one opening of diameter 2 mm at its centre.
+inline PrismFixture square_with(std::string name, OpeningKind kind, bool open_top,
+                                std::int64_t floor_nm) {
+  PrismFixture f;
+  f.name = std::move(name);
+  f.prism.outline = f.ring(0, boundary(rectangle(0, 0, 10 * kMm, 10 * kMm, "side")));
+  f.prism.depth_nm = 5 * kMm;
+  StepOpening o;
+  o.kind = kind;
+  o.id = "bore";
+  o.floor_nm = static_cast<std::uint64_t>(floor_nm);
+  o.open_top = open_top;
+  const Point2 c{5 * kMm, 5 * kMm};
+  if (kind == OpeningKind::Counterbore) {
+    o.ring = f.ring(1, boundary(circle("counterbore", c, 4 * kMm)));
+    o.pilot = f.ring(1, boundary(circle("pilot", c, 2 * kMm)));
+  } else {
+    o.ring = f.ring(1, boundary(circle("hole", c, 2 * kMm)));
+  }
+  f.prism.openings.push_back(std::move(o));
+  constexpr double pi = std::numbers::pi;
+  switch (kind) {
+    case OpeningKind::Through:
+      f.faces = 8;
+      f.volume_mm3 = 500 - 5 * pi;
+      break;
+    case OpeningKind::Blind:
+      f.faces = 9;
+      f.volume_mm3 = 500 - pi;
+      break;
+    case OpeningKind::Counterbore:
+      f.faces = 11;
+      f.volume_mm3 = 500 - 8 * pi;
+      break;
+  }
+  return f;
+}
+
+inline PrismFixture slot_fixture() {
+  PrismFixture f;
+  f.name = "slot";
+  auto slot = WireSlot::validate({End{"c0", {0, 0}, "end0"}, End{"c1", {10 * kMm, 0}, "end1"}},
+                                 {"lower", "upper"}, 4 * kMm);
+  f.prism.outline = f.ring(0, ProfileBoundary{*slot});
+  f.prism.depth_nm = 2 * kMm;
+  f.faces = 6;
+  f.volume_mm3 = 80 + 8 * std::numbers::pi;
+  return f;
+}
+
+// The 10 mm square with its four corners rounded to 1 mm and the top blind hole.
+inline PrismFixture rounded_square_fixture() {
+  PrismFixture f;
+  f.name = "rounded";
+  const std::int64_t r = kMm;
+  const std::int64_t s = 10 * kMm;
+  const RingCorner corners[] = {
+      {f.wall("round0"), 0, {0, r}, {r, r}, {r, 0}, r},
+      {f.wall("round1"), 1, {s - r, 0}, {s - r, r}, {s, r}, r},
+      {f.wall("round2"), 2, {s, s - r}, {s - r, s - r}, {s - r, s}, r},
+      {f.wall("round3"), 3, {r, s}, {r, s - r}, {0, s - r}, r},
+  };
+  f.prism.outline = f.ring(0, boundary(rectangle(0, 0, s, s, "side")), corners);
+  f.prism.depth_nm = 5 * kMm;
+  StepOpening o;
+  o.kind = OpeningKind::Blind;
+  o.id = "bore";
+  o.floor_nm = 4 * kMm;
+  o.open_top = true;
+  o.ring = f.ring(1, boundary(circle("hole", {5 * kMm, 5 * kMm}, 2 * kMm)));
+  f.prism.openings.push_back(std::move(o));
+  f.faces = 13;
+  f.volume_mm3 = 480 + 4 * std::numbers::pi;
+  return f;
+}
+
+inline std::vector<PrismFixture> reader_fixtures() {
+  std::vector<PrismFixture> all;
+  all.push_back(rectangle_fixture());
+  all.push_back(square_with("through", OpeningKind::Through, true, 0));
+  all.push_back(square_with("blind_top", OpeningKind::Blind, true, 4 * kMm));
+  all.push_back(square_with("blind_bottom", OpeningKind::Blind, false, 1 * kMm));
+  all.push_back(square_with("counterbore_top", OpeningKind::Counterbore, true, 4 * kMm));
+  all.push_back(square_with("counterbore_bottom", OpeningKind::Counterbore, false, 1 * kMm));
+  all.push_back(slot_fixture());
+  all.push_back(rounded_square_fixture());
+  return all;
+}
+
+}  // namespace hv::compute::internal

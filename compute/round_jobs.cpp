@@ -1,0 +1,58 @@
+#include "compute/round_jobs.hpp"
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include "compute/cap_check.hpp"
+#include "compute/corner_rounding.hpp"
+#include "compute/input_digest.hpp"
+#include "compute/round_mesh.hpp"
+
+namespace hv::compute {
+
+std::expected<ProfileSection, Failure> prepare_round_profile(const RoundPart& part) {
+  const std::vector<CornerFillet>& fillets = part.fillets;
+  if (fillets.empty() || fillets.size() > kMaxFillets) return std::unexpected(Failure::bounds);
+  for (std::size_t i = 1; i < fillets.size(); ++i) {
+    if (!(std::string_view(fillets[i - 1].wall_id) < std::string_view(fillets[i].wall_id))) {
+      return std::unexpected(Failure::bounds);
+    }
+  }
+  for (const CornerFillet& fillet : fillets) {
+    if (!(std::string_view(fillet.corner.walls[0]) < std::string_view(fillet.corner.walls[1]))) {
+      return std::unexpected(Failure::bounds);
+    }
+  }
+  return build_round_profile(part);
+}
+
+std::expected<ProfileSection, Failure> build_round_profile(const RoundPart& part) {
+  if (part.fillets.empty()) return std::unexpected(Failure::bounds);
+  auto rounded = round_profile_corners(part.source, part.fillets);
+  if (!rounded) return std::unexpected(Failure::bounds);
+  auto section = mesh_rounded_profile(*rounded);
+  if (!section) return std::unexpected(Failure::bounds);
+  return std::move(*section);
+}
+
+std::expected<MeasuredMesh, Failure> finish_round_output(const ProfileSection& section,
+                                                         std::vector<Triangle> cap) {
+  if (auto refused = check_cap_triangles(section.cap_input(), cap)) {
+    return std::unexpected(*refused);
+  }
+  return MeasuredMesh{section.measure, section_sha256(section, kRoundSchema), std::move(cap)};
+}
+
+std::expected<ProfileSection, Failure> check_profile_round_output(const MeasuredMesh& reply,
+                                                                  ProfileSection section) {
+  // T + 2 = V + 2H keeps every term non-negative.
+  if (reply.triangles.size() + 2 != section.vertices.size() + 2 * section.holes ||
+      reply.measure != section.measure ||
+      reply.section_sha256 != section_sha256(section, kRoundSchema)) {
+    return std::unexpected(Failure::invalid_output);
+  }
+  return section;
+}
+
+}  // namespace hv::compute

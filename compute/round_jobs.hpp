@@ -1,0 +1,44 @@
+// The steps of the "profile_round" job: preparing the rounded section from a request, finishing
+// a capped section into the reply's measured mesh, and checking a reply against a rebuilt
+// section.
+//
+// Every refusal is a failure kind: `bounds` for a request that breaks its own ordering rules or
+// whose rounding or meshing is refused (the CornerError or RoundMeshError is dropped), and
+// `invalid_output` for a cap or reply that does not fit the section. The steps are deterministic,
+// so every build of one request gives the same section byte for byte.
+#pragma once
+
+#include <expected>
+#include <string_view>
+#include <vector>
+
+#include "compute/corner.hpp"
+#include "compute/failure.hpp"
+#include "compute/point.hpp"
+#include "compute/profile_section.hpp"
+
+namespace hv::compute {
+
+// 1 to 512 fillets, their wall ids strictly ascending, each corner's walls strictly ascending,
+// then build_round_profile; any refusal is `bounds`.
+[[nodiscard]] std::expected<ProfileSection, Failure> prepare_round_profile(const RoundPart& part);
+
+// Rounds and meshes the request's profile without its ordering rules; no fillets, or any
+// refusal of the rounding or the mesh, is `bounds`.
+[[nodiscard]] std::expected<ProfileSection, Failure> build_round_profile(const RoundPart& part);
+
+// The schema under which a rounded section is digested.
+inline constexpr std::string_view kRoundSchema = "xy-profile-round-nm-v1";
+
+// The reply for a section and its cap: the section's measure, its digest under kRoundSchema and
+// the cap, once the cap passes check_cap_triangles (else `invalid_output`).
+[[nodiscard]] std::expected<MeasuredMesh, Failure> finish_round_output(
+    const ProfileSection& section, std::vector<Triangle> cap);
+
+// Hands the rebuilt section back when the reply's triangle count, measure and digest fit it,
+// else `invalid_output`. The reply's triangles are not examined here: the output check caps
+// them against the section next.
+[[nodiscard]] std::expected<ProfileSection, Failure> check_profile_round_output(
+    const MeasuredMesh& reply, ProfileSection section);
+
+}  // namespace hv::compute

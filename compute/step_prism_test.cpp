@@ -1,0 +1,382 @@
+#include "compute/step_prism.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compute/internal/step_testing.hpp"
+#include "platform/this_process.hpp"
+
+namespace hv::compute {
+namespace {
+
+using internal::kMm;
+
+const std::string kDigest(64, 'a');
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// Entity number to its text (continuation lines joined with line feeds).
+std::map<std::uint64_t, std::string> entities_of(const std::string& text) {
+  std::map<std::uint64_t, std::string> entities;
+  std::uint64_t current = 0;
+  for (const std::string& line : lines_of(text)) {
+    const std::size_t eq = line.find(" = ");
+    if (line.starts_with("#") && eq != std::string::npos &&
+        line.find_first_not_of("0123456789", 1) == eq) {
+      current = std::stoull(line.substr(1, eq - 1));
+      entities[current] = line.substr(eq + 3);
+    } else if (current != 0 && !entities[current].ends_with(";")) {
+      entities[current] += "\n" + line;
+    }
+  }
+  return entities;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+TEST(StepPrism, RectangleNumbersEveryEntityAndEndsWithTheTail) {
+  const internal::PrismFixture f = internal::rectangle_fixture();
+  const std::string text = write_plain_prism_step(f.prism, kDigest);
+  const std::vector<std::string> lines = lines_of(text);
+  const std::vector<std::string> header{
+      "ISO-10303-21;",
+      "HEADER;",
+      "FILE_DESCRIPTION(('halvermoss input sha256 " + kDigest + "'),'2;1');",
+      "FILE_NAME('part.step','1970-01-01T00:00:00',(''),(''),'halvermoss','halvermoss','');",
+      "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));",
+      "ENDSEC;",
+      "DATA;",
+  };
+  ASSERT_GE(lines.size(), header.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7), header);
+  EXPECT_EQ(lines[7].substr(0, 5), "#1 = ");
+  EXPECT_EQ(lines[lines.size() - 2], "ENDSEC;");
+  EXPECT_EQ(lines.back(), "END-ISO-10303-21;");
+  EXPECT_TRUE(text.ends_with("END-ISO-10303-21;\n"));
+
+  const auto entities = entities_of(text);
+  ASSERT_EQ(entities.size(), 166u);
+  EXPECT_EQ(entities.begin()->first, 1u);
+  EXPECT_EQ(entities.rbegin()->first, 166u);
+  EXPECT_EQ(entities.at(166), "SHAPE_DEFINITION_REPRESENTATION(#165,#156);");
+  EXPECT_EQ(count_of(text, "ADVANCED_FACE('side"), 4u);
+  EXPECT_EQ(count_of(text, "ADVANCED_FACE('cap:bottom'"), 1u);
+  EXPECT_EQ(count_of(text, "ADVANCED_FACE('cap:top'"), 1u);
+  // The top cap is the last face; its plane's placement sits at z = 10 mm.
+  EXPECT_EQ(entities.at(139), "CARTESIAN_POINT('',(0.,0.,10.));");
+  EXPECT_EQ(entities.at(140), "DIRECTION('',(0.,0.,1.));");
+  EXPECT_EQ(entities.at(143), "PLANE('',#142);");
+  EXPECT_EQ(entities.at(144).substr(0, 24), "ADVANCED_FACE('cap:top',");
+  EXPECT_EQ(entities.at(145), "CLOSED_SHELL('',(#54,#76,#98,#120,#132,#144));");
+}
+
+TEST(StepPrism, BlindOpeningFromTheTopWallsFromItsFloorAndFacesUp) {
+  internal::PrismFixture f =
+      internal::square_with("blind", OpeningKind::Blind, true, 2 * kMm);
+  const std::string text = write_plain_prism_step(f.prism, kDigest);
+  const auto entities = entities_of(text);
+  // The opening's first vertical edge: its two points at 2 mm and 5 mm.
+  const std::uint64_t first = 4 * 30 + 1;
+  EXPECT_EQ(entities.at(first), "CARTESIAN_POINT('',(6.,5.,2.));");
+  EXPECT_EQ(entities.at(first + 1), "CARTESIAN_POINT('',(6.,5.,5.));");
+  // Two cylinder walls of clockwise arcs.
+  EXPECT_EQ(count_of(text, "CYLINDRICAL_SURFACE("), 2u);
+  EXPECT_EQ(count_of(text, "ADVANCED_FACE('hole',"), 2u);
+  // The floor: face-up placement at 2 mm, its ring walked backwards.
+  const std::uint64_t floor_face = 4 * 30 + 2 * 30 + 2 * 2 + (2 + 2) + 6;
+  const std::string& face = entities.at(floor_face);
+  EXPECT_EQ(face.substr(0, 21), "ADVANCED_FACE('floor:");
+  EXPECT_EQ(face.substr(0, 26), "ADVANCED_FACE('floor:bore'");
+  EXPECT_EQ(entities.at(floor_face - 5), "CARTESIAN_POINT('',(0.,0.,2.));");
+  EXPECT_EQ(entities.at(floor_face - 4), "DIRECTION('',(0.,0.,1.));");
+  EXPECT_EQ(entities.at(floor_face - 6).substr(0, 21), "FACE_OUTER_BOUND('',#");
+  EXPECT_NE(entities.at(floor_face - 9).find(".F."), std::string::npos);
+  // The bottom cap holds the outline alone, the top cap the outline and the opening.
+  const std::uint64_t bottom_cap = floor_face + (4 + 2) + 6;
+  EXPECT_EQ(entities.at(bottom_cap).substr(0, 27), "ADVANCED_FACE('cap:bottom',");
+  EXPECT_EQ(count_of(entities.at(bottom_cap), "#"), 2u);
+  const std::uint64_t top_cap = bottom_cap + (4 + 2) + (2 + 2) + 6;
+  EXPECT_EQ(entities.at(top_cap).substr(0, 24), "ADVANCED_FACE('cap:top',");
+  EXPECT_EQ(count_of(entities.at(top_cap), "#"), 3u);
+}
+
+TEST(StepPrism, SameSolidTwiceIsByteIdentical) {
+  const internal::PrismFixture a = internal::rounded_square_fixture();
+  const internal::PrismFixture b = internal::rounded_square_fixture();
+  EXPECT_EQ(write_plain_prism_step(a.prism, kDigest), write_plain_prism_step(b.prism, kDigest));
+}
+
+TEST(StepPrism, TextsInsideStepStringsAreEscaped) {
+  internal::PrismFixture f = internal::square_with("blind", OpeningKind::Blind, true, 2 * kMm);
+  f.prism.outline[1].wall = "it's";
+  f.prism.outline[2].wall = "back\\slash";
+  f.prism.openings[0].id = "a'b";
+  const std::string hex = "0123456789abcdef";
+  const std::string text = write_plain_prism_step(f.prism, "d'" + hex);
+  EXPECT_NE(text.find("ADVANCED_FACE('it''s',"), std::string::npos);
+  EXPECT_NE(text.find("ADVANCED_FACE('back\\\\slash',"), std::string::npos);
+  EXPECT_NE(text.find("ADVANCED_FACE('floor:a''b',"), std::string::npos);
+  EXPECT_NE(text.find("'halvermoss input sha256 d''" + hex + "'"), std::string::npos);
+  // Identifiers and hex digits pass unchanged.
+  EXPECT_NE(text.find("ADVANCED_FACE('side0',"), std::string::npos);
+  EXPECT_NE(text.find("ADVANCED_FACE('side3',"), std::string::npos);
+  EXPECT_EQ(lines_of(write_plain_prism_step(f.prism, hex))[2],
+            "FILE_DESCRIPTION(('halvermoss input sha256 " + hex + "'),'2;1');");
+}
+
+TEST(StepPrism, EntityCountsFollowTheSpans) {
+  // 30 per span and 2 more per arc span for each ring, the floors, the caps and 22 tail.
+  for (internal::PrismFixture& f : internal::reader_fixtures()) {
+    SCOPED_TRACE(f.name);
+    std::uint64_t expected = 22;
+    const auto ring_count = [](const Ring& ring) {
+      std::uint64_t n = 0;
+      for (const RingSpan& s : ring) n += 30 + (s.arc ? 2 : 0);
+      return n;
+    };
+    expected += ring_count(f.prism.outline);
+    std::uint64_t bottom = f.prism.outline.size() + 2;
+    std::uint64_t top = f.prism.outline.size() + 2;
+    for (const StepOpening& o : f.prism.openings) {
+      expected += ring_count(o.ring) + ring_count(o.pilot);
+      const std::uint64_t ring = o.ring.size() + 2;
+      const std::uint64_t pilot = o.pilot.empty() ? 0 : o.pilot.size() + 2;
+      if (o.kind == OpeningKind::Through) {
+        bottom += ring;
+        top += ring;
+        continue;
+      }
+      expected += ring + pilot + 6;
+      (o.open_top ? top : bottom) += ring;
+      (o.open_top ? bottom : top) += pilot;
+    }
+    expected += bottom + 6 + top + 6;
+    const auto entities = entities_of(write_plain_prism_step(f.prism, kDigest));
+    EXPECT_EQ(entities.size(), expected);
+    EXPECT_EQ(entities.rbegin()->first, expected);
+  }
+}
+
+TEST(StepPrism, ExtraHolesKeepTheirTenDecimalsAndTruncateLinePoints) {
+  internal::PrismFixture f = internal::rectangle_fixture();
+  // A clockwise triangle in e10 units whose points are not multiples of 5000.
+  const Point2 a{50000007 * 1000LL, 20000003 * 1000LL};
+  const Point2 b{50000007 * 1000LL, 60000001 * 1000LL};
+  const Point2 c{90000009 * 1000LL, 20000003 * 1000LL};
+  const Ring hole{{a, b, "h0", std::nullopt}, {b, c, "h1", std::nullopt}, {c, a, "h2", std::nullopt}};
+  const std::vector<Ring> holes{hole};
+  const auto entities = entities_of(write_prism_step(f.prism, kDigest, holes));
+  const std::uint64_t first = 4 * 30 + 1;
+  EXPECT_EQ(entities.at(first), "CARTESIAN_POINT('',(5.0000007,2.0000003,0.));");
+  // The first line span's bottom edge starts at the truncated half-nm point.
+  const std::uint64_t line_point = first + 3 * 8;
+  EXPECT_EQ(entities.at(line_point), "CARTESIAN_POINT('',(5.0000005,2.,0.));");
+}
+
+// --- the independent reader ---
+
+constexpr const char* kReader = "/usr/bin/occt-draw";
+
+// The reader's resource for the read without shape healing. With no operator at all the reader
+// leaves the edges of curved faces without their parameter curves, and every cylinder wall fails
+// its check whatever the file says; so the fixing operator stays, with every fix switched off but
+// the one that adds missing parameter curves (and the chain of levels that reaches it). Above all
+// no orientation fix runs, so an inside-out face or solid stays as written.
+constexpr const char* kUnhealedResource =
+    "ToSTEP.exec.op :\n"
+    "FromSTEP.exec.op : FixShape\n"
+    "FromSTEP.FixShape.Tolerance3d : &Runtime.Tolerance\n"
+    "FromSTEP.FixShape.MaxTolerance3d : &Runtime.MaxTolerance\n"
+    "FromSTEP.FixShape.MinTolerance3d : 1.e-7\n"
+    "FromSTEP.FixShape.FixSolidMode : 1\n"
+    "FromSTEP.FixShape.FixShellMode : 1\n"
+    "FromSTEP.FixShape.FixFaceMode : 1\n"
+    "FromSTEP.FixShape.FixWireMode : 1\n"
+    "FromSTEP.FixShape.FixEdgeCurvesMode : 1\n"
+    "FromSTEP.FixShape.FixAddPCurveMode : 1\n"
+    "FromSTEP.FixShape.FixFreeShellMode : 0\n"
+    "FromSTEP.FixShape.FixFreeFaceMode : 0\n"
+    "FromSTEP.FixShape.FixFreeWireMode : 0\n"
+    "FromSTEP.FixShape.FixSameParameterMode : 0\n"
+    "FromSTEP.FixShape.FixShellOrientationMode : 0\n"
+    "FromSTEP.FixShape.CreateOpenSolidMode : 0\n"
+    "FromSTEP.FixShape.FixFaceOrientationMode : 0\n"
+    "FromSTEP.FixShape.FixOrientationMode : 0\n"
+    "FromSTEP.FixShape.FixAddNaturalBoundMode : 0\n"
+    "FromSTEP.FixShape.FixMissingSeamMode : 0\n"
+    "FromSTEP.FixShape.FixSmallAreaWireMode : 0\n"
+    "FromSTEP.FixShape.RemoveSmallAreaFaceMode : 0\n"
+    "FromSTEP.FixShape.FixIntersectingWiresMode : 0\n"
+    "FromSTEP.FixShape.FixLoopWiresMode : 0\n"
+    "FromSTEP.FixShape.FixSplitFaceMode : 0\n"
+    "FromSTEP.FixShape.AutoCorrectPrecisionMode : 0\n"
+    "FromSTEP.FixShape.ModifyTopologyMode : 0\n"
+    "FromSTEP.FixShape.ModifyGeometryMode : 0\n"
+    "FromSTEP.FixShape.ClosedWireMode : 0\n"
+    "FromSTEP.FixShape.PreferencePCurveMode : 0\n"
+    "FromSTEP.FixShape.FixReorderMode : 0\n"
+    "FromSTEP.FixShape.FixSmallMode : 0\n"
+    "FromSTEP.FixShape.FixConnectedMode : 0\n"
+    "FromSTEP.FixShape.FixDegeneratedMode : 0\n"
+    "FromSTEP.FixShape.FixLackingMode : 0\n"
+    "FromSTEP.FixShape.FixSelfIntersectionMode : 0\n"
+    "FromSTEP.FixShape.RemoveLoopMode : 0\n"
+    "FromSTEP.FixShape.FixReversed2dMode : 0\n"
+    "FromSTEP.FixShape.FixRemovePCurveMode : 0\n"
+    "FromSTEP.FixShape.FixRemoveCurve3dMode : 0\n"
+    "FromSTEP.FixShape.FixAddCurve3dMode : 0\n"
+    "FromSTEP.FixShape.FixSeamMode : 0\n"
+    "FromSTEP.FixShape.FixShiftedMode : 0\n"
+    "FromSTEP.FixShape.FixEdgeSameParameterMode : 0\n"
+    "FromSTEP.FixShape.FixNotchedEdgesMode : 0\n"
+    "FromSTEP.FixShape.FixTailMode : 0\n"
+    "FromSTEP.FixShape.FixSelfIntersectingEdgeMode : 0\n"
+    "FromSTEP.FixShape.FixIntersectingEdgesMode : 0\n"
+    "FromSTEP.FixShape.FixNonAdjacentIntersectingEdgesMode : 0\n"
+    "FromSTEP.FixShape.FixVertexPositionMode : 0\n"
+    "FromSTEP.FixShape.FixVertexToleranceMode : 0\n";
+
+struct ReadResult {
+  std::string output;
+  int status = 0;
+};
+
+ReadResult run(const std::string& command) {
+  ReadResult r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {"popen failed", -1};
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, got);
+  r.status = pclose(pipe);
+  return r;
+}
+
+// One block of the reader's output per file, between "begin NAME" and "end NAME".
+std::string block_of(const std::string& output, const std::string& name) {
+  const std::string begin = "begin " + name + "\n";
+  const std::size_t from = output.find(begin);
+  const std::size_t to = output.find("end " + name + "\n");
+  if (from == std::string::npos || to == std::string::npos || to < from) return {};
+  return output.substr(from + begin.size(), to - from - begin.size());
+}
+
+// The number after "LABEL" and a colon at the start of a line (blanks allowed around both).
+std::optional<double> value_after(const std::string& block, const std::string& label) {
+  for (const std::string& line : lines_of(block)) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos || line.compare(start, label.size(), label) != 0) continue;
+    std::size_t at = line.find_first_not_of(' ', start + label.size());
+    if (at == std::string::npos || line[at] != ':') continue;
+    at = line.find_first_not_of(' ', at + 1);
+    if (at == std::string::npos) continue;
+    try {
+      return std::stod(line.substr(at));
+    } catch (const std::exception&) {
+      continue;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(StepPrismReader, FixturesReadBackAsValidSolidsOfTheirVolume) {
+  if (!std::filesystem::exists(kReader)) {
+    GTEST_SKIP() << "occt-draw not installed: STEP fixtures not read";
+  }
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("step_reader_" + std::to_string(platform::process_id()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "raw");
+  {
+    std::ofstream raw(dir / "raw" / "STEPRAW");
+    raw << kUnhealedResource;
+  }
+  std::vector<internal::PrismFixture> fixtures = internal::reader_fixtures();
+  for (const internal::PrismFixture& f : fixtures) {
+    std::ofstream(dir / (f.name + ".step")) << write_plain_prism_step(f.prism, kDigest);
+  }
+  // The slot with one end's wall turned inside out: healing repairs it, the unhealed read must
+  // not.
+  {
+    const internal::PrismFixture slot = internal::slot_fixture();
+    std::string text = write_plain_prism_step(slot.prism, kDigest);
+    const std::string face = "ADVANCED_FACE('end1',(#50),#55,.T.)";
+    const std::size_t at = text.find(face);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + face.size() - 4, 3, ".F.");
+    std::ofstream(dir / "inside_out.step") << text;
+  }
+  for (const bool healing : {true, false}) {
+    SCOPED_TRACE(healing ? "with shape healing" : "without shape healing");
+    const std::filesystem::path script = dir / (healing ? "check.tcl" : "check_raw.tcl");
+    {
+      std::ofstream tcl(script);
+      tcl << "pload MODELING DATAEXCHANGE\n";
+      if (!healing) tcl << "param read.step.resource.name STEPRAW\n";
+      std::vector<std::string> names;
+      for (const internal::PrismFixture& f : fixtures) names.push_back(f.name);
+      names.push_back("inside_out");
+      for (const std::string& name : names) {
+        const std::string file = (dir / (name + ".step")).string();
+        tcl << "puts \"begin " << name << "\"\n"
+            << "if {[catch {testreadstep {" << file << "} s} err]} {puts \"read failed: $err\"}"
+            << " else {\n"
+            << "  if {[catch {puts [checkshape s]} err]} {puts \"checkshape failed: $err\"}\n"
+            << "  if {[catch {puts [nbshapes s]} err]} {puts \"nbshapes failed: $err\"}\n"
+            << "  if {[catch {puts [vprops s -full]} err]} {puts \"vprops failed: $err\"}\n"
+            << "}\n"
+            << "puts \"end " << name << "\"\n";
+      }
+      tcl << "exit\n";
+    }
+    const std::string command = "cd '" + dir.string() + "' && CSF_STEPRAWDefaults='" +
+                                (dir / "raw").string() + "' " + kReader + " -b -f '" +
+                                script.string() + "' 2>&1";
+    const ReadResult r = run(command);
+    for (const internal::PrismFixture& f : fixtures) {
+      SCOPED_TRACE(f.name);
+      const std::string block = block_of(r.output, f.name);
+      ASSERT_FALSE(block.empty()) << r.output;
+      EXPECT_NE(block.find("This shape seems to be valid"), std::string::npos) << block;
+      const std::optional<double> solids = value_after(block, "SOLID");
+      const std::optional<double> faces = value_after(block, "FACE");
+      const std::optional<double> mass = value_after(block, "Mass");
+      ASSERT_TRUE(solids && faces && mass) << block;
+      EXPECT_EQ(*solids, 1) << block;
+      EXPECT_EQ(*faces, static_cast<double>(f.faces)) << block;
+      EXPECT_NEAR(*mass, f.volume_mm3, 1e-6 * f.volume_mm3) << block;
+    }
+    const std::string inside_out = block_of(r.output, "inside_out");
+    ASSERT_FALSE(inside_out.empty()) << r.output;
+    EXPECT_EQ(inside_out.find("This shape seems to be valid") != std::string::npos, healing)
+        << inside_out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace hv::compute
