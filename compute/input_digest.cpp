@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "compute/curve_prism.hpp"
+#include "compute/plate_checks.hpp"
 #include "compute/sketch_solve.hpp"
 #include "platform/hex.hpp"
 
@@ -184,18 +185,15 @@ std::string input_sha256(const Operation& operation) {
       hash_sketch(std::get<8>(operation), h);
       break;
     case OperationKind::plate:
-      // The plate encoding comes with the plate builder.
-      h.update("hv1/plate/mm");
+      hash_plate(std::get<9>(operation), h);
       break;
     case OperationKind::fillet:
-      h.update("plate-origin-fillet-v1");
-      h.update("hv1/plate/mm");
+      hash_fillet_input(std::get<10>(operation), h);
       break;
     case OperationKind::plate_mesh:
-      h.update("hv1/plate_mesh/");
-      h.update("indexed-pm-v1");
+      h.update("hv1/plate_mesh/indexed-pm-v1");
       h.update_u32_le(static_cast<std::uint32_t>(kDigestChordNm));
-      h.update("hv1/plate/mm");
+      hash_plate(std::get<11>(operation), h);
       break;
     case OperationKind::extrude:
       hash_extrude(std::get<12>(operation), h);

@@ -13,6 +13,8 @@
 #include "compute/cap_check.hpp"
 #include "compute/circle.hpp"
 #include "compute/input_digest.hpp"
+#include "compute/plate_checks.hpp"
+#include "compute/plate_mesh.hpp"
 #include "compute/profile_section.hpp"
 #include "compute/profile_v2_steps.hpp"
 #include "compute/profile_validation.hpp"
@@ -133,6 +135,15 @@ std::optional<Failure> check_bounds(const Operation& operation) {
       return extrude_bounds(payload<K::extrude>(operation));
     case K::preview:
       return preview_bounds(payload<K::preview>(operation));
+    case K::plate:
+      return check_plate_bounds(payload<K::plate>(operation));
+    case K::fillet:
+      return check_fillet_bounds(payload<K::fillet>(operation));
+    case K::plate_mesh: {
+      const auto sizes = plate_dimensions_nm(payload<K::plate_mesh>(operation));
+      if (!sizes) return sizes.error();
+      return std::nullopt;
+    }
     default:
       // The kinds whose checks are served elsewhere; until then no such job passes.
       return Failure::unsupported;
@@ -159,6 +170,13 @@ std::optional<Failure> check_output(const Operation& operation, const Output& ou
       return extrude_output(payload<K::extrude>(operation), payload<K::extrude>(output));
     case K::preview:
       return preview_output(payload<K::preview>(operation), payload<K::preview>(output));
+    case K::plate:
+      return check_plate_output(payload<K::plate>(operation), payload<K::plate>(output));
+    case K::fillet:
+      return check_fillet_output(payload<K::fillet>(operation), payload<K::fillet>(output));
+    case K::plate_mesh:
+      return check_plate_mesh_output(payload<K::plate_mesh>(operation),
+                                     payload<K::plate_mesh>(output));
     default:
       // The kinds whose checks are served elsewhere; until then no such job passes.
       return Failure::unsupported;

@@ -71,7 +71,8 @@ TEST(OperationBounds, Table) {
   rows.push_back({"extrude 0.000001", extrude(0.000001, 20, 5), std::nullopt});
   rows.push_back({"extrude 1000000", extrude(40, 1000000, 5), std::nullopt});
   rows.push_back({"extrude 0.0000009", extrude(0.0000009, 20, 5), Failure::bounds});
-  rows.push_back({"extrude height above 1000000", extrude(40, 1000000.0000001, 5), Failure::bounds});
+  rows.push_back(
+      {"extrude height above 1000000", extrude(40, 1000000.0000001, 5), Failure::bounds});
   rows.push_back({"extrude NaN depth", extrude(40, 20, kNaN), Failure::bounds});
   rows.push_back({"preview of 65536 points", preview_of(65536), std::nullopt});
   rows.push_back({"preview of 65537 points", preview_of(65537), Failure::bounds});
@@ -83,16 +84,18 @@ TEST(OperationBounds, Table) {
   rows.push_back({"preview NaN coordinate",
                   preview_of(3, {0, std::numeric_limits<float>::quiet_NaN(), 0}), Failure::bounds});
   rows.push_back({"preview NaN row value",
-                  preview_with_row_value(std::numeric_limits<float>::quiet_NaN()), Failure::bounds});
-  rows.push_back({"profile", make_operation<K::profile>(internal::job_profile()), std::nullopt});
-  rows.push_back({"profile whose hole touches", make_operation<K::profile>(touching),
+                  preview_with_row_value(std::numeric_limits<float>::quiet_NaN()),
                   Failure::bounds});
+  rows.push_back({"profile", make_operation<K::profile>(internal::job_profile()), std::nullopt});
+  rows.push_back(
+      {"profile whose hole touches", make_operation<K::profile>(touching), Failure::bounds});
   rows.push_back({"profile_v2 with a slot",
                   make_operation<K::profile_v2>(internal::job_profile_v2()), std::nullopt});
   rows.push_back({"profile_v2 of contours only", make_operation<K::profile_v2>(contours_only),
                   Failure::bounds});
   rows.push_back({"profile_many with 32 holes",
-                  make_operation<K::profile_many>(internal::job_profile_many(32)), Failure::bounds});
+                  make_operation<K::profile_many>(internal::job_profile_many(32)),
+                  Failure::bounds});
   rows.push_back({"profile_many with 33 holes",
                   make_operation<K::profile_many>(internal::job_profile_many(33)), std::nullopt});
   rows.push_back({"curve_prism admitted",
@@ -105,9 +108,25 @@ TEST(OperationBounds, Table) {
   rows.push_back({"sketch", sketch_op(internal::job_sketch()), std::nullopt});
   rows.push_back({"sketch with a bad id", sketch_op(bad_id), Failure::identity});
   rows.push_back({"sketch beyond 10^12", sketch_op(far), Failure::bounds});
-  rows.push_back({"plate, not served here",
-                  make_operation<K::plate>(Plate{.width_mm = 40, .height_mm = 20, .depth_mm = 5, .hole = {}}),
-                  Failure::unsupported});
+  const Plate off_nm{.width_mm = 10.0000005, .height_mm = 20, .depth_mm = 5, .hole = {}};
+  rows.push_back(
+      {"plate",
+       make_operation<K::plate>(Plate{.width_mm = 40, .height_mm = 20, .depth_mm = 5, .hole = {}}),
+       std::nullopt});
+  rows.push_back({"plate not in whole nm", make_operation<K::plate>(off_nm), std::nullopt});
+  rows.push_back(
+      {"plate_mesh not in whole nm", make_operation<K::plate_mesh>(off_nm), Failure::bounds});
+  rows.push_back({"fillet on a plate not in whole nm",
+                  make_operation<K::fillet>(Fillet{off_nm, 1000000, false}),
+                  Failure::fillet_bounds});
+  rows.push_back({"fillet radius 99999",
+                  make_operation<K::fillet>(Fillet{{40, 20, 5, {}}, 99999, false}),
+                  Failure::fillet_bounds});
+  rows.push_back({"plate_mesh with a hole too wide",
+                  make_operation<K::plate_mesh>(Plate{40, 20, 5, Hole{19.9, false}}),
+                  Failure::hole_bounds});
+  rows.push_back(
+      {"revolve, not served here", make_operation<K::revolve>(Section{}), Failure::unsupported});
   for (const BoundsRow& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(check_bounds(row.operation), row.failure);
@@ -148,12 +167,11 @@ TEST(JobValidation, ChecksInOrder) {
       {"request with a space", [](Job& j) { j.stamp.request = "R 1"; }, Failure::identity},
       {"worker of 129 bytes", [](Job& j) { j.stamp.target.worker.assign(129, 'w'); },
        Failure::identity},
-      {"worker of 128 bytes", [](Job& j) { j.stamp.target.worker.assign(128, 'w'); },
-       std::nullopt},
+      {"worker of 128 bytes", [](Job& j) { j.stamp.target.worker.assign(128, 'w'); }, std::nullopt},
       {"evaluator with a slash", [](Job& j) { j.stamp.target.evaluator = "exact/cpu"; },
        Failure::identity},
-      {"digest in upper case",
-       [](Job& j) { j.stamp.input_sha256 = upper(j.stamp.input_sha256); }, Failure::digest},
+      {"digest in upper case", [](Job& j) { j.stamp.input_sha256 = upper(j.stamp.input_sha256); },
+       Failure::digest},
       {"digest of another operation",
        [](Job& j) { std::get<Operation::Extrude>(j.operation).depth_mm = 6; }, Failure::digest},
       {"bounds before a wrong digest",
@@ -201,8 +219,8 @@ TEST(JobValidation, RunPreviewRoundsEveryStepTo32Bits) {
   const float a = 1.0f + 0x1p-12f;
   const float b = 1.0f + 0x1p-11f;
   std::vector<PreviewPoint> points = {{a, b, 0.0f}};
-  std::vector<PreviewRows> rows = {{{{a, -1.0f, 0.0f, 0.0f}, {a, -1.0f, 0.5f, 1e-9f},
-                                     {0.1f, 0.2f, 0.3f, 0.4f}}}};
+  std::vector<PreviewRows> rows = {
+      {{{a, -1.0f, 0.0f, 0.0f}, {a, -1.0f, 0.5f, 1e-9f}, {0.1f, 0.2f, 0.3f, 0.4f}}}};
   // The double and fused forms of row 0 differ from the 32-bit one.
   const double wide = static_cast<double>(a) * a - static_cast<double>(b);
   EXPECT_EQ(static_cast<float>(wide), 0x1p-24f);
@@ -221,7 +239,8 @@ TEST(JobValidation, RunPreviewRoundsEveryStepTo32Bits) {
   std::string request;
   for (std::size_t k = 0; k < points.size(); ++k) {
     for (const auto& row : rows[k]) {
-      for (const float v : points[k]) request += fmt::format("{:x} ", std::bit_cast<std::uint32_t>(v));
+      for (const float v : points[k])
+        request += fmt::format("{:x} ", std::bit_cast<std::uint32_t>(v));
       for (const float v : row) request += fmt::format("{:x} ", std::bit_cast<std::uint32_t>(v));
       request += "\n";
     }
@@ -349,8 +368,8 @@ TEST(OutputChecks, Table) {
        Failure::bounds},
       {"profile", profile_op, right(profile_op), std::nullopt},
       {"profile with a moved vertex", profile_op, shifted_vertex, Failure::invalid_output},
-      {"profile whose rebuild is refused", make_operation<K::profile>(touching),
-       right(profile_op), Failure::bounds},
+      {"profile whose rebuild is refused", make_operation<K::profile>(touching), right(profile_op),
+       Failure::bounds},
       {"profile_v2", profile_v2_op, right(profile_v2_op), std::nullopt},
       {"profile_v2 without a slot", contours_op, contours_output, Failure::invalid_output},
   };
@@ -366,9 +385,9 @@ CornerFillet fillet(std::string a, std::string b, std::string wall_id, std::int6
 }
 
 TEST(ProfileV2Steps, SortCornerPairs) {
-  std::vector<CornerFillet> fillets = {
-      fillet("b", "a", "w", 1000),   fillet("x", "y", "b", 1001), fillet("q", "p", "ab", 1002),
-      fillet("k", "kk", "a", 1003),  fillet("kk", "k", "b", 1004), fillet("m", "n", "a", 1005)};
+  std::vector<CornerFillet> fillets = {fillet("b", "a", "w", 1000),  fillet("x", "y", "b", 1001),
+                                       fillet("q", "p", "ab", 1002), fillet("k", "kk", "a", 1003),
+                                       fillet("kk", "k", "b", 1004), fillet("m", "n", "a", 1005)};
   sort_corner_pairs(fillets);
   const std::vector<CornerFillet> expected = {
       fillet("k", "kk", "a", 1003), fillet("m", "n", "a", 1005),  fillet("p", "q", "ab", 1002),

@@ -1,0 +1,23 @@
+// Rounding half away from zero with saturating conversion to an integer type: NaN becomes 0 and
+// values beyond the type's range its nearest limit.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace hv::compute::internal {
+
+template <class Int>
+[[nodiscard]] Int round_saturating(double value) noexcept {
+  const double r = std::round(value);
+  if (std::isnan(r)) return 0;
+  // Both limits of these types are exact powers of two (or zero) as doubles.
+  constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
+  constexpr double hi_excl = static_cast<double>(std::numeric_limits<Int>::max()) + 1.0;
+  if (r <= lo) return std::numeric_limits<Int>::min();
+  if (r >= hi_excl) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(r);
+}
+
+}  // namespace hv::compute::internal
