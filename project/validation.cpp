@@ -5,6 +5,9 @@
 #include <string_view>
 #include <variant>
 
+#include "compute/job.hpp"
+#include "compute/job_validation.hpp"
+#include "compute/plate.hpp"
 #include "curves/identifier.hpp"
 #include "project/internal/walks.hpp"
 
@@ -21,19 +24,18 @@ const char* const kBadSelection = "select parts or subassemblies";
 
 constexpr std::uint32_t kMaxPinUm = 1000000000;
 
-// GAP: the worker's job bounds (compute check_bounds for an extrude and for a drilled plate
-// with a present, unsuppressed hole) are not on main yet. Until they are, these are the same
-// bounds in whole micrometres; the calls to check_bounds replace them.
+// The worker's job bounds decide a block (as an extrude) and a plate (with its bore as a present,
+// unsuppressed hole), in millimetres.
 bool extrude_within_bounds(std::uint32_t w, std::uint32_t h, std::uint32_t d) {
-  const auto ok = [](std::uint32_t v) { return v >= 1 && v <= 1000000000; };
-  return ok(w) && ok(h) && ok(d);
+  const compute::Operation op = compute::make_operation<compute::OperationKind::extrude>(
+      compute::Operation::Extrude{w / 1000.0, h / 1000.0, d / 1000.0});
+  return !compute::check_bounds(op).has_value();
 }
 
 bool plate_within_bounds(std::uint32_t w, std::uint32_t h, std::uint32_t d, std::uint32_t bore) {
-  const auto side = [](std::uint32_t v) { return v >= 1000 && v <= 500000; };
-  if (!side(w) || !side(h) || !side(d)) return false;
-  if (bore < 100 || bore > 500000) return false;
-  return std::uint64_t{bore} + 200 <= std::min(w, h);
+  const compute::Operation op = compute::make_operation<compute::OperationKind::plate>(
+      compute::Plate{w / 1000.0, h / 1000.0, d / 1000.0, compute::Hole{bore / 1000.0, false}});
+  return !compute::check_bounds(op).has_value();
 }
 
 struct DimensionsValid {
