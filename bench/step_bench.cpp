@@ -60,7 +60,7 @@ Prism4096 prism_4096() {
   Prism4096 p;
   p.contour = hv::compute::internal::polygon(
       hv::compute::internal::round_ring({0, 0}, 200000000000, kSpans), "w");
-  p.prism.outline = hv::compute::polygon_corner_ring(0, p.contour, {});
+  p.prism.outline = hv::compute::polygon_ring(0, p.contour, {});
   p.prism.depth_nm = 10000000;
   return p;
 }

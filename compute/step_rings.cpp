@@ -42,26 +42,29 @@ RingArc centre_arc(Point2 center_nm, std::int64_t radius_e10, bool ccw) {
 }
 
 Ring polygon_spans(std::uint64_t index, const Polygon& polygon,
-                   std::span<const RingCorner> corners) {
+                   std::span<const FilletArc> corner_arcs) {
   const std::size_t n = polygon.vertices_nm.size();
   HV_CHECK(polygon.edge_ids.size() <= n, "no more edge ids than vertices");
-  std::vector<const RingCorner*> slots(n, nullptr);
-  for (const RingCorner& corner : corners) {
-    HV_CHECK(corner.vertex < n, "corner arc vertex inside its polygon");
-    slots[corner.vertex] = &corner;
+  std::vector<const FilletArc*> slots(n, nullptr);
+  std::size_t arcs = 0;
+  for (const FilletArc& arc : corner_arcs) {
+    if (arc.ring != index) continue;
+    HV_CHECK(arc.vertex < n, "corner arc vertex inside its polygon");
+    slots[arc.vertex] = &arc;
+    ++arcs;
   }
   Ring ring;
-  ring.reserve(n + corners.size());
+  ring.reserve(n + arcs);
   for (std::size_t e = 0; e < polygon.edge_ids.size(); ++e) {
     Point2 line_start = twice(polygon.vertices_nm[e]);
-    if (const RingCorner* c = slots[e]) {
+    if (const FilletArc* c = slots[e]) {
       const Point2 s = twice(c->start);
       const Point2 m = twice(c->centre);
       const Point2 t = twice(c->end);
       ring.push_back({.start_twice_nm = s,
                       .end_twice_nm = t,
-                      .wall = c->wall,
-                      .arc = centre_arc(c->centre, c->radius_nm * 10000, cross_about(m, s, t) > 0)});
+                      .wall = c->wall_id,
+                      .arc = centre_arc(c->centre, c->radius * 10000, cross_about(m, s, t) > 0)});
       line_start = t;
     }
     const std::size_t next = (e + 1) % n;
@@ -164,18 +167,18 @@ bool arcs_close(const RingSpan& a, const RingSpan& b) {
 
 }  // namespace
 
-Ring polygon_corner_ring(std::uint64_t index, const Contour& contour,
-                         std::span<const RingCorner> corners) {
+Ring polygon_ring(std::uint64_t index, const Contour& contour,
+                  std::span<const FilletArc> corner_arcs) {
   if (const Circle* circle = std::get_if<Circle>(&contour)) {
     return circle_span_ring(circle->id, circle->center_nm, circle->diameter_nm, index == 0);
   }
-  return polygon_spans(index, std::get<Polygon>(contour), corners);
+  return polygon_spans(index, std::get<Polygon>(contour), corner_arcs);
 }
 
-Ring contour_corner_ring(std::uint64_t index, const ProfileBoundary& boundary,
-                         std::span<const RingCorner> corners) {
+Ring contour_ring(std::uint64_t index, const ProfileBoundary& boundary,
+                  std::span<const FilletArc> corner_arcs) {
   if (const WireSlot* slot = boundary.as_slot()) return slot_spans(index, *slot);
-  return polygon_corner_ring(index, std::get<Contour>(boundary), corners);
+  return polygon_ring(index, std::get<Contour>(boundary), corner_arcs);
 }
 
 Ring circle_span_ring(std::string_view wall, Point2 center_nm, std::int64_t diameter_nm,

@@ -5,7 +5,8 @@
 // Ring points are half nanometres; arc centres, radii and boxes are e10 units (10^-10 mm, 5000
 // per half nanometre). Outlines (ring index 0) run counter-clockwise, openings (index k >= 1)
 // clockwise. A span's wall is a view of text owned by the record the ring was built from, which
-// must outlive the ring; errors and near pairs carry owned copies.
+// must outlive the ring; errors and near pairs carry owned copies. Rounded corners are the arcs
+// of round_profile_corners (corner_rounding.hpp).
 //
 // Errors: resolved_ring_spans fails with StepError 25 (an arc wall missing from the arc table)
 // or 16 (its check value below 10, with the wall); check_ring_spans with 31 (a span shorter than
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compute/corner_rounding.hpp"
 #include "compute/point.hpp"
 #include "compute/profile.hpp"
 #include "curves/decimal.hpp"
@@ -78,26 +80,16 @@ struct NearPair {
   friend bool operator==(const NearPair&, const NearPair&) = default;
 };
 
-// A rounded corner of a polygon ring as the ring builder reads it: the vertex it replaces, the
-// arc's start, centre and end and its radius, in nm.
-struct RingCorner {
-  std::string_view wall;
-  std::uint64_t vertex = 0;
-  Point2 start;
-  Point2 centre;
-  Point2 end;
-  std::int64_t radius_nm = 0;
-};
+// The ring of a polygon or circle contour at ring index `index` (0 the outline, k the k-th
+// opening). Of the rounded corners only those of this ring are used: each arc replaces the
+// vertex it rounds (a later arc on the same vertex wins). A corner vertex beyond the polygon or
+// more edge ids than vertices ends the program.
+[[nodiscard]] Ring polygon_ring(std::uint64_t index, const Contour& contour,
+                                std::span<const FilletArc> corner_arcs);
 
-// The ring of a polygon with rounded corners (each corner's arc replaces its vertex; a later
-// corner on the same vertex wins) or of a circle (corners unused). A corner vertex beyond the
-// polygon or more edge ids than vertices ends the program.
-[[nodiscard]] Ring polygon_corner_ring(std::uint64_t index, const Contour& contour,
-                                       std::span<const RingCorner> corners);
-
-// The ring of a boundary: a contour as polygon_corner_ring, a wire slot built here.
-[[nodiscard]] Ring contour_corner_ring(std::uint64_t index, const ProfileBoundary& boundary,
-                                       std::span<const RingCorner> corners);
+// The ring of a boundary: a contour as polygon_ring, a wire slot built here (corner arcs unused).
+[[nodiscard]] Ring contour_ring(std::uint64_t index, const ProfileBoundary& boundary,
+                                std::span<const FilletArc> corner_arcs);
 
 // Two half circles about `center_nm` of diameter `diameter_nm`, from the rightmost point, in the
 // given sense, both named `wall`.

@@ -9,18 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include "compute/corner_rounding.hpp"
+#include "compute/internal/corner_testing.hpp"
 #include "compute/internal/profile_testing.hpp"
 #include "compute/step_prism.hpp"
 #include "compute/step_rings.hpp"
+#include "platform/check.hpp"
 
 namespace hv::compute::internal {
 
-inline constexpr std::int64_t kMm = 1000000;  // nm
-
 struct PrismFixture {
   std::string name;
-  std::list<ProfileBoundary> sources;  // stable addresses for the rings' walls
-  std::list<std::string> walls;        // corner wall names
+  // Stable addresses for the records the rings' walls borrow from.
+  std::list<ProfileBoundary> sources;
+  std::list<ProfileV2> profiles;
+  std::list<std::vector<FilletArc>> arcs;
   StepPrism prism;
   std::size_t faces = 0;
   double volume_mm3 = 0;
@@ -32,14 +35,9 @@ struct PrismFixture {
   PrismFixture& operator=(PrismFixture&&) = default;
 
   // The ring of a boundary kept in this fixture.
-  Ring ring(std::uint64_t index, ProfileBoundary boundary,
-            std::span<const RingCorner> corners = {}) {
+  Ring ring(std::uint64_t index, ProfileBoundary boundary) {
     sources.push_back(std::move(boundary));
-    return contour_corner_ring(index, sources.back(), corners);
-  }
-  std::string_view wall(std::string name) {
-    walls.push_back(std::move(name));
-    return walls.back();
+    return contour_ring(index, sources.back(), {});
   }
 };
 
@@ -107,15 +105,18 @@ inline PrismFixture slot_fixture() {
 inline PrismFixture rounded_square_fixture() {
   PrismFixture f;
   f.name = "rounded";
-  const std::int64_t r = kMm;
-  const std::int64_t s = 10 * kMm;
-  const RingCorner corners[] = {
-      {f.wall("round0"), 0, {0, r}, {r, r}, {r, 0}, r},
-      {f.wall("round1"), 1, {s - r, 0}, {s - r, r}, {s, r}, r},
-      {f.wall("round2"), 2, {s, s - r}, {s - r, s - r}, {s - r, s}, r},
-      {f.wall("round3"), 3, {r, s}, {r, s - r}, {0, s - r}, r},
+  f.profiles.push_back(square_profile());
+  const ProfileV2& square = f.profiles.back();
+  const CornerFillet fillets[] = {
+      fillet("l", "b", "round0", kMm),
+      fillet("b", "r", "round1", kMm),
+      fillet("r", "t", "round2", kMm),
+      fillet("t", "l", "round3", kMm),
   };
-  f.prism.outline = f.ring(0, boundary(rectangle(0, 0, s, s, "side")), corners);
+  auto rounded = round_profile_corners(square, fillets);
+  HV_CHECK(rounded.has_value(), "the rounded square fixture rounds");
+  f.arcs.push_back(std::move(rounded->arcs));
+  f.prism.outline = contour_ring(0, square.outer, f.arcs.back());
   f.prism.depth_nm = 5 * kMm;
   StepOpening o;
   o.kind = OpeningKind::Blind;
