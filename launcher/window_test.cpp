@@ -149,6 +149,16 @@ TEST(launcher_window, FirstRunQuestionsUnderXvfb) {
       std::this_thread::sleep_for(50ms);
     }
   }
+  // A key press that missed its box leaves the launcher waiting on it: give up after 30 s
+  // rather than block the whole test run.
+  bool exited = false;
+  for (int i = 0; i < 600 && !exited; ++i) {
+    const auto done = launcher->has_exited();
+    ASSERT_TRUE(done.has_value());
+    exited = *done;
+    if (!exited) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(exited) << "the launcher still waits on a question box";
   const auto status = launcher->wait();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->text(), "exit code: 0");
