@@ -4,6 +4,7 @@
 #include <bit>
 #include <variant>
 
+#include "compute/curve_prism.hpp"
 #include "compute/sketch_solve.hpp"
 #include "platform/hex.hpp"
 
@@ -166,8 +167,7 @@ std::string input_sha256(const Operation& operation) {
       hash_profile_v2(std::get<4>(operation), "xy-profile-many-nm-v1", h);
       break;
     case OperationKind::curve_prism:
-      // The part's encoding comes with the curve prism builder.
-      h.update("hv1/curve_prism/input/");
+      hash_curve_prism_input(std::get<5>(operation).boundary, h);
       break;
     case OperationKind::profile_round: {
       const RoundPart& part = std::get<6>(operation);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/internal/curve_testing.hpp"
 #include "compute/internal/sketch_testing.hpp"
 #include "platform/hex.hpp"
 #include "platform/json_record.hpp"
@@ -180,6 +181,9 @@ std::vector<Operation> script_operations() {
                   coincident("c4", "P2", "P2")},
                  Drag{"P1", {5, 6}}}),
       extrude(40, 20.5, 0.1),
+      make_operation<OperationKind::curve_prism>(PrismPart{internal::dome_fixture()}),
+      make_operation<OperationKind::curve_prism>(PrismPart{curves::Boundary{
+          "other", -1, {internal::arc_span("w", 3, -4, "+7", "x", "", true)}, {{}}}}),
       make_operation<OperationKind::preview>(
           Operation::Preview{{{0.1f, -1.5f, 3e38f}, {1e-7f, 0, -0.0f}},
                              {{{1, 0, 0, 0.25f}, {0, 1, 0, -0.5f}, {0, 0, 1, 1e-3f}}}}),

@@ -1,5 +1,7 @@
 #include "compute/job_validation.hpp"
 
+#include "compute/curve_prism.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -137,6 +139,9 @@ std::optional<Failure> check_bounds(const Operation& operation) {
       if (!section) return section.error();
       return std::nullopt;
     }
+    case K::curve_prism:
+      if (!run_curve_prism(payload<K::curve_prism>(operation).boundary)) return Failure::bounds;
+      return std::nullopt;
     case K::sketch:
       return check_sketch_bounds(payload<K::sketch>(operation));
     case K::extrude:
@@ -163,6 +168,9 @@ std::optional<Failure> check_output(const Operation& operation, const Output& ou
     case K::profile_round:
       return profile_round_output(payload<K::profile_round>(operation),
                                   payload<K::profile_round>(output));
+    case K::curve_prism:
+      return check_curve_prism_output(payload<K::curve_prism>(output),
+                                      payload<K::curve_prism>(operation).boundary);
     case K::sketch:
       return sketch_output(payload<K::sketch>(operation), payload<K::sketch>(output));
     case K::extrude:

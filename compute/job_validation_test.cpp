@@ -1,5 +1,8 @@
 #include "compute/job_validation.hpp"
 
+#include "compute/curved_slot.hpp"
+#include "compute/internal/curve_testing.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -104,6 +107,13 @@ TEST(OperationBounds, Table) {
                   make_operation<K::profile_many>(internal::job_profile_many(32)), Failure::bounds});
   rows.push_back({"profile_many with 33 holes",
                   make_operation<K::profile_many>(internal::job_profile_many(33)), std::nullopt});
+  rows.push_back({"curve_prism admitted",
+                  make_operation<K::curve_prism>(PrismPart{internal::dome_fixture()}),
+                  std::nullopt});
+  rows.push_back({"curve_prism of a plain circle",
+                  make_operation<K::curve_prism>(PrismPart{internal::make_boundary(
+                      split_circle_spans("o", {0, 0}, 20000, false), {})}),
+                  Failure::bounds});
   rows.push_back({"sketch", sketch_op(internal::job_sketch()), std::nullopt});
   rows.push_back({"sketch with a bad id", sketch_op(bad_id), Failure::identity});
   rows.push_back({"sketch beyond 10^12", sketch_op(far), Failure::bounds});

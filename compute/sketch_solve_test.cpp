@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/internal/reference_script.hpp"
 #include "compute/internal/sketch_testing.hpp"
 #include "platform/hex.hpp"
 
@@ -250,26 +251,9 @@ std::string oracle_lines(const Sketch& s) {
 
 // Runs the reference script over `sketches` and gives its digests, one per sketch.
 std::vector<std::string> oracle_digests(const std::vector<Sketch>& sketches) {
-  const std::string input = testing::TempDir() + "sketch_digest_input.txt";
-  {
-    std::ofstream file(input);
-    for (const Sketch& s : sketches) file << oracle_lines(s);
-  }
-  const std::string command =
-      "/usr/bin/python3 " HV_TEST_DATA "/sketch_digest.py < '" + input + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::vector<std::string> digests;
-  if (pipe == nullptr) return digests;
-  char line[128];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::string text(line);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    digests.push_back(text);
-  }
-  EXPECT_EQ(pclose(pipe), 0);
-  std::remove(input.c_str());
-  return digests;
+  std::string text;
+  for (const Sketch& s : sketches) text += oracle_lines(s);
+  return internal::run_reference_script(HV_TEST_DATA "/sketch_digest.py", text, "sketch_digest");
 }
 
 // All five kinds, both axes, a drag, and ids whose byte order differs from their numeric one.

@@ -126,8 +126,28 @@ def sketch(op):
     return sketch_digest.sketch_bytes(points, constraints, drag)
 
 
+def curve_prism(b):
+    out = b"hv1/curve_prism/input/" + ident(b["schema"]) + ident("half_nm")
+    out += ident("arc-prism-q384-atan192-v1") + u64(5000) + i64(b["depth_nm"])
+    out += u64(len(b["openings"]))
+    for ring in [b["outline"]] + b["openings"]:
+        out += u64(len(ring))
+        for span in ring:
+            out += ident(span["wall"]) + i64(span["start_twice_nm"][0]) + i64(span["start_twice_nm"][1])
+            support = span["support"]
+            if support["kind"] == "line":
+                out += u8(0)
+            else:
+                out += u8(1) + u8(1 if support["clockwise"] else 0)
+                out += ident(support["numerators"][0]) + ident(support["numerators"][1])
+                out += ident(support["denominator"])
+    return out
+
+
 def operation(op):
     kind = op["kind"]
+    if kind == "curve_prism":
+        return curve_prism(op["boundary"])
     if kind == "profile":
         return profile_v1(op)
     if kind == "profile_v2":

@@ -396,6 +396,17 @@ std::vector<LoopMembers> order_loops_outer_first(const PartSketch& sketch) {
   return members_of(loops);
 }
 
+std::optional<LoopMembers> outer_loop_by_box(const PartSketch& sketch) {
+  std::vector<SketchLoop> loops = extract_loops(sketch).loops;
+  if (loops.size() > 1) {
+    sort_loops(loops);
+  }
+  if (const std::optional<std::size_t> outer = outer_loop(loops)) {
+    return loops[*outer].members;
+  }
+  return std::nullopt;
+}
+
 bool entities_equal(const std::vector<Entity>& a, const std::vector<Entity>& b) {
   return a == b;
 }

@@ -84,6 +84,10 @@ struct SketchProfile {
 // extract_loops are ignored.
 [[nodiscard]] std::vector<LoopMembers> order_loops_outer_first(const PartSketch& sketch);
 
+// The members of the first loop, in the order order_loops_outer_first sorts them, whose box
+// encloses the box of every loop; none when no loop encloses all.
+[[nodiscard]] std::optional<LoopMembers> outer_loop_by_box(const PartSketch& sketch);
+
 // Pairwise equality of two entity lists of the same length.
 [[nodiscard]] bool entities_equal(const std::vector<Entity>& a, const std::vector<Entity>& b);
 
