@@ -8,8 +8,10 @@
 #include "bench/time_beside.hpp"
 #include "compute/internal/cgal_cap.hpp"
 #include "compute/internal/job_output_testing.hpp"
+#include "compute/internal/corner_testing.hpp"
 #include "compute/internal/job_testing.hpp"
 #include "compute/job_validation.hpp"
+#include "compute/round_jobs.hpp"
 
 namespace {
 
@@ -57,5 +59,18 @@ void BM_ValidateAndCheck_Circle4096(benchmark::State& state) {
   run(state, prepare(make_operation<OperationKind::profile>(std::move(profile)), std::move(*section)));
 }
 BENCHMARK(BM_ValidateAndCheck_Circle4096)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The largest profile_round job: 256 polygon edges and 256 fillets.
+void BM_ValidateAndCheck_LargestRound(benchmark::State& state) {
+  RoundPart part = internal::largest_round_part();
+  auto section = prepare_round_profile(part);
+  if (!section) {
+    state.SkipWithError("the largest round part must prepare");
+    return;
+  }
+  run(state, prepare(make_operation<OperationKind::profile_round>(std::move(part)),
+                     std::move(*section)));
+}
+BENCHMARK(BM_ValidateAndCheck_LargestRound)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

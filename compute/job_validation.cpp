@@ -12,12 +12,14 @@
 
 #include "compute/cap_check.hpp"
 #include "compute/circle.hpp"
+#include "compute/corner_rounding.hpp"
 #include "compute/input_digest.hpp"
 #include "compute/plate_checks.hpp"
 #include "compute/plate_mesh.hpp"
 #include "compute/profile_section.hpp"
 #include "compute/profile_v2_steps.hpp"
 #include "compute/profile_validation.hpp"
+#include "compute/round_jobs.hpp"
 #include "compute/sketch_solve.hpp"
 #include "curves/identifier.hpp"
 
@@ -66,6 +68,14 @@ std::optional<Failure> sketch_output(const Sketch& sketch, const Solution& reply
   if (!solved) return solved.error();
   if (!(*solved == reply)) return Failure::invalid_output;
   return std::nullopt;
+}
+
+std::optional<Failure> profile_round_output(const RoundPart& part, const MeasuredMesh& reply) {
+  auto section = prepare_round_profile(part);
+  if (!section) return section.error();
+  const auto rebuilt = check_profile_round_output(reply, std::move(*section));
+  if (!rebuilt) return rebuilt.error();
+  return check_cap_triangles(*rebuilt, reply.triangles);
 }
 
 std::optional<Failure> extrude_output(const Operation::Extrude& e, const Output::Prism& reply) {
@@ -126,6 +136,11 @@ std::optional<Failure> check_bounds(const Operation& operation) {
     }
     case K::profile_many:
       return profile_many_bounds(payload<K::profile_many>(operation));
+    case K::profile_round: {
+      const auto section = prepare_round_profile(payload<K::profile_round>(operation));
+      if (!section) return section.error();
+      return std::nullopt;
+    }
     case K::curve_prism:
       if (!run_curve_prism(payload<K::curve_prism>(operation).boundary)) return Failure::bounds;
       return std::nullopt;
@@ -161,6 +176,9 @@ std::optional<Failure> check_output(const Operation& operation, const Output& ou
       if (!profile_v2_has_slot(profile)) return Failure::invalid_output;
       return check_profile_v2_output(profile, payload<K::profile_v2>(output));
     }
+    case K::profile_round:
+      return profile_round_output(payload<K::profile_round>(operation),
+                                  payload<K::profile_round>(output));
     case K::curve_prism:
       return check_curve_prism_output(payload<K::curve_prism>(output),
                                       payload<K::curve_prism>(operation).boundary);
@@ -242,6 +260,21 @@ void sort_corner_pairs(std::span<CornerFillet> fillets) {
                    [](const CornerFillet& a, const CornerFillet& b) {
                      return std::string_view(a.wall_id) < std::string_view(b.wall_id);
                    });
+}
+
+std::expected<Operation, Failure> operation_for_round_part(RoundPart part) {
+  Operation operation;
+  if (!part.fillets.empty()) {
+    if (part.fillets.size() > kMaxFillets) return std::unexpected(Failure::bounds);
+    sort_corner_pairs(part.fillets);
+    operation = make_operation<OperationKind::profile_round>(std::move(part));
+  } else if (part.source.holes.size() > kHoleLimit) {
+    operation = make_operation<OperationKind::profile_many>(std::move(part.source));
+  } else {
+    operation = operation_for_profile_v2(std::move(part.source));
+  }
+  if (const auto failure = check_bounds(operation)) return std::unexpected(*failure);
+  return operation;
 }
 
 }  // namespace hv::compute

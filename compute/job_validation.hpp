@@ -1,6 +1,6 @@
 // Job validation: the bounds of every operation kind, the output checks that rebuild or re-solve
-// a result and compare it exactly, building and validating stamped jobs, the preview transform
-// and the order of corner fillets.
+// a result and compare it exactly, building and validating stamped jobs, the preview transform,
+// and the choice of operation for a rounded part.
 //
 // Every refusal is a failure kind (failure.hpp), reported in a fixed order: validation gives
 // version, identity, the kind of the bounds check (bounds, identity, or a plate kind) and digest;
@@ -68,5 +68,11 @@ using PreviewRows = std::array<std::array<float, 4>, 3>;
 // then sorts the fillets by wall id in the same order, keeping fillets of equal wall id in their
 // given order.
 void sort_corner_pairs(std::span<CornerFillet> fillets);
+
+// The operation that evaluates a rounded part: with fillets, profile_round over the sorted
+// fillets (more than 512 give bounds); without, profile_many for more than 32 holes, else the
+// source as operation_for_profile_v2 sends it. Then the operation's bounds: their failure, or
+// the operation.
+[[nodiscard]] std::expected<Operation, Failure> operation_for_round_part(RoundPart part);
 
 }  // namespace hv::compute

@@ -29,7 +29,10 @@ namespace {
 using internal::boundary;
 using internal::circle;
 using internal::cpu_target;
+using internal::fillet;
+using internal::kMm;
 using internal::point;
+using internal::square_profile;
 using K = OperationKind;
 
 struct BoundsRow {
@@ -55,6 +58,15 @@ Operation preview_with_row_value(float v) {
 }
 
 Operation sketch_op(Sketch sketch) { return make_operation<K::sketch>(std::move(sketch)); }
+
+RoundPart with_fillets(std::size_t count) {
+  RoundPart part = internal::job_round_part();
+  part.fillets.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    part.fillets.push_back(fillet("b", "r", fmt::format("f{:03}", i), kMm));
+  }
+  return part;
+}
 
 TEST(OperationBounds, Table) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -127,6 +139,10 @@ TEST(OperationBounds, Table) {
                   Failure::hole_bounds});
   rows.push_back(
       {"revolve, not served here", make_operation<K::revolve>(Section{}), Failure::unsupported});
+  rows.push_back({"profile_round with one fillet",
+                  make_operation<K::profile_round>(internal::job_round_part()), std::nullopt});
+  rows.push_back({"profile_round with 513 fillets", make_operation<K::profile_round>(with_fillets(513)),
+                  Failure::bounds});
   for (const BoundsRow& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(check_bounds(row.operation), row.failure);
@@ -330,6 +346,18 @@ TEST(OutputChecks, Table) {
   Solution::Solved moved = solved;
   moved.points[1].xy_nm[0] += 1;
 
+  const Operation round_op = make_operation<K::profile_round>(internal::job_round_part());
+  Output upper_digest = right(round_op);
+  auto& digest = std::get<static_cast<std::size_t>(K::profile_round)>(upper_digest).section_sha256;
+  digest = upper(digest);
+  Output round_short = right(round_op);
+  std::get<static_cast<std::size_t>(K::profile_round)>(round_short).triangles.pop_back();
+  Output round_swapped = right(round_op);
+  {
+    auto& triangles = std::get<static_cast<std::size_t>(K::profile_round)>(round_swapped).triangles;
+    std::swap(triangles[0][1], triangles[0][2]);
+  }
+
   struct Row {
     std::string name;
     Operation operation;
@@ -372,16 +400,18 @@ TEST(OutputChecks, Table) {
        Failure::bounds},
       {"profile_v2", profile_v2_op, right(profile_v2_op), std::nullopt},
       {"profile_v2 without a slot", contours_op, contours_output, Failure::invalid_output},
+      {"profile_round", round_op, right(round_op), std::nullopt},
+      {"profile_round with an upper-case digest", round_op, upper_digest, Failure::invalid_output},
+      {"profile_round one triangle short", round_op, round_short, Failure::invalid_output},
+      {"profile_round with a triangle turned over", round_op, round_swapped,
+       Failure::invalid_output},
+      {"profile_round whose rounding is refused",
+       make_operation<K::profile_round>(with_fillets(2)), right(round_op), Failure::bounds},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(check_output(row.operation, row.output), row.failure);
   }
-}
-
-CornerFillet fillet(std::string a, std::string b, std::string wall_id, std::int64_t radius) {
-  return {Corner{{std::move(a), std::move(b)}, Role::Outline, Sense::Convex}, std::move(wall_id),
-          radius};
 }
 
 TEST(ProfileV2Steps, SortCornerPairs) {
@@ -393,6 +423,35 @@ TEST(ProfileV2Steps, SortCornerPairs) {
       fillet("k", "kk", "a", 1003), fillet("m", "n", "a", 1005),  fillet("p", "q", "ab", 1002),
       fillet("x", "y", "b", 1001),  fillet("k", "kk", "b", 1004), fillet("a", "b", "w", 1000)};
   EXPECT_EQ(fillets, expected);
+}
+
+TEST(ProfileV2Steps, OperationForRoundPart) {
+  RoundPart two = internal::job_round_part();
+  two.fillets = {fillet("t", "r", "g", kMm), fillet("b", "r", "f", kMm)};
+  const auto rounded = operation_for_round_part(two);
+  ASSERT_TRUE(rounded.has_value());
+  RoundPart sorted = two;
+  sorted.fillets = {fillet("b", "r", "f", kMm), fillet("r", "t", "g", kMm)};
+  EXPECT_EQ(*rounded, make_operation<K::profile_round>(sorted));
+
+  EXPECT_EQ(operation_for_round_part(with_fillets(513)).error(), Failure::bounds);
+  // 512 fillets are sorted and then refused by the rounding itself (one corner, many fillets).
+  EXPECT_EQ(operation_for_round_part(with_fillets(512)).error(), Failure::bounds);
+
+  const ProfileV2 many = internal::job_profile_many(33);
+  EXPECT_EQ(operation_for_round_part(RoundPart{many, {}}),
+            make_operation<K::profile_many>(many));
+  // 32 holes stay within a version 1 profile.
+  const auto thirty_two = operation_for_round_part(RoundPart{internal::job_profile_many(32), {}});
+  ASSERT_TRUE(thirty_two.has_value());
+  EXPECT_EQ(thirty_two->kind(), K::profile);
+
+  const ProfileV2 slotted = internal::job_profile_v2();
+  EXPECT_EQ(operation_for_round_part(RoundPart{slotted, {}}),
+            make_operation<K::profile_v2>(slotted));
+  const auto plain = operation_for_round_part(RoundPart{square_profile(), {}});
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->kind(), K::profile);
 }
 
 }  // namespace

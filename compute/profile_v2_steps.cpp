@@ -61,6 +61,15 @@ Operation operation_for_profile_v2(ProfileV2 profile) {
   return make_operation<OperationKind::profile>(std::move(v1));
 }
 
+std::expected<BoundCorner, CornerError> find_profile_v2_corner(const ProfileV2& profile,
+                                                                std::string_view wall_a,
+                                                                std::string_view wall_b) {
+  const auto valid =
+      validate_profile_v2_geometry(ProfileView::of(profile, kProfileSchemaV2), kManyHoleLimit);
+  if (!valid) return std::unexpected(CornerError{corner_error::Profile{valid.error()}});
+  return find_corner(profile, wall_a, wall_b);
+}
+
 void rounded_corner_measure(std::int64_t radius_nm, bool adds, Measure& measure) noexcept {
   // Unsigned arithmetic: the terms are two's complement words, and wrapping is defined.
   const UInt128 r = static_cast<UInt128>(static_cast<Int128>(radius_nm));

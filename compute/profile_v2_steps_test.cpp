@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compute/input_digest.hpp"
+#include "compute/internal/corner_testing.hpp"
 #include "compute/internal/profile_testing.hpp"
 #include "platform/hex.hpp"
 
@@ -91,6 +92,29 @@ TEST(ProfileV2Steps, InputBytesUnderTheVersion2Schema) {
               hash_profile_v2_input(profile, h);
               return platform::lower_hex(h.finish());
             }());
+}
+
+TEST(ProfileV2Steps, FindCornerWithManyHoles) {
+  // The 10 mm square with 512 small round holes: beyond the 32 holes of a profile_v2 job.
+  ProfileV2 profile = internal::square_profile();
+  for (int k = 0; k < 512; ++k) {
+    const std::int64_t x = 200000 + 400000 * (k % 24);
+    const std::int64_t y = 200000 + 400000 * (k / 24);
+    profile.holes.push_back(boundary(circle("c" + std::to_string(k), {x, y}, 100000)));
+  }
+  const auto corner = find_profile_v2_corner(profile, "r", "b");
+  ASSERT_TRUE(corner.has_value());
+  EXPECT_EQ(corner->walls, (WallPair{"b", "r"}));
+  EXPECT_EQ(corner->ring, 0u);
+  EXPECT_EQ(corner->sense, Sense::Convex);
+
+  profile.holes.push_back(boundary(circle("extra", {9800000, 9800000}, 100000)));
+  const auto too_many = find_profile_v2_corner(profile, "r", "b");
+  ASSERT_FALSE(too_many.has_value());
+  EXPECT_EQ(std::get<corner_error::Profile>(too_many.error()).error,
+            (ProfileError{.kind = Kind::TooMany, .contour = 513}));
+  EXPECT_TRUE(std::holds_alternative<corner_error::CornerNotFound>(
+      find_profile_v2_corner(internal::square_profile(), "b", "t").error()));
 }
 
 TEST(ProfileV2Steps, HasSlot) {

@@ -59,4 +59,32 @@ inline CornerFillet fillet(std::string a, std::string b, std::string wall_id, st
   return {Corner{{std::move(a), std::move(b)}, role, sense}, std::move(wall_id), radius};
 }
 
+// The largest rounded profile a job may ask for: a 200 mm square outline with 63 square holes
+// (256 polygon edges) and a fillet on every one of their 256 corners.
+inline RoundPart largest_round_part() {
+  RoundPart part;
+  part.source = profile(boundary(rectangle({0, 0}, {200 * kMm, 200 * kMm}, "o")));
+  const auto add = [&part](const std::string& p, Role role, Sense sense) {
+    const std::string walls[] = {p + "b", p + "r", p + "t", p + "l"};
+    for (int k = 0; k < 4; ++k) {
+      const std::string& a = walls[(k + 3) % 4];
+      const std::string& b = walls[k];
+      part.fillets.push_back(fillet(std::min(a, b), std::max(a, b), "", kMm, role, sense));
+    }
+  };
+  add("o", Role::Outline, Sense::Convex);
+  for (int i = 0; i < 63; ++i) {
+    const Point2 lo{(i % 8) * 24 * kMm + 6 * kMm, (i / 8) * 24 * kMm + 6 * kMm};
+    const std::string p = "h" + std::to_string(i);
+    part.source.holes.push_back(boundary(rectangle(lo, {lo.x + 12 * kMm, lo.y + 12 * kMm}, p)));
+    add(p, Role::Opening, Sense::Concave);
+  }
+  // Wall ids strictly ascending in list order.
+  for (std::size_t k = 0; k < part.fillets.size(); ++k) {
+    const std::string n = std::to_string(k);
+    part.fillets[k].wall_id = "f" + std::string(3 - n.size(), '0') + n;
+  }
+  return part;
+}
+
 }  // namespace hv::compute::internal

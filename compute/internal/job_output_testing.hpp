@@ -12,6 +12,7 @@
 #include "compute/job_validation.hpp"
 #include "compute/profile_section.hpp"
 #include "compute/profile_v2_steps.hpp"
+#include "compute/round_jobs.hpp"
 #include "compute/sketch_solve.hpp"
 
 namespace hv::compute::internal {
@@ -39,6 +40,15 @@ inline std::optional<Output> right_output(const Operation& operation) {
           build_profile_v2(std::get<static_cast<std::size_t>(K::profile_v2)>(operation)));
       if (!extrusion) return std::nullopt;
       return make_output<K::profile_v2>(std::move(*extrusion));
+    }
+    case K::profile_round: {
+      auto section = prepare_round_profile(std::get<RoundPart>(operation));
+      if (!section) return std::nullopt;
+      auto cap = cgal_cap_section(section->cap_input());
+      if (!cap) return std::nullopt;
+      auto mesh = finish_round_output(*section, std::move(*cap));
+      if (!mesh) return std::nullopt;
+      return make_output<K::profile_round>(std::move(*mesh));
     }
     case K::sketch: {
       auto solution = solve_sketch(std::get<Sketch>(operation));

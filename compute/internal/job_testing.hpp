@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compute/corner.hpp"
+#include "compute/internal/corner_testing.hpp"
 #include "compute/internal/profile_testing.hpp"
 #include "compute/internal/sketch_testing.hpp"
 #include "compute/job.hpp"
@@ -41,6 +42,12 @@ inline ProfileV2 job_profile_many(std::size_t holes = 33) {
   return profile;
 }
 
+// The 10 mm square with its lower right corner rounded by 1 mm and a circular hole.
+inline RoundPart job_round_part() {
+  return {square_profile({boundary(circle("c", {5 * kMm, 5 * kMm}, 2 * kMm))}),
+          {fillet("b", "r", "f", kMm)}};
+}
+
 // Two points held on one horizontal line 1000 nm apart, one of them fixed.
 inline Sketch job_sketch() {
   return {{point("A", 0, 0), point("B", 1000, -2)},
@@ -61,6 +68,7 @@ inline std::vector<Operation> job_operations() {
   return {make_operation<OperationKind::profile>(job_profile()),
           make_operation<OperationKind::profile_v2>(job_profile_v2()),
           make_operation<OperationKind::profile_many>(job_profile_many()),
+          make_operation<OperationKind::profile_round>(job_round_part()),
           make_operation<OperationKind::sketch>(job_sketch()),
           make_operation<OperationKind::extrude>(job_extrude()),
           make_operation<OperationKind::preview>(job_preview())};
