@@ -72,7 +72,7 @@ using FlangeNames = std::set<std::string, std::less<>>;
 [[nodiscard]] std::expected<curves::Boundary, CurvedError> flange_with_slots(
     const FlangeSection& flange);
 
-// A copy of the spec whose first slot of that outer wall has the width; 24 when none has it.
+// A copy of the flange whose first slot of that outer wall has the width; 24 when none has it.
 [[nodiscard]] std::expected<FlangeSpec, CurvedError> set_flange_slot_width(
     const FlangeSpec& spec, std::string_view outer_wall, std::uint64_t width_nm);
 
