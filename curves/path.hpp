@@ -46,7 +46,7 @@ inline constexpr std::size_t kMaxPathIdBytes = 32;
 [[nodiscard]] bool is_valid_path_id(std::string_view text) noexcept;
 
 // ---------------------------------------------------------------------------------------------
-// Edge specifications
+// Edge records
 
 // A named grid point, in whole nanometres.
 struct NamedPoint {
