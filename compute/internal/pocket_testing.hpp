@@ -51,6 +51,28 @@ inline Stock every_limit_stock() {
         Limit::FromTop{500000}}});
 }
 
+// A plate of 8 m × 4 m whose cuts are all blind from the top: circles of 2048, 1024, 512, 256,
+// 128, 64 and 32 samples and a polygon of `polygon_vertices`; 28 make a budget of 4096, which
+// the top face carries whole.
+inline Stock budget_stock(std::size_t polygon_vertices) {
+  constexpr std::int64_t m = 1000000000;
+  const auto blind = [](std::string id, Contour contour) {
+    return Cut{std::move(id), boundary(std::move(contour)), Limit::FromTop{1000000}};
+  };
+  return {boundary(rectangle(0, 0, 8 * m, 4 * m, "o")),
+          kPocketThickness,
+          {blind("c2048", circle("w2048", {2 * m, 2 * m}, 3 * m)),
+           blind("c1024", circle("w1024", {5 * m, 2 * m}, m)),
+           blind("c512", circle("w512", {6500 * m / 1000, m}, 300 * m / 1000)),
+           blind("c256", circle("w256", {6500 * m / 1000, 3 * m}, 100 * m / 1000)),
+           blind("c128", circle("w128", {7 * m, 2 * m}, 20 * m / 1000)),
+           blind("c64", circle("w64", {7500 * m / 1000, m}, 5 * m / 1000)),
+           blind("c32", circle("w32", {7500 * m / 1000, 3 * m}, m / 1000)),
+           blind("q", polygon(round_ring({7500 * m / 1000, 2 * m}, 200 * m / 1000,
+                                         polygon_vertices),
+                              "q"))}};
+}
+
 // CGAL's cap of every face section, in order; none when one cannot be capped.
 inline std::optional<std::vector<std::vector<Triangle>>> cgal_pocket_caps(
     const PocketSection& section) {
