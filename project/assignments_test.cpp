@@ -1,6 +1,5 @@
 #include "project/assignments.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "platform/json_record.hpp"
 #include "project/digest.hpp"
 #include "project/internal/history_testing.hpp"
+#include "project/internal/record_rows.hpp"
 #include "project/journal.hpp"
 
 namespace hv::project {
@@ -296,16 +296,9 @@ std::string python_form(const std::string& text, std::string_view form) {
     std::ofstream out(path, std::ios::binary);
     out << text;
   }
-  const std::string command =
-      "/usr/bin/python3 " HV_TEST_DATA "/json_forms.py " + std::string(form) + " < " + path;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string all;
-  char buffer[4096];
-  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    all.append(buffer, n);
-  if (pclose(pipe) != 0) return {};
-  return all;
+  return internal::command_output("/usr/bin/python3 " HV_TEST_DATA "/json_forms.py " +
+                                  std::string(form) + " < " + path)
+      .value_or(std::string());
 }
 
 TEST(ProjectAssignments, PacketsCarryTheBaseAndTheTouchingFits) {
@@ -363,15 +356,10 @@ TEST(ProjectAssignments, StateFixtureChecksAsPythonComputesIt) {
   EXPECT_TRUE(verify_state(state).has_value());
   EXPECT_EQ(platform::write_json_compact(*envelope), bytes.str());
 
-  FILE* pipe =
-      popen(("/usr/bin/python3 " HV_TEST_DATA "/state_checksum.py " + path).c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string all;
-  char buffer[512];
-  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    all.append(buffer, n);
-  ASSERT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(all, "checksum " + envelope->checksum + "\nhead " + state.history.head.id + "\n");
+  const auto all =
+      internal::command_output("/usr/bin/python3 " HV_TEST_DATA "/state_checksum.py " + path);
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(*all, "checksum " + envelope->checksum + "\nhead " + state.history.head.id + "\n");
 }
 
 }  // namespace

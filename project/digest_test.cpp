@@ -1,6 +1,5 @@
 #include "project/digest.hpp"
 
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "platform/json_record.hpp"
 #include "platform/sha256.hpp"
+#include "project/internal/record_rows.hpp"
 #include "project/journal.hpp"
 
 namespace hv::project {
@@ -31,14 +31,10 @@ Record sample_record() {
 // NAME to digest, as the reference script prints them; empty when it could not run.
 std::map<std::string, std::string> reference_digests() {
   std::map<std::string, std::string> out;
-  FILE* pipe = popen("/usr/bin/python3 " HV_TEST_DATA "/digest_reference.py", "r");
-  if (pipe == nullptr) return out;
-  std::string all;
-  char buffer[4096];
-  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    all.append(buffer, n);
-  if (pclose(pipe) != 0) return {};
-  std::istringstream lines(all);
+  const auto all =
+      internal::command_output("/usr/bin/python3 " HV_TEST_DATA "/digest_reference.py");
+  if (!all) return out;
+  std::istringstream lines(*all);
   std::string name;
   std::string digest;
   while (lines >> name >> digest) out[name] = digest;
