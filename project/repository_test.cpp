@@ -24,12 +24,15 @@
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/this_process.hpp"
+#include "project/internal/git_testing.hpp"
 
 namespace hv::project {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using internal::getenv_text;
+using internal::slurp;
 
 const std::string kUnchanged = "expected an unchanged Halvermoss bare repository";
 const std::string kNotFound = "project I/O: entity not found";
@@ -38,13 +41,6 @@ const std::string kHistory = "project history or checksum failed validation";
 const std::string kRefused = "Git operation refused or failed";
 const std::string kPushRefused = "Git push refused \u2014 check for concurrent or divergent history";
 const std::string kBadHistory = "invalid or excessive Git history";
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void spit(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -92,11 +88,6 @@ std::string commit_stream(int count, std::string_view tag = "c") {
   return s;
 }
 
-std::optional<std::string> getenv_text(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? std::optional<std::string>(v) : std::nullopt;
-}
-
 // Aborts a helper set-up that cannot go on (a test binary that cannot start itself).
 #define HV_CHECK_HELPER(cond)                                  \
   do {                                                         \
@@ -127,18 +118,11 @@ class ExchangeRepository : public ::testing::Test {
       EXPECT_TRUE(fsck.status.success()) << "git fsck --strict in " << repo;
     }
     EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "a temporary file was left behind";
-    for (auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
 
-  void remember(const char* name) { saved_.emplace_back(name, getenv_text(name)); }
+  void remember(const char* name) { saved_.remember(name); }
 
   // Creates a repository at `name` (relative names inside the root) and registers it for the
   // final fsck.
@@ -185,7 +169,7 @@ class ExchangeRepository : public ::testing::Test {
 
   fs::path root_;
   std::vector<fs::path> checked_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  internal::SavedEnvironment saved_;
 };
 
 TEST_F(ExchangeRepository, CreateWritesTheFixedFiles) {
