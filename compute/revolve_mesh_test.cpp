@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -193,6 +194,50 @@ TEST(RevolveSections, Refusals) {
   const auto solid = revolve_solid(*three);
   ASSERT_TRUE(solid.has_value());
   EXPECT_EQ(solid->points.size(), 34u);
+}
+
+TEST(RevolveSections, SectionsFromRadii) {
+  using K = SectionErrorKind;
+  using Pairs = std::vector<std::pair<std::int64_t, std::int64_t>>;
+  const Pairs cone_radii = {{0, 0}, {500000, 0}, {0, 1000000}};
+  const std::vector<std::string> ids = {"a", "b", "c"};
+  struct Row {
+    const char* name;
+    Pairs radii;
+    std::vector<std::string> ids;
+    std::optional<SectionError> error;
+  };
+  const std::vector<Row> rows = {
+      {"the cone", cone_radii, ids, std::nullopt},
+      {"two pairs", {{1, 0}, {2, 0}}, {"a", "b"}, SectionError{K::TooFewVertices, 0, {}}},
+      {"two ids for three pairs", cone_radii, {"a", "b"}, SectionError{K::LengthMismatch, 0, {}}},
+      {"a negative radius", {{0, 0}, {-1, 0}, {0, 1000000}}, ids,
+       SectionError{K::NegativeDiameter, 1, {}}},
+      {"a radius above 10^12", {{0, 0}, {1000000000001, 0}, {0, 1000000}}, ids,
+       SectionError{K::CoordinateRange, 1, {}}},
+      {"a 33-byte id", cone_radii, {"a", "b", std::string(33, 'c')},
+       SectionError{K::InvalidEdgeId, 2, {}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto built = dz_section_from_radii(row.radii, row.ids);
+    EXPECT_EQ(built ? std::nullopt : std::optional(built.error()), row.error);
+  }
+  const auto built = dz_section_from_radii(cone_radii, ids);
+  ASSERT_TRUE(built.has_value());
+  EXPECT_EQ(*built, *check_dz_section(cone()));
+}
+
+TEST(RevolveSections, SegmentBoxWithMargin) {
+  const auto box = segment_box_with_margin({5, -3}, {-2, 7}, 4);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(*box, *curves::exact_box({-8, -10}, {14, 18}));
+  EXPECT_EQ(segment_box_with_margin({1000000000000, 0}, {0, 0}, 1).error(),
+            curves::BoxError::OutOfRange);
+  EXPECT_EQ(segment_box_with_margin({0, 0}, {1, 1}, -2).error(), curves::BoxError::Inverted);
+  EXPECT_EQ(segment_box_with_margin({std::numeric_limits<std::int64_t>::max(), 0}, {0, 0}, 0)
+                .error(),
+            curves::BoxError::OutOfRange);
 }
 
 TEST(RevolveSections, InputDigestAgreesWithTheReference) {
