@@ -49,13 +49,14 @@ EdgeOwners edge_owners(const std::vector<LoopEdgeSet>& edges) {
 }
 
 // Every earlier loop shares an edge with exactly one new loop, and every new loop with exactly
-// one earlier loop.
-bool loops_correspond(const std::vector<LoopEdgeSet>& earlier, const EdgeOwners& owners,
+// one earlier loop. The earlier loops' edge lists are read as they are: a long history is walked
+// without building an edge set per loop.
+bool loops_correspond(const std::vector<SketchLoop>& earlier, const EdgeOwners& owners,
                       std::size_t new_count) {
   std::vector<std::size_t> partners(new_count, 0);
-  for (const LoopEdgeSet& edges : earlier) {
+  for (const SketchLoop& loop : earlier) {
     std::optional<std::size_t> partner;
-    for (const LoopEdge& e : edges) {
+    for (const LoopEdge& e : loop.members.edges) {
       const auto owner = owners.find(e);
       if (owner == owners.end()) {
         continue;
@@ -73,22 +74,28 @@ bool loops_correspond(const std::vector<LoopEdgeSet>& earlier, const EdgeOwners&
   return std::ranges::all_of(partners, [](std::size_t n) { return n == 1; });
 }
 
-std::vector<LoopMembers> outer_candidates(std::vector<SketchLoop> loops) {
+std::vector<LoopMembers> outer_candidates(const std::vector<SketchLoop>& loops) {
   if (loops.empty()) {
     return {};
   }
-  SketchLoop all = loops.front();
+  SketchLoop all;
+  all.box = loops.front().box;
   for (const SketchLoop& l : loops) {
     all.box[0] = std::min(all.box[0], l.box[0]);
     all.box[1] = std::min(all.box[1], l.box[1]);
     all.box[2] = std::max(all.box[2], l.box[2]);
     all.box[3] = std::max(all.box[3], l.box[3]);
   }
-  std::erase_if(loops, [&](const SketchLoop& l) { return !loop_encloses(l, all); });
-  sort_in_loop_order(loops);
+  std::vector<SketchLoop> candidates;
+  for (const SketchLoop& l : loops) {
+    if (loop_encloses(l, all)) {
+      candidates.push_back(l);
+    }
+  }
+  sort_in_loop_order(candidates);
   std::vector<LoopMembers> members;
-  members.reserve(loops.size());
-  for (SketchLoop& l : loops) {
+  members.reserve(candidates.size());
+  for (SketchLoop& l : candidates) {
     members.push_back(std::move(l.members));
   }
   return members;
@@ -195,11 +202,11 @@ OutlineVerdict resolve_outline(const PartSketch& sketch,
   const EdgeOwners owners = edge_owners(now.edges);
   bool undetermined_seen = false;
   for (const PartSketch* before : earlier) {
-    const DerivedLoops then = derive_loops(*before);
-    if (then.loops.size() != n || !loops_correspond(then.edges, owners, n)) {
+    const std::vector<SketchLoop> then = extract_loops(*before).loops;
+    if (then.size() != n || !loops_correspond(then, owners, n)) {
       break;
     }
-    const std::vector<LoopMembers> outline = outer_candidates(then.loops);
+    const std::vector<LoopMembers> outline = outer_candidates(then);
     if (outline.size() == 1) {
       return judge_against(sketch, now, *before, outline.front(), stays_open);
     }
