@@ -59,6 +59,8 @@ void BM_ApplyCommand_ThousandUndeterminedSnapshots(benchmark::State& state) {
     state.SkipWithError("the command was not applied as expected");
   }
 }
-BENCHMARK(BM_ApplyCommand_ThousandUndeterminedSnapshots)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyCommand_ThousandUndeterminedSnapshots)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -195,8 +195,8 @@ std::optional<std::size_t> loop_sharing_edges(std::span<const LoopEdgeSet> loops
   return std::nullopt;
 }
 
-OutlineVerdict resolve_outline(const PartSketch& sketch,
-                               std::span<const PartSketch* const> earlier, bool stays_open) {
+OutlineVerdict resolve_outline(const PartSketch& sketch, std::span<const PartSketch* const> earlier,
+                               bool stays_open) {
   const DerivedLoops now = derive_loops(sketch);
   const std::size_t n = now.loops.size();
   const EdgeOwners owners = edge_owners(now.edges);
@@ -224,8 +224,7 @@ OutlineVerdict resolve_outline(const PartSketch& sketch,
 }
 
 OutlineVerdict resolve_outline_in_editor(const PartSketch& sketch, const PartSketch& before,
-                                         std::span<const PartSketch> undo,
-                                         const PartSketch& opened,
+                                         std::span<const PartSketch> undo, const PartSketch& opened,
                                          std::span<const PartSketch> history) {
   std::vector<const PartSketch*> earlier;
   earlier.reserve(undo.size() + history.size() + 2);

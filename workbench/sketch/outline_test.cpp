@@ -23,8 +23,7 @@ constexpr std::uint64_t kUMm = 1'000'000;
 void add_line_loop(PartSketch& sketch, EntityId first, const std::vector<Position>& corners) {
   const std::size_t n = corners.size();
   for (std::size_t i = 0; i < n; ++i) {
-    sketch.entities.push_back(
-        {first + i, Line{first + n + i, first + n + (i + 1) % n}});
+    sketch.entities.push_back({first + i, Line{first + n + i, first + n + (i + 1) % n}});
   }
   for (std::size_t i = 0; i < n; ++i) {
     sketch.entities.push_back({first + n + i, Point{corners[i]}});
@@ -33,7 +32,9 @@ void add_line_loop(PartSketch& sketch, EntityId first, const std::vector<Positio
 }
 
 std::vector<Position> square_mm(std::int64_t x, std::int64_t y, std::int64_t side) {
-  return {{x * kMm, y * kMm}, {(x + side) * kMm, y * kMm}, {(x + side) * kMm, (y + side) * kMm},
+  return {{x * kMm, y * kMm},
+          {(x + side) * kMm, y * kMm},
+          {(x + side) * kMm, (y + side) * kMm},
           {x * kMm, (y + side) * kMm}};
 }
 
@@ -118,15 +119,27 @@ TEST(OutlineResolution, JudgesTheChangeAgainstTheEarlierSketches) {
        {only_r1.sketch(), small_hole},
        false,
        "accepted"},
-      {"a loop replaced by another: no correspondence", replaced.sketch(), {small_hole}, false,
+      {"a loop replaced by another: no correspondence",
+       replaced.sketch(),
+       {small_hole},
+       false,
        "accepted"},
       {"hole enlarged past the outline", hole_past_outline, {small_hole}, false, outline_and_hole},
-      {"hole enlarged past the outline, stays open", hole_past_outline, {small_hole}, true,
+      {"hole enlarged past the outline, stays open",
+       hole_past_outline,
+       {small_hole},
+       true,
        outline_and_hole + kStaysOpen},
-      {"centred hole set to the square's side", hole_fills_square, {square_with_hole}, false,
+      {"centred hole set to the square's side",
+       hole_fills_square,
+       {square_with_hole},
+       false,
        fills},
-      {"centred hole set to the square's side, stays open", hole_fills_square,
-       {square_with_hole}, true, fills + kStaysOpen},
+      {"centred hole set to the square's side, stays open",
+       hole_fills_square,
+       {square_with_hole},
+       true,
+       fills + kStaysOpen},
       {"two holes share a box larger than the outline",
        three_rects(-10, 200, -10, 200),
        {three_rects(10, 20, 50, 20)},
@@ -145,10 +158,16 @@ TEST(OutlineResolution, JudgesTheChangeAgainstTheEarlierSketches) {
        "Refused, nothing changed: R1 would become the outline of the part and C2 a hole. Resize "
        "C2 first, or delete and redraw."},
       {"side by side still", side_by_side, {side_by_side}, false, "accepted"},
-      {"growing the outline", rect_circle(-5, -5, 80, 60, 20, 10, 10), {small_hole}, false,
+      {"growing the outline",
+       rect_circle(-5, -5, 80, 60, 20, 10, 10),
+       {small_hole},
+       false,
        "accepted"},
-      {"moving a hole inside the outline", rect_circle(0, 0, 40, 20, 30, 12, 10), {small_hole},
-       false, "accepted"},
+      {"moving a hole inside the outline",
+       rect_circle(0, 0, 40, 20, 30, 12, 10),
+       {small_hole},
+       false,
+       "accepted"},
       {"a loop of lines grown past the outline",
        square_in_r9(-10, 200),
        {square_in_r9(10, 10)},
@@ -258,8 +277,8 @@ TEST(OutlineResolution, SnapshotsResolveInOrder) {
   EXPECT_EQ(verdict_text(resolve_outline_from_snapshots(hole_past_outline, {}, history, false)),
             "Refused, nothing changed: C2 would become the outline of the part and R1 a hole. "
             "Resize R1 first, or delete and redraw.");
-  EXPECT_FALSE(sketches_resolve_in_order(std::vector<PartSketch>{larger_hole, hole_past_outline},
-                                         history));
+  EXPECT_FALSE(
+      sketches_resolve_in_order(std::vector<PartSketch>{larger_hole, hole_past_outline}, history));
 }
 
 TEST(OutlineResolution, EditorFormReadsTheSketchesInItsOrder) {
@@ -282,8 +301,11 @@ TEST(OutlineResolution, EditorFormReadsTheSketchesInItsOrder) {
   };
   const std::vector<Row> rows = {
       {"newest snapshot first", {only_r1, small_hole}, only_r1, {}, refused},
-      {"an older snapshot that no longer corresponds stops the walk", {small_hole, only_r1},
-       small_hole, {}, notice},
+      {"an older snapshot that no longer corresponds stops the walk",
+       {small_hole, only_r1},
+       small_hole,
+       {},
+       notice},
       {"the opened sketch after the snapshots", {}, small_hole, {only_r1}, refused},
       {"the history after the opened sketch", {}, only_r1, {small_hole}, notice},
       {"the history read most recent first", {}, side_by_side, {small_hole, only_r1}, refused},

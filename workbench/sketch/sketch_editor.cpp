@@ -132,9 +132,8 @@ std::expected<std::string, SketchError> apply_sketch_command(SketchEditor& edito
     editor.notice = sketch_error_text(applied.error());
     return std::unexpected(std::move(applied.error()));
   }
-  const OutlineVerdict verdict =
-      resolve_outline_in_editor(applied->sketch, editor.sketch, editor.undo,
-                                editor.opened_sketch, editor.history_sketches);
+  const OutlineVerdict verdict = resolve_outline_in_editor(
+      applied->sketch, editor.sketch, editor.undo, editor.opened_sketch, editor.history_sketches);
   if (!verdict) {
     SketchError error;
     error.kind = SketchErrorKind::Refused;
@@ -193,19 +192,26 @@ ShownForm entry_form(const SketchEditor& editor) {
     case SketchTool::select:
       if (editor.selection) {
         switch (editor.selection->kind) {
-          case EntityKind::Point: return {EntryForm::SelectedPoint, editor.selection->id};
-          case EntityKind::Line: return {EntryForm::NoForm, 0};
-          case EntityKind::Rectangle: return {EntryForm::SelectedRectangle, editor.selection->id};
-          case EntityKind::Circle: return {EntryForm::SelectedCircle, editor.selection->id};
+          case EntityKind::Point:
+            return {EntryForm::SelectedPoint, editor.selection->id};
+          case EntityKind::Line:
+            return {EntryForm::NoForm, 0};
+          case EntityKind::Rectangle:
+            return {EntryForm::SelectedRectangle, editor.selection->id};
+          case EntityKind::Circle:
+            return {EntryForm::SelectedCircle, editor.selection->id};
         }
       }
       if (editor.sketch.entities.empty() || count_rectangles(editor.sketch) == 1) {
         return only_rectangle_form();
       }
       return {EntryForm::NoForm, 0};
-    case SketchTool::line: return {EntryForm::NextPoint, 0};
-    case SketchTool::rectangle: return {EntryForm::NewRectangle, 0};
-    case SketchTool::circle: return {EntryForm::NewCircle, 0};
+    case SketchTool::line:
+      return {EntryForm::NextPoint, 0};
+    case SketchTool::rectangle:
+      return {EntryForm::NewRectangle, 0};
+    case SketchTool::circle:
+      return {EntryForm::NewCircle, 0};
     case SketchTool::smart_dimension:
       if (count_rectangles(editor.sketch) >= 2) {
         return {EntryForm::NoForm, 0};
@@ -213,7 +219,8 @@ ShownForm entry_form(const SketchEditor& editor) {
       return only_rectangle_form();
     case SketchTool::horizontal:
     case SketchTool::vertical:
-    case SketchTool::fix: return {EntryForm::NoForm, 0};
+    case SketchTool::fix:
+      return {EntryForm::NoForm, 0};
   }
   return {EntryForm::NoForm, 0};
 }
@@ -256,7 +263,8 @@ std::optional<std::string> field_value_text(const SketchEditor& editor, std::siz
     case EntryForm::NextPoint:
     case EntryForm::NewRectangle:
     case EntryForm::NewCircle:
-    case EntryForm::NoForm: return std::nullopt;
+    case EntryForm::NoForm:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -304,12 +312,17 @@ void set_sketch_tool(SketchEditor& editor, SketchTool tool) {
     switch (tool) {
       case SketchTool::line:
       case SketchTool::rectangle:
-      case SketchTool::circle: editor.relations_view = false; break;
+      case SketchTool::circle:
+        editor.relations_view = false;
+        break;
       case SketchTool::horizontal:
       case SketchTool::vertical:
-      case SketchTool::fix: editor.relations_view = true; break;
+      case SketchTool::fix:
+        editor.relations_view = true;
+        break;
       case SketchTool::select:
-      case SketchTool::smart_dimension: break;
+      case SketchTool::smart_dimension:
+        break;
     }
   }
   sync_entry_fields(editor);
@@ -346,8 +359,7 @@ void step_relation_selection(SketchEditor& editor, bool forward) {
     return;
   }
   const auto at = editor.selected_relation
-                      ? std::ranges::find(relations, *editor.selected_relation,
-                                          &SketchRelation::id)
+                      ? std::ranges::find(relations, *editor.selected_relation, &SketchRelation::id)
                       : relations.end();
   std::size_t chosen = 0;
   if (at != relations.end()) {
@@ -395,9 +407,8 @@ std::optional<std::string> set_distance_value(SketchEditor& editor, EntityId rel
   return std::move(*label);
 }
 
-std::expected<std::string, SketchError> set_rectangle_side(SketchEditor& editor,
-                                                           EntityId rectangle, RectangleSide side,
-                                                           Length value) {
+std::expected<std::string, SketchError> set_rectangle_side(SketchEditor& editor, EntityId rectangle,
+                                                           RectangleSide side, Length value) {
   const auto* r = shape_of<Rectangle>(editor.sketch, rectangle);
   if (r == nullptr) {
     SketchError error;

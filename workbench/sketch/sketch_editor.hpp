@@ -146,9 +146,9 @@ struct NewDistance {
 };
 }  // namespace dimension_target
 
-using DimensionTarget = std::variant<dimension_target::RectangleSide,
-                                     dimension_target::ExistingDistance,
-                                     dimension_target::NewDistance>;
+using DimensionTarget =
+    std::variant<dimension_target::RectangleSide, dimension_target::ExistingDistance,
+                 dimension_target::NewDistance>;
 
 // The small value entry that opens on the canvas for a dimension.
 struct DimensionBox {
@@ -166,16 +166,16 @@ struct SketchEditor {
   PendingInput pending;
   LineChain chain;
   ShownForm last_entry_form;
-  PartSketch opened_sketch;  // as the editor opened it; never changed
-  PartSketch sketch;         // the working sketch
+  PartSketch opened_sketch;      // as the editor opened it; never changed
+  PartSketch sketch;             // the working sketch
   std::vector<PartSketch> undo;  // oldest first
   std::vector<PartSketch> redo;  // the most recent undo last
   std::array<FieldText, kEntryFieldCount> fields;
   std::vector<PointRef> picked_points;  // the first point a relation tool picked
   RelationStatus relation_status;
-  FieldText point_names;     // "Add a relation by typing point names"
-  FieldText typed_distance;  // its distance value
-  FieldText distance_value;  // the selected distance relation's value, in mm
+  FieldText point_names;                     // "Add a relation by typing point names"
+  FieldText typed_distance;                  // its distance value
+  FieldText distance_value;                  // the selected distance relation's value, in mm
   std::vector<PartSketch> history_sketches;  // the part's history, most recent first
   std::optional<DimensionBox> dimension_box;
   std::optional<std::string> notice;

@@ -73,8 +73,8 @@ TEST(SketchEditor, AcceptedCommandPushesOneSnapshot) {
   e.notice = "an older notice";
 
   const PartSketch before = e.sketch;
-  const auto label = apply_sketch_command(
-      e, cmd::ResizeRectangle{1, {0, 0}, {50 * kUMm}, {20 * kUMm}});
+  const auto label =
+      apply_sketch_command(e, cmd::ResizeRectangle{1, {0, 0}, {50 * kUMm}, {20 * kUMm}});
   EXPECT_EQ(error_text(label), "accepted: Rectangle R1 to 50 × 20 mm at (0, 0) mm");
   EXPECT_EQ(e.undo, std::vector<PartSketch>{before});
   EXPECT_TRUE(e.redo.empty());
@@ -135,10 +135,10 @@ TEST(SketchEditor, RefusalChangesNothingButTheNotice) {
     std::string notice;
   };
   const std::vector<Row> rows = {
-      {"a relation of one point", cmd::AddRelation{Horizontal{PointRef::center(2), PointRef::center(2)}},
+      {"a relation of one point",
+       cmd::AddRelation{Horizontal{PointRef::center(2), PointRef::center(2)}},
        "A relation needs two different points."},
-      {"a coordinate out of range",
-       cmd::AddCircle{{1'000'000'000'001, 0}, 4 * kUMm},
+      {"a coordinate out of range", cmd::AddCircle{{1'000'000'000'001, 0}, 4 * kUMm},
        "Out of range: coordinates are limited to ±1,000,000 mm."},
       {"the hole grown past the outline", cmd::ResizeCircle{2, {20 * kMm, 10 * kMm}, 100 * kUMm},
        "Refused, nothing changed: C2 would become the outline of the part and R1 a hole. Resize "
@@ -192,7 +192,8 @@ TEST(SketchEditor, UndoRestoresAndReportsMovedPoints) {
 
 TEST(SketchEditor, UndoDropsWhatNamesRemovedThings) {
   SketchEditor e = open_sketch_editor(plate(), 0, SketchTool::select);
-  ASSERT_TRUE(apply_sketch_command(e, cmd::AddRectangle{{5 * kMm, 5 * kMm}, {2 * kUMm}, {2 * kUMm}}));
+  ASSERT_TRUE(
+      apply_sketch_command(e, cmd::AddRectangle{{5 * kMm, 5 * kMm}, {2 * kUMm}, {2 * kUMm}}));
   const PointRef r3_sw = PointRef::corner_of(3, WhichCorner::Sw);
   select_sketch_entity(e, EntitySelection{EntityKind::Rectangle, 3});
   e.picked_points = {r3_sw};
@@ -255,11 +256,13 @@ TEST(SketchEditor, HistoryInvariantsOverRandomSequences) {
       } else {
         SketchCommand command = cmd::AddCircle{{pick(-60, 60) * kMm, pick(-60, 60) * kMm},
                                                static_cast<std::uint64_t>(pick(1, 30)) * kUMm};
-        const EntityId some = e.sketch.entities.empty()
-                                  ? 1
-                                  : e.sketch.entities[static_cast<std::size_t>(pick(
-                                        0, static_cast<std::int64_t>(e.sketch.entities.size()) - 1))]
-                                        .id;
+        const EntityId some =
+            e.sketch.entities.empty()
+                ? 1
+                : e.sketch
+                      .entities[static_cast<std::size_t>(
+                          pick(0, static_cast<std::int64_t>(e.sketch.entities.size()) - 1))]
+                      .id;
         if (action == 1) {
           command = cmd::AddRectangle{{pick(-60, 60) * kMm, pick(-60, 60) * kMm},
                                       {static_cast<std::uint64_t>(pick(1, 80)) * kUMm},
@@ -267,10 +270,11 @@ TEST(SketchEditor, HistoryInvariantsOverRandomSequences) {
         } else if (action == 2) {
           command = cmd::DeleteEntities{{some}};
         } else if (action == 3) {
-          command = cmd::ResizeCircle{some, {pick(-60, 60) * kMm, 0},
-                                      static_cast<std::uint64_t>(pick(1, 30)) * kUMm};
+          command = cmd::ResizeCircle{
+              some, {pick(-60, 60) * kMm, 0}, static_cast<std::uint64_t>(pick(1, 30)) * kUMm};
         } else if (action == 4) {
-          command = cmd::ResizeRectangle{some, {pick(-60, 60) * kMm, 0},
+          command = cmd::ResizeRectangle{some,
+                                         {pick(-60, 60) * kMm, 0},
                                          {static_cast<std::uint64_t>(pick(1, 80)) * kUMm},
                                          {static_cast<std::uint64_t>(pick(1, 80)) * kUMm}};
         }
@@ -340,22 +344,37 @@ TEST(EditorFields, FormByToolAndSelection) {
   const std::vector<Row> rows = {
       {"select a point", mixed(), select, EntitySelection{K::Point, 2}, {F::SelectedPoint, 2}},
       {"select a line", mixed(), select, EntitySelection{K::Line, 6}, {F::NoForm, 0}},
-      {"select a rectangle", mixed(), select, EntitySelection{K::Rectangle, 1},
+      {"select a rectangle",
+       mixed(),
+       select,
+       EntitySelection{K::Rectangle, 1},
        {F::SelectedRectangle, 1}},
       {"select a circle", mixed(), select, EntitySelection{K::Circle, 3}, {F::SelectedCircle, 3}},
       {"nothing selected, empty sketch", PartSketch{}, select, std::nullopt, {F::Rectangle, 0}},
-      {"nothing selected, one rectangle among others", mixed(), select, std::nullopt,
+      {"nothing selected, one rectangle among others",
+       mixed(),
+       select,
+       std::nullopt,
        {F::Rectangle, 1}},
       {"nothing selected, two rectangles", two.sketch(), select, std::nullopt, {F::NoForm, 0}},
       {"nothing selected, lines only", lines.sketch(), select, std::nullopt, {F::NoForm, 0}},
       {"line", mixed(), SketchTool::line, std::nullopt, {F::NextPoint, 0}},
       {"rectangle", mixed(), SketchTool::rectangle, std::nullopt, {F::NewRectangle, 0}},
       {"circle", mixed(), SketchTool::circle, std::nullopt, {F::NewCircle, 0}},
-      {"smart dimension, lines only", lines.sketch(), SketchTool::smart_dimension, std::nullopt,
+      {"smart dimension, lines only",
+       lines.sketch(),
+       SketchTool::smart_dimension,
+       std::nullopt,
        {F::Rectangle, 0}},
-      {"smart dimension, one rectangle", mixed(), SketchTool::smart_dimension, std::nullopt,
+      {"smart dimension, one rectangle",
+       mixed(),
+       SketchTool::smart_dimension,
+       std::nullopt,
        {F::Rectangle, 1}},
-      {"smart dimension, two rectangles", two.sketch(), SketchTool::smart_dimension, std::nullopt,
+      {"smart dimension, two rectangles",
+       two.sketch(),
+       SketchTool::smart_dimension,
+       std::nullopt,
        {F::NoForm, 0}},
       {"horizontal", mixed(), SketchTool::horizontal, std::nullopt, {F::NoForm, 0}},
       {"vertical", mixed(), SketchTool::vertical, std::nullopt, {F::NoForm, 0}},
@@ -377,15 +396,23 @@ TEST(EditorFields, ValuesOfTheShownEntity) {
     std::array<std::string, 5> expected;  // X, Y, Width, Height, Diameter
   };
   const std::vector<Row> rows = {
-      {"rectangle", SketchTool::select, EntitySelection{EntityKind::Rectangle, 1},
+      {"rectangle",
+       SketchTool::select,
+       EntitySelection{EntityKind::Rectangle, 1},
        {"-1.5", "0", "40", "20", ""}},
-      {"point", SketchTool::select, EntitySelection{EntityKind::Point, 2},
+      {"point",
+       SketchTool::select,
+       EntitySelection{EntityKind::Point, 2},
        {"3", "-4.25", "", "", ""}},
-      {"circle", SketchTool::select, EntitySelection{EntityKind::Circle, 3},
+      {"circle",
+       SketchTool::select,
+       EntitySelection{EntityKind::Circle, 3},
        {"7", "8", "", "", "12.5"}},
       {"the only rectangle", SketchTool::smart_dimension, std::nullopt, {"", "", "40", "20", ""}},
-      {"a point selected as a rectangle", SketchTool::select,
-       EntitySelection{EntityKind::Rectangle, 2}, {"", "", "", "", ""}},
+      {"a point selected as a rectangle",
+       SketchTool::select,
+       EntitySelection{EntityKind::Rectangle, 2},
+       {"", "", "", "", ""}},
       {"a new rectangle", SketchTool::rectangle, std::nullopt, {"", "", "", "", ""}},
   };
   for (const Row& row : rows) {
@@ -405,8 +432,8 @@ TEST(EditorFields, AFieldWithAnErrorKeepsItsText) {
   select_sketch_entity(e, EntitySelection{EntityKind::Rectangle, 1});
   e.fields[kFieldWidth] = {"4o", "Not a number."};
   e.fields[kFieldX] = {"typed", std::nullopt};
-  ASSERT_TRUE(apply_sketch_command(
-      e, cmd::ResizeRectangle{1, {-1'500'000, 0}, {40 * kUMm}, {25 * kUMm}}));
+  ASSERT_TRUE(
+      apply_sketch_command(e, cmd::ResizeRectangle{1, {-1'500'000, 0}, {40 * kUMm}, {25 * kUMm}}));
   EXPECT_EQ(e.fields[kFieldWidth], (FieldText{"4o", "Not a number."}));
   EXPECT_EQ(e.fields[kFieldHeight], (FieldText{"25", std::nullopt}));
   EXPECT_EQ(e.fields[kFieldX], (FieldText{"-1.5", std::nullopt}));
@@ -471,8 +498,8 @@ PartSketch related() {
   b.rectangle(40 * kMm, 0, 40 * kUMm, 20 * kUMm);
   b.relate(Fixed{PointRef::corner_of(1, WhichCorner::Sw), Axis::Y});
   b.relate(Fixed{PointRef::corner_of(1, WhichCorner::Ne), Axis::Y});
-  b.relate(Distance{Axis::X, PointRef::origin(), PointRef::corner_of(1, WhichCorner::Sw),
-                    40 * kMm});
+  b.relate(
+      Distance{Axis::X, PointRef::origin(), PointRef::corner_of(1, WhichCorner::Sw), 40 * kMm});
   return b.take();
 }
 
@@ -540,7 +567,9 @@ TEST(EditorSelection, DistanceValueText) {
   };
   const std::vector<Row> rows = {
       {"negative offset", -40'000'000, {}, {"40", std::nullopt}},
-      {"the most negative offset", std::numeric_limits<std::int64_t>::min(), {},
+      {"the most negative offset",
+       std::numeric_limits<std::int64_t>::min(),
+       {},
        {"9223372036854.775807", std::nullopt}},
       {"fraction", 1'250'000, {"old", std::nullopt}, {"1.25", std::nullopt}},
       {"a text with an error stays", 5, {"4o", "Not a number."}, {"4o", "Not a number."}},
