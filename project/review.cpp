@@ -176,7 +176,11 @@ std::expected<Review, ProjectError> review(const State& state, std::string_view 
     const std::string& first_base = returns.bases.front().base;
     const bool one_base = std::all_of(returns.bases.begin(), returns.bases.end(),
                                       [&](const ReturnBase& r) { return r.base == first_base; });
-    if (one_base) {
+    if (one_base && first_base == head.id) {
+      auto interfaces = interfaces_for_parts(head_model, changed);
+      if (!interfaces) return std::unexpected(std::move(interfaces.error()));
+      out.base_interfaces = std::move(*interfaces);
+    } else if (one_base) {
       auto base = state.history.find(first_base);
       if (!base) return std::unexpected(std::move(base.error()));
       auto interfaces = interfaces_for_parts(base->record.model, changed);
