@@ -127,16 +127,32 @@ TEST(DrawingGraph, RingsChainsAndJunctions) {
 }
 
 TEST(DrawingGraph, TheWalkStartsAtTheLeastIdFromItsLesserEndpoint) {
-  const std::vector<DrawingElement> elements = {arc("b", "r", "q", ArcCurve::TangentFrom{"t"}),
+  // Listed b, a, c; a runs from r to p, so the walk leaves p along a and meets c at its end.
+  const std::vector<DrawingElement> elements = {arc("b", "r", "q", ArcCurve::Through{"t"}),
                                                 line("a", "r", "p"),
-                                                arc("c", "p", "q", ArcCurve::Through{"t"})};
+                                                arc("c", "p", "q", ArcCurve::TangentFrom{"t"})};
   const auto graph = build_drawing_graph(named_points({"p", "q", "r", "t"}), elements);
   ASSERT_TRUE(graph.has_value());
   ASSERT_EQ(graph->rings.size(), 1u);
-  // a from p (p < r), then c from p... no: a runs p -> r, so the walk goes p, r, q.
   EXPECT_EQ(graph->rings[0].steps, (std::vector<RingStep>{{"a", "p"}, {"b", "r"}, {"c", "q"}}));
-  EXPECT_EQ(graph->rings[0].curves, (std::vector<CurveElement>{{"b", ArcCurve::TangentFrom{"t"}},
-                                                               {"c", ArcCurve::Through{"t"}}}));
+  EXPECT_EQ(graph->rings[0].curves, (std::vector<CurveElement>{{"b", ArcCurve::Through{"t"}},
+                                                               {"c", ArcCurve::TangentTo{"t"}}}));
+}
+
+TEST(DrawingGraph, ReversingAnElementTwiceGivesItBack) {
+  const std::vector<DrawingElement> elements = {
+      line("l", "p", "q"), arc("t", "p", "q", ArcCurve::Through{"v"}),
+      arc("f", "p", "q", ArcCurve::TangentFrom{"v"}), arc("e", "p", "q", ArcCurve::TangentTo{"v"}),
+      arc("c", "p", "q", ArcCurve::Center{"v", true})};
+  const std::vector<std::optional<ArcCurve>> once = {
+      std::nullopt, ArcCurve::Through{"v"}, ArcCurve::TangentTo{"v"}, ArcCurve::TangentFrom{"v"},
+      ArcCurve::Center{"v", false}};
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    SCOPED_TRACE(elements[i].id);
+    const DrawingElement reversed = elements[i].reversed();
+    EXPECT_EQ(reversed, (DrawingElement{elements[i].id, "q", "p", once[i]}));
+    EXPECT_EQ(reversed.reversed(), elements[i]);
+  }
 }
 
 TEST(DrawingGraph, ElementRefusals) {

@@ -82,8 +82,11 @@ TEST(StepWriter, EntitiesAreNumberedInWriteOrder) {
 }
 
 TEST(StepWriter, ArcPlacementUsesTheHalfNmGridOnlyInCentreForm) {
-  RingArc arc{.center_e10 = {12345, -5000}, .radius_e10 = 10000, .extremes = std::nullopt,
-              .ccw = true, .inexact = false};
+  RingArc arc{.center_e10 = {12345, -5000},
+              .radius_e10 = 10000,
+              .extremes = std::nullopt,
+              .ccw = true,
+              .inexact = false};
   {
     StepWriter w("");
     EXPECT_EQ(write_arc_placement(w, arc, {22345 + 5000, -5000}, 2), 4u);
@@ -113,8 +116,11 @@ TEST(StepWriter, SpanEdgesAndLoftEdges) {
   const RingSpan arc{{10000, 0},
                      {-10000, 0},
                      "c",
-                     RingArc{.center_e10 = {0, 0}, .radius_e10 = 10000, .extremes = std::nullopt,
-                             .ccw = false, .inexact = false}};
+                     RingArc{.center_e10 = {0, 0},
+                             .radius_e10 = 10000,
+                             .extremes = std::nullopt,
+                             .ccw = false,
+                             .inexact = false}};
   EXPECT_EQ(write_span_edge(w, arc, 4, 8, 7), 11u);
   EXPECT_EQ(write_loft_edge(w, {1, 2}, {3, 5}, 10), (VerticalEdge{14, 15, 19}));
   EXPECT_EQ(body_of(w),
@@ -175,8 +181,7 @@ TEST(StepWriter, PlanarFacesFlipTheirLoopsByKindAndFacing) {
         << body;
     EXPECT_NE(body.find("#9 = FACE_BOUND('',#8,.T.);\n"), std::string::npos) << body;
     EXPECT_NE(body.find("#10 = CARTESIAN_POINT('',(0.,0.,0.000002));\n"), std::string::npos);
-    EXPECT_NE(body.find("#11 = DIRECTION(''," + std::string(row.axis) + ");\n"),
-              std::string::npos);
+    EXPECT_NE(body.find("#11 = DIRECTION(''," + std::string(row.axis) + ");\n"), std::string::npos);
     EXPECT_NE(body.find("#12 = DIRECTION('',(1.,0.,0.));\n"), std::string::npos);
     EXPECT_NE(body.find("#14 = PLANE('',#13);\n"), std::string::npos);
     EXPECT_NE(body.find("#15 = ADVANCED_FACE(" + std::string(row.face) + ",(#5,#9),#14,.T.);\n"),
@@ -200,7 +205,8 @@ TEST(StepWriter, TailClosesTheShellAndNamesTheProduct) {
       "#8 = (LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
       "#9 = (NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));\n"
       "#10 = (NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT());\n"
-      "#11 = UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#8,'distance_accuracy_value','');\n"
+      "#11 = "
+      "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#8,'distance_accuracy_value','');\n"
       "#12 = (GEOMETRIC_REPRESENTATION_CONTEXT(3)\n"
       "GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#11))\n"
       "GLOBAL_UNIT_ASSIGNED_CONTEXT((#8,#9,#10))\n"
@@ -220,8 +226,56 @@ TEST(StepWriter, TailClosesTheShellAndNamesTheProduct) {
       "ENDSEC;\n"
       "END-ISO-10303-21;\n";
   EXPECT_TRUE(text.ends_with("#1 = X;\n" + expected_tail)) << text;
-  EXPECT_TRUE(text.starts_with("ISO-10303-21;\nHEADER;\n"
-                               "FILE_DESCRIPTION(('halvermoss input sha256 abc'),'2;1');\n"));
+  EXPECT_TRUE(
+      text.starts_with("ISO-10303-21;\nHEADER;\n"
+                       "FILE_DESCRIPTION(('halvermoss input sha256 abc'),'2;1');\n"));
+}
+
+// A writer whose counter stands at `last`.
+StepWriter writer_at(std::uint64_t last) {
+  StepWriter w("");
+  while (w.last() < last) w.write_entity("CARTESIAN_POINT('',(0.,0.,0.))");
+  return w;
+}
+
+TEST(ReversedEdges, LinesRunFromTheLastEdgeToTheFirst) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> edges;
+    std::string lines;
+    std::vector<std::uint64_t> numbers;
+  };
+  const std::vector<Case> cases = {
+      {"three edges",
+       {7, 9, 12},
+       "#42 = ORIENTED_EDGE('',*,*,#12,.F.);\n#43 = ORIENTED_EDGE('',*,*,#9,.F.);\n"
+       "#44 = ORIENTED_EDGE('',*,*,#7,.F.);\n",
+       {42, 43, 44}},
+      {"empty", {}, "", {}},
+      {"repeated edge",
+       {5, 5},
+       "#42 = ORIENTED_EDGE('',*,*,#5,.F.);\n#43 = ORIENTED_EDGE('',*,*,#5,.F.);\n",
+       {42, 43}},
+      {"widest edge number",
+       {18446744073709551615u},
+       "#42 = ORIENTED_EDGE('',*,*,#18446744073709551615,.F.);\n",
+       {42}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepWriter w = writer_at(41);
+    const std::string before = w.text();
+    std::vector<std::uint64_t> numbers = {3};
+    write_reversed_oriented_edges(c.edges, w, numbers);
+    EXPECT_EQ(w.text().substr(0, before.size()), before);
+    EXPECT_EQ(w.text().substr(before.size()), c.lines);
+    std::vector<std::uint64_t> want = {3};
+    want.insert(want.end(), c.numbers.begin(), c.numbers.end());
+    EXPECT_EQ(numbers, want);
+    EXPECT_EQ(w.last(), 41 + c.edges.size());
+    // The next entity takes the following number.
+    EXPECT_EQ(w.write_entity("X"), 42 + c.edges.size());
+  }
 }
 
 }  // namespace
