@@ -213,8 +213,9 @@ std::expected<DrivenResult, DrivingError> DrivenProfile::rebuild() const {
   result.profile =
       Profile{std::move(*outer_contour), std::move(*hole_contours), saturated_i64(depth_nm)};
   if (auto bounds = check_profile_bounds(result.profile); !bounds) {
-    if (!is_shape_problem(bounds.error().kind))
+    if (!is_shape_problem(bounds.error().kind)) {
       return std::unexpected(invalid_profile(bounds.error()));
+    }
     result.problem = bounds.error();
   }
   result.driven = *this;

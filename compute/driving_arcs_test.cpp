@@ -636,6 +636,9 @@ TEST(DrivenArcs, EditRefusals) {
 TEST(DrivenArcs, DiameterEditsDriveWithoutComparison) {
   const auto state = drive_arc_drawing(drawing({square(), DrivenCircle{"bore", "P", 2 * kMm}}));
   ASSERT_TRUE(state.has_value());
+  // Without arcs only the circle's first span, which carries its id, names a wall.
+  EXPECT_EQ(state->walls,
+            (WallMap{{"ab", "ab"}, {"bc", "bc"}, {"bore", "bore"}, {"cd", "cd"}, {"da", "da"}}));
   const auto grown = set_diameter_and_drive(*state, "bore", 3 * kMm);
   ASSERT_TRUE(grown.has_value());
   EXPECT_EQ(std::get<DrivenCircle>(grown->drawing.rings[1]).diameter_nm, 3u * kMm);

@@ -288,10 +288,12 @@ TEST(MixedEdits, RefusedEditsLeaveThePreviousResult) {
 }
 
 TEST(MixedEdits, CirclesNeverFlip) {
-  // Moving the bore far to the left keeps its sense: circles carry none.
+  // The bore moved onto the outline's left edge: a shape problem, never a flipped boundary.
   const auto moved = MixedResult::set_offset(first_result(), "px", 1);
   ASSERT_TRUE(moved.has_value());
-  EXPECT_TRUE(moved->status.has_value());
+  ASSERT_TRUE(moved->status.has_value());
+  EXPECT_EQ(moved->status->kind, Kind::Touching);
+  EXPECT_EQ(moved->status->contour, 1u);
 }
 
 TEST(MixedEdits, DiameterEditsReachCirclesAndSlots) {

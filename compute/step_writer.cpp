@@ -91,6 +91,7 @@ struct fmt::formatter<hv::compute::RefList> : fmt::formatter<std::string_view> {
   }
 };
 
+
 namespace hv::compute {
 
 std::string format_mm_half_nm(std::int64_t value) { return fmt::format("{}", MmHalfNm{value}); }
@@ -197,7 +198,8 @@ VerticalEdge write_vertical_edge(StepWriter& w, Point2 point_e10, std::int64_t l
   return {lower, upper, edge};
 }
 
-VerticalEdge write_loft_edge(StepWriter& w, Point2 low_nm, Point2 high_nm, std::int64_t height_nm) {
+VerticalEdge write_loft_edge(StepWriter& w, Point2 low_nm, Point2 high_nm,
+                             std::int64_t height_nm) {
   const std::uint64_t low = write_cartesian_point(w, {2 * low_nm.x, 2 * low_nm.y}, 0);
   const std::uint64_t high =
       write_cartesian_point(w, {2 * high_nm.x, 2 * high_nm.y}, 2 * height_nm);
@@ -253,8 +255,7 @@ std::uint64_t write_planar_face(StepWriter& w, const PlanarFaceKind& kind, std::
   std::vector<std::uint64_t> bounds;
   bounds.reserve(loops.size());
   for (std::size_t i = 0; i < loops.size(); ++i) {
-    const bool flipped =
-        (kind.kind == Kind::Floor && i == 0) || (kind.kind == Kind::Named && i == 1);
+    const bool flipped = (kind.kind == Kind::Floor && i == 0) || (kind.kind == Kind::Named && i == 1);
     const bool outer = i == 0;
     bounds.push_back(kind.faces_up != flipped ? write_face_bound_forward(w, loops[i], outer)
                                               : write_face_bound_reversed(w, loops[i], outer));

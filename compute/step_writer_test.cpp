@@ -82,11 +82,8 @@ TEST(StepWriter, EntitiesAreNumberedInWriteOrder) {
 }
 
 TEST(StepWriter, ArcPlacementUsesTheHalfNmGridOnlyInCentreForm) {
-  RingArc arc{.center_e10 = {12345, -5000},
-              .radius_e10 = 10000,
-              .extremes = std::nullopt,
-              .ccw = true,
-              .inexact = false};
+  RingArc arc{.center_e10 = {12345, -5000}, .radius_e10 = 10000, .extremes = std::nullopt,
+              .ccw = true, .inexact = false};
   {
     StepWriter w("");
     EXPECT_EQ(write_arc_placement(w, arc, {22345 + 5000, -5000}, 2), 4u);
@@ -116,11 +113,8 @@ TEST(StepWriter, SpanEdgesAndLoftEdges) {
   const RingSpan arc{{10000, 0},
                      {-10000, 0},
                      "c",
-                     RingArc{.center_e10 = {0, 0},
-                             .radius_e10 = 10000,
-                             .extremes = std::nullopt,
-                             .ccw = false,
-                             .inexact = false}};
+                     RingArc{.center_e10 = {0, 0}, .radius_e10 = 10000, .extremes = std::nullopt,
+                             .ccw = false, .inexact = false}};
   EXPECT_EQ(write_span_edge(w, arc, 4, 8, 7), 11u);
   EXPECT_EQ(write_loft_edge(w, {1, 2}, {3, 5}, 10), (VerticalEdge{14, 15, 19}));
   EXPECT_EQ(body_of(w),
@@ -181,7 +175,8 @@ TEST(StepWriter, PlanarFacesFlipTheirLoopsByKindAndFacing) {
         << body;
     EXPECT_NE(body.find("#9 = FACE_BOUND('',#8,.T.);\n"), std::string::npos) << body;
     EXPECT_NE(body.find("#10 = CARTESIAN_POINT('',(0.,0.,0.000002));\n"), std::string::npos);
-    EXPECT_NE(body.find("#11 = DIRECTION(''," + std::string(row.axis) + ");\n"), std::string::npos);
+    EXPECT_NE(body.find("#11 = DIRECTION(''," + std::string(row.axis) + ");\n"),
+              std::string::npos);
     EXPECT_NE(body.find("#12 = DIRECTION('',(1.,0.,0.));\n"), std::string::npos);
     EXPECT_NE(body.find("#14 = PLANE('',#13);\n"), std::string::npos);
     EXPECT_NE(body.find("#15 = ADVANCED_FACE(" + std::string(row.face) + ",(#5,#9),#14,.T.);\n"),
@@ -205,8 +200,7 @@ TEST(StepWriter, TailClosesTheShellAndNamesTheProduct) {
       "#8 = (LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
       "#9 = (NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));\n"
       "#10 = (NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT());\n"
-      "#11 = "
-      "UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#8,'distance_accuracy_value','');\n"
+      "#11 = UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#8,'distance_accuracy_value','');\n"
       "#12 = (GEOMETRIC_REPRESENTATION_CONTEXT(3)\n"
       "GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#11))\n"
       "GLOBAL_UNIT_ASSIGNED_CONTEXT((#8,#9,#10))\n"
@@ -226,9 +220,8 @@ TEST(StepWriter, TailClosesTheShellAndNamesTheProduct) {
       "ENDSEC;\n"
       "END-ISO-10303-21;\n";
   EXPECT_TRUE(text.ends_with("#1 = X;\n" + expected_tail)) << text;
-  EXPECT_TRUE(
-      text.starts_with("ISO-10303-21;\nHEADER;\n"
-                       "FILE_DESCRIPTION(('halvermoss input sha256 abc'),'2;1');\n"));
+  EXPECT_TRUE(text.starts_with("ISO-10303-21;\nHEADER;\n"
+                               "FILE_DESCRIPTION(('halvermoss input sha256 abc'),'2;1');\n"));
 }
 
 // A writer whose counter stands at `last`.
