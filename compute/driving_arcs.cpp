@@ -52,29 +52,59 @@ struct BlockSearch {
     return e.start == at ? e.end : e.start;
   }
 
-  void visit(const std::string& point, std::optional<std::size_t> parent) {
-    Node& current = node(point);
-    current.discovery = current.low = ++counter;
-    const std::vector<std::size_t> incidence = current.incidence;
-    for (const std::size_t i : incidence) {
-      if (parent && *parent == i) continue;
-      const std::string& other = other_end(i, point);
-      Node& next = node(other);
-      Node& here = node(point);
-      if (next.discovery == 0) {
-        const std::size_t m = stack.size();
-        stack.push_back(i);
-        visit(other, i);
-        Node& done = node(other);
-        Node& back = node(point);
+  // One point of the search: its incidence list, the next entry to look at, and the child whose
+  // visit is under way with the stack length before its element was pushed.
+  struct Frame {
+    std::string point;
+    std::optional<std::size_t> parent;
+    std::vector<std::size_t> incidence;
+    std::size_t next = 0;
+    std::optional<std::string> child;
+    std::size_t mark = 0;
+  };
+
+  void enter(std::vector<Frame>& frames, const std::string& point,
+             std::optional<std::size_t> parent) {
+    Node& n = node(point);
+    n.discovery = n.low = ++counter;
+    frames.push_back({point, parent, n.incidence, 0, std::nullopt, 0});
+  }
+
+  // The edge-stack search from `root`, kept on an explicit stack of frames so that a long chain
+  // of elements cannot exhaust the call stack; the order of visits and blocks is the recursive
+  // one.
+  void visit(const std::string& root) {
+    std::vector<Frame> frames;
+    enter(frames, root, std::nullopt);
+    while (!frames.empty()) {
+      Frame& f = frames.back();
+      if (f.child) {
+        const Node& done = node(*f.child);
+        Node& back = node(f.point);
         if (done.low >= back.discovery) {
-          blocks.emplace_back(stack.begin() + static_cast<std::ptrdiff_t>(m), stack.end());
-          stack.resize(m);
+          blocks.emplace_back(stack.begin() + static_cast<std::ptrdiff_t>(f.mark), stack.end());
+          stack.resize(f.mark);
         }
         back.low = std::min(back.low, done.low);
-      } else if (next.discovery < here.discovery) {
+        f.child.reset();
+      }
+      if (f.next == f.incidence.size()) {
+        frames.pop_back();
+        continue;
+      }
+      const std::size_t i = f.incidence[f.next++];
+      if (f.parent && *f.parent == i) continue;
+      const std::string other = other_end(i, f.point);
+      const std::uint64_t seen = node(other).discovery;
+      Node& here = node(f.point);
+      if (seen == 0) {
+        f.mark = stack.size();
+        f.child = other;
         stack.push_back(i);
-        here.low = std::min(here.low, next.discovery);
+        enter(frames, other, i);  // invalidates f
+      } else if (seen < here.discovery) {
+        stack.push_back(i);
+        here.low = std::min(here.low, seen);
       }
     }
   }
@@ -372,7 +402,7 @@ std::expected<DrawingGraph, DrivingArcsError> build_drawing_graph(
   std::vector<std::string> roots;
   for (const auto& [id, node] : search.nodes) roots.push_back(id);
   for (const std::string& root : roots) {
-    if (search.node(root).discovery == 0) search.visit(root, std::nullopt);
+    if (search.node(root).discovery == 0) search.visit(root);
   }
 
   DrawingGraph graph;

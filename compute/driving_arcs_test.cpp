@@ -183,6 +183,30 @@ TEST(DrawingGraph, ElementRefusals) {
   }
 }
 
+TEST(DrawingGraph, ALongChainIsWalkedWithoutDeepRecursion) {
+  // The graph adds no count limit of its own: 20000 elements in one path, closed into a ring.
+  Sketch sketch;
+  std::vector<DrawingElement> elements;
+  const auto name = [](const char* prefix, int k) {
+    std::string digits = std::to_string(k);
+    return prefix + std::string(5 - digits.size(), '0') + digits;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    sketch.points.push_back(point(name("p", k), k, 0));
+    elements.push_back(line(name("e", k), name("p", k), name("p", (k + 1) % 20000)));
+  }
+  const auto ring = build_drawing_graph(sketch, elements);
+  ASSERT_TRUE(ring.has_value());
+  ASSERT_EQ(ring->rings.size(), 1u);
+  EXPECT_EQ(ring->rings[0].steps.size(), 20000u);
+  elements.pop_back();
+  const auto chain = build_drawing_graph(sketch, elements);
+  ASSERT_TRUE(chain.has_value());
+  ASSERT_EQ(chain->chains.size(), 1u);
+  EXPECT_EQ(chain->chains[0].from, "p00000");
+  EXPECT_EQ(chain->chains[0].to, "p19999");
+}
+
 // Two elements share a block when some simple cycle holds both; a block is a ring when it is a
 // simple cycle itself. Found by trying every subset of the elements.
 std::set<std::vector<std::string>> oracle_rings(const std::vector<DrawingElement>& elements) {
