@@ -37,7 +37,10 @@ std::int64_t clamp_to_i64(double value, std::int64_t limit) {
   if (std::isnan(value)) {
     return 0;
   }
-  const auto bound = static_cast<double>(limit);
+  // The largest double below 2^63: the signed range's own bound rounds up to 2^63, which does
+  // not convert.
+  constexpr double kBelowTwoTo63 = 9'223'372'036'854'774'784.0;
+  const double bound = std::min(static_cast<double>(limit), kBelowTwoTo63);
   return static_cast<std::int64_t>(std::clamp(value, -bound, bound));
 }
 
