@@ -30,12 +30,6 @@ PartEditError plain(PartEditErrorKind kind) {
   return e;
 }
 
-SketchError sketch_error(SketchErrorKind kind) {
-  SketchError e;
-  e.kind = kind;
-  return e;
-}
-
 std::string mm(Length v) { return ui::length_mm_text(v.nm); }
 
 // The new content and its label, before the outline check.

@@ -26,12 +26,6 @@ std::optional<std::string> applied(SketchEditor& editor, const SketchCommand& co
   return std::move(*label);
 }
 
-SketchError error_of(SketchErrorKind kind) {
-  SketchError error;
-  error.kind = kind;
-  return error;
-}
-
 // A double as a whole number within ±limit; not a number gives 0.
 std::int64_t clamp_to_i64(double value, std::int64_t limit) {
   if (std::isnan(value)) {
@@ -234,7 +228,7 @@ Int128 abs128(Int128 v) { return v < 0 ? -v : v; }
 std::optional<std::string> apply_drawing_click(SketchEditor& editor, const SnapTarget& target) {
   if (target.x_nm > kMaxCoordinate || target.x_nm < -kMaxCoordinate ||
       target.y_nm > kMaxCoordinate || target.y_nm < -kMaxCoordinate) {
-    editor.notice = sketch_error_text(error_of(SketchErrorKind::CoordinateRange));
+    editor.notice = sketch_error_text(sketch_error(SketchErrorKind::CoordinateRange));
     return std::nullopt;
   }
   switch (editor.tool) {
@@ -423,7 +417,7 @@ std::optional<std::string> pick_relation_point(SketchEditor& editor, const Relat
   }
   const PointRef first = editor.picked_points.front();
   if (first == point) {
-    editor.notice = sketch_error_text(error_of(SketchErrorKind::SamePoints));
+    editor.notice = sketch_error_text(sketch_error(SketchErrorKind::SamePoints));
     return std::nullopt;
   }
   editor.picked_points.clear();
@@ -448,7 +442,7 @@ bool place_dimension(SketchEditor& editor, Position pointer, float screen_x, flo
   const std::int64_t ca = axis == Axis::X ? a->x : a->y;
   const std::int64_t cb = axis == Axis::X ? b->x : b->y;
   if (ca == cb) {
-    SketchError error = error_of(SketchErrorKind::LevelPoints);
+    SketchError error = sketch_error(SketchErrorKind::LevelPoints);
     error.axis = axis;
     error.first = point_ref_name(from);
     error.second = point_ref_name(to);
@@ -478,7 +472,7 @@ std::optional<std::vector<PointRef>> typed_relation_points(SketchEditor& editor)
   for (const std::string_view word : words) {
     const auto ref = parse_point_ref(word);
     if (!ref || !point_exists(editor.sketch, *ref)) {
-      SketchError error = error_of(SketchErrorKind::UnknownPoint);
+      SketchError error = sketch_error(SketchErrorKind::UnknownPoint);
       error.first = std::string(word);
       names.error = sketch_error_text(error);
       return std::nullopt;
@@ -724,7 +718,7 @@ std::expected<PartSketch, SketchError> sketch_polygon_from_mm(const MillimetreSk
   for (const auto& [x, y, w, h] : description.rectangles) {
     constexpr std::int64_t kMaxSideMm = 1'000'000;
     if (w < 1 || w > kMaxSideMm || h < 1 || h > kMaxSideMm) {
-      return std::unexpected(error_of(SketchErrorKind::CoordinateRange));
+      return std::unexpected(sketch_error(SketchErrorKind::CoordinateRange));
     }
     auto added = apply_command_reporting_last(
         sketch, commands::AddRectangle{mm({x, y}),
