@@ -290,12 +290,6 @@ TEST(StockRounding, PlanQueries) {
   EXPECT_EQ(*section, *run_pocket(stock));
 }
 
-std::vector<std::string> reference(const std::string& requests, const std::string& name) {
-  const auto lines =
-      internal::run_reference_script(HV_TEST_DATA "/input_digest.py", name, requests);
-  EXPECT_TRUE(lines.has_value());
-  return lines.value_or(std::vector<std::string>{});
-}
 
 TEST(StockDigests, InputDigestAgreesWithTheReference) {
   const StockPart part = rounded_fixture();
@@ -311,7 +305,7 @@ TEST(StockDigests, InputDigestAgreesWithTheReference) {
     expected.push_back(platform::lower_hex(h.finish()));
     EXPECT_EQ(expected.back(), input_sha256(operation));
   }
-  EXPECT_EQ(reference(requests, "stock_input.txt"), expected);
+  EXPECT_EQ(internal::input_digest_reference(requests, "stock_input.txt"), expected);
   EXPECT_NE(expected[0], expected[1]);
   EXPECT_TRUE(run_stock(part).has_value());
   EXPECT_FALSE(run_stock(swapped).has_value());
