@@ -418,8 +418,11 @@ TEST(ProjectStore, WaitsForAnotherProgramsLock) {
   }
   ASSERT_TRUE(fs::exists(marker));
   const std::vector<std::string> one{"p"};
+  const auto started = std::chrono::steady_clock::now();
   const auto assigned = f.store.assign("bob", one, false);
   ASSERT_TRUE(assigned.has_value()) << assigned.error().message();
+  // It waited for the holder's two seconds (less the moment the marker took to be seen).
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
   // The shell touches "released" only after flock(1) has exited; allow it a moment.
   for (int i = 0; i < 100 && !fs::exists(f.parent + "/released"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
