@@ -12,10 +12,8 @@ std::unexpected<ProjectError> io_error(platform::FileError error) {
   return std::unexpected(ProjectError(ProjectError::Io{error}));
 }
 
-}  // namespace
-
-std::expected<std::string, ProjectError> StoreFiles::read_limited(const std::string& path,
-                                                                  std::size_t limit) {
+// The file opened for reading (links followed), or the refusal of anything but a regular file.
+std::expected<platform::UniqueFd, ProjectError> open_for_reading(const std::string& path) {
   auto fd = platform::open_following(path);
   if (!fd) {
     if (fd.error().fault == platform::FileFault::not_regular) {
@@ -23,6 +21,15 @@ std::expected<std::string, ProjectError> StoreFiles::read_limited(const std::str
     }
     return io_error(fd.error());
   }
+  return std::move(*fd);
+}
+
+}  // namespace
+
+std::expected<std::string, ProjectError> StoreFiles::read_limited(const std::string& path,
+                                                                  std::size_t limit) {
+  auto fd = open_for_reading(path);
+  if (!fd) return std::unexpected(std::move(fd.error()));
   auto bytes = platform::read_bounded(*fd, limit);
   if (!bytes) {
     if (bytes.error().fault == platform::FileFault::too_large) {
@@ -35,13 +42,8 @@ std::expected<std::string, ProjectError> StoreFiles::read_limited(const std::str
 
 std::expected<std::string, ProjectError> StoreFiles::read_prefix(const std::string& path,
                                                                  std::size_t count) {
-  auto fd = platform::open_following(path);
-  if (!fd) {
-    if (fd.error().fault == platform::FileFault::not_regular) {
-      return std::unexpected(invalid_error("expected a regular file"));
-    }
-    return io_error(fd.error());
-  }
+  auto fd = open_for_reading(path);
+  if (!fd) return std::unexpected(std::move(fd.error()));
   std::string out(count, '\0');
   std::size_t done = 0;
   while (done < count) {
