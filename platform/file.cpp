@@ -51,6 +51,10 @@ std::string FileError::text() const {
       return "not a regular file";
     case FileFault::too_large:
       return "file too large";
+    case FileFault::short_read:
+      return "failed to fill whole buffer";
+    case FileFault::too_many_temporary:
+      return "too many temporary files exist";
   }
   return "file error";
 }

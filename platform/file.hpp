@@ -49,12 +49,15 @@ enum class FileFault : std::uint8_t {
   system,       // a call failed; `error` holds its errno
   not_regular,  // the name is a folder, FIFO, device or socket where a regular file belongs
   too_large,    // a bounded read found more bytes than its limit
+  short_read,   // a read of an exact count met the end of the file first
+  too_many_temporary,  // every random name tried for a staged file already existed
 };
 
 struct FileError {
   FileFault fault = FileFault::system;
   int error = 0;  // errno, for FileFault::system
-  // "entity not found" and the other error words, "not a regular file" or "file too large".
+  // "entity not found" and the other error words, "not a regular file", "file too large",
+  // "failed to fill whole buffer" or "too many temporary files exist".
   [[nodiscard]] std::string text() const;
   friend bool operator==(const FileError&, const FileError&) = default;
 };
