@@ -142,10 +142,23 @@ std::expected<std::vector<Interface>, ProjectError> interfaces_for_parts(
     const Model& model, const std::set<std::string>& parts) {
   std::vector<Interface> out;
   if (parts.empty()) return out;
-  const ShapesById shapes = shapes_by_id(model);
+  std::vector<const Fit*> touching;
+  std::set<std::string_view> ends;
   for (const auto& fit : model.fits) {
     if (!parts.contains(fit.pin) && !parts.contains(fit.plate)) continue;
-    auto resolved = check_fit(fit, shapes);
+    touching.push_back(&fit);
+    ends.insert(fit.pin);
+    ends.insert(fit.plate);
+  }
+  if (touching.empty()) return out;
+  // Only the fits' ends are looked up: a small assignment of a large model resolves its few
+  // fits without indexing every component.
+  ShapesById shapes;
+  for (const auto& c : model.components) {
+    if (ends.contains(c.id)) shapes.emplace(c.id, &c.shape);
+  }
+  for (const Fit* fit : touching) {
+    auto resolved = check_fit(*fit, shapes);
     if (!resolved) return std::unexpected(resolved.error());
     out.push_back(std::move(*resolved));
   }
