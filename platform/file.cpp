@@ -350,6 +350,19 @@ std::expected<void, FileError> replace_file_synced(const std::string& folder,
   return sync_fd(*dir);
 }
 
+std::string temporary_root() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp != nullptr && tmp[0] == '/') return tmp;
+  return "/tmp";
+}
+
+std::expected<std::string, FileError> make_temporary_folder(const std::string& parent,
+                                                            std::string_view prefix) {
+  std::string path = join_path(parent, fmt::format("{}XXXXXX", prefix));
+  if (::mkdtemp(path.data()) == nullptr) return last_error();
+  return path;
+}
+
 std::string join_path(std::string_view folder, std::string_view name) {
   std::string out(folder);
   if (out.empty() || out.back() != '/') out += '/';

@@ -166,6 +166,13 @@ struct RegularFile {
                                                                  std::string_view name,
                                                                  std::string_view bytes);
 
+// The folder for temporary files and folders: TMPDIR when it is an absolute path, else /tmp.
+[[nodiscard]] std::string temporary_root();
+
+// A new folder (mode 0700) named `prefix` and six random characters inside `parent`.
+[[nodiscard]] std::expected<std::string, FileError> make_temporary_folder(
+    const std::string& parent, std::string_view prefix);
+
 // `folder` + "/" + `name` (no separator is doubled when `folder` ends with "/").
 [[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);
 
