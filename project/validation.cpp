@@ -9,6 +9,7 @@
 #include "compute/job_validation.hpp"
 #include "compute/plate.hpp"
 #include "curves/identifier.hpp"
+#include "project/collection_steps.hpp"
 #include "project/internal/walks.hpp"
 
 namespace hv::project {
@@ -140,16 +141,8 @@ std::expected<Interface, ProjectError> check_fit(const Fit& fit, const ShapesByI
 
 std::expected<std::vector<Interface>, ProjectError> interfaces_for_parts(
     const Model& model, const std::set<std::string>& parts) {
-  std::vector<Interface> out;
-  if (parts.empty()) return out;
-  const ShapesById shapes = shapes_by_id(model);
-  for (const auto& fit : model.fits) {
-    if (!parts.contains(fit.pin) && !parts.contains(fit.plate)) continue;
-    auto resolved = check_fit(fit, shapes);
-    if (!resolved) return std::unexpected(resolved.error());
-    out.push_back(std::move(*resolved));
-  }
-  return out;
+  if (parts.empty()) return std::vector<Interface>{};
+  return fit_interfaces(model.fits, parts, shapes_by_id(model));
 }
 
 std::expected<std::set<std::string>, ProjectError> assignment_scope(
