@@ -16,6 +16,7 @@
 // "invalid value: integer `65536`, expected u16". The writers do not fail.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "platform/json_record.hpp"
+#include "project/error.hpp"
 #include "project/model.hpp"
 #include "project/task.hpp"
 
@@ -135,10 +137,23 @@ constexpr auto json_shape(std::type_identity<Previous>) {
                           field("action", &Previous::action), field("undo", &Previous::undo));
 }
 
-// The history: the head with its model, and the older revisions, oldest first.
+// The history: the head with its model, and the older revisions, oldest first. The operations
+// on it are described in project/journal.hpp.
 struct Journal {
   Revision head;
   std::vector<Previous> previous;
+
+  // Makes `next` the head, the old head a `Previous` with its undo values; `History` with the
+  // journal unchanged when `next` is not a child of the head changing only leaf dimensions.
+  [[nodiscard]] std::expected<void, ProjectError> advance(Revision next);
+  // The revision `id` with its whole model (the head itself, or a verified rebuilt copy).
+  [[nodiscard]] std::expected<Revision, ProjectError> find(std::string_view id) const;
+  // Every revision with its whole model, oldest first, the head last.
+  [[nodiscard]] std::expected<std::vector<Revision>, ProjectError> snapshots() const;
+  // Turns `current` into the revision recorded at `previous[index]` (index inside the list).
+  [[nodiscard]] static std::expected<void, ProjectError> step_back(
+      Revision& current, std::span<const Previous> previous, std::size_t index);
+
   friend bool operator==(const Journal&, const Journal&) = default;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -43,15 +44,23 @@ struct EncodedTexts {
   std::string compact;
   std::string pretty;
 };
-inline std::map<std::string, EncodedTexts> reference_encodings() {
-  std::map<std::string, EncodedTexts> out;
-  FILE* pipe = popen("/usr/bin/python3 " HV_TEST_DATA "/record_encoder.py", "r");
-  if (pipe == nullptr) return out;
+// The standard output of a shell command, or none when it could not run or did not exit 0.
+inline std::optional<std::string> command_output(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
   std::string all;
   char buffer[4096];
   for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
     all.append(buffer, n);
-  if (pclose(pipe) != 0) return {};
+  if (pclose(pipe) != 0) return std::nullopt;
+  return all;
+}
+
+inline std::map<std::string, EncodedTexts> reference_encodings() {
+  std::map<std::string, EncodedTexts> out;
+  const auto output = command_output("/usr/bin/python3 " HV_TEST_DATA "/record_encoder.py");
+  if (!output) return out;
+  const std::string& all = *output;
   // Blocks of "NAME FORM LENGTH\n", LENGTH bytes and a line feed.
   std::size_t at = 0;
   while (at < all.size()) {
