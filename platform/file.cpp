@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 #include "platform/errno_words.hpp"
 
 namespace hv::platform {
@@ -301,6 +303,47 @@ std::expected<void, FileError> try_lock(const UniqueFd& fd, bool exclusive) {
     if (::flock(fd.get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return {};
     if (errno != EINTR) return last_error();
   }
+}
+
+std::expected<UniqueFd, FileError> lock_file(const std::string& path, bool create) {
+  const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
+  for (;;) {
+    UniqueFd fd(::open(path.c_str(), flags, 0644));
+    if (!fd.valid()) return last_error();
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) return last_error();
+    }
+    struct stat held {};
+    if (::fstat(fd.get(), &held) != 0) return last_error();
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0) {
+      if (named.st_dev == held.st_dev && named.st_ino == held.st_ino) return fd;
+    } else if (errno != ENOENT) {
+      return last_error();
+    }
+  }
+}
+
+std::expected<void, FileError> replace_file_synced(const std::string& folder,
+                                                   std::string_view name,
+                                                   std::string_view bytes) {
+  auto dir = open_folder(folder);
+  if (!dir) return std::unexpected(dir.error());
+  std::string staged = join_path(folder, fmt::format(".{}.XXXXXX", name));
+  UniqueFd fd(::mkostemp(staged.data(), O_CLOEXEC));
+  if (!fd.valid()) return last_error();
+  const auto written = [&]() -> std::expected<void, FileError> {
+    if (::fchmod(fd.get(), 0644) != 0) return last_error();
+    if (auto w = write_all(fd, bytes); !w) return w;
+    if (auto f = sync_fd(fd); !f) return f;
+    if (::close(fd.release()) != 0) return last_error();
+    return rename_path(staged, join_path(folder, name));
+  }();
+  if (!written) {
+    (void)::unlink(staged.c_str());
+    return written;
+  }
+  return sync_fd(*dir);
 }
 
 std::string join_path(std::string_view folder, std::string_view name) {

@@ -148,6 +148,21 @@ struct RegularFile {
 // descriptor holds fails with "would block". The lock goes with the descriptor.
 [[nodiscard]] std::expected<void, FileError> try_lock(const UniqueFd& fd, bool exclusive);
 
+// Opens `path` for reading and writing (with `create`, made with mode 0644 less the umask when
+// missing; never truncated) and takes an exclusive flock(2) on it, waiting for as long as another
+// holder keeps it. A holder may remove or replace the file before it lets go: after locking, the
+// path must still name the locked file (device and inode), else the file the path names now is
+// opened and locked in turn. The lock lasts until the returned descriptor is closed.
+[[nodiscard]] std::expected<UniqueFd, FileError> lock_file(const std::string& path, bool create);
+
+// Replaces `name` inside `folder` so that a reader sees the old bytes or the new ones and a
+// completed replacement survives a power cut: the bytes go into a new staged file in the folder
+// (".<name>." and six random characters, mode 0644), which is flushed and renamed over `name`,
+// then the folder is flushed. A failure before the rename removes the staged file.
+[[nodiscard]] std::expected<void, FileError> replace_file_synced(const std::string& folder,
+                                                                 std::string_view name,
+                                                                 std::string_view bytes);
+
 // `folder` + "/" + `name` (no separator is doubled when `folder` ends with "/").
 [[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);
 

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace hv::platform {
 namespace {
@@ -95,6 +98,61 @@ TEST(File, CreateFoldersAndList) {
   EXPECT_EQ(list_folder(dir.at("nope")).error().text(), "entity not found");
   EXPECT_EQ(join_path("/x", "y"), "/x/y");
   EXPECT_EQ(join_path("/x/", "y"), "/x/y");
+}
+
+ino_t inode_of(int fd) {
+  struct stat st {};
+  EXPECT_EQ(::fstat(fd, &st), 0);
+  return st.st_ino;
+}
+
+TEST(File, LockFileWaitsKeepsBytesAndFollowsAReplacement) {
+  using namespace std::chrono_literals;
+  TempDir dir;
+  const std::string lock = dir.at("held.lock");
+  EXPECT_EQ(lock_file(lock, false).error().text(), "entity not found");
+  EXPECT_FALSE(fs::exists(lock));
+  write(lock, "x");
+
+  auto first = lock_file(lock, true);
+  ASSERT_TRUE(first.has_value()) << first.error().text();
+  EXPECT_EQ(*read_regular_file(lock, 10), "x") << "the lock file was truncated";
+
+  // The waiter opens the file the first holder locked; the holder replaces it before letting go.
+  std::atomic<bool> locked{false};
+  ino_t waiter_inode = 0;
+  std::thread waiter([&] {
+    auto second = lock_file(lock, true);
+    ASSERT_TRUE(second.has_value()) << second.error().text();
+    waiter_inode = inode_of(second->get());
+    locked = true;
+  });
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(locked) << "a second holder did not wait";
+  write(dir.at("fresh"), "");
+  ASSERT_EQ(::rename(dir.at("fresh").c_str(), lock.c_str()), 0);
+  first->reset();
+  waiter.join();
+  EXPECT_TRUE(locked);
+  const auto now = open_regular(lock);
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(waiter_inode, inode_of(now->fd.get())) << "the waiter holds a file with no name";
+}
+
+TEST(File, ReplaceFileSynced) {
+  TempDir dir;
+  write(dir.at("config"), "old bytes");
+  ASSERT_TRUE(replace_file_synced(dir.path.string(), "config", "new").has_value());
+  ASSERT_TRUE(replace_file_synced(dir.path.string(), "marker", "made").has_value());
+  EXPECT_EQ(*read_regular_file(dir.at("config"), 100), "new");
+  EXPECT_EQ(*read_regular_file(dir.at("marker"), 100), "made");
+  EXPECT_EQ(open_regular(dir.at("marker"))->mode, 0644u);
+  // A folder in the way refuses the rename; the staged file goes.
+  fs::create_directory(dir.at("sub"));
+  write(dir.at("sub/inside"), "");
+  EXPECT_EQ(replace_file_synced(dir.path.string(), "sub", "x").error().text(), "is a directory");
+  EXPECT_EQ(replace_file_synced(dir.at("missing"), "f", "x").error().text(), "entity not found");
+  EXPECT_EQ(*list_folder(dir.path.string()), (std::vector<std::string>{"config", "marker", "sub"}));
 }
 
 }  // namespace

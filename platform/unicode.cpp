@@ -56,4 +56,27 @@ bool is_white_space(char32_t code_point) noexcept {
   return std::binary_search(kWhiteSpace.begin(), kWhiteSpace.end(), code_point);
 }
 
+bool is_valid_utf8(std::string_view text) noexcept {
+  for (std::size_t at = 0; at < text.size();) {
+    const DecodedChar c = decode_utf8_at(text, at);
+    if (!c.valid) return false;
+    at += c.length;
+  }
+  return true;
+}
+
+std::string_view trim_white_space(std::string_view text) noexcept {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const DecodedChar c = decode_utf8_at(text, at);
+    if (!c.valid || !is_white_space(c.code_point)) {
+      begin = std::min(begin, at);
+      end = at + c.length;
+    }
+    at += c.length;
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view{};
+}
+
 }  // namespace hv::platform

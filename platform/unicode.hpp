@@ -21,4 +21,10 @@ struct DecodedChar {
 // True for the 25 code points that carry the Unicode White_Space property.
 [[nodiscard]] bool is_white_space(char32_t code_point) noexcept;
 
+// True when every byte of the text belongs to a well-formed UTF-8 sequence.
+[[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept;
+
+// The text without White_Space characters at either end; a byte that does not decode is kept.
+[[nodiscard]] std::string_view trim_white_space(std::string_view text) noexcept;
+
 }  // namespace hv::platform

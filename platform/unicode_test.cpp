@@ -47,5 +47,30 @@ TEST(Unicode, DecodeTable) {
   }
 }
 
+TEST(Unicode, ValidityAndTrimming) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool valid;
+    std::string trimmed;
+  };
+  const Case cases[] = {
+      {"empty", "", true, ""},
+      {"only white space", " \t\n\u00a0\u3000", true, ""},
+      {"both ends", "\u00a0\u2028 a b \r\n", true, "a b"},
+      {"inner white space kept", "a\u00a0b", true, "a\u00a0b"},
+      {"invalid byte is not white space", " \xff ", false, "\xff"},
+      {"invalid inside", "ab\xc3(", false, "ab\xc3("},
+      {"cut short at the end", "ok\xe3\x80", false, "ok\xe3\x80"},
+      {"next line is white space", "\u0085x\u0085", true, "x"},
+      {"no-break zero width is not", "\ufeffx", true, "\ufeffx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_valid_utf8(c.text), c.valid);
+    EXPECT_EQ(trim_white_space(c.text), c.trimmed);
+  }
+}
+
 }  // namespace
 }  // namespace hv::platform

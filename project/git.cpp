@@ -51,6 +51,16 @@ std::string GitArg::text() const {
   return std::get<std::string>(value_);
 }
 
+std::expected<std::string, ProjectError> git_program() {
+  const char* named = std::getenv("HALVERMOSS_GIT");
+  std::string git = named != nullptr ? named : kDefaultGit;
+  if (git.empty() || git[0] != '/') {
+    return refused("set HALVERMOSS_GIT to an absolute executable path");
+  }
+  if (git.back() == '/') return refused("invalid Git executable");
+  return git;
+}
+
 std::expected<std::string, ProjectError> run_git(const std::string& folder, const GitArgs& args,
                                                  std::string_view input, const GitLimits& limits) {
   if (input.size() > kGitTransferBudget) return refused("Git input exceeds transfer budget");
@@ -63,12 +73,9 @@ std::expected<std::string, ProjectError> run_git(const std::string& folder, cons
   auto out = platform::anonymous_file(temp);
   if (!out) return std::unexpected(io_error(out.error()));
 
-  const char* named = std::getenv("HALVERMOSS_GIT");
-  const std::string git = named != nullptr ? named : kDefaultGit;
-  if (git.empty() || git[0] != '/') {
-    return refused("set HALVERMOSS_GIT to an absolute executable path");
-  }
-  if (git.back() == '/') return refused("invalid Git executable");
+  const auto found = git_program();
+  if (!found) return std::unexpected(found.error());
+  const std::string& git = *found;
 
   // Git must not walk up from a damaged repository into an enclosing one.
   const auto canonical = platform::canonical_path(folder);

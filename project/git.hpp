@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -38,8 +39,11 @@ class ObjectId {
   std::string text_;
 };
 
+class Repository;
+
 // One argument for Git: a string literal of this program or an object id, so that nothing from
-// outside can become an option. Each stands as one element of Git's argument vector.
+// outside can become an option. Each stands as one element of Git's argument vector. The
+// exchange repository also passes paths it has verified itself.
 class GitArg {
  public:
   template <std::size_t N>
@@ -50,6 +54,8 @@ class GitArg {
   [[nodiscard]] std::string text() const;
 
  private:
+  friend class Repository;
+  explicit GitArg(std::string text) : value_(std::move(text)) {}
   std::variant<std::string_view, std::string> value_;
 };
 
@@ -59,6 +65,11 @@ struct GitLimits {
   std::chrono::milliseconds deadline{30000};  // from the moment Git has started
   std::chrono::milliseconds poll{5};          // how often the child's end is asked for
 };
+
+// The Git executable the runner starts: HALVERMOSS_GIT when it is set (to anything, also an
+// empty text), else /usr/bin/git. Refused as `run_git` refuses it: a path that is not absolute,
+// or one without a file name.
+[[nodiscard]] std::expected<std::string, ProjectError> git_program();
 
 // Runs Git in `folder` (an existing folder) with `args` after the fixed leading options and
 // `input` on its standard input; the whole standard output of a run that exits 0.

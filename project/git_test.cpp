@@ -21,22 +21,17 @@
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/sha256.hpp"
+#include "project/internal/git_testing.hpp"
 
 namespace hv::project {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using internal::slurp;
 
 const std::string kRefused = "Git operation refused or failed";
 const std::string kExceeded = "Git process exceeded time or transfer limit";
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::string unhex(std::string_view hex) {
   std::string out;
@@ -124,21 +119,11 @@ class GitRunner : public ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(fs::is_empty(tmp())) << "a temporary file was left behind";
     EXPECT_EQ(open_descriptors(), descriptors_);
-    for (auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
 
-  void remember(const std::string& name) {
-    const char* v = std::getenv(name.c_str());
-    saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-  }
+  void remember(const std::string& name) { saved_.remember(name); }
 
   void actions(std::string_view text) { std::ofstream(root_ / "fake" / "actions") << text; }
   [[nodiscard]] fs::path fake() const { return root_ / "fake" / "git"; }
@@ -157,7 +142,7 @@ class GitRunner : public ::testing::Test {
 
   fs::path root_;
   std::size_t descriptors_ = 0;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  internal::SavedEnvironment saved_;
 };
 
 TEST_F(GitRunner, FixedEnvironmentArgumentsAndStreams) {
