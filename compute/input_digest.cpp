@@ -6,6 +6,7 @@
 
 #include "compute/curve_prism.hpp"
 #include "compute/plate_checks.hpp"
+#include "compute/pocket_plan.hpp"
 #include "compute/sketch_solve.hpp"
 #include "platform/hex.hpp"
 
@@ -147,8 +148,7 @@ std::string input_sha256(const Operation& operation) {
   Sha256 h;
   switch (operation.kind()) {
     case OperationKind::pocket:
-      // The pocket encoding; the cut limits that follow come with the pocket builder.
-      hash_stock_profile(std::get<0>(operation), "xy-pocket-nm-v1", h);
+      hash_pocket_input(std::get<0>(operation), h);
       break;
     case OperationKind::stock: {
       const StockPart& part = std::get<1>(operation);

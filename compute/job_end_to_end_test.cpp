@@ -31,6 +31,7 @@ std::vector<Job> corpus_jobs() {
 
 bool served(K kind) {
   switch (kind) {
+    case K::pocket:
     case K::profile:
     case K::profile_v2:
     case K::profile_many:

@@ -16,6 +16,8 @@
 #include "compute/input_digest.hpp"
 #include "compute/plate_checks.hpp"
 #include "compute/plate_mesh.hpp"
+#include "compute/pocket_output.hpp"
+#include "compute/profile_many.hpp"
 #include "compute/profile_section.hpp"
 #include "compute/profile_v2_steps.hpp"
 #include "compute/profile_validation.hpp"
@@ -51,15 +53,6 @@ std::optional<Failure> preview_bounds(const Operation::Preview& p) {
       if (!preview_value_within(v)) return Failure::bounds;
     }
   }
-  return std::nullopt;
-}
-
-// A "many" profile has more than 32 holes and a section within 512 holes and 32767 vertices.
-std::optional<Failure> profile_many_bounds(const ProfileV2& profile) {
-  if (profile.holes.size() <= kHoleLimit) return Failure::bounds;
-  const auto section = build_profile_v2_extrusion(ProfileView::of(profile, kProfileSchemaV2),
-                                                  kManyHoleLimit, kManySampleBudget);
-  if (!section) return Failure::bounds;
   return std::nullopt;
 }
 
@@ -124,6 +117,11 @@ float row_times(const std::array<float, 4>& row, const PreviewPoint& p) noexcept
 std::optional<Failure> check_bounds(const Operation& operation) {
   using K = OperationKind;
   switch (operation.kind()) {
+    case K::pocket: {
+      const auto section = run_pocket(payload<K::pocket>(operation));
+      if (!section) return section.error();
+      return std::nullopt;
+    }
     case K::profile:
       if (!check_profile_bounds(payload<K::profile>(operation))) return Failure::bounds;
       return std::nullopt;
@@ -135,7 +133,8 @@ std::optional<Failure> check_bounds(const Operation& operation) {
       return std::nullopt;
     }
     case K::profile_many:
-      return profile_many_bounds(payload<K::profile_many>(operation));
+      if (!build_profile_many(payload<K::profile_many>(operation))) return Failure::bounds;
+      return std::nullopt;
     case K::profile_round: {
       const auto section = prepare_round_profile(payload<K::profile_round>(operation));
       if (!section) return section.error();
@@ -169,6 +168,13 @@ std::optional<Failure> check_output(const Operation& operation, const Output& ou
   using K = OperationKind;
   if (output.kind() != operation.kind()) return Failure::invalid_output;
   switch (operation.kind()) {
+    case K::pocket: {
+      const auto section = run_pocket(payload<K::pocket>(operation));
+      if (!section) return section.error();
+      const auto mesh = pocket_cap_digests(*section, payload<K::pocket>(output));
+      if (!mesh) return mesh.error();
+      return std::nullopt;
+    }
     case K::profile:
       return check_profile_output(payload<K::profile>(operation), payload<K::profile>(output));
     case K::profile_v2: {
@@ -176,6 +182,9 @@ std::optional<Failure> check_output(const Operation& operation, const Output& ou
       if (!profile_v2_has_slot(profile)) return Failure::invalid_output;
       return check_profile_v2_output(profile, payload<K::profile_v2>(output));
     }
+    case K::profile_many:
+      return check_profile_many_output(payload<K::profile_many>(output),
+                                       payload<K::profile_many>(operation));
     case K::profile_round:
       return profile_round_output(payload<K::profile_round>(operation),
                                   payload<K::profile_round>(output));

@@ -105,6 +105,11 @@ TEST(OperationBounds, Table) {
                   make_operation<K::profile_v2>(internal::job_profile_v2()), std::nullopt});
   rows.push_back({"profile_v2 of contours only", make_operation<K::profile_v2>(contours_only),
                   Failure::bounds});
+  rows.push_back({"pocket", make_operation<K::pocket>(internal::job_stock()), std::nullopt});
+  Stock through_only = internal::job_stock();
+  through_only.cuts[0].limit = Limit::Through{};
+  rows.push_back(
+      {"pocket of through cuts", make_operation<K::pocket>(through_only), Failure::bounds});
   rows.push_back({"profile_many with 32 holes",
                   make_operation<K::profile_many>(internal::job_profile_many(32)),
                   Failure::bounds});
@@ -347,6 +352,11 @@ TEST(OutputChecks, Table) {
   moved.points[1].xy_nm[0] += 1;
 
   const Operation round_op = make_operation<K::profile_round>(internal::job_round_part());
+  const Operation pocket_op = make_operation<K::pocket>(internal::job_stock());
+  Stock deeper = internal::job_stock();
+  deeper.cuts[0].limit = Limit::FromTop{100001};
+  const Operation other_pocket_op = make_operation<K::pocket>(deeper);
+  const Operation many_op = make_operation<K::profile_many>(internal::job_profile_many(33));
   Output upper_digest = right(round_op);
   auto& digest = std::get<static_cast<std::size_t>(K::profile_round)>(upper_digest).section_sha256;
   digest = upper(digest);
@@ -400,6 +410,14 @@ TEST(OutputChecks, Table) {
        Failure::bounds},
       {"profile_v2", profile_v2_op, right(profile_v2_op), std::nullopt},
       {"profile_v2 without a slot", contours_op, contours_output, Failure::invalid_output},
+      {"pocket", pocket_op, right(pocket_op), std::nullopt},
+      {"pocket answered for another stock", pocket_op, right(other_pocket_op),
+       Failure::invalid_output},
+      {"pocket answered as profile_many", pocket_op, right(many_op), Failure::invalid_output},
+      {"profile_many", many_op, right(many_op), std::nullopt},
+      {"profile_many answered for another profile", many_op,
+       right(make_operation<K::profile_many>(internal::job_profile_many(34))),
+       Failure::invalid_output},
       {"profile_round", round_op, right(round_op), std::nullopt},
       {"profile_round with an upper-case digest", round_op, upper_digest, Failure::invalid_output},
       {"profile_round one triangle short", round_op, round_short, Failure::invalid_output},

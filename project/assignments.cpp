@@ -1,6 +1,7 @@
 #include "project/assignments.hpp"
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -112,9 +113,16 @@ std::expected<std::size_t, ProjectError> find_open_task(const State& state, std:
 
 std::expected<Packet, ProjectError> build_packet(const State& state,
                                                  const Assignment& assignment) {
-  auto base = state.history.find(assignment.base);
-  if (!base) return std::unexpected(std::move(base.error()));
-  const Model& model = base->record.model;
+  // The head needs no rebuilding: use it in place rather than copy its model.
+  std::optional<Revision> rebuilt;
+  const Model* base_model = &state.history.head.record.model;
+  if (assignment.base != state.history.head.id) {
+    auto base = state.history.find(assignment.base);
+    if (!base) return std::unexpected(std::move(base.error()));
+    rebuilt = std::move(*base);
+    base_model = &rebuilt->record.model;
+  }
+  const Model& model = *base_model;
   const std::set<std::string> parts(assignment.parts.begin(), assignment.parts.end());
   auto interfaces = interfaces_for_parts(model, parts);
   if (!interfaces) return std::unexpected(std::move(interfaces.error()));

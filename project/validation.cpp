@@ -142,7 +142,20 @@ std::expected<Interface, ProjectError> check_fit(const Fit& fit, const ShapesByI
 std::expected<std::vector<Interface>, ProjectError> interfaces_for_parts(
     const Model& model, const std::set<std::string>& parts) {
   if (parts.empty()) return std::vector<Interface>{};
-  return fit_interfaces(model.fits, parts, shapes_by_id(model));
+  // Only the ends of the fits that touch the parts are looked up: a small assignment of a large
+  // model resolves its few fits without indexing every component.
+  std::set<std::string_view> ends;
+  for (const auto& fit : model.fits) {
+    if (!parts.contains(fit.pin) && !parts.contains(fit.plate)) continue;
+    ends.insert(fit.pin);
+    ends.insert(fit.plate);
+  }
+  if (ends.empty()) return std::vector<Interface>{};
+  ShapesById shapes;
+  for (const auto& c : model.components) {
+    if (ends.contains(c.id)) shapes.emplace(c.id, &c.shape);
+  }
+  return fit_interfaces(model.fits, parts, shapes);
 }
 
 std::expected<std::set<std::string>, ProjectError> assignment_scope(

@@ -8,8 +8,10 @@
 #include <variant>
 
 #include "compute/internal/cgal_cap.hpp"
+#include "compute/internal/pocket_testing.hpp"
 #include "compute/job.hpp"
 #include "compute/job_validation.hpp"
+#include "compute/profile_many.hpp"
 #include "compute/profile_section.hpp"
 #include "compute/profile_v2_steps.hpp"
 #include "compute/round_jobs.hpp"
@@ -30,6 +32,11 @@ inline std::optional<Extrusion> capped_extrusion(const std::expected<ProfileSect
 inline std::optional<Output> right_output(const Operation& operation) {
   using K = OperationKind;
   switch (operation.kind()) {
+    case K::pocket: {
+      auto output = right_pocket_output(std::get<Stock>(operation));
+      if (!output) return std::nullopt;
+      return make_output<K::pocket>(std::move(*output));
+    }
     case K::profile: {
       auto extrusion = capped_extrusion(build_profile(std::get<Profile>(operation)));
       if (!extrusion) return std::nullopt;
@@ -40,6 +47,16 @@ inline std::optional<Output> right_output(const Operation& operation) {
           build_profile_v2(std::get<static_cast<std::size_t>(K::profile_v2)>(operation)));
       if (!extrusion) return std::nullopt;
       return make_output<K::profile_v2>(std::move(*extrusion));
+    }
+    case K::profile_many: {
+      const auto section =
+          build_profile_many(std::get<static_cast<std::size_t>(K::profile_many)>(operation));
+      if (!section) return std::nullopt;
+      auto cap = cgal_cap_section(section->cap_input());
+      if (!cap) return std::nullopt;
+      auto mesh = finish_profile_many_output(*section, std::move(*cap));
+      if (!mesh) return std::nullopt;
+      return make_output<K::profile_many>(std::move(*mesh));
     }
     case K::profile_round: {
       auto section = prepare_round_profile(std::get<RoundPart>(operation));

@@ -12,6 +12,7 @@
 #include "compute/internal/profile_testing.hpp"
 #include "compute/internal/sketch_testing.hpp"
 #include "compute/job.hpp"
+#include "compute/stock.hpp"
 
 namespace hv::compute::internal {
 
@@ -42,6 +43,13 @@ inline ProfileV2 job_profile_many(std::size_t holes = 33) {
   return profile;
 }
 
+// A 1 mm square plate, 0.5 mm thick, with a blind circular pocket from the top.
+inline Stock job_stock() {
+  return {boundary(rectangle(0, 0, 1000000, 1000000, "o")),
+          500000,
+          {Cut{"k", boundary(circle("c", {500000, 500000}, 200000)), Limit::FromTop{100000}}}};
+}
+
 // The 10 mm square with its lower right corner rounded by 1 mm and a circular hole.
 inline RoundPart job_round_part() {
   return {square_profile({boundary(circle("c", {5 * kMm, 5 * kMm}, 2 * kMm))}),
@@ -65,7 +73,8 @@ inline Operation::Preview job_preview() {
 
 // One valid operation of each kind whose checks are served, in kind order.
 inline std::vector<Operation> job_operations() {
-  return {make_operation<OperationKind::profile>(job_profile()),
+  return {make_operation<OperationKind::pocket>(job_stock()),
+          make_operation<OperationKind::profile>(job_profile()),
           make_operation<OperationKind::profile_v2>(job_profile_v2()),
           make_operation<OperationKind::profile_many>(job_profile_many()),
           make_operation<OperationKind::profile_round>(job_round_part()),

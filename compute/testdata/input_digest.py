@@ -6,7 +6,11 @@ Reads one JSON request per line on standard input and prints one line per reques
     {"stock_profile": STOCK, "schema": S}   the hexadecimal bytes of the stock's profile encoding
     {"section": SECTION, "schema": S}       section_sha256, SECTION holding "vertices" ([x, y]),
                                             "edges" ([from, to]) and "wall_ids"
-OPERATION is the operation's JSON object with its "kind"; the kinds profile, profile_v2,
+    {"pocket_cap": SECTION, "schema": S, "index": I}
+                                            the cap digest of face section I, SECTION holding
+                                            also "z", "facing" (0 up, 1 down) and "cut" (the
+                                            floor's cut id, or null for the top and bottom)
+OPERATION is the operation's JSON object with its "kind"; the kinds pocket, profile, profile_v2,
 profile_many, profile_round, sketch, extrude and preview are known.
 """
 import hashlib
@@ -109,6 +113,36 @@ def stock_profile(s, schema):
     return out + boundary(s["outer"]) + b"".join(boundary(c["boundary"]) for c in s["cuts"])
 
 
+def pocket_limits(cuts):
+    out = b""
+    for c in cuts:
+        out += ident(c["id"])
+        limit = c["limit"]
+        if limit == "through":
+            out += u8(0)
+        elif "from_top" in limit:
+            out += u8(1) + i64(limit["from_top"])
+        elif "from_bottom" in limit:
+            out += u8(2) + i64(limit["from_bottom"])
+        else:
+            b = limit["counterbore"]
+            out += u8(3 if b["entry"] == "top" else 4) + ident(b["wall_id"])
+            out += i64(b["diameter_nm"]) + i64(b["depth_nm"])
+    return out
+
+
+def pocket_cap(face, schema, index):
+    out = b"hv1/pocket-cap/" + schema.encode()
+    if schema == "xy-stock-nm-v1":
+        out += hashlib.sha256(section(face, schema)).hexdigest().encode()
+    out += u64(index) + i64(face["z"]) + u8(face["facing"])
+    out += u64(0) if face["cut"] is None else ident(face["cut"])
+    out += u64(len(face["vertices"]))
+    for (x, y), (a, b) in zip(face["vertices"], face["edges"]):
+        out += i64(x) + i64(y) + u16(a) + u16(b)
+    return out
+
+
 def sketch(op):
     points = [(p["id"], p["xy_nm"][0], p["xy_nm"][1]) for p in op["points"]]
     constraints = []
@@ -148,6 +182,8 @@ def operation(op):
     kind = op["kind"]
     if kind == "curve_prism":
         return curve_prism(op["boundary"])
+    if kind == "pocket":
+        return stock_profile(op, "xy-pocket-nm-v1") + pocket_limits(op["cuts"])
     if kind == "profile":
         return profile_v1(op)
     if kind == "profile_v2":
@@ -184,6 +220,9 @@ def main():
         request = json.loads(line)
         if "op" in request:
             print(hashlib.sha256(operation(request["op"])).hexdigest())
+        elif "pocket_cap" in request:
+            cap = pocket_cap(request["pocket_cap"], request["schema"], request["index"])
+            print(hashlib.sha256(cap).hexdigest())
         elif "stock_profile" in request:
             print(stock_profile(request["stock_profile"], request["schema"]).hex())
         else:

@@ -173,7 +173,7 @@ Reason reason_for(const State& st, CommandId id) {
       return st.extrude_open ? finish : front_plane_rule(st);
     case cmd::delete_:
       if (st.editor) {
-        if (st.editor->selected_entity || st.editor->selected_relation) return kAvailable;
+        if (st.editor->selection || st.editor->selected_relation) return kAvailable;
         return say(
             "Select a sketch entity or a relation first (Select tool, or the Entities or "
             "Relations list).");
@@ -213,13 +213,13 @@ Reason reason_for(const State& st, CommandId id) {
       return by_column(st, say("No command is open."), kAvailable, kAvailable);
     case cmd::undo:
       return by_column(st, s.undo_history.empty() ? say("Nothing to undo.") : kAvailable,
-                       st.editor && st.editor->undo_history.empty()
+                       st.editor && st.editor->undo.empty()
                            ? say("No sketch changes to undo.")
                            : kAvailable,
                        finish);
     case cmd::redo:
       return by_column(st, s.redo_history.empty() ? say("Nothing to redo.") : kAvailable,
-                       st.editor && st.editor->redo_history.empty()
+                       st.editor && st.editor->redo.empty()
                            ? say("No sketch changes to redo.")
                            : kAvailable,
                        finish);
@@ -264,18 +264,18 @@ viewport::StandardView normal_to_view(Selection selection) {
 }
 
 void run_handler(WorkbenchApp& app, platform::WindowPass& pass, CommandId id) {
-  using sketch::Tool;
+  using sketch::SketchTool;
   switch (id) {
-    case cmd::sketch: choose_sketch_tool(app, pass, Tool::select); break;
-    case cmd::rectangle: choose_sketch_tool(app, pass, Tool::rectangle); break;
-    case cmd::line: choose_sketch_tool(app, pass, Tool::line); break;
-    case cmd::circle: choose_sketch_tool(app, pass, Tool::circle); break;
-    case cmd::select: choose_sketch_tool(app, pass, Tool::select); break;
+    case cmd::sketch: choose_sketch_tool(app, pass, SketchTool::select); break;
+    case cmd::rectangle: choose_sketch_tool(app, pass, SketchTool::rectangle); break;
+    case cmd::line: choose_sketch_tool(app, pass, SketchTool::line); break;
+    case cmd::circle: choose_sketch_tool(app, pass, SketchTool::circle); break;
+    case cmd::select: choose_sketch_tool(app, pass, SketchTool::select); break;
     case cmd::delete_: delete_selection(app); break;
-    case cmd::smart_dimension: choose_sketch_tool(app, pass, Tool::smart_dimension); break;
-    case cmd::horizontal: relation_command(app, pass, Tool::horizontal); break;
-    case cmd::vertical: relation_command(app, pass, Tool::vertical); break;
-    case cmd::fix: relation_command(app, pass, Tool::fix); break;
+    case cmd::smart_dimension: choose_sketch_tool(app, pass, SketchTool::smart_dimension); break;
+    case cmd::horizontal: relation_command(app, pass, SketchTool::horizontal); break;
+    case cmd::vertical: relation_command(app, pass, SketchTool::vertical); break;
+    case cmd::fix: relation_command(app, pass, SketchTool::fix); break;
     case cmd::exit_sketch: exit_sketch(app, pass); break;
     case cmd::extruded_boss:
       if (std::holds_alternative<sketch::SketchEditor>(app.open_command)) {
@@ -285,7 +285,7 @@ void run_handler(WorkbenchApp& app, platform::WindowPass& pass, CommandId id) {
       }
       edit_feature(app, pass);
       break;
-    case cmd::edit_sketch: choose_sketch_tool(app, pass, Tool::select); break;
+    case cmd::edit_sketch: choose_sketch_tool(app, pass, SketchTool::select); break;
     case cmd::edit_feature: edit_feature(app, pass); break;
     case cmd::ok: accept_open_command(app, pass); break;
     case cmd::cancel: cancel_open_command(app, pass); break;

@@ -107,7 +107,7 @@ TEST(CommandAvailability, StateTable) {
   };
   const auto sketch_undo = [](Fixture& f) {
     sketch::SketchEditor editor;
-    editor.undo_history.push_back({});
+    editor.undo.push_back({});
     f.app.open_command = editor;
   };
   const auto part_undo = [](Fixture& f) { f.s.undo_history = {"Set the depth"}; };

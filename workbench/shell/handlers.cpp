@@ -2,8 +2,8 @@
 
 namespace hv::shell {
 
-void choose_sketch_tool(WorkbenchApp&, platform::WindowPass&, sketch::Tool) {}
-void relation_command(WorkbenchApp&, platform::WindowPass&, sketch::Tool) {}
+void choose_sketch_tool(WorkbenchApp&, platform::WindowPass&, sketch::SketchTool) {}
+void relation_command(WorkbenchApp&, platform::WindowPass&, sketch::SketchTool) {}
 void delete_selection(WorkbenchApp&) {}
 void exit_sketch(WorkbenchApp&, platform::WindowPass&) {}
 void edit_feature(WorkbenchApp&, platform::WindowPass&) {}

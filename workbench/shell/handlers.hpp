@@ -15,8 +15,8 @@ enum class FileAction : std::uint8_t { new_part, close, quit };
 
 // The sketch and feature editors. They come with the command editors' work; until then they do
 // nothing.
-void choose_sketch_tool(WorkbenchApp& app, platform::WindowPass& pass, sketch::Tool tool);
-void relation_command(WorkbenchApp& app, platform::WindowPass& pass, sketch::Tool tool);
+void choose_sketch_tool(WorkbenchApp& app, platform::WindowPass& pass, sketch::SketchTool tool);
+void relation_command(WorkbenchApp& app, platform::WindowPass& pass, sketch::SketchTool tool);
 void delete_selection(WorkbenchApp& app);
 void exit_sketch(WorkbenchApp& app, platform::WindowPass& pass);
 void edit_feature(WorkbenchApp& app, platform::WindowPass& pass);

@@ -168,19 +168,9 @@ SketchLoop circle_loop(EntityId id, const Circle& circle) {
   return loop;
 }
 
-bool encloses(const SketchLoop& a, const SketchLoop& b) {
-  return a.box[0] <= b.box[0] && a.box[1] <= b.box[1] && a.box[2] >= b.box[2] &&
-         a.box[3] >= b.box[3];
-}
+bool encloses(const SketchLoop& a, const SketchLoop& b) { return loop_encloses(a, b); }
 
-void sort_loops(std::vector<SketchLoop>& loops) {
-  std::ranges::stable_sort(loops, [](const SketchLoop& a, const SketchLoop& b) {
-    const auto key = [](const SketchLoop& l) {
-      return std::tuple{l.box[0], l.box[1], l.box[2], l.box[3], l.kind, l.members.entities.front()};
-    };
-    return key(a) < key(b);
-  });
-}
+void sort_loops(std::vector<SketchLoop>& loops) { sort_in_loop_order(loops); }
 
 // The first loop in sorted order that encloses every loop.
 std::optional<std::size_t> outer_loop(const std::vector<SketchLoop>& loops) {
@@ -405,6 +395,20 @@ std::optional<LoopMembers> outer_loop_by_box(const PartSketch& sketch) {
     return loops[*outer].members;
   }
   return std::nullopt;
+}
+
+bool loop_encloses(const SketchLoop& a, const SketchLoop& b) noexcept {
+  return a.box[0] <= b.box[0] && a.box[1] <= b.box[1] && a.box[2] >= b.box[2] &&
+         a.box[3] >= b.box[3];
+}
+
+void sort_in_loop_order(std::vector<SketchLoop>& loops) {
+  std::ranges::stable_sort(loops, [](const SketchLoop& a, const SketchLoop& b) {
+    const auto key = [](const SketchLoop& l) {
+      return std::tuple{l.box[0], l.box[1], l.box[2], l.box[3], l.kind, l.members.entities.front()};
+    };
+    return key(a) < key(b);
+  });
 }
 
 bool entities_equal(const std::vector<Entity>& a, const std::vector<Entity>& b) {

@@ -88,6 +88,14 @@ struct SketchProfile {
 // encloses the box of every loop; none when no loop encloses all.
 [[nodiscard]] std::optional<LoopMembers> outer_loop_by_box(const PartSketch& sketch);
 
+// Boxes only: a's box holds b's (min x, min y not greater, max x, max y not smaller); a loop
+// encloses itself.
+[[nodiscard]] bool loop_encloses(const SketchLoop& a, const SketchLoop& b) noexcept;
+
+// Sorts stably by box min x, min y, max x, max y, then kind, then the smallest entity number:
+// the loop order in which the outer loop is the first that encloses every loop.
+void sort_in_loop_order(std::vector<SketchLoop>& loops);
+
 // Pairwise equality of two entity lists of the same length.
 [[nodiscard]] bool entities_equal(const std::vector<Entity>& a, const std::vector<Entity>& b);
 

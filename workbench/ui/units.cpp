@@ -71,8 +71,9 @@ bool is_unit_char(const TextChar& c) {
          (cp > 0xA9 && platform::is_alphabetic(cp));
 }
 
-// The text without white space at either end.
-std::string_view trimmed(std::string_view text) {
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
   const std::vector<TextChar> chars = decode(text);
   const auto is_space = [](const TextChar& c) {
     return c.decoded.valid && platform::is_white_space(c.decoded.code_point);
@@ -84,6 +85,8 @@ std::string_view trimmed(std::string_view text) {
   const auto last = std::find_if_not(chars.rbegin(), chars.rend(), is_space);
   return text.substr(first->offset, last->offset + last->decoded.length - first->offset);
 }
+
+namespace {
 
 // A number text split into its parts by the float syntax: an optional sign, digits with an
 // optional point (not a lone point), an optional exponent; or one of the three words.
@@ -269,7 +272,7 @@ std::string coordinate_input_error_text(const CoordinateInputError& e) {
 }
 
 std::expected<std::string_view, LengthInputError> split_unit_suffix(std::string_view text) {
-  const std::string_view whole = trimmed(text);
+  const std::string_view whole = trim_white_space(text);
   if (whole.empty()) {
     return refuse(LK::Empty);
   }
@@ -282,8 +285,8 @@ std::expected<std::string_view, LengthInputError> split_unit_suffix(std::string_
   for (auto it = chars.rbegin(); it != chars.rend() && is_unit_char(*it); ++it) {
     unit_start = it->offset;
   }
-  const std::string_view number = trimmed(whole.substr(0, unit_start));
-  const std::string_view unit = trimmed(whole.substr(unit_start));
+  const std::string_view number = trim_white_space(whole.substr(0, unit_start));
+  const std::string_view unit = trim_white_space(whole.substr(unit_start));
   if (unit.empty()) {
     return number;
   }

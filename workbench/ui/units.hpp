@@ -77,6 +77,9 @@ struct CoordinateInputError {
 [[nodiscard]] std::string length_input_error_text(const LengthInputError& error);
 [[nodiscard]] std::string coordinate_input_error_text(const CoordinateInputError& error);
 
+// The text without Unicode white space at either end; the view is part of `text`.
+[[nodiscard]] std::string_view trim_white_space(std::string_view text);
+
 // The number text of a typed value: white space trimmed and an "mm" unit word (any case) taken
 // off. Refuses with Empty, NotANumber or UnsupportedUnit. The view is part of `text`.
 [[nodiscard]] std::expected<std::string_view, LengthInputError> split_unit_suffix(

@@ -1,0 +1,82 @@
+// The "pocket" job: running the plan and the faces of a stock, the output the worker forms from
+// its caps of the face sections (the exact volume terms and one digested cap per face section),
+// the output check that compares a reply with the rebuilt faces, and the assembled triangle mesh
+// that proves a reply's caps close the solid with its walls.
+//
+// Everything fails with a failure kind: `bounds` for a stock without a cut that stops inside it
+// or one the planner or the face builder refuses (the PocketError is dropped); `invalid_output`
+// for caps or a reply that do not fit the face sections, every count compared before a list is
+// indexed. pocket_operation_for_stock gives `bounds` or the job bounds check's kind.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "compute/failure.hpp"
+#include "compute/job.hpp"
+#include "compute/point.hpp"
+#include "compute/pocket_faces.hpp"
+#include "compute/pocket_plan.hpp"
+#include "compute/result_mesh.hpp"
+#include "compute/stock.hpp"
+
+namespace hv::compute {
+
+// The triangles [first, end) of one face of an assembled mesh.
+struct FaceRange {
+  PocketFace face;
+  std::uint64_t first = 0;
+  std::uint64_t end = 0;
+  friend bool operator==(const FaceRange&, const FaceRange&) = default;
+};
+
+// The closed mesh of a pocket: the section's vertices, every cap turned to face out of the solid
+// and the walls, with one range per face section and then one per wall.
+struct PocketTriangleMesh {
+  std::vector<Point3> vertices;
+  std::vector<Triangle> triangles;
+  std::vector<FaceRange> faces;
+  friend bool operator==(const PocketTriangleMesh&, const PocketTriangleMesh&) = default;
+};
+
+// The plan, the vertex budget and the face sections of the stock, with the plan's own volume.
+[[nodiscard]] std::expected<PocketSection, Failure> run_pocket(const Stock& stock);
+
+// The output for the worker's caps, one triangle list per face section in order: the caps are
+// checked by assembling the mesh (which is then dropped), then each is digested.
+[[nodiscard]] std::expected<VolumeMesh, Failure> build_pocket_output(
+    const PocketSection& section, std::vector<std::vector<Triangle>> caps);
+
+// Checks every cap against its face section and assembles the closed mesh: down-facing caps
+// reversed, indices moved to the section's vertex list, then the walls.
+[[nodiscard]] std::expected<PocketTriangleMesh, Failure> assemble_pocket_mesh(
+    const PocketSection& section, std::span<const std::vector<Triangle>> caps);
+
+// The digest of face section `index` (lower-case hexadecimal); under kStockSchema it embeds the
+// face section's own section digest. The index must be below the face section count.
+[[nodiscard]] std::string pocket_cap_digest(const PocketSection& section, std::size_t index);
+
+// The output check of a reply against the rebuilt section: the volume, the number of caps, the
+// cap digests in order, then the assembly of the reply's caps.
+[[nodiscard]] std::expected<PocketTriangleMesh, Failure> pocket_cap_digests(
+    const PocketSection& section, const VolumeMesh& reply);
+
+// run_pocket, then pocket_cap_digests.
+[[nodiscard]] std::expected<PocketTriangleMesh, Failure> check_pocket_reply(
+    const Stock& stock, const VolumeMesh& reply);
+
+// The profile operation of a plan whose cuts all go through: the outline with every cut boundary
+// as a hole, the thickness as depth, sent as operation_for_profile_v2 sends it; none when a cut
+// leaves a floor.
+[[nodiscard]] std::optional<Operation> pocket_as_profile_operation(const PocketPlan& plan);
+
+// The operation that evaluates the stock: its plan must succeed (else `bounds`); a stock whose
+// cuts all go through is a plain profile, any other a `pocket`; then the job bounds check of
+// that operation.
+[[nodiscard]] std::expected<Operation, Failure> pocket_operation_for_stock(const Stock& stock);
+
+}  // namespace hv::compute
