@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "compute/internal/saturating.hpp"
 #include "compute/profile_section.hpp"
 #include "compute/profile_validation.hpp"
 #include "compute/sketch_solve.hpp"
@@ -15,16 +16,21 @@ namespace {
 constexpr std::uint64_t kMaxDistance = 1000000000000;
 constexpr std::size_t kDrivenHoleLimit = 32;
 
-// A u64 beyond the signed range becomes the largest i64, which the profile checks refuse in their
-// own place (Coordinates for a diameter, Depth for a depth) instead of wrapping into range.
-std::int64_t saturated(std::uint64_t value) noexcept {
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return static_cast<std::int64_t>(value > kMax ? kMax : value);
-}
+using internal::saturated_i64;
 
 DrivingError invalid_profile(ProfileError error) { return DrivingError::InvalidProfile{error}; }
 
-bool is_problem(ProfileErrorKind kind) noexcept {
+bool lists_equal(std::span<const Cycle> a, std::span<const Cycle> b) {
+  return a.size() == b.size() && cycles_equal(a, b);
+}
+
+bool lists_equal(std::span<const Freedom> a, std::span<const Freedom> b) {
+  return a.size() == b.size() && freedoms_equal(a, b);
+}
+
+}  // namespace
+
+bool is_shape_problem(ProfileErrorKind kind) noexcept {
   switch (kind) {
     case ProfileErrorKind::Budget:
     case ProfileErrorKind::Clearance:
@@ -36,16 +42,6 @@ bool is_problem(ProfileErrorKind kind) noexcept {
       return false;
   }
 }
-
-bool lists_equal(std::span<const Cycle> a, std::span<const Cycle> b) {
-  return a.size() == b.size() && cycles_equal(a, b);
-}
-
-bool lists_equal(std::span<const Freedom> a, std::span<const Freedom> b) {
-  return a.size() == b.size() && freedoms_equal(a, b);
-}
-
-}  // namespace
 
 bool operator==(const DrivingError& a, const DrivingError& b) {
   if (a.index() != b.index()) return false;
@@ -165,7 +161,7 @@ std::expected<Contour, DrivingError> resolve_driven_contour(SolvedPoints& solved
   if (const auto* circle = std::get_if<DrivenCircle>(&driven)) {
     const auto center = lookup_solved_point(solved.points, circle->id, circle->center);
     if (!center) return std::unexpected(center.error());
-    return Contour{Circle{circle->id, *center, saturated(circle->diameter_nm)}};
+    return Contour{Circle{circle->id, *center, saturated_i64(circle->diameter_nm)}};
   }
   const auto& corners = std::get<DrivenPolygon>(driven).corners;
   if (solved.corner_allowance < corners.size()) {
@@ -215,9 +211,11 @@ std::expected<DrivenResult, DrivingError> DrivenProfile::rebuild() const {
   if (!hole_contours) return std::unexpected(hole_contours.error());
   DrivenResult result;
   result.profile =
-      Profile{std::move(*outer_contour), std::move(*hole_contours), saturated(depth_nm)};
+      Profile{std::move(*outer_contour), std::move(*hole_contours), saturated_i64(depth_nm)};
   if (auto bounds = check_profile_bounds(result.profile); !bounds) {
-    if (!is_problem(bounds.error().kind)) return std::unexpected(invalid_profile(bounds.error()));
+    if (!is_shape_problem(bounds.error().kind)) {
+      return std::unexpected(invalid_profile(bounds.error()));
+    }
     result.problem = bounds.error();
   }
   result.driven = *this;

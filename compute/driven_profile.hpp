@@ -133,6 +133,10 @@ struct DrivingError
   using variant::variant;
 };
 
+// True for the shape problems a driven result carries instead of failing: Budget, Clearance,
+// Touching, NotInside and Nested.
+[[nodiscard]] bool is_shape_problem(ProfileErrorKind kind) noexcept;
+
 // Same variant and equal fields, lists compared in order.
 [[nodiscard]] bool operator==(const DrivingError& a, const DrivingError& b);
 

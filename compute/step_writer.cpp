@@ -234,6 +234,13 @@ std::uint64_t write_face_bound_forward(StepWriter& w, std::span<const std::uint6
   return write_face_bound(w, pairs, outer);
 }
 
+void write_reversed_oriented_edges(std::span<const std::uint64_t> edges, StepWriter& w,
+                                   std::vector<std::uint64_t>& numbers) {
+  for (auto e = edges.rbegin(); e != edges.rend(); ++e) {
+    numbers.push_back(w.entity("ORIENTED_EDGE('',*,*,#{},.F.)", *e));
+  }
+}
+
 std::uint64_t write_face_bound_reversed(StepWriter& w, std::span<const std::uint64_t> edges,
                                         bool outer) {
   std::vector<LoopEdge> pairs;

@@ -155,6 +155,10 @@ VerticalEdge write_vertical_edge(StepWriter& w, Point2 point_e10, std::int64_t l
 // An edge from a low point at height 0 to a high point at `height_nm`, points in nm.
 VerticalEdge write_loft_edge(StepWriter& w, Point2 low_nm, Point2 high_nm, std::int64_t height_nm);
 std::vector<std::uint64_t> write_oriented_edges(StepWriter& w, std::span<const LoopEdge> edges);
+// One ORIENTED_EDGE with orientation .F. per edge, from the last edge of the list to the first,
+// each number appended to `numbers`: the loop of `edges` traversed backwards.
+void write_reversed_oriented_edges(std::span<const std::uint64_t> edges, StepWriter& w,
+                                   std::vector<std::uint64_t>& numbers);
 // Oriented edges, the EDGE_LOOP and the FACE_OUTER_BOUND or FACE_BOUND (returned).
 std::uint64_t write_face_bound(StepWriter& w, std::span<const LoopEdge> edges, bool outer);
 // The same with every edge forward in list order, or reversed in reverse list order.

@@ -224,5 +224,52 @@ TEST(StepWriter, TailClosesTheShellAndNamesTheProduct) {
                                "FILE_DESCRIPTION(('halvermoss input sha256 abc'),'2;1');\n"));
 }
 
+// A writer whose counter stands at `last`.
+StepWriter writer_at(std::uint64_t last) {
+  StepWriter w("");
+  while (w.last() < last) w.write_entity("CARTESIAN_POINT('',(0.,0.,0.))");
+  return w;
+}
+
+TEST(ReversedEdges, LinesRunFromTheLastEdgeToTheFirst) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> edges;
+    std::string lines;
+    std::vector<std::uint64_t> numbers;
+  };
+  const std::vector<Case> cases = {
+      {"three edges",
+       {7, 9, 12},
+       "#42 = ORIENTED_EDGE('',*,*,#12,.F.);\n#43 = ORIENTED_EDGE('',*,*,#9,.F.);\n"
+       "#44 = ORIENTED_EDGE('',*,*,#7,.F.);\n",
+       {42, 43, 44}},
+      {"empty", {}, "", {}},
+      {"repeated edge",
+       {5, 5},
+       "#42 = ORIENTED_EDGE('',*,*,#5,.F.);\n#43 = ORIENTED_EDGE('',*,*,#5,.F.);\n",
+       {42, 43}},
+      {"widest edge number",
+       {18446744073709551615u},
+       "#42 = ORIENTED_EDGE('',*,*,#18446744073709551615,.F.);\n",
+       {42}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepWriter w = writer_at(41);
+    const std::string before = w.text();
+    std::vector<std::uint64_t> numbers = {3};
+    write_reversed_oriented_edges(c.edges, w, numbers);
+    EXPECT_EQ(w.text().substr(0, before.size()), before);
+    EXPECT_EQ(w.text().substr(before.size()), c.lines);
+    std::vector<std::uint64_t> want = {3};
+    want.insert(want.end(), c.numbers.begin(), c.numbers.end());
+    EXPECT_EQ(numbers, want);
+    EXPECT_EQ(w.last(), 41 + c.edges.size());
+    // The next entity takes the following number.
+    EXPECT_EQ(w.write_entity("X"), 42 + c.edges.size());
+  }
+}
+
 }  // namespace
 }  // namespace hv::compute

@@ -21,3 +21,14 @@ template <class Int>
 }
 
 }  // namespace hv::compute::internal
+
+namespace hv::compute::internal {
+
+// A u64 beyond the signed range becomes the largest i64, which the profile checks refuse in their
+// own place (Coordinates for a diameter, Depth for a depth) instead of wrapping into range.
+[[nodiscard]] constexpr std::int64_t saturated_i64(std::uint64_t value) noexcept {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(value > kMax ? kMax : value);
+}
+
+}  // namespace hv::compute::internal
