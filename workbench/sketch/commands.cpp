@@ -21,10 +21,7 @@ namespace cmd = commands;
 using Result = std::expected<CommandResult, SketchError>;
 
 SketchError error(SketchErrorKind kind, std::uint64_t number = 0) {
-  SketchError e;
-  e.kind = kind;
-  e.number = number;
-  return e;
+  return sketch_error(kind, number);
 }
 
 SketchError wrong_kind(EntityKind expected, EntityId number) {

@@ -1,8 +1,11 @@
-// The part's content as the session keeps it: its sketch and Boss-Extrude1 when it exists.
+// The part's content as the session keeps it: its sketch and Boss-Extrude1 when it exists; and
+// the part document around it, with the history of its edits.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "workbench/sketch/model.hpp"
 
@@ -17,6 +20,26 @@ struct Content {
   PartSketch sketch;
   std::optional<PartExtrusion> extrusion;
   friend bool operator==(const Content&, const Content&) = default;
+};
+
+// One step of the part's history: on undo the content before its edit, on redo the content
+// after it, with the edit's label.
+struct HistoryStep {
+  Content content;
+  std::string label;
+  friend bool operator==(const HistoryStep&, const HistoryStep&) = default;
+};
+
+struct PartDocument {
+  Content content;
+  std::string id;
+  std::vector<HistoryStep> undo;              // oldest first
+  std::vector<HistoryStep> redo;              // the step undone last at the end
+  std::optional<std::string> outline_notice;  // of the last accepted sketch change
+  std::uint64_t revision = 0;                 // every accepted edit, undo and redo adds 1
+  // The highest entity number ever issued for the part; never decreases.
+  std::uint64_t entity_number_floor = 0;
+  friend bool operator==(const PartDocument&, const PartDocument&) = default;
 };
 
 }  // namespace hv::sketch

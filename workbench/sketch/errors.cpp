@@ -155,6 +155,13 @@ std::string stored_sketch_error_text(const StoredSketchError& e) {
   return {};
 }
 
+SketchError sketch_error(SketchErrorKind kind, std::uint64_t number) {
+  SketchError e;
+  e.kind = kind;
+  e.number = number;
+  return e;
+}
+
 std::string sketch_error_text(const SketchError& e) {
   using K = SketchErrorKind;
   switch (e.kind) {

@@ -105,6 +105,9 @@ struct SketchError {
   StoredSketchError stored;
 };
 
+// A refusal of the kind with its number (other fields empty).
+[[nodiscard]] SketchError sketch_error(SketchErrorKind kind, std::uint64_t number = 0);
+
 // "Refused, nothing changed: " and the refusal's sentence.
 [[nodiscard]] std::string solver_refusal_text(const SolverRefusal& refusal);
 

@@ -135,8 +135,7 @@ std::expected<std::string, SketchError> apply_sketch_command(SketchEditor& edito
   const OutlineVerdict verdict = resolve_outline_in_editor(
       applied->sketch, editor.sketch, editor.undo, editor.opened_sketch, editor.history_sketches);
   if (!verdict) {
-    SketchError error;
-    error.kind = SketchErrorKind::Refused;
+    SketchError error = sketch_error(SketchErrorKind::Refused);
     error.refusal = verdict.error();
     editor.notice = sketch_error_text(error);
     return std::unexpected(std::move(error));
@@ -375,8 +374,7 @@ void step_relation_selection(SketchEditor& editor, bool forward) {
 
 std::expected<std::string, SketchError> delete_selected_entity(SketchEditor& editor) {
   if (!editor.selection) {
-    SketchError error;
-    error.kind = SketchErrorKind::NothingSelected;
+    SketchError error = sketch_error(SketchErrorKind::NothingSelected);
     editor.notice = sketch_error_text(error);
     return std::unexpected(std::move(error));
   }
@@ -411,9 +409,7 @@ std::expected<std::string, SketchError> set_rectangle_side(SketchEditor& editor,
                                                            RectangleSide side, Length value) {
   const auto* r = shape_of<Rectangle>(editor.sketch, rectangle);
   if (r == nullptr) {
-    SketchError error;
-    error.kind = SketchErrorKind::MissingEntity;
-    error.number = rectangle;
+    SketchError error = sketch_error(SketchErrorKind::MissingEntity, rectangle);
     editor.notice = sketch_error_text(error);
     return std::unexpected(std::move(error));
   }

@@ -1,0 +1,438 @@
+#include "workbench/sketch/part_edits.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "workbench/sketch/names.hpp"
+#include "workbench/sketch/outline.hpp"
+#include "workbench/sketch/sketch_editor.hpp"
+#include "workbench/sketch/sketch_tools.hpp"
+#include "workbench/sketch/stored.hpp"
+
+namespace hv::sketch {
+namespace {
+
+constexpr std::int64_t kMm = 1'000'000;
+
+PartEditError refused(SketchError error) {
+  PartEditError e;
+  e.kind = PartEditErrorKind::SketchRefused;
+  e.sketch = std::move(error);
+  return e;
+}
+
+PartEditError plain(PartEditErrorKind kind) {
+  PartEditError e;
+  e.kind = kind;
+  return e;
+}
+
+std::string mm(Length v) { return ui::length_mm_text(v.nm); }
+
+// The new content and its label, before the outline check.
+struct Proposed {
+  Content content;
+  std::string label;
+};
+
+std::expected<Proposed, PartEditError> command_result(const PartDocument& document,
+                                                      const SketchCommand& command,
+                                                      std::string label) {
+  auto applied =
+      apply_command_to_sketch(document.content.sketch, command, document.entity_number_floor);
+  if (!applied) {
+    return std::unexpected(refused(std::move(applied.error())));
+  }
+  return Proposed{{std::move(applied->sketch), document.content.extrusion},
+                  label.empty() ? std::move(applied->label) : std::move(label)};
+}
+
+bool one_rectangle_at_origin(const PartSketch& sketch) {
+  if (sketch.entities.size() != 1) {
+    return false;
+  }
+  const auto* r = std::get_if<Rectangle>(&sketch.entities.front().shape);
+  return r != nullptr && r->corner == Position{0, 0};
+}
+
+std::expected<Proposed, PartEditError> propose(const PartDocument& document, const PartEdit& edit) {
+  const PartSketch& s = document.content.sketch;
+  if (const auto* e = std::get_if<part_edit::SetRectangle>(&edit)) {
+    const std::string size = fmt::format("{} × {} mm", mm(e->width), mm(e->height));
+    if (s.entities.empty()) {
+      return command_result(document, commands::AddRectangle{{0, 0}, e->width, e->height},
+                            "Sketch rectangle " + size);
+    }
+    if (s.entities.size() == 1 && s.entities.front().kind() == EntityKind::Rectangle) {
+      return command_result(
+          document, commands::ResizeRectangle{s.entities.front().id, {0, 0}, e->width, e->height},
+          "Redraw rectangle " + size);
+    }
+    return std::unexpected(plain(PartEditErrorKind::NotOneRectangle));
+  }
+  const auto set_side = [&](PartDimension dimension,
+                            Length value) -> std::expected<Proposed, PartEditError> {
+    if (s.entities.empty()) {
+      return std::unexpected(plain(PartEditErrorKind::NoSketch));
+    }
+    const auto only = only_rectangle(s);
+    if (!only) {
+      return std::unexpected(plain(PartEditErrorKind::NotOneRectangle));
+    }
+    commands::ResizeRectangle resize{only->id, only->corner, only->width, only->height};
+    Length& side = dimension == PartDimension::Width ? resize.width : resize.height;
+    const Length old = side;
+    side = value;
+    return command_result(document, resize, change_label(dimension, old, value));
+  };
+  if (const auto* e = std::get_if<part_edit::SetWidth>(&edit)) {
+    return set_side(PartDimension::Width, e->value);
+  }
+  if (const auto* e = std::get_if<part_edit::SetHeight>(&edit)) {
+    return set_side(PartDimension::Height, e->value);
+  }
+  if (const auto* e = std::get_if<part_edit::SetDepth>(&edit)) {
+    if (s.entities.empty()) {
+      return std::unexpected(plain(PartEditErrorKind::NoSketch));
+    }
+    const std::optional<PartExtrusion>& old = document.content.extrusion;
+    std::string label = old ? change_label(PartDimension::Depth, {old->depth_nm}, e->value)
+                            : fmt::format("Extrude {} mm", mm(e->value));
+    return Proposed{{s, PartExtrusion{e->value.nm}}, std::move(label)};
+  }
+  if (const auto* e = std::get_if<part_edit::ApplyCommand>(&edit)) {
+    return command_result(document, e->command, {});
+  }
+  const PartSketch& t = std::get<part_edit::ReplaceSketch>(edit).sketch;
+  if (t.last_id < s.last_id) {
+    return std::unexpected(refused(sketch_error(SketchErrorKind::NumbersExhausted)));
+  }
+  auto checked = sketch_from_stored(t.entities, t.relations, t.last_id);
+  if (!checked) {
+    SketchError error = sketch_error(SketchErrorKind::Inconsistent);
+    error.stored = std::move(checked.error());
+    return std::unexpected(refused(std::move(error)));
+  }
+  std::string label;
+  if (t.entities.empty()) {
+    label = "Clear Sketch1";
+  } else if (one_rectangle_at_origin(t)) {
+    const auto& r = std::get<Rectangle>(t.entities.front().shape);
+    label = fmt::format("{} rectangle {} × {} mm", s.entities.empty() ? "Sketch" : "Redraw",
+                        mm(r.width), mm(r.height));
+  } else {
+    label = fmt::format("Edit Sketch1 ({})", sketch_summary_text(t));
+  }
+  return Proposed{{std::move(*checked), document.content.extrusion}, std::move(label)};
+}
+
+// The outline check of a changed sketch: the part-level form, and with the editor's snapshots
+// the snapshot-list form, combined so that an edit the editor already accepted step by step is
+// not refused against an outline those steps legitimately changed.
+OutlineVerdict check_outline(const PartDocument& document, const PartSketch& sketch,
+                             std::span<const PartSketch> snapshots, bool stays_open) {
+  std::vector<const PartSketch*> history;
+  history.reserve(document.undo.size());
+  for (auto it = document.undo.rbegin(); it != document.undo.rend(); ++it) {
+    history.push_back(&it->content.sketch);
+  }
+  const PartSketch& before = document.content.sketch;
+  OutlineVerdict a = resolve_outline_for_part(sketch, before, history, stays_open);
+  if (snapshots.empty() || snapshots.front() != before) {
+    return a;
+  }
+  OutlineVerdict b = resolve_outline_from_snapshots(sketch, snapshots, history, stays_open);
+  if (!b) {
+    return b;
+  }
+  if (a) {
+    if (!*a) {
+      return b;
+    }
+    return *b ? b : a;
+  }
+  return sketches_resolve_in_order(snapshots, history) ? b : a;
+}
+
+void step(PartDocument& document, std::vector<HistoryStep>& from, std::vector<HistoryStep>& to,
+          std::optional<std::string>& label) {
+  HistoryStep taken = std::move(from.back());
+  from.pop_back();
+  document.outline_notice.reset();
+  to.push_back({std::move(document.content), taken.label});
+  document.content = std::move(taken.content);
+  ++document.revision;
+  label = std::move(taken.label);
+}
+
+const char* kind_word(EntityKind kind) {
+  switch (kind) {
+    case EntityKind::Point:
+      return "point";
+    case EntityKind::Line:
+      return "line";
+    case EntityKind::Rectangle:
+      return "rectangle";
+    case EntityKind::Circle:
+      return "circle";
+  }
+  return "";
+}
+
+PointRef p(EntityId n) { return PointRef::point(n); }
+
+}  // namespace
+
+std::string part_edit_error_text(const PartEditError& error) {
+  switch (error.kind) {
+    case PartEditErrorKind::SketchRefused:
+      return sketch_error_text(error.sketch);
+    case PartEditErrorKind::NoSketch:
+      return "Sketch a rectangle first.";
+    case PartEditErrorKind::NotOneRectangle:
+      return "Width and height belong to a rectangle: select one in the sketch to size it.";
+    case PartEditErrorKind::InvalidLength:
+      return ui::length_input_error_text(error.length);
+  }
+  return {};
+}
+
+PartEditResult edit_part_sketch(PartDocument& document, const PartEdit& edit,
+                                std::span<const PartSketch> snapshots) {
+  auto proposed = propose(document, edit);
+  if (!proposed) {
+    return std::unexpected(std::move(proposed.error()));
+  }
+  if (proposed->content == document.content) {
+    return std::optional<AcceptedEdit>{};
+  }
+  std::optional<std::string> notice;
+  if (proposed->content.sketch != document.content.sketch) {
+    const bool stays_open = std::holds_alternative<part_edit::ReplaceSketch>(edit);
+    OutlineVerdict verdict =
+        check_outline(document, proposed->content.sketch, snapshots, stays_open);
+    if (!verdict) {
+      SketchError error = sketch_error(SketchErrorKind::Refused);
+      error.refusal = std::move(verdict.error());
+      return std::unexpected(refused(std::move(error)));
+    }
+    notice = std::move(*verdict);
+  }
+  document.outline_notice = std::move(notice);
+  document.entity_number_floor =
+      std::max(document.entity_number_floor, proposed->content.sketch.last_id);
+  document.undo.push_back({std::move(document.content), proposed->label});
+  document.redo.clear();
+  document.content = std::move(proposed->content);
+  ++document.revision;
+  return std::optional<AcceptedEdit>{AcceptedEdit{std::move(proposed->label), document.revision}};
+}
+
+PartEditResult replace_part_sketch(PartDocument& document, PartSketch sketch,
+                                   std::span<const PartSketch> snapshots) {
+  return edit_part_sketch(document, part_edit::ReplaceSketch{std::move(sketch)}, snapshots);
+}
+
+PartEditResult edit_part(PartDocument& document, const PartEdit& edit) {
+  return edit_part_sketch(document, edit, {});
+}
+
+std::optional<std::string> undo_part_edit(PartDocument& document) {
+  if (document.undo.empty()) {
+    return std::nullopt;
+  }
+  std::optional<std::string> label;
+  step(document, document.undo, document.redo, label);
+  return label;
+}
+
+std::optional<std::string> redo_part_edit(PartDocument& document) {
+  if (document.redo.empty()) {
+    return std::nullopt;
+  }
+  std::optional<std::string> label;
+  step(document, document.redo, document.undo, label);
+  return label;
+}
+
+PartEditResult set_part_dimension_text(PartEditHost& host, PartDimension dimension,
+                                       std::string_view text) {
+  const auto value = ui::parse_length_mm(text);
+  if (!value) {
+    PartEditError error = plain(PartEditErrorKind::InvalidLength);
+    error.length = value.error();
+    error.dimension = dimension;
+    return std::unexpected(std::move(error));
+  }
+  PartEditResult result = dimension == PartDimension::Width
+                              ? edit_part(host.document(), part_edit::SetWidth{*value})
+                          : dimension == PartDimension::Height
+                              ? edit_part(host.document(), part_edit::SetHeight{*value})
+                              : edit_part(host.document(), part_edit::SetDepth{*value});
+  if (result) {
+    host.note_part_edited(*result);
+  }
+  return result;
+}
+
+std::optional<SimpleRectangle> as_simple_rectangle(const Content& content) {
+  if (!content.extrusion || !one_rectangle_at_origin(content.sketch)) {
+    return std::nullopt;
+  }
+  const auto& r = std::get<Rectangle>(content.sketch.entities.front().shape);
+  if (content.sketch != rectangle_sketch(r.width, r.height)) {
+    return std::nullopt;
+  }
+  return SimpleRectangle{r.width, r.height, {content.extrusion->depth_nm}};
+}
+
+Content simple_rectangle_content(Length width, Length height, Length depth) {
+  return Content{rectangle_sketch(width, height), PartExtrusion{depth.nm}};
+}
+
+std::optional<Length> part_dimension_value(PartDimension dimension, const Content& content) {
+  if (dimension == PartDimension::Depth) {
+    if (!content.extrusion) {
+      return std::nullopt;
+    }
+    return Length{content.extrusion->depth_nm};
+  }
+  const auto only = only_rectangle(content.sketch);
+  if (!only) {
+    return std::nullopt;
+  }
+  return dimension == PartDimension::Width ? only->width : only->height;
+}
+
+PartDocument with_document_id(PartDocument document, std::string id) {
+  document.id = std::move(id);
+  return document;
+}
+
+std::string sketch_summary_text(const PartSketch& sketch) {
+  std::vector<std::string> parts;
+  for (const EntityKind kind : {EntityKind::Line, EntityKind::Rectangle, EntityKind::Circle}) {
+    const auto n =
+        std::ranges::count_if(sketch.entities, [&](const Entity& e) { return e.kind() == kind; });
+    if (n != 0) {
+      parts.push_back(fmt::format("{} {}{}", n, kind_word(kind), n == 1 ? "" : "s"));
+    }
+  }
+  const std::size_t relations = sketch.relations.size();
+  if (relations != 0) {
+    parts.push_back(fmt::format("{} relation{}", relations, relations == 1 ? "" : "s"));
+  }
+  return fmt::format("{}", fmt::join(parts, ", "));
+}
+
+std::string change_label(PartDimension dimension, Length old_value, Length new_value) {
+  constexpr std::array<const char*, 3> kWords = {"Width", "Height", "Depth"};
+  return fmt::format("{} {} to {} mm", kWords[static_cast<std::size_t>(dimension) % 3],
+                     mm(old_value), mm(new_value));
+}
+
+std::string sketch_entity_text(const std::vector<Entity>& entities, const Entity& entity) {
+  const auto name_of = [&](EntityId id) -> std::string {
+    const Entity* e = find_entity(entities, id);
+    return e != nullptr ? entity_name(e->kind(), e->id) : std::string();
+  };
+  std::string description;
+  if (const auto* pt = std::get_if<Point>(&entity.shape)) {
+    description = "point at " + ui::format_point_mm(pt->at.x, pt->at.y);
+  } else if (const auto* line = std::get_if<Line>(&entity.shape)) {
+    description = fmt::format("line {} to {}", name_of(line->start), name_of(line->end));
+  } else if (const auto* r = std::get_if<Rectangle>(&entity.shape)) {
+    description = fmt::format("rectangle {} × {} mm at {}", mm(r->width), mm(r->height),
+                              ui::format_point_mm(r->corner.x, r->corner.y));
+  } else {
+    const auto& c = std::get<Circle>(entity.shape);
+    description = fmt::format(
+        "circle Ø {} mm at {}",
+        ui::format_nm_exact(static_cast<std::int64_t>(std::min<std::uint64_t>(
+            c.diameter, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))),
+        ui::format_point_mm(c.center.x, c.center.y));
+  }
+  return fmt::format("{} · {}", entity_name(entity.kind(), entity.id), description);
+}
+
+std::vector<RelationKind> bracket_relations() {
+  const PointRef c13 = PointRef::center(13);
+  const PointRef c14 = PointRef::center(14);
+  return {
+      Fixed{p(1), Axis::X},
+      Fixed{p(1), Axis::Y},
+      Horizontal{p(1), p(2)},
+      Horizontal{p(4), p(6)},
+      Horizontal{p(8), p(10)},
+      Vertical{p(2), p(4)},
+      Vertical{p(6), p(8)},
+      Vertical{p(10), p(1)},
+      Distance{Axis::X, p(1), p(2), 80 * kMm},
+      Distance{Axis::X, p(1), p(6), 26 * kMm},
+      Distance{Axis::Y, p(1), p(10), 60 * kMm},
+      Distance{Axis::Y, p(1), p(4), 22 * kMm},
+      Distance{Axis::X, p(1), c13, 13 * kMm},
+      Distance{Axis::Y, p(10), c13, -13 * kMm},
+      Distance{Axis::X, p(2), c14, -13 * kMm},
+      Distance{Axis::Y, p(2), c14, 11 * kMm},
+  };
+}
+
+namespace {
+
+bool binds_a_centre(const RelationKind& kind) {
+  const std::vector<PointRef> points = relation_points(SketchRelation{0, kind});
+  return std::ranges::any_of(points,
+                             [](const PointRef& r) { return r.kind == PointRefKind::Center; });
+}
+
+std::expected<PartSketch, SketchError> with_relations(PartSketch sketch, bool skip_centres) {
+  for (const RelationKind& kind : bracket_relations()) {
+    if (skip_centres && binds_a_centre(kind)) {
+      continue;
+    }
+    auto added = apply_command_reporting_last(sketch, commands::AddRelation{kind});
+    if (!added) {
+      return std::unexpected(std::move(added.error()));
+    }
+  }
+  return sketch;
+}
+
+}  // namespace
+
+std::expected<PartSketch, SketchError> dimensioned_bracket_sketch() {
+  PartSketch sketch;
+  const auto at = [](std::int64_t x, std::int64_t y) { return Position{x * kMm, y * kMm}; };
+  auto added = apply_command_reporting_last(
+      sketch, commands::AddLine{NewPoint{at(-40, -30)}, NewPoint{at(40, -30)}});
+  if (!added) {
+    return std::unexpected(std::move(added.error()));
+  }
+  for (const Position& next : {at(40, -8), at(-14, -8), at(-14, 30), at(-40, 30)}) {
+    const EntityId end = std::get<Line>(sketch.entities.back().shape).end;
+    added =
+        apply_command_reporting_last(sketch, commands::AddLine{ExistingPoint{end}, NewPoint{next}});
+    if (!added) {
+      return std::unexpected(std::move(added.error()));
+    }
+  }
+  return with_relations(std::move(sketch), true);
+}
+
+std::expected<PartSketch, SketchError> dimensioned_bracket_with_holes() {
+  MillimetreSketch description;
+  description.name = "dimensioned bracket";
+  description.corners = {{-40, -30}, {40, -30}, {40, -8}, {-14, -8}, {-14, 30}, {-40, 30}};
+  description.circles = {{-27, 17, 12 * 1'000'000ULL}, {27, -19, 10 * 1'000'000ULL}};
+  auto sketch = sketch_polygon_from_mm(description);
+  if (!sketch) {
+    return std::unexpected(std::move(sketch.error()));
+  }
+  return with_relations(std::move(*sketch), false);
+}
+
+}  // namespace hv::sketch

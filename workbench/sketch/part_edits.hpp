@@ -1,0 +1,151 @@
+// The part-level edits of the part document: its sketch and the depth of Boss-Extrude1 change
+// only through `edit_part_sketch`, which gives every accepted edit a history label, a new
+// revision and an undo step; undo and redo walk that history. Also the texts that describe a
+// sketch, the plain rectangle part and the reference bracket sketches.
+//
+// A refused edit answers its `PartEditError` and leaves the document exactly as it was; an edit
+// that changes nothing answers no change and records nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "workbench/sketch/commands.hpp"
+#include "workbench/sketch/content.hpp"
+#include "workbench/sketch/errors.hpp"
+#include "workbench/sketch/model.hpp"
+#include "workbench/ui/units.hpp"
+
+namespace hv::sketch {
+
+namespace part_edit {
+// Draws the part's one rectangle at the origin, or redraws it there.
+struct SetRectangle {
+  Length width;
+  Length height;
+};
+// A side of the sketch's only rectangle.
+struct SetWidth {
+  Length value;
+};
+struct SetHeight {
+  Length value;
+};
+// The depth of Boss-Extrude1.
+struct SetDepth {
+  Length value;
+};
+struct ApplyCommand {
+  SketchCommand command;
+};
+// The sketch edited in the sketch editor replaces Sketch1.
+struct ReplaceSketch {
+  PartSketch sketch;
+};
+}  // namespace part_edit
+
+using PartEdit =
+    std::variant<part_edit::SetRectangle, part_edit::SetWidth, part_edit::SetHeight,
+                 part_edit::SetDepth, part_edit::ApplyCommand, part_edit::ReplaceSketch>;
+
+// The dimensions typed for the part: 0 width, 1 height, 2 depth.
+enum class PartDimension : std::uint8_t { Width = 0, Height = 1, Depth = 2 };
+
+enum class PartEditErrorKind : std::uint8_t {
+  SketchRefused = 0,     // sketch: a refused command, a replacement going back in numbers or
+                         // failing the stored-sketch checks, or a refused outline
+  NoSketch = 16,         // a size or depth for a sketch without entities
+  NotOneRectangle = 17,  // a rectangle size for a sketch without exactly one rectangle
+  InvalidLength = 18,    // length, dimension: typed text that is no length
+};
+
+struct PartEditError {
+  PartEditErrorKind kind = PartEditErrorKind::SketchRefused;
+  SketchError sketch;
+  ui::LengthInputError length;
+  PartDimension dimension = PartDimension::Width;
+};
+
+[[nodiscard]] std::string part_edit_error_text(const PartEditError& error);
+
+struct AcceptedEdit {
+  std::string label;
+  std::uint64_t revision = 0;
+  friend bool operator==(const AcceptedEdit&, const AcceptedEdit&) = default;
+};
+
+// Accepted, or none when the edit changes nothing; or refused.
+using PartEditResult = std::expected<std::optional<AcceptedEdit>, PartEditError>;
+
+// Applies the edit; `snapshots` are the sketch editor's undo snapshots, oldest first (empty when
+// the edit does not come from the editor).
+[[nodiscard]] PartEditResult edit_part_sketch(PartDocument& document, const PartEdit& edit,
+                                              std::span<const PartSketch> snapshots);
+[[nodiscard]] PartEditResult replace_part_sketch(PartDocument& document, PartSketch sketch,
+                                                 std::span<const PartSketch> snapshots);
+[[nodiscard]] PartEditResult edit_part(PartDocument& document, const PartEdit& edit);
+
+// One step back or forward; the label of the step, or none when the list is empty.
+std::optional<std::string> undo_part_edit(PartDocument& document);
+std::optional<std::string> redo_part_edit(PartDocument& document);
+
+// What the part session offers a typed dimension: its document, and the note of an edit (none
+// for an edit that changed nothing).
+class PartEditHost {
+ public:
+  virtual ~PartEditHost() = default;
+  virtual PartDocument& document() = 0;
+  virtual void note_part_edited(const std::optional<AcceptedEdit>& record) = 0;
+};
+
+// Parses the typed length and sets the width, height or depth; the host notes an accepted edit
+// or no change, not a refusal.
+PartEditResult set_part_dimension_text(PartEditHost& host, PartDimension dimension,
+                                       std::string_view text);
+
+struct SimpleRectangle {
+  Length width;
+  Length height;
+  Length depth;
+  friend bool operator==(const SimpleRectangle&, const SimpleRectangle&) = default;
+};
+
+// The plain rectangle part: one rectangle R1 at the origin, no relations, last number 1, and an
+// extrusion.
+[[nodiscard]] std::optional<SimpleRectangle> as_simple_rectangle(const Content& content);
+[[nodiscard]] Content simple_rectangle_content(Length width, Length height, Length depth);
+
+// The only rectangle's width or height, or the extrusion's depth.
+[[nodiscard]] std::optional<Length> part_dimension_value(PartDimension dimension,
+                                                         const Content& content);
+
+[[nodiscard]] PartDocument with_document_id(PartDocument document, std::string id);
+
+// "4 lines, 1 circle, 3 relations"; points are not counted.
+[[nodiscard]] std::string sketch_summary_text(const PartSketch& sketch);
+
+// "Depth 10 to 15 mm".
+[[nodiscard]] std::string change_label(PartDimension dimension, Length old_value, Length new_value);
+
+// "R3 · rectangle 40 × 20 mm at (0, 0) mm".
+[[nodiscard]] std::string sketch_entity_text(const std::vector<Entity>& entities,
+                                             const Entity& entity);
+
+// The sixteen relations of the dimensioned bracket, in order.
+[[nodiscard]] std::vector<RelationKind> bracket_relations();
+
+// The bracket as the dimension smoke run types it: five lines, open, and the twelve relations
+// that bind no circle centre.
+[[nodiscard]] std::expected<PartSketch, SketchError> dimensioned_bracket_sketch();
+
+// The closed bracket with its two bores C13 and C14 and all sixteen relations.
+[[nodiscard]] std::expected<PartSketch, SketchError> dimensioned_bracket_with_holes();
+
+}  // namespace hv::sketch
