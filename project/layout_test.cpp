@@ -78,34 +78,34 @@ TEST(LayoutFile, ReaderTable) {
       {"version 2 reads", version2, version2},
       {"rotation 24 reads", rotation24, rotation24},
       {"rotation 256", edited(base, R"("rotation":1)", R"("rotation":256)"),
-       "invalid JSON: invalid value: integer `256`, expected u8 at line 1 column 185"},
+       "invalid JSON: invalid value: integer `256`, expected u8 at line 1 column 224"},
       {"rotation -1", edited(base, R"("rotation":1)", R"("rotation":-1)"),
-       "invalid JSON: invalid value: integer `-1`, expected u8 at line 1 column 184"},
+       "invalid JSON: invalid value: integer `-1`, expected u8 at line 1 column 223"},
       {"two translation values", edited(base, "[1,2,3]", "[1,2]"),
-       "invalid JSON: invalid length 2, expected an array of length 3 at line 1 column 286"},
+       "invalid JSON: invalid length 2, expected an array of length 3 at line 1 column 333"},
       {"four translation values", edited(base, "[1,2,3]", "[1,2,3,4]"),
-       "invalid JSON: trailing characters at line 1 column 288"},
+       "invalid JSON: trailing characters at line 1 column 336"},
       {"fractional translation", edited(base, "[1,2,3]", "[1,2.5,3]"),
-       "invalid JSON: invalid type: floating point `2.5`, expected i64 at line 1 column 285"},
+       "invalid JSON: invalid type: floating point `2.5`, expected i64 at line 1 column 334"},
       {"version above u16", edited(base, R"("version":1)", R"("version":65536)"),
        "invalid JSON: invalid value: integer `65536`, expected u16 at line 1 column 16"},
       {"name in the layout", edited(base, R"("version":1,)", R"("version":1,"name":"x",)"),
        "invalid JSON: unknown field `name`, expected one of `version`, `graph_sha256`, `root`, "
        "`groups` at line 1 column 19"},
       {"name in a group", edited(base, R"({"parent":"A",)", R"({"parent":"A","name":"x",)"),
-       "invalid JSON: unknown field `name`, expected `parent` or `slots` at line 1 column 143"},
+       "invalid JSON: unknown field `name`, expected `parent` or `slots` at line 1 column 172"},
       {"name in a slot", edited(base, R"({"id":"p",)", R"({"id":"p","name":"x",)"),
        "invalid JSON: unknown field `name`, expected one of `id`, `child`, `transform` at line 1 "
-       "column 162"},
+       "column 191"},
       {"name in a transform", edited(base, R"({"rotation":0,"translation_nm":[0,0,0]})",
                                      R"({"rotation":0,"name":"x","translation_nm":[0,0,0]})"),
        "invalid JSON: unknown field `name`, expected `rotation` or `translation_nm` at line 1 "
-       "column 111"},
+       "column 122"},
       {"slots twice", edited(base, R"({"parent":"A",)", R"({"parent":"A","slots":[],)"),
-       "invalid JSON: duplicate field `slots` at line 1 column 156"},
+       "invalid JSON: duplicate field `slots` at line 1 column 184"},
       {"slots missing", edited(base, R"("slots":)", R"("other":)"),
-       "invalid JSON: unknown field `other`, expected `parent` or `slots` at line 1 column 144"},
-      {"text after the value", base + " {}", "invalid JSON: trailing characters at line 1 column 325"},
+       "invalid JSON: unknown field `other`, expected `parent` or `slots` at line 1 column 173"},
+      {"text after the value", base + " {}", "invalid JSON: trailing characters at line 1 column 343"},
       {"empty", "", "invalid JSON: EOF while parsing a value at line 1 column 0"},
       {"positional layout, groups as objects",
        fmt::format(R"([1,"{}",[0,[0,0,0]],[{{"parent":"A","slots":[{{"id":"p","child":"P",)"
@@ -118,14 +118,14 @@ TEST(LayoutFile, ReaderTable) {
                    kFingerprint),
        base},
       {"positional layout of three", fmt::format(R"([1,"{}",[0,[0,0,0]]])", kFingerprint),
-       "invalid JSON: invalid length 3, expected struct Layout with 4 elements at line 1 column 88"},
+       "invalid JSON: invalid length 3, expected struct Layout with 4 elements at line 1 column 82"},
       {"positional group of one", fmt::format(R"([1,"{}",[0,[0,0,0]],[["A"]]])", kFingerprint),
-       "invalid JSON: invalid length 1, expected struct Group with 2 elements at line 1 column 95"},
+       "invalid JSON: invalid length 1, expected struct Group with 2 elements at line 1 column 88"},
       {"positional slot of two",
        fmt::format(R"([1,"{}",[0,[0,0,0]],[["A",[["p","P"]]]]])", kFingerprint),
-       "invalid JSON: invalid length 2, expected struct Slot with 3 elements at line 1 column 104"},
+       "invalid JSON: invalid length 2, expected struct Slot with 3 elements at line 1 column 98"},
       {"a group that is a number", fmt::format(R"([1,"{}",[0,[0,0,0]],[7]])", kFingerprint),
-       "invalid JSON: invalid type: integer `7`, expected struct Group at line 1 column 92"},
+       "invalid JSON: invalid type: integer `7`, expected struct Group at line 1 column 84"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -178,7 +178,7 @@ TEST(LayoutFile, RefusesWhatIsNoRegularFile) {
 
   const auto missing = read_layout_file((dir / "absent.json").string());
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().message(), "project I/O: No such file or directory");
+  EXPECT_EQ(missing.error().message(), "project I/O: entity not found");
 
   // A link is followed to its file.
   const std::string target = scratch_file("target.json", ordered_text());

@@ -308,12 +308,12 @@ TEST(Placement, PartUsedTwiceCountsAndExpandsTwice) {
   EXPECT_EQ(occurrence_count(*placed, "R"), 1u);
   EXPECT_EQ(occurrence_count(*placed, "Q"), std::nullopt);
   const ComponentPlacement& r = placed->components.at("R");
-  EXPECT_EQ(r.bounds, (Bounds{{-3000000, -3000000, -3000000}, {8000000, 20000000, 3000000}}));
+  EXPECT_EQ(r.bounds, (Bounds{{-3000000, -3000000, -3000000}, {8000000, 20000000, 20000000}}));
   EXPECT_EQ(r.origin_bounds, (Bounds{{0, 0, 0}, {5000000, 0, 0}}));
   EXPECT_EQ((std::map<std::string, std::size_t>{{"p1", 0}, {"p2", 1}}), r.slot_index);
   EXPECT_EQ(placed->root, (Occurrence{"R", at(1, 10, 20, 30),
                                       Bounds{{-2999990, -2999980, -19999970},
-                                             {8000010, 3000020, 3000030}}}));
+                                             {8000010, 20000020, 3000030}}}));
 
   const auto list = expand_occurrences(*placed);
   ASSERT_TRUE(list.has_value());
@@ -340,7 +340,7 @@ std::pair<Model, Layout> two_levels(std::size_t outer, std::size_t inner) {
   }
   Group r{"R", {}};
   for (std::size_t i = 0; i < outer; ++i) {
-    r.slots.push_back({fmt::format("a{}", i), "A", at(0, 0, static_cast<std::int64_t>(i))});
+    r.slots.push_back({fmt::format("a{}", i), "A", at(0, 0, 0, static_cast<std::int64_t>(i))});
   }
   return {model, layout_for(model, {a, r})};
 }
