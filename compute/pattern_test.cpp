@@ -132,12 +132,12 @@ TEST(FeaturePattern, MemberLimits) {
   ASSERT_FALSE(full.has_value());
   EXPECT_EQ(full.error(), kind_only(PatternErrorKind::TooManyCopies));
 
-  // Polygon vertices: a 4-vertex outline and a 4-vertex source, 127 copies make 512 in all.
+  // Polygon vertices: a 4-vertex outline and a 4-vertex source, 126 copies make 512 in all.
   ProfileV2 square_hole = plate_of({boundary(rectangle(0, 0, 100000, 100000, "h"))});
-  PatternFeature squares = grid_feature(128, 1, {200000, 0}, {});
+  PatternFeature squares = grid_feature(127, 1, {200000, 0}, {});
   squares.source_wall_id = "h0";
   EXPECT_TRUE(apply_pattern_feature(squares, square_hole, PatternMember::many).has_value());
-  squares.layout = GridLayout{129, 1, {200000, 0}, {}, {}};
+  squares.layout = GridLayout{128, 1, {200000, 0}, {}, {}};
   const auto over = apply_pattern_feature(squares, square_hole, PatternMember::many);
   ASSERT_FALSE(over.has_value());
   EXPECT_EQ(over.error(), kind_only(PatternErrorKind::TooManyCopies));
