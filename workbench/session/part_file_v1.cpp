@@ -29,12 +29,11 @@ struct V1Fields {
 };
 constexpr auto json_shape(std::type_identity<V1Fields>) {
   using namespace hv::platform::json;
-  return record<V1Fields>("Fields", field("format", &V1Fields::format),
-                          field("version", &V1Fields::version), field("id", &V1Fields::id),
-                          field("revision", &V1Fields::revision),
-                          field("width_nm", &V1Fields::width_nm),
-                          field("height_nm", &V1Fields::height_nm),
-                          field("depth_nm", &V1Fields::depth_nm));
+  return record<V1Fields>(
+      "Fields", field("format", &V1Fields::format), field("version", &V1Fields::version),
+      field("id", &V1Fields::id), field("revision", &V1Fields::revision),
+      field("width_nm", &V1Fields::width_nm), field("height_nm", &V1Fields::height_nm),
+      field("depth_nm", &V1Fields::depth_nm));
 }
 
 // The probe: "version" alone, every other key skipped unread.
@@ -72,12 +71,24 @@ std::string quoted_value(std::string_view text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += fmt::format("\\u{{{:x}}}", c);
@@ -93,10 +104,14 @@ std::string quoted_value(std::string_view text) {
 std::string part_file_v1_error_text(const PartFileV1Error& e) {
   using K = PartFileV1ErrorKind;
   switch (e.kind) {
-    case K::TooLarge: return "larger than the 64 KiB limit; refused before reading it";
-    case K::ByteOrderMark: return "it starts with a byte-order mark";
-    case K::NotUtf8: return "it is not UTF-8 text";
-    case K::NotDecodable: return fmt::format("it is not a valid v1 part file ({})", e.text);
+    case K::TooLarge:
+      return "larger than the 64 KiB limit; refused before reading it";
+    case K::ByteOrderMark:
+      return "it starts with a byte-order mark";
+    case K::NotUtf8:
+      return "it is not UTF-8 text";
+    case K::NotDecodable:
+      return fmt::format("it is not a valid v1 part file ({})", e.text);
     case K::Format:
       return fmt::format("its format is {}, not {}", quoted_value(e.text),
                          quoted_value(kPartFormat));
@@ -104,11 +119,13 @@ std::string part_file_v1_error_text(const PartFileV1Error& e) {
       return fmt::format(
           "it is version {}; this build reads only version 1 and never rewrites another version",
           e.text);
-    case K::PartId: return fmt::format("its part ID {} is not a valid v1 ID", quoted_value(e.text));
+    case K::PartId:
+      return fmt::format("its part ID {} is not a valid v1 ID", quoted_value(e.text));
     case K::Revision:
       return fmt::format("its revision {} is above the v1 limit of {}", e.number,
                          kMaxPartFileRevision);
-    case K::Size: return fmt::format("{}: {}", e.text, ui::length_input_error_text(e.length));
+    case K::Size:
+      return fmt::format("{}: {}", e.text, ui::length_input_error_text(e.length));
     case K::NotExact:
       return "it is not in the exact form this version writes (spacing, key order, number form "
              "or trailing bytes differ)";
@@ -127,6 +144,11 @@ std::string save_refusal_text(const SaveRefusal& r) {
           "Nothing was saved: revision {} is above the v1 limit of {}. Your part is kept as it "
           "is.",
           r.revision, kMaxPartFileRevision);
+    case SaveRefusalKind::NotReadable:
+      return fmt::format(
+          "Nothing was saved: the part could not be written as a file that opens again ({}). "
+          "Your part is kept as it is.",
+          r.id);
   }
   return {};
 }
@@ -216,8 +238,7 @@ std::expected<PartFile, PartFileV1Error> read_part_file_v1(std::string_view text
   return file;
 }
 
-std::expected<void, SaveRefusal> check_saved_identity(std::string_view id,
-                                                      std::uint64_t revision) {
+std::expected<void, SaveRefusal> check_saved_identity(std::string_view id, std::uint64_t revision) {
   if (!curves::is_valid_id(id)) {
     return std::unexpected(SaveRefusal{SaveRefusalKind::InvalidPartId, std::string(id), 0});
   }

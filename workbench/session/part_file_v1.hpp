@@ -68,6 +68,7 @@ struct PartFileV1Error {
 enum class SaveRefusalKind : std::uint8_t {
   InvalidPartId,    // text: the ID
   RevisionTooHigh,  // revision: above 2^53 - 1
+  NotReadable,      // id: the reader's refusal of the bytes the save would write
 };
 
 struct SaveRefusal {

@@ -167,7 +167,8 @@ TEST(PartFileRefusals, EveryProperPrefixOfVersionOne) {
 }
 
 TEST(PartFileSave, VersionOneRecords) {
-  const sketch::Content plain = sketch::simple_rectangle_content({40 * kMm}, {20 * kMm}, {10 * kMm});
+  const sketch::Content plain =
+      sketch::simple_rectangle_content({40 * kMm}, {20 * kMm}, {10 * kMm});
   EXPECT_EQ(part_file_v1_from_part("D-s1-001", 3, plain), kGoldenFile);
   struct Row {
     const char* name;
