@@ -166,6 +166,12 @@ TEST(PartFileRefusals, VersionsTwoAndThree) {
       {"signed zero", 2, replaced(kFourKinds, "\"y_nm\": 0}", "\"y_nm\": -0}"), not_exact},
       {"CRLF", 2, replaced(kEmpty, "\n}", "\r\n}"), not_exact},
       {"an extra final line feed", 2, kEmpty + "\n", not_exact},
+      {"no final line feed", 2, kEmpty.substr(0, kEmpty.size() - 1), not_exact},
+      {"an extra space", 2, replaced(kFourKinds, "\"start\": 1", "\"start\":  1"), not_exact},
+      {"two keys swapped", 2,
+       replaced(kFourKinds, "\"start\": 1, \"end\": 2", "\"end\": 2, \"start\": 1"), not_exact},
+      {"an escaped ID", 2, replaced(kEmpty, "D-s1-002", "D-s1-00\\u0032"), not_exact},
+
       {"a version 3 file given to version 2", 2, kRelated,
        "it is version 3; this reader reads only version 2 and never rewrites another version"},
       {"no relations", 3,
@@ -187,6 +193,28 @@ TEST(PartFileRefusals, VersionsTwoAndThree) {
     const auto read = row.version == 2 ? read_part_file_v2(row.text) : read_part_file_v3(row.text);
     EXPECT_EQ(read ? std::string("read") : part_file_v23_error_text(read.error()), row.expected);
   }
+}
+
+// The pre-count of "kind" runs over the whole text before decoding: 2370 pass version 3's count
+// (and the text is then refused for what it is), 2371 are refused by it.
+TEST(PartFileRefusals, KindCountOfVersionThree) {
+  const auto padded = [](int total) {
+    std::string text = kRelated;
+    std::string padding;
+    for (int i = 8; i < total; ++i) padding += "\"kind\"";
+    text.insert(text.size() - 2, padding);
+    return text;
+  };
+  const auto passes = read_part_file_v3(padded(2370));
+  ASSERT_FALSE(passes.has_value());
+  EXPECT_EQ(passes.error().kind, PartFileV23ErrorKind::NotDecodable);
+  const auto refused = read_part_file_v3(padded(2371));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(part_file_v23_error_text(refused.error()),
+            "it holds more than 2114 sketch entities or 256 relations; refused before reading it");
+  const auto v2 = read_part_file_v2(padded(2115));
+  ASSERT_FALSE(v2.has_value());
+  EXPECT_EQ(v2.error().kind, PartFileV23ErrorKind::TooManyItems);
 }
 
 TEST(PartFileRefusals, VersionsTwoAndThreeUndecodable) {
