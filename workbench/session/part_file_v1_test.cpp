@@ -61,6 +61,8 @@ TEST(PartFileFormats, QuotedValues) {
       {std::string("\0", 1), "\"\\0\""},
       {"\x1b\x01\x7f", "\"\\u{1b}\\u{1}\\u{7f}\""},
       {"caf\xC3\xA9 ok", "\"caf\xC3\xA9 ok\""},
+      // Unlike the messages' quoting of typed text, C1 controls are copied.
+      {"a\xC2\x85" "b", "\"a\xC2\x85" "b\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.expected);
