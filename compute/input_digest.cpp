@@ -7,6 +7,8 @@
 #include "compute/curve_prism.hpp"
 #include "compute/plate_checks.hpp"
 #include "compute/pocket_plan.hpp"
+#include "compute/revolve_mesh.hpp"
+#include "compute/stock_rounding.hpp"
 #include "compute/sketch_solve.hpp"
 #include "platform/hex.hpp"
 
@@ -150,14 +152,9 @@ std::string input_sha256(const Operation& operation) {
     case OperationKind::pocket:
       hash_pocket_input(std::get<0>(operation), h);
       break;
-    case OperationKind::stock: {
-      const StockPart& part = std::get<1>(operation);
-      h.update("hv1/stock/");
-      h.update("xy-stock-nm-v1");
-      hash_stock_profile(part.stock, "xy-pocket-nm-v1", h);
-      hash_fillets(part.fillets, h);
+    case OperationKind::stock:
+      hash_stock_input(std::get<1>(operation), h);
       break;
-    }
     case OperationKind::profile:
       hash_profile(std::get<2>(operation), h);
       break;
@@ -177,9 +174,7 @@ std::string input_sha256(const Operation& operation) {
       break;
     }
     case OperationKind::revolve:
-      // The section's encoding comes with the revolve builder.
-      h.update("hv1/revolve/");
-      h.update("dz-revolve-nm-v1");
+      hash_revolve_input(std::get<7>(operation), h);
       break;
     case OperationKind::sketch:
       hash_sketch(std::get<8>(operation), h);

@@ -32,6 +32,8 @@ std::vector<Job> corpus_jobs() {
 bool served(K kind) {
   switch (kind) {
     case K::pocket:
+    case K::stock:
+    case K::revolve:
     case K::profile:
     case K::profile_v2:
     case K::profile_many:

@@ -19,6 +19,8 @@
 #include "compute/pocket_output.hpp"
 #include "compute/profile_many.hpp"
 #include "compute/profile_section.hpp"
+#include "compute/revolve_mesh.hpp"
+#include "compute/stock_rounding.hpp"
 #include "compute/profile_v2_steps.hpp"
 #include "compute/profile_validation.hpp"
 #include "compute/round_jobs.hpp"
@@ -122,6 +124,14 @@ std::optional<Failure> check_bounds(const Operation& operation) {
       if (!section) return section.error();
       return std::nullopt;
     }
+    case K::stock:
+      if (!run_stock(payload<K::stock>(operation))) return Failure::bounds;
+      return std::nullopt;
+    case K::revolve: {
+      const auto prepared = prepare_revolve(payload<K::revolve>(operation));
+      if (!prepared) return prepared.error();
+      return std::nullopt;
+    }
     case K::profile:
       if (!check_profile_bounds(payload<K::profile>(operation))) return Failure::bounds;
       return std::nullopt;
@@ -174,6 +184,17 @@ std::optional<Failure> check_output(const Operation& operation, const Output& ou
       const auto mesh = pocket_cap_digests(*section, payload<K::pocket>(output));
       if (!mesh) return mesh.error();
       return std::nullopt;
+    }
+    case K::stock: {
+      const auto mesh = check_stock_cap_digests(payload<K::stock>(operation),
+                                                payload<K::stock>(output));
+      if (!mesh) return mesh.error();
+      return std::nullopt;
+    }
+    case K::revolve: {
+      const auto prepared = prepare_revolve(payload<K::revolve>(operation));
+      if (!prepared) return prepared.error();
+      return check_revolve_output(*prepared, payload<K::revolve>(output));
     }
     case K::profile:
       return check_profile_output(payload<K::profile>(operation), payload<K::profile>(output));

@@ -142,8 +142,11 @@ TEST(OperationBounds, Table) {
   rows.push_back({"plate_mesh with a hole too wide",
                   make_operation<K::plate_mesh>(Plate{40, 20, 5, Hole{19.9, false}}),
                   Failure::hole_bounds});
-  rows.push_back(
-      {"revolve, not served here", make_operation<K::revolve>(Section{}), Failure::unsupported});
+  rows.push_back({"revolve of no vertices", make_operation<K::revolve>(Section{}), Failure::bounds});
+  rows.push_back({"revolve", make_operation<K::revolve>(internal::job_section()), std::nullopt});
+  rows.push_back({"stock", make_operation<K::stock>(internal::job_stock_part()), std::nullopt});
+  rows.push_back({"stock without fillets",
+                  make_operation<K::stock>(StockPart{internal::job_stock(), {}}), Failure::bounds});
   rows.push_back({"profile_round with one fillet",
                   make_operation<K::profile_round>(internal::job_round_part()), std::nullopt});
   rows.push_back({"profile_round with 513 fillets", make_operation<K::profile_round>(with_fillets(513)),

@@ -281,12 +281,6 @@ std::string face_request(const FaceSection& face, std::string_view schema, std::
                      schema, index);
 }
 
-std::vector<std::string> reference(const std::string& requests, const std::string& name) {
-  const auto lines =
-      internal::run_reference_script(HV_TEST_DATA "/input_digest.py", name, requests);
-  EXPECT_TRUE(lines.has_value());
-  return lines.value_or(std::vector<std::string>{});
-}
 
 TEST(PocketDigests, InputDigestsAgreeWithTheReference) {
   const Stock fixture = internal::one_floor_stock();
@@ -303,7 +297,7 @@ TEST(PocketDigests, InputDigestsAgreeWithTheReference) {
     expected.push_back(platform::lower_hex(h.finish()));
     EXPECT_EQ(expected.back(), input_sha256(operation));
   }
-  EXPECT_EQ(reference(requests, "pocket_input.txt"), expected);
+  EXPECT_EQ(internal::input_digest_reference(requests, "pocket_input.txt"), expected);
   EXPECT_NE(expected[1], expected[2]);
 }
 
@@ -321,7 +315,8 @@ TEST(PocketDigests, CapDigestsAgreeWithTheReference) {
       expected.push_back(pocket_cap_digest(*section, i));
     }
   }
-  const std::vector<std::string> lines = reference(requests, "pocket_caps.txt");
+  const std::vector<std::string> lines =
+      internal::input_digest_reference(requests, "pocket_caps.txt");
   EXPECT_EQ(lines, expected);
   // The stock's digest of a face differs from the pocket's.
   EXPECT_NE(pocket_cap_digest(as_stock, 0), pocket_cap_digest(fixture.section, 0));
@@ -333,7 +328,7 @@ TEST(PocketDigests, ManySectionDigestAgreesWithTheReference) {
   const std::string request =
       fmt::format(R"({{"section":{{{}}},"schema":"{}"}})", section_fields(*section),
                   kProfileManySchema);
-  EXPECT_EQ(reference(request + "\n", "many_section.txt"),
+  EXPECT_EQ(internal::input_digest_reference(request + "\n", "many_section.txt"),
             std::vector<std::string>{section_sha256(*section, kProfileManySchema)});
 }
 

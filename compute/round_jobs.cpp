@@ -11,19 +11,23 @@
 
 namespace hv::compute {
 
-std::expected<ProfileSection, Failure> prepare_round_profile(const RoundPart& part) {
-  const std::vector<CornerFillet>& fillets = part.fillets;
-  if (fillets.empty() || fillets.size() > kMaxFillets) return std::unexpected(Failure::bounds);
+bool fillets_strictly_ordered(std::span<const CornerFillet> fillets) {
+  if (fillets.empty() || fillets.size() > kMaxFillets) return false;
   for (std::size_t i = 1; i < fillets.size(); ++i) {
     if (!(std::string_view(fillets[i - 1].wall_id) < std::string_view(fillets[i].wall_id))) {
-      return std::unexpected(Failure::bounds);
+      return false;
     }
   }
   for (const CornerFillet& fillet : fillets) {
     if (!(std::string_view(fillet.corner.walls[0]) < std::string_view(fillet.corner.walls[1]))) {
-      return std::unexpected(Failure::bounds);
+      return false;
     }
   }
+  return true;
+}
+
+std::expected<ProfileSection, Failure> prepare_round_profile(const RoundPart& part) {
+  if (!fillets_strictly_ordered(part.fillets)) return std::unexpected(Failure::bounds);
   return build_round_profile(part);
 }
 

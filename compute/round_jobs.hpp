@@ -9,6 +9,7 @@
 #pragma once
 
 #include <expected>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +20,11 @@
 
 namespace hv::compute {
 
-// 1 to 512 fillets, their wall ids strictly ascending, each corner's walls strictly ascending,
-// then build_round_profile; any refusal is `bounds`.
+// 1 to 512 fillets, their wall ids strictly ascending and each corner's two walls strictly
+// ascending (byte order, a proper prefix first): the list rules of rounded-profile and stock jobs.
+[[nodiscard]] bool fillets_strictly_ordered(std::span<const CornerFillet> fillets);
+
+// fillets_strictly_ordered, then build_round_profile; any refusal is `bounds`.
 [[nodiscard]] std::expected<ProfileSection, Failure> prepare_round_profile(const RoundPart& part);
 
 // Rounds and meshes the request's profile without its ordering rules; no fillets, or any

@@ -51,6 +51,10 @@ std::string FileError::text() const {
       return "not a regular file";
     case FileFault::too_large:
       return "file too large";
+    case FileFault::short_read:
+      return "failed to fill whole buffer";
+    case FileFault::too_many_temporary:
+      return "too many temporary files exist";
   }
   return "file error";
 }
@@ -344,6 +348,19 @@ std::expected<void, FileError> replace_file_synced(const std::string& folder,
     return written;
   }
   return sync_fd(*dir);
+}
+
+std::string temporary_root() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp != nullptr && tmp[0] == '/') return tmp;
+  return "/tmp";
+}
+
+std::expected<std::string, FileError> make_temporary_folder(const std::string& parent,
+                                                            std::string_view prefix) {
+  std::string path = join_path(parent, fmt::format("{}XXXXXX", prefix));
+  if (::mkdtemp(path.data()) == nullptr) return last_error();
+  return path;
 }
 
 std::string join_path(std::string_view folder, std::string_view name) {

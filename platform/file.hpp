@@ -49,12 +49,15 @@ enum class FileFault : std::uint8_t {
   system,       // a call failed; `error` holds its errno
   not_regular,  // the name is a folder, FIFO, device or socket where a regular file belongs
   too_large,    // a bounded read found more bytes than its limit
+  short_read,   // a read of an exact count met the end of the file first
+  too_many_temporary,  // every random name tried for a staged file already existed
 };
 
 struct FileError {
   FileFault fault = FileFault::system;
   int error = 0;  // errno, for FileFault::system
-  // "entity not found" and the other error words, "not a regular file" or "file too large".
+  // "entity not found" and the other error words, "not a regular file", "file too large",
+  // "failed to fill whole buffer" or "too many temporary files exist".
   [[nodiscard]] std::string text() const;
   friend bool operator==(const FileError&, const FileError&) = default;
 };
@@ -162,6 +165,13 @@ struct RegularFile {
 [[nodiscard]] std::expected<void, FileError> replace_file_synced(const std::string& folder,
                                                                  std::string_view name,
                                                                  std::string_view bytes);
+
+// The folder for temporary files and folders: TMPDIR when it is an absolute path, else /tmp.
+[[nodiscard]] std::string temporary_root();
+
+// A new folder (mode 0700) named `prefix` and six random characters inside `parent`.
+[[nodiscard]] std::expected<std::string, FileError> make_temporary_folder(
+    const std::string& parent, std::string_view prefix);
 
 // `folder` + "/" + `name` (no separator is doubled when `folder` ends with "/").
 [[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);

@@ -82,6 +82,9 @@ class JsonReader {
     // same records and refusals as the held reading, which a refusal falls back to); off, every
     // tagged object is read as held content.
     bool one_pass_when_tag_first = true;
+    // Where a signed integer is expected, the text "-0" reads as 0 instead of being refused as a
+    // floating point number (part files, whose exact rewrite then tells the form apart).
+    bool minus_zero_is_signed = false;
   };
   void set_settings(Settings settings) noexcept { settings_ = settings; }
   [[nodiscard]] const Settings& settings() const noexcept { return settings_; }

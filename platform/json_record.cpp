@@ -358,6 +358,7 @@ ContentView ContentSource::take_view() {
     v.tape = &tape_;
     v.node = cur_;
     v.null_is_unit_value = view_.null_is_unit_value;
+    v.minus_zero_is_signed = view_.minus_zero_is_signed;
   }
   cur_ = tape_.nodes[cur_].end;
   return v;
@@ -569,6 +570,13 @@ std::expected<JsonValue, std::string> JsonContent::to_value() const {
   std::string error;
   if (!internal::view_to_value(view_, out, error)) return std::unexpected(std::move(error));
   return out;
+}
+
+bool refuse_json_type(JsonReader& reader, std::string_view expected) {
+  internal::StreamSource s(reader);
+  JsonReader::Next next = JsonReader::Next::null;
+  if (!s.peek(next)) return false;
+  return s.invalid_type(next, expected);
 }
 
 }  // namespace hv::platform

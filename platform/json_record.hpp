@@ -66,6 +66,11 @@
 //                                                 "variant index 0 <= i < N").
 //   via<T, W>(to_wire, from_wire)     read and written as the type W: to_wire(const T&) -> W,
 //                                     from_wire(W&&) -> std::expected<T, std::string>.
+//   pull_reader<T>(read, write)       read by a function of its own on the pull reader:
+//                                     read(JsonReader&, T&) -> bool leaves its refusal in the
+//                                     reader; write(JsonWriter&, const T&). In held content the
+//                                     value is written compact and read the same way from that
+//                                     text (the refusal is then the message alone).
 // Variants (for tagged and external):
 //   variant<P>(wire_name)                       the payload P with its own shape (a record or a
 //                                               tagged shape inside `tagged`; any type inside
@@ -140,7 +145,8 @@ struct ContentView {
   std::uint32_t first_element = 0;
   std::uint8_t skipped = 0;
   std::array<std::uint32_t, 4> skip{};
-  bool null_is_unit_value = false;  // the reader setting of the text it came from
+  bool null_is_unit_value = false;    // the reader settings of the text it came from
+  bool minus_zero_is_signed = false;
 };
 }  // namespace internal
 
@@ -357,6 +363,18 @@ template <class T, class W, class To, class From>
   return Via<T, W, To, From>{to_wire, from_wire};
 }
 
+template <class T>
+struct PullReader {
+  using Type = T;
+  bool (*read)(JsonReader&, T&);
+  void (*write)(JsonWriter&, const T&);
+};
+template <class T>
+[[nodiscard]] constexpr PullReader<T> pull_reader(bool (*read)(JsonReader&, T&),
+                                                  void (*write)(JsonWriter&, const T&)) {
+  return PullReader<T>{read, write};
+}
+
 }  // namespace json
 
 // Reads one whole JSON text as a T: the strict reading rules, then only white space may follow.
@@ -372,6 +390,11 @@ template <class T>
 // Reads one T at the reader's position; on failure the reader holds the refusal.
 template <class T>
 [[nodiscard]] bool read_json_at(JsonReader& reader, T& out);
+
+// Refuses the value at the reader's position as one of the wrong type, "invalid type: {},
+// expected {}" with what stands there named as every refusal of this layer names it, and
+// `expected`; for the readers of their own (`pull_reader`). Always returns false.
+bool refuse_json_type(JsonReader& reader, std::string_view expected);
 
 // Reads a T from held content (a tagged object's members without its tag) or from a generic
 // value, by the rules of held content; the refusal is the message alone.

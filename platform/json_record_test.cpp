@@ -315,6 +315,46 @@ constexpr auto json_shape(std::type_identity<Choice>) {
                         unit_variant("none"));
 }
 
+// A list read by its own function: at most two names, refused as soon as a third has been read.
+struct Crew {
+  std::vector<std::string> names;
+  friend bool operator==(const Crew&, const Crew&) = default;
+};
+bool read_crew(JsonReader& r, Crew& out) {
+  JsonReader::Next next = JsonReader::Next::null;
+  if (!r.peek(next)) return false;
+  if (next != JsonReader::Next::array) return refuse_json_type(r, "a crew of at most 2");
+  if (!r.begin_array()) return false;
+  for (;;) {
+    bool more = false;
+    if (!r.next_element(more)) return false;
+    if (!more) return true;
+    if (!read_json_at(r, out.names.emplace_back())) return false;
+    if (out.names.size() > 2) return r.fail("more than 2 names");
+  }
+}
+void write_crew(JsonWriter& w, const Crew& crew) { write_json(w, crew.names); }
+constexpr auto json_shape(std::type_identity<Crew>) {
+  return json::pull_reader<Crew>(&read_crew, &write_crew);
+}
+
+struct Boat {
+  std::string name;
+  Crew crew;
+  friend bool operator==(const Boat&, const Boat&) = default;
+};
+constexpr auto json_shape(std::type_identity<Boat>) {
+  using namespace json;
+  return record<Boat>("Boat", field("name", &Boat::name), field("crew", &Boat::crew));
+}
+
+// Boats inside a tagged record are read from held content.
+using Vessel = std::variant<Boat, std::monostate>;
+constexpr auto json_shape(std::type_identity<Vessel>) {
+  using namespace json;
+  return tagged<Vessel>("Vessel", "kind", variant<Boat>("boat"), unit_variant("none"));
+}
+
 }  // namespace hv::platform::records
 
 namespace hv::platform {
@@ -1004,6 +1044,72 @@ TEST(JsonRecord, EveryPrefixOfAJobIsRefused) {
     const auto result = read_json<Job>(std::string_view(text).substr(0, n));
     ASSERT_FALSE(result.has_value());
   }
+}
+
+// A value with a reader of its own is read straight from the text where the reader stands, and
+// from held content through a compact text of its own; both ways give the same values and
+// messages, and the writers write it in place.
+TEST(JsonRecord, PullReaderValuesStraightAndHeld) {
+  struct Case {
+    const char* doc;
+    std::string straight;  // refusal<Boat>
+    std::string held;      // refusal<Vessel> of the same boat with "kind" last
+  };
+  const Case cases[] = {
+      {R"({"name":"a","crew":["x","y"]})", "read", "read"},
+      {R"({"name":"a","crew":[]})", "read", "read"},
+      {R"({"name":"a","crew":["x","y","z"]})", "more than 2 names at line 1 column 31",
+       "more than 2 names"},
+      {R"({"name":"a","crew":{"x":1}})",
+       "invalid type: map, expected a crew of at most 2 at line 1 column 19",
+       "invalid type: map, expected a crew of at most 2"},
+      {R"({"name":"a","crew":"x"})",
+       "invalid type: string \"x\", expected a crew of at most 2 at line 1 column 22",
+       "invalid type: string \"x\", expected a crew of at most 2"},
+      {R"({"name":"a","crew":["x",5]})",
+       "invalid type: integer `5`, expected a string at line 1 column 25",
+       "invalid type: integer `5`, expected a string"},
+      {R"({"name":"a"})", "missing field `crew` at line 1 column 12", "missing field `crew`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.doc);
+    EXPECT_EQ(refusal<Boat>(c.doc), c.straight);
+    std::string vessel(c.doc);
+    vessel.insert(vessel.size() - 1, R"(,"kind":"boat")");
+    const std::string held = refusal<Vessel>(vessel);
+    EXPECT_EQ(held, c.held == "read" ? "read" : c.held + " " + at_end(vessel));
+  }
+  const Boat boat{"a", {{"x", "y"}}};
+  EXPECT_EQ(write_json_compact(boat), R"({"name":"a","crew":["x","y"]})");
+  EXPECT_EQ(*read_json<Vessel>(R"({"crew":["x","y"],"name":"a","kind":"boat"})"), Vessel(boat));
+  EXPECT_EQ(write_json_compact(Vessel(boat)), R"({"kind":"boat","name":"a","crew":["x","y"]})");
+}
+
+// Under `minus_zero_is_signed` the text -0 reads as 0 where a signed integer is expected, straight
+// and in held content; every other float form, and -0 for an unsigned field, is still refused.
+TEST(JsonRecord, MinusZeroReadsAsSignedZeroOnlyWhenAsked) {
+  JsonReader::Settings signed_zero;
+  signed_zero.minus_zero_is_signed = true;
+  const auto read = [&](std::string_view doc, bool setting) -> std::string {
+    const auto r = setting ? read_json<Relation>(doc, signed_zero) : read_json<Relation>(doc);
+    if (!r) return r.error().text();
+    return std::to_string(std::get<Offset>(*r).distance_nm);
+  };
+  const std::string first = R"({"kind":"offset","a":"p","b":"q","axis":"x","distance_nm":)";
+  const std::string last = R"({"a":"p","b":"q","axis":"x","distance_nm":-0,"kind":"offset"})";
+  EXPECT_EQ(read(first + "-0}", true), "0");
+  EXPECT_EQ(read(last, true), "0");
+  EXPECT_EQ(read(first + "-0}", false),
+            "invalid type: floating point `-0.0`, expected i64 at line 1 column 61");
+  EXPECT_EQ(read(last, false),
+            "invalid type: floating point `-0.0`, expected i64 " + at_end(last));
+  EXPECT_EQ(read(first + "-0.0}", true),
+            "invalid type: floating point `-0.0`, expected i64 at line 1 column 63");
+  EXPECT_EQ(read(first + "-0e0}", true),
+            "invalid type: floating point `-0.0`, expected i64 at line 1 column 63");
+  EXPECT_EQ(read_json<std::uint64_t>("-0", signed_zero).error().text(),
+            "invalid type: floating point `-0.0`, expected u64 at line 1 column 2");
+  EXPECT_EQ(*read_json<std::int32_t>("  -0 ", signed_zero), 0);
 }
 
 }  // namespace

@@ -49,13 +49,9 @@ std::string state_digest(const Legacy& legacy) {
 
 std::expected<std::string, ProjectError> publication_digest(
     std::string_view path, std::string_view text, const std::optional<std::string>& other) {
-  for (std::size_t at = 0; at < path.size();) {
-    const platform::DecodedChar c = platform::decode_utf8_at(path, at);
-    if (!c.valid) {
-      return std::unexpected(
-          ProjectError::InvalidJson{{"path contains invalid UTF-8 characters", 0, 0}});
-    }
-    at += c.length;
+  if (!platform::is_valid_utf8(path)) {
+    return std::unexpected(
+        ProjectError::InvalidJson{{"path contains invalid UTF-8 characters", 0, 0}});
   }
   return project_digest(DigestKind::publication,
                         std::tuple<std::string, std::string, std::optional<std::string>>(

@@ -23,13 +23,6 @@ std::unexpected<ProjectError> refused(const char* message) {
   return std::unexpected(invalid_error(message));
 }
 
-// The folder for the temporary files: TMPDIR when it is absolute, else /tmp.
-std::string temp_folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  if (tmp != nullptr && tmp[0] == '/') return tmp;
-  return "/tmp";
-}
-
 std::string parent_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == 0 ? "/" : path.substr(0, slash);
@@ -65,7 +58,7 @@ std::expected<std::string, ProjectError> run_git(const std::string& folder, cons
                                                  std::string_view input, const GitLimits& limits) {
   if (input.size() > kGitTransferBudget) return refused("Git input exceeds transfer budget");
 
-  const std::string temp = temp_folder();
+  const std::string temp = platform::temporary_root();
   auto in = platform::anonymous_file(temp);
   if (!in) return std::unexpected(io_error(in.error()));
   if (auto w = platform::write_all(*in, input); !w) return std::unexpected(io_error(w.error()));

@@ -42,35 +42,13 @@ const std::string kRefused = "Git operation refused or failed";
 const std::string kPushRefused = "Git push refused \u2014 check for concurrent or divergent history";
 const std::string kBadHistory = "invalid or excessive Git history";
 
-void spit(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using internal::plain_git;
+using internal::PlainRun;
+using internal::spit;
 
 template <class T>
 std::string message(const std::expected<T, ProjectError>& result) {
   return result ? "ok" : result.error().message();
-}
-
-// The test's own Git, started directly with this process's environment: what a person at the
-// machine would run.
-struct PlainRun {
-  platform::ExitStatus status;
-  std::string output;
-};
-
-PlainRun plain_git(const std::vector<std::string>& args, const std::string& input = "") {
-  platform::ChildCommand command;
-  command.program = "/usr/bin/git";
-  command.arguments = args;
-  command.input = platform::StreamMode::pipe;
-  command.output = platform::StreamMode::pipe;
-  platform::RunOptions options;
-  options.input = input;
-  options.output_cap = std::size_t{1} << 28;
-  options.deadline = std::chrono::steady_clock::now() + 120s;
-  auto run = platform::run_child(command, options);
-  if (!run) return {{true, -1}, ""};
-  return {run->status, std::move(run->output)};
 }
 
 // A fast-import stream of `count` commits on the branch, each adding one file.
@@ -88,73 +66,14 @@ std::string commit_stream(int count, std::string_view tag = "c") {
   return s;
 }
 
-// Aborts a helper set-up that cannot go on (a test binary that cannot start itself).
-#define HV_CHECK_HELPER(cond)                                  \
-  do {                                                         \
-    if (!(cond)) {                                             \
-      ADD_FAILURE() << "helper set-up failed: " #cond;         \
-      std::abort();                                            \
-    }                                                          \
-  } while (false)
-
-// A private folder for the repositories and a private TMPDIR, which must be empty afterwards.
-// Every repository a test registers must pass `git fsck --strict` when the test ends.
-class ExchangeRepository : public ::testing::Test {
+class ExchangeRepository : public internal::ExchangeFolderTest {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    root_ = fs::temp_directory_path() / fmt::format("hv-exchange-{:08x}{:08x}", random(), random());
-    fs::create_directories(root_ / "tmp");
-    root_ = fs::canonical(root_);
-    remember("HALVERMOSS_GIT");
-    remember("TMPDIR");
-    ::unsetenv("HALVERMOSS_GIT");
-    ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-  }
-
-  void TearDown() override {
-    for (const fs::path& repo : checked_) {
-      const PlainRun fsck = plain_git({"-C", repo.string(), "fsck", "--strict"});
-      EXPECT_TRUE(fsck.status.success()) << "git fsck --strict in " << repo;
-    }
-    EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "a temporary file was left behind";
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  void remember(const char* name) { saved_.remember(name); }
-
-  // Creates a repository at `name` (relative names inside the root) and registers it for the
-  // final fsck.
-  Repository make(const fs::path& name) {
-    const fs::path path = name.is_absolute() ? name : root_ / name;
-    auto repo = Repository::create(path.string());
-    HV_CHECK_HELPER(repo.has_value());
-    checked_.push_back(path);
-    return std::move(*repo);
-  }
-
   // A repository holding `count` commits.
   Repository filled(const fs::path& name, int count = 3, std::string_view tag = "c") {
     Repository repo = make(name);
     const auto tip = repo.fast_import(commit_stream(count, tag));
     EXPECT_TRUE(tip.has_value()) << tip.error().message();
     return repo;
-  }
-
-  // Starts this test binary again, running only `test` with the extra environment.
-  static platform::Child helper(const std::string& test, const std::vector<std::string>& env) {
-    const auto self = platform::own_executable_path();
-    HV_CHECK_HELPER(self.has_value());
-    auto environment = platform::own_environment();
-    environment.insert(environment.end(), env.begin(), env.end());
-    platform::ChildCommand command;
-    command.program = *self;
-    command.arguments = {"--gtest_filter=" + test};
-    command.environment = environment;
-    auto child = platform::Child::start(command);
-    HV_CHECK_HELPER(child.has_value());
-    return std::move(*child);
   }
 
   // Files named PWNED anywhere under the root or in the working folder.
@@ -166,10 +85,6 @@ class ExchangeRepository : public ::testing::Test {
     if (fs::exists("PWNED")) found.emplace_back("./PWNED");
     return found;
   }
-
-  fs::path root_;
-  std::vector<fs::path> checked_;
-  internal::SavedEnvironment saved_;
 };
 
 TEST_F(ExchangeRepository, CreateWritesTheFixedFiles) {

@@ -7,6 +7,7 @@
 #include "curves/identifier.hpp"
 #include "platform/check.hpp"
 #include "project/assignments.hpp"
+#include "project/collection_steps.hpp"
 #include "project/digest.hpp"
 #include "project/journal.hpp"
 #include "project/validation.hpp"
@@ -164,8 +165,7 @@ std::expected<Review, ProjectError> review(const State& state, std::string_view 
   if (!conflicts.empty()) return fail(ProjectError::Divergent{std::move(conflicts)});
   if (differences.empty()) return std::unexpected(invalid_error("no proposed changes"));
 
-  std::set<std::string> changed;
-  for (const Difference& d : differences) changed.insert(d.id);
+  const std::set<std::string> changed = collect_texts(differences, &Difference::id);
 
   Review out;
   if (std::holds_alternative<Action::Restore>(action)) {
@@ -207,16 +207,13 @@ std::expected<Review, ProjectError> review(const State& state, std::string_view 
                                       std::move(contributors)));
   }
 
-  std::set<std::string> all_ids;
-  for (const Component& c : merged.components) all_ids.insert(c.id);
+  const std::set<std::string> all_ids = collect_texts(merged.components, &Component::id);
   auto proposed_interfaces = interfaces_for_parts(merged, all_ids);
   if (!proposed_interfaces) return std::unexpected(std::move(proposed_interfaces.error()));
-  std::set<std::string> checked_pins;
-  std::set<std::string> checked_plates;
-  for (const Interface& i : *proposed_interfaces) {
-    checked_pins.insert(i.fit.pin);
-    checked_plates.insert(i.fit.plate);
-  }
+  const std::set<std::string> checked_pins =
+      collect_texts(*proposed_interfaces, [](const Interface& i) -> const std::string& { return i.fit.pin; });
+  const std::set<std::string> checked_plates =
+      collect_texts(*proposed_interfaces, [](const Interface& i) -> const std::string& { return i.fit.plate; });
   for (const Difference& d : differences) {
     add_unchecked(d, checked_pins, checked_plates, out.unchecked);
   }

@@ -9,6 +9,7 @@
 #include "compute/job_validation.hpp"
 #include "compute/plate.hpp"
 #include "curves/identifier.hpp"
+#include "project/collection_steps.hpp"
 #include "project/internal/walks.hpp"
 
 namespace hv::project {
@@ -140,29 +141,21 @@ std::expected<Interface, ProjectError> check_fit(const Fit& fit, const ShapesByI
 
 std::expected<std::vector<Interface>, ProjectError> interfaces_for_parts(
     const Model& model, const std::set<std::string>& parts) {
-  std::vector<Interface> out;
-  if (parts.empty()) return out;
-  std::vector<const Fit*> touching;
+  if (parts.empty()) return std::vector<Interface>{};
+  // Only the ends of the fits that touch the parts are looked up: a small assignment of a large
+  // model resolves its few fits without indexing every component.
   std::set<std::string_view> ends;
   for (const auto& fit : model.fits) {
     if (!parts.contains(fit.pin) && !parts.contains(fit.plate)) continue;
-    touching.push_back(&fit);
     ends.insert(fit.pin);
     ends.insert(fit.plate);
   }
-  if (touching.empty()) return out;
-  // Only the fits' ends are looked up: a small assignment of a large model resolves its few
-  // fits without indexing every component.
+  if (ends.empty()) return std::vector<Interface>{};
   ShapesById shapes;
   for (const auto& c : model.components) {
     if (ends.contains(c.id)) shapes.emplace(c.id, &c.shape);
   }
-  for (const Fit* fit : touching) {
-    auto resolved = check_fit(*fit, shapes);
-    if (!resolved) return std::unexpected(resolved.error());
-    out.push_back(std::move(*resolved));
-  }
-  return out;
+  return fit_interfaces(model.fits, parts, shapes);
 }
 
 std::expected<std::set<std::string>, ProjectError> assignment_scope(

@@ -13,6 +13,8 @@
 #include "compute/job_validation.hpp"
 #include "compute/profile_many.hpp"
 #include "compute/profile_section.hpp"
+#include "compute/revolve_mesh.hpp"
+#include "compute/stock_rounding.hpp"
 #include "compute/profile_v2_steps.hpp"
 #include "compute/round_jobs.hpp"
 #include "compute/sketch_solve.hpp"
@@ -36,6 +38,22 @@ inline std::optional<Output> right_output(const Operation& operation) {
       auto output = right_pocket_output(std::get<Stock>(operation));
       if (!output) return std::nullopt;
       return make_output<K::pocket>(std::move(*output));
+    }
+    case K::stock: {
+      const auto section = run_stock(std::get<StockPart>(operation));
+      if (!section) return std::nullopt;
+      auto caps = cgal_pocket_caps(*section);
+      if (!caps) return std::nullopt;
+      auto output = build_pocket_output(*section, std::move(*caps));
+      if (!output) return std::nullopt;
+      return make_output<K::stock>(std::move(*output));
+    }
+    case K::revolve: {
+      const auto prepared = prepare_revolve(std::get<Section>(operation));
+      if (!prepared) return std::nullopt;
+      auto mesh = revolve_mesh(*prepared);
+      if (!mesh) return std::nullopt;
+      return make_output<K::revolve>(std::move(*mesh));
     }
     case K::profile: {
       auto extrusion = capped_extrusion(build_profile(std::get<Profile>(operation)));

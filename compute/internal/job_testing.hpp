@@ -12,6 +12,7 @@
 #include "compute/internal/profile_testing.hpp"
 #include "compute/internal/sketch_testing.hpp"
 #include "compute/job.hpp"
+#include "compute/revolve.hpp"
 #include "compute/stock.hpp"
 
 namespace hv::compute::internal {
@@ -50,6 +51,17 @@ inline Stock job_stock() {
           {Cut{"k", boundary(circle("c", {500000, 500000}, 200000)), Limit::FromTop{100000}}}};
 }
 
+// The same plate with its lower right outline corner rounded by 0.1 mm.
+inline StockPart job_stock_part() {
+  return {job_stock(), {CornerFillet{Corner{{"o0", "o1"}, Role::Outline, Sense::Convex}, "f",
+                                     100000}}};
+}
+
+// A ring of 4 mm outer and 2 mm inner diameter, 2 mm high.
+inline Section job_section() {
+  return {{{2000000, 0, "a"}, {4000000, 0, "b"}, {4000000, 2000000, "c"}, {2000000, 2000000, "d"}}};
+}
+
 // The 10 mm square with its lower right corner rounded by 1 mm and a circular hole.
 inline RoundPart job_round_part() {
   return {square_profile({boundary(circle("c", {5 * kMm, 5 * kMm}, 2 * kMm))}),
@@ -74,7 +86,9 @@ inline Operation::Preview job_preview() {
 // One valid operation of each kind whose checks are served, in kind order.
 inline std::vector<Operation> job_operations() {
   return {make_operation<OperationKind::pocket>(job_stock()),
+          make_operation<OperationKind::stock>(job_stock_part()),
           make_operation<OperationKind::profile>(job_profile()),
+          make_operation<OperationKind::revolve>(job_section()),
           make_operation<OperationKind::profile_v2>(job_profile_v2()),
           make_operation<OperationKind::profile_many>(job_profile_many()),
           make_operation<OperationKind::profile_round>(job_round_part()),

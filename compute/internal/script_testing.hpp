@@ -43,4 +43,13 @@ inline std::optional<std::vector<std::string>> run_reference_script(
   return lines;
 }
 
+// The lines testdata/input_digest.py prints for the requests (one JSON request a line); a script
+// that cannot run fails the calling test and gives no lines.
+inline std::vector<std::string> input_digest_reference(const std::string& requests,
+                                                       const std::string& request_name) {
+  auto lines = run_reference_script(HV_TEST_DATA "/input_digest.py", request_name, requests);
+  EXPECT_TRUE(lines.has_value());
+  return lines.value_or(std::vector<std::string>{});
+}
+
 }  // namespace hv::compute::internal

@@ -10,8 +10,8 @@ Reads one JSON request per line on standard input and prints one line per reques
                                             the cap digest of face section I, SECTION holding
                                             also "z", "facing" (0 up, 1 down) and "cut" (the
                                             floor's cut id, or null for the top and bottom)
-OPERATION is the operation's JSON object with its "kind"; the kinds pocket, profile, profile_v2,
-profile_many, profile_round, sketch, extrude and preview are known.
+OPERATION is the operation's JSON object with its "kind"; the kinds pocket, stock, profile,
+profile_v2, profile_many, profile_round, revolve, sketch, extrude and preview are known.
 """
 import hashlib
 import json
@@ -184,6 +184,15 @@ def operation(op):
         return curve_prism(op["boundary"])
     if kind == "pocket":
         return stock_profile(op, "xy-pocket-nm-v1") + pocket_limits(op["cuts"])
+    if kind == "stock":
+        s = op["stock"]
+        out = b"hv1/stock/" + b"xy-stock-nm-v1" + stock_profile(s, "xy-pocket-nm-v1")
+        return out + pocket_limits(s["cuts"]) + fillets(op["fillets"])
+    if kind == "revolve":
+        out = b"hv1/revolve/" + b"dz-revolve-nm-v1" + u64(CHORD) + u64(len(op["vertices"]))
+        for v in op["vertices"]:
+            out += i64(v["diameter_nm"]) + i64(v["z_nm"]) + ident(v["edge_id"])
+        return out
     if kind == "profile":
         return profile_v1(op)
     if kind == "profile_v2":

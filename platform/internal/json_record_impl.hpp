@@ -100,6 +100,7 @@ class StreamSource {
   [[nodiscard]] bool member_value(Map&) { return r_.begin_member_value(); }
   [[nodiscard]] bool skip() { return r_.skip_value(); }
   [[nodiscard]] bool generic(JsonValue& out) { return read_json_value(r_, out); }
+  [[nodiscard]] bool minus_zero_is_signed() const { return r_.settings().minus_zero_is_signed; }
 
  private:
   JsonReader& r_;
@@ -182,6 +183,8 @@ class ContentSource {
     return true;
   }
   [[nodiscard]] bool generic(JsonValue& out);
+  [[nodiscard]] bool minus_zero_is_signed() const { return view_.minus_zero_is_signed; }
+  [[nodiscard]] const ContentView& view() const { return view_; }
 
   // The view of the value at the cursor (the root view when the cursor stands on it); moves the
   // cursor past the value.
@@ -248,6 +251,7 @@ class DirectSource {
   [[nodiscard]] bool member_value(Map&) { return r_.begin_member_value(); }
   [[nodiscard]] bool skip() { return r_.skip_value(); }
   [[nodiscard]] bool generic(JsonValue&) { return false; }
+  [[nodiscard]] bool minus_zero_is_signed() const { return r_.settings().minus_zero_is_signed; }
 
  private:
   JsonReader& r_;
@@ -288,11 +292,16 @@ template <class T, class W, class To, class From>
 struct ShapeKind<json::Via<T, W, To, From>> {
   static constexpr int value = 5;
 };
+template <class T>
+struct ShapeKind<json::PullReader<T>> {
+  static constexpr int value = 6;
+};
 inline constexpr int kRecordShape = 1;
 inline constexpr int kTaggedShape = 2;
 inline constexpr int kExternalShape = 3;
 inline constexpr int kUnitEnumShape = 4;
 inline constexpr int kViaShape = 5;
+inline constexpr int kPullShape = 6;
 
 template <class T>
 constexpr int shape_kind() {
@@ -459,6 +468,12 @@ bool read_integer(Src& s, T& out) {
         return true;
       }
     case JsonNumber::Form::floating:
+      if constexpr (std::is_signed_v<T>) {
+        if (n.text == "-0" && s.minus_zero_is_signed()) {
+          out = 0;
+          return true;
+        }
+      }
       break;
   }
   return s.fail(invalid_type_text(describe_number(n), integer_name<T>()));
@@ -969,6 +984,7 @@ bool read_tagged(StreamSource& s, T& out, const Shape& shape) {
   ContentView view;
   view.tape = &tape;
   view.null_is_unit_value = r.settings().null_is_unit_value;
+  view.minus_zero_is_signed = r.settings().minus_zero_is_signed;
   if (!read_tagged_payload(view, error, out, shape, index)) {
     if (top_level && r.settings().unplaced_held_refusals) return r.fail_unplaced(std::move(error));
     return r.fail(std::move(error));
@@ -1026,6 +1042,7 @@ bool read_captured(DirectSource& s, T& out) {
   if (!capture_value(s.reader(), tape)) return false;
   ContentView view;
   view.tape = &tape;
+  view.minus_zero_is_signed = s.minus_zero_is_signed();
   std::string error;
   ContentSource cs(view, error);
   return read_value(cs, out);
@@ -1037,6 +1054,23 @@ bool read_shaped(Src& s, T& out) {
   constexpr int kind = shape_kind<T>();
   if constexpr (std::is_same_v<Src, DirectSource> && kind != kRecordShape && kind != kViaShape) {
     return read_captured(s, out);
+  } else if constexpr (kind == kPullShape) {
+    if constexpr (std::is_same_v<Src, StreamSource>) {
+      return shape.read(s.reader(), out);
+    } else {
+      JsonValue held;
+      if (!s.generic(held)) return false;
+      JsonWriter w(JsonWriter::Style::compact);
+      write_json_value(w, held);
+      const std::string text = w.take();
+      JsonReader r(text);
+      JsonReader::Settings settings;
+      settings.null_is_unit_value = s.view().null_is_unit_value;
+      settings.minus_zero_is_signed = s.view().minus_zero_is_signed;
+      r.set_settings(settings);
+      if (!shape.read(r, out) || !r.finish()) return s.fail(r.error().message);
+      return true;
+    }
   } else if constexpr (kind == kRecordShape) {
     return read_fields(s, out, shape.fields, TypeName{"struct ", {}, shape.name}, shape.check_fn,
                        shape.accept_unknown);
@@ -1204,6 +1238,8 @@ void write_shaped(JsonWriter& w, const T& value) {
     w.string(shape.names[index]);
   } else if constexpr (kind == kViaShape) {
     write_value(w, shape.to_wire(value));
+  } else if constexpr (kind == kPullShape) {
+    shape.write(w, value);
   }
 }
 
