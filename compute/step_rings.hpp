@@ -20,24 +20,59 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "compute/corner_rounding.hpp"
+#include "compute/curve_prism.hpp"
+#include "compute/planar_loft.hpp"
+#include "compute/pocket_plan.hpp"
 #include "compute/point.hpp"
 #include "compute/profile.hpp"
+#include "compute/profile_error.hpp"
+#include "compute/revolve_mesh.hpp"
+#include "compute/stock_rounding.hpp"
 #include "curves/decimal.hpp"
 #include "curves/resolved_format.hpp"
 
 namespace hv::compute {
 
+// The inner failure a StepError passes on: a section check (15), a rounding refusal (0 to 13),
+// a profile validation (23), a pocket plan (27), a rounded pocket (28), an unresolved curve
+// boundary (18), the failing arc wall of an arc table (17) or a loft check (24).
+using StepErrorDetail = std::variant<std::monostate, SectionError, CornerError, ProfileError,
+                                     PocketError, RoundedPocketError, CurvePrismError,
+                                     std::string, LoftError>;
+
 // The numbered failure of the STEP writers and their checks; `id` is the wall, edge or cut id
-// of the kinds that carry one, else empty.
+// of the kinds that carry one, else empty; `detail` the inner failure of the kinds that pass
+// one on.
 struct StepError {
-  static constexpr std::uint8_t kCheckValue = 16;   // an arc's check value below 10
-  static constexpr std::uint8_t kMissingArc = 25;   // an arc wall not in the arc table
-  static constexpr std::uint8_t kShortSpan = 31;    // a span shorter than 10 nm
+  static constexpr std::uint8_t kNoStepForm = 14;      // the operation kind has no solid
+  static constexpr std::uint8_t kSection = 15;         // the section check refused
+  static constexpr std::uint8_t kCheckValue = 16;      // an arc's check value below 10
+  static constexpr std::uint8_t kRadiusTooSmall = 16;  // a turned radius below 20 half-nm
+  static constexpr std::uint8_t kArcTable = 17;        // a curve boundary's arc table failed
+  static constexpr std::uint8_t kUnresolved = 18;      // a curve boundary did not resolve
+  static constexpr std::uint8_t kExtremeSlope = 22;    // an edge too close to an axis direction
+  static constexpr std::uint8_t kInvalidProfile = 23;  // the profile failed validation
+  static constexpr std::uint8_t kLoft = 24;            // the loft failed its checks
+  static constexpr std::uint8_t kForm = 25;            // count or form rules
+  static constexpr std::uint8_t kMissingArc = 25;      // an arc wall not in the arc table
+  static constexpr std::uint8_t kThin = 26;            // a depth below 10 nm
+  static constexpr std::uint8_t kPocket = 27;          // the pocket plan failed
+  static constexpr std::uint8_t kRoundedPocket = 28;   // the rounded pocket failed
+  static constexpr std::uint8_t kShallowCut = 29;      // a cut less than 10 nm deep
+  static constexpr std::uint8_t kThinFloor = 30;       // less than 10 nm beyond a cut's floor
+  static constexpr std::uint8_t kShortSpan = 31;       // a span shorter than 10 nm
+  StepError() = default;
+  StepError(std::uint8_t c, std::string i = {}, StepErrorDetail d = {})
+      : code(c), id(std::move(i)), detail(std::move(d)) {}
+
   std::uint8_t code = 0;
   std::string id;
+  StepErrorDetail detail;
   friend bool operator==(const StepError&, const StepError&) = default;
 };
 
@@ -78,6 +113,15 @@ struct NearPair {
   std::string first;
   std::string second;
   friend bool operator==(const NearPair&, const NearPair&) = default;
+};
+
+// A written solid: the text, the input digest in its header (lower-case hex) and the first pair
+// of walls closer than 10 nm, a warning only.
+struct StepExport {
+  std::string step;
+  std::string input_sha256;
+  std::optional<NearPair> near_pair;
+  friend bool operator==(const StepExport&, const StepExport&) = default;
 };
 
 // The ring of a polygon or circle contour at ring index `index` (0 the outline, k the k-th
