@@ -245,4 +245,15 @@ std::expected<std::string, ProjectError> publish(const std::string& folder,
   return replica->tip().text();
 }
 
+std::expected<PublicationPlan, ProjectError> prepare_publication(const std::string& folder,
+                                                                 ProjectStore& store) {
+  return prepare_publication(folder, [&store] { return store.load_locked(); });
+}
+
+std::expected<std::string, ProjectError> publish(const std::string& folder, ProjectStore& store,
+                                                 std::string_view confirmed,
+                                                 const PublishObserver& observer) {
+  return publish(folder, [&store] { return store.load_locked(); }, confirmed, observer);
+}
+
 }  // namespace hv::project

@@ -11,7 +11,7 @@
 // writes every revision with one fast-import into a temporary `Replica`, then pushes into the
 // target under its publication lock, checking the target's tip before and after.
 //
-// Errors (`ProjectError`): those of `Repository` and of the state source; `Journal::snapshots`'
+// Errors (`ProjectError`): those of `Repository` and of the project store (or state source); `Journal::snapshots`'
 // refusals; `InvalidJson` for a target path that is not valid UTF-8; `Io` when the replica's
 // folder cannot be made; `Invalid` "unsupported revision count" (none, or more than 1024) and
 // "history exceeds Git transfer budget" (a stream above 134,217,664 bytes); `StaleApproval` when
@@ -37,6 +37,7 @@
 #include "project/model.hpp"
 #include "project/project_file.hpp"
 #include "project/repository.hpp"
+#include "project/store.hpp"
 
 namespace hv::project {
 
@@ -141,7 +142,8 @@ class Replica {
 [[nodiscard]] std::expected<Replica, ProjectError> build_replica(
     std::span<const Revision> revisions);
 
-// Where the local project's state comes from: the project store's locked load.
+// Where the local project's state comes from: the project store's locked load, or for tests any
+// function that gives a state.
 using StateSource = std::function<std::expected<State, ProjectError>()>;
 
 // The steps of `publish`, told to its observer as each one completes.
@@ -166,6 +168,15 @@ using PublishObserver = std::function<void(PublishStep)>;
 // made now; the target's new tip.
 [[nodiscard]] std::expected<std::string, ProjectError> publish(const std::string& folder,
                                                                const StateSource& load,
+                                                               std::string_view confirmed,
+                                                               const PublishObserver& observer = {});
+
+// The same with the state from `store` (`ProjectStore::load_locked`: the project lock is held
+// only while the state is read).
+[[nodiscard]] std::expected<PublicationPlan, ProjectError> prepare_publication(
+    const std::string& folder, ProjectStore& store);
+[[nodiscard]] std::expected<std::string, ProjectError> publish(const std::string& folder,
+                                                               ProjectStore& store,
                                                                std::string_view confirmed,
                                                                const PublishObserver& observer = {});
 

@@ -212,6 +212,32 @@ TEST_F(Publish, TheSameHistoryGivesTheSameTipAnywhere) {
   EXPECT_EQ(replica->tip().text(), *tip_a);
 }
 
+TEST_F(Publish, FromAProjectFolder) {
+  State state = fixture_state();
+  ProjectStore store((root_ / "project").string());
+  ASSERT_TRUE(store.write_new(state).has_value());
+  const Repository target = make("target.git");
+  const auto plan = prepare_publication(target.path(), store);
+  ASSERT_TRUE(plan.has_value()) << plan.error().message();
+  EXPECT_EQ(plan->head, state.history.head.id);
+
+  // A local revision after the plan: the plan is stale, and the next one publishes it.
+  State newer = state;
+  advance(newer, "bob", Action::Restore{newer.history.head.id}, 6100);
+  ASSERT_TRUE(store.integrate(*newer.history.snapshots(), state.history.head.id).has_value());
+  EXPECT_EQ(message(publish(target.path(), store, plan->digest)), kStale);
+  EXPECT_FALSE(target.tip()->has_value());
+  const auto fresh = prepare_publication(target.path(), store);
+  ASSERT_TRUE(fresh.has_value());
+  const auto tip = publish(target.path(), store, fresh->digest);
+  ASSERT_TRUE(tip.has_value()) << tip.error().message();
+  EXPECT_EQ(*tip, build_replica(*newer.history.snapshots())->tip().text());
+
+  // A folder without a project.
+  ProjectStore missing((root_ / "none").string());
+  EXPECT_EQ(message(prepare_publication(target.path(), missing)), "project I/O: entity not found");
+}
+
 TEST(PublishSlots, SlotPathsDependOnTheIdAlone) {
   const std::vector<std::string> ids{"a", "A", "pin-1", "PIN-1", "plate.x_2", std::string(64, 'z')};
   std::string args = "slot";

@@ -1,0 +1,217 @@
+#include "worker/worker.hpp"
+
+#include <fmt/core.h>
+
+#include <utility>
+#include <variant>
+
+#include "compute/job_validation.hpp"
+#include "compute/plate_mesh.hpp"
+#include "compute/revolve_mesh.hpp"
+#include "compute/sketch_solve.hpp"
+#include "curves/identifier.hpp"
+#include "platform/file.hpp"
+
+namespace hv::worker {
+
+namespace {
+
+using compute::Failure;
+using compute::Job;
+using compute::Operation;
+using compute::OperationKind;
+using compute::Output;
+using K = OperationKind;
+
+constexpr std::string_view kEvaluator = "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu";
+
+// Writes the whole text to a descriptor that stays open; false on a write error.
+bool write_text(int fd, std::string_view text) {
+  platform::UniqueFd borrowed(fd);
+  const bool written = platform::write_all(borrowed, text).has_value();
+  (void)borrowed.release();
+  return written;
+}
+
+template <OperationKind Kind>
+const auto& payload(const Operation& operation) {
+  return std::get<static_cast<std::size_t>(Kind)>(operation);
+}
+
+// The evaluation of one operation; the families whose sections the worker caps are not served
+// yet.
+std::expected<Output, Failure> evaluate(const Operation& operation) {
+  switch (operation.kind()) {
+    case K::extrude: {
+      const auto& e = payload<K::extrude>(operation);
+      const double volume = (e.width_mm * e.height_mm) * e.depth_mm;
+      return compute::make_output<K::extrude>(
+          Output::Prism{{e.width_mm, e.height_mm, e.depth_mm}, volume});
+    }
+    case K::preview: {
+      const auto& p = payload<K::preview>(operation);
+      return compute::make_output<K::preview>(
+          Output::Preview{compute::run_preview(p.points_mm, p.rows)});
+    }
+    case K::sketch: {
+      auto solution = compute::solve_sketch(payload<K::sketch>(operation));
+      if (!solution) return std::unexpected(solution.error());
+      return compute::make_output<K::sketch>(std::move(*solution));
+    }
+    case K::revolve: {
+      const auto prepared = compute::prepare_revolve(payload<K::revolve>(operation));
+      if (!prepared) return std::unexpected(prepared.error());
+      auto mesh = compute::revolve_mesh(*prepared);
+      if (!mesh) return std::unexpected(Failure::compute);
+      return compute::make_output<K::revolve>(std::move(*mesh));
+    }
+    case K::plate_mesh: {
+      auto mesh = compute::run_plate_mesh(payload<K::plate_mesh>(operation));
+      if (!mesh) return std::unexpected(mesh.error());
+      return compute::make_output<K::plate_mesh>(std::move(*mesh));
+    }
+    default:
+      return std::unexpected(Failure::unsupported);
+  }
+}
+
+std::optional<Failure> job_failure(std::string_view worker_id, const Job& job, Output& output) {
+  if (const auto failure = compute::validate_job(job)) return failure;
+  const compute::Target& target = job.stamp.target;
+  if (target.worker != worker_id || target.evaluator != kEvaluator) return Failure::wrong_worker;
+  const OperationKind kind = job.operation.kind();
+  if (kind == K::plate || kind == K::fillet || target.backend != compute::Backend::cpu) {
+    return Failure::unsupported;
+  }
+  auto evaluated = evaluate(job.operation);
+  if (!evaluated) return evaluated.error();
+  if (const auto failure = compute::check_output(job.operation, *evaluated)) return failure;
+  output = std::move(*evaluated);
+  return std::nullopt;
+}
+
+// One command: its line, or its error text.
+std::expected<std::string, std::string> command(std::span<const std::string_view> args,
+                                                const Streams& streams) {
+  if (args.size() < 2) return std::unexpected(std::string(kUsage));
+  const std::string_view worker_id = args[0];
+  if (!curves::is_valid_id(worker_id)) return std::unexpected(std::string("invalid worker id"));
+  const std::string_view word = args[1];
+  if (word == "capabilities" && args.size() == 2) return capabilities_document(worker_id);
+  if (word == "run" && args.size() == 2) {
+    auto frame = read_frame(streams.in);
+    if (!frame) return std::unexpected(std::move(frame.error()));
+    const auto job = compute::read_job(*frame);
+    if (!job) return std::unexpected(job.error().text());
+    return compute::write_reply(run_job(worker_id, *job));
+  }
+  if (word == "example" && args.size() == 3) {
+    const auto backend = compute::backend_from_name(args[2]);
+    if (!backend) return std::unexpected(std::string("unknown backend"));
+    auto frame = read_frame(streams.in);
+    if (!frame) return std::unexpected(std::move(frame.error()));
+    auto operation = compute::read_operation(*frame);
+    if (!operation) return std::unexpected(operation.error().text());
+    compute::Target target{std::string(worker_id), std::string(kEvaluator), *backend};
+    const auto job = compute::build_job("fixture", 1, "sample", std::move(target),
+                                        std::move(*operation));
+    if (!job) return std::unexpected(std::string(compute::display_name(job.error())));
+    return compute::write_job(*job);
+  }
+  return std::unexpected(std::string(kUsage));
+}
+
+}  // namespace
+
+std::string_view evaluator_id() noexcept { return kEvaluator; }
+
+std::string capabilities_document(std::string_view worker_id) {
+  // The worker id passed the identifier rule, so it needs no escaping.
+  constexpr std::string_view kFamily = R"(,"units":"nm"})";
+  std::string out;
+  out += R"({"curve_prism":{"backends":["cpu"],"chord_nm":5000,)"
+         R"("measurement":"arc-prism-q384-atan192-v1","schema":"resolved-prism-half-nm-v1",)"
+         R"("units":"nm","xy_units":"half_nm"},)";
+  out += fmt::format(R"("evaluator":"{}",)", kEvaluator);
+  out += R"("extrude":{"backends":["cpu"],"precision":"f64"},)";
+  out += R"("plate_mesh":{"backends":["cpu"],"chord_nm":5000,"schema":"indexed-pm-v1"},)";
+  const auto family = [&out, kFamily](std::string_view key, std::string_view schema) {
+    out += fmt::format(R"("{}":{{"backends":["cpu"],"chord_nm":5000,"schema":"{}"{},)", key,
+                       schema, kFamily);
+  };
+  family("pocket", "xy-pocket-nm-v1");
+  out += R"("preview":{"devices":[{"api":"C++","backend":"cpu","driver":"",)"
+         R"("name":"x86_64-linux-gnu","vendor":"native"}],"precision":"f32"},)";
+  family("profile", "xy-profile-nm-v1");
+  family("profile_many", "xy-profile-many-nm-v1");
+  family("profile_round", "xy-profile-round-nm-v1");
+  family("profile_v2", "xy-profile-nm-v2");
+  family("revolve", "dz-revolve-nm-v1");
+  out += R"("sketch":{"backends":["cpu"],"schema":"xy-offset-nm-v1","units":"nm"},)";
+  family("stock", "xy-stock-nm-v1");
+  out += fmt::format(R"("version":1,"worker":"{}"}})", worker_id);
+  return out;
+}
+
+std::string quoted_error(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+      case '\\':
+        out += '\\';
+        out += c;
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          out += fmt::format("\\u{{{:x}}}", byte);
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::expected<std::string, std::string> read_frame(int fd) {
+  platform::UniqueFd borrowed(fd);
+  auto frame = platform::read_bounded(borrowed, kMaxFrameBytes);
+  (void)borrowed.release();
+  if (!frame) {
+    if (frame.error().fault == platform::FileFault::too_large) {
+      return std::unexpected(std::string("frame too large"));
+    }
+    return std::unexpected(frame.error().text());
+  }
+  return std::move(*frame);
+}
+
+compute::Reply run_job(std::string_view worker_id, const Job& job) {
+  Output output;
+  if (const auto failure = job_failure(worker_id, job, output)) {
+    return {job.stamp, compute::Outcome{*failure}};
+  }
+  return {job.stamp, compute::Outcome{std::move(output)}};
+}
+
+int worker_main(std::span<const std::string_view> args, const Streams& streams) {
+  const auto line = command(args, streams);
+  if (!line) {
+    (void)write_text(streams.err, "Error: " + quoted_error(line.error()) + "\n");
+    return 1;
+  }
+  return write_text(streams.out, *line + "\n") ? 0 : 1;
+}
+
+}  // namespace hv::worker

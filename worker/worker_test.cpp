@@ -1,0 +1,299 @@
+#include "worker/worker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compute/job.hpp"
+#include "compute/input_digest.hpp"
+#include "compute/job_validation.hpp"
+#include "compute/plate.hpp"
+#include "compute/plate_mesh.hpp"
+#include "compute/revolve.hpp"
+#include "compute/sketch.hpp"
+#include "platform/check.hpp"
+#include "platform/file.hpp"
+
+namespace hv::worker {
+namespace {
+
+struct Ran {
+  int exit = 0;
+  std::string out;
+  std::string err;
+};
+
+std::string contents(const platform::UniqueFd& fd) {
+  EXPECT_TRUE(platform::rewind_fd(fd).has_value());
+  auto text = platform::read_bounded(fd, 64 << 20);
+  EXPECT_TRUE(text.has_value());
+  return text.value_or("");
+}
+
+// Runs worker_main with standard input holding `input` and both outputs captured in files.
+Ran run(std::vector<std::string_view> args, std::string_view input = "") {
+  const std::string folder = testing::TempDir();
+  auto in = platform::anonymous_file(folder);
+  auto out = platform::anonymous_file(folder);
+  auto err = platform::anonymous_file(folder);
+  HV_CHECK(in && out && err, "the test's streams open");
+  HV_CHECK(platform::write_all(*in, input).has_value() && platform::rewind_fd(*in).has_value(),
+           "the test's input is written");
+  const int exit = worker_main(args, {in->get(), out->get(), err->get()});
+  return {exit, contents(*out), contents(*err)};
+}
+
+constexpr std::string_view kExtrude =
+    R"({"kind":"extrude","width_mm":40,"height_mm":20,"depth_mm":5})";
+constexpr std::string_view kExampleJob =
+    R"({"stamp":{"version":1,"document":"fixture","revision":1,"request":"sample",)"
+    R"("target":{"worker":"w1","evaluator":"hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu",)"
+    R"("backend":"cpu"},)"
+    R"("input_sha256":"51c5d9af2528f7a0135d57906958a198b90dd744a02d923dc54c18b6d805063f"},)"
+    R"("operation":{"kind":"extrude","width_mm":40.0,"height_mm":20.0,"depth_mm":5.0}})";
+
+TEST(WorkerMain, QuotedForm) {
+  struct Row {
+    std::string text;
+    std::string quoted;
+  };
+  const std::vector<Row> rows = {
+      {"invalid worker id", R"("invalid worker id")"},
+      {R"(a "b" c)", R"("a \"b\" c")"},
+      {R"(back\slash)", R"("back\\slash")"},
+      {"line\nfeed\rreturn\ttab", R"("line\nfeed\rreturn\ttab")"},
+      {std::string("one\x01two", 7), R"("one\u{1}two")"},
+      {std::string("\x1f\x7f", 2), R"("\u{1f}\u{7f}")"},
+      {"", R"("")"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.quoted);
+    EXPECT_EQ(quoted_error(row.text), row.quoted);
+  }
+}
+
+TEST(WorkerMain, CommandErrors) {
+  const std::string usage =
+      R"(Error: "usage: halvermoss-worker <worker-id> capabilities | run | example <backend>")"
+      "\n";
+  const std::string long_id(129, 'w');
+  const std::string too_large(kMaxFrameBytes + 1, ' ');
+  struct Row {
+    const char* name;
+    std::vector<std::string_view> args;
+    std::string input;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {"no arguments", {}, "", usage},
+      {"a worker id alone", {"w1"}, "", usage},
+      {"run with one more argument", {"w1", "run", "x"}, "", usage},
+      {"RUN", {"w1", "RUN"}, "", usage},
+      {"example without a backend", {"w1", "example"}, "", usage},
+      {"a bad id with a bad word", {"a b", "RUN"}, "", "Error: \"invalid worker id\"\n"},
+      {"a 129-byte id", {long_id, "run"}, "", "Error: \"invalid worker id\"\n"},
+      {"an unknown backend", {"w1", "example", "gpu"}, std::string(kExtrude),
+       "Error: \"unknown backend\"\n"},
+      {"a frame of 8388609 bytes", {"w1", "run"}, too_large, "Error: \"frame too large\"\n"},
+      {"empty input", {"w1", "run"}, "",
+       "Error: \"EOF while parsing a value at line 1 column 0\"\n"},
+      {"a job and a second value", {"w1", "run"}, std::string(kExampleJob) + "\n{}",
+       "Error: \"trailing characters at line 2 column 1\"\n"},
+      {"an extrude out of bounds", {"w1", "example", "cpu"},
+       R"({"kind":"extrude","width_mm":0,"height_mm":20,"depth_mm":5})",
+       "Error: \"Bounds\"\n"},
+      {"a width that is a text", {"w1", "example", "cpu"}, R"({"kind":"extrude","width_mm":"x"})",
+       R"(Error: "invalid type: string \"x\", expected f64")"
+       "\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Ran ran = run(row.args, row.input);
+    EXPECT_EQ(ran.exit, 1);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(ran.err, row.err);
+  }
+}
+
+TEST(WorkerMain, ExampleAndRun) {
+  const Ran example = run({"w1", "example", "cpu"}, kExtrude);
+  EXPECT_EQ(example.exit, 0);
+  EXPECT_EQ(example.err, "");
+  EXPECT_EQ(example.out, std::string(kExampleJob) + "\n");
+  const Ran ran = run({"w1", "run"}, example.out);
+  EXPECT_EQ(ran.exit, 0);
+  EXPECT_EQ(ran.err, "");
+  const std::string stamp(kExampleJob.substr(1, kExampleJob.find(R"(,"operation")") - 1));
+  EXPECT_EQ(ran.out, "{" + stamp +
+                         R"(,"outcome":{"Ok":{"kind":"prism","size_mm":[40.0,20.0,5.0],)"
+                         R"("volume_mm3":4000.0}}})"
+                         "\n");
+  const Ran amd = run({"w1", "example", "amd"}, kExtrude);
+  EXPECT_EQ(amd.exit, 0);
+  EXPECT_NE(amd.out.find(R"("evaluator":"hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu",)"
+                         R"("backend":"amd")"),
+            std::string::npos);
+  // Exactly 8388608 bytes are read and answered.
+  std::string padded = example.out;
+  padded.resize(kMaxFrameBytes, ' ');
+  const Ran full = run({"w1", "run"}, padded);
+  EXPECT_EQ(full.exit, 0);
+  EXPECT_EQ(full.out, ran.out);
+}
+
+compute::Job extrude_job(std::string worker = "w1") {
+  auto job = compute::build_job("fixture", 1, "sample",
+                                {std::move(worker), std::string(evaluator_id()),
+                                 compute::Backend::cpu},
+                                compute::make_operation<compute::OperationKind::extrude>(
+                                    compute::Operation::Extrude{40, 20, 5}));
+  HV_CHECK(job.has_value(), "the extrude job builds");
+  return std::move(*job);
+}
+
+std::optional<compute::Failure> failure_of(const compute::Reply& reply) {
+  const auto* failure = std::get_if<compute::Failure>(&reply.outcome);
+  if (failure == nullptr) return std::nullopt;
+  return *failure;
+}
+
+TEST(RunJob, FailuresAreReplies) {
+  using compute::Failure;
+  compute::Job other_evaluator = extrude_job();
+  other_evaluator.stamp.target.evaluator = "hv-0.1.0-other";
+  compute::Job zeros = extrude_job();
+  zeros.stamp.input_sha256 = std::string(64, '0');
+  compute::Job version_2 = extrude_job();
+  version_2.stamp.version = 2;
+  compute::Job nvidia = extrude_job();
+  nvidia.stamp.target.backend = compute::Backend::nvidia;
+  nvidia.stamp.input_sha256 = compute::input_sha256(nvidia.operation);
+  auto plate = compute::build_job(
+      "fixture", 1, "sample", {"w1", std::string(evaluator_id()), compute::Backend::cpu},
+      compute::make_operation<compute::OperationKind::plate>(compute::Plate{40, 20, 5, {}}));
+  ASSERT_TRUE(plate.has_value());
+  struct Row {
+    const char* name;
+    std::string_view worker;
+    compute::Job job;
+    std::optional<Failure> failure;
+  };
+  const std::vector<Row> rows = {
+      {"the job", "w1", extrude_job(), std::nullopt},
+      {"run as w2", "w2", extrude_job(), Failure::wrong_worker},
+      {"another evaluator", "w1", other_evaluator, Failure::wrong_worker},
+      {"a digest of zeros", "w1", zeros, Failure::digest},
+      {"version 2", "w1", version_2, Failure::version},
+      {"version 2 run as w2", "w2", version_2, Failure::version},
+      {"an extrude for nvidia", "w1", nvidia, Failure::unsupported},
+      {"a plate for cpu", "w1", *plate, Failure::unsupported},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const compute::Reply reply = run_job(row.worker, row.job);
+    EXPECT_EQ(reply.stamp, row.job.stamp);
+    EXPECT_EQ(failure_of(reply), row.failure);
+  }
+  const std::string written = compute::write_reply(run_job("w1", version_2));
+  EXPECT_NE(written.find(R"({"stamp":{"version":2,)"), std::string::npos);
+  EXPECT_NE(written.find(R"("outcome":{"Err":"version"}})"), std::string::npos);
+}
+
+compute::Reply answer(compute::Operation operation) {
+  auto job = compute::build_job("fixture", 1, "sample",
+                                {"w1", std::string(evaluator_id()), compute::Backend::cpu},
+                                std::move(operation));
+  HV_CHECK(job.has_value(), "the job builds");
+  return run_job("w1", *job);
+}
+
+// The reply's outcome as written.
+std::string outcome_text(const compute::Reply& reply) {
+  const std::string text = compute::write_reply(reply);
+  const std::size_t at = text.find(R"("outcome":)");
+  return text.substr(at + 10, text.size() - at - 11);
+}
+
+template <compute::OperationKind Kind>
+const auto* output_of(const compute::Reply& reply) {
+  const auto* output = std::get_if<compute::Output>(&reply.outcome);
+  return output == nullptr ? nullptr : std::get_if<static_cast<std::size_t>(Kind)>(output);
+}
+
+TEST(RunJob, Answers) {
+  using compute::OperationKind;
+  compute::Operation::Preview preview{{{1, 2, 3}}, {{{1, 0, 0, 10}, {0, 1, 0, 20}, {0, 0, 1, 30}}}};
+  EXPECT_EQ(outcome_text(answer(compute::make_operation<OperationKind::preview>(preview))),
+            R"({"Ok":{"kind":"preview","points_mm":[[11.0,22.0,33.0]]}})");
+
+  const compute::Section cone{{{0, 0, "a"}, {1000000, 0, "b"}, {0, 1000000, "c"}}};
+  const compute::Reply turned = answer(compute::make_operation<OperationKind::revolve>(cone));
+  const auto* revolve = output_of<OperationKind::revolve>(turned);
+  ASSERT_NE(revolve, nullptr);
+  EXPECT_NE(outcome_text(turned).find(R"("volume_coefficient":[2808348672,232830643,0,0],)"),
+            std::string::npos);
+  EXPECT_EQ(revolve->directions.size(), 32u);
+  EXPECT_EQ(revolve->triangles.size(), 64u);
+  ASSERT_EQ(revolve->patches.size(), 3u);
+  EXPECT_EQ(revolve->patches[0].surface, compute::SweptSurface::plane);
+  EXPECT_EQ(revolve->patches[1].surface, compute::SweptSurface::cone);
+  EXPECT_EQ(revolve->patches[2].surface, compute::SweptSurface::retired_axis);
+
+  const compute::Plate cube{1, 1, 1, {}};
+  const compute::Reply meshed = answer(compute::make_operation<OperationKind::plate_mesh>(cube));
+  const auto* mesh = output_of<OperationKind::plate_mesh>(meshed);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(*mesh, *compute::run_plate_mesh(cube));
+  EXPECT_EQ(mesh->vertices_pm.size(), 8u);
+  EXPECT_EQ(mesh->triangles.size(), 12u);
+  EXPECT_EQ(mesh->bore_error_nm, 0u);
+
+  // Two points, one fixed, the other 30 nm to its right on the same line.
+  const compute::Sketch sketch{
+      {{"A", {0, 0}}, {"B", {25, 4}}},
+      {{"c1", compute::Relation{compute::relations::Fixed{compute::Axis::x, "A", 0}}},
+       {"c2", compute::Relation{compute::relations::Fixed{compute::Axis::y, "A", 0}}},
+       {"c3", compute::Relation{compute::relations::Offset{compute::Axis::x, "A", "B", 30}}},
+       {"c4", compute::Relation{compute::relations::Horizontal{"A", "B"}}}},
+      std::nullopt};
+  EXPECT_EQ(outcome_text(answer(compute::make_operation<OperationKind::sketch>(sketch))),
+            R"({"Ok":{"kind":"sketch","state":"solved","points":[{"id":"A","xy_nm":[0,0]},)"
+            R"({"id":"B","xy_nm":[30,0]}],"free":[],"redundant":[]}})");
+
+  // The families whose sections the worker caps are not served yet.
+  EXPECT_EQ(outcome_text(answer(compute::make_operation<OperationKind::profile>(compute::Profile{
+                compute::Contour{compute::Circle{"c", {0, 0}, 1000000}}, {}, 1000}))),
+            R"({"Err":"unsupported"})");
+}
+
+TEST(CapabilitiesDocument, FixedLine) {
+  const std::string doc = capabilities_document("w1");
+  EXPECT_EQ(doc.size(), 1209u);
+  EXPECT_EQ(doc.rfind(
+                R"({"curve_prism":{"backends":["cpu"],"chord_nm":5000,"measurement":"arc-prism-q384-atan192-v1",)"
+                R"("schema":"resolved-prism-half-nm-v1","units":"nm","xy_units":"half_nm"},)"
+                R"("evaluator":"hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu",)",
+                0),
+            0u);
+  EXPECT_TRUE(doc.ends_with(R"("version":1,"worker":"w1"})"));
+  const auto count = [&doc](std::string_view word) {
+    std::size_t n = 0;
+    for (std::size_t at = doc.find(word); at != std::string::npos; at = doc.find(word, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("chord_nm"), 9u);
+  EXPECT_EQ(count("backends"), 11u);
+  EXPECT_NE(doc.find(R"("devices":[{"api":"C++","backend":"cpu","driver":"","name":"x86_64-linux-gnu","vendor":"native"}])"),
+            std::string::npos);
+  EXPECT_EQ(evaluator_id().size(), 46u);
+  const Ran probe = run({"w1", "capabilities"}, "waiting input");
+  EXPECT_EQ(probe.exit, 0);
+  EXPECT_EQ(probe.out, doc + "\n");
+  EXPECT_EQ(run({"w1", "capabilities"}).out, probe.out);
+}
+
+}  // namespace
+}  // namespace hv::worker
