@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/exchange_history.hpp"
 #include "bench/time_beside.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
@@ -23,27 +24,9 @@ namespace bench_published {
 using namespace hv::project;
 using hv::bench::time_beside;
 
-// Root assembly over blocks, plates and pins; each later revision is a merge of four of them.
+// Each later revision is a merge of the four components it moves.
 std::vector<Revision> history(std::size_t components, std::size_t revisions) {
-  Model model{"root", {{"root", Shape::Assembly{}}}, {}};
-  std::vector<std::string> children;
-  for (std::size_t i = 1; i < components; ++i) {
-    std::string id = fmt::format("part-{:05}", i);
-    children.push_back(id);
-    const auto n = static_cast<std::uint32_t>(i);
-    switch (i % 3) {
-      case 0:
-        model.components.push_back({std::move(id), Shape::Block{10000 + n, 20000, 5000}});
-        break;
-      case 1:
-        model.components.push_back({std::move(id), Shape::Plate{40000, 30000, 8000, 6000 + n}});
-        break;
-      default:
-        model.components.push_back({std::move(id), Shape::Pin{5000, 20000 + n}});
-        break;
-    }
-  }
-  model.components[0].shape = Shape::Assembly{std::move(children)};
+  Model model = hv::bench::exchange_model(components);
   std::vector<Revision> list;
   list.reserve(revisions);
   for (std::size_t k = 0; k < revisions; ++k) {
@@ -51,14 +34,7 @@ std::vector<Revision> history(std::size_t components, std::size_t revisions) {
     if (k > 0) {
       Assignment assignment{fmt::format("t{}", k), list.back().id, "bench", {}, {"root"}, {}};
       for (std::size_t j = 0; j < 4; ++j) {
-        auto& c = model.components[1 + (k * 4 + j) * 7 % (components - 1)];
-        assignment.parts.push_back(c.id);
-        std::visit(
-            [k](auto& s) {
-              if constexpr (requires { s.depth_um; }) s.depth_um = 5000 + static_cast<std::uint32_t>(k);
-              if constexpr (requires { s.length_um; }) s.length_um = 20000 + static_cast<std::uint32_t>(k);
-            },
-            c.shape);
+        assignment.parts.push_back(hv::bench::move_for_revision(model, k, j).id);
       }
       action = Action::Merge{std::move(assignment), {}, std::string(64, '0')};
     }
