@@ -149,7 +149,7 @@ TEST(AppCreation, NewPartViewAndCollaboration) {
     const auto& v = app.view;
     EXPECT_EQ(v.camera, (viewport::Camera{45, 35.264389682754654, {20, 10, 5}, 5}));
     EXPECT_TRUE(v.fit_pending);
-    EXPECT_EQ(v.standard_view, viewport::StandardView::isometric);
+    EXPECT_EQ(v.orientation, viewport::ViewOrientation::isometric);
     EXPECT_EQ(app.open_command_kind(), OpenCommand::none);
     EXPECT_FALSE(app.status_notice.has_value());
   }

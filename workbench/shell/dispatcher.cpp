@@ -255,11 +255,11 @@ void zoom(WorkbenchApp& app, double factor) {
   viewport::zoom_camera(app.view.camera, factor, std::nullopt, {});
 }
 
-viewport::StandardView normal_to_view(Selection selection) {
+viewport::ViewOrientation normal_to_view(Selection selection) {
   switch (selection) {
-    case Selection::top_plane: return viewport::StandardView::top;
-    case Selection::right_plane: return viewport::StandardView::right;
-    default: return viewport::StandardView::front;
+    case Selection::top_plane: return viewport::ViewOrientation::top;
+    case Selection::right_plane: return viewport::ViewOrientation::right;
+    default: return viewport::ViewOrientation::front;
   }
 }
 
@@ -292,11 +292,11 @@ void run_handler(WorkbenchApp& app, platform::WindowPass& pass, CommandId id) {
     case cmd::zoom_to_fit: app.view.fit_pending = true; break;
     case cmd::zoom_in: zoom(app, 1.25); break;
     case cmd::zoom_out: zoom(app, 0.8); break;
-    case cmd::front: viewport::set_standard_view(app.view, viewport::StandardView::front); break;
-    case cmd::top: viewport::set_standard_view(app.view, viewport::StandardView::top); break;
-    case cmd::right: viewport::set_standard_view(app.view, viewport::StandardView::right); break;
+    case cmd::front: viewport::set_standard_view(app.view, viewport::ViewOrientation::front); break;
+    case cmd::top: viewport::set_standard_view(app.view, viewport::ViewOrientation::top); break;
+    case cmd::right: viewport::set_standard_view(app.view, viewport::ViewOrientation::right); break;
     case cmd::isometric:
-      viewport::set_standard_view(app.view, viewport::StandardView::isometric);
+      viewport::set_standard_view(app.view, viewport::ViewOrientation::isometric);
       break;
     case cmd::normal_to: viewport::set_standard_view(app.view, normal_to_view(app.selection)); break;
     case cmd::view_orientation: open_view_orientation_menu(app, pass, std::nullopt); break;

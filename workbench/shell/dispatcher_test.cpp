@@ -341,17 +341,17 @@ TEST(RunCommand, StandardViewsAndNormalTo) {
     Selection selection;
     double yaw;
     double pitch;
-    viewport::StandardView view;
+    viewport::ViewOrientation view;
   };
   const Case cases[] = {
       {"normal to the Right Plane", cmd::normal_to, Selection::right_plane, 90, 0,
-       viewport::StandardView::right},
+       viewport::ViewOrientation::right},
       {"normal to the Top Plane", cmd::normal_to, Selection::top_plane, 0, 90,
-       viewport::StandardView::top},
-      {"normal to Sketch1", cmd::normal_to, Selection::sketch1, 0, 0, viewport::StandardView::front},
-      {"Top", cmd::top, Selection::none, 0, 90, viewport::StandardView::top},
-      {"Front", cmd::front, Selection::none, 0, 0, viewport::StandardView::front},
-      {"Right", cmd::right, Selection::none, 90, 0, viewport::StandardView::right},
+       viewport::ViewOrientation::top},
+      {"normal to Sketch1", cmd::normal_to, Selection::sketch1, 0, 0, viewport::ViewOrientation::front},
+      {"Top", cmd::top, Selection::none, 0, 90, viewport::ViewOrientation::top},
+      {"Front", cmd::front, Selection::none, 0, 0, viewport::ViewOrientation::front},
+      {"Right", cmd::right, Selection::none, 90, 0, viewport::ViewOrientation::right},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,7 +363,7 @@ TEST(RunCommand, StandardViewsAndNormalTo) {
     ASSERT_TRUE(run_command(f.app, pass, c.id));
     EXPECT_EQ(f.app.view.camera.yaw_deg, c.yaw);
     EXPECT_EQ(f.app.view.camera.pitch_deg, c.pitch);
-    EXPECT_EQ(f.app.view.standard_view, c.view);
+    EXPECT_EQ(f.app.view.orientation, c.view);
     EXPECT_TRUE(f.app.view.fit_pending);
     EXPECT_EQ(f.app.view.camera.scale, 7);  // left to the fit
   }

@@ -124,7 +124,7 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
     }
   }
   // 10. View state.
-  view = viewport::initial_view_state();
+  view = viewport::ViewportState{};
   // 11. Part file flow.
   auto files = services.start_part_file_thread();
   HV_CHECK(files.has_value(), kFileThreadFailure);
@@ -172,7 +172,7 @@ void WorkbenchApp::frame_pass(platform::WindowPass& pass) {
   ImGui::PopStyleVar(3);
   draw_window_layout({panels, open}, layout, palette_, registry_);
   ImGui::End();
-  if (!(panels.project_panel && open == OpenCommand::none)) view.last_rect = layout.centre;
+  if (!(panels.project_panel && open == OpenCommand::none)) view.rect = layout.centre;
   ui::draw_focus_ring(registry_, palette_, ui::focused_widget(viewport_focused));
 
   ++painted_frames_;

@@ -31,7 +31,7 @@
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/ui/rect.hpp"
-#include "workbench/viewport/view_state.hpp"
+#include "workbench/viewport/records.hpp"
 
 namespace hv::shell {
 
@@ -149,7 +149,7 @@ class WorkbenchApp : public platform::WindowApp {
   std::optional<std::string> alert;  // the last part-file failure notice shown
   std::optional<std::string> status_notice;
   std::optional<smoke::ReferenceDemo> demo;
-  viewport::ViewState view;
+  viewport::ViewportState view;
   FileUi file_ui;
   bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
 

@@ -21,7 +21,7 @@ struct Rgba {
   friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
-// Entries with a role, named as the panels use them.
+// Entries with a role, named as the panels use them. One entry may serve several roles.
 enum class PaletteEntry : std::uint8_t {
   panel = 0,
   bar = 1,
@@ -33,6 +33,31 @@ enum class PaletteEntry : std::uint8_t {
   busy = 20,
   attention = 21,
   remote = 23,
+
+  // The part viewport's roles (its attention is the shell's).
+  viewport_top = 3,
+  viewport_bottom = 4,
+  grid = 5,
+  front_plane = 6,
+  dimension = 7,
+  axis_x = 8,
+  axis_y = 9,
+  axis_z = 10,
+  sketch = 11,
+  selection = 12,
+  solid_face = 13,
+  solid_edge = 14,
+  preview = 15,
+  body_text = 16,
+  info_text = 17,
+  loop = 18,
+  close_ring = 19,
+  error_text = 21,
+  simulated_badge_fill = 22,
+  remote_badge_text = 23,
+  simulated_badge_text = 23,
+  draft_fill = 24,
+  label_fill = 25,
 };
 
 inline constexpr int kPaletteSize = 26;

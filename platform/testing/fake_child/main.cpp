@@ -95,7 +95,10 @@ int main(int argc, char** argv) {
   }
   const auto digest = hash.finish();
   record << "input " << length << ' ' << hv::platform::lower_hex(digest) << '\n';
-  std::ofstream(folder + "/record") << record.str();
+  // Written whole under another name and renamed, so a test polling for the record never reads
+  // it half written.
+  std::ofstream(folder + "/record.tmp") << record.str();
+  std::rename((folder + "/record.tmp").c_str(), (folder + "/record").c_str());
 
   std::ifstream actions(folder + "/actions");
   std::string line;
