@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/exchange_history.hpp"
 #include "bench/time_beside.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
@@ -29,37 +30,13 @@ constexpr std::size_t kRevisions = 1024;
 // Root assembly over plates, pins and blocks; revision k moves four of them.
 const std::vector<Revision>& history() {
   static const std::vector<Revision> revisions = [] {
-    Model model{"root", {{"root", Shape::Assembly{}}}, {}};
-    std::vector<std::string> children;
-    for (std::size_t i = 1; i < kComponents; ++i) {
-      std::string id = fmt::format("part-{:05}", i);
-      children.push_back(id);
-      const auto n = static_cast<std::uint32_t>(i);
-      switch (i % 3) {
-        case 0:
-          model.components.push_back({std::move(id), Shape::Block{10000 + n, 20000, 5000}});
-          break;
-        case 1:
-          model.components.push_back({std::move(id), Shape::Plate{40000, 30000, 8000, 6000 + n}});
-          break;
-        default:
-          model.components.push_back({std::move(id), Shape::Pin{5000, 20000 + n}});
-          break;
-      }
-    }
-    model.components[0].shape = Shape::Assembly{std::move(children)};
+    Model model = hv::bench::exchange_model(kComponents);
     std::vector<Revision> list;
     list.reserve(kRevisions);
     std::string parent;
     for (std::size_t k = 0; k < kRevisions; ++k) {
       for (std::size_t j = 0; k > 0 && j < 4; ++j) {
-        auto& c = model.components[1 + (k * 4 + j) * 7 % (kComponents - 1)];
-        std::visit(
-            [k](auto& s) {
-              if constexpr (requires { s.depth_um; }) s.depth_um = 5000 + static_cast<std::uint32_t>(k);
-              if constexpr (requires { s.length_um; }) s.length_um = 20000 + static_cast<std::uint32_t>(k);
-            },
-            c.shape);
+        (void)hv::bench::move_for_revision(model, k, j);
       }
       Record record{k == 0 ? std::nullopt : std::optional<std::string>(parent), "bench",
                     Action::Restore{"r"}, model};

@@ -4,6 +4,8 @@
   publish_reference.py commit RECORD_FILE   the revision id and the id of the first commit
   publish_reference.py slot ID...           the slot path of each component id, one a line
   publish_reference.py publication PATH HEAD   the plan's digest for an empty target
+  publish_reference.py offer LABEL TIP HEAD    an offer's digest
+  publish_reference.py transfer A B C          the transfer digest of three texts
 
 Records are written with json.dumps (compact separators, members in the file's order) and the
 Git objects are hashed here with SHA-1, without Git.
@@ -75,6 +77,8 @@ def main():
             print(slot(identifier))
     elif mode == "publication":
         print(digest(b"publication", [sys.argv[2], sys.argv[3], None]))
+    elif mode in ("offer", "transfer"):
+        print(digest(mode.encode(), sys.argv[2:5]))
     else:
         sys.exit("unknown mode " + mode)
 
