@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/internal/json_tape.hpp"
+#include "platform/quoted.hpp"
 
 namespace hv::platform {
 
@@ -29,40 +30,7 @@ std::string describe_number(const JsonNumber& n) {
   return fmt::format("floating point `{}`", format_float(n.d));
 }
 
-std::string describe_string(std::string_view s) {
-  std::string out = "string \"";
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case 0:
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string describe_string(std::string_view s) { return "string " + quoted_bytes(s); }
 
 std::string name_list(std::span<const std::string_view> names) {
   if (names.size() == 1) return fmt::format("`{}`", names[0]);

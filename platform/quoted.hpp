@@ -12,4 +12,8 @@ namespace hv::platform {
 // well-formed UTF-8 is written \xhh. Everything else stands as it is.
 [[nodiscard]] std::string quoted_text(std::string_view text);
 
+// The same form byte by byte, for texts read from files: only the bytes below 0x20 and 0x7F are
+// escaped (\0, \t, \n, \r or \u{hex}), and every other byte is copied unchanged.
+[[nodiscard]] std::string quoted_bytes(std::string_view text);
+
 }  // namespace hv::platform

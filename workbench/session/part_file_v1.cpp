@@ -7,6 +7,7 @@
 #include "curves/identifier.hpp"
 #include "platform/check.hpp"
 #include "platform/json_record.hpp"
+#include "platform/quoted.hpp"
 #include "platform/unicode.hpp"
 #include "workbench/sketch/part_edits.hpp"
 
@@ -66,40 +67,7 @@ std::optional<LengthInputError> size_refusal(std::uint64_t nm) {
 
 }  // namespace
 
-std::string quoted_value(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string quoted_value(std::string_view text) { return platform::quoted_bytes(text); }
 
 std::string part_file_v1_error_text(const PartFileV1Error& e) {
   using K = PartFileV1ErrorKind;
