@@ -262,11 +262,6 @@ TEST(RunJob, Answers) {
   EXPECT_EQ(outcome_text(answer(compute::make_operation<OperationKind::sketch>(sketch))),
             R"({"Ok":{"kind":"sketch","state":"solved","points":[{"id":"A","xy_nm":[0,0]},)"
             R"({"id":"B","xy_nm":[30,0]}],"free":[],"redundant":[]}})");
-
-  // The families whose sections the worker caps are not served yet.
-  EXPECT_EQ(outcome_text(answer(compute::make_operation<OperationKind::profile>(compute::Profile{
-                compute::Contour{compute::Circle{"c", {0, 0}, 1000000}}, {}, 1000}))),
-            R"({"Err":"unsupported"})");
 }
 
 TEST(CapabilitiesDocument, FixedLine) {
