@@ -13,6 +13,9 @@
 #include "compute/internal/pocket_testing.hpp"
 #include "compute/internal/profile_testing.hpp"
 #include "compute/job.hpp"
+#include "compute/plate.hpp"
+#include "compute/revolve.hpp"
+#include "compute/sketch.hpp"
 #include "platform/check.hpp"
 
 namespace hv::worker::internal {
@@ -110,6 +113,24 @@ inline std::vector<NamedOperation> capped_fixtures() {
                  compute::make_operation<OperationKind::profile_round>(rounded_square())});
   out.push_back({"profile_v2.json",
                  compute::make_operation<OperationKind::profile_v2>(square_with_slot_hole())});
+  return out;
+}
+
+// capped_fixtures and one operation of every other kind that is evaluated: all but plate and
+// fillet, which are never served.
+inline std::vector<NamedOperation> evaluated_fixtures() {
+  std::vector<NamedOperation> out = capped_fixtures();
+  out.push_back({"revolve.json", compute::make_operation<OperationKind::revolve>(compute::Section{
+                                     {{0, 0, "a"}, {1000000, 0, "b"}, {0, 1000000, "c"}}})});
+  out.push_back({"sketch.json", compute::make_operation<OperationKind::sketch>(
+                                    compute::Sketch{{{"A", {0, 0}}}, {}, std::nullopt})});
+  out.push_back({"plate_mesh.json",
+                 compute::make_operation<OperationKind::plate_mesh>(compute::Plate{1, 1, 1, {}})});
+  out.push_back({"extrude.json", compute::make_operation<OperationKind::extrude>(
+                                     compute::Operation::Extrude{40, 20, 5})});
+  out.push_back({"preview.json",
+                 compute::make_operation<OperationKind::preview>(compute::Operation::Preview{
+                     {{1, 2, 3}}, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}}})});
   return out;
 }
 
