@@ -10,6 +10,7 @@
 #include "compute/corner.hpp"
 #include "compute/flange.hpp"
 #include "compute/internal/corner_testing.hpp"
+#include "compute/internal/flange_testing.hpp"
 #include "compute/internal/pocket_testing.hpp"
 #include "compute/internal/profile_testing.hpp"
 #include "compute/job.hpp"
@@ -59,21 +60,9 @@ inline compute::StockPart rounded_stock() {
            fillet("o1", "o2", "fc", kMm), fillet("o2", "o3", "fd", kMm)}};
 }
 
-// A 50 mm rim with a 6 mm hub and a 4 mm wide quarter-circle slot of radius 15 mm, 5 mm deep,
-// as the curve prism it is sent as.
+// The reference flange as the curve prism it is sent as.
 inline compute::PrismPart reference_flange() {
-  compute::FlangeSpec spec;
-  spec.rim = compute::FlangeCircle{"rim", {0, 0}, 50 * kMm};
-  spec.holes = {compute::FlangeCircle{"hub", {0, 0}, 6 * kMm}};
-  spec.slots = {compute::CurvedSlot{
-      {compute::SlotEnd{"s_start", {15 * kMm, 0}}, compute::SlotEnd{"s_end", {0, 15 * kMm}}},
-      "s_outer",
-      "s_inner",
-      {0, 0},
-      4 * kMm,
-      false}};
-  spec.depth_nm = 5 * kMm;
-  auto flange = compute::build_flange(spec);
+  auto flange = compute::build_flange(compute::internal::reference_flange());
   HV_CHECK(flange.has_value(), "the reference flange builds");
   auto boundary = compute::flange_with_slots(*flange);
   HV_CHECK(boundary.has_value(), "the reference flange's slots cut it");
