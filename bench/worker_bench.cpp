@@ -11,6 +11,7 @@
 #include "bench/time_beside.hpp"
 #include "compute/internal/many_testing.hpp"
 #include "compute/job.hpp"
+#include "compute/job_validation.hpp"
 #include "platform/process.hpp"
 #include "worker/worker.hpp"
 
