@@ -3,12 +3,14 @@
 #include <imgui.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/account_thread.hpp"
 #include "client/local_worker_client.hpp"
 #include "client/unavailable_route.hpp"
+#include "platform/file.hpp"
 #include "platform/window.hpp"
 #include "workbench/shell/workbench_app.hpp"
 
@@ -99,8 +101,11 @@ TEST(AppCreation, StepsInOrder) {
   platform::HeadlessWindow window;
   RecordingServices services;
   auto start = plain_start();
-  start.quit_log_path = "/tmp/q.log";
-  WorkbenchApp app(std::move(start), services);
+  const auto folder = platform::make_temporary_folder(platform::temporary_root(), "hv-app-");
+  ASSERT_TRUE(folder.has_value());
+  const std::string log_path = platform::join_path(*folder, "q.log");
+  start.quit_log_path = log_path;
+  std::optional<WorkbenchApp> app(std::in_place, std::move(start), services);
   EXPECT_EQ(services.calls,
             (std::vector<std::string>{"style", "local worker",
                                       "remote target with this computer's account",
@@ -112,8 +117,10 @@ TEST(AppCreation, StepsInOrder) {
   EXPECT_EQ(services.local_program, "/opt/hv/bin/halvermoss-worker");
   EXPECT_EQ(services.local_id, "local");
   EXPECT_EQ(services.local_limit, std::chrono::seconds(10));
-  ASSERT_TRUE(app.quit_log().has_value());
-  EXPECT_EQ(app.quit_log()->path(), "/tmp/q.log");
+  ASSERT_TRUE(app->quit_log().has_value());
+  EXPECT_EQ(app->quit_log()->path(), log_path);
+  app.reset();
+  (void)platform::remove_tree(*folder);
 }
 
 TEST(AppCreation, NoQuitProbeLogWithoutItsOption) {
