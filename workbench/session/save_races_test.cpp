@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <set>
@@ -106,6 +107,31 @@ void remove_staged(const ScratchFolder& dir) {
 
 std::string part_like(char fill, std::size_t size) { return std::string(size, fill); }
 
+// Runs the request once per invocation of every system call it makes, killed by SIGKILL at
+// that invocation, until a run completes for each call; `reset` prepares the folder before each
+// run and `check` looks at what a run left. Gives the number of runs that were killed.
+int kill_at_every_call(const RequestCalls& calls, const std::vector<std::string>& args,
+                       const std::function<void()>& reset, const std::function<void()>& check) {
+  int deaths = 0;
+  for (const std::string& name : calls.names) {
+    for (int n = calls.count_before(name) + 1;; ++n) {
+      SCOPED_TRACE(fmt::format("SIGKILL at {} call {}", name, n));
+      if (n >= calls.count_before(name) + 200) {
+        ADD_FAILURE() << "the request never completed";
+        break;
+      }
+      reset();
+      const std::string out = run_tool(
+          args, fmt::format("-o /dev/null -e trace={0} -e inject={0}:signal=KILL:when={1}", name, n));
+      check();
+      if (out == "Written") break;
+      EXPECT_EQ(out, "");
+      ++deaths;
+    }
+  }
+  return deaths;
+}
+
 TEST(SaveRaces, KilledAtEverySystemCallOfASave) {
   ScratchFolder dir;
   ScratchFolder inputs;
@@ -119,30 +145,20 @@ TEST(SaveRaces, KilledAtEverySystemCallOfASave) {
   ASSERT_TRUE(calls.names.contains("rename")) << "the traced save did not run";
   ASSERT_EQ(read_file(path), new_bytes);
 
-  int deaths = 0;
-  for (const std::string& name : calls.names) {
-    for (int n = calls.count_before(name) + 1;; ++n) {
-      SCOPED_TRACE(fmt::format("SIGKILL at {} call {}", name, n));
-      ASSERT_LT(n, calls.count_before(name) + 200) << "the save never completed";
-      write_file(path, old_bytes);
-      const std::string out = run_tool(
-          args, fmt::format("-o /dev/null -e trace={0} -e inject={0}:signal=KILL:when={1}",
-                            name, n));
-      const std::string now = read_file(path);
-      EXPECT_TRUE(now == old_bytes || now == new_bytes) << now.size() << " bytes";
-      expect_only_target_lock_and_staged(dir);
-      EXPECT_EQ(fs::file_size(dir.at(".a.hvpart.hv-lock")), 0u);
-      // Whatever the dead save left, the next one with the right digest goes through.
-      const std::string after = part_like('a', 10);
-      const auto saved = save_part_file(path, after, digest_of(now));
-      EXPECT_TRUE(saved.has_value()) << file_op_error_text(saved.error());
-      EXPECT_EQ(read_file(path), after);
-      remove_staged(dir);
-      if (out == "Written") break;
-      EXPECT_EQ(out, "");
-      ++deaths;
-    }
-  }
+  const int deaths = kill_at_every_call(
+      calls, args, [&] { write_file(path, old_bytes); },
+      [&] {
+        const std::string now = read_file(path);
+        EXPECT_TRUE(now == old_bytes || now == new_bytes) << now.size() << " bytes";
+        expect_only_target_lock_and_staged(dir);
+        EXPECT_EQ(fs::file_size(dir.at(".a.hvpart.hv-lock")), 0u);
+        // Whatever the dead save left, the next one with the right digest goes through.
+        const std::string after = part_like('a', 10);
+        const auto saved = save_part_file(path, after, digest_of(now));
+        EXPECT_TRUE(saved.has_value()) << file_op_error_text(saved.error());
+        EXPECT_EQ(read_file(path), after);
+        remove_staged(dir);
+      });
   EXPECT_GT(deaths, 20);
 }
 
@@ -157,26 +173,16 @@ TEST(SaveRaces, KilledAtEverySystemCallOfANewFile) {
   ASSERT_TRUE(calls.names.contains("link")) << "the traced creation did not run";
   ASSERT_EQ(read_file(path), bytes);
 
-  int deaths = 0;
-  for (const std::string& name : calls.names) {
-    for (int n = calls.count_before(name) + 1;; ++n) {
-      SCOPED_TRACE(fmt::format("SIGKILL at {} call {}", name, n));
-      ASSERT_LT(n, calls.count_before(name) + 200) << "the creation never completed";
-      fs::remove(path);
-      const std::string out = run_tool(
-          args, fmt::format("-o /dev/null -e trace={0} -e inject={0}:signal=KILL:when={1}",
-                            name, n));
-      // The name is absent or complete.
-      if (fs::exists(fs::symlink_status(path))) {
-        EXPECT_EQ(read_file(path), bytes);
-      }
-      expect_only_target_lock_and_staged(dir);
-      remove_staged(dir);
-      if (out == "Written") break;
-      EXPECT_EQ(out, "");
-      ++deaths;
-    }
-  }
+  const int deaths = kill_at_every_call(
+      calls, args, [&] { fs::remove(path); },
+      [&] {
+        // The name is absent or complete.
+        if (fs::exists(fs::symlink_status(path))) {
+          EXPECT_EQ(read_file(path), bytes);
+        }
+        expect_only_target_lock_and_staged(dir);
+        remove_staged(dir);
+      });
   EXPECT_GT(deaths, 8);
 }
 
@@ -337,49 +343,50 @@ std::vector<std::string> eight_at_once(const std::string& verb, const std::strin
   return lines;
 }
 
-TEST(SaveRaces, EightWritersOfOneFile) {
-  ScratchFolder dir;
-  ScratchFolder inputs;
-  const std::string path = dir.at("a.hvpart");
-  write_file(path, "old");
-  for (int i = 0; i < 8; ++i) write_file(inputs.at(std::to_string(i)), part_like('0' + i, 200'000));
-  const auto lines = eight_at_once("save", path, inputs, digest_of("old"));
-  int winner = -1;
-  for (int i = 0; i < 8; ++i) {
-    SCOPED_TRACE(i);
-    if (lines[i] == "Written") {
-      EXPECT_EQ(winner, -1);
-      winner = i;
-    } else {
-      EXPECT_TRUE(lines[i] == path + " is being saved by another writer." ||
-                  lines[i] == path + " changed on disk since this part was opened or last saved.")
-          << lines[i];
+TEST(SaveRaces, EightWritersAtOnceGiveOneWinner) {
+  struct Row {
+    std::string verb;
+    bool existing;  // a file "old" is there first
+    std::vector<std::string> losses;  // what the others may answer, after the path
+    std::vector<std::string> names;   // the folder afterwards
+  };
+  const std::vector<Row> rows = {
+      {"save",
+       true,
+       {" is being saved by another writer.",
+        " changed on disk since this part was opened or last saved."},
+       {".a.hvpart.hv-lock", "a.hvpart"}},
+      {"create",
+       false,
+       {" already exists. Files are never overwritten: choose a new name."},
+       {"a.hvpart"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.verb);
+    ScratchFolder dir;
+    ScratchFolder inputs;
+    const std::string path = dir.at("a.hvpart");
+    if (row.existing) write_file(path, "old");
+    for (int i = 0; i < 8; ++i) {
+      write_file(inputs.at(std::to_string(i)), part_like(static_cast<char>('0' + i), 200'000));
     }
-  }
-  ASSERT_NE(winner, -1);
-  EXPECT_EQ(read_file(path), part_like('0' + winner, 200'000));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{".a.hvpart.hv-lock", "a.hvpart"}));
-}
-
-TEST(SaveRaces, EightNewFilesOfOneName) {
-  ScratchFolder dir;
-  ScratchFolder inputs;
-  const std::string path = dir.at("a.hvpart");
-  for (int i = 0; i < 8; ++i) write_file(inputs.at(std::to_string(i)), part_like('0' + i, 200'000));
-  const auto lines = eight_at_once("create", path, inputs, "");
-  int winner = -1;
-  for (int i = 0; i < 8; ++i) {
-    SCOPED_TRACE(i);
-    if (lines[i] == "Written") {
-      EXPECT_EQ(winner, -1);
-      winner = i;
-    } else {
-      EXPECT_EQ(lines[i], path + " already exists. Files are never overwritten: choose a new name.");
+    const auto lines = eight_at_once(row.verb, path, inputs, row.existing ? digest_of("old") : "");
+    int winner = -1;
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      if (lines[i] == "Written") {
+        EXPECT_EQ(winner, -1);
+        winner = i;
+        continue;
+      }
+      bool allowed = false;
+      for (const std::string& loss : row.losses) allowed = allowed || lines[i] == path + loss;
+      EXPECT_TRUE(allowed) << lines[i];
     }
+    ASSERT_NE(winner, -1);
+    EXPECT_EQ(read_file(path), part_like(static_cast<char>('0' + winner), 200'000));
+    EXPECT_EQ(dir.names(), row.names);
   }
-  ASSERT_NE(winner, -1);
-  EXPECT_EQ(read_file(path), part_like('0' + winner, 200'000));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.hvpart"}));
 }
 
 }  // namespace
