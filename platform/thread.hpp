@@ -1,17 +1,23 @@
-// Threads of the program's own services.
+// Background threads with a name the system shows.
 //
-// start_detached_thread fails with the errno of the failed start.
+// `start_detached_thread` fails with the system's error words ("would block" when the system
+// refuses another thread) when the thread cannot be started.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace hv::platform {
 
-// Runs `body` on a new thread named `name` (the system keeps its first 15 bytes) that nobody
-// waits for: it ends when `body` returns.
-[[nodiscard]] std::expected<void, int> start_detached_thread(std::string name,
-                                                             std::function<void()> body);
+// The system keeps at most 15 bytes of a thread's name; longer names are cut there.
+inline constexpr std::size_t kThreadNameBytes = 15;
+
+// Starts `body` on a new thread named `name` and lets it run on its own: it ends when `body`
+// returns, and nobody joins it.
+[[nodiscard]] std::expected<void, std::string> start_detached_thread(
+    std::string_view name, std::move_only_function<void()> body);
 
 }  // namespace hv::platform

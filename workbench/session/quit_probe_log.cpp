@@ -2,56 +2,18 @@
 
 #include <fmt/format.h>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <utility>
 
-#include "platform/errno_words.hpp"
 #include "platform/file.hpp"
 #include "platform/thread.hpp"
 
 namespace hv::session {
 
-// The lines between the UI thread and the writer; closed by the log's owner.
-struct QuitProbeQueue {
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::deque<std::string> lines;
-  bool closed = false;
-
-  void push(std::string line) {
-    {
-      const std::lock_guard lock(mutex);
-      if (closed) return;
-      lines.push_back(std::move(line));
-    }
-    ready.notify_one();
-  }
-  void close() {
-    {
-      const std::lock_guard lock(mutex);
-      closed = true;
-    }
-    ready.notify_one();
-  }
-  // The next line, waiting for it; none once the queue is closed and empty.
-  std::optional<std::string> pop() {
-    std::unique_lock lock(mutex);
-    ready.wait(lock, [this] { return closed || !lines.empty(); });
-    if (lines.empty()) return std::nullopt;
-    std::string line = std::move(lines.front());
-    lines.pop_front();
-    return line;
-  }
-};
-
 namespace {
 
 // The thread's body: each line goes to the file in one write as soon as it arrives.
-void quit_probe_writer(const std::shared_ptr<QuitProbeQueue>& queue, platform::UniqueFd file) {
-  while (auto line = queue->pop()) {
+void quit_probe_writer(platform::Receiver<std::string> lines, platform::UniqueFd file) {
+  while (auto line = lines.receive()) {
     line->push_back('\n');
     (void)platform::write_all(file, *line);
   }
@@ -67,12 +29,21 @@ std::string quit_probe_line_at_once(double seconds, std::string_view message) {
   return fmt::format("{:7.2f} s  {} (written at once)", seconds, message);
 }
 
+QuitProbeLog::QuitProbeLog(QuitProbeLog&& other) noexcept
+    : last_close_request_logged(other.last_close_request_logged),
+      dirty_part_logged(other.dirty_part_logged),
+      lines_(std::move(other.lines_)),
+      path_(std::move(other.path_)),
+      started_at_(other.started_at_),
+      live_(std::exchange(other.live_, false)) {}
+
 QuitProbeLog& QuitProbeLog::operator=(QuitProbeLog&& other) noexcept {
   if (this != &other) {
     close();
     lines_ = std::move(other.lines_);
     path_ = std::move(other.path_);
     started_at_ = other.started_at_;
+    live_ = std::exchange(other.live_, false);
     last_close_request_logged = other.last_close_request_logged;
     dirty_part_logged = other.dirty_part_logged;
   }
@@ -82,10 +53,10 @@ QuitProbeLog& QuitProbeLog::operator=(QuitProbeLog&& other) noexcept {
 QuitProbeLog::~QuitProbeLog() { close(); }
 
 void QuitProbeLog::close() {
-  if (!lines_) return;
+  if (!live_) return;
+  live_ = false;
   log_now(kAppDroppedLine);
-  lines_->close();
-  lines_.reset();
+  lines_ = platform::Sender<std::string>();  // the writer drains what is queued and ends
 }
 
 double QuitProbeLog::elapsed_seconds() const {
@@ -95,9 +66,8 @@ double QuitProbeLog::elapsed_seconds() const {
   return static_cast<double>(whole.count()) + static_cast<double>(nanos.count()) / 1e9;
 }
 
-void QuitProbeLog::log(std::string_view message) const {
-  if (!lines_) return;
-  lines_->push(quit_probe_line(elapsed_seconds(), message));
+void QuitProbeLog::log(std::string_view message) {
+  (void)lines_.send(quit_probe_line(elapsed_seconds(), message));
 }
 
 void QuitProbeLog::log_now(std::string_view message) const {
@@ -111,14 +81,14 @@ void QuitProbeLog::log_now(std::string_view message) const {
 std::expected<QuitProbeLog, std::string> start_quit_probe_log(std::string path) {
   auto file = platform::open_for_append(path, true);
   if (!file) return std::unexpected(file.error().text());
-  auto queue = std::make_shared<QuitProbeQueue>();
+  auto channel = platform::make_channel<std::string>();
   auto started = platform::start_detached_thread(
-      std::string(kQuitProbeThreadName),
-      [queue, fd = std::make_shared<platform::UniqueFd>(std::move(*file))]() mutable {
-        quit_probe_writer(queue, std::move(*fd));
+      kQuitProbeThreadName,
+      [lines = std::move(channel.receiver), fd = std::move(*file)]() mutable {
+        quit_probe_writer(std::move(lines), std::move(fd));
       });
-  if (!started) return std::unexpected(platform::errno_words(started.error()));
-  QuitProbeLog log(std::move(queue), std::move(path), std::chrono::steady_clock::now());
+  if (!started) return std::unexpected(std::move(started.error()));
+  QuitProbeLog log(std::move(channel.sender), std::move(path), std::chrono::steady_clock::now());
   log.log("started");
   return log;
 }

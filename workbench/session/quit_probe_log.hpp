@@ -12,9 +12,10 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/channel.hpp"
 
 namespace hv::session {
 
@@ -28,22 +29,20 @@ inline constexpr std::string_view kWindowExitingLine =
 // The same with " (written at once)" after the message.
 [[nodiscard]] std::string quit_probe_line_at_once(double seconds, std::string_view message);
 
-struct QuitProbeQueue;
-
 class QuitProbeLog {
  public:
-  QuitProbeLog(QuitProbeLog&& other) noexcept = default;
+  QuitProbeLog(QuitProbeLog&& other) noexcept;
   QuitProbeLog& operator=(QuitProbeLog&& other) noexcept;
   QuitProbeLog(const QuitProbeLog&) = delete;
   QuitProbeLog& operator=(const QuitProbeLog&) = delete;
-  // Writes kAppDroppedLine at once, then closes the queue: the thread writes what is still
+  // Writes kAppDroppedLine at once, then closes the channel: the thread writes what is still
   // queued and ends. Nobody waits for it, so lines queued when the process ends can be lost.
   ~QuitProbeLog();
 
   [[nodiscard]] const std::string& path() const { return path_; }
 
   // Queues the line for the thread, never waiting; dropped when the thread is gone.
-  void log(std::string_view message) const;
+  void log(std::string_view message);
   // Opens the file for appending (never creating it), writes the line marked " (written at
   // once)" and closes it. Failures are ignored: a removed file loses the line.
   void log_now(std::string_view message) const;
@@ -54,15 +53,16 @@ class QuitProbeLog {
 
  private:
   friend std::expected<QuitProbeLog, std::string> start_quit_probe_log(std::string path);
-  QuitProbeLog(std::shared_ptr<QuitProbeQueue> lines, std::string path,
+  QuitProbeLog(platform::Sender<std::string> lines, std::string path,
                std::chrono::steady_clock::time_point started_at)
-      : lines_(std::move(lines)), path_(std::move(path)), started_at_(started_at) {}
+      : lines_(std::move(lines)), path_(std::move(path)), started_at_(started_at), live_(true) {}
   void close();
   [[nodiscard]] double elapsed_seconds() const;
 
-  std::shared_ptr<QuitProbeQueue> lines_;
+  platform::Sender<std::string> lines_;
   std::string path_;
   std::chrono::steady_clock::time_point started_at_;
+  bool live_ = false;  // false once moved from
 };
 
 // Opens (creating it when missing) the file for appending, starts the thread and logs
