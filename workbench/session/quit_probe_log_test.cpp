@@ -30,16 +30,21 @@ bool whole_line(std::string_view line) {
          message.find_first_not_of("0123456789", 5) == std::string_view::npos;
 }
 
-class QuitProbeLogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A log path in a temporary folder of its own, removed with the folder.
+class TempLog {
+ public:
+  TempLog() {
     auto made = platform::make_temporary_folder(platform::temporary_root(), "hv-quit-");
-    ASSERT_TRUE(made.has_value());
-    folder_ = *made;
+    EXPECT_TRUE(made.has_value());
+    folder_ = made.value_or("/nonexistent");
     path_ = platform::join_path(folder_, "q.log");
   }
-  void TearDown() override { (void)platform::remove_tree(folder_); }
+  ~TempLog() { (void)platform::remove_tree(folder_); }
+  TempLog(const TempLog&) = delete;
+  TempLog& operator=(const TempLog&) = delete;
 
+  [[nodiscard]] const std::string& folder() const { return folder_; }
+  [[nodiscard]] const std::string& path() const { return path_; }
   [[nodiscard]] std::optional<std::string> contents() const {
     auto bytes = platform::read_regular_file(path_, 1 << 24);
     if (!bytes) return std::nullopt;
@@ -59,6 +64,7 @@ class QuitProbeLogTest : public ::testing::Test {
     return lines;
   }
 
+ private:
   std::string folder_;
   std::string path_;
 };
@@ -82,57 +88,61 @@ TEST(QuitProbeLog, LineFormat) {
   }
 }
 
-TEST_F(QuitProbeLogTest, FirstLineIsStartedAndRunsAppend) {
+TEST(QuitProbeLog, FirstLineIsStartedAndRunsAppend) {
+  const TempLog t;
   {
-    auto log = start_quit_probe_log(path_);
+    auto log = start_quit_probe_log(t.path());
     ASSERT_TRUE(log.has_value()) << log.error();
     log->log("file action: Quit");
-    EXPECT_EQ(lines_once(2).size(), 2U);
+    EXPECT_EQ(t.lines_once(2).size(), 2U);
   }
-  const std::vector<std::string> first = lines_once(3);
+  const std::vector<std::string> first = t.lines_once(3);
   ASSERT_EQ(first.size(), 3U);
   EXPECT_EQ(first[0], "   0.00 s  started");
   EXPECT_TRUE(first[1].ends_with(" s  file action: Quit")) << first[1];
   EXPECT_TRUE(first[2].ends_with(" s  app exiting: the app was dropped (written at once)"))
       << first[2];
-  const std::string before = contents().value_or("");
+  const std::string before = t.contents().value_or("");
 
   {
-    auto second = start_quit_probe_log(path_);
+    auto second = start_quit_probe_log(t.path());
     ASSERT_TRUE(second.has_value());
     // A line written at once passes the queue: wait for "started" before the teardown.
-    ASSERT_EQ(lines_once(4).size(), 4U);
+    ASSERT_EQ(t.lines_once(4).size(), 4U);
   }
-  const std::vector<std::string> both = lines_once(5);
+  const std::vector<std::string> both = t.lines_once(5);
   ASSERT_EQ(both.size(), 5U);
-  EXPECT_EQ(contents().value_or("").substr(0, before.size()), before);
+  EXPECT_EQ(t.contents().value_or("").substr(0, before.size()), before);
   EXPECT_EQ(both[3], "   0.00 s  started");
 }
 
-TEST_F(QuitProbeLogTest, LogNowNeverCreatesTheFile) {
-  auto started = start_quit_probe_log(path_);
+TEST(QuitProbeLog, LogNowNeverCreatesTheFile) {
+  const TempLog t;
+  auto started = start_quit_probe_log(t.path());
   ASSERT_TRUE(started.has_value());
   std::optional<QuitProbeLog> log(std::move(*started));
-  ASSERT_EQ(lines_once(1).size(), 1U);
-  const auto folder = platform::open_folder(folder_);
+  ASSERT_EQ(t.lines_once(1).size(), 1U);
+  const auto folder = platform::open_folder(t.folder());
   ASSERT_TRUE(folder.has_value());
   ASSERT_TRUE(platform::remove_at(*folder, "q.log").has_value());
   log->log_now("window exiting: the window shell's exit hook ran");
-  EXPECT_FALSE(platform::path_exists(path_));
+  EXPECT_FALSE(platform::path_exists(t.path()));
   log.reset();  // the teardown line is lost too
-  EXPECT_FALSE(platform::path_exists(path_));
+  EXPECT_FALSE(platform::path_exists(t.path()));
 }
 
-TEST_F(QuitProbeLogTest, TeardownLineSurvivesAQueueStillFull) {
+TEST(QuitProbeLog, TeardownLineSurvivesAQueueStillFull) {
+  const TempLog t;
   {
-    auto log = start_quit_probe_log(path_);
+    auto log = start_quit_probe_log(t.path());
     ASSERT_TRUE(log.has_value());
     for (int i = 0; i < 1000; ++i) log->log("line " + std::to_string(i));
   }
   // Written before the log let its thread go, whatever the thread had left.
-  EXPECT_NE(contents().value_or("").find(" s  app exiting: the app was dropped (written at once)\n"),
-            std::string::npos);
-  const std::vector<std::string> lines = lines_once(1002);
+  EXPECT_NE(
+      t.contents().value_or("").find(" s  app exiting: the app was dropped (written at once)\n"),
+      std::string::npos);
+  const std::vector<std::string> lines = t.lines_once(1002);
   ASSERT_EQ(lines.size(), 1002U);
   int next = 0;
   for (const std::string& line : lines) {
@@ -146,11 +156,12 @@ TEST_F(QuitProbeLogTest, TeardownLineSurvivesAQueueStillFull) {
   EXPECT_EQ(next, 1000);
 }
 
-TEST_F(QuitProbeLogTest, MissingFolderIsAnError) {
-  const auto log = start_quit_probe_log(platform::join_path(folder_, "none/q.log"));
+TEST(QuitProbeLog, MissingFolderIsAnError) {
+  const TempLog t;
+  const auto log = start_quit_probe_log(platform::join_path(t.folder(), "none/q.log"));
   ASSERT_FALSE(log.has_value());
   EXPECT_EQ(log.error(), "entity not found");
-  EXPECT_FALSE(platform::path_exists(platform::join_path(folder_, "none")));
+  EXPECT_FALSE(platform::path_exists(platform::join_path(t.folder(), "none")));
 }
 
 }  // namespace
