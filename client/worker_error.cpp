@@ -7,12 +7,20 @@
 namespace hv::client {
 namespace {
 
-std::string exit_status_text(std::uint32_t status) {
-  if ((status & 0x80000000u) != 0) return fmt::format("exit code: 0x{:x}", status);
-  return fmt::format("exit code: {}", status);
+std::string exit_status_text(const WorkerError& e) {
+  if (e.signalled) return fmt::format("signal {}", e.exit_status);
+  if ((e.exit_status & 0x80000000u) != 0) return fmt::format("exit code: 0x{:x}", e.exit_status);
+  return fmt::format("exit code: {}", e.exit_status);
 }
 
 }  // namespace
+
+WorkerError exited_error(const platform::ExitStatus& status) {
+  WorkerError e{WorkerErrorKind::exited};
+  e.exit_status = static_cast<std::uint32_t>(status.value);
+  e.signalled = status.signalled;
+  return e;
+}
 
 std::string worker_error_display(const WorkerError& e) {
   switch (e.kind) {
@@ -27,7 +35,7 @@ std::string worker_error_display(const WorkerError& e) {
                          platform::errno_words(e.error_number));
     case WorkerErrorKind::io:
       return fmt::format("worker communication failed ({})", platform::errno_words(e.error_number));
-    case WorkerErrorKind::exited: return fmt::format("worker stopped with {}", exit_status_text(e.exit_status));
+    case WorkerErrorKind::exited: return fmt::format("worker stopped with {}", exit_status_text(e));
     case WorkerErrorKind::deadline: return "worker deadline exceeded";
     case WorkerErrorKind::frame_too_large: return "worker frame too large";
     case WorkerErrorKind::invalid_message: return "invalid worker message";

@@ -47,7 +47,8 @@ enum class Backend : std::uint8_t {
 };
 
 constexpr auto json_shape(std::type_identity<Backend>) {
-  return platform::json::unit_enum<Backend>("Backend", {"cpu", "amd", "nvidia", "metal", "mlx"});
+  return platform::json::unit_enum<Backend>("Backend", {"cpu", "amd", "nvidia", "metal", "mlx"})
+      .null_payload();
 }
 
 // The backend of exactly that name (case included), else none.
