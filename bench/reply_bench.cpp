@@ -33,15 +33,16 @@ Output mesh_output(std::size_t vertices) {
 }
 
 Reply mesh_reply(std::size_t vertices) {
-  Stamp stamp{1, "part-1", 1, "R-ab-0001", {"w1", "hv-bench-cpu", Backend::cpu},
-              std::string(64, 'a')};
+  Stamp stamp{
+      1, "part-1", 1, "R-ab-0001", {"w1", "hv-bench-cpu", Backend::cpu}, std::string(64, 'a')};
   return Reply{std::move(stamp), mesh_output(vertices)};
 }
 
 void BM_ReadReply_Mesh8MiB(benchmark::State& state) {
   // As many vertices (one triangle each) as keep the reply line within the frame limit.
   const std::size_t per_vertex = (hv::compute::write_reply(mesh_reply(1000)).size() -
-                                  hv::compute::write_reply(mesh_reply(0)).size()) / 1000;
+                                  hv::compute::write_reply(mesh_reply(0)).size()) /
+                                 1000;
   std::size_t vertices = (kFrameBytes - 1024) / per_vertex;
   std::string line = hv::compute::write_reply(mesh_reply(vertices)) + "\n";
   while (line.size() > kFrameBytes) {
@@ -49,14 +50,14 @@ void BM_ReadReply_Mesh8MiB(benchmark::State& state) {
     line = hv::compute::write_reply(mesh_reply(vertices)) + "\n";
   }
   const std::string output = hv::platform::write_json_compact(mesh_output(vertices));
-  if (!hv::client::read_reply(line) || !hv::client::read_output(output)) {
+  if (!hv::client::read_reply(line) || !hv::compute::read_output(output)) {
     state.SkipWithError("the reply and its output must read");
     return;
   }
   state.counters["bytes"] = static_cast<double>(line.size());
   time_beside(
       state, [&] { benchmark::DoNotOptimize(hv::client::read_reply(line)); },
-      [&] { benchmark::DoNotOptimize(hv::client::read_output(output)); });
+      [&] { benchmark::DoNotOptimize(hv::compute::read_output(output)); });
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 BENCHMARK(BM_ReadReply_Mesh8MiB)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -48,12 +48,11 @@ constexpr auto json_shape(std::type_identity<PlateKnown>) {
 
 constexpr auto json_shape(std::type_identity<CurveKnown>) {
   using namespace platform::json;
-  return record<CurveKnown>("CurveExtension", field("schema", &CurveKnown::schema),
-                            field("backends", &CurveKnown::backends),
-                            field("units", &CurveKnown::units),
-                            field("xy_units", &CurveKnown::xy_units),
-                            field("chord_nm", &CurveKnown::chord_nm),
-                            field("measurement", &CurveKnown::measurement))
+  return record<CurveKnown>(
+             "CurveExtension", field("schema", &CurveKnown::schema),
+             field("backends", &CurveKnown::backends), field("units", &CurveKnown::units),
+             field("xy_units", &CurveKnown::xy_units), field("chord_nm", &CurveKnown::chord_nm),
+             field("measurement", &CurveKnown::measurement))
       .accept_unknown_keys();
 }
 
@@ -63,9 +62,9 @@ using platform::JsonReader;
 
 // The declared keys, in the order of the positional form.
 constexpr std::array<std::string_view, 16> kKeys = {
-    "version", "worker",        "evaluator",     "extrude",     "plate",   "fillet",
-    "plate_mesh", "sketch",     "pocket",        "stock",       "profile_many", "profile_round",
-    "curve_prism", "profile",   "profile_v2",    "revolve"};
+    "version",     "worker",  "evaluator",  "extrude", "plate",        "fillet",
+    "plate_mesh",  "sketch",  "pocket",     "stock",   "profile_many", "profile_round",
+    "curve_prism", "profile", "profile_v2", "revolve"};
 constexpr std::size_t kRequired = 3;  // version, worker, evaluator
 
 // A family entry: null is absent; any other value is read whole (a malformed one refuses the
@@ -90,23 +89,40 @@ bool read_entry(JsonReader& reader, std::optional<std::variant<Known, OtherEntry
 
 bool read_field(JsonReader& reader, std::size_t index, Capabilities& c) {
   switch (index) {
-    case 0: return platform::read_json_at(reader, c.version);
-    case 1: return platform::read_json_at(reader, c.worker);
-    case 2: return platform::read_json_at(reader, c.evaluator);
-    case 3: return platform::read_json_at(reader, c.extrude);
-    case 4: return read_entry(reader, c.plate);
-    case 5: return read_entry(reader, c.fillet);
-    case 6: return read_entry(reader, c.plate_mesh);
-    case 7: return read_entry(reader, c.sketch);
-    case 8: return read_entry(reader, c.pocket);
-    case 9: return read_entry(reader, c.stock);
-    case 10: return read_entry(reader, c.profile_many);
-    case 11: return read_entry(reader, c.profile_round);
-    case 12: return read_entry(reader, c.curve_prism);
-    case 13: return read_entry(reader, c.profile);
-    case 14: return read_entry(reader, c.profile_v2);
-    case 15: return read_entry(reader, c.revolve);
-    default: return reader.fail_unplaced("no such capabilities field");
+    case 0:
+      return platform::read_json_at(reader, c.version);
+    case 1:
+      return platform::read_json_at(reader, c.worker);
+    case 2:
+      return platform::read_json_at(reader, c.evaluator);
+    case 3:
+      return platform::read_json_at(reader, c.extrude);
+    case 4:
+      return read_entry(reader, c.plate);
+    case 5:
+      return read_entry(reader, c.fillet);
+    case 6:
+      return read_entry(reader, c.plate_mesh);
+    case 7:
+      return read_entry(reader, c.sketch);
+    case 8:
+      return read_entry(reader, c.pocket);
+    case 9:
+      return read_entry(reader, c.stock);
+    case 10:
+      return read_entry(reader, c.profile_many);
+    case 11:
+      return read_entry(reader, c.profile_round);
+    case 12:
+      return read_entry(reader, c.curve_prism);
+    case 13:
+      return read_entry(reader, c.profile);
+    case 14:
+      return read_entry(reader, c.profile_v2);
+    case 15:
+      return read_entry(reader, c.revolve);
+    default:
+      return reader.fail_unplaced("no such capabilities field");
   }
 }
 
@@ -128,7 +144,8 @@ bool read_document(JsonReader& reader, Capabilities& c) {
   JsonReader::Next next = JsonReader::Next::null;
   if (!reader.peek(next)) return false;
   if (next == JsonReader::Next::array) return read_positional(reader, c);
-  if (next != JsonReader::Next::object) return platform::refuse_json_type(reader, "struct Capabilities");
+  if (next != JsonReader::Next::object)
+    return platform::refuse_json_type(reader, "struct Capabilities");
   if (!reader.begin_object()) return false;
   std::array<bool, kKeys.size()> seen{};
   for (;;) {
@@ -258,7 +275,8 @@ std::expected<AcceptedCapabilities, WorkerError> accept_capabilities(const Capab
                    serves_cpu(mesh->backends);
   }
   a.plate_kernel = plate_family_kernel(document.plate, document.evaluator, "AP214IS");
-  a.fillet_kernel = plate_family_kernel(document.fillet, document.evaluator, "plate-origin-fillet-v1");
+  a.fillet_kernel =
+      plate_family_kernel(document.fillet, document.evaluator, "plate-origin-fillet-v1");
   return a;
 }
 

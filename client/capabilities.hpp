@@ -3,11 +3,11 @@
 // `read_capabilities` takes the probe's whole output: one JSON object (or an array of its sixteen
 // values in the order of `Capabilities`), white space around it. Keys that `Capabilities` does
 // not declare are skipped with their value, which need only be well-formed JSON: its strings may
-// hold bytes that are not UTF-8. `version` (an integer 0 to 65535), `worker` and `evaluator` (strings) are
-// required; a declared key given twice, null or a value of the wrong form for these three or for
-// `extrude` refuses the document. A family entry is read whole and then recognised: an object
-// holding its record's fields once each, of their forms, is `Known` (other keys skipped); any
-// other well-formed value is `Other`; null is absent. Its refusals are the JSON reader's.
+// hold bytes that are not UTF-8. `version` (an integer 0 to 65535), `worker` and `evaluator`
+// (strings) are required; a declared key given twice, null or a value of the wrong form for these
+// three or for `extrude` refuses the document. A family entry is read whole and then recognised: an
+// object holding its record's fields once each, of their forms, is `Known` (other keys skipped);
+// any other well-formed value is `Other`; null is absent. Its refusals are the JSON reader's.
 //
 // `accept_capabilities` checks, in order: version 1 (else Protocol with version); the worker id,
 // byte for byte, and an evaluator that is an identifier (else Protocol with wrong_worker); an

@@ -9,8 +9,8 @@
 // UTF-8 or a nesting deeper than 127 refuses the whole reply.
 //
 // Errors: `read_reply` gives the worker error InvalidMessage for every refusal and drops the
-// reader's message; `read_output` and `read_failure` give the reader's refusal itself (its
-// message and position), which no caller shows.
+// reader's message. The readers of the values inside, with their refusals (message and
+// position, never shown), are compute::read_output and compute::read_failure.
 #pragma once
 
 #include <expected>
@@ -19,7 +19,6 @@
 
 #include "client/worker_error.hpp"
 #include "compute/job.hpp"
-#include "platform/json_reader.hpp"
 
 namespace hv::client {
 
@@ -29,12 +28,5 @@ void write_job(const compute::Job& job, std::string& buffer);
 // The reply in the complete output of a job run (already bounded by the caller), or
 // InvalidMessage.
 [[nodiscard]] std::expected<compute::Reply, WorkerError> read_reply(std::string_view output);
-
-// One whole text holding an `Output` (tagged by "kind", anywhere among its keys, or the array
-// [kind, fields...]) or a `Failure` name ("stale" or {"stale":null}), with the reply's rules.
-[[nodiscard]] std::expected<compute::Output, platform::JsonError> read_output(
-    std::string_view text);
-[[nodiscard]] std::expected<compute::Failure, platform::JsonError> read_failure(
-    std::string_view text);
 
 }  // namespace hv::client

@@ -288,7 +288,7 @@ TEST(OutputReader, ReadsAndRefuses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto output = read_output(c.text);
+    const auto output = compute::read_output(c.text);
     if (c.check != nullptr) {
       ASSERT_TRUE(output.has_value()) << output.error().text();
       EXPECT_TRUE(c.check(*output));
@@ -321,7 +321,7 @@ TEST(OutputReader, FailureNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto failure = read_failure(c.text);
+    const auto failure = compute::read_failure(c.text);
     if (c.failure) {
       ASSERT_TRUE(failure.has_value()) << failure.error().text();
       EXPECT_EQ(*failure, *c.failure);

@@ -1,32 +1,17 @@
 // Bytes as what a worker answers. The first byte chooses the reading: even, a job's reply; odd,
 // a capabilities document probed as "w1". A reply that reads must write back to a text that
 // reads as the same reply; an accepted document yields a record that names "w1" on cpu.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "client/capabilities.hpp"
 #include "client/reply_reader.hpp"
+#include "compute/internal/reply_testing.hpp"
 #include "platform/check.hpp"
 
 namespace {
-
-// A preview whose 32-bit floats overflowed to infinity is written with null and cannot read back.
-bool finite(const hv::compute::Reply& reply) {
-  const auto* output = std::get_if<hv::compute::Output>(&reply.outcome);
-  if (output == nullptr) return true;
-  const auto* preview = std::get_if<13>(output);
-  if (preview == nullptr) return true;
-  for (const auto& p : preview->points_mm) {
-    for (const float v : p) {
-      if (!std::isfinite(v)) return false;
-    }
-  }
-  return true;
-}
 
 void reply(std::string_view text) {
   const auto read = hv::client::read_reply(text);
@@ -35,7 +20,7 @@ void reply(std::string_view text) {
              "a refused reply is an invalid message");
     return;
   }
-  if (!finite(*read)) return;
+  if (!hv::compute::internal::writes_back(*read)) return;
   const auto back = hv::client::read_reply(hv::compute::write_reply(*read));
   HV_CHECK(back.has_value() && *back == *read, "a written reply reads back the same");
 }

@@ -24,10 +24,14 @@ WorkerError exited_error(const platform::ExitStatus& status) {
 
 std::string worker_error_display(const WorkerError& e) {
   switch (e.kind) {
-    case WorkerErrorKind::invalid_settings: return "invalid worker settings or timeout";
-    case WorkerErrorKind::busy: return "a request is still active";
-    case WorkerErrorKind::not_probed: return "check the selected worker before computing";
-    case WorkerErrorKind::not_found: return "worker or transport executable not found";
+    case WorkerErrorKind::invalid_settings:
+      return "invalid worker settings or timeout";
+    case WorkerErrorKind::busy:
+      return "a request is still active";
+    case WorkerErrorKind::not_probed:
+      return "check the selected worker before computing";
+    case WorkerErrorKind::not_found:
+      return "worker or transport executable not found";
     case WorkerErrorKind::launch:
       return fmt::format("could not launch the worker ({})", platform::errno_words(e.error_number));
     case WorkerErrorKind::account_blocked:
@@ -35,12 +39,18 @@ std::string worker_error_display(const WorkerError& e) {
                          platform::errno_words(e.error_number));
     case WorkerErrorKind::io:
       return fmt::format("worker communication failed ({})", platform::errno_words(e.error_number));
-    case WorkerErrorKind::exited: return fmt::format("worker stopped with {}", exit_status_text(e));
-    case WorkerErrorKind::deadline: return "worker deadline exceeded";
-    case WorkerErrorKind::frame_too_large: return "worker frame too large";
-    case WorkerErrorKind::invalid_message: return "invalid worker message";
-    case WorkerErrorKind::mismatch: return "reply does not match the submitted job";
-    case WorkerErrorKind::supervisor_gone: return "worker supervisor unavailable";
+    case WorkerErrorKind::exited:
+      return fmt::format("worker stopped with {}", exit_status_text(e));
+    case WorkerErrorKind::deadline:
+      return "worker deadline exceeded";
+    case WorkerErrorKind::frame_too_large:
+      return "worker frame too large";
+    case WorkerErrorKind::invalid_message:
+      return "invalid worker message";
+    case WorkerErrorKind::mismatch:
+      return "reply does not match the submitted job";
+    case WorkerErrorKind::supervisor_gone:
+      return "worker supervisor unavailable";
     case WorkerErrorKind::protocol:
       return fmt::format("worker protocol error ({})", compute::display_name(e.failure));
   }

@@ -32,10 +32,10 @@ enum class WorkerErrorKind : std::uint8_t {
 
 struct WorkerError {
   WorkerErrorKind kind = WorkerErrorKind::invalid_settings;
-  int error_number = 0;               // launch, account_blocked, io
-  std::uint32_t exit_status = 0;      // exited: the exit status, or the signal when signalled
-  compute::Failure failure{};         // protocol
-  bool signalled = false;             // exited: killed by the signal in exit_status
+  int error_number = 0;           // launch, account_blocked, io
+  std::uint32_t exit_status = 0;  // exited: the exit status, or the signal when signalled
+  compute::Failure failure{};     // protocol
+  bool signalled = false;         // exited: killed by the signal in exit_status
   friend bool operator==(const WorkerError&, const WorkerError&) = default;
 };
 

@@ -259,6 +259,9 @@ constexpr auto json_shape(std::type_identity<Reply>) {
 // The same reading with every tagged object read as held content (no one-pass path): the
 // reference that the one-pass reading must agree with.
 [[nodiscard]] std::expected<Reply, platform::JsonError> read_reply_held(std::string_view text);
+// An output or a failure name on its own, by the reply's rules.
+[[nodiscard]] std::expected<Output, platform::JsonError> read_output(std::string_view text);
+[[nodiscard]] std::expected<Failure, platform::JsonError> read_failure(std::string_view text);
 // An operation on its own (the worker's example command): a refusal found in its payload carries
 // no position; one in the envelope or the syntax does.
 [[nodiscard]] std::expected<Operation, platform::JsonError> read_operation(std::string_view text);

@@ -28,8 +28,8 @@ inline std::string run_worker_program(std::vector<std::string> arguments, std::s
   options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto run = platform::run_child(command, options);
   if (!run) {
-    ADD_FAILURE() << "the worker program did not run: fault "
-                  << static_cast<int>(run.error().fault) << ", errno " << run.error().error;
+    ADD_FAILURE() << "the worker program did not run: fault " << static_cast<int>(run.error().fault)
+                  << ", errno " << run.error().error;
     return {};
   }
   EXPECT_EQ(run->status.text(), "exit code: 0");
