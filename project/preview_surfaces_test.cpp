@@ -18,6 +18,7 @@
 #include "platform/this_process.hpp"
 #include "project/internal/preview_testing.hpp"
 #include "project/internal/record_rows.hpp"
+#include "project/preview_frame.hpp"
 
 namespace hv::project {
 namespace {
@@ -95,6 +96,14 @@ TEST(PreviewSurfaces, EqualPartsShareOneEntryAndUnsupportedPartsGetNone) {
   EXPECT_EQ((*batches)[0].definitions,
             std::vector<PreviewDefinition>{*preview_definition(Shape::Pin{6000, 20000})});
   EXPECT_EQ(layout_preview_surfaces(table, (*batches)[0]), 1u);
+  // One mesh drawn for both pins; the unsupported part is missing.
+  const auto frame = preview_frame(table, placement);
+  ASSERT_TRUE(frame.has_value());
+  ASSERT_EQ(frame->items.size(), 3u);
+  EXPECT_NE(frame->items[0].surface, nullptr);
+  EXPECT_EQ(frame->items[0].surface, frame->items[1].surface);
+  EXPECT_EQ(frame->items[2].surface, nullptr);
+  EXPECT_EQ(frame->missing, 1u);
 }
 
 TEST(PreviewSurfaces, IssueIdHashesTheSaltAndTheDefinitions) {
