@@ -1,11 +1,11 @@
-// The reference child of the worker job benchmark: reads its standard input to the end and writes
-// one line, and is linked like the worker, so the two differ only in what the worker does.
+// The least a worker process can do: read standard input to its end and write one line. The
+// worker benchmark starts it beside the worker to show what spawning and piping cost alone.
 #include <cstdio>
 
 int main() {
-  static char buffer[1 << 16];
+  char buffer[65536];
   while (std::fread(buffer, 1, sizeof buffer, stdin) == sizeof buffer) {
   }
   std::fputs("{}\n", stdout);
-  return 0;
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -6,25 +6,14 @@
 #include <fmt/format.h>
 
 #include "compute/internal/cgal_cap.hpp"
+#include "compute/internal/flange_testing.hpp"
 
 namespace hv::compute {
 namespace {
 
 constexpr std::int64_t kMm = 1000000;
 
-FlangeSpec reference_flange() {
-  FlangeSpec spec;
-  spec.rim = FlangeCircle{"rim", {0, 0}, 50 * kMm};
-  spec.holes = {FlangeCircle{"hub", {0, 0}, 6 * kMm}};
-  spec.slots = {CurvedSlot{{SlotEnd{"s_start", {15 * kMm, 0}}, SlotEnd{"s_end", {0, 15 * kMm}}},
-                           "s_outer",
-                           "s_inner",
-                           {0, 0},
-                           4 * kMm,
-                           false}};
-  spec.depth_nm = 5 * kMm;
-  return spec;
-}
+using internal::reference_flange;
 
 // True when the Q384 interval holds 2910π·10^18, with π enclosed to 1024 bits.
 bool encloses_reference_volume(const curves::ExactInterval& v) {

@@ -13,9 +13,11 @@
 #include "compute/input_digest.hpp"
 #include "compute/internal/corner_testing.hpp"
 #include "compute/internal/pocket_testing.hpp"
+#include "compute/internal/polar_testing.hpp"
 #include "compute/internal/profile_testing.hpp"
 #include "compute/internal/step_reader_testing.hpp"
 #include "compute/step_loft.hpp"
+#include "compute/step_polar.hpp"
 #include "platform/this_process.hpp"
 
 namespace hv::compute {
@@ -215,6 +217,8 @@ std::vector<Fixture> reader_fixtures() {
   all.push_back({"ring",
                  revolve_step({{2 * kMm, 0}, {4 * kMm, 0}, {4 * kMm, 2 * kMm}, {2 * kMm, 2 * kMm}}),
                  6, 6 * pi});
+  all.push_back({"polar_exact", write_polar_step(internal::quarter_slot_disc()), 10, 2910 * pi});
+  all.push_back({"polar_rounded", write_polar_step(internal::eighth_slot_disc()), 14, 2740 * pi});
   all.push_back({"loft", write_loft_step(inset_loft()), 6, 244});
   return all;
 }

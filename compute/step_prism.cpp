@@ -55,7 +55,7 @@ RingWallEdges write_scaled_ring_walls(StepWriter& w, std::span<const RingSpan> r
 }
 
 std::string write_prism_step(const StepPrism& prism, std::string_view input_sha256,
-                             std::span<const Ring> extra_holes) {
+                             std::span<const E10Ring> extra_holes) {
   const std::int64_t top = 2 * static_cast<std::int64_t>(prism.depth_nm);
   StepWriter w(input_sha256);
   std::vector<std::uint64_t> faces;
@@ -99,8 +99,8 @@ std::string write_prism_step(const StepPrism& prism, std::string_view input_sha2
                                       floor, floor_loops));
   }
 
-  for (const Ring& hole : extra_holes) {
-    RingWallEdges e = write_scaled_ring_walls(w, hole, 0, top, faces);
+  for (const E10Ring& hole : extra_holes) {
+    RingWallEdges e = write_scaled_ring_walls(w, hole.spans, 0, top, faces);
     bottom_loops.push_back(std::move(e.lower));
     top_loops.push_back(std::move(e.upper));
   }

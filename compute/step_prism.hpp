@@ -60,7 +60,7 @@ RingWallEdges write_scaled_ring_walls(StepWriter& w, std::span<const RingSpan> r
 // The complete text: HEADER with the digest, the outline's walls, each opening's walls, pilot
 // and floor, the extra holes' walls (e10 points, over the whole height), the caps and the tail.
 [[nodiscard]] std::string write_prism_step(const StepPrism& prism, std::string_view input_sha256,
-                                           std::span<const Ring> extra_holes);
+                                           std::span<const E10Ring> extra_holes);
 [[nodiscard]] std::string write_plain_prism_step(const StepPrism& prism,
                                                  std::string_view input_sha256);
 

@@ -160,7 +160,7 @@ TEST(StepPrism, ExtraHolesKeepTheirTenDecimalsAndTruncateLinePoints) {
   const Point2 b{50000007 * 1000LL, 60000001 * 1000LL};
   const Point2 c{90000009 * 1000LL, 20000003 * 1000LL};
   const Ring hole{{a, b, "h0", std::nullopt}, {b, c, "h1", std::nullopt}, {c, a, "h2", std::nullopt}};
-  const std::vector<Ring> holes{hole};
+  const std::vector<E10Ring> holes{{hole}};
   const auto entities = entities_of(write_prism_step(f.prism, kDigest, holes));
   const std::uint64_t first = 4 * 30 + 1;
   EXPECT_EQ(entities.at(first), "CARTESIAN_POINT('',(5.0000007,2.0000003,0.));");

@@ -26,6 +26,7 @@
 
 #include "compute/corner_rounding.hpp"
 #include "compute/curve_prism.hpp"
+#include "compute/curved_slot.hpp"
 #include "compute/planar_loft.hpp"
 #include "compute/pocket_plan.hpp"
 #include "compute/point.hpp"
@@ -34,16 +35,18 @@
 #include "compute/revolve_mesh.hpp"
 #include "compute/stock_rounding.hpp"
 #include "curves/decimal.hpp"
+#include "curves/ring_sectors.hpp"
 #include "curves/resolved_format.hpp"
 
 namespace hv::compute {
 
 // The inner failure a StepError passes on: a section check (15), a rounding refusal (0 to 13),
 // a profile validation (23), a pocket plan (27), a rounded pocket (28), an unresolved curve
-// boundary (18), the failing arc wall of an arc table (17) or a loft check (24).
+// boundary (18), the failing arc wall of an arc table (17), a loft check (24), a flange failure
+// (19) or a disc parameter check or rounding code (21).
 using StepErrorDetail = std::variant<std::monostate, SectionError, CornerError, ProfileError,
                                      PocketError, RoundedPocketError, CurvePrismError,
-                                     std::string, LoftError>;
+                                     std::string, LoftError, CurvedError, curves::SectorCheck>;
 
 // The numbered failure of the STEP writers and their checks; `id` is the wall, edge or cut id
 // of the kinds that carry one, else empty; `detail` the inner failure of the kinds that pass
@@ -55,6 +58,9 @@ struct StepError {
   static constexpr std::uint8_t kRadiusTooSmall = 16;  // a turned radius below 20 half-nm
   static constexpr std::uint8_t kArcTable = 17;        // a curve boundary's arc table failed
   static constexpr std::uint8_t kUnresolved = 18;      // a curve boundary did not resolve
+  static constexpr std::uint8_t kFlange = 19;          // the flange or its boundary failed
+  static constexpr std::uint8_t kSlotClearance = 20;   // a slot within 10 nm of another wall
+  static constexpr std::uint8_t kDiscParameters = 21;  // a disc size, parameter or rounding
   static constexpr std::uint8_t kExtremeSlope = 22;    // an edge too close to an axis direction
   static constexpr std::uint8_t kInvalidProfile = 23;  // the profile failed validation
   static constexpr std::uint8_t kLoft = 24;            // the loft failed its checks
@@ -98,6 +104,13 @@ struct RingSpan {
 };
 
 using Ring = std::vector<RingSpan>;
+
+// A ring whose span points hold e10 units, not half nanometres: the rounded slot rings of the
+// disc writers, written only as the extra holes of a prism.
+struct E10Ring {
+  Ring spans;
+  friend bool operator==(const E10Ring&, const E10Ring&) = default;
+};
 
 // A span's bounding box in e10 units.
 struct SpanBox {

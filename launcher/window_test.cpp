@@ -64,10 +64,10 @@ class VirtualDisplay {
     std::string id;
     int x = 0, y = 0, width = 0, height = 0;
   };
-  // The top-level window of that title, waiting up to ten seconds for it. (xdotool's own search
-  // misses a title stored as UTF8_STRING, which is how SDL stores it.)
-  std::optional<Window> find(const std::string& title) const {
-    for (int i = 0; i < 200; ++i) {
+  // The mapped top-level window of that title, waiting up to `tries` × 50 ms for it. (xdotool's
+  // own search misses a title stored as UTF8_STRING, which is how SDL stores it.)
+  std::optional<Window> find(const std::string& title, int tries = 400) const {
+    for (int i = 0; i < tries; ++i) {
       const auto tree = tool({"/usr/bin/xwininfo", "-root", "-children"});
       if (tree) {
         std::istringstream lines(*tree);
@@ -82,7 +82,11 @@ class VirtualDisplay {
           char x = 0, plus1 = 0, plus2 = 0;
           std::istringstream(line.substr(geometry + 2)) >> w.width >> x >> w.height >> plus1 >>
               w.x >> plus2 >> w.y;
-          if (x == 'x' && plus1 == '+' && plus2 == '+') return w;
+          if (x != 'x' || plus1 != '+' || plus2 != '+') continue;
+          // The tree lists a window from its creation on; a key press only reaches it once it is
+          // mapped, which can be seconds later on a loaded machine.
+          const auto info = tool({"/usr/bin/xwininfo", "-id", w.id});
+          if (info && info->find("Map State: IsViewable") != std::string::npos) return w;
         }
       }
       std::this_thread::sleep_for(50ms);
@@ -135,28 +139,26 @@ TEST(launcher_window, FirstRunQuestionsUnderXvfb) {
   ASSERT_TRUE(shot.has_value());
   expect_golden(*shot, "crash_question.pam");
 
-  // Return presses the default button, No, of each box in turn.
-  for (int box = 0; box < 2; ++box) {
-    SCOPED_TRACE(box);
-    const auto w = box == 0 ? first : display.find("Halvermoss Beta");
-    ASSERT_TRUE(w.has_value());
-    ASSERT_TRUE(display.tool({"/usr/bin/xdotool", "mousemove", std::to_string(w->x + w->width / 2),
-                              std::to_string(w->y + w->height / 2), "key", "Return"}));
-    // Wait until that box has gone.
-    for (int i = 0; i < 100; ++i) {
-      const auto tree = display.tool({"/usr/bin/xwininfo", "-root", "-children"});
-      if (tree && tree->find(w->id + " ") == std::string::npos) break;
-      std::this_thread::sleep_for(50ms);
-    }
-  }
-  // A key press that missed its box leaves the launcher waiting on it: give up after 30 s
-  // rather than block the whole test run.
+  // Return presses the default button, No, of each box in turn. Both boxes can carry the same
+  // window id (each opens its own connection), so rather than track boxes, press Return on
+  // whichever box is up until the launcher has gone on; a press that reaches a box already
+  // closing is lost, and one more press on the same No changes nothing. Give up after 60 s rather
+  // than block the whole test run.
   bool exited = false;
-  for (int i = 0; i < 600 && !exited; ++i) {
-    const auto done = launcher->has_exited();
-    ASSERT_TRUE(done.has_value());
-    exited = *done;
-    if (!exited) std::this_thread::sleep_for(50ms);
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (!exited && std::chrono::steady_clock::now() < give_up) {
+    const auto w = display.find("Halvermoss Beta", 20);
+    if (w) {
+      ASSERT_TRUE(display.tool({"/usr/bin/xdotool", "mousemove",
+                                std::to_string(w->x + w->width / 2),
+                                std::to_string(w->y + w->height / 2), "key", "Return"}));
+    }
+    for (int i = 0; i < 20 && !exited; ++i) {
+      const auto done = launcher->has_exited();
+      ASSERT_TRUE(done.has_value());
+      exited = *done;
+      if (!exited) std::this_thread::sleep_for(50ms);
+    }
   }
   ASSERT_TRUE(exited) << "the launcher still waits on a question box";
   const auto status = launcher->wait();

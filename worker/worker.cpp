@@ -6,11 +6,15 @@
 #include <variant>
 
 #include "compute/job_validation.hpp"
+#include "compute/pocket_output.hpp"
 #include "compute/plate_mesh.hpp"
 #include "compute/revolve_mesh.hpp"
+#include "compute/profile_v2_steps.hpp"
 #include "compute/sketch_solve.hpp"
+#include "compute/stock_rounding.hpp"
 #include "curves/identifier.hpp"
 #include "platform/file.hpp"
+#include "worker/finishers.hpp"
 
 namespace hv::worker {
 
@@ -38,10 +42,39 @@ const auto& payload(const Operation& operation) {
   return std::get<static_cast<std::size_t>(Kind)>(operation);
 }
 
-// The evaluation of one operation; the families whose sections the worker caps are not served
-// yet.
+// Wraps a finisher's payload as the output of operation kind `Kind`.
+template <OperationKind Kind, class Payload>
+std::expected<Output, Failure> output(std::expected<Payload, Failure>&& payload) {
+  if (!payload) return std::unexpected(payload.error());
+  return compute::make_output<Kind>(std::move(*payload));
+}
+
+// The evaluation of one operation. Plate and fillet never reach it.
 std::expected<Output, Failure> evaluate(const Operation& operation) {
   switch (operation.kind()) {
+    case K::pocket: {
+      auto section = compute::run_pocket(payload<K::pocket>(operation));
+      if (!section) return std::unexpected(section.error());
+      return output<K::pocket>(finish_pocket(std::move(*section)));
+    }
+    case K::stock: {
+      auto section = compute::run_stock(payload<K::stock>(operation));
+      if (!section) return std::unexpected(Failure::bounds);
+      return output<K::stock>(finish_pocket(std::move(*section)));
+    }
+    case K::profile:
+      return output<K::profile>(finish_profile(payload<K::profile>(operation)));
+    case K::profile_v2: {
+      auto section = compute::build_profile_v2(payload<K::profile_v2>(operation));
+      if (!section) return std::unexpected(Failure::bounds);
+      return output<K::profile_v2>(finish_profile_v2(std::move(*section)));
+    }
+    case K::profile_many:
+      return output<K::profile_many>(finish_profile_many(payload<K::profile_many>(operation)));
+    case K::curve_prism:
+      return output<K::curve_prism>(finish_curve_prism(payload<K::curve_prism>(operation)));
+    case K::profile_round:
+      return output<K::profile_round>(finish_profile_round(payload<K::profile_round>(operation)));
     case K::extrude: {
       const auto& e = payload<K::extrude>(operation);
       const double volume = (e.width_mm * e.height_mm) * e.depth_mm;
@@ -70,9 +103,11 @@ std::expected<Output, Failure> evaluate(const Operation& operation) {
       if (!mesh) return std::unexpected(mesh.error());
       return compute::make_output<K::plate_mesh>(std::move(*mesh));
     }
-    default:
-      return std::unexpected(Failure::unsupported);
+    case K::plate:
+    case K::fillet:
+      break;
   }
+  return std::unexpected(Failure::unsupported);
 }
 
 std::optional<Failure> job_failure(std::string_view worker_id, const Job& job, Output& output) {

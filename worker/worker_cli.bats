@@ -108,3 +108,36 @@ refused() {
   worker w1 example amd <<<"$extrude"
   [ "$(jq -c .stamp.target <"$out")" = '{"worker":"w1","evaluator":"hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu","backend":"amd"}' ]
 }
+
+# answer FILE: the reply line of the job made from testdata/FILE, in $out.
+answer() {
+  "$WORKER" w1 example cpu <"$BATS_TEST_DIRNAME/testdata/$1" >"$BATS_TEST_TMPDIR/job"
+  worker w1 run <"$BATS_TEST_TMPDIR/job"
+  [ "$code" -eq 0 ]
+  [ ! -s "$err" ]
+}
+
+@test "the pocket fixture is capped" {
+  answer pocket.json
+  [[ "$(jq -c .outcome "$out")" == '{"Ok":{"kind":"pocket","volume":{"polygon_twice_nm3":[3735027712,902409669,54,0],"diameter_squared_depth_nm3":[1651507200,3363644721,4294967295,4294967295]},"caps":['* ]]
+  [ "$(jq '.outcome.Ok.caps | length' "$out")" -eq 3 ]
+  # The stamp comes back as the job carried it.
+  [ "$(jq -c .stamp "$out")" = "$(jq -c .stamp "$BATS_TEST_TMPDIR/job")" ]
+}
+
+@test "every capped family answers" {
+  for family in profile profile_many stock curve_prism profile_round profile_v2; do
+    answer "$family.json"
+    [ "$(jq -r '.outcome.Ok.kind' "$out")" = "$family" ] || { echo "$family: $(head -c 300 "$out")"; false; }
+  done
+}
+
+@test "no family the capabilities list is unsupported for cpu" {
+  "$WORKER" w1 capabilities </dev/null >"$BATS_TEST_TMPDIR/caps"
+  families="$(jq -r 'to_entries[] | select(.value | type == "object") | .key' "$BATS_TEST_TMPDIR/caps")"
+  [ "$(wc -w <<<"$families")" -eq 12 ]
+  for family in $families; do
+    answer "$family.json"
+    [ "$(jq -c '.outcome | keys' "$out")" = '["Ok"]' ] || { echo "$family: $(head -c 300 "$out")"; false; }
+  done
+}

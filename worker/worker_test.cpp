@@ -16,6 +16,7 @@
 #include "compute/sketch.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
+#include "worker/internal/worker_fixtures.hpp"
 
 namespace hv::worker {
 namespace {
@@ -262,11 +263,38 @@ TEST(RunJob, Answers) {
   EXPECT_EQ(outcome_text(answer(compute::make_operation<OperationKind::sketch>(sketch))),
             R"({"Ok":{"kind":"sketch","state":"solved","points":[{"id":"A","xy_nm":[0,0]},)"
             R"({"id":"B","xy_nm":[30,0]}],"free":[],"redundant":[]}})");
+}
 
-  // The families whose sections the worker caps are not served yet.
-  EXPECT_EQ(outcome_text(answer(compute::make_operation<OperationKind::profile>(compute::Profile{
-                compute::Contour{compute::Circle{"c", {0, 0}, 1000000}}, {}, 1000}))),
-            R"({"Err":"unsupported"})");
+TEST(RunJob, EveryListedFamilyIsAnswered) {
+  const std::string doc = capabilities_document("w1");
+  std::size_t listed = 0;
+  for (const internal::NamedOperation& fixture : internal::evaluated_fixtures()) {
+    const compute::Operation& operation = fixture.operation;
+    // The kind's wire name, read back from the operation's own JSON.
+    const std::string json = compute::write_operation(operation);
+    const std::string kind = json.substr(9, json.find('"', 9) - 9);
+    SCOPED_TRACE(kind);
+    if (doc.find("\"" + kind + "\":{\"backends\":[\"cpu\"]") != std::string::npos) ++listed;
+    // Through the command line, as the workbench sends it: example, then run.
+    const Ran example = run({"w1", "example", "cpu"}, json);
+    ASSERT_EQ(example.exit, 0) << example.err;
+    const Ran ran = run({"w1", "run"}, example.out);
+    ASSERT_EQ(ran.exit, 0) << ran.err;
+    const auto reply = compute::read_reply(ran.out);
+    ASSERT_TRUE(reply.has_value()) << reply.error().text();
+    const auto* output = std::get_if<compute::Output>(&reply->outcome);
+    ASSERT_NE(output, nullptr) << ran.out.substr(0, 400);
+    EXPECT_EQ(output->kind(), operation.kind());
+    EXPECT_EQ(compute::check_output(operation, *output), std::nullopt);
+  }
+  // Every family that lists its backends ran above (preview lists devices instead).
+  std::size_t families = 0;
+  for (std::size_t at = doc.find("\"backends\""); at != std::string::npos;
+       at = doc.find("\"backends\"", at + 1)) {
+    ++families;
+  }
+  EXPECT_EQ(listed, families);
+  EXPECT_EQ(listed, 11u);
 }
 
 TEST(CapabilitiesDocument, FixedLine) {

@@ -1,0 +1,208 @@
+#include "worker/finishers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compute/curve_prism.hpp"
+#include "compute/curved_slot.hpp"
+#include "compute/internal/curve_testing.hpp"
+#include "compute/job_validation.hpp"
+#include "compute/pocket_output.hpp"
+#include "compute/profile_section.hpp"
+#include "platform/file.hpp"
+#include "worker/cap.hpp"
+#include "worker/internal/worker_fixtures.hpp"
+#include "worker/worker.hpp"
+
+namespace hv::worker {
+namespace {
+
+using compute::Failure;
+using compute::OperationKind;
+using compute::internal::kMm;
+
+template <class T>
+std::optional<Failure> failure_of(const std::expected<T, Failure>& result) {
+  if (result) return std::nullopt;
+  return result.error();
+}
+
+TEST(Finishers, BuilderRefusalsAreBounds) {
+  using compute::internal::boundary;
+  using compute::internal::circle;
+  compute::Profile outside = internal::square_with_circle_hole();
+  outside.holes[0] = circle("h", {20 * kMm, 20 * kMm}, 4 * kMm);
+  compute::Profile overlapping = internal::square_with_circle_hole();
+  overlapping.holes.push_back(circle("g", {6 * kMm, 5 * kMm}, 4 * kMm));
+  compute::Profile shallow = internal::square_with_circle_hole();
+  shallow.depth_nm = 0;
+
+  compute::ProfileV2 many_outside = internal::circle_grid_profile(33);
+  many_outside.holes[32] = boundary(circle("h32", {75 * kMm, 5 * kMm}, 4 * kMm));
+
+  compute::RoundPart unordered = internal::rounded_square();
+  unordered.fillets[0].corner.walls = {"r", "b"};
+  compute::RoundPart no_fillets = internal::rounded_square();
+  no_fillets.fillets.clear();
+
+  curves::Boundary other_schema = internal::reference_flange().boundary;
+  other_schema.schema = "resolved-prism-nm-v1";
+  const curves::Boundary all_plain = compute::internal::make_boundary(
+      compute::split_circle_spans("o", {0, 0}, 20000, false), {});
+  // One outline arc of a deep bulge needs a second chord: 4097 samples.
+  curves::Boundary too_many_samples = compute::internal::arc_grid_fixture();
+  curves::ResolvedSpan& deep = too_many_samples.outline[5];
+  deep = compute::internal::arc_span(deep.wall, deep.start_twice_nm[0], deep.start_twice_nm[1],
+                                     "550000", "114564", "1", false);
+
+  struct Row {
+    const char* name;
+    std::function<std::optional<Failure>()> finish;
+    std::optional<Failure> want;
+  };
+  const auto profile = [](compute::Profile p) {
+    return [p = std::move(p)] { return failure_of(finish_profile(p)); };
+  };
+  const auto many = [](compute::ProfileV2 p) {
+    return [p = std::move(p)] { return failure_of(finish_profile_many(p)); };
+  };
+  const auto round = [](compute::RoundPart p) {
+    return [p = std::move(p)] { return failure_of(finish_profile_round(p)); };
+  };
+  const auto prism = [](curves::Boundary b) {
+    return [b = std::move(b)] { return failure_of(finish_curve_prism({b})); };
+  };
+  const std::vector<Row> rows = {
+      {"the square with a circle hole", profile(internal::square_with_circle_hole()),
+       std::nullopt},
+      {"a v1 hole outside the outline", profile(outside), Failure::bounds},
+      {"two v1 holes that overlap", profile(overlapping), Failure::bounds},
+      {"a v1 depth of 0", profile(shallow), Failure::bounds},
+      {"profile_many of 33 holes", many(internal::circle_grid_profile(33)), std::nullopt},
+      {"profile_many of 32 holes", many(internal::circle_grid_profile(32)), Failure::bounds},
+      {"profile_many with a hole outside", many(many_outside), Failure::bounds},
+      {"a rounded square", round(internal::rounded_square()), std::nullopt},
+      {"a fillet's walls out of order", round(unordered), Failure::bounds},
+      {"a rounding without fillets", round(no_fillets), Failure::bounds},
+      {"the reference flange", prism(internal::reference_flange().boundary), std::nullopt},
+      {"a prism of another schema", prism(other_schema), Failure::bounds},
+      {"a prism a plain profile expresses", prism(all_plain), Failure::bounds},
+      {"a prism needing 4097 samples", prism(too_many_samples), Failure::bounds},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.finish(), row.want);
+  }
+}
+
+// The section of the square with a circle hole.
+compute::ProfileSection square_section() {
+  auto section = compute::build_profile(internal::square_with_circle_hole());
+  HV_CHECK(section.has_value(), "the square with a circle hole builds");
+  return std::move(*section);
+}
+
+TEST(Finishers, ProfileSectionFailures) {
+  compute::ProfileSection ccw_hole = square_section();
+  // The hole ring (vertices 4 on) run the other way; its edges still join vertex i to i + 1.
+  std::reverse(ccw_hole.vertices.begin() + 5, ccw_hole.vertices.end());
+  compute::ProfileSection too_deep = square_section();
+  too_deep.measure.depth_nm = 1000000000001;
+  compute::ProfileSection crossing = square_section();
+  crossing.vertices.back() = {11 * kMm, 5 * kMm};
+  compute::ProfileSection clockwise = square_section();
+  std::swap(clockwise.vertices[1], clockwise.vertices[3]);
+  struct Row {
+    const char* name;
+    compute::ProfileSection section;
+    std::optional<Failure> want;
+  };
+  const std::vector<Row> rows = {
+      {"the section", square_section(), std::nullopt},
+      {"a counter-clockwise hole: capped, then refused by the check", ccw_hole,
+       Failure::invalid_output},
+      {"a depth above 10^12", too_deep, Failure::bounds},
+      {"a hole vertex beyond the outline", crossing, Failure::invalid_solid},
+      {"the outline clockwise", clockwise, Failure::invalid_solid},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(failure_of(finish_profile_v2(row.section)), row.want);
+  }
+  EXPECT_TRUE(cap_section(ccw_hole.cap_input()).has_value());
+  // The finished extrusion carries the cap as its first triangles.
+  const auto extrusion = finish_profile_v2(square_section());
+  ASSERT_TRUE(extrusion.has_value());
+  const auto cap = cap_section(square_section().cap_input());
+  ASSERT_TRUE(cap.has_value());
+  ASSERT_GE(extrusion->triangles.size(), cap->size());
+  EXPECT_TRUE(std::equal(cap->begin(), cap->end(), extrusion->triangles.begin()));
+}
+
+compute::PocketSection pocket_section() {
+  auto section = compute::run_pocket(compute::internal::one_floor_stock());
+  HV_CHECK(section.has_value(), "the pocket fixture plans");
+  return std::move(*section);
+}
+
+TEST(Finishers, PocketCapsOneListPerRecord) {
+  const compute::PocketSection section = pocket_section();
+  ASSERT_EQ(section.faces.size(), 3u);
+  const auto caps = cap_sections(section.faces);
+  ASSERT_TRUE(caps.has_value());
+  ASSERT_EQ(caps->size(), section.faces.size());
+  for (std::size_t i = 0; i < caps->size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ((*caps)[i], cap_section(section.faces[i].section.cap_input()));
+  }
+  const auto output = finish_pocket(section);
+  ASSERT_TRUE(output.has_value());
+  EXPECT_EQ(output, compute::build_pocket_output(section, *caps));
+  EXPECT_TRUE(compute::check_pocket_reply(compute::internal::one_floor_stock(), *output));
+  ASSERT_EQ(output->caps.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(output->caps[i].triangles, (*caps)[i]);
+
+  // Faces given in another order are capped in that order.
+  std::vector<compute::FaceSection> swapped = section.faces;
+  std::swap(swapped[0], swapped[2]);
+  const auto swapped_caps = cap_sections(swapped);
+  ASSERT_TRUE(swapped_caps.has_value());
+  EXPECT_EQ((*swapped_caps)[0], (*caps)[2]);
+  EXPECT_EQ((*swapped_caps)[2], (*caps)[0]);
+}
+
+TEST(Finishers, PocketStopsAtTheFirstSectionThatFails) {
+  compute::PocketSection section = pocket_section();
+  std::vector<compute::Point2>& second = section.faces[1].section.vertices;
+  second[1] = second[0];
+  EXPECT_TRUE(cap_section(section.faces[0].section.cap_input()).has_value());
+  EXPECT_EQ(failure_of(cap_sections(section.faces)), Failure::invalid_solid);
+  EXPECT_EQ(failure_of(finish_pocket(section)), Failure::invalid_solid);
+  // A third section that fails otherwise does not change the first failure.
+  section.faces[2].section.edges.pop_back();
+  EXPECT_EQ(failure_of(cap_sections(section.faces)), Failure::invalid_solid);
+  section.faces[1] = pocket_section().faces[1];
+  EXPECT_EQ(failure_of(cap_sections(section.faces)), Failure::invalid_output);
+}
+
+std::string read_text(const std::string& path) {
+  auto text = platform::read_regular_file(path, 1 << 20);
+  HV_CHECK(text.has_value(), "the test data reads");
+  return std::move(*text);
+}
+
+TEST(Finishers, FixtureFilesHoldTheOperations) {
+  for (const internal::NamedOperation& fixture : internal::evaluated_fixtures()) {
+    SCOPED_TRACE(fixture.file);
+    EXPECT_EQ(read_text(std::string(HV_TEST_DATA) + "/" + fixture.file),
+              compute::write_operation(fixture.operation) + "\n");
+  }
+}
+}  // namespace
+}  // namespace hv::worker
