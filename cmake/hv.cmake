@@ -13,8 +13,8 @@
 #
 # Libraries format through ${HV_FMT}, never fmt::fmt by name: Debian's libfmt has no static
 # archive, so the builds that link programs statically use fmt header-only throughout, and one
-# program must not mix the two forms. Those builds also take OpenSSL and GMP from their static
-# archives.
+# program must not mix the two forms. Those builds also take OpenSSL, GMP and MPFR (for CGAL) from
+# their static archives.
 #   hv_golden_library(<source>)
 #     Builds the golden-file helper hv_golden (tests only) and the one `bless` target:
 #     `cmake --build <build> --target bless` copies every actual file a failed golden comparison
@@ -100,6 +100,14 @@ if(HV_STATIC_LINK)
   find_library(HV_GMPXX_ARCHIVE NAMES libgmpxx.a REQUIRED)
   add_library(PkgConfig::GMP INTERFACE IMPORTED)
   target_link_libraries(PkgConfig::GMP INTERFACE ${HV_GMPXX_ARCHIVE} ${HV_GMP_ARCHIVE})
+  # CGAL's own search for GMP and MPFR takes these as found.
+  find_library(HV_MPFR_ARCHIVE NAMES libmpfr.a REQUIRED)
+  find_path(GMP_INCLUDE_DIR gmp.h REQUIRED)
+  find_path(GMPXX_INCLUDE_DIR gmpxx.h REQUIRED)
+  find_path(MPFR_INCLUDE_DIR mpfr.h REQUIRED)
+  set(GMP_LIBRARIES ${HV_GMP_ARCHIVE})
+  set(GMPXX_LIBRARIES ${HV_GMPXX_ARCHIVE})
+  set(MPFR_LIBRARIES ${HV_MPFR_ARCHIVE})
 else()
   set(HV_FMT fmt::fmt)
   pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp gmpxx)
