@@ -11,13 +11,12 @@
 #include "platform/json_record.hpp"
 #include "platform/paths.hpp"
 #include "platform/sha256.hpp"
+#include "platform/unicode.hpp"
 
 namespace hv::client {
 namespace {
 
 using platform::join_path;
-
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // No byte below U+0020, U+007F, and no C1 control (U+0080 to U+009F, in UTF-8 C2 80 to C2 9F).
 bool has_control_character(std::string_view text) {
@@ -168,8 +167,9 @@ std::string write_compute_access_record(const ComputeAccessRecord& record) {
 std::expected<AccountLocation, AccountError> AccountStore::at(std::string_view root,
                                                               std::string_view name_space,
                                                               std::string_view account_text) {
-  const bool trimmed = !account_text.empty() && !is_white(account_text.front()) &&
-                       !is_white(account_text.back());
+  // Trimmed of White_Space at both ends: no blank, tab, no-break space or em space there.
+  const bool trimmed =
+      !account_text.empty() && platform::trim_white_space(account_text) == account_text;
   if (!platform::is_absolute_path(root) || account_text.size() > 1024 || !trimmed ||
       has_control_character(account_text)) {
     return std::unexpected(

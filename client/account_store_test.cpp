@@ -161,6 +161,7 @@ TEST(AccountStore, RootsAndAccountTextsItRefuses) {
       {"tab inside", "/r", "a\tb"},      {"empty text", "/r", ""},
       {"1,025 bytes", "/r", std::string(1025, 'a')},
       {"C1 control", "/r", "a\xc2\x85"}, {"delete", "/r", "a\x7f"},
+      {"trailing em space", "/r", "a\xe2\x80\x83"}, {"leading no-break space", "/r", "\xc2\xa0" "a"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
