@@ -64,11 +64,25 @@ std::expected<std::string, errors::File> read_bounded_work_file(const std::strin
   return std::move(*bytes);
 }
 
+std::expected<project::Packet, errors::File> parse_packet_file(const std::string& path,
+                                                               std::string_view bytes) {
+  auto packet = project::deserialize_packet(bytes);
+  if (!packet) return not_valid(path, packet.error());
+  return std::move(*packet);
+}
+
+std::expected<project::Model, errors::File> parse_model_bytes(const std::string& path,
+                                                              std::string_view bytes) {
+  auto model = project::parse_model_file(bytes);
+  if (!model) return not_valid(path, model.error());
+  return std::move(*model);
+}
+
 std::expected<ReturnedFile, errors::File> read_returned_packet(const std::string& path) {
   auto bytes = read_bounded_work_file(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  auto packet = project::deserialize_packet(*bytes);
-  if (!packet) return not_valid(path, packet.error());
+  auto packet = parse_packet_file(path, *bytes);
+  if (!packet) return std::unexpected(std::move(packet.error()));
   return ReturnedFile{std::move(*bytes), std::move(*packet)};
 }
 
@@ -91,9 +105,7 @@ std::expected<ReturnedPackets, CollabError> read_returned_packets(
 std::expected<project::Model, errors::File> read_model_file(const std::string& path) {
   auto bytes = read_bounded_work_file(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  auto model = project::parse_model_file(*bytes);
-  if (!model) return not_valid(path, model.error());
-  return std::move(*model);
+  return parse_model_bytes(path, *bytes);
 }
 
 std::string packet_file_bytes(const project::Packet& packet) {

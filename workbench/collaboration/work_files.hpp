@@ -14,6 +14,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "project/model.hpp"
@@ -42,6 +43,13 @@ struct ReturnedPackets {
 // The bytes of a regular file of at most 1 MiB, with the checks of the banner.
 [[nodiscard]] std::expected<std::string, errors::File> read_bounded_work_file(
     const std::string& path);
+
+// The bytes of a file at `path` as one packet, or as one model, with nothing but white space
+// after it.
+[[nodiscard]] std::expected<project::Packet, errors::File> parse_packet_file(
+    const std::string& path, std::string_view bytes);
+[[nodiscard]] std::expected<project::Model, errors::File> parse_model_bytes(
+    const std::string& path, std::string_view bytes);
 
 [[nodiscard]] std::expected<ReturnedFile, errors::File> read_returned_packet(
     const std::string& path);
