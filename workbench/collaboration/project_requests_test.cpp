@@ -39,10 +39,28 @@ std::string assignment_of(const CollabResult& result) {
   return {};
 }
 
+// A scratch folder and the owner's service on its folder "project". The Assign tests show the
+// fixed order of an assignment: the path is staged first, the task recorded second, the file
+// published last.
+class ProjectFolderRequests : public ::testing::Test {
+ protected:
+  // The project of the hinge model in the folder "project".
+  void create() {
+    write_file(t.at("model.json"), internal::model_file_text(internal::hinge_model()));
+    ASSERT_EQ(describe(service.handle(requests::Create{t.at("model.json")})), "Created");
+  }
+  CollabResult assign(std::string assignee, std::vector<std::string> parts, std::string path) {
+    return service.handle(requests::Assign{std::move(assignee), std::move(parts), path, false});
+  }
+
+  ScratchFolder t;
+  std::string project = t.at("project");
+  CollabService service{"owner", project};
+};
+
 // One session of the owner against the real store, step by step; each row sends one request
 // to a service configured with `folder` and checks the result's description.
-TEST(ProjectFolderRequests, OwnerSession) {
-  ScratchFolder t;
+TEST_F(ProjectFolderRequests, OwnerSession) {
   const std::string p = t.at("p");
   const std::string q = t.at("q");
   const std::string model = t.at("model.json");
@@ -94,10 +112,20 @@ TEST(ProjectFolderRequests, OwnerSession) {
              "refused whole.",
              t.at("two.json"), std::ranges::count(read_file(model), '\n') + 1);
        }},
+      {"create from a FIFO", q,
+       [&] {
+         EXPECT_TRUE(internal::command_output("mkfifo " + internal::shell_quoted(t.at("fifo")))
+                         .has_value());
+         return requests::Create{t.at("fifo")};
+       },
+       fixed(t.at("fifo") + " is not a regular file.")},
       {"create in a missing parent", t.at("no/q"), [&] { return requests::Create{model}; },
        fixed("project I/O: entity not found")},
       {"assign before any project", q,
-       [&] { return requests::Assign{"agent-1", {"leaf"}, t.at("w.json"), false}; },
+       [&] {
+         EXPECT_FALSE(fs::exists(q));  // no refused create made the folder
+         return requests::Assign{"agent-1", {"leaf"}, t.at("w.json"), false};
+       },
        fixed(q + " is not a project folder yet. Create it from a model file first.")},
       {"revoke before any project", q, [] { return requests::Revoke{"a"}; },
        fixed(q + " is not a project folder yet. Create it from a model file first.")},
@@ -135,24 +163,8 @@ TEST(ProjectFolderRequests, OwnerSession) {
   EXPECT_TRUE(std::holds_alternative<project::Status::Revoked>(view.tasks[0].status));
 }
 
-// The fixed order of an assignment: the path is staged first, the task recorded second, the
-// file published last.
-class AssignOrder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    write_file(t.at("model.json"), internal::model_file_text(internal::hinge_model()));
-    ASSERT_EQ(describe(service.handle(requests::Create{t.at("model.json")})), "Created");
-  }
-  CollabResult assign(std::string assignee, std::vector<std::string> parts, std::string path) {
-    return service.handle(requests::Assign{std::move(assignee), std::move(parts), path, false});
-  }
-
-  ScratchFolder t;
-  std::string project = t.at("project");
-  CollabService service{"owner", project};
-};
-
-TEST_F(AssignOrder, AnExistingPathRecordsNothing) {
+TEST_F(ProjectFolderRequests, AssignAnExistingPathRecordsNothing) {
+  ASSERT_NO_FATAL_FAILURE(create());
   write_file(t.at("w.json"), "mine");
   const std::string before = read_file(platform::join_path(project, "project.json"));
   EXPECT_EQ(describe(assign("agent-1", {"leaf"}, t.at("w.json"))),
@@ -167,7 +179,8 @@ TEST_F(AssignOrder, AnExistingPathRecordsNothing) {
   EXPECT_TRUE(tasks_of(project).empty());
 }
 
-TEST_F(AssignOrder, OverlapNamesEveryHolder) {
+TEST_F(ProjectFolderRequests, AssignOverlapNamesEveryHolder) {
+  ASSERT_NO_FATAL_FAILURE(create());
   ASSERT_EQ(describe(assign("agent-1", {"leaf"}, t.at("a1.json"))), "Assigned " + t.at("a1.json"));
   ASSERT_EQ(describe(assign("agent-2", {"pin"}, t.at("a2.json"))), "Assigned " + t.at("a2.json"));
   EXPECT_EQ(describe(assign("agent-3", {"leaf", "pin"}, t.at("a3.json"))),
@@ -181,7 +194,8 @@ TEST_F(AssignOrder, OverlapNamesEveryHolder) {
   EXPECT_EQ(tasks_of(project).size(), 3U);
 }
 
-TEST_F(AssignOrder, AFailedPublishKeepsTheTaskAndAReissueWritesIt) {
+TEST_F(ProjectFolderRequests, AssignAFailedPublishKeepsTheTaskAndAReissueWritesIt) {
+  ASSERT_NO_FATAL_FAILURE(create());
   service.publish = [](const std::string&, session::StagedFile staged, const project::Packet&)
       -> std::expected<void, session::PublishError> {
     staged.discard();
@@ -211,7 +225,8 @@ TEST_F(AssignOrder, AFailedPublishKeepsTheTaskAndAReissueWritesIt) {
 
 // A publish that finds the name taken: `Assign` keeps the task and says so, `Reissue` answers
 // `Exists`; the file that appeared is untouched.
-TEST_F(AssignOrder, AFileThatAppearsBeforePublishing) {
+TEST_F(ProjectFolderRequests, AssignAFileThatAppearsBeforePublishing) {
+  ASSERT_NO_FATAL_FAILURE(create());
   service.publish = [](const std::string& path, session::StagedFile staged,
                        const project::Packet& packet) {
     write_file(path, "theirs");
