@@ -2,20 +2,13 @@
 
 #include <utility>
 
+#include "platform/overloaded.hpp"
 #include "platform/thread.hpp"
 #include "workbench/collaboration/project_requests.hpp"
 
 namespace hv::collaboration {
-namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
+using platform::Overloaded;
 
 CollabResult CollabService::handle(const CollabRequest& request) const {
   return std::visit(

@@ -2,15 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/overloaded.hpp"
+
 namespace hv::collaboration {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using platform::Overloaded;
 
 template <class List, class Text>
 std::string joined(const List& list, Text text) {

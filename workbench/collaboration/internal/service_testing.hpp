@@ -1,20 +1,16 @@
 // For the collaboration service tests only: a scratch folder per test, whole-file reads and
-// writes, shell commands, the two-plate-and-pin model and a short description of each result.
+// writes, shell commands, the plate-and-pin model and a short description of each result.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <vector>
+#include <type_traits>
+#include <variant>
 
 #include <fmt/format.h>
-#include <gtest/gtest.h>
 
-#include "platform/file.hpp"
 #include "platform/json_record.hpp"
+#include "platform/testing/scratch_files.hpp"
 #include "project/model.hpp"
 #include "workbench/collaboration/service_types.hpp"
 
@@ -22,56 +18,15 @@ namespace hv::collaboration::internal {
 
 namespace fs = std::filesystem;
 
+using platform::test_files::command_output;
+using platform::test_files::read_file;
+using platform::test_files::shell_quoted;
+using platform::test_files::write_file;
+
 // A fresh, empty folder for one test, removed afterwards.
-struct ScratchFolder {
-  std::string path;
-  ScratchFolder() {
-    auto made = platform::make_temporary_folder(::testing::TempDir(), "hv-collab-");
-    if (made) path = *made;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  [[nodiscard]] std::string at(std::string_view name) const {
-    return platform::join_path(path, name);
-  }
-  [[nodiscard]] std::vector<std::string> names(std::string_view folder = {}) const {
-    auto listed = platform::list_folder(folder.empty() ? path : at(folder));
-    return listed ? *listed : std::vector<std::string>{"<unlistable>"};
-  }
+struct ScratchFolder : platform::test_files::ScratchFolder {
+  ScratchFolder() : platform::test_files::ScratchFolder("hv-collab-") {}
 };
-
-inline void write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The whole file, or "<unreadable>".
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<unreadable>";
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-// Single-quoted for the shell (no quote occurs in the tests' paths).
-inline std::string shell_quoted(std::string_view text) { return fmt::format("'{}'", text); }
-
-// The standard output of a shell command, or none when it could not run or did not exit 0.
-inline std::optional<std::string> command_output(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string all;
-  char buffer[4096];
-  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    all.append(buffer, n);
-  }
-  if (::pclose(pipe) != 0) return std::nullopt;
-  return all;
-}
 
 // Assembly "hinge" of plate "leaf" and pin "pin", the pin in the plate's bore.
 inline project::Model hinge_model() {
