@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file.hpp"
+#include "platform/testing/scratch_files.hpp"
 
 namespace hv::session {
 namespace {
@@ -30,20 +31,12 @@ bool whole_line(std::string_view line) {
          message.find_first_not_of("0123456789", 5) == std::string_view::npos;
 }
 
-// A log path in a temporary folder of its own, removed with the folder.
+// A log path in a scratch folder of its own.
 class TempLog {
  public:
-  TempLog() {
-    auto made = platform::make_temporary_folder(platform::temporary_root(), "hv-quit-");
-    EXPECT_TRUE(made.has_value());
-    folder_ = made.value_or("/nonexistent");
-    path_ = platform::join_path(folder_, "q.log");
-  }
-  ~TempLog() { (void)platform::remove_tree(folder_); }
-  TempLog(const TempLog&) = delete;
-  TempLog& operator=(const TempLog&) = delete;
+  TempLog() : path_(scratch_.at("q.log")) {}
 
-  [[nodiscard]] const std::string& folder() const { return folder_; }
+  [[nodiscard]] const std::string& folder() const { return scratch_.path; }
   [[nodiscard]] const std::string& path() const { return path_; }
   [[nodiscard]] std::optional<std::string> contents() const {
     auto bytes = platform::read_regular_file(path_, 1 << 24);
@@ -65,7 +58,7 @@ class TempLog {
   }
 
  private:
-  std::string folder_;
+  platform::test_files::ScratchFolder scratch_{"hv-quit-"};
   std::string path_;
 };
 

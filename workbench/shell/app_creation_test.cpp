@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "client/account_thread.hpp"
+#include "workbench/session/account_thread.hpp"
 #include "client/local_worker_client.hpp"
 #include "client/unavailable_route.hpp"
-#include "platform/file.hpp"
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
+#include "platform/testing/scratch_files.hpp"
 #include "workbench/shell/workbench_app.hpp"
 
 namespace hv::shell {
@@ -62,7 +62,7 @@ class RecordingServices final : public AppServices {
       session::RemoteTarget remote, client::AccountStore account) override {
     calls.push_back("session with " + account.label);
     if (fail_session) return std::unexpected(std::string("the account thread starts"));
-    threads.emplace_back(client::kAccountThreadName);
+    threads.emplace_back(session::kAccountThreadName);
     return real().start_session(std::move(ids), std::move(local), std::move(remote), std::move(account));
   }
   library::PartsLibrary build_parts_library(const PartsClientSettings& settings) override {
@@ -98,12 +98,11 @@ StartOptions plain_start() {
 }
 
 TEST(AppCreation, StepsInOrder) {
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   RecordingServices services;
   auto start = plain_start();
-  const auto folder = platform::make_temporary_folder(platform::temporary_root(), "hv-app-");
-  ASSERT_TRUE(folder.has_value());
-  const std::string log_path = platform::join_path(*folder, "q.log");
+  const platform::test_files::ScratchFolder folder("hv-app-");
+  const std::string log_path = folder.at("q.log");
   start.quit_log_path = log_path;
   std::optional<WorkbenchApp> app(std::in_place, std::move(start), services);
   EXPECT_EQ(services.calls,
@@ -120,7 +119,6 @@ TEST(AppCreation, StepsInOrder) {
   ASSERT_TRUE(app->quit_log().has_value());
   EXPECT_EQ(app->quit_log()->path(), log_path);
   app.reset();
-  (void)platform::remove_tree(*folder);
 }
 
 TEST(AppCreation, NoQuitProbeLogWithoutItsOption) {
@@ -177,7 +175,7 @@ TEST(AppCreation, RefusedLocalClientBecomesTheUnavailableWorker) {
 }
 
 TEST(AppCreation, RefusedWorkerPathFromTheRealClient) {
-  platform::HeadlessWindow window;  // the real style needs a context
+  desktop::HeadlessWindow window;  // the real style needs a context
   auto start = plain_start();
   start.local_worker.program = "/etc/passwd";
   WorkbenchApp app(std::move(start), program_services());
