@@ -5,48 +5,13 @@
 # PATH-TO-halvermoss-workbench
 set -uo pipefail
 wb="$(readlink -f "$1")"
-tmp="$(mktemp -d)"
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-passed=0
-failed=0
-
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
-  fi
-}
+# shellcheck source=workbench/window_test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/window_test_lib.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "FAIL no display: run the tests through scripts/xvfb"
   exit 1
 fi
-
-# start ARGS...: the workbench in the background; waits for its window (found by process id and
-# title, as other tests may show windows beside it) and sets window.
-start() {
-  "$wb" "$@" >"$tmp/out" 2>"$tmp/err" &
-  pid=$!
-  for _ in $(seq 1 200); do
-    window="$(xdotool search --pid "$pid" --name '^Halvermoss workbench$' 2>/dev/null | head -n1)"
-    [ -n "$window" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-# stop: SIGTERM, the toolkit's quit request; then the exit code.
-stop() {
-  kill -TERM "$pid"
-  wait "$pid"
-  code=$?
-  pid=""
-}
-
-pixel() { convert "$tmp/shot.png" -format "%[hex:p{$1}]" info: | cut -c1-6 | tr 'A-F' 'a-f'; }
 
 log="$tmp/q.log"
 start --worker /usr/bin/false --smoke-quit "$log"
@@ -63,7 +28,7 @@ check "title bar (3, 2)" e7eaef "$(pixel 3,2)"
 check "first line" "   0.00 s  started" "$(head -n1 "$log")"
 stop
 check "SIGTERM exit" 0 "$code"
-check "no output" "" "$(cat "$tmp/out" "$tmp/err")"
+check "no output" "" "$out$err"
 tail -n2 "$log" >"$tmp/last"
 check "window exiting line" yes \
   "$(sed -n 1p "$tmp/last" | grep -q "s  window exiting: the window shell's exit hook ran (written at once)$" && echo yes)"
