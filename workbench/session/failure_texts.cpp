@@ -4,7 +4,7 @@
 
 #include "platform/errno_words.hpp"
 #include "platform/unicode.hpp"
-#include "platform/unicode_icu.hpp"
+#include "platform/desktop/unicode_icu.hpp"
 #include "workbench/session/route_texts.hpp"
 
 namespace hv::session {
@@ -229,7 +229,7 @@ std::string capitalize_first(std::string_view text) {
   if (text.empty()) return {};
   const platform::DecodedChar first = platform::decode_utf8_at(text, 0);
   if (!first.valid) return std::string(text);
-  return platform::upper_case(text.substr(0, first.length)) +
+  return desktop::upper_case(text.substr(0, first.length)) +
          std::string(text.substr(first.length));
 }
 

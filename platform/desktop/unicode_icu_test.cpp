@@ -1,10 +1,10 @@
-#include "platform/unicode_icu.hpp"
+#include "platform/desktop/unicode_icu.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace hv::platform {
+namespace hv::desktop {
 namespace {
 
 TEST(UnicodeIcu, PropertiesAndLowerCase) {
@@ -39,4 +39,4 @@ TEST(UnicodeIcu, UpperCase) {
 }
 
 }  // namespace
-}  // namespace hv::platform
+}  // namespace hv::desktop

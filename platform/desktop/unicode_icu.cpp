@@ -1,4 +1,4 @@
-#include "platform/unicode_icu.hpp"
+#include "platform/desktop/unicode_icu.hpp"
 
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
@@ -7,7 +7,7 @@
 
 #include "platform/unicode.hpp"
 
-namespace hv::platform {
+namespace hv::desktop {
 
 bool is_alphabetic(char32_t code_point) noexcept {
   return u_isUAlphabetic(static_cast<UChar32>(code_point)) != 0;
@@ -43,7 +43,7 @@ std::string map_case(std::string_view text, CaseMapping mapping) {
   // bytes are copied as they are.
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const DecodedChar c = decode_utf8_at(text, i);
+    const platform::DecodedChar c = platform::decode_utf8_at(text, i);
     if (!c.valid) {
       map_run(text.substr(run_start, i - run_start));
       mapped += text[i];
@@ -64,4 +64,4 @@ std::string lower_case(std::string_view text) { return map_case(text, ucasemap_u
 
 std::string upper_case(std::string_view text) { return map_case(text, ucasemap_utf8ToUpper); }
 
-}  // namespace hv::platform
+}  // namespace hv::desktop

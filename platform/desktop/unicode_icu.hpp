@@ -1,12 +1,12 @@
 // The Unicode pieces that need ICU: the Alphabetic property and full lower- and upper-casing with
-// the root locale, for the workbench's typed text and its sentences. Decoding and White_Space are in unicode.hpp, which
-// needs no ICU. No process locale is read or changed; nothing here fails.
+// the root locale, for the workbench's typed text and its sentences. Decoding and White_Space
+// are in unicode.hpp, which needs no ICU. No process locale is read or changed; nothing here fails.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace hv::platform {
+namespace hv::desktop {
 
 // The Alphabetic property.
 [[nodiscard]] bool is_alphabetic(char32_t code_point) noexcept;
@@ -17,4 +17,4 @@ namespace hv::platform {
 // Full upper-casing the same way ("ß" becomes "SS").
 [[nodiscard]] std::string upper_case(std::string_view text);
 
-}  // namespace hv::platform
+}  // namespace hv::desktop
