@@ -7,19 +7,31 @@
 namespace hv::client {
 namespace {
 
-std::string exit_status_text(std::uint32_t status) {
-  if ((status & 0x80000000u) != 0) return fmt::format("exit code: 0x{:x}", status);
-  return fmt::format("exit code: {}", status);
+std::string exit_status_text(const WorkerError& e) {
+  if (e.signalled) return fmt::format("signal {}", e.exit_status);
+  if ((e.exit_status & 0x80000000u) != 0) return fmt::format("exit code: 0x{:x}", e.exit_status);
+  return fmt::format("exit code: {}", e.exit_status);
 }
 
 }  // namespace
 
+WorkerError exited_error(const platform::ExitStatus& status) {
+  WorkerError e{WorkerErrorKind::exited};
+  e.exit_status = static_cast<std::uint32_t>(status.value);
+  e.signalled = status.signalled;
+  return e;
+}
+
 std::string worker_error_display(const WorkerError& e) {
   switch (e.kind) {
-    case WorkerErrorKind::invalid_settings: return "invalid worker settings or timeout";
-    case WorkerErrorKind::busy: return "a request is still active";
-    case WorkerErrorKind::not_probed: return "check the selected worker before computing";
-    case WorkerErrorKind::not_found: return "worker or transport executable not found";
+    case WorkerErrorKind::invalid_settings:
+      return "invalid worker settings or timeout";
+    case WorkerErrorKind::busy:
+      return "a request is still active";
+    case WorkerErrorKind::not_probed:
+      return "check the selected worker before computing";
+    case WorkerErrorKind::not_found:
+      return "worker or transport executable not found";
     case WorkerErrorKind::launch:
       return fmt::format("could not launch the worker ({})", platform::errno_words(e.error_number));
     case WorkerErrorKind::account_blocked:
@@ -27,12 +39,18 @@ std::string worker_error_display(const WorkerError& e) {
                          platform::errno_words(e.error_number));
     case WorkerErrorKind::io:
       return fmt::format("worker communication failed ({})", platform::errno_words(e.error_number));
-    case WorkerErrorKind::exited: return fmt::format("worker stopped with {}", exit_status_text(e.exit_status));
-    case WorkerErrorKind::deadline: return "worker deadline exceeded";
-    case WorkerErrorKind::frame_too_large: return "worker frame too large";
-    case WorkerErrorKind::invalid_message: return "invalid worker message";
-    case WorkerErrorKind::mismatch: return "reply does not match the submitted job";
-    case WorkerErrorKind::supervisor_gone: return "worker supervisor unavailable";
+    case WorkerErrorKind::exited:
+      return fmt::format("worker stopped with {}", exit_status_text(e));
+    case WorkerErrorKind::deadline:
+      return "worker deadline exceeded";
+    case WorkerErrorKind::frame_too_large:
+      return "worker frame too large";
+    case WorkerErrorKind::invalid_message:
+      return "invalid worker message";
+    case WorkerErrorKind::mismatch:
+      return "reply does not match the submitted job";
+    case WorkerErrorKind::supervisor_gone:
+      return "worker supervisor unavailable";
     case WorkerErrorKind::protocol:
       return fmt::format("worker protocol error ({})", compute::display_name(e.failure));
   }

@@ -1,13 +1,15 @@
 // The worker client's errors: a small plain value that probe states hold and texts show.
 //
 // Fourteen kinds in a fixed order. Three carry the errno of a failed system call (shown in the
-// system's error words), one an exit status and one a failure kind of the job exchange.
+// system's error words), one an exit status or the signal that killed the worker, and one a
+// failure kind of the job exchange.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "compute/failure.hpp"
+#include "platform/process.hpp"
 
 namespace hv::client {
 
@@ -30,15 +32,20 @@ enum class WorkerErrorKind : std::uint8_t {
 
 struct WorkerError {
   WorkerErrorKind kind = WorkerErrorKind::invalid_settings;
-  int error_number = 0;               // launch, account_blocked, io
-  std::uint32_t exit_status = 0;      // exited
-  compute::Failure failure{};         // protocol
+  int error_number = 0;           // launch, account_blocked, io
+  std::uint32_t exit_status = 0;  // exited: the exit status, or the signal when signalled
+  compute::Failure failure{};     // protocol
+  bool signalled = false;         // exited: killed by the signal in exit_status
   friend bool operator==(const WorkerError&, const WorkerError&) = default;
 };
 
+// The exited error of a child that ended so.
+[[nodiscard]] WorkerError exited_error(const platform::ExitStatus& status);
+
 // "invalid worker settings or timeout", "a request is still active", ... with the payload filled
-// in: an errno as its error words, an exit status as "exit code: 3" or "exit code: 0xc0000005",
-// a failure kind by its display name.
+// in: an errno as its error words, an exit status as "exit code: 3" or "exit code: 0xc0000005"
+// (hexadecimal when its highest bit is set), a signal as "signal 9", a failure kind by its
+// display name.
 [[nodiscard]] std::string worker_error_display(const WorkerError& error);
 
 }  // namespace hv::client

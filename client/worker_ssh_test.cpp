@@ -34,7 +34,7 @@ SshSettings loopback(std::string known_hosts = "known_hosts") {
   s.account = fixture_file("user");
   s.identity_file = std::string(HV_SSHD_FIXTURE_DIR) + "/client_key";
   s.known_hosts_file = std::string(HV_SSHD_FIXTURE_DIR) + "/" + known_hosts;
-  s.remote_worker_path = HV_TEST_WORKER_PROGRAM;
+  s.remote_worker_path = HV_WORKER;
   s.port = static_cast<std::uint16_t>(std::stoi(fixture_file("port")));
   return s;
 }
@@ -63,10 +63,10 @@ void expect_job_answered(const RunResponse& response, const compute::Job& job) {
 
 TEST(WorkerOverSsh, LocalProbeAndJob) {
   auto [probe, probe_reply] = make_request(std::nullopt);
-  expect_probe_accepted(run_worker(HV_TEST_WORKER_PROGRAM, std::nullopt, "w1", 20s, probe));
+  expect_probe_accepted(run_worker(HV_WORKER, std::nullopt, "w1", 20s, probe));
   const compute::Job job = worker_job();
   auto [request, reply] = make_request(job);
-  expect_job_answered(run_worker(HV_TEST_WORKER_PROGRAM, std::nullopt, "w1", 20s, request), job);
+  expect_job_answered(run_worker(HV_WORKER, std::nullopt, "w1", 20s, request), job);
 }
 
 TEST(WorkerOverSsh, ProbeAndJobThroughTheClient) {

@@ -49,7 +49,8 @@ constexpr auto json_shape(std::type_identity<Failure>) {
       {"version",       "identity",     "bounds",         "digest",         "wrong_worker",
        "unsupported",   "compute",      "invalid_output", "base_bounds",    "hole_bounds",
        "fillet_bounds", "fillet_build", "base_build",     "hole_cut",       "invalid_solid",
-       "step_write",    "step_read",    "missing_face",   "ambiguous_face", "stale"});
+       "step_write",    "step_read",    "missing_face",   "ambiguous_face", "stale"})
+      .null_payload();
 }
 
 }  // namespace hv::compute

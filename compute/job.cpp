@@ -46,6 +46,14 @@ std::expected<Reply, platform::JsonError> read_reply_held(std::string_view text)
   return platform::read_json<Reply>(text, settings);
 }
 
+std::expected<Output, platform::JsonError> read_output(std::string_view text) {
+  return platform::read_json<Output>(text, protocol_settings());
+}
+
+std::expected<Failure, platform::JsonError> read_failure(std::string_view text) {
+  return platform::read_json<Failure>(text, protocol_settings());
+}
+
 std::expected<Operation, platform::JsonError> read_operation(std::string_view text) {
   auto settings = protocol_settings();
   settings.unplaced_held_refusals = true;

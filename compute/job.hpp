@@ -47,7 +47,8 @@ enum class Backend : std::uint8_t {
 };
 
 constexpr auto json_shape(std::type_identity<Backend>) {
-  return platform::json::unit_enum<Backend>("Backend", {"cpu", "amd", "nvidia", "metal", "mlx"});
+  return platform::json::unit_enum<Backend>("Backend", {"cpu", "amd", "nvidia", "metal", "mlx"})
+      .null_payload();
 }
 
 // The backend of exactly that name (case included), else none.
@@ -258,6 +259,9 @@ constexpr auto json_shape(std::type_identity<Reply>) {
 // The same reading with every tagged object read as held content (no one-pass path): the
 // reference that the one-pass reading must agree with.
 [[nodiscard]] std::expected<Reply, platform::JsonError> read_reply_held(std::string_view text);
+// An output or a failure name on its own, by the reply's rules.
+[[nodiscard]] std::expected<Output, platform::JsonError> read_output(std::string_view text);
+[[nodiscard]] std::expected<Failure, platform::JsonError> read_failure(std::string_view text);
 // An operation on its own (the worker's example command): a refusal found in its payload carries
 // no position; one in the envelope or the syntax does.
 [[nodiscard]] std::expected<Operation, platform::JsonError> read_operation(std::string_view text);

@@ -59,6 +59,41 @@ std::string FileError::text() const {
   return "file error";
 }
 
+namespace {
+
+EntryInfo entry_info(const struct stat& st) {
+  EntryInfo info;
+  if (S_ISREG(st.st_mode)) {
+    info.kind = EntryKind::regular;
+  } else if (S_ISDIR(st.st_mode)) {
+    info.kind = EntryKind::folder;
+  } else if (S_ISLNK(st.st_mode)) {
+    info.kind = EntryKind::link;
+  } else {
+    info.kind = EntryKind::other;
+  }
+  info.device = static_cast<std::uint64_t>(st.st_dev);
+  info.inode = static_cast<std::uint64_t>(st.st_ino);
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  return info;
+}
+
+}  // namespace
+
+std::expected<EntryInfo, FileError> inspect_path(const std::string& path, bool follow_links) {
+  struct stat st {};
+  const int rc = follow_links ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (rc != 0) return last_error();
+  return entry_info(st);
+}
+
+std::expected<EntryInfo, FileError> inspect_fd(const UniqueFd& fd) {
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return last_error();
+  return entry_info(st);
+}
+
 std::expected<RegularFile, FileError> open_regular(const std::string& path,
                                                    const UniqueFd* folder) {
   const int dir = folder != nullptr ? folder->get() : AT_FDCWD;
@@ -112,6 +147,11 @@ std::expected<UniqueFd, FileError> anonymous_file(const std::string& folder) {
   UniqueFd file(named);
   if (::unlink(name.c_str()) != 0) return last_error();
   return file;
+}
+
+std::expected<void, FileError> close_fd(UniqueFd& fd) {
+  if (::close(fd.release()) != 0) return last_error();
+  return {};
 }
 
 std::expected<void, FileError> write_all(const UniqueFd& fd, std::string_view bytes) {
@@ -229,6 +269,11 @@ bool path_exists(const std::string& path) {
 std::expected<void, FileError> set_mode(const std::string& path, std::uint32_t mode) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd.valid()) return last_error();
+  if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return last_error();
+  return {};
+}
+
+std::expected<void, FileError> set_mode_fd(const UniqueFd& fd, std::uint32_t mode) {
   if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return last_error();
   return {};
 }

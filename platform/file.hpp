@@ -1,5 +1,5 @@
-// Files and folders on the local disk: descriptors that close themselves, bounded reads of
-// regular files, writes in place, folder creation and listing.
+// Files and folders on the local disk: descriptors that close themselves, what a name is (lstat
+// or stat), bounded reads of regular files, writes in place, folder creation and listing.
 //
 // Every descriptor opened here is close-on-exec. Readers open with O_NOFOLLOW | O_NONBLOCK (a
 // link in the last component is refused, a FIFO or device never blocks) and refuse anything but a
@@ -69,6 +69,33 @@ struct RegularFile {
   std::uint32_t mode = 0;  // permission bits (07777)
 };
 
+// What a name in a folder is, examined with or without following a link at the name itself.
+enum class EntryKind : std::uint8_t {
+  regular,  // S_ISREG
+  folder,
+  link,     // only when links are not followed
+  other,    // a FIFO, socket or device
+};
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::regular;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::uint32_t mode = 0;  // permission bits (07777)
+  // The same file system object (device and inode).
+  [[nodiscard]] bool same_file(const EntryInfo& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+// lstat(2) of `path`, or stat(2) with `follow_links`.
+[[nodiscard]] std::expected<EntryInfo, FileError> inspect_path(const std::string& path,
+                                                               bool follow_links = false);
+
+// fstat(2) of an open descriptor.
+[[nodiscard]] std::expected<EntryInfo, FileError> inspect_fd(const UniqueFd& fd);
+
 // Opens `path` for reading (see the banner). A relative path is taken from `folder` when it is
 // given, else from the working folder.
 [[nodiscard]] std::expected<RegularFile, FileError> open_regular(const std::string& path,
@@ -107,6 +134,9 @@ struct RegularFile {
 // removes it when the last descriptor to it closes, also after the process is killed.
 [[nodiscard]] std::expected<UniqueFd, FileError> anonymous_file(const std::string& folder);
 
+// Closes the descriptor now and reports what close(2) said (the descriptor is gone either way).
+[[nodiscard]] std::expected<void, FileError> close_fd(UniqueFd& fd);
+
 // Writes all of `bytes` at the descriptor's position (retried when interrupted or partial).
 [[nodiscard]] std::expected<void, FileError> write_all(const UniqueFd& fd, std::string_view bytes);
 
@@ -130,6 +160,9 @@ struct RegularFile {
 
 // Sets the permission bits of a file (links not followed: a link fails).
 [[nodiscard]] std::expected<void, FileError> set_mode(const std::string& path, std::uint32_t mode);
+
+// fchmod(2): sets the permission bits of an open file.
+[[nodiscard]] std::expected<void, FileError> set_mode_fd(const UniqueFd& fd, std::uint32_t mode);
 
 // Opens a file or folder read-only, without following a link, and flushes it to the disk.
 [[nodiscard]] std::expected<void, FileError> sync_path(const std::string& path);

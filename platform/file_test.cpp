@@ -67,6 +67,47 @@ TEST(File, BoundedReadsOfRegularFilesOnly) {
   EXPECT_EQ(*r, "0123456789");
 }
 
+TEST(File, InspectTellsWhatANameIs) {
+  TempDir dir;
+  write(dir.at("ten"), "0123456789");
+  ASSERT_EQ(::chmod(dir.at("ten").c_str(), 0640), 0);
+  ASSERT_EQ(::mkfifo(dir.at("fifo").c_str(), 0644), 0);
+  fs::create_symlink(dir.at("ten"), dir.at("link"));
+  fs::create_symlink(dir.at("nowhere"), dir.at("dangling"));
+  fs::create_directory(dir.at("sub"));
+  struct Row {
+    const char* name;
+    bool follow;
+    std::string expected;  // the kind, or the error's text
+  };
+  const Row rows[] = {
+      {"ten", false, "regular"},     {"ten", true, "regular"},
+      {"link", false, "link"},       {"link", true, "regular"},
+      {"dangling", false, "link"},   {"dangling", true, "entity not found"},
+      {"sub", false, "folder"},      {"fifo", false, "other"},
+      {"missing", false, "entity not found"},
+  };
+  const char* kinds[] = {"regular", "folder", "link", "other"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + (row.follow ? " followed" : ""));
+    const auto info = inspect_path(dir.at(row.name), row.follow);
+    EXPECT_EQ(info ? kinds[static_cast<int>(info->kind)] : info.error().text(), row.expected);
+  }
+  const auto named = inspect_path(dir.at("ten"));
+  auto opened = open_regular(dir.at("ten"));
+  ASSERT_TRUE(named && opened);
+  const auto held = inspect_fd(opened->fd);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(held->same_file(*named));
+  EXPECT_EQ(held->size, 10u);
+  EXPECT_EQ(held->mode, 0640u);
+  EXPECT_FALSE(held->same_file(*inspect_path(dir.at("sub"))));
+  ASSERT_TRUE(set_mode_fd(opened->fd, 0400).has_value());
+  EXPECT_EQ(inspect_path(dir.at("ten"))->mode, 0400u);
+  EXPECT_TRUE(close_fd(opened->fd).has_value());
+  EXPECT_FALSE(opened->fd.valid());
+}
+
 TEST(File, WriteInPlace) {
   TempDir dir;
   ASSERT_TRUE(write_file_in_place(dir.at("f"), "long first text").has_value());

@@ -251,7 +251,7 @@ bool JsonReader::read_string(std::string_view& value) {
   while (pos_ < end_) {
     const auto c = static_cast<unsigned char>(data_[pos_]);
     if (c == '"') {
-      if (!ascii && !valid_utf8(reinterpret_cast<const unsigned char*>(data_ + start),
+      if (!ascii && check_utf8_ && !valid_utf8(reinterpret_cast<const unsigned char*>(data_ + start),
                                 reinterpret_cast<const unsigned char*>(data_ + pos_))) {
         ++pos_;
         return fail("invalid unicode code point");
@@ -281,7 +281,7 @@ bool JsonReader::read_string_slow(std::size_t start, std::string_view& value) {
   while (pos_ < end_) {
     const auto c = static_cast<unsigned char>(data_[pos_]);
     if (c == '"') {
-      if (!ascii && !valid_utf8(reinterpret_cast<const unsigned char*>(data_ + start),
+      if (!ascii && check_utf8_ && !valid_utf8(reinterpret_cast<const unsigned char*>(data_ + start),
                                 reinterpret_cast<const unsigned char*>(data_ + pos_))) {
         ++pos_;
         return fail("invalid unicode code point");
@@ -528,6 +528,13 @@ bool JsonReader::skip_value() {
     }
   }
   return false;
+}
+
+bool JsonReader::skip_value_any_bytes() {
+  check_utf8_ = false;
+  const bool ok = skip_value();
+  check_utf8_ = true;
+  return ok;
 }
 
 bool JsonReader::finish() {

@@ -141,6 +141,10 @@ class JsonReader {
 
   // Reads over one whole value of any kind, checking its syntax.
   [[nodiscard]] bool skip_value();
+  // The same, except that the bytes of its strings need not be UTF-8 (the escapes, the quotes
+  // and the refusal of raw control characters stay): for values that a lenient document skips
+  // unread.
+  [[nodiscard]] bool skip_value_any_bytes();
 
   // Accepts only white space up to the end of the text ("trailing characters" otherwise).
   [[nodiscard]] bool finish();
@@ -179,6 +183,7 @@ class JsonReader {
   std::size_t pos_ = 0;
   int depth_ = 0;
   bool failed_ = false;
+  bool check_utf8_ = true;  // off only while skip_value_any_bytes runs
   Settings settings_;
   // Per container level: whether the first element or member has been met.
   std::uint8_t first_[kDepthLimit + 1] = {};

@@ -157,6 +157,52 @@ TEST(JsonReader, EveryPrefixOfADocumentIsRefused) {
   }
 }
 
+// Skipping with any bytes lets strings hold bytes that are not UTF-8, and nothing else: the
+// syntax, the escapes and the control characters are checked as before, and the strict skip
+// still refuses the bytes.
+TEST(JsonReader, SkippingAnyBytesChecksOnlyTheSyntax) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string any_bytes;  // the refusal of skip_value_any_bytes, empty when it reads
+    std::string strict;     // the refusal of skip_value
+  };
+  const Case cases[] = {
+      {"a byte 0xFF", "{\"a\":[\"x\xffy\"]} 1", "", "invalid unicode code point"},
+      {"an overlong form with an escape", "[\"\\n\xc0\xaf\"] 1", "", "invalid unicode code point"},
+      {"a key of bytes", "{\"\xfe\":1} 1", "", "invalid unicode code point"},
+      {"UTF-8", "[\"\xc3\xa9\"] 1", "", ""},
+      {"an invalid escape", "[\"\xff\\q\"] 1", "invalid escape", "invalid escape"},
+      {"a lone surrogate", "[\"\\udc00\xff\"] 1", "lone leading surrogate in hex escape",
+       "lone leading surrogate in hex escape"},
+      {"a raw tab", "[\"\xff\t\"] 1", "control character (\\u0000-\\u001F) found while parsing a string",
+       "control character (\\u0000-\\u001F) found while parsing a string"},
+      {"an open string", "[\"\xff", "EOF while parsing a string", "EOF while parsing a string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JsonReader lenient(c.text);
+    const bool skipped = lenient.skip_value_any_bytes();
+    EXPECT_EQ(skipped ? std::string() : lenient.error().message, c.any_bytes);
+    if (skipped) {
+      // Strings read after the skip are checked again.
+      JsonReader::Next next{};
+      JsonNumber n;
+      EXPECT_TRUE(lenient.peek(next) && lenient.read_number(n));
+      EXPECT_EQ(n.u, 1u);
+    }
+    JsonReader strict(c.text);
+    EXPECT_EQ(strict.skip_value() ? std::string() : strict.error().message, c.strict);
+  }
+  JsonReader after(std::string_view("[\"\xff\"] \"\xff\""));
+  ASSERT_TRUE(after.skip_value_any_bytes());
+  JsonReader::Next next{};
+  ASSERT_TRUE(after.peek(next));
+  std::string_view s;
+  EXPECT_FALSE(after.read_string(s));
+  EXPECT_EQ(after.error().message, "invalid unicode code point");
+}
+
 TEST(JsonReader, WhiteSpaceAroundTokensIsAccepted) {
   const auto v = parse_json_value(" \r\n\t{ \"a\" :\n[ 1 , 2 ] }\n ");
   ASSERT_TRUE(v.has_value()) << v.error().text();

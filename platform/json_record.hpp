@@ -60,10 +60,13 @@
 //   external<T>(name, variants...)    externally tagged: {"variant": payload}, or the bare name for
 //                                     a variant without payload.
 //   unit_enum<E>(name, {names...})    a bare string per enumerator; the names belong to the values
-//                                     0, 1, 2, ... of E in order. Modifier:
+//                                     0, 1, 2, ... of E in order. Modifiers:
 //                                     .accept_index()  in held content a non-negative integer
 //                                                 reads as the value's index too (a larger one:
 //                                                 "variant index 0 <= i < N").
+//                                     .null_payload()  the one-key object form takes only null
+//                                                 as its value, not an empty object ("invalid
+//                                                 type: map, expected unit").
 //   via<T, W>(to_wire, from_wire)     read and written as the type W: to_wire(const T&) -> W,
 //                                     from_wire(W&&) -> std::expected<T, std::string>.
 //   pull_reader<T>(read, write)       read by a function of its own on the pull reader:
@@ -336,17 +339,23 @@ struct UnitEnum {
   std::string_view name;
   std::array<std::string_view, N> names;
   bool index_form = false;
+  bool null_payload_only = false;
 
   [[nodiscard]] constexpr UnitEnum accept_index() const {
     UnitEnum e = *this;
     e.index_form = true;
     return e;
   }
+  [[nodiscard]] constexpr UnitEnum null_payload() const {
+    UnitEnum e = *this;
+    e.null_payload_only = true;
+    return e;
+  }
 };
 template <class E, std::size_t N>
 [[nodiscard]] constexpr UnitEnum<E, N> unit_enum(std::string_view name,
                                                  const std::string_view (&names)[N]) {
-  UnitEnum<E, N> e{name, {}, false};
+  UnitEnum<E, N> e{name, {}, false, false};
   for (std::size_t i = 0; i < N; ++i) e.names[i] = names[i];
   return e;
 }

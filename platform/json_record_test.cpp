@@ -769,6 +769,42 @@ TEST(JsonRecord, UnitAndExternalEnumerations) {
   EXPECT_EQ(write_json_compact(Outcome(Operation(std::monostate{}))), R"({"Ok":{"kind":"none"}})");
 }
 
+enum class Word : std::uint8_t { a, b };
+constexpr auto json_shape(std::type_identity<Word>) {
+  return json::unit_enum<Word>("Word", {"a", "b"}).null_payload();
+}
+
+// A name whose one-key form takes only null beside one that takes an empty object too, read
+// straight and held (inside a tagged object's members).
+TEST(JsonRecord, UnitPayloadNullOnly) {
+  struct Case {
+    const char* text;
+    const char* word;  // the refusal of a Word, "read" when it reads
+    const char* axis;  // the same for an Axis
+  };
+  const Case cases[] = {
+      {R"("b")", "read", "unknown variant `b`, expected `x` or `y` at line 1 column 3"},
+      {R"({"b":null})", "read", "unknown variant `b`, expected `x` or `y` at line 1 column 4"},
+      {R"({"a":{}})", "invalid type: map, expected unit at line 1 column 5", "unknown variant `a`, expected `x` or `y` at line 1 column 4"},
+      {R"({"x":{}})", "unknown variant `x`, expected `a` or `b` at line 1 column 4", "read"},
+      {R"({"x":null})", "unknown variant `x`, expected `a` or `b` at line 1 column 4", "read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto word = read_json<Word>(c.text);
+    EXPECT_EQ(word ? std::string("read") : word.error().text(), c.word);
+    const auto axis = read_json<Axis>(c.text);
+    EXPECT_EQ(axis ? std::string("read") : axis.error().text(), c.axis);
+    // Held: the value as a generic value, read by the rules of held content.
+    const auto value = parse_json_value(c.text);
+    ASSERT_TRUE(value.has_value());
+    const auto held = read_json_content<Word>(*value);
+    EXPECT_EQ(held.has_value(), std::string_view(c.word) == "read");
+  }
+  EXPECT_EQ(read_json_content<Word>(*parse_json_value(R"({"a":{}})")).error(),
+            "invalid type: map, expected unit");
+}
+
 TEST(JsonRecord, ReaderSettingsNameNullAndUnplaceHeldRefusals) {
   const std::string stamp =
       R"({"version":1,"document":null,"revision":3,"request":"r","target":{"worker":"w",)"

@@ -3,7 +3,9 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <string_view>
 
 namespace hv::platform {
 
@@ -37,6 +39,22 @@ bool ScriptedRandom::fill(std::span<std::uint8_t> out) {
   std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(next_), out.size(), out.begin());
   next_ += out.size();
   return true;
+}
+
+std::optional<std::string> random_alphanumeric(RandomSource& random, std::size_t count) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out;
+  out.reserve(count);
+  while (out.size() < count) {
+    std::array<std::uint8_t, 1> byte{};
+    if (!random.fill(byte)) return std::nullopt;
+    // 248 is the largest multiple of 62 below 256: taking only bytes under it keeps every
+    // character equally likely.
+    if (byte[0] >= 248) continue;
+    out += kAlphabet[byte[0] % kAlphabet.size()];
+  }
+  return out;
 }
 
 }  // namespace hv::platform

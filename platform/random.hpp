@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace hv::platform {
@@ -36,5 +38,10 @@ class ScriptedRandom final : public RandomSource {
   std::vector<std::uint8_t> bytes_;
   std::size_t next_ = 0;
 };
+
+// `count` characters drawn uniformly from the 62 ASCII letters and digits, for names of staged
+// files; none when the source fails.
+[[nodiscard]] std::optional<std::string> random_alphanumeric(RandomSource& random,
+                                                             std::size_t count);
 
 }  // namespace hv::platform

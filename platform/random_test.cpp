@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,26 @@ TEST(ScriptedRandom, GivesItsBytesInOrderThenFails) {
   EXPECT_FALSE(source.fill(one));
   ScriptedRandom empty;
   EXPECT_FALSE(empty.fill(one));
+}
+
+TEST(RandomAlphanumeric, EveryCharacterIsEquallyLikely) {
+  // Each of the 248 usable byte values once, then the eight that are skipped: every one of the
+  // 62 characters comes out exactly four times.
+  std::vector<std::uint8_t> bytes;
+  for (int v = 0; v < 256; ++v) bytes.push_back(static_cast<std::uint8_t>(v));
+  ScriptedRandom source(bytes);
+  const auto text = random_alphanumeric(source, 248);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->substr(0, 3), "ABC");
+  EXPECT_EQ(text->substr(60, 4), "89AB");
+  std::array<int, 256> counts{};
+  for (char c : *text) ++counts[static_cast<unsigned char>(c)];
+  for (char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")) {
+    EXPECT_EQ(counts[static_cast<unsigned char>(c)], 4) << c;
+  }
+  // The eight skipped bytes are still taken, and a source that runs dry gives nothing.
+  EXPECT_EQ(source.remaining(), 8u);
+  EXPECT_EQ(random_alphanumeric(source, 1), std::nullopt);
 }
 
 }  // namespace

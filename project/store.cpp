@@ -95,25 +95,15 @@ std::expected<void, ProjectError> ProjectStore::write_state(const State& state) 
     return std::unexpected(invalid_error("project exceeds prototype storage limit"));
   }
 
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string staged;
   platform::UniqueFd fd;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kStagingAttempts) {
       return io_error({platform::FileFault::too_many_temporary, 0});
     }
-    std::string name(kStagingPrefix);
-    for (std::size_t i = 0; i < 6;) {
-      std::array<std::uint8_t, 1> byte{};
-      if (!random_->fill(byte)) return io_error({platform::FileFault::system, EIO});
-      // 248 is the largest multiple of 62 below 256: taking only bytes under it keeps every
-      // character equally likely.
-      if (byte[0] >= 248) continue;
-      name += kAlphabet[byte[0] % kAlphabet.size()];
-      ++i;
-    }
-    staged = path(name);
+    const auto letters = platform::random_alphanumeric(*random_, 6);
+    if (!letters) return io_error({platform::FileFault::system, EIO});
+    staged = path(std::string(kStagingPrefix) + *letters);
     auto created = files_->create_staging(staged);
     if (created) {
       fd = std::move(*created);

@@ -666,12 +666,13 @@ bool read_fields(Src& s, T& out, const std::tuple<F...>& fields, const TypeName&
   return true;
 }
 
+// The payload of a variant without one: null, or an empty object unless `null_only`.
 template <class Src>
-bool read_unit_payload(Src& s) {
+bool read_unit_payload(Src& s, bool null_only = false) {
   Next next = JsonReader::Next::null;
   if (!s.peek(next)) return false;
   if (next == Next::null) return s.null();
-  if (next == Next::object) {
+  if (next == Next::object && !null_only) {
     if constexpr (Src::kHeld) {
       if (s.members() != 0) return s.fail(invalid_type_text("map", "unit"));
       return s.skip();
@@ -818,7 +819,7 @@ bool read_unit_enum(Src& s, E& out, const json::UnitEnum<E, N>& shape) {
       },
       [&](std::size_t index) {
         chosen = index;
-        return read_unit_payload(s);
+        return read_unit_payload(s, shape.null_payload_only);
       },
       // Straight from the text such an object is no value a unit enumeration can take.
       Src::kHeld ? kSingleKeyMapRefusal : std::string_view("expected value"));

@@ -216,5 +216,52 @@ TEST(PartFileSave, RandomSketchesRoundTrip) {
   }
 }
 
+// `points` points on one horizontal line, lines between them up to the entity limit and the full
+// 256 relations, every one holding and most of them saying the same thing again. With 128 points
+// (the solver's limit) it is the largest sketch a version 3 file holds.
+Content limit_sketch(std::uint64_t points) {
+  PartSketch s;
+  for (std::uint64_t k = 0; k < points; ++k) {
+    s.entities.push_back({++s.last_id, Point{{static_cast<std::int64_t>(k) * kMm, 5 * kMm}}});
+  }
+  for (std::uint64_t d = 1; s.entities.size() < kMaxEntities; ++d) {
+    for (std::uint64_t k = 1; k + d <= points && s.entities.size() < kMaxEntities; ++k) {
+      s.entities.push_back({++s.last_id, Line{k, k + d}});
+    }
+  }
+  for (std::uint64_t i = 0; s.relations.size() < kMaxRelations; ++i) {
+    const std::uint64_t k = 1 + i % 2;
+    if (i % 2 == 0) {
+      s.relations.push_back({++s.last_id, Horizontal{PointRef::point(k), PointRef::point(k + 1)}});
+    } else {
+      s.relations.push_back(
+          {++s.last_id, Distance{Axis::X, PointRef::point(k), PointRef::point(k + 1), kMm}});
+    }
+  }
+  return {s, PartExtrusion{10 * kUMm}};
+}
+
+TEST(PartFileSave, SketchAtBothLimits) {
+  const Content content = limit_sketch(128);
+  ASSERT_EQ(content.sketch.entities.size(), kMaxEntities);
+  const auto saved = part_file_for_save("D-limit", 3, content);
+  ASSERT_TRUE(saved.has_value()) << save_refusal_text(saved.error());
+  const std::string text = write_part_file(*saved);
+  const auto reopened = parse_part_file(text);
+  ASSERT_TRUE(reopened.has_value()) << part_file_error_text(reopened.error());
+  EXPECT_EQ(part_from_file(*reopened), content);
+  EXPECT_EQ(part_file_summary(*reopened), "version 3: 1986 lines, 256 relations, depth 10 mm");
+  EXPECT_EQ(outcome(text + " "),
+            "it is not in the exact form this version writes (spacing, key order, number form or "
+            "trailing bytes differ)");
+
+  const auto one_more = part_file_for_save("D-limit", 3, limit_sketch(129));
+  ASSERT_FALSE(one_more.has_value());
+  EXPECT_EQ(save_refusal_text(one_more.error()),
+            "Nothing was saved: the part could not be written as a file that opens again (its "
+            "sketch is not consistent: 129 points with relations, more than the solver's 128). "
+            "Your part is kept as it is.");
+}
+
 }  // namespace
 }  // namespace hv::session

@@ -9,6 +9,7 @@
 #include "platform/json_record.hpp"
 #include "platform/quoted.hpp"
 #include "platform/unicode.hpp"
+#include "project/part_file_records.hpp"
 #include "workbench/sketch/part_edits.hpp"
 
 namespace hv::session {
@@ -37,16 +38,6 @@ constexpr auto json_shape(std::type_identity<V1Fields>) {
       field("depth_nm", &V1Fields::depth_nm));
 }
 
-// The probe: "version" alone, every other key skipped unread.
-struct VersionOnly {
-  platform::JsonValue version;
-};
-constexpr auto json_shape(std::type_identity<VersionOnly>) {
-  using namespace hv::platform::json;
-  return record<VersionOnly>("VersionOnly", field("version", &VersionOnly::version))
-      .accept_unknown_keys();
-}
-
 PartFileV1Error v1_error(PartFileV1ErrorKind kind, std::string text = {}) {
   PartFileV1Error e;
   e.kind = kind;
@@ -54,8 +45,11 @@ PartFileV1Error v1_error(PartFileV1ErrorKind kind, std::string text = {}) {
   return e;
 }
 
-// The refusal of a stored size: 0, or above the largest length.
-std::optional<LengthInputError> size_refusal(std::uint64_t nm) {
+}  // namespace
+
+std::string quoted_value(std::string_view text) { return platform::quoted_bytes(text); }
+
+std::optional<LengthInputError> stored_length_refusal(std::uint64_t nm) {
   if (nm == 0) {
     return LengthInputError{LengthInputErrorKind::Zero, {}};
   }
@@ -64,10 +58,6 @@ std::optional<LengthInputError> size_refusal(std::uint64_t nm) {
   }
   return std::nullopt;
 }
-
-}  // namespace
-
-std::string quoted_value(std::string_view text) { return platform::quoted_bytes(text); }
 
 std::string part_file_v1_error_text(const PartFileV1Error& e) {
   using K = PartFileV1ErrorKind;
@@ -141,7 +131,7 @@ bool is_utf8(std::string_view text) {
 
 std::expected<platform::JsonValue, platform::JsonError> probe_part_file_version(
     std::string_view text) {
-  auto probe = platform::read_json<VersionOnly>(text);
+  auto probe = project::deserialize_version_only(text);
   if (!probe) {
     return std::unexpected(std::move(probe.error()));
   }
@@ -171,7 +161,7 @@ std::expected<PartFile, PartFileV1Error> read_part_file_v1(std::string_view text
       return std::unexpected(v1_error(K::Version, platform::write_json_compact(*version)));
     }
   }
-  const auto fields = platform::read_json<V1Fields>(text);
+  const auto fields = platform::read_json<V1Fields>(text, project::kPartFileReading);
   if (!fields) {
     return std::unexpected(v1_error(K::NotDecodable, fields.error().text()));
   }
@@ -192,7 +182,7 @@ std::expected<PartFile, PartFileV1Error> read_part_file_v1(std::string_view text
   for (const auto& [key, nm] : {std::pair{"width_nm", fields->width_nm},
                                 {"height_nm", fields->height_nm},
                                 {"depth_nm", fields->depth_nm}}) {
-    if (const auto refusal = size_refusal(nm)) {
+    if (const auto refusal = stored_length_refusal(nm)) {
       PartFileV1Error e = v1_error(K::Size, key);
       e.length = *refusal;
       return std::unexpected(std::move(e));

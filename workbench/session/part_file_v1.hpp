@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,6 +95,10 @@ struct SaveRefusal {
 // The refusal of a save whose ID or revision a part file cannot hold; none when both fit.
 [[nodiscard]] std::expected<void, SaveRefusal> check_saved_identity(std::string_view id,
                                                                     std::uint64_t revision);
+
+// The refusal of a length stored in a part file: zero, or above the largest length; none when it
+// is in range.
+[[nodiscard]] std::optional<ui::LengthInputError> stored_length_refusal(std::uint64_t nm);
 
 // True when the text is well-formed UTF-8.
 [[nodiscard]] bool is_utf8(std::string_view text);

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -10,6 +9,7 @@
 
 #include "curves/identifier.hpp"
 #include "platform/json_record.hpp"
+#include "project/part_file_records.hpp"
 #include "workbench/sketch/stored.hpp"
 
 namespace hv::session {
@@ -20,55 +20,11 @@ using sketch::Entity;
 using sketch::SketchRelation;
 using K = PartFileV23ErrorKind;
 
-// A signed field. "-0" reads as 0, so that the exact-form comparison, not the decoder, refuses
-// it.
-struct SignedNm {
-  std::int64_t value = 0;
-};
-constexpr auto json_shape(std::type_identity<SignedNm>) {
-  return platform::json::via<SignedNm, JsonValue>(
-      [](const SignedNm& s) { return JsonValue(s.value); },
-      [](JsonValue&& v) -> std::expected<SignedNm, std::string> {
-        switch (v.kind()) {
-          case JsonValue::Kind::non_negative:
-            if (v.as_non_negative() <=
-                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-              return SignedNm{static_cast<std::int64_t>(v.as_non_negative())};
-            }
-            return std::unexpected(std::string("integer out of range for i64"));
-          case JsonValue::Kind::negative:
-            return SignedNm{v.as_negative()};
-          case JsonValue::Kind::floating:
-            if (v.as_float() == 0.0 && std::signbit(v.as_float())) {
-              return SignedNm{0};
-            }
-            return std::unexpected(std::string("invalid type: floating point, expected i64"));
-          default:
-            return std::unexpected(std::string("invalid type, expected i64"));
-        }
-      });
-}
+using project::EntityFields;
 
-struct EntityFields {
-  std::uint64_t id = 0;
-  std::string kind;
-  std::optional<SignedNm> x_nm;
-  std::optional<SignedNm> y_nm;
-  std::optional<std::uint64_t> start;
-  std::optional<std::uint64_t> end;
-  std::optional<std::uint64_t> width_nm;
-  std::optional<std::uint64_t> height_nm;
-  std::optional<SignedNm> diameter_nm;
-};
-constexpr auto json_shape(std::type_identity<EntityFields>) {
-  using namespace hv::platform::json;
-  using E = EntityFields;
-  return record<E>("EntityFields", field("id", &E::id), field("kind", &E::kind),
-                   field("x_nm", &E::x_nm), field("y_nm", &E::y_nm), field("start", &E::start),
-                   field("end", &E::end), field("width_nm", &E::width_nm),
-                   field("height_nm", &E::height_nm), field("diameter_nm", &E::diameter_nm));
-}
+static_assert(project::kMaxPartEntities == sketch::kMaxEntities);
 
+// One relation. Which fields a kind carries is checked after decoding, like the entities'.
 struct RelationFields {
   std::uint64_t id = 0;
   std::string kind;
@@ -78,7 +34,7 @@ struct RelationFields {
   std::optional<std::string> b;
   std::optional<std::string> from;
   std::optional<std::string> to;
-  std::optional<SignedNm> offset_nm;
+  std::optional<std::int64_t> offset_nm;
 };
 constexpr auto json_shape(std::type_identity<RelationFields>) {
   using namespace hv::platform::json;
@@ -89,38 +45,15 @@ constexpr auto json_shape(std::type_identity<RelationFields>) {
                    field("offset_nm", &R::offset_nm));
 }
 
-struct V2Fields {
-  std::string format;
-  std::uint64_t version = 0;
-  std::string id;
-  std::uint64_t revision = 0;
-  std::uint64_t last_entity = 0;
-  std::vector<EntityFields> entities;
-  std::optional<std::uint64_t> depth_nm;
-};
-std::expected<void, std::string> entity_limit(const std::vector<EntityFields>& entities) {
-  if (entities.size() > sketch::kMaxEntities) {
-    return std::unexpected(std::string("more than 2114 entities"));
-  }
-  return {};
-}
-constexpr auto json_shape(std::type_identity<V2Fields>) {
-  using namespace hv::platform::json;
-  using F = V2Fields;
-  return record<F>("Fields", field("format", &F::format), field("version", &F::version),
-                   field("id", &F::id), field("revision", &F::revision),
-                   field("last_entity", &F::last_entity), field("entities", &F::entities),
-                   field("depth_nm", &F::depth_nm))
-      .check([](const F& f) { return entity_limit(f.entities); });
-}
-
+// The version 2 record with "relations" after "entities"; the entity list is the bounded list
+// of every version.
 struct V3Fields {
   std::string format;
   std::uint64_t version = 0;
   std::string id;
   std::uint64_t revision = 0;
   std::uint64_t last_entity = 0;
-  std::vector<EntityFields> entities;
+  project::EntityList entities;
   std::vector<RelationFields> relations;
   std::optional<std::uint64_t> depth_nm;
 };
@@ -132,14 +65,21 @@ constexpr auto json_shape(std::type_identity<V3Fields>) {
                    field("last_entity", &F::last_entity), field("entities", &F::entities),
                    field("relations", &F::relations).required(), field("depth_nm", &F::depth_nm))
       .check([](const F& f) -> std::expected<void, std::string> {
-        if (auto limit = entity_limit(f.entities); !limit) {
-          return limit;
-        }
         if (f.relations.size() > sketch::kMaxRelations) {
           return std::unexpected(std::string("more than 256 relations"));
         }
         return {};
       });
+}
+
+std::expected<project::Fields, platform::JsonError> decode_fields(
+    std::string_view text, std::type_identity<project::Fields>) {
+  return project::deserialize_part_fields_v2(text);
+}
+
+std::expected<V3Fields, platform::JsonError> decode_fields(std::string_view text,
+                                                           std::type_identity<V3Fields>) {
+  return platform::read_json<V3Fields>(text, project::kPartFileReading);
 }
 
 PartFileV23Error error_of(std::uint8_t version, K kind, std::string text = {},
@@ -150,16 +90,6 @@ PartFileV23Error error_of(std::uint8_t version, K kind, std::string text = {},
   e.text = std::move(text);
   e.number = number;
   return e;
-}
-
-std::optional<ui::LengthInputError> size_refusal(std::uint64_t nm) {
-  if (nm == 0) {
-    return ui::LengthInputError{ui::LengthInputErrorKind::Zero, {}};
-  }
-  if (nm > ui::kMaxLengthNm) {
-    return ui::LengthInputError{ui::LengthInputErrorKind::TooLarge, {}};
-  }
-  return std::nullopt;
 }
 
 PartFileV23Error size_error(std::uint8_t version, std::string label, ui::LengthInputError e) {
@@ -202,7 +132,7 @@ std::expected<Entity, PartFileV23Error> check_entity(std::uint8_t version, std::
     return refuse("does not have exactly the fields of a " + f.kind);
   }
   if (f.kind == "point") {
-    return Entity{f.id, sketch::Point{{f.x_nm->value, f.y_nm->value}}};
+    return Entity{f.id, sketch::Point{{*f.x_nm, *f.y_nm}}};
   }
   if (f.kind == "line") {
     return Entity{f.id, sketch::Line{*f.start, *f.end}};
@@ -210,18 +140,18 @@ std::expected<Entity, PartFileV23Error> check_entity(std::uint8_t version, std::
   if (f.kind == "rectangle") {
     for (const auto& [key, nm] :
          {std::pair{"width_nm", *f.width_nm}, {"height_nm", *f.height_nm}}) {
-      if (const auto refusal = size_refusal(nm)) {
+      if (const auto refusal = stored_length_refusal(nm)) {
         return std::unexpected(
             size_error(version, fmt::format("entity {} {}", position, key), *refusal));
       }
     }
     return Entity{f.id,
-                  sketch::Rectangle{{f.x_nm->value, f.y_nm->value}, {*f.width_nm}, {*f.height_nm}}};
+                  sketch::Rectangle{{*f.x_nm, *f.y_nm}, {*f.width_nm}, {*f.height_nm}}};
   }
   // A negative diameter is kept out of range rather than wrapped; the stored-sketch check
   // refuses it.
-  const std::int64_t d = f.diameter_nm->value;
-  return Entity{f.id, sketch::Circle{{f.x_nm->value, f.y_nm->value},
+  const std::int64_t d = *f.diameter_nm;
+  return Entity{f.id, sketch::Circle{{*f.x_nm, *f.y_nm},
                                      d < 0 ? std::numeric_limits<std::uint64_t>::max()
                                            : static_cast<std::uint64_t>(d)}};
 }
@@ -281,7 +211,7 @@ std::expected<SketchRelation, PartFileV23Error> check_relation(std::size_t posit
   if (!to) return std::unexpected(to.error());
   return SketchRelation{
       f.id, sketch::Distance{f.kind == "distance_x" ? sketch::Axis::X : sketch::Axis::Y, *from, *to,
-                             f.offset_nm->value}};
+                             *f.offset_nm}};
 }
 
 std::string point_name(const sketch::PointRef& ref) { return sketch::point_ref_name(ref); }
@@ -343,7 +273,7 @@ std::expected<Fields, PartFileV23Error> decode(std::string_view text, std::uint8
       return std::unexpected(error_of(version, K::Version, platform::write_json_compact(*probed)));
     }
   }
-  auto fields = platform::read_json<Fields>(text);
+  auto fields = decode_fields(text, std::type_identity<Fields>{});
   if (!fields) {
     return std::unexpected(error_of(version, K::NotDecodable, fields.error().text()));
   }
@@ -363,7 +293,7 @@ std::expected<Fields, PartFileV23Error> decode(std::string_view text, std::uint8
 }
 
 std::expected<std::vector<Entity>, PartFileV23Error> entities_of(
-    std::uint8_t version, const std::vector<EntityFields>& fields) {
+    std::uint8_t version, const project::EntityList& fields) {
   std::vector<Entity> entities;
   entities.reserve(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -381,7 +311,7 @@ std::expected<std::optional<sketch::PartExtrusion>, PartFileV23Error> extrusion_
   if (!depth) {
     return std::optional<sketch::PartExtrusion>{};
   }
-  if (const auto refusal = size_refusal(*depth)) {
+  if (const auto refusal = stored_length_refusal(*depth)) {
     return std::unexpected(size_error(version, "depth_nm", *refusal));
   }
   return std::optional<sketch::PartExtrusion>{sketch::PartExtrusion{*depth}};
@@ -500,7 +430,7 @@ std::string write_part_file_v2(const PartFileV23& file) { return write_file(file
 std::string write_part_file_v3(const PartFileV23& file) { return write_file(file, 3); }
 
 std::expected<PartFileV23, PartFileV23Error> read_part_file_v2(std::string_view text) {
-  auto fields = decode<V2Fields>(text, 2);
+  auto fields = decode<project::Fields>(text, 2);
   if (!fields) {
     return std::unexpected(std::move(fields.error()));
   }

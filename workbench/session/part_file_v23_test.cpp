@@ -127,6 +127,13 @@ TEST(PartFileRefusals, VersionsTwoAndThree) {
   many_kinds.insert(many_kinds.size() - 2, " ");
   for (int i = 0; i < 2115; ++i) many_kinds.insert(many_kinds.size() - 2, "\"kind\"");
   std::string large = kEmpty + std::string(kMaxPartFileV23Bytes, ' ');
+  // 2115 entities: version 3's pre-count lets them through, the entity list stops at the 2115th.
+  std::string extra_entities;
+  for (int i = 5; i < 2115; ++i) {
+    extra_entities += ",\n    {\"id\": 9, \"kind\": \"point\", \"x_nm\": 0, \"y_nm\": 0}";
+  }
+  const std::string too_many_entities =
+      replaced(kRelated, "\"diameter_nm\": 6000000}", "\"diameter_nm\": 6000000}" + extra_entities);
   std::string exactly = kEmpty;
   exactly.insert(exactly.size() - 1, kMaxPartFileV23Bytes - kEmpty.size(), ' ');
   const std::vector<Row> rows = {
@@ -172,6 +179,14 @@ TEST(PartFileRefusals, VersionsTwoAndThree) {
        replaced(kFourKinds, "\"start\": 1, \"end\": 2", "\"end\": 2, \"start\": 1"), not_exact},
       {"an escaped ID", 2, replaced(kEmpty, "D-s1-002", "D-s1-00\\u0032"), not_exact},
 
+      {"entities as an object", 2, replaced(kEmpty, "\"entities\": []", "\"entities\": {}"),
+       "it is not a valid version 2 part file (invalid type: map, expected a list of at most 2114 "
+       "entities at line 7 column 14)"},
+      {"entities as null", 3, replaced(kRelated, "\"entities\": [", "\"entities\": null, \"x\": ["),
+       "it is not a valid version 3 part file (invalid type: null, expected a list of at most "
+       "2114 entities at line 7 column 18)"},
+      {"2115 entities", 3, too_many_entities,
+       "it is not a valid version 3 part file (more than 2114 entities at line 2122 column 52)"},
       {"a version 3 file given to version 2", 2, kRelated,
        "it is version 3; this reader reads only version 2 and never rewrites another version"},
       {"no relations", 3,

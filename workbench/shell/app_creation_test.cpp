@@ -80,7 +80,7 @@ class RecordingServices final : public AppServices {
     threads.emplace_back(session::kQuitProbeThreadName);
     return real().start_quit_probe_log(std::move(path));
   }
-  std::expected<session::PartFileClient, std::string> start_part_file_thread() override {
+  std::expected<session::PartFileThread, std::string> start_part_file_thread() override {
     calls.push_back("part files");
     if (fail_files) return std::unexpected(std::string("would block"));
     threads.emplace_back(session::kPartFilesThreadName);

@@ -47,7 +47,7 @@ class AppServices {
       std::string actor, std::optional<std::string> project) = 0;
   [[nodiscard]] virtual std::expected<session::QuitProbeLog, std::string> start_quit_probe_log(
       std::string path) = 0;
-  [[nodiscard]] virtual std::expected<session::PartFileClient, std::string>
+  [[nodiscard]] virtual std::expected<session::PartFileThread, std::string>
   start_part_file_thread() = 0;
 };
 

@@ -21,7 +21,7 @@ struct PathWindow {
 };
 
 struct FileUi {
-  session::PartFileClient client;
+  session::PartFileThread client;
   bool operation_in_flight = false;
   bool prompt_pending = false;
   bool unsaved_changes = false;

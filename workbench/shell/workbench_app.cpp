@@ -52,7 +52,7 @@ class ProgramServices final : public AppServices {
   std::expected<session::QuitProbeLog, std::string> start_quit_probe_log(std::string path) override {
     return session::start_quit_probe_log(std::move(path));
   }
-  std::expected<session::PartFileClient, std::string> start_part_file_thread() override {
+  std::expected<session::PartFileThread, std::string> start_part_file_thread() override {
     return session::start_part_file_thread();
   }
 };

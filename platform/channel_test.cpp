@@ -1,0 +1,61 @@
+#include "platform/channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+
+namespace hv::platform {
+namespace {
+
+TEST(Channel, ValuesArriveInOrderAndOutliveTheirSender) {
+  auto channel = make_channel<std::string>();
+  EXPECT_EQ(channel.receiver.try_receive().state, ChannelPoll::empty);
+  ASSERT_TRUE(channel.sender.send("one"));
+  ASSERT_TRUE(channel.sender.send("two"));
+  { auto gone = std::move(channel.sender); }
+  auto first = channel.receiver.try_receive();
+  EXPECT_EQ(first.state, ChannelPoll::value);
+  EXPECT_EQ(first.value, "one");
+  EXPECT_EQ(channel.receiver.receive(), "two");
+  EXPECT_EQ(channel.receiver.try_receive().state, ChannelPoll::closed);
+  EXPECT_EQ(channel.receiver.receive(), std::nullopt);
+}
+
+TEST(Channel, ASendToADroppedReceiverFailsAndDropsTheValue) {
+  auto channel = make_channel<std::shared_ptr<int>>();
+  auto value = std::make_shared<int>(5);
+  ASSERT_TRUE(channel.sender.send(value));
+  EXPECT_EQ(value.use_count(), 2);
+  { auto gone = std::move(channel.receiver); }
+  // What was queued went with the receiver.
+  EXPECT_EQ(value.use_count(), 1);
+  EXPECT_FALSE(channel.sender.send(value));
+  EXPECT_EQ(value.use_count(), 1);
+}
+
+TEST(Channel, ReceiveWaitsForAValueOrTheSendersEnd) {
+  auto channel = make_channel<int>();
+  auto waiting = std::async(std::launch::async, [&] { return channel.receiver.receive(); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  ASSERT_TRUE(channel.sender.send(3));
+  EXPECT_EQ(waiting.get(), 3);
+
+  waiting = std::async(std::launch::async, [&] { return channel.receiver.receive(); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  { auto gone = std::move(channel.sender); }
+  EXPECT_EQ(waiting.get(), std::nullopt);
+}
+
+TEST(Channel, EndsOfNoChannelAreClosed) {
+  Sender<int> sender;
+  Receiver<int> receiver;
+  EXPECT_FALSE(sender.send(1));
+  EXPECT_EQ(receiver.try_receive().state, ChannelPoll::closed);
+  EXPECT_EQ(receiver.receive(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace hv::platform
