@@ -19,16 +19,17 @@ namespace {
 using namespace std::chrono_literals;
 using namespace hv::client;
 
-std::unique_ptr<JobThread> transport(const char* program) {
+std::optional<JobThread> transport(const char* program) {
   auto started = JobThread::start({"halvermoss-local", program, "w1", std::nullopt, 30s});
-  return started ? std::move(*started) : nullptr;
+  if (!started) return std::nullopt;
+  return std::move(*started);
 }
 
 // One request through the thread; true when a reply (not an error) came back.
 bool round_trip(JobThread& thread, const hv::compute::Job& job) {
   auto [request, reply] = make_request(job);
   thread.submit(std::move(request));
-  const auto response = reply.wait_for(30s);
+  const auto response = reply.receive();
   if (!response) return false;
   const auto* result = std::get_if<WorkerResult>(&*response);
   return result != nullptr && std::holds_alternative<hv::compute::Reply>(result->outcome);

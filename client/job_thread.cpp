@@ -1,37 +1,12 @@
 #include "client/job_thread.hpp"
 
-#include <system_error>
-
-#include "platform/thread_name.hpp"
+#include "platform/thread.hpp"
 
 namespace hv::client {
 
-void WakeSignal::wake() {
-  {
-    const std::lock_guard lock(mutex_);
-    pending_ = true;
-  }
-  changed_.notify_one();
-}
-
-void WakeSignal::close() {
-  {
-    const std::lock_guard lock(mutex_);
-    closed_ = true;
-  }
-  changed_.notify_one();
-}
-
-bool WakeSignal::wait() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return pending_ || closed_; });
-  if (!pending_) return false;
-  pending_ = false;
-  return true;
-}
-
-void worker_job_thread(const JobThreadSettings& settings, RequestSlot& slot, WakeSignal& wake) {
-  while (wake.wait()) {
+void worker_job_thread(const JobThreadSettings& settings, platform::Receiver<Wake>& wake,
+                       RequestSlot& slot) {
+  while (wake.receive()) {
     std::optional<WorkerRequest> taken;
     {
       const std::lock_guard lock(slot.mutex);
@@ -47,31 +22,28 @@ void worker_job_thread(const JobThreadSettings& settings, RequestSlot& slot, Wak
   }
 }
 
-std::expected<std::unique_ptr<JobThread>, int> JobThread::start(JobThreadSettings settings) {
-  std::unique_ptr<JobThread> handle(new JobThread(std::move(settings)));
-  JobThread* self = handle.get();
-  try {
-    handle->thread_ = std::thread([self] {
-      platform::name_this_thread(self->settings_.name);
-      worker_job_thread(self->settings_, self->slot_, self->wake_);
-    });
-  } catch (const std::system_error& e) {
-    return std::unexpected(e.code().value());
-  }
-  return handle;
-}
-
-JobThread::~JobThread() {
-  wake_.close();
-  if (thread_.joinable()) thread_.join();
-}
-
-void JobThread::submit(WorkerRequest request) {
+void put_request(RequestSlot& slot, platform::Sender<Wake>& wake, WorkerRequest request) {
+  std::optional<WorkerRequest> replaced;
   {
-    const std::lock_guard lock(slot_.mutex);
-    slot_.request = std::move(request);
+    const std::lock_guard lock(slot.mutex);
+    replaced = std::move(slot.request);
+    slot.request = std::move(request);
   }
-  wake_.wake();
+  // The replaced request (and with it its reply channel) ends here, outside the lock.
+  replaced.reset();
+  (void)wake.send(Wake{});
+}
+
+std::expected<JobThread, std::string> JobThread::start(JobThreadSettings settings) {
+  auto slot = std::make_shared<RequestSlot>();
+  auto wake = platform::make_channel<Wake>();
+  const std::string name = settings.name;
+  auto started = platform::start_detached_thread(
+      name, [settings = std::move(settings), slot, receiver = std::move(wake.receiver)]() mutable {
+        worker_job_thread(settings, receiver, *slot);
+      });
+  if (!started) return std::unexpected(started.error());
+  return JobThread(std::move(slot), std::move(wake.sender));
 }
 
 }  // namespace hv::client

@@ -1,24 +1,22 @@
 // A worker transport's one job thread: the only thread that starts children for the transport.
 //
 // The submitting side drops its newest request into a one-place slot (replacing one not yet
-// taken), cancels the request in flight and wakes the thread; the thread takes the newest
-// request, runs it with run_worker and sends the response on the request's own reply channel. A
-// request cancelled before it is taken is dropped unanswered. Dropping the transport ends the
-// thread after the run in hand. Starting the thread fails with the errno of the system's refusal.
+// taken) and wakes the thread; the thread takes the newest request, runs it with run_worker and
+// sends the response on the request's own reply channel. A request cancelled before it is taken
+// is dropped unanswered. Dropping the transport ends the thread after the run in hand, without
+// waiting for it. Starting fails with the system's error words when no thread can be started.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <thread>
 
 #include "client/ssh_settings.hpp"
 #include "client/worker_run.hpp"
+#include "platform/channel.hpp"
 
 namespace hv::client {
 
@@ -28,21 +26,8 @@ struct RequestSlot {
   std::optional<WorkerRequest> request;
 };
 
-// A wake-up that holds at most one pending wake, and the news that no more will come.
-class WakeSignal {
- public:
-  void wake();
-  void close();
-  // Blocks until a wake is pending (true, the wake consumed) or the signal is closed with none
-  // pending (false).
-  [[nodiscard]] bool wait();
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool pending_ = false;
-  bool closed_ = false;
-};
+// A wake carries nothing: it tells the thread to look into the slot.
+struct Wake {};
 
 struct JobThreadSettings {
   std::string name;  // the thread's name: "halvermoss-local" or "halvermoss-ssh"
@@ -52,28 +37,27 @@ struct JobThreadSettings {
   std::chrono::nanoseconds time_limit{0};
 };
 
-// The loop of the job thread over a slot and a wake signal, until the signal closes.
-void worker_job_thread(const JobThreadSettings& settings, RequestSlot& slot, WakeSignal& wake);
+// The loop of the job thread: until the wake channel closes, take the slot's request on each
+// wake and answer it.
+void worker_job_thread(const JobThreadSettings& settings, platform::Receiver<Wake>& wake,
+                       RequestSlot& slot);
 
-// The transport's job thread and what it shares with the submitting side.
+// Stores the request in the slot, replacing one not yet taken (whose reply channel then closes
+// empty), and wakes the thread.
+void put_request(RequestSlot& slot, platform::Sender<Wake>& wake, WorkerRequest request);
+
+// The submitting side of a transport's job thread.
 class JobThread {
  public:
-  [[nodiscard]] static std::expected<std::unique_ptr<JobThread>, int> start(
-      JobThreadSettings settings);
-  JobThread(const JobThread&) = delete;
-  JobThread& operator=(const JobThread&) = delete;
-  // Closes the wake signal and waits for the thread, which finishes the run in hand.
-  ~JobThread();
+  [[nodiscard]] static std::expected<JobThread, std::string> start(JobThreadSettings settings);
 
-  // Puts the request in the slot, replacing one not yet taken, and wakes the thread.
-  void submit(WorkerRequest request);
+  void submit(WorkerRequest request) { put_request(*slot_, wake_, std::move(request)); }
 
  private:
-  explicit JobThread(JobThreadSettings settings) : settings_(std::move(settings)) {}
-  JobThreadSettings settings_;
-  RequestSlot slot_;
-  WakeSignal wake_;
-  std::thread thread_;
+  JobThread(std::shared_ptr<RequestSlot> slot, platform::Sender<Wake> wake)
+      : slot_(std::move(slot)), wake_(std::move(wake)) {}
+  std::shared_ptr<RequestSlot> slot_;
+  platform::Sender<Wake> wake_;  // dropping it ends the thread
 };
 
 }  // namespace hv::client

@@ -17,16 +17,15 @@ WorkerError error_of(WorkerErrorKind kind, int error_number = 0) {
   return e;
 }
 
-// Held from the account check until the child has started.
-struct AccountGateHold {};
-
-// A remote job goes out only when the account allows remote compute, read again right now.
-std::expected<AccountGateHold, WorkerError> pass_account_gate(const AccountStore& account) {
+// A remote job goes out only when the account's choice, read again right now, allows remote
+// compute.
+std::expected<std::optional<platform::UniqueFd>, WorkerError> pass_account_gate(
+    const AccountStore& account) {
   const auto choice = account.backend->load();
   if (!choice || *choice != ComputeAccess::allow_remote) {
     return std::unexpected(error_of(WorkerErrorKind::account_blocked, EACCES));
   }
-  return AccountGateHold{};
+  return std::optional<platform::UniqueFd>();
 }
 
 // Everything up to the child's output: the command, the account gate, the start and the
@@ -40,7 +39,8 @@ std::expected<std::string, WorkerError> exchange(const std::string& program,
   input.reserve(128);
   if (request.job) {
     write_job(*request.job, input);
-    if (input.size() > kMaxWorkerFrame) return std::unexpected(error_of(WorkerErrorKind::frame_too_large));
+    if (input.size() > kMaxWorkerFrame)
+      return std::unexpected(error_of(WorkerErrorKind::frame_too_large));
   }
 
   platform::ChildCommand command;
@@ -57,7 +57,7 @@ std::expected<std::string, WorkerError> exchange(const std::string& program,
   command.error = platform::StreamMode::null;
 
   // The account's choice is read again under its lock, held until the child has started.
-  std::optional<AccountGateHold> gate_lock;
+  std::optional<platform::UniqueFd> gate_lock;
   if (request.job && request.account) {
     auto held = pass_account_gate(*request.account);
     if (!held) return std::unexpected(held.error());
@@ -83,16 +83,19 @@ std::expected<std::string, WorkerError> exchange(const std::string& program,
       case platform::RunFault::start:
         return std::unexpected(e.error == ENOENT ? error_of(WorkerErrorKind::not_found)
                                                  : error_of(WorkerErrorKind::launch, e.error));
-      case platform::RunFault::io: return std::unexpected(error_of(WorkerErrorKind::io, e.error));
+      case platform::RunFault::io:
+        return std::unexpected(error_of(WorkerErrorKind::io, e.error));
       case platform::RunFault::capture_full:
         return std::unexpected(error_of(WorkerErrorKind::frame_too_large));
       case platform::RunFault::deadline:
       case platform::RunFault::cancelled:
-      case platform::RunFault::stopped: return std::unexpected(error_of(WorkerErrorKind::deadline));
+      case platform::RunFault::stopped:
+        return std::unexpected(error_of(WorkerErrorKind::deadline));
     }
   }
   if (!ran->status.success()) return std::unexpected(exited_error(ran->status));
-  if (ran->input_error != 0) return std::unexpected(error_of(WorkerErrorKind::io, ran->input_error));
+  if (ran->input_error != 0)
+    return std::unexpected(error_of(WorkerErrorKind::io, ran->input_error));
   return std::move(ran->output);
 }
 
@@ -118,7 +121,8 @@ RunResponse run_worker(const std::string& program, const std::optional<SshSettin
   if (!request.job) {
     if (!output) return ProbeResult(std::unexpected(output.error()));
     const auto document = read_capabilities(*output);
-    if (!document) return ProbeResult(std::unexpected(WorkerError{WorkerErrorKind::invalid_message}));
+    if (!document)
+      return ProbeResult(std::unexpected(WorkerError{WorkerErrorKind::invalid_message}));
     return ProbeResult(accept_capabilities(*document, worker_id));
   }
   const compute::Job& job = *request.job;
@@ -152,89 +156,13 @@ RunResponse run_worker(const std::string& program, const std::optional<SshSettin
 
 namespace hv::client {
 
-ReplySender& ReplySender::operator=(ReplySender&& other) noexcept {
-  if (this != &other) {
-    close();
-    state_ = std::move(other.state_);
-  }
-  return *this;
-}
-
-ReplySender::~ReplySender() { close(); }
-
-void ReplySender::close() {
-  if (!state_) return;
-  {
-    const std::lock_guard lock(state_->mutex);
-    state_->sender_gone = true;
-  }
-  state_->changed.notify_all();
-  state_.reset();
-}
-
-bool ReplySender::send(RunResponse response) {
-  if (!state_) return false;
-  {
-    const std::lock_guard lock(state_->mutex);
-    if (state_->receiver_gone || state_->value) return false;
-    state_->value = std::move(response);
-  }
-  state_->changed.notify_all();
-  return true;
-}
-
-ReplyReceiver& ReplyReceiver::operator=(ReplyReceiver&& other) noexcept {
-  if (this != &other) {
-    close();
-    state_ = std::move(other.state_);
-  }
-  return *this;
-}
-
-ReplyReceiver::~ReplyReceiver() { close(); }
-
-void ReplyReceiver::close() {
-  if (!state_) return;
-  const std::lock_guard lock(state_->mutex);
-  state_->receiver_gone = true;
-  state_->value.reset();
-}
-
-std::optional<RunResponse> ReplyReceiver::try_receive() {
-  if (!state_) return std::nullopt;
-  const std::lock_guard lock(state_->mutex);
-  std::optional<RunResponse> taken = std::move(state_->value);
-  state_->value.reset();
-  return taken;
-}
-
-bool ReplyReceiver::closed() {
-  if (!state_) return true;
-  const std::lock_guard lock(state_->mutex);
-  return state_->sender_gone && !state_->value;
-}
-
-std::optional<RunResponse> ReplyReceiver::wait_for(std::chrono::milliseconds limit) {
-  if (!state_) return std::nullopt;
-  std::unique_lock lock(state_->mutex);
-  state_->changed.wait_for(lock, limit, [this] { return state_->value || state_->sender_gone; });
-  std::optional<RunResponse> taken = std::move(state_->value);
-  state_->value.reset();
-  return taken;
-}
-
-std::pair<ReplySender, ReplyReceiver> reply_channel() {
-  auto state = std::make_shared<internal::ReplyState>();
-  return {ReplySender(state), ReplyReceiver(state)};
-}
-
-std::pair<WorkerRequest, ReplyReceiver> make_request(std::optional<compute::Job> job,
-                                                     std::optional<AccountStore> account,
-                                                     std::optional<std::string> expected_kernel) {
-  auto [sender, receiver] = reply_channel();
-  WorkerRequest request{std::move(sender), std::move(account), std::move(job),
+std::pair<WorkerRequest, platform::Receiver<RunResponse>> make_request(
+    std::optional<compute::Job> job, std::optional<AccountStore> account,
+    std::optional<std::string> expected_kernel) {
+  auto channel = platform::make_channel<RunResponse>();
+  WorkerRequest request{std::move(channel.sender), std::move(account), std::move(job),
                         std::move(expected_kernel)};
-  return {std::move(request), std::move(receiver)};
+  return {std::move(request), std::move(channel.receiver)};
 }
 
 }  // namespace hv::client

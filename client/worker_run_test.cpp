@@ -109,7 +109,8 @@ TEST(WorkerRun, RunFailures) {
                  (row.expected_kernel ? " expecting " + *row.expected_kernel : ""));
     TestFolder folder;
     compute::Job job = extrude_job();
-    if (row.plate_job) job.operation = compute::make_operation<compute::OperationKind::plate>(compute::Plate{});
+    if (row.plate_job)
+      job.operation = compute::make_operation<compute::OperationKind::plate>(compute::Plate{});
     auto [request, receiver] = make_request(job, std::nullopt, row.expected_kernel);
     const WorkerResult result = job_result(run(folder.child(), row.id, request));
     EXPECT_EQ(outcome_text(result), row.text);

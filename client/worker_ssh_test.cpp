@@ -47,8 +47,8 @@ void expect_probe_accepted(const RunResponse& response) {
   const auto* probe = std::get_if<ProbeResult>(&response);
   ASSERT_NE(probe, nullptr);
   ASSERT_TRUE(probe->has_value()) << worker_error_display(probe->error());
-  EXPECT_EQ((*probe)->target, (compute::Target{"w1", std::string(worker::evaluator_id()),
-                                               compute::Backend::cpu}));
+  EXPECT_EQ((*probe)->target,
+            (compute::Target{"w1", std::string(worker::evaluator_id()), compute::Backend::cpu}));
 }
 
 void expect_job_answered(const RunResponse& response, const compute::Job& job) {

@@ -61,13 +61,29 @@ struct TestFolder {
 };
 
 // A stamped extrude job for worker w1, or for another target.
-inline compute::Job extrude_job(std::string worker = "w1",
-                                std::string evaluator = "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu") {
+inline compute::Job extrude_job(
+    std::string worker = "w1",
+    std::string evaluator = "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu") {
   auto job = compute::build_job(
-      "doc", 7, "r1", compute::Target{std::move(worker), std::move(evaluator), compute::Backend::cpu},
+      "doc", 7, "r1",
+      compute::Target{std::move(worker), std::move(evaluator), compute::Backend::cpu},
       compute::make_operation<compute::OperationKind::extrude>(
           compute::Operation::Extrude{40, 20, 5}));
   return *job;
+}
+
+// Waits up to `limit` for the response on a request's reply channel; none when the channel
+// closed empty or the time ran out.
+inline std::optional<RunResponse> receive_within(platform::Receiver<RunResponse>& receiver,
+                                                 std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    auto polled = receiver.try_receive();
+    if (polled.state == platform::ChannelPoll::value) return std::move(polled.value);
+    if (polled.state == platform::ChannelPoll::closed) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // The job result of a response (a failed test when it is a probe's).
