@@ -72,6 +72,11 @@ if(HV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(HV_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(HV_FUZZ)
   # clang with libstdc++ 12 lacks a usable <expected>; tools/fuzz-compat supplies one for fuzz
   # builds only.
@@ -82,7 +87,7 @@ endif()
 
 # The worker starts several times faster linked statically; sanitizer and fuzz builds cannot link
 # that way and stay dynamic.
-if(HV_SANITIZE OR HV_FUZZ)
+if(HV_SANITIZE OR HV_TSAN OR HV_FUZZ)
   set(HV_STATIC_LINK OFF)
 else()
   set(HV_STATIC_LINK ON)
