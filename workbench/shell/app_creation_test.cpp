@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account_thread.hpp"
+#include "workbench/session/account_thread.hpp"
 #include "client/local_worker_client.hpp"
 #include "client/unavailable_route.hpp"
 #include "platform/desktop/window.hpp"
@@ -60,7 +60,7 @@ class RecordingServices final : public AppServices {
       session::RemoteTarget remote, client::AccountStore account) override {
     calls.push_back("session with " + account.label);
     if (fail_session) return std::unexpected(std::string("the account thread starts"));
-    threads.emplace_back(client::kAccountThreadName);
+    threads.emplace_back(session::kAccountThreadName);
     return real().start_session(std::move(ids), std::move(local), std::move(remote), std::move(account));
   }
   library::PartsLibrary build_parts_library(const PartsClientSettings& settings) override {
