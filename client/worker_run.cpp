@@ -17,15 +17,38 @@ WorkerError error_of(WorkerErrorKind kind, int error_number = 0) {
   return e;
 }
 
+WorkerError account_blocked(AccountErrorKind kind) {
+  WorkerError e{WorkerErrorKind::account_blocked};
+  e.account_kind = kind;
+  return e;
+}
+
 // A remote job goes out only when the account's choice, read again right now, allows remote
-// compute.
+// compute. The shared lock that the check takes is held until the child has started, so the
+// choice cannot change in between. A store without a location (kept in memory for the session)
+// has no folder or lock; its choice is still read.
 std::expected<std::optional<platform::UniqueFd>, WorkerError> pass_account_gate(
     const AccountStore& account) {
-  const auto choice = account.backend->load();
-  if (!choice || *choice != ComputeAccess::allow_remote) {
-    return std::unexpected(error_of(WorkerErrorKind::account_blocked, EACCES));
+  if (!account.location) {
+    const auto choice = account.backend->load();
+    if (!choice) return std::unexpected(account_blocked(choice.error().kind));
+    if (*choice != ComputeAccess::allow_remote) {
+      return std::unexpected(account_blocked(AccountErrorKind::permission_denied));
+    }
+    return std::optional<platform::UniqueFd>();
   }
-  return std::optional<platform::UniqueFd>();
+  const AccountLocation& location = *account.location;
+  const auto folder = check_settings_folder(location);
+  if (!folder) return std::unexpected(account_blocked(folder.error().kind));
+  if (!*folder) return std::unexpected(account_blocked(AccountErrorKind::permission_denied));
+  auto lock = AccountStore::lock(location, false);
+  if (!lock) return std::unexpected(account_blocked(lock.error().kind));
+  const auto choice = AccountStore::load(location);
+  if (!choice) return std::unexpected(account_blocked(choice.error().kind));
+  if (*choice != ComputeAccess::allow_remote) {
+    return std::unexpected(account_blocked(AccountErrorKind::permission_denied));
+  }
+  return std::optional<platform::UniqueFd>(std::move(*lock));
 }
 
 // Everything up to the child's output: the command, the account gate, the start and the

@@ -8,7 +8,9 @@
 #include <string>
 #include <variant>
 
+#include "client/account_store.hpp"
 #include "client/internal/run_testing.hpp"
+#include "platform/process.hpp"
 
 namespace hv::client {
 namespace {
@@ -197,6 +199,88 @@ TEST(WorkerRun, ChildEnvironmentAndFolder) {
                                  (system_root ? "env SystemRoot=C:\\Windows\n" : "");
     EXPECT_EQ(folder.read("seen"), expected);
   }
+}
+
+// The account gate of remote jobs, with the stand-in as the transport program.
+TEST(WorkerRun, AccountGate) {
+  enum class Setup { never_saved, local_only, allow_remote, held_by_another, folder_is_a_link };
+  struct Row {
+    const char* name;
+    Setup setup;
+    std::string text;  // "reply" when the job ran
+  };
+  const Row rows[] = {
+      {"never saved (undecided)", Setup::never_saved,
+       "remote compute blocked by account settings before launch (permission denied)"},
+      {"local only", Setup::local_only,
+       "remote compute blocked by account settings before launch (permission denied)"},
+      {"allow remote", Setup::allow_remote, "reply"},
+      {"another process holds the lock", Setup::held_by_another,
+       "remote compute blocked by account settings before launch (would block)"},
+      {"the settings folder is a link", Setup::folder_is_a_link,
+       "remote compute blocked by account settings before launch (invalid data)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestFolder folder;
+    const std::string root = (folder.path / "root").string();
+    auto location = AccountStore::for_account(root, "tester");
+    ASSERT_TRUE(location.has_value());
+    std::optional<platform::Child> holder;
+    switch (row.setup) {
+      case Setup::never_saved:
+        break;
+      case Setup::local_only:
+        ASSERT_TRUE(
+            AccountStore::save(*location, ComputeAccess::undecided, ComputeAccess::local_only));
+        break;
+      case Setup::allow_remote:
+        ASSERT_TRUE(
+            AccountStore::save(*location, ComputeAccess::undecided, ComputeAccess::allow_remote));
+        break;
+      case Setup::held_by_another: {
+        ASSERT_TRUE(
+            AccountStore::save(*location, ComputeAccess::undecided, ComputeAccess::allow_remote));
+        platform::ChildCommand command;
+        command.program = "/usr/bin/flock";
+        command.arguments = {"-x", lock_path(*location), "-c",
+                             "touch " + (folder.path / "held").string() + "; sleep 20"};
+        auto started = platform::Child::start(command);
+        ASSERT_TRUE(started.has_value());
+        holder = std::move(*started);
+        ASSERT_TRUE(folder.wait_for("held"));
+        break;
+      }
+      case Setup::folder_is_a_link: {
+        const auto real = folder.path / "elsewhere";
+        std::filesystem::create_directories(real);
+        std::filesystem::create_directories(root);
+        std::filesystem::create_directory_symlink(real, location->folder);
+        break;
+      }
+    }
+    auto [request, receiver] =
+        make_request(extrude_job(), AccountStore::with_file(*location, "custom"));
+    const WorkerResult result = job_result(run(folder.child(), "reply", request));
+    EXPECT_EQ(outcome_text(result), row.text);
+    EXPECT_EQ(std::filesystem::exists(folder.path / "pid"), row.text == "reply");
+  }
+}
+
+TEST(WorkerRun, RemoteProbeReadsNoAccount) {
+  TestFolder folder;
+  auto location = AccountStore::for_account((folder.path / "no-such-root").string(), "tester");
+  ASSERT_TRUE(location.has_value());
+  auto [request, receiver] =
+      make_request(std::nullopt, AccountStore::with_file(*location, "custom"));
+  const RunResponse response = run(folder.child(), "no-output", request);
+  const auto* probe = std::get_if<ProbeResult>(&response);
+  ASSERT_NE(probe, nullptr);
+  // It ran: the stand-in's empty answer is no capabilities document.
+  ASSERT_FALSE(probe->has_value());
+  EXPECT_EQ(worker_error_display(probe->error()), "invalid worker message");
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "pid"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "no-such-root"));
 }
 
 }  // namespace
