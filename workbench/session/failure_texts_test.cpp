@@ -1,9 +1,15 @@
 #include "workbench/session/failure_texts.hpp"
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <variant>
 
 #include <gtest/gtest.h>
+
+#include "client/worker_run.hpp"
+#include "workbench/session/internal/file_testing.hpp"
 
 namespace hv::session {
 namespace {
@@ -571,6 +577,38 @@ TEST(FailureTexts, CapitalizeFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(capitalize_first(c.text), c.capitalized);
+  }
+}
+
+// The texts of failures that really happen: a local probe of a program that is missing, and of
+// a file that holds no program although it may be executed.
+TEST(FailureTexts, RealLocalProbeFailures) {
+  internal::ScratchFolder dir;
+  const std::string garbage = dir.at("garbage-worker");
+  internal::write_file(garbage, "garbage");
+  std::filesystem::permissions(garbage, std::filesystem::perms::owner_all);
+  struct Case {
+    const char* name;
+    std::string program;
+    const char* short_text;
+    const char* long_text;
+  };
+  const Case cases[] = {
+      {"a missing program", dir.at("no-such-worker"), "program not found",
+       "The local worker program was not found."},
+      {"a file holding garbage", garbage, "could not start (exec format error)",
+       "The local worker program could not be started (exec format error)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [request, receiver] = client::make_request(std::nullopt);
+    const auto response =
+        client::run_worker(c.program, std::nullopt, "w1", std::chrono::seconds(10), request);
+    const auto* probe = std::get_if<client::ProbeResult>(&response);
+    ASSERT_NE(probe, nullptr);
+    ASSERT_FALSE(probe->has_value());
+    EXPECT_EQ(compute_error_short_text(NoRemote{}, probe->error()), c.short_text);
+    EXPECT_EQ(compute_error_long_text(NoRemote{}, probe->error()), c.long_text);
   }
 }
 
