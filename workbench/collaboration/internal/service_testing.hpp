@@ -63,6 +63,12 @@ inline std::string describe(const CollabResult& result) {
           return "Reissued " + reply.path;
         } else if constexpr (std::is_same_v<R, replies::Revoked>) {
           return "Revoked";
+        } else if constexpr (std::is_same_v<R, replies::Reviewed>) {
+          return fmt::format("Reviewed: {} returns, {} changes", reply.view.returns.size(),
+                             reply.view.changes.size());
+        } else if constexpr (std::is_same_v<R, replies::Approved>) {
+          return fmt::format("Approved: {} closed, already current {}", reply.closed.size(),
+                             reply.already_current);
         } else if constexpr (std::is_same_v<R, replies::OpenedWorkFile>) {
           return "OpenedWorkFile " + reply.path;
         } else {
