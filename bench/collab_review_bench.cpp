@@ -4,13 +4,13 @@
 // untimed), so the approval always has 32 open tasks to close.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "bench/time_beside.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
 #include "platform/json_record.hpp"
@@ -82,34 +82,24 @@ class CombinedReturns {
 
 void BM_CombinedReviewAndApproval_32x1MiBVersusReadAndHash(benchmark::State& state) {
   const CombinedReturns returns;
-  using Clock = std::chrono::steady_clock;
-  double subject_s = 0;
-  double reference_s = 0;
-  for (auto _ : state) {
-    returns.reset();
-    const auto t0 = Clock::now();
-    auto reviewed = returns.service().handle(co::requests::CombinedReview{returns.paths()});
-    HV_CHECK(reviewed.has_value(), "the combined review");
-    auto approved = returns.service().handle(
-        co::requests::Approve{std::get<co::replies::Reviewed>(*reviewed).view});
-    HV_CHECK(approved.has_value(), "the approval");
-    const auto t1 = Clock::now();
-    std::vector<std::string> digests;
-    for (const std::string& path : returns.paths()) {
-      auto bytes = pl::read_regular_file(path, co::kMaxWorkFileBytes);
-      HV_CHECK(bytes.has_value(), "a returned file read");
-      digests.push_back(pl::sha256_hex(*bytes));
-    }
-    benchmark::DoNotOptimize(digests);
-    const auto t2 = Clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count();
-    subject_s += s;
-    reference_s += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(s);
-  }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["reference_us"] = reference_s / n * 1e6;
-  state.counters["ratio"] = reference_s > 0 ? subject_s / reference_s : 0;
+  hv::bench::time_beside_prepared(
+      state, [&] { returns.reset(); },
+      [&] {
+        auto reviewed = returns.service().handle(co::requests::CombinedReview{returns.paths()});
+        HV_CHECK(reviewed.has_value(), "the combined review");
+        auto approved = returns.service().handle(
+            co::requests::Approve{std::get<co::replies::Reviewed>(*reviewed).view});
+        HV_CHECK(approved.has_value(), "the approval");
+      },
+      [&] {
+        std::vector<std::string> digests;
+        for (const std::string& path : returns.paths()) {
+          auto bytes = pl::read_regular_file(path, co::kMaxWorkFileBytes);
+          HV_CHECK(bytes.has_value(), "a returned file read");
+          digests.push_back(pl::sha256_hex(*bytes));
+        }
+        benchmark::DoNotOptimize(digests);
+      });
 }
 BENCHMARK(BM_CombinedReviewAndApproval_32x1MiBVersusReadAndHash)
     ->UseManualTime()
