@@ -58,7 +58,7 @@ class TempLog {
   }
 
  private:
-  platform::test_files::ScratchFolder scratch_{"hv-quit-"};
+  platform::testing::ScratchFolder scratch_{"hv-quit-"};
   std::string path_;
 };
 

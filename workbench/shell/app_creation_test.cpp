@@ -101,7 +101,7 @@ TEST(AppCreation, StepsInOrder) {
   desktop::HeadlessWindow window;
   RecordingServices services;
   auto start = plain_start();
-  const platform::test_files::ScratchFolder folder("hv-app-");
+  const platform::testing::ScratchFolder folder("hv-app-");
   const std::string log_path = folder.at("q.log");
   start.quit_log_path = log_path;
   std::optional<WorkbenchApp> app(std::in_place, std::move(start), services);
