@@ -13,10 +13,9 @@ class WorkerClient final : public ComputeWorker {
   WorkerClient(std::string program, std::string worker_id, std::chrono::nanoseconds time_limit)
       : program_(std::move(program)), worker_id_(std::move(worker_id)), time_limit_(time_limit) {}
 
-  std::expected<compute::Operation, PlanRefusal> plan_operation(
-      const PlannedOperation& planned) override {
-    if (!planned.operation) return std::unexpected(PlanRefusal{planned.operation.error(), 0});
-    return std::unexpected(PlanRefusal{std::nullopt, planned.family});
+  std::expected<compute::Operation, compute::PlanError> plan_operation(
+      const compute::StockDesign& design) override {
+    return plan_if_served(design, [](compute::PlanKind) { return false; });
   }
   std::uint8_t curve_prism_status() const override { return 0; }
   bool serves_revolve() const override { return false; }
