@@ -108,6 +108,9 @@ TEST(LocalWorkerClient, SettingsTable) {
       {"a file that is not executable", "/etc/passwd", "local", std::chrono::seconds(10), false},
       {"a folder", "/etc", "local", std::chrono::seconds(10), false},
       {"an empty worker id", "/bin/sh", "", std::chrono::seconds(10), false},
+      {"a worker id with a blank", "/bin/sh", "a b", std::chrono::seconds(10), false},
+      {"a worker id of 129 bytes", "/bin/sh", std::string(129, 'w'), std::chrono::seconds(10), false},
+      {"a local worker id that begins with a hyphen", "/bin/sh", "-x", std::chrono::seconds(10), true},
       {"a zero time limit", "/bin/sh", "local", std::chrono::nanoseconds(0), false},
   };
   for (const auto& c : cases) {
