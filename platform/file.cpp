@@ -117,16 +117,19 @@ std::expected<std::string, FileError> read_bounded(const UniqueFd& fd, std::size
   while (out.size() < want) {
     const std::size_t before = out.size();
     const std::size_t n = std::min(chunk, want - before);
-    out.resize(before + n);
-    const ssize_t got = ::read(fd.get(), out.data() + before, n);
+    // The room is not cleared first: a short read (a small job on a pipe) touches only the
+    // pages it fills, which keeps a one-shot process's start cheap.
+    ssize_t got = 0;
+    int error = 0;
+    out.resize_and_overwrite(before + n, [&](char* data, std::size_t) {
+      got = ::read(fd.get(), data + before, n);
+      if (got < 0) error = errno;
+      return before + (got > 0 ? static_cast<std::size_t>(got) : 0);
+    });
     if (got < 0) {
-      if (errno == EINTR) {
-        out.resize(before);
-        continue;
-      }
-      return last_error();
+      if (error == EINTR) continue;
+      return system_error(error);
     }
-    out.resize(before + static_cast<std::size_t>(got));
     if (got == 0) break;
     chunk = std::min<std::size_t>(chunk * 2, 1 << 20);
   }

@@ -9,7 +9,7 @@
 #include "workbench/session/account_thread.hpp"
 #include "client/local_worker_client.hpp"
 #include "client/unavailable_route.hpp"
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 #include "workbench/shell/workbench_app.hpp"
 
 namespace hv::shell {
@@ -96,7 +96,7 @@ StartOptions plain_start() {
 }
 
 TEST(AppCreation, StepsInOrder) {
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   RecordingServices services;
   auto start = plain_start();
   start.quit_log_path = "/tmp/q.log";
@@ -170,7 +170,7 @@ TEST(AppCreation, RefusedLocalClientBecomesTheUnavailableWorker) {
 }
 
 TEST(AppCreation, RefusedWorkerPathFromTheRealClient) {
-  platform::HeadlessWindow window;  // the real style needs a context
+  desktop::HeadlessWindow window;  // the real style needs a context
   auto start = plain_start();
   start.local_worker.program = "/etc/passwd";
   WorkbenchApp app(std::move(start), program_services());
