@@ -14,12 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-WorkerError protocol(compute::Failure failure) {
-  WorkerError error{WorkerErrorKind::protocol};
-  error.failure = failure;
-  return error;
-}
-
 // The request whose answer the route still waits for.
 struct InFlightRequest {
   platform::Receiver<RunResponse> reply;
@@ -70,17 +64,17 @@ class WorkerRoute final : public ComputeWorker {
   std::expected<void, WorkerError> submit(compute::Job job) override {
     if (!probe_) return std::unexpected(WorkerError{WorkerErrorKind::not_probed});
     const auto served = served_kernel(job.operation.kind());
-    if (!served) return std::unexpected(protocol(compute::Failure::unsupported));
+    if (!served) return std::unexpected(protocol_error(compute::Failure::unsupported));
     if (const auto failure = compute::validate_job(job)) {
-      return std::unexpected(protocol(*failure));
+      return std::unexpected(protocol_error(*failure));
     }
     if (job.stamp.target != probe_->target) {
-      return std::unexpected(protocol(compute::Failure::wrong_worker));
+      return std::unexpected(protocol_error(compute::Failure::wrong_worker));
     }
     if (in_flight_ && in_flight_->stamp &&
         (in_flight_->stamp->document != job.stamp.document ||
          in_flight_->stamp->revision >= job.stamp.revision)) {
-      return std::unexpected(protocol(compute::Failure::stale));
+      return std::unexpected(protocol_error(compute::Failure::stale));
     }
     return start_request(std::move(job), *served);
   }

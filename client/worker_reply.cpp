@@ -12,12 +12,6 @@ DecodedReply failed_if_pending(const WorkerError& error, const compute::Stamp& s
   return DecodedNotPending{};
 }
 
-WorkerError protocol(compute::Failure failure) {
-  WorkerError error{WorkerErrorKind::protocol};
-  error.failure = failure;
-  return error;
-}
-
 }  // namespace
 
 DecodedReply decode_worker_reply(const WorkerResult& result, compute::JobSlot& slot) {
@@ -30,12 +24,12 @@ DecodedReply decode_worker_reply(const WorkerResult& result, compute::JobSlot& s
     return failed_if_pending(WorkerError{WorkerErrorKind::mismatch}, result.submitted, slot);
   }
   if (const auto* failure = std::get_if<1>(&reply.outcome)) {
-    return failed_if_pending(protocol(*failure), result.submitted, slot);
+    return failed_if_pending(protocol_error(*failure), result.submitted, slot);
   }
   auto accepted = slot.accept(reply);
   if (accepted) return DecodedAccepted{std::move(*accepted)};
   if (accepted.error() == compute::Failure::stale) return DecodedNotPending{};
-  return DecodedFailed{protocol(accepted.error())};
+  return DecodedFailed{protocol_error(accepted.error())};
 }
 
 }  // namespace hv::client

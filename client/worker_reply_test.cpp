@@ -35,12 +35,6 @@ compute::Output prism(double volume) {
       compute::Output::Prism{{40.0, 20.0, 5.0}, volume});
 }
 
-WorkerError protocol(Failure failure) {
-  WorkerError error{WorkerErrorKind::protocol};
-  error.failure = failure;
-  return error;
-}
-
 // The outcome as one text: "accepted", "not pending" or "failed: " and the error's message.
 std::string text_of(const DecodedReply& decoded) {
   if (std::holds_alternative<DecodedAccepted>(decoded)) return "accepted";
@@ -124,7 +118,7 @@ TEST(ReplyRecords, DecodingAFinishedJob) {
   EXPECT_EQ(decode_worker_reply(WorkerResult{compute::Reply{job.stamp, compute::Outcome{Failure::stale}},
                                              job.stamp},
                                 slot),
-            DecodedReply(DecodedFailed{protocol(Failure::stale)}));
+            DecodedReply(DecodedFailed{protocol_error(Failure::stale)}));
 }
 
 }  // namespace

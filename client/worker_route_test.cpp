@@ -23,12 +23,6 @@ namespace fs = std::filesystem;
 using compute::Failure;
 using compute::OperationKind;
 
-WorkerError protocol(Failure failure) {
-  WorkerError error{WorkerErrorKind::protocol};
-  error.failure = failure;
-  return error;
-}
-
 // Polls until the route has an event (at most 30 seconds).
 std::optional<WorkerEvent> wait_for_event(ComputeWorker& route) {
   for (int i = 0; i < 30'000; ++i) {
@@ -100,13 +94,13 @@ TEST(WorkerRoute, TheRealWorkerFromProbeToAcceptedPrism) {
       compute::make_operation<OperationKind::preview>(compute::Operation::Preview{
           {{0.0f, 1.5f, -2.25f}, {0.1f, 1e-7f, 1000000.0f}},
           {{{1, 0, 0, 0.5f}, {0, 1, 0, -0.5f}, {0.25f, 0, 1, 0}}}}));
-  EXPECT_EQ(route->submit(preview).error(), protocol(Failure::unsupported));
+  EXPECT_EQ(route->submit(preview).error(), protocol_error(Failure::unsupported));
   compute::Target other = target;
   other.evaluator = "x";
-  EXPECT_EQ(route->submit(job_for(other, 2, extrude())).error(), protocol(Failure::wrong_worker));
+  EXPECT_EQ(route->submit(job_for(other, 2, extrude())).error(), protocol_error(Failure::wrong_worker));
   compute::Job bad_digest = job_for(target, 2, extrude());
   bad_digest.stamp.input_sha256[0] = bad_digest.stamp.input_sha256[0] == '0' ? '1' : '0';
-  EXPECT_EQ(route->submit(bad_digest).error(), protocol(Failure::digest));
+  EXPECT_EQ(route->submit(bad_digest).error(), protocol_error(Failure::digest));
   EXPECT_FALSE(route->running_for().has_value());
 
   // The extrude runs and its prism is accepted by the document's slot.
@@ -205,7 +199,7 @@ TEST(WorkerRoute, TheNewestRequestWins) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(log_lines(), "5\n");
-  EXPECT_EQ(route->submit(job_for(target, 5, extrude(6))).error(), protocol(Failure::stale));
+  EXPECT_EQ(route->submit(job_for(target, 5, extrude(6))).error(), protocol_error(Failure::stale));
   ASSERT_TRUE(route->submit(job_for(target, 6, extrude(6))).has_value());
   EXPECT_EQ(route->start_probe().error(), WorkerError{WorkerErrorKind::busy});
   EXPECT_TRUE(route->serves_profile());  // the probe record is kept
@@ -232,9 +226,9 @@ TEST(WorkerRoute, RetireDropsOnlyTheJobInFlight) {
   EXPECT_FALSE(route->retire(other));
   EXPECT_TRUE(route->running_for().has_value());
   // Stale submissions while it runs: the same revision, and another document.
-  EXPECT_EQ(route->submit(job_for(target, 3, extrude(6))).error(), protocol(Failure::stale));
+  EXPECT_EQ(route->submit(job_for(target, 3, extrude(6))).error(), protocol_error(Failure::stale));
   EXPECT_EQ(route->submit(job_for(target, 4, extrude(6), "part-8")).error(),
-            protocol(Failure::stale));
+            protocol_error(Failure::stale));
   EXPECT_TRUE(route->retire(job.stamp));
   EXPECT_FALSE(route->running_for().has_value());
   // Whatever the worker answered is never delivered.
