@@ -42,6 +42,13 @@ struct WorkerError {
 // The exited error of a child that ended so.
 [[nodiscard]] WorkerError exited_error(const platform::ExitStatus& status);
 
+// The protocol error carrying a failure kind of the job exchange.
+[[nodiscard]] constexpr WorkerError protocol_error(compute::Failure failure) noexcept {
+  WorkerError error{WorkerErrorKind::protocol};
+  error.failure = failure;
+  return error;
+}
+
 // "invalid worker settings or timeout", "a request is still active", ... with the payload filled
 // in: an errno as its error words, an exit status as "exit code: 3" or "exit code: 0xc0000005"
 // (hexadecimal when its highest bit is set), a signal as "signal 9", a failure kind by its
