@@ -14,15 +14,14 @@ float millimetres(std::int64_t picometres) {
   return static_cast<float>(static_cast<double>(picometres) / 1e9);
 }
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-  }
+void put_u32(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+  at[2] = static_cast<std::uint8_t>(value >> 16);
+  at[3] = static_cast<std::uint8_t>(value >> 24);
 }
 
-void put_f32(std::vector<std::uint8_t>& out, float value) {
-  put_u32(out, std::bit_cast<std::uint32_t>(value));
-}
+void put_f32(std::uint8_t* at, float value) { put_u32(at, std::bit_cast<std::uint32_t>(value)); }
 
 }  // namespace
 
@@ -57,8 +56,8 @@ std::expected<std::vector<std::uint8_t>, compute::Failure> write_binary_stl(
   const std::string header = stl_header_text(mesh.bore_error_nm);
   const std::size_t text = std::min(header.size(), kStlHeaderBytes);
   out.insert(out.end(), header.begin(), header.begin() + static_cast<std::ptrdiff_t>(text));
-  out.resize(kStlHeaderBytes, 0);
-  put_u32(out, static_cast<std::uint32_t>(count));
+  out.resize(kStlHeaderBytes + 4);
+  put_u32(out.data() + kStlHeaderBytes, static_cast<std::uint32_t>(count));
 
   for (const compute::Triangle& triangle : mesh.triangles) {
     const auto corners = stl_triangle_corners(triangle, mesh);
@@ -77,12 +76,13 @@ std::expected<std::vector<std::uint8_t>, compute::Failure> write_binary_stl(
     if (!(length > 0) || !std::isfinite(length)) {
       return std::unexpected(compute::Failure::invalid_output);
     }
-    put_f32(out, static_cast<float>(nx / length));
-    put_f32(out, static_cast<float>(ny / length));
-    put_f32(out, static_cast<float>(nz / length));
-    for (const float value : c) put_f32(out, value);
-    out.push_back(0);
-    out.push_back(0);
+    // Each record is built whole and appended once, within the capacity reserved above.
+    std::array<std::uint8_t, kStlTriangleBytes> record{};
+    put_f32(record.data(), static_cast<float>(nx / length));
+    put_f32(record.data() + 4, static_cast<float>(ny / length));
+    put_f32(record.data() + 8, static_cast<float>(nz / length));
+    for (std::size_t k = 0; k < 9; ++k) put_f32(record.data() + 12 + 4 * k, c[k]);
+    out.insert(out.end(), record.begin(), record.end());
   }
   return out;
 }
