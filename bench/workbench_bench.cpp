@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/ui/event_log.hpp"
@@ -15,15 +15,15 @@
 namespace {
 
 // ImGui's own demo window, as a yardstick for one frame of a busy interface.
-class DemoApp : public hv::platform::WindowApp {
+class DemoApp : public hv::desktop::WindowApp {
  public:
-  void logic_pass(hv::platform::WindowPass&) override {}
-  void frame_pass(hv::platform::WindowPass&) override { ImGui::ShowDemoWindow(); }
+  void logic_pass(hv::desktop::WindowPass&) override {}
+  void frame_pass(hv::desktop::WindowPass&) override { ImGui::ShowDemoWindow(); }
 };
 
 // Times one headless pass after another (logic pass, frame pass, render) of `app`.
-void frames(benchmark::State& state, hv::platform::HeadlessWindow& window,
-            hv::platform::WindowApp& app) {
+void frames(benchmark::State& state, hv::desktop::HeadlessWindow& window,
+            hv::desktop::WindowApp& app) {
   for (auto _ : state) {
     window.advance_time(1.0 / 60);
     window.run_pass(app);
@@ -33,7 +33,7 @@ void frames(benchmark::State& state, hv::platform::HeadlessWindow& window,
 
 // One headless pass of the workbench with its empty layout: logic pass, frame pass, render.
 void BM_Workbench_EmptyLayoutFrame(benchmark::State& state) {
-  hv::platform::HeadlessWindow window;
+  hv::desktop::HeadlessWindow window;
   hv::shell::WorkbenchApp app(
       hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", {}}));
   window.run_pass(app);
@@ -45,7 +45,7 @@ BENCHMARK(BM_Workbench_EmptyLayoutFrame);
 // search ask it every frame: a remote rebuild running on the simulated remote and a dialog
 // open, with an extruded part.
 void BM_Commands_AvailabilityAll46Busy(benchmark::State& state) {
-  hv::platform::HeadlessWindow window;
+  hv::desktop::HeadlessWindow window;
   hv::shell::WorkbenchApp app(
       hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", std::chrono::seconds(10)}));
   auto& s = app.session();
@@ -68,7 +68,7 @@ void BM_Commands_AvailabilityAll46Busy(benchmark::State& state) {
 BENCHMARK(BM_Commands_AvailabilityAll46Busy);
 
 void BM_Workbench_ImguiDemoFrame(benchmark::State& state) {
-  hv::platform::HeadlessWindow window;
+  hv::desktop::HeadlessWindow window;
   DemoApp app;
   window.run_pass(app);
   frames(state, window, app);
@@ -77,7 +77,7 @@ BENCHMARK(BM_Workbench_ImguiDemoFrame);
 
 // A full event log and every icon in one frame: the rows wrap in a log area of the drawer's
 // width at 1280 × 720.
-class LogAndIconsApp : public hv::platform::WindowApp {
+class LogAndIconsApp : public hv::desktop::WindowApp {
  public:
   LogAndIconsApp() {
     hv::ui::apply_style();
@@ -88,8 +88,8 @@ class LogAndIconsApp : public hv::platform::WindowApp {
                              " on the local worker; the result replaces the one on screen.");
     }
   }
-  void logic_pass(hv::platform::WindowPass&) override {}
-  void frame_pass(hv::platform::WindowPass&) override {
+  void logic_pass(hv::desktop::WindowPass&) override {}
+  void frame_pass(hv::desktop::WindowPass&) override {
     const auto palette = hv::ui::make_palette(false);
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize({1280, 720});
@@ -112,7 +112,7 @@ class LogAndIconsApp : public hv::platform::WindowApp {
 };
 
 void BM_Workbench_EventLogAndIconsFrame(benchmark::State& state) {
-  hv::platform::HeadlessWindow window;
+  hv::desktop::HeadlessWindow window;
   LogAndIconsApp app;
   window.run_pass(app);
   frames(state, window, app);

@@ -1,13 +1,20 @@
 # One place declares how every library, test, fuzz target and benchmark is built.
 #
 #   hv_library(NAME DEPS <targets...>)
-#     Builds every .cpp of the calling folder (recursively) that is not a test (*_test.cpp),
-#     a fuzz target (*_fuzz.cpp) or a program entry (main.cpp) into the static library hv_NAME,
+#     Builds every .cpp of the calling folder (recursively, leaving out subfolders that hold a
+#     CMakeLists.txt: they are libraries of their own) that is not a test (*_test.cpp), a fuzz
+#     target (*_fuzz.cpp) or a program entry (main.cpp) into the static library hv_NAME,
 #     aliased hv::NAME. Tests of the folder become one GoogleTest binary NAME_test registered
 #     with CTest; each *_fuzz.cpp becomes a libFuzzer target named after the file when HV_FUZZ
 #     is on.
 #     TEST_DEPS adds libraries the tests alone link.
-#   hv_program(NAME SRCS <files...> DEPS <targets...>)
+#   hv_program(NAME SRCS <files...> DEPS <targets...> [STATIC])
+#     STATIC links the program with -static in builds without sanitizers (HV_STATIC_LINK).
+#
+# Libraries format through ${HV_FMT}, never fmt::fmt by name: Debian's libfmt has no static
+# archive, so the builds that link programs statically use fmt header-only throughout, and one
+# program must not mix the two forms. Those builds also take OpenSSL, GMP and MPFR (for CGAL) from
+# their static archives.
 #   hv_golden_library(<source>)
 #     Builds the golden-file helper hv_golden (tests only) and the one `bless` target:
 #     `cmake --build <build> --target bless` copies every actual file a failed golden comparison
@@ -72,10 +79,40 @@ if(HV_FUZZ)
   set(HV_TESTS OFF)
 endif()
 
+# The worker starts several times faster linked statically; sanitizer and fuzz builds cannot link
+# that way and stay dynamic.
+if(HV_SANITIZE OR HV_FUZZ)
+  set(HV_STATIC_LINK OFF)
+else()
+  set(HV_STATIC_LINK ON)
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(fmt REQUIRED)
+if(HV_STATIC_LINK)
+  set(HV_FMT fmt::fmt-header-only)
+  # The archives are looked up under names of their own, so that a build folder configured
+  # before keeps no shared library in their place.
+  find_library(HV_CRYPTO_ARCHIVE NAMES libcrypto.a REQUIRED)
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
+  set(OPENSSL_CRYPTO_LIBRARY ${HV_CRYPTO_ARCHIVE} CACHE FILEPATH "libcrypto" FORCE)
+  find_library(HV_GMP_ARCHIVE NAMES libgmp.a REQUIRED)
+  find_library(HV_GMPXX_ARCHIVE NAMES libgmpxx.a REQUIRED)
+  add_library(PkgConfig::GMP INTERFACE IMPORTED)
+  target_link_libraries(PkgConfig::GMP INTERFACE ${HV_GMPXX_ARCHIVE} ${HV_GMP_ARCHIVE})
+  # CGAL's own search for GMP and MPFR takes these as found.
+  find_library(HV_MPFR_ARCHIVE NAMES libmpfr.a REQUIRED)
+  find_path(GMP_INCLUDE_DIR gmp.h REQUIRED)
+  find_path(GMPXX_INCLUDE_DIR gmpxx.h REQUIRED)
+  find_path(MPFR_INCLUDE_DIR mpfr.h REQUIRED)
+  set(GMP_LIBRARIES ${HV_GMP_ARCHIVE})
+  set(GMPXX_LIBRARIES ${HV_GMPXX_ARCHIVE})
+  set(MPFR_LIBRARIES ${HV_MPFR_ARCHIVE})
+else()
+  set(HV_FMT fmt::fmt)
+  pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp gmpxx)
+endif()
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp gmpxx)
 
 function(hv_apply_flags target)
   target_compile_options(${target} PRIVATE ${HV_WARNINGS} ${HV_FLOAT_FLAGS})
@@ -86,11 +123,25 @@ function(hv_library NAME)
   cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE all_srcs CONFIGURE_DEPENDS
        RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sub_lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  set(sub_dirs)
+  foreach(list_file ${sub_lists})
+    get_filename_component(sub_dir ${list_file} DIRECTORY)
+    list(APPEND sub_dirs ${sub_dir})
+  endforeach()
   set(lib_srcs)
   set(test_srcs)
   set(fuzz_srcs)
   foreach(src ${all_srcs})
-    if(src MATCHES "(^|/)testdata/")
+    set(in_sub OFF)
+    foreach(sub_dir ${sub_dirs})
+      string(FIND "${src}" "${sub_dir}/" at)
+      if(at EQUAL 0)
+        set(in_sub ON)
+      endif()
+    endforeach()
+    if(in_sub OR src MATCHES "(^|/)testdata/")
       continue()
     elseif(src MATCHES "_test\\.cpp$")
       list(APPEND test_srcs ${src})
@@ -135,10 +186,13 @@ function(hv_library NAME)
 endfunction()
 
 function(hv_program NAME)
-  cmake_parse_arguments(A "" "" "SRCS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "STATIC" "" "SRCS;DEPS" ${ARGN})
   add_executable(${NAME} ${A_SRCS})
   hv_apply_flags(${NAME})
   target_link_libraries(${NAME} PRIVATE ${A_DEPS})
+  if(A_STATIC AND HV_STATIC_LINK)
+    target_link_options(${NAME} PRIVATE -static)
+  endif()
 endfunction()
 
 function(hv_golden_library SRC)

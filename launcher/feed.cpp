@@ -62,18 +62,18 @@ bool program_matches(platform::RegularFile& file, std::string_view expected,
 
 }  // namespace
 
-std::optional<platform::Ed25519PublicKey> decode_key_text(std::string_view text) {
+std::optional<desktop::Ed25519PublicKey> decode_key_text(std::string_view text) {
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
   if (text.size() != 64) return std::nullopt;
-  platform::Ed25519PublicKey key{};
+  desktop::Ed25519PublicKey key{};
   for (std::size_t i = 0; i < 32; ++i) {
     const int hi = hex_value(text[2 * i]);
     const int lo = hex_value(text[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     key[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }
-  if (!platform::ed25519_valid_public_key(key)) return std::nullopt;
+  if (!desktop::ed25519_valid_public_key(key)) return std::nullopt;
   return key;
 }
 
@@ -98,7 +98,7 @@ std::optional<Feed> verify_feed(std::string_view feed, std::string_view signatur
   if (!key) return std::nullopt;
   if (signature.size() != kSignatureSize) return std::nullopt;
   const auto* sig = reinterpret_cast<const std::uint8_t*>(signature.data());
-  if (!platform::ed25519_verify_strict(std::span<const std::uint8_t, 64>(sig, 64), feed, *key)) {
+  if (!desktop::ed25519_verify_strict(std::span<const std::uint8_t, 64>(sig, 64), feed, *key)) {
     return std::nullopt;
   }
   auto parsed = parse_feed(feed);

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "launcher/setup.hpp"
-#include "platform/ed25519.hpp"
+#include "platform/desktop/ed25519.hpp"
 #include "platform/file.hpp"
 
 namespace hv::launcher {
@@ -38,7 +38,7 @@ inline constexpr std::size_t kSignatureSize = 64;
 inline constexpr std::uint64_t kProgramLimit = 100'000'000;
 
 // The key of a key text: surrounding white space trimmed, 64 hexadecimal digits, a valid point.
-[[nodiscard]] std::optional<platform::Ed25519PublicKey> decode_key_text(std::string_view text);
+[[nodiscard]] std::optional<desktop::Ed25519PublicKey> decode_key_text(std::string_view text);
 
 // The feed read from its bytes: one object with exactly the four members, `build` an integer.
 [[nodiscard]] std::optional<Feed> parse_feed(std::string_view bytes);

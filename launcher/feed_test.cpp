@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "launcher/testing/fixtures.hpp"
-#include "platform/ed25519.hpp"
+#include "platform/desktop/ed25519.hpp"
 #include "platform/hex.hpp"
 #include "platform/sha256.hpp"
 
@@ -184,7 +184,7 @@ TEST(launcher_feed, Rfc8032Vectors) {
     const std::string message = unhex(row.message);
     const std::string sig = unhex(row.signature);
     auto verify = [&](const std::string& m, const std::string& s) {
-      return platform::ed25519_verify_strict(
+      return desktop::ed25519_verify_strict(
           std::span<const std::uint8_t, 64>(reinterpret_cast<const std::uint8_t*>(s.data()), 64), m,
           *key);
     };

@@ -40,8 +40,8 @@ const char* choice_text(Choice c) {
 }
 
 Choice answer_of(int button) {
-  if (button == platform::kBoxYes) return Choice::yes;
-  if (button == platform::kBoxNo) return Choice::no;
+  if (button == desktop::kBoxYes) return Choice::yes;
+  if (button == desktop::kBoxNo) return Choice::no;
   return Choice::unset;
 }
 
@@ -95,7 +95,7 @@ bool save_prefs(const std::string& data_folder, const Prefs& prefs) {
       .has_value();
 }
 
-int message_box(platform::MessageBoxes& boxes, std::string_view text, std::uint32_t flags) {
+int message_box(desktop::MessageBoxes& boxes, std::string_view text, std::uint32_t flags) {
   return boxes.show(kBoxCaption, text, flags);
 }
 
@@ -115,7 +115,7 @@ std::string update_question(const LauncherSetup& setup) {
 }
 
 Prefs settle_prefs(const std::string& data_folder, bool settings_mode, const LauncherSetup& setup,
-                   platform::MessageBoxes& boxes) {
+                   desktop::MessageBoxes& boxes) {
   Prefs prefs = read_prefs(data_folder);
   if (!settings_mode && prefs.crashes != Choice::unset && prefs.updates != Choice::unset) {
     return prefs;

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "launcher/setup.hpp"
-#include "platform/message_box.hpp"
+#include "platform/desktop/message_box.hpp"
 
 namespace hv::launcher {
 
@@ -53,7 +53,7 @@ inline constexpr std::string_view kSaveFailureNotice =
 [[nodiscard]] bool save_prefs(const std::string& data_folder, const Prefs& prefs);
 
 // Every launcher box: the caption "Halvermoss Beta", the text and the flags; the button number.
-[[nodiscard]] int message_box(platform::MessageBoxes& boxes, std::string_view text,
+[[nodiscard]] int message_box(desktop::MessageBoxes& boxes, std::string_view text,
                               std::uint32_t flags);
 
 // The question texts, naming the host names of both servers.
@@ -64,6 +64,6 @@ inline constexpr std::string_view kSaveFailureNotice =
 // only the unset ones (crash question first), saving only when something was asked. Returns the
 // choices of this launch; after a failed save, the notice has been shown once and both are unset.
 [[nodiscard]] Prefs settle_prefs(const std::string& data_folder, bool settings_mode,
-                                 const LauncherSetup& setup, platform::MessageBoxes& boxes);
+                                 const LauncherSetup& setup, desktop::MessageBoxes& boxes);
 
 }  // namespace hv::launcher

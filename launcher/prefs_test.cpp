@@ -5,12 +5,12 @@
 #include <string>
 
 #include "launcher/testing/fixtures.hpp"
-#include "platform/message_box.hpp"
+#include "platform/desktop/message_box.hpp"
 
 namespace hv::launcher {
 namespace {
 
-using platform::ScriptedMessageBoxes;
+using desktop::ScriptedMessageBoxes;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;

@@ -19,7 +19,7 @@
 #include "launcher/transfer.hpp"
 #include "launcher/update.hpp"
 #include "platform/file.hpp"
-#include "platform/message_box.hpp"
+#include "platform/desktop/message_box.hpp"
 
 namespace hv::launcher {
 
@@ -30,7 +30,7 @@ inline constexpr std::string_view kBadOptionsText =
     "the pairing instructions in the download page.";
 
 struct LauncherServices {
-  platform::MessageBoxes* boxes = nullptr;
+  desktop::MessageBoxes* boxes = nullptr;
   // The launcher's own executable; empty: the running program's path.
   std::string own_path;
   CurlObserver curl_observer;

@@ -117,16 +117,19 @@ std::expected<std::string, FileError> read_bounded(const UniqueFd& fd, std::size
   while (out.size() < want) {
     const std::size_t before = out.size();
     const std::size_t n = std::min(chunk, want - before);
-    out.resize(before + n);
-    const ssize_t got = ::read(fd.get(), out.data() + before, n);
+    // The room is not cleared first: a short read (a small job on a pipe) touches only the
+    // pages it fills, which keeps a one-shot process's start cheap.
+    ssize_t got = 0;
+    int error = 0;
+    out.resize_and_overwrite(before + n, [&](char* data, std::size_t) {
+      got = ::read(fd.get(), data + before, n);
+      if (got < 0) error = errno;
+      return before + (got > 0 ? static_cast<std::size_t>(got) : 0);
+    });
     if (got < 0) {
-      if (errno == EINTR) {
-        out.resize(before);
-        continue;
-      }
-      return last_error();
+      if (error == EINTR) continue;
+      return system_error(error);
     }
-    out.resize(before + static_cast<std::size_t>(got));
     if (got == 0) break;
     chunk = std::min<std::size_t>(chunk * 2, 1 << 20);
   }
@@ -376,19 +379,36 @@ std::expected<UniqueFd, FileError> lock_file(const std::string& path, bool creat
 std::expected<void, FileError> replace_file_synced(const std::string& folder,
                                                    std::string_view name,
                                                    std::string_view bytes) {
+  return replace_file_synced(folder, name, bytes, fmt::format(".{}.", name), 0644);
+}
+
+std::expected<void, FileError> replace_file_synced(const std::string& folder,
+                                                   std::string_view name, std::string_view bytes,
+                                                   std::string_view staged_prefix,
+                                                   std::uint32_t mode, RandomSource& random) {
   auto dir = open_folder(folder);
   if (!dir) return std::unexpected(dir.error());
-  std::string staged = join_path(folder, fmt::format(".{}.XXXXXX", name));
-  UniqueFd fd(::mkostemp(staged.data(), O_CLOEXEC));
-  if (!fd.valid()) return last_error();
+  std::string staged;
+  UniqueFd fd;
+  for (int draw = 0; !fd.valid(); ++draw) {
+    if (draw == 100) return std::unexpected(FileError{FileFault::too_many_temporary, 0});
+    const auto letters = random_alphanumeric(random, 6);
+    if (!letters) return system_error(EIO);
+    staged = join_path(folder, fmt::format("{}{}", staged_prefix, *letters));
+    fd = UniqueFd(::open(staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         static_cast<mode_t>(mode)));
+    if (!fd.valid() && errno != EEXIST) return last_error();
+  }
   const auto written = [&]() -> std::expected<void, FileError> {
-    if (::fchmod(fd.get(), 0644) != 0) return last_error();
+    // The umask must not take bits away.
+    if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return last_error();
     if (auto w = write_all(fd, bytes); !w) return w;
     if (auto f = sync_fd(fd); !f) return f;
     if (::close(fd.release()) != 0) return last_error();
     return rename_path(staged, join_path(folder, name));
   }();
   if (!written) {
+    fd.reset();
     (void)::unlink(staged.c_str());
     return written;
   }

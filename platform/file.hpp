@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/random.hpp"
+
 namespace hv::platform {
 
 // Owns one file descriptor and closes it when it goes.
@@ -198,6 +200,14 @@ struct EntryInfo {
 [[nodiscard]] std::expected<void, FileError> replace_file_synced(const std::string& folder,
                                                                  std::string_view name,
                                                                  std::string_view bytes);
+
+// The same with a staged file named `staged_prefix` and six letters or digits from `random`
+// (created new, links not followed, drawn again while the name exists: at most 100 times, then
+// FileFault::too_many_temporary) and given the permission bits `mode`.
+[[nodiscard]] std::expected<void, FileError> replace_file_synced(
+    const std::string& folder, std::string_view name, std::string_view bytes,
+    std::string_view staged_prefix, std::uint32_t mode,
+    RandomSource& random = system_random());
 
 // The folder for temporary files and folders: TMPDIR when it is an absolute path, else /tmp.
 [[nodiscard]] std::string temporary_root();

@@ -54,7 +54,14 @@ std::expected<std::string, std::string> own_executable_path() {
 }
 
 std::expected<void, std::string> create_folders(const std::string& path) {
-  if (path.empty()) return std::unexpected(errno_words(ENOENT));
+  auto made = make_folders(path);
+  if (!made) return std::unexpected(made.error().text());
+  return {};
+}
+
+std::expected<void, FileError> make_folders(const std::string& path) {
+  const auto failed = [](int error) { return std::unexpected(FileError{FileFault::system, error}); };
+  if (path.empty()) return failed(ENOENT);
   // Create each prefix that ends before a separator, then the whole path. A prefix that
   // already exists is passed over; whether it is a folder shows at the next step.
   std::size_t i = 1;
@@ -66,8 +73,8 @@ std::expected<void, std::string> create_folders(const std::string& path) {
     const bool repeated = !last && prefix.back() == '/';
     if (!repeated && ::mkdir(prefix.c_str(), 0777) != 0) {
       const int error = errno;
-      if (error != EEXIST) return std::unexpected(errno_words(error));
-      if (last && !is_existing_folder(prefix)) return std::unexpected(errno_words(EEXIST));
+      if (error != EEXIST) return failed(error);
+      if (last && !is_existing_folder(prefix)) return failed(EEXIST);
     }
     if (last) return {};
     i = slash + 1;

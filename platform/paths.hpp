@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.hpp"
+
 namespace hv::platform {
 
 // True when the path is absolute: it begins with "/".
@@ -31,6 +33,8 @@ namespace hv::platform {
 // system's error words of the first step that failed ("not a directory" when a component
 // names a file).
 [[nodiscard]] std::expected<void, std::string> create_folders(const std::string& path);
+// The same, failing with the first failed step's FileError.
+[[nodiscard]] std::expected<void, FileError> make_folders(const std::string& path);
 
 // The folder that holds per-user program data: LOCALAPPDATA when set, else XDG_DATA_HOME, else
 // HOME + "/.local/share"; absent when none of them is set.

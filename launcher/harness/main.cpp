@@ -18,7 +18,7 @@
 #include "platform/file.hpp"
 #include "platform/json_record.hpp"
 #include "platform/json_writer.hpp"
-#include "platform/message_box.hpp"
+#include "platform/desktop/message_box.hpp"
 #include "platform/this_process.hpp"
 
 namespace {
@@ -27,7 +27,7 @@ using hv::launcher::harness::HarnessSetup;
 
 // Answers from the script and appends each box to the log as it is shown, so that a harness
 // killed later still leaves its boxes behind.
-class LoggedBoxes final : public hv::platform::MessageBoxes {
+class LoggedBoxes final : public hv::desktop::MessageBoxes {
  public:
   LoggedBoxes(std::vector<int> answers, std::string log)
       : scripted_(std::move(answers)), log_(std::move(log)) {}
@@ -46,7 +46,7 @@ class LoggedBoxes final : public hv::platform::MessageBoxes {
   }
 
  private:
-  hv::platform::ScriptedMessageBoxes scripted_;
+  hv::desktop::ScriptedMessageBoxes scripted_;
   std::string log_;
 };
 

@@ -7,8 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <future>
-#include <map>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,54 +38,30 @@ std::string run_tool(const std::vector<std::string>& args, const std::string& st
   return out->substr(0, out->find('\n'));
 }
 
-// The system call name of one strace line ("123 openat(...) = 3" gives "openat"); "" for a
-// line that starts no call (a resumed call, a signal, an exit).
-std::string call_name(const std::string& line) {
-  std::size_t at = line.find_first_not_of("0123456789");
-  if (at == std::string::npos) return "";
-  at = line.find_first_not_of(' ', at);
-  const std::size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_", at);
-  if (end == std::string::npos || end == at || line[end] != '(') return "";
-  return line.substr(at, end - at);
-}
+using platform::testing::call_name;
+using platform::testing::call_result;
+using platform::testing::RequestCalls;
 
-// The number a call returned ("... = 3" gives "3"); "" for anything else.
-std::string call_result(const std::string& line) {
-  const std::size_t at = line.rfind(" = ");
-  if (at == std::string::npos) return "";
-  const std::string rest = line.substr(at + 3);
-  if (rest.empty() || rest.find_first_not_of("0123456789") != std::string::npos) return "";
-  return rest;
-}
-
-struct RequestCalls {
-  std::map<std::string, int> before;  // calls of each name up to the request's start
-  std::set<std::string> names;        // every call the request makes
-
-  [[nodiscard]] int count_before(const std::string& name) const {
-    const auto found = before.find(name);
-    return found == before.end() ? 0 : found->second;
-  }
-};
-
-// Traces one run of the tool and counts its system calls before and after the marker the tool
-// examines right before the request.
+// Traces one run of the tool and splits its system calls at the request's marker.
 RequestCalls calls_of_request(const std::vector<std::string>& args, const std::string& trace) {
   (void)run_tool(args, "-o " + shell_quoted(trace));
-  RequestCalls calls;
-  std::ifstream in(trace);
-  bool started = false;
-  for (std::string line; std::getline(in, line);) {
-    const std::string name = call_name(line);
-    if (name.empty()) continue;
-    if (started) {
-      calls.names.insert(name);
-    } else {
-      ++calls.before[name];
-    }
-    if (line.find("/.hv-request-begins") != std::string::npos) started = true;
-  }
-  return calls;
+  return platform::testing::read_request_calls(trace);
+}
+
+// Kills the request at every system call (platform::testing::kill_at_every_call); a run that
+// completes must have written.
+int kill_at_every_call(const RequestCalls& calls, const std::vector<std::string>& args,
+                       const std::function<void()>& reset, const std::function<void()>& check) {
+  return platform::testing::kill_at_every_call(
+      calls,
+      [&](const std::string& strace) {
+        const std::string out = run_tool(args, strace);
+        if (!out.empty()) {
+          EXPECT_EQ(out, "Written");
+        }
+        return out;
+      },
+      reset, check);
 }
 
 // The names beside a target that a dead request may leave: the target, its lock file and
@@ -106,31 +80,6 @@ void remove_staged(const ScratchFolder& dir) {
 }
 
 std::string part_like(char fill, std::size_t size) { return std::string(size, fill); }
-
-// Runs the request once per invocation of every system call it makes, killed by SIGKILL at
-// that invocation, until a run completes for each call; `reset` prepares the folder before each
-// run and `check` looks at what a run left. Gives the number of runs that were killed.
-int kill_at_every_call(const RequestCalls& calls, const std::vector<std::string>& args,
-                       const std::function<void()>& reset, const std::function<void()>& check) {
-  int deaths = 0;
-  for (const std::string& name : calls.names) {
-    for (int n = calls.count_before(name) + 1;; ++n) {
-      SCOPED_TRACE(fmt::format("SIGKILL at {} call {}", name, n));
-      if (n >= calls.count_before(name) + 200) {
-        ADD_FAILURE() << "the request never completed";
-        break;
-      }
-      reset();
-      const std::string out = run_tool(
-          args, fmt::format("-o /dev/null -e trace={0} -e inject={0}:signal=KILL:when={1}", name, n));
-      check();
-      if (out == "Written") break;
-      EXPECT_EQ(out, "");
-      ++deaths;
-    }
-  }
-  return deaths;
-}
 
 TEST(SaveRaces, KilledAtEverySystemCallOfASave) {
   ScratchFolder dir;
@@ -247,38 +196,12 @@ TEST(SaveRaces, AFailedFolderFlushIsReportedWithTheNewBytesInPlace) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{".a.hvpart.hv-lock", "a.hvpart"}));
 }
 
-// The process of the tool whose command line holds `needle` (a scratch path of this test),
-// once it runs; 0 when none turned up within ten seconds.
 int tool_process(const std::string& needle) {
-  for (int i = 0; i < 10'000; ++i) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string pid = entry.path().filename().string();
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string cmdline = read_file(entry.path().string() + "/cmdline");
-      if (cmdline.starts_with(internal::tool_path() + '\0') &&
-          cmdline.find(needle) != std::string::npos) {
-        return std::stoi(pid);
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return 0;
+  return platform::testing::process_of(internal::tool_path(), needle);
 }
-
-// Waits until the process has entered the system call `number` (x86-64 numbering): it then
-// sits in strace's delay. False after ten seconds.
-bool wait_in_call(int pid, int number) {
-  const std::string file = fmt::format("/proc/{}/syscall", pid);
-  for (int i = 0; i < 10'000; ++i) {
-    const std::string now = read_file(file);
-    if (now.starts_with(std::to_string(number) + " ")) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
-constexpr int kFlockCall = 73;
-constexpr int kLinkCall = 86;
+using platform::testing::kFlockCall;
+using platform::testing::kLinkCall;
+using platform::testing::wait_in_call;
 
 TEST(SaveRaces, ALockFileReplacedBeforeTheLockIsTakenStopsTheSave) {
   ScratchFolder dir;

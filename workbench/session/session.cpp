@@ -5,7 +5,7 @@
 namespace hv::session {
 
 Session::Session(IdSource ids, std::unique_ptr<client::ComputeWorker> local, RemoteTarget remote_target,
-                 client::AccountThread account)
+                 AccountThread account)
     : remote(std::move(remote_target)),
       ids_(std::move(ids)),
       local_(std::move(local)),
@@ -15,7 +15,7 @@ std::expected<Session, std::string> Session::start(IdSource ids,
                                                    std::unique_ptr<client::ComputeWorker> local,
                                                    RemoteTarget remote, client::AccountStore account) {
   const std::string document = ids.next_document_id();
-  auto thread = client::start_account_thread(std::move(account));
+  auto thread = start_account_thread(std::move(account));
   if (!thread) return std::unexpected(std::string(kAccountThreadFailure));
   Session s(std::move(ids), std::move(local), std::move(remote), std::move(*thread));
   s.document_id = document;

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "client/account_thread.hpp"
+#include "workbench/session/account_thread.hpp"
 #include "client/compute_worker.hpp"
 #include "compute/job.hpp"
 #include "workbench/session/id_source.hpp"
@@ -99,7 +99,7 @@ class Session {
 
   [[nodiscard]] client::ComputeWorker& local_route() { return *local_; }
   [[nodiscard]] const IdSource& ids() const { return ids_; }
-  [[nodiscard]] const client::AccountThread& account_thread() const { return account_; }
+  [[nodiscard]] const AccountThread& account_thread() const { return account_; }
 
   // The part document.
   std::string document_id;
@@ -121,11 +121,11 @@ class Session {
 
  private:
   Session(IdSource ids, std::unique_ptr<client::ComputeWorker> local, RemoteTarget remote,
-          client::AccountThread account);
+          AccountThread account);
 
   IdSource ids_;
   std::unique_ptr<client::ComputeWorker> local_;
-  client::AccountThread account_;
+  AccountThread account_;
   std::uint64_t now_ms_ = 0;
 };
 

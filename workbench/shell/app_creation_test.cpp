@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "client/account_thread.hpp"
+#include "workbench/session/account_thread.hpp"
 #include "client/local_worker_client.hpp"
 #include "client/unavailable_route.hpp"
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 #include "workbench/shell/workbench_app.hpp"
 
 namespace hv::shell {
@@ -60,7 +60,7 @@ class RecordingServices final : public AppServices {
       session::RemoteTarget remote, client::AccountStore account) override {
     calls.push_back("session with " + account.label);
     if (fail_session) return std::unexpected(std::string("the account thread starts"));
-    threads.emplace_back(client::kAccountThreadName);
+    threads.emplace_back(session::kAccountThreadName);
     return real().start_session(std::move(ids), std::move(local), std::move(remote), std::move(account));
   }
   library::PartsLibrary build_parts_library(const PartsClientSettings& settings) override {
@@ -96,7 +96,7 @@ StartOptions plain_start() {
 }
 
 TEST(AppCreation, StepsInOrder) {
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   RecordingServices services;
   auto start = plain_start();
   start.quit_log_path = "/tmp/q.log";
@@ -170,7 +170,7 @@ TEST(AppCreation, RefusedLocalClientBecomesTheUnavailableWorker) {
 }
 
 TEST(AppCreation, RefusedWorkerPathFromTheRealClient) {
-  platform::HeadlessWindow window;  // the real style needs a context
+  desktop::HeadlessWindow window;  // the real style needs a context
   auto start = plain_start();
   start.local_worker.program = "/etc/passwd";
   WorkbenchApp app(std::move(start), program_services());

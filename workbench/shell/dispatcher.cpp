@@ -263,7 +263,7 @@ viewport::ViewOrientation normal_to_view(Selection selection) {
   }
 }
 
-void run_handler(WorkbenchApp& app, platform::WindowPass& pass, CommandId id) {
+void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
   using sketch::SketchTool;
   switch (id) {
     case cmd::sketch: choose_sketch_tool(app, pass, SketchTool::select); break;
@@ -359,7 +359,7 @@ std::optional<std::string> command_unavailable_reason(const WorkbenchApp& app, C
   return reason_for(st, id);
 }
 
-bool run_command(WorkbenchApp& app, platform::WindowPass& pass, CommandId id) {
+bool run_command(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
   if (command_unavailable_reason(app, id)) return false;
   app.pop_up.reset();
   run_handler(app, pass, id);
@@ -371,7 +371,7 @@ std::uint32_t text_field_widget_id(int kind) {
   return ImHashData(&kind, sizeof kind, ImHashStr("text-field"));
 }
 
-void focus_widget(WorkbenchApp& app, platform::WindowPass& pass, std::uint32_t widget) {
+void focus_widget(WorkbenchApp& app, desktop::WindowPass& pass, std::uint32_t widget) {
   app.focus_request = FocusRequest{widget, 5, std::nullopt};
   pass.request_repaint();
 }

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/workbench_app.hpp"
 
@@ -21,7 +21,7 @@ namespace hv::shell {
                                                                     CommandId id);
 
 // True when the command ran.
-bool run_command(WorkbenchApp& app, platform::WindowPass& pass, CommandId id);
+bool run_command(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id);
 
 // The widget id of a text field of the given kind (0 and 7 the sketch entry fields, 2 the
 // Boss-Extrude1 depth, 3 the dimension value, 4 the command search, 5 the library search).
@@ -29,6 +29,6 @@ bool run_command(WorkbenchApp& app, platform::WindowPass& pass, CommandId id);
 
 // Moves the keyboard focus to the widget: a FocusRequest with five tries and no text, and a
 // repaint.
-void focus_widget(WorkbenchApp& app, platform::WindowPass& pass, std::uint32_t widget);
+void focus_widget(WorkbenchApp& app, desktop::WindowPass& pass, std::uint32_t widget);
 
 }  // namespace hv::shell

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -16,7 +16,7 @@ StartOptions plain_start() {
 
 // The state fixture: a fresh application whose state each row changes.
 struct Fixture {
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   WorkbenchApp app{plain_start()};
   session::Session& s = app.session();
 
@@ -300,13 +300,13 @@ TEST(CommandAvailability, StateTable) {
 TEST(RunCommand, RefusedChangesNothingAcceptedClosesThePopUpAndRepaints) {
   Fixture f;
   f.app.pop_up = CommandSearchPopUp{"sav"};
-  platform::WindowPass refused_pass;
+  desktop::WindowPass refused_pass;
   EXPECT_FALSE(run_command(f.app, refused_pass, cmd::ok));
   EXPECT_FALSE(refused_pass.repaint_after.has_value());
   ASSERT_TRUE(f.app.pop_up.has_value());
   EXPECT_EQ(std::get<CommandSearchPopUp>(*f.app.pop_up).query, "sav");
 
-  platform::WindowPass pass;
+  desktop::WindowPass pass;
   EXPECT_TRUE(run_command(f.app, pass, cmd::diagnostics));
   EXPECT_EQ(pass.repaint_after, 0.0);
   EXPECT_FALSE(f.app.pop_up.has_value());
@@ -326,7 +326,7 @@ TEST(RunCommand, ZoomClamps) {
     SCOPED_TRACE(c.from);
     Fixture f;
     f.app.view.camera.scale = c.from;
-    platform::WindowPass pass;
+    desktop::WindowPass pass;
     ASSERT_TRUE(run_command(f.app, pass, c.id));
     EXPECT_DOUBLE_EQ(f.app.view.camera.scale, c.once);
     ASSERT_TRUE(run_command(f.app, pass, c.id));
@@ -359,7 +359,7 @@ TEST(RunCommand, StandardViewsAndNormalTo) {
     f.app.selection = c.selection;
     f.app.view.fit_pending = false;
     f.app.view.camera.scale = 7;
-    platform::WindowPass pass;
+    desktop::WindowPass pass;
     ASSERT_TRUE(run_command(f.app, pass, c.id));
     EXPECT_EQ(f.app.view.camera.yaw_deg, c.yaw);
     EXPECT_EQ(f.app.view.camera.pitch_deg, c.pitch);
@@ -368,7 +368,7 @@ TEST(RunCommand, StandardViewsAndNormalTo) {
     EXPECT_EQ(f.app.view.camera.scale, 7);  // left to the fit
   }
   Fixture f;
-  platform::WindowPass pass;
+  desktop::WindowPass pass;
   ASSERT_TRUE(run_command(f.app, pass, cmd::front));
   ASSERT_TRUE(run_command(f.app, pass, cmd::isometric));
   EXPECT_EQ(f.app.view.camera.yaw_deg, 45);
@@ -379,7 +379,7 @@ TEST(RunCommand, PartsLibraryAndProjectPanels) {
   Fixture f;
   f.app.panels.project_panel = true;
   f.app.panels.diagnostics_drawer = true;
-  platform::WindowPass pass;
+  desktop::WindowPass pass;
   ASSERT_TRUE(run_command(f.app, pass, cmd::parts_library));
   EXPECT_TRUE(f.app.panels.parts_library);
   EXPECT_FALSE(f.app.panels.project_panel);
@@ -407,7 +407,7 @@ TEST(RunCommand, PartsLibraryAndProjectPanels) {
 TEST(RunCommand, WindowsAndTheDemo) {
   Fixture f;
   simulated_remote(f);
-  platform::WindowPass pass;
+  desktop::WindowPass pass;
   ASSERT_TRUE(run_command(f.app, pass, cmd::connect_remote));
   EXPECT_EQ(f.app.remote_window->kind, RemoteWindowKind::connect);
   // An open remote window is a dialog.
@@ -445,7 +445,7 @@ TEST(RunCommand, WindowsAndTheDemo) {
 
 TEST(RunCommand, ReprobeAsksTheLocalWorkerAgain) {
   Fixture f;
-  platform::WindowPass pass;
+  desktop::WindowPass pass;
   ASSERT_TRUE(run_command(f.app, pass, cmd::reprobe));
   EXPECT_TRUE(std::holds_alternative<session::ProbeProbing>(f.s.probe_state));
   EXPECT_EQ(command_unavailable_reason(f.app, cmd::reprobe), "The local worker is being checked now.");

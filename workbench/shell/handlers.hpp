@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 #include "workbench/shell/file_ui.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
@@ -15,17 +15,17 @@ enum class FileAction : std::uint8_t { new_part, close, quit };
 
 // The sketch and feature editors. They come with the command editors' work; until then they do
 // nothing.
-void choose_sketch_tool(WorkbenchApp& app, platform::WindowPass& pass, sketch::SketchTool tool);
-void relation_command(WorkbenchApp& app, platform::WindowPass& pass, sketch::SketchTool tool);
+void choose_sketch_tool(WorkbenchApp& app, desktop::WindowPass& pass, sketch::SketchTool tool);
+void relation_command(WorkbenchApp& app, desktop::WindowPass& pass, sketch::SketchTool tool);
 void delete_selection(WorkbenchApp& app);
-void exit_sketch(WorkbenchApp& app, platform::WindowPass& pass);
-void edit_feature(WorkbenchApp& app, platform::WindowPass& pass);
-void accept_open_command(WorkbenchApp& app, platform::WindowPass& pass);
-void cancel_open_command(WorkbenchApp& app, platform::WindowPass& pass);
+void exit_sketch(WorkbenchApp& app, desktop::WindowPass& pass);
+void edit_feature(WorkbenchApp& app, desktop::WindowPass& pass);
+void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass);
+void cancel_open_command(WorkbenchApp& app, desktop::WindowPass& pass);
 void undo_command(WorkbenchApp& app);
 void redo_command(WorkbenchApp& app);
 void new_part_command(WorkbenchApp& app);
-void open_view_orientation_menu(WorkbenchApp& app, platform::WindowPass& pass,
+void open_view_orientation_menu(WorkbenchApp& app, desktop::WindowPass& pass,
                                 std::optional<ScreenPoint> at);
 
 // The part file flow. It comes with the file flow's work; until then these do nothing.

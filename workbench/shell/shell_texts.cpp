@@ -38,7 +38,7 @@ client::AccountStore choose_account_store(const StartOptions& start,
     return client::AccountStore::session_only();
   }
   if (const auto* isolated = std::get_if<AccountIsolatedRoot>(&start.account)) {
-    auto location = client::account_location_for(isolated->root, client::kIsolatedAccountText);
+    auto location = client::AccountStore::for_account(isolated->root, client::kIsolatedAccountText);
     if (!location) return client::AccountStore::unopenable();
     return client::AccountStore::with_file(std::move(*location), client::kIsolatedRootLabel);
   }
@@ -46,7 +46,7 @@ client::AccountStore choose_account_store(const StartOptions& start,
   if (std::holds_alternative<RemoteSimulated>(start.remote)) {
     return client::AccountStore::session_only();
   }
-  auto location = client::this_computer_location(env);
+  auto location = client::AccountStore::this_computer(env);
   if (!location) return client::AccountStore::unopenable();
   return client::AccountStore::with_file(std::move(*location), client::kThisComputerLabel);
 }

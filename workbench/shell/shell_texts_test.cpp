@@ -98,12 +98,12 @@ TEST(AccountStoreChoice, SessionOnlyStoreStartsUndecidedAndComparesBeforeItSets)
 TEST(AccountStoreChoice, AccountTextsTheLocationRefuses) {
   for (const char* text : {"", " padded", "tab\tinside", "c1\xc2\x85"}) {
     SCOPED_TRACE(text);
-    const auto location = client::account_location_for("/r", text);
+    const auto location = client::AccountStore::for_account("/r", text);
     ASSERT_FALSE(location.has_value());
     EXPECT_EQ(location.error().text, "invalid account or settings root");
   }
-  EXPECT_TRUE(client::account_location_for("/r", std::string(1024, 'a')).has_value());
-  EXPECT_FALSE(client::account_location_for("/r", std::string(1025, 'a')).has_value());
+  EXPECT_TRUE(client::AccountStore::for_account("/r", std::string(1024, 'a')).has_value());
+  EXPECT_FALSE(client::AccountStore::for_account("/r", std::string(1025, 'a')).has_value());
 }
 
 TEST(ShellTexts, LocalWorkerLabel) {

@@ -70,8 +70,8 @@ AppServices& program_services() {
   return services;
 }
 
-platform::WindowSettings workbench_window_settings() {
-  platform::WindowSettings s;
+desktop::WindowSettings workbench_window_settings() {
+  desktop::WindowSettings s;
   s.title = kWindowTitle;
   s.class_name = kWindowClass;
   s.app_name = kAppName;
@@ -137,13 +137,13 @@ OpenCommand WorkbenchApp::open_command_kind() const {
   return OpenCommand::none;
 }
 
-void WorkbenchApp::logic_pass(platform::WindowPass& /*pass*/) { ++logic_passes_; }
+void WorkbenchApp::logic_pass(desktop::WindowPass& /*pass*/) { ++logic_passes_; }
 
 void WorkbenchApp::exit_hook() {
   if (quit_log_) quit_log_->write_at_once("window shell exit hook: the window is closing");
 }
 
-void WorkbenchApp::frame_pass(platform::WindowPass& pass) {
+void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   registry_.clear();
   if (!theme_applied_ || pass.dark_mode != palette_.dark) {
     ui::apply_theme(pass.dark_mode);
@@ -180,7 +180,7 @@ void WorkbenchApp::frame_pass(platform::WindowPass& pass) {
 }
 
 std::expected<void, std::string> run_workbench_window(StartOptions start) {
-  return platform::run_window(workbench_window_settings(), [&start] {
+  return desktop::run_window(workbench_window_settings(), [&start] {
     return std::make_unique<WorkbenchApp>(std::move(start));
   });
 }

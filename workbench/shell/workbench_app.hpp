@@ -18,7 +18,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 #include "workbench/collaboration/collab_ui.hpp"
 #include "workbench/library/parts_library.hpp"
 #include "workbench/session/quit_probe_log.hpp"
@@ -41,7 +41,7 @@ inline constexpr const char* kWindowClass = "halvermoss-workbench";
 inline constexpr const char* kAppName = "Halvermoss";
 inline constexpr const char* kFileThreadFailure = "a file thread";
 
-[[nodiscard]] platform::WindowSettings workbench_window_settings();
+[[nodiscard]] desktop::WindowSettings workbench_window_settings();
 
 // Which command editor is open.
 enum class OpenCommand : std::uint8_t { none, sketch_editor, depth_entry };
@@ -111,14 +111,14 @@ struct PanelToggles {
   bool keyboard_help = false;
 };
 
-class WorkbenchApp : public platform::WindowApp {
+class WorkbenchApp : public desktop::WindowApp {
  public:
   // Creation with the program's services.
   explicit WorkbenchApp(StartOptions start);
   WorkbenchApp(StartOptions start, AppServices& services);
 
-  void logic_pass(platform::WindowPass& pass) override;
-  void frame_pass(platform::WindowPass& pass) override;
+  void logic_pass(desktop::WindowPass& pass) override;
+  void frame_pass(desktop::WindowPass& pass) override;
   void exit_hook() override;
 
   [[nodiscard]] const StartOptions& start_options() const { return start_; }

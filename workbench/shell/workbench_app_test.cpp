@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 
 namespace hv::shell {
 namespace {
@@ -39,7 +39,7 @@ const std::map<std::string, ui::Rect> kFirstFrame = {
 };
 
 TEST(WorkbenchApp, FirstFrameRegionsHeadless) {
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   WorkbenchApp app(plain_start());
   window.run_pass(app);
   EXPECT_EQ(regions(app.registry()), kFirstFrame);
@@ -86,7 +86,7 @@ TEST(WorkbenchApp, PanelStatesTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::HeadlessWindow window(c.width, c.height);
+    desktop::HeadlessWindow window(c.width, c.height);
     WorkbenchApp app(plain_start());
     app.panels = c.panels;
     if (c.command == OpenCommand::sketch_editor) app.open_command = sketch::SketchEditor{};
@@ -103,7 +103,7 @@ TEST(WorkbenchApp, PanelStatesTable) {
 }
 
 TEST(WorkbenchApp, HiddenPassesPaintNothing) {
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   SmokeHandle handle(std::chrono::seconds(30));
   auto start = plain_start();
   start.smoke = handle;
@@ -118,7 +118,7 @@ TEST(WorkbenchApp, HiddenPassesPaintNothing) {
 }
 
 TEST(WorkbenchApp, ViewportFocusRingStaysInsideTheViewport) {
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   WorkbenchApp app(plain_start());
   app.viewport_focused = true;
   window.run_pass(app);  // the first frame records the viewport's rectangle
@@ -148,11 +148,11 @@ TEST(WorkbenchApp, WindowSettings) {
 }
 
 // The same application in the real window: it closes itself after its first frame.
-class FirstFrameProbe : public platform::WindowApp {
+class FirstFrameProbe : public desktop::WindowApp {
  public:
   explicit FirstFrameProbe(ui::AccessibilityRegistry& out) : out_(out), app_(plain_start()) {}
-  void logic_pass(platform::WindowPass& pass) override { app_.logic_pass(pass); }
-  void frame_pass(platform::WindowPass& pass) override {
+  void logic_pass(desktop::WindowPass& pass) override { app_.logic_pass(pass); }
+  void frame_pass(desktop::WindowPass& pass) override {
     app_.frame_pass(pass);
     out_ = app_.registry();
     pass.close = true;
@@ -166,7 +166,7 @@ class FirstFrameProbe : public platform::WindowApp {
 TEST(WorkbenchWindow, FirstFrameRegionsUnderX) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: run the tests through scripts/xvfb";
   ui::AccessibilityRegistry got;
-  const auto ran = platform::run_window(workbench_window_settings(), [&got] {
+  const auto ran = desktop::run_window(workbench_window_settings(), [&got] {
     return std::make_unique<FirstFrameProbe>(got);
   });
   ASSERT_TRUE(ran.has_value()) << ran.error();

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 #include "workbench/ui/style.hpp"
 
 namespace hv::ui {
@@ -100,12 +100,12 @@ struct Drawn {
 
 Drawn draw_in_child(const EventLog& log, float width) {
   Drawn d;
-  struct App : platform::WindowApp {
+  struct App : desktop::WindowApp {
     const EventLog* log;
     float width;
     Drawn* out;
-    void logic_pass(platform::WindowPass&) override {}
-    void frame_pass(platform::WindowPass&) override {
+    void logic_pass(desktop::WindowPass&) override {}
+    void frame_pass(desktop::WindowPass&) override {
       ImGui::SetNextWindowPos({0, 0});
       ImGui::SetNextWindowSize({1280, 720});
       ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
@@ -125,7 +125,7 @@ Drawn draw_in_child(const EventLog& log, float width) {
   app.log = &log;
   app.width = width;
   app.out = &d;
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   apply_style();
   window.run_pass(app);
   return d;

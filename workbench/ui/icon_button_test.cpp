@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"
 
@@ -16,10 +16,10 @@ namespace {
 
 // Runs `draw` in one headless frame inside a plain window, with the style applied.
 void in_frame(const std::function<void()>& draw, int frames = 1) {
-  struct App : platform::WindowApp {
+  struct App : desktop::WindowApp {
     const std::function<void()>* draw;
-    void logic_pass(platform::WindowPass&) override {}
-    void frame_pass(platform::WindowPass&) override {
+    void logic_pass(desktop::WindowPass&) override {}
+    void frame_pass(desktop::WindowPass&) override {
       ImGui::SetNextWindowPos({0, 0});
       ImGui::SetNextWindowSize({1280, 720});
       ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
@@ -28,7 +28,7 @@ void in_frame(const std::function<void()>& draw, int frames = 1) {
     }
   } app;
   app.draw = &draw;
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   apply_style();
   for (int i = 0; i < frames; ++i) window.run_pass(app);
 }
@@ -155,11 +155,11 @@ TEST(TextStyles, FocusRingPlacement) {
     int vertices = 0;
   };
   Ring rings[] = {{std::nullopt}, {7}, {kViewportWidgetId}, {12345}};
-  struct App : platform::WindowApp {
+  struct App : desktop::WindowApp {
     AccessibilityRegistry* registry;
     Ring* ring;
-    void logic_pass(platform::WindowPass&) override {}
-    void frame_pass(platform::WindowPass&) override {
+    void logic_pass(desktop::WindowPass&) override {}
+    void frame_pass(desktop::WindowPass&) override {
       ImDrawList* list = ImGui::GetForegroundDrawList();
       const int first = list->VtxBuffer.Size;
       draw_focus_ring(*registry, make_palette(false), ring->focused);
@@ -177,7 +177,7 @@ TEST(TextStyles, FocusRingPlacement) {
     App app;
     app.registry = &registry;
     app.ring = &ring;
-    platform::HeadlessWindow window;
+    desktop::HeadlessWindow window;
     window.run_pass(app);
   }
   EXPECT_EQ(rings[0].vertices, 0);  // nothing focused

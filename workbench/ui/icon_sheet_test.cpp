@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 #include "workbench/ui/icon_button.hpp"
 #include "workbench/ui/icons.hpp"
 #include "workbench/ui/style.hpp"
@@ -31,15 +31,15 @@ ImVec2 icon_origin(int index, bool dark) {
 constexpr float kButtonX = 20;
 constexpr float kButtonY = 200;
 
-class SheetApp : public platform::WindowApp {
+class SheetApp : public desktop::WindowApp {
  public:
-  explicit SheetApp(platform::FrameImage& out) : out_(out) { apply_style(); }
+  explicit SheetApp(desktop::FrameImage& out) : out_(out) { apply_style(); }
   // Keeps drawing until the second frame was read back, then closes.
-  void logic_pass(platform::WindowPass& pass) override {
+  void logic_pass(desktop::WindowPass& pass) override {
     if (done_) pass.close = true;
     pass.request_repaint();
   }
-  void frame_pass(platform::WindowPass& pass) override {
+  void frame_pass(desktop::WindowPass& pass) override {
     ++frame_;
     apply_theme(false);
     ImDrawList* back = ImGui::GetBackgroundDrawList();
@@ -71,18 +71,18 @@ class SheetApp : public platform::WindowApp {
     draw_focus_ring(registry_, make_palette(false), focused_widget(false));
     if (frame_ == 2) pass.capture = true;
   }
-  void frame_captured(const platform::FrameImage& image) override {
+  void frame_captured(const desktop::FrameImage& image) override {
     out_ = image;
     done_ = true;
   }
  private:
-  platform::FrameImage& out_;
+  desktop::FrameImage& out_;
   AccessibilityRegistry registry_;
   int frame_ = 0;
   bool done_ = false;
 };
 
-std::array<int, 3> pixel(const platform::FrameImage& image, int x, int y) {
+std::array<int, 3> pixel(const desktop::FrameImage& image, int x, int y) {
   const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
                           static_cast<std::size_t>(x)) * 4;
   return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
@@ -97,12 +97,12 @@ void expect_near(std::array<int, 3> got, std::array<int, 3> want, int tolerance)
 
 TEST(Icons, SheetUnderX) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: run the tests through scripts/xvfb";
-  platform::FrameImage image;
-  platform::WindowSettings settings;
+  desktop::FrameImage image;
+  desktop::WindowSettings settings;
   settings.title = "icon sheet";
   settings.class_name = "icon-sheet";
   settings.app_name = "icon sheet";
-  const auto ran = platform::run_window(settings, [&image] {
+  const auto ran = desktop::run_window(settings, [&image] {
     return std::make_unique<SheetApp>(image);
   });
   ASSERT_TRUE(ran.has_value()) << ran.error();

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 
 namespace hv::ui {
 namespace {
@@ -56,12 +56,12 @@ TEST(Icons, BoxFaceFillRoundsHalfAwayFromZero) {
 // The vertices one icon adds to a draw list.
 std::vector<ImDrawVert> vertices(IconKind icon, Rgba outline, Rgba accent) {
   std::vector<ImDrawVert> out;
-  struct App : platform::WindowApp {
+  struct App : desktop::WindowApp {
     IconKind icon;
     Rgba outline, accent;
     std::vector<ImDrawVert>* out;
-    void logic_pass(platform::WindowPass&) override {}
-    void frame_pass(platform::WindowPass&) override {
+    void logic_pass(desktop::WindowPass&) override {}
+    void frame_pass(desktop::WindowPass&) override {
       ImDrawList* list = ImGui::GetForegroundDrawList();
       const int first = list->VtxBuffer.Size;
       paint_icon(list, {100, 100, 136, 136}, icon, outline, accent);
@@ -72,7 +72,7 @@ std::vector<ImDrawVert> vertices(IconKind icon, Rgba outline, Rgba accent) {
   app.outline = outline;
   app.accent = accent;
   app.out = &out;
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   window.run_pass(app);
   return out;
 }
@@ -97,10 +97,10 @@ TEST(Icons, TransparentOutlineDrawsOnlyTheAccent) {
   EXPECT_TRUE(vertices(IconKind::isometric, none, accent).empty());
   // A zero-width stroke draws nothing.
   std::vector<ImDrawVert> out;
-  struct App : platform::WindowApp {
+  struct App : desktop::WindowApp {
     std::size_t* count;
-    void logic_pass(platform::WindowPass&) override {}
-    void frame_pass(platform::WindowPass&) override {
+    void logic_pass(desktop::WindowPass&) override {}
+    void frame_pass(desktop::WindowPass&) override {
       ImDrawList* list = ImGui::GetForegroundDrawList();
       const int first = list->VtxBuffer.Size;
       const ImVec2 pts[] = {{0, 0}, {1, 1}};
@@ -111,7 +111,7 @@ TEST(Icons, TransparentOutlineDrawsOnlyTheAccent) {
   } app;
   std::size_t count = 99;
   app.count = &count;
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   window.run_pass(app);
   EXPECT_EQ(count, 0u);
 }

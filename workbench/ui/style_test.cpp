@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 #include "workbench/ui/palette.hpp"
 
 namespace hv::ui {
 namespace {
 
 // Builds the palette and the theme as the frame pass does, from the pass's dark-mode flag.
-struct ThemedApp : platform::WindowApp {
+struct ThemedApp : desktop::WindowApp {
   Palette palette;
   ImVec2 spacing;
   ImVec2 padding;
   ImVec4 window_bg;
-  void logic_pass(platform::WindowPass&) override {}
-  void frame_pass(platform::WindowPass& pass) override {
+  void logic_pass(desktop::WindowPass&) override {}
+  void frame_pass(desktop::WindowPass& pass) override {
     apply_theme(pass.dark_mode);
     palette = make_palette(pass.dark_mode);
     spacing = ImGui::GetStyle().ItemSpacing;
@@ -26,7 +26,7 @@ struct ThemedApp : platform::WindowApp {
 };
 
 TEST(InterfaceStyle, ThemeSwitchKeepsTheSizes) {
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   apply_style();
   ThemedApp app;
   window.run_pass(app);
@@ -50,7 +50,7 @@ TEST(InterfaceStyle, ThemeSwitchKeepsTheSizes) {
 }
 
 TEST(InterfaceStyle, FontsOfTheTextStyles) {
-  platform::HeadlessWindow window;
+  desktop::HeadlessWindow window;
   apply_style();
   apply_style();  // a second call loads nothing twice
   EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 11);

@@ -14,7 +14,7 @@
 
 #include "curves/bigint.hpp"
 #include "platform/unicode.hpp"
-#include "platform/unicode_icu.hpp"
+#include "platform/desktop/unicode_icu.hpp"
 
 namespace hv::ui {
 namespace {
@@ -68,7 +68,7 @@ bool is_unit_char(const TextChar& c) {
     return false;
   }
   return (cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z') || cp == U'\'' || cp == U'"' ||
-         (cp > 0xA9 && platform::is_alphabetic(cp));
+         (cp > 0xA9 && desktop::is_alphabetic(cp));
 }
 
 }  // namespace
@@ -290,7 +290,7 @@ std::expected<std::string_view, LengthInputError> split_unit_suffix(std::string_
   if (unit.empty()) {
     return number;
   }
-  const std::string lowered = platform::lower_case(unit);
+  const std::string lowered = desktop::lower_case(unit);
   if (lowered == "mm") {
     return number;
   }

@@ -1,8 +1,7 @@
 // For the part file tests only: a scratch folder per test, whole-file reads and writes, folder
-// listings, shell commands and the part-file-tool test program.
+// listings and the part-file-tool test program.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +14,7 @@
 
 #include "platform/file.hpp"
 #include "platform/sha256.hpp"
+#include "platform/testing/syscall_trace.hpp"
 
 namespace hv::session::internal {
 
@@ -75,21 +75,8 @@ inline bool is_staged_name(std::string_view name) {
 
 inline std::string digest_of(std::string_view bytes) { return platform::sha256_hex(bytes); }
 
-// Single-quoted for the shell (no quote occurs in the tests' paths).
-inline std::string shell_quoted(std::string_view text) { return fmt::format("'{}'", text); }
-
-// The standard output of a shell command, or none when it could not run or did not exit 0.
-inline std::optional<std::string> command_output(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string all;
-  char buffer[4096];
-  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    all.append(buffer, n);
-  }
-  if (::pclose(pipe) != 0) return std::nullopt;
-  return all;
-}
+using platform::testing::command_output;
+using platform::testing::shell_quoted;
 
 inline std::string tool_path() { return HV_BIN_DIR "/part-file-tool"; }
 

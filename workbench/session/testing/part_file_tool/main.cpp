@@ -6,19 +6,18 @@
 //   part-file-tool save PATH BYTES_FILE EXPECTED_SHA256
 //
 // Prints "Opened", "Written" or the refusal's text on one line and exits 0; a usage error
-// exits 2. Right before the request it examines the name "/.hv-request-begins", so that a
-// trace shows where the request's own system calls start.
+// exits 2. Right before the request it examines the request marker of
+// platform/testing/request_marker.hpp, so that a trace shows where the request's calls start.
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "platform/file.hpp"
+#include "platform/testing/request_marker.hpp"
 #include "workbench/session/part_files.hpp"
 
 namespace {
-
-constexpr std::string_view kRequestMarker = "/.hv-request-begins";
 
 int usage() {
   std::fputs("usage: part-file-tool open PATH | create PATH BYTES_FILE | save PATH BYTES_FILE "
@@ -48,7 +47,7 @@ int main(int argc, char** argv) {
   } else {
     return usage();
   }
-  (void)platform::path_exists(std::string(kRequestMarker));
+  platform::testing::mark_request_start();
   const session::FileResult result = session::handle_file_request(request);
   std::string line;
   if (!result) {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hv::platform {
+namespace hv::desktop {
 
 inline constexpr int kBoxNone = 0;
 inline constexpr int kBoxOk = 1;
@@ -61,4 +61,4 @@ class ScriptedMessageBoxes final : public MessageBoxes {
   std::vector<Shown> shown_;
 };
 
-}  // namespace hv::platform
+}  // namespace hv::desktop

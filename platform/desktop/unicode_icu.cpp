@@ -1,4 +1,4 @@
-#include "platform/unicode_icu.hpp"
+#include "platform/desktop/unicode_icu.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
@@ -7,7 +7,7 @@
 
 #include "platform/unicode.hpp"
 
-namespace hv::platform {
+namespace hv::desktop {
 
 bool is_alphabetic(char32_t code_point) noexcept {
   return u_isUAlphabetic(static_cast<UChar32>(code_point)) != 0;
@@ -39,7 +39,7 @@ std::string lower_case(std::string_view text) {
   // bytes are copied as they are.
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const DecodedChar c = decode_utf8_at(text, i);
+    const platform::DecodedChar c = platform::decode_utf8_at(text, i);
     if (!c.valid) {
       lower_run(text.substr(run_start, i - run_start));
       lowered += text[i];
@@ -54,4 +54,4 @@ std::string lower_case(std::string_view text) {
   return lowered;
 }
 
-}  // namespace hv::platform
+}  // namespace hv::desktop

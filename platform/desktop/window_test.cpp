@@ -1,4 +1,4 @@
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace hv::platform {
+namespace hv::desktop {
 namespace {
 
 using namespace std::chrono_literals;
@@ -149,4 +149,4 @@ TEST(HeadlessWindow, InputTimeStopsWhileHidden) {
 }
 
 }  // namespace
-}  // namespace hv::platform
+}  // namespace hv::desktop

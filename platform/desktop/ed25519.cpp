@@ -1,10 +1,10 @@
-#include "platform/ed25519.hpp"
+#include "platform/desktop/ed25519.hpp"
 
 #include <sodium.h>
 
 #include "platform/check.hpp"
 
-namespace hv::platform {
+namespace hv::desktop {
 namespace {
 
 void ensure_sodium() {
@@ -29,4 +29,4 @@ bool ed25519_verify_strict(std::span<const std::uint8_t, 64> signature, std::str
                                      message.size(), key.data()) == 0;
 }
 
-}  // namespace hv::platform
+}  // namespace hv::desktop

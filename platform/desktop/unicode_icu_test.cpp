@@ -1,10 +1,10 @@
-#include "platform/unicode_icu.hpp"
+#include "platform/desktop/unicode_icu.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace hv::platform {
+namespace hv::desktop {
 namespace {
 
 TEST(UnicodeIcu, PropertiesAndLowerCase) {
@@ -19,4 +19,4 @@ TEST(UnicodeIcu, PropertiesAndLowerCase) {
 }
 
 }  // namespace
-}  // namespace hv::platform
+}  // namespace hv::desktop

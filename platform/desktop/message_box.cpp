@@ -1,10 +1,10 @@
-#include "platform/message_box.hpp"
+#include "platform/desktop/message_box.hpp"
 
 #include <SDL.h>
 
 #include <string>
 
-namespace hv::platform {
+namespace hv::desktop {
 
 int SdlMessageBoxes::show(std::string_view caption, std::string_view text, std::uint32_t flags) {
   const std::string caption_z(caption);
@@ -51,4 +51,4 @@ int ScriptedMessageBoxes::show(std::string_view caption, std::string_view text,
   return answer;
 }
 
-}  // namespace hv::platform
+}  // namespace hv::desktop

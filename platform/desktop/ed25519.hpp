@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-namespace hv::platform {
+namespace hv::desktop {
 
 using Ed25519PublicKey = std::array<std::uint8_t, 32>;
 
@@ -24,4 +24,4 @@ using Ed25519PublicKey = std::array<std::uint8_t, 32>;
 [[nodiscard]] bool ed25519_verify_strict(std::span<const std::uint8_t, 64> signature,
                                          std::string_view message, const Ed25519PublicKey& key);
 
-}  // namespace hv::platform
+}  // namespace hv::desktop

@@ -1,4 +1,4 @@
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -12,7 +12,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace hv::platform {
+namespace hv::desktop {
 namespace {
 
 // The window system's libraries keep allocations they never free (D-Bus connections, the GL
@@ -209,4 +209,4 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
   return {};
 }
 
-}  // namespace hv::platform
+}  // namespace hv::desktop

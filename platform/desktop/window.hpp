@@ -23,7 +23,7 @@
 
 #include <imgui.h>
 
-namespace hv::platform {
+namespace hv::desktop {
 
 struct WindowSettings {
   std::string title;       // the window title
@@ -121,4 +121,4 @@ class HeadlessWindow {
   std::uint64_t painted_frames_ = 0;
 };
 
-}  // namespace hv::platform
+}  // namespace hv::desktop

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace hv::platform {
+namespace hv::desktop {
 
 // The Alphabetic property.
 [[nodiscard]] bool is_alphabetic(char32_t code_point) noexcept;
@@ -15,4 +15,4 @@ namespace hv::platform {
 // kept as they are.
 [[nodiscard]] std::string lower_case(std::string_view text);
 
-}  // namespace hv::platform
+}  // namespace hv::desktop

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "platform/check.hpp"
-#include "platform/window.hpp"
+#include "platform/desktop/window.hpp"
 
-namespace hv::platform {
+namespace hv::desktop {
 
 HeadlessWindow::HeadlessWindow(int width, int height) {
   HV_CHECK(ImGui::GetCurrentContext() == nullptr, "one headless window at a time");
@@ -66,4 +66,4 @@ WindowPass HeadlessWindow::run_pass(WindowApp& app, bool hidden, bool close_requ
 
 ImDrawData* HeadlessWindow::draw_data() const { return ImGui::GetDrawData(); }
 
-}  // namespace hv::platform
+}  // namespace hv::desktop
