@@ -21,24 +21,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/request_marker.hpp"
+#include "platform/testing/scratch_files.hpp"
 
 namespace hv::platform::testing {
 
-// Single-quoted for the shell (no quote occurs in the tests' paths).
-inline std::string shell_quoted(std::string_view text) { return fmt::format("'{}'", text); }
-
-// The standard output of a shell command, or none when it could not run or did not exit 0.
-inline std::optional<std::string> command_output(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string all;
-  char buffer[4096];
-  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    all.append(buffer, n);
-  }
-  if (::pclose(pipe) != 0) return std::nullopt;
-  return all;
-}
+using test_files::command_output;
+using test_files::shell_quoted;
 
 // The system call name of one strace line ("123 openat(...) = 3" gives "openat"); "" for a
 // line that starts no call (a resumed call, a signal, an exit).

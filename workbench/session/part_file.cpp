@@ -3,19 +3,12 @@
 #include <fmt/format.h>
 
 #include "platform/json_value.hpp"
+#include "platform/overloaded.hpp"
 #include "workbench/sketch/part_edits.hpp"
 
 namespace hv::session {
-namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
+using platform::Overloaded;
 
 std::string part_file_error_text(const PartFileError& error) {
   return std::visit(

@@ -3,59 +3,27 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
-#include "platform/file.hpp"
 #include "platform/sha256.hpp"
+#include "platform/testing/scratch_files.hpp"
 #include "platform/testing/syscall_trace.hpp"
 
 namespace hv::session::internal {
 
 namespace fs = std::filesystem;
 
+using platform::test_files::command_output;
+using platform::test_files::read_file;
+using platform::test_files::shell_quoted;
+using platform::test_files::write_file;
+
 // A fresh, empty folder for one test, removed afterwards.
-struct ScratchFolder {
-  std::string path;
-  ScratchFolder() {
-    auto made = platform::make_temporary_folder(::testing::TempDir(), "hv-part-files-");
-    if (made) path = *made;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    // A test may leave a file its owner cannot write; root or not, the tree goes.
-    fs::remove_all(path, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  [[nodiscard]] std::string at(std::string_view name) const {
-    return platform::join_path(path, name);
-  }
-  // The names in the folder, sorted, "." and ".." left out.
-  [[nodiscard]] std::vector<std::string> names() const {
-    auto listed = platform::list_folder(path);
-    return listed ? *listed : std::vector<std::string>{"<unlistable>"};
-  }
+struct ScratchFolder : platform::test_files::ScratchFolder {
+  ScratchFolder() : platform::test_files::ScratchFolder("hv-part-files-") {}
 };
-
-inline void write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The whole file, or "<unreadable>".
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<unreadable>";
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // ".hv-staged-" + six ASCII letters or digits + ".part".
 inline bool is_staged_name(std::string_view name) {
@@ -74,9 +42,6 @@ inline bool is_staged_name(std::string_view name) {
 }
 
 inline std::string digest_of(std::string_view bytes) { return platform::sha256_hex(bytes); }
-
-using platform::testing::command_output;
-using platform::testing::shell_quoted;
 
 inline std::string tool_path() { return HV_BIN_DIR "/part-file-tool"; }
 
