@@ -36,7 +36,7 @@ std::string worker_error_display(const WorkerError& e) {
       return fmt::format("could not launch the worker ({})", platform::errno_words(e.error_number));
     case WorkerErrorKind::account_blocked:
       return fmt::format("remote compute blocked by account settings before launch ({})",
-                         platform::errno_words(e.error_number));
+                         account_error_kind_words(e.account_kind));
     case WorkerErrorKind::io:
       return fmt::format("worker communication failed ({})", platform::errno_words(e.error_number));
     case WorkerErrorKind::exited:

@@ -1,13 +1,15 @@
 // The worker client's errors: a small plain value that probe states hold and texts show.
 //
-// Fourteen kinds in a fixed order. Three carry the errno of a failed system call (shown in the
-// system's error words), one an exit status or the signal that killed the worker, and one a
-// failure kind of the job exchange.
+// Fourteen kinds in a fixed order. Two carry the errno of a failed system call (shown in the
+// system's error words), one the kind of the account error that blocked a remote launch (shown
+// in the same words), one an exit status or the signal that killed the worker, and one a failure
+// kind of the job exchange.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "client/account_store.hpp"
 #include "compute/failure.hpp"
 #include "platform/process.hpp"
 
@@ -19,7 +21,7 @@ enum class WorkerErrorKind : std::uint8_t {
   not_probed = 2,        // a job before the first successful probe
   not_found = 3,         // the worker or transport program does not exist
   launch = 4,            // the program could not be started (errno)
-  account_blocked = 5,   // the account's setting refused a remote launch (errno)
+  account_blocked = 5,   // the account's setting refused a remote launch (its error's kind)
   io = 6,                // talking to the worker failed (errno)
   exited = 7,            // the worker stopped with an exit status
   deadline = 8,          // the time limit passed
@@ -32,10 +34,13 @@ enum class WorkerErrorKind : std::uint8_t {
 
 struct WorkerError {
   WorkerErrorKind kind = WorkerErrorKind::invalid_settings;
-  int error_number = 0;           // launch, account_blocked, io
+  int error_number = 0;           // launch, io
   std::uint32_t exit_status = 0;  // exited: the exit status, or the signal when signalled
   compute::Failure failure{};     // protocol
   bool signalled = false;         // exited: killed by the signal in exit_status
+  // account_blocked: "permission denied" for a choice other than allow remote, else the kind
+  // of the account error ("would block", "invalid data", ...).
+  AccountErrorKind account_kind = AccountErrorKind::permission_denied;
   friend bool operator==(const WorkerError&, const WorkerError&) = default;
 };
 

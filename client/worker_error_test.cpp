@@ -13,6 +13,12 @@ WorkerError protocol(compute::Failure failure) {
   return e;
 }
 
+WorkerError account_blocked(AccountErrorKind kind) {
+  WorkerError e{WorkerErrorKind::account_blocked};
+  e.account_kind = kind;
+  return e;
+}
+
 TEST(WorkerErrorText, OneRowPerVariant) {
   struct Case {
     WorkerError error;
@@ -25,8 +31,12 @@ TEST(WorkerErrorText, OneRowPerVariant) {
       {{WorkerErrorKind::not_found}, "worker or transport executable not found"},
       {{WorkerErrorKind::launch, ENOENT}, "could not launch the worker (entity not found)"},
       {{WorkerErrorKind::launch, ENOEXEC}, "could not launch the worker (exec format error)"},
-      {{WorkerErrorKind::account_blocked, EWOULDBLOCK},
+      {account_blocked(AccountErrorKind::would_block),
        "remote compute blocked by account settings before launch (would block)"},
+      {account_blocked(AccountErrorKind::permission_denied),
+       "remote compute blocked by account settings before launch (permission denied)"},
+      {account_blocked(AccountErrorKind::invalid_data),
+       "remote compute blocked by account settings before launch (invalid data)"},
       {{WorkerErrorKind::io, EPIPE}, "worker communication failed (broken pipe)"},
       {{WorkerErrorKind::exited, 0, 3}, "worker stopped with exit code: 3"},
       {{WorkerErrorKind::exited, 0, 0xC0000005u}, "worker stopped with exit code: 0xc0000005"},

@@ -7,7 +7,8 @@
 #     aliased hv::NAME. Tests of the folder become one GoogleTest binary NAME_test registered
 #     with CTest; each *_fuzz.cpp becomes a libFuzzer target named after the file when HV_FUZZ
 #     is on.
-#     TEST_DEPS adds libraries the tests alone link.
+#     TEST_DEPS adds libraries the tests alone link; TEST_PROPERTIES sets CTest properties on
+#     every test of the binary (for example FIXTURES_REQUIRED).
 #   hv_program(NAME SRCS <files...> DEPS <targets...> [STATIC])
 #     STATIC links the program with -static in builds without sanitizers (HV_STATIC_LINK).
 #
@@ -71,6 +72,11 @@ if(HV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(HV_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(HV_FUZZ)
   # clang with libstdc++ 12 lacks a usable <expected>; tools/fuzz-compat supplies one for fuzz
   # builds only.
@@ -81,7 +87,7 @@ endif()
 
 # The worker starts several times faster linked statically; sanitizer and fuzz builds cannot link
 # that way and stay dynamic.
-if(HV_SANITIZE OR HV_FUZZ)
+if(HV_SANITIZE OR HV_TSAN OR HV_FUZZ)
   set(HV_STATIC_LINK OFF)
 else()
   set(HV_STATIC_LINK ON)
@@ -120,7 +126,7 @@ function(hv_apply_flags target)
 endfunction()
 
 function(hv_library NAME)
-  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS;TEST_PROPERTIES" ${ARGN})
   file(GLOB_RECURSE all_srcs CONFIGURE_DEPENDS
        RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE sub_lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
@@ -170,8 +176,12 @@ function(hv_library NAME)
     target_link_libraries(${NAME}_test PRIVATE hv_${NAME} ${A_TEST_DEPS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${NAME}_test PRIVATE
       HV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+    set(properties)
+    if(A_TEST_PROPERTIES)
+      set(properties PROPERTIES ${A_TEST_PROPERTIES})
+    endif()
     gtest_discover_tests(${NAME}_test DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60 ${properties})
   endif()
 
   if(HV_FUZZ)

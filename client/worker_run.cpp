@@ -1,0 +1,189 @@
+#include "client/worker_run.hpp"
+
+#include <cerrno>
+#include <filesystem>
+
+#include "client/reply_reader.hpp"
+#include "platform/process.hpp"
+
+namespace hv::client {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+WorkerError error_of(WorkerErrorKind kind, int error_number = 0) {
+  WorkerError e{kind};
+  e.error_number = error_number;
+  return e;
+}
+
+WorkerError account_blocked(AccountErrorKind kind) {
+  WorkerError e{WorkerErrorKind::account_blocked};
+  e.account_kind = kind;
+  return e;
+}
+
+// A remote job goes out only when the account's choice, read again right now, allows remote
+// compute. The shared lock that the check takes is held until the child has started, so the
+// choice cannot change in between. A store without a location (kept in memory for the session)
+// has no folder or lock; its choice is still read.
+std::expected<std::optional<platform::UniqueFd>, WorkerError> pass_account_gate(
+    const AccountStore& account) {
+  if (!account.location) {
+    const auto choice = account.backend->load();
+    if (!choice) return std::unexpected(account_blocked(choice.error().kind));
+    if (*choice != ComputeAccess::allow_remote) {
+      return std::unexpected(account_blocked(AccountErrorKind::permission_denied));
+    }
+    return std::optional<platform::UniqueFd>();
+  }
+  const AccountLocation& location = *account.location;
+  const auto folder = check_settings_folder(location);
+  if (!folder) return std::unexpected(account_blocked(folder.error().kind));
+  if (!*folder) return std::unexpected(account_blocked(AccountErrorKind::permission_denied));
+  auto lock = AccountStore::lock(location, false);
+  if (!lock) return std::unexpected(account_blocked(lock.error().kind));
+  const auto choice = AccountStore::load(location);
+  if (!choice) return std::unexpected(account_blocked(choice.error().kind));
+  if (*choice != ComputeAccess::allow_remote) {
+    return std::unexpected(account_blocked(AccountErrorKind::permission_denied));
+  }
+  return std::optional<platform::UniqueFd>(std::move(*lock));
+}
+
+// Everything up to the child's output: the command, the account gate, the start and the
+// supervised run.
+std::expected<std::string, WorkerError> exchange(const std::string& program,
+                                                 const std::optional<SshSettings>& ssh,
+                                                 std::string_view worker_id,
+                                                 std::chrono::nanoseconds time_limit,
+                                                 const WorkerRequest& request) {
+  std::string input;
+  input.reserve(128);
+  if (request.job) {
+    write_job(*request.job, input);
+    if (input.size() > kMaxWorkerFrame)
+      return std::unexpected(error_of(WorkerErrorKind::frame_too_large));
+  }
+
+  platform::ChildCommand command;
+  command.program = program;
+  command.environment = platform::cleared_environment();
+  const std::filesystem::path folder = std::filesystem::path(program).parent_path();
+  if (folder.empty()) return std::unexpected(error_of(WorkerErrorKind::invalid_settings));
+  command.working_folder = folder.string();
+  if (ssh) append_ssh_args(*ssh, command.arguments);
+  command.arguments.emplace_back(worker_id);
+  command.arguments.emplace_back(request.job ? "run" : "capabilities");
+  command.input = platform::StreamMode::pipe;
+  command.output = platform::StreamMode::pipe;
+  command.error = platform::StreamMode::null;
+
+  // The account's choice is read again under its lock, held until the child has started.
+  std::optional<platform::UniqueFd> gate_lock;
+  if (request.job && request.account) {
+    auto held = pass_account_gate(*request.account);
+    if (!held) return std::unexpected(held.error());
+    gate_lock = std::move(*held);
+  }
+
+  const Clock::time_point deadline =
+      request.started + std::chrono::duration_cast<Clock::duration>(time_limit);
+  if (request.cancel->load() || Clock::now() >= deadline) {
+    return std::unexpected(error_of(WorkerErrorKind::deadline));
+  }
+
+  platform::RunOptions options;
+  options.input = std::move(input);
+  options.output_cap = kMaxWorkerFrame + 1;
+  options.deadline = deadline;
+  options.cancel = request.cancel.get();
+  options.on_start = [&gate_lock](int) { gate_lock.reset(); };
+  auto ran = platform::run_child(command, options);
+  if (!ran) {
+    const platform::RunError& e = ran.error();
+    switch (e.fault) {
+      case platform::RunFault::start:
+        return std::unexpected(e.error == ENOENT ? error_of(WorkerErrorKind::not_found)
+                                                 : error_of(WorkerErrorKind::launch, e.error));
+      case platform::RunFault::io:
+        return std::unexpected(error_of(WorkerErrorKind::io, e.error));
+      case platform::RunFault::capture_full:
+        return std::unexpected(error_of(WorkerErrorKind::frame_too_large));
+      case platform::RunFault::deadline:
+      case platform::RunFault::cancelled:
+      case platform::RunFault::stopped:
+        return std::unexpected(error_of(WorkerErrorKind::deadline));
+    }
+  }
+  if (!ran->status.success()) return std::unexpected(exited_error(ran->status));
+  if (ran->input_error != 0)
+    return std::unexpected(error_of(WorkerErrorKind::io, ran->input_error));
+  return std::move(ran->output);
+}
+
+// A plate or fillet answer must name the kernel the probe accepted.
+bool names_expected_kernel(const compute::Operation& operation, const compute::Output& output,
+                           const std::string& kernel) {
+  using K = compute::OperationKind;
+  if (operation.kind() == K::plate && output.kind() == K::plate) {
+    return std::get<static_cast<std::size_t>(K::plate)>(output).kernel == kernel;
+  }
+  if (operation.kind() == K::fillet && output.kind() == K::fillet) {
+    return std::get<static_cast<std::size_t>(K::fillet)>(output).solid.kernel == kernel;
+  }
+  return false;
+}
+
+}  // namespace
+
+RunResponse run_worker(const std::string& program, const std::optional<SshSettings>& ssh,
+                       std::string_view worker_id, std::chrono::nanoseconds time_limit,
+                       const WorkerRequest& request) {
+  auto output = exchange(program, ssh, worker_id, time_limit, request);
+  if (!request.job) {
+    if (!output) return ProbeResult(std::unexpected(output.error()));
+    const auto document = read_capabilities(*output);
+    if (!document)
+      return ProbeResult(std::unexpected(WorkerError{WorkerErrorKind::invalid_message}));
+    return ProbeResult(accept_capabilities(*document, worker_id));
+  }
+  const compute::Job& job = *request.job;
+  WorkerResult result{WorkerError{}, job.stamp};
+  if (!output) {
+    result.outcome = output.error();
+    return result;
+  }
+  auto reply = read_reply(*output);
+  if (!reply) {
+    result.outcome = reply.error();
+    return result;
+  }
+  if (reply->stamp != job.stamp) {
+    result.outcome = WorkerError{WorkerErrorKind::mismatch};
+    return result;
+  }
+  const auto* answer = std::get_if<compute::Output>(&reply->outcome);
+  if (answer != nullptr && request.expected_kernel &&
+      !names_expected_kernel(job.operation, *answer, *request.expected_kernel)) {
+    result.outcome = protocol_error(compute::Failure::invalid_output);
+    return result;
+  }
+  result.outcome = std::move(*reply);
+  return result;
+}
+
+}  // namespace hv::client
+
+namespace hv::client {
+
+std::pair<WorkerRequest, platform::Receiver<RunResponse>> make_request(
+    std::optional<compute::Job> job, std::optional<AccountStore> account,
+    std::optional<std::string> expected_kernel) {
+  auto channel = platform::make_channel<RunResponse>();
+  WorkerRequest request{std::move(channel.sender), std::move(account), std::move(job),
+                        std::move(expected_kernel)};
+  return {std::move(request), std::move(channel.receiver)};
+}
+
+}  // namespace hv::client

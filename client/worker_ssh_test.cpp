@@ -1,0 +1,94 @@
+// The worker run end to end with the built worker: locally, and through the OpenSSH client to
+// the loopback server of the sshd fixture (client/testing/sshd_fixture).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+
+#include "client/internal/run_testing.hpp"
+#include "client/worker_run.hpp"
+#include "worker/worker.hpp"
+
+namespace hv::client {
+namespace {
+
+using namespace std::chrono_literals;
+using internal::job_result;
+using internal::outcome_text;
+
+constexpr const char* kSsh = "/usr/bin/ssh";
+
+std::string fixture_file(std::string_view name) {
+  std::ifstream in(std::filesystem::path(HV_SSHD_FIXTURE_DIR) / name);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+SshSettings loopback(std::string known_hosts = "known_hosts") {
+  SshSettings s;
+  s.host = "127.0.0.1";
+  s.account = fixture_file("user");
+  s.identity_file = std::string(HV_SSHD_FIXTURE_DIR) + "/client_key";
+  s.known_hosts_file = std::string(HV_SSHD_FIXTURE_DIR) + "/" + known_hosts;
+  s.remote_worker_path = HV_WORKER;
+  s.port = static_cast<std::uint16_t>(std::stoi(fixture_file("port")));
+  return s;
+}
+
+compute::Job worker_job() {
+  return internal::extrude_job("w1", std::string(worker::evaluator_id()));
+}
+
+void expect_probe_accepted(const RunResponse& response) {
+  const auto* probe = std::get_if<ProbeResult>(&response);
+  ASSERT_NE(probe, nullptr);
+  ASSERT_TRUE(probe->has_value()) << worker_error_display(probe->error());
+  EXPECT_EQ((*probe)->target,
+            (compute::Target{"w1", std::string(worker::evaluator_id()), compute::Backend::cpu}));
+}
+
+void expect_job_answered(const RunResponse& response, const compute::Job& job) {
+  const WorkerResult result = job_result(response);
+  ASSERT_EQ(outcome_text(result), "reply");
+  const auto& reply = std::get<compute::Reply>(result.outcome);
+  EXPECT_EQ(reply.stamp, job.stamp);
+  EXPECT_EQ(std::get<compute::Output>(reply.outcome),
+            compute::make_output<compute::OperationKind::extrude>(
+                compute::Output::Prism{{40, 20, 5}, 4000}));
+}
+
+TEST(WorkerOverSsh, LocalProbeAndJob) {
+  auto [probe, probe_reply] = make_request(std::nullopt);
+  expect_probe_accepted(run_worker(HV_WORKER, std::nullopt, "w1", 20s, probe));
+  const compute::Job job = worker_job();
+  auto [request, reply] = make_request(job);
+  expect_job_answered(run_worker(HV_WORKER, std::nullopt, "w1", 20s, request), job);
+}
+
+TEST(WorkerOverSsh, ProbeAndJobThroughTheClient) {
+  const SshSettings settings = loopback();
+  ASSERT_TRUE(validate_ssh_settings(settings));
+  auto [probe, probe_reply] = make_request(std::nullopt);
+  expect_probe_accepted(run_worker(kSsh, settings, "w1", 30s, probe));
+  const compute::Job job = worker_job();
+  auto [request, reply] = make_request(job);
+  expect_job_answered(run_worker(kSsh, settings, "w1", 30s, request), job);
+}
+
+TEST(WorkerOverSsh, UntrustedHostKeyStopsTheClient) {
+  const SshSettings settings = loopback("other_known_hosts");
+  ASSERT_TRUE(validate_ssh_settings(settings));
+  auto [probe, probe_reply] = make_request(std::nullopt);
+  const auto response = run_worker(kSsh, settings, "w1", 30s, probe);
+  const auto* result = std::get_if<ProbeResult>(&response);
+  ASSERT_NE(result, nullptr);
+  ASSERT_FALSE(result->has_value());
+  EXPECT_EQ(worker_error_display(result->error()), "worker stopped with exit code: 255");
+}
+
+}  // namespace
+}  // namespace hv::client
