@@ -5,15 +5,11 @@
 #include "platform/errno_words.hpp"
 
 namespace hv::client {
-namespace {
-
 std::string exit_status_text(const WorkerError& e) {
   if (e.signalled) return fmt::format("signal {}", e.exit_status);
   if ((e.exit_status & 0x80000000u) != 0) return fmt::format("exit code: 0x{:x}", e.exit_status);
   return fmt::format("exit code: {}", e.exit_status);
 }
-
-}  // namespace
 
 WorkerError exited_error(const platform::ExitStatus& status) {
   WorkerError e{WorkerErrorKind::exited};

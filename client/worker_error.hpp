@@ -44,6 +44,10 @@ struct WorkerError {
   friend bool operator==(const WorkerError&, const WorkerError&) = default;
 };
 
+// The status of an exited error: "exit code: 3", "exit code: 0xc0000005" (hexadecimal when the
+// highest bit is set), or "signal 9".
+[[nodiscard]] std::string exit_status_text(const WorkerError& error);
+
 // The exited error of a child that ended so.
 [[nodiscard]] WorkerError exited_error(const platform::ExitStatus& status);
 

@@ -12,6 +12,11 @@ platform::JsonReader::Settings protocol_settings() {
 
 }  // namespace
 
+std::string_view backend_display_name(Backend backend) noexcept {
+  static constexpr std::string_view kNames[] = {"CPU", "AMD", "NVIDIA", "Metal", "MLX"};
+  return kNames[static_cast<std::size_t>(backend)];
+}
+
 std::optional<Backend> backend_from_name(std::string_view name) noexcept {
   static constexpr std::string_view kNames[] = {"cpu", "amd", "nvidia", "metal", "mlx"};
   for (std::size_t i = 0; i < std::size(kNames); ++i) {

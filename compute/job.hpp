@@ -51,6 +51,9 @@ constexpr auto json_shape(std::type_identity<Backend>) {
       .null_payload();
 }
 
+// "CPU", "AMD", "NVIDIA", "Metal", "MLX".
+[[nodiscard]] std::string_view backend_display_name(Backend backend) noexcept;
+
 // The backend of exactly that name (case included), else none.
 [[nodiscard]] std::optional<Backend> backend_from_name(std::string_view name) noexcept;
 

@@ -1,6 +1,6 @@
-// The Unicode pieces that need ICU: the Alphabetic property and full lower-casing with the root
-// locale, for the workbench's typed text. Decoding and White_Space are in unicode.hpp, which
-// needs no ICU. No process locale is read or changed; nothing here fails.
+// The Unicode pieces that need ICU: the Alphabetic property and full lower- and upper-casing with
+// the root locale, for the workbench's typed text and its sentences. Decoding and White_Space
+// are in unicode.hpp, which needs no ICU. No process locale is read or changed; nothing here fails.
 #pragma once
 
 #include <string>
@@ -14,5 +14,7 @@ namespace hv::desktop {
 // Full lower-casing of UTF-8 text with the root locale; bytes that are not well-formed UTF-8 are
 // kept as they are.
 [[nodiscard]] std::string lower_case(std::string_view text);
+// Full upper-casing the same way ("ß" becomes "SS").
+[[nodiscard]] std::string upper_case(std::string_view text);
 
 }  // namespace hv::desktop

@@ -17,7 +17,7 @@
 
 #include "platform/file.hpp"
 
-namespace hv::platform::test_files {
+namespace hv::platform::testing {
 
 // A fresh, empty folder in the test's temporary folder, named `prefix` and six random
 // characters, removed with everything in it afterwards.
@@ -74,4 +74,4 @@ inline std::optional<std::string> command_output(const std::string& command) {
   return all;
 }
 
-}  // namespace hv::platform::test_files
+}  // namespace hv::platform::testing

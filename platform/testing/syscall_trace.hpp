@@ -25,9 +25,6 @@
 
 namespace hv::platform::testing {
 
-using test_files::command_output;
-using test_files::shell_quoted;
-
 // The system call name of one strace line ("123 openat(...) = 3" gives "openat"); "" for a
 // line that starts no call (a resumed call, a signal, an exit).
 inline std::string call_name(const std::string& line) {

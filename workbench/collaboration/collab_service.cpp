@@ -5,6 +5,7 @@
 #include "platform/overloaded.hpp"
 #include "platform/thread.hpp"
 #include "workbench/collaboration/project_requests.hpp"
+#include "workbench/collaboration/reviews.hpp"
 
 namespace hv::collaboration {
 
@@ -18,6 +19,10 @@ CollabResult CollabService::handle(const CollabRequest& request) const {
           [&](const requests::Assign& r) { return assign_work(project, r, publish); },
           [&](const requests::Reissue& r) { return reissue_work(project, r, publish); },
           [&](const requests::Revoke& r) { return revoke_work(project, r); },
+          [&](const requests::Review& r) { return review_return(project, actor, r); },
+          [&](const requests::CombinedReview& r) { return combined_review(project, actor, r); },
+          [&](const requests::ReviewRestore& r) { return review_restore(project, actor, r); },
+          [&](const requests::Approve& r) { return approve_review(project, actor, r); },
           [&](const requests::OpenWorkFile& r) { return open_work_file(r); },
           [&](const requests::SaveProposal& r) { return save_proposal(r, publish); },
       },

@@ -1,6 +1,7 @@
 // What the window and the "collab-service" thread say to each other: the requests
 // (`CollabRequest`), the replies (`CollabReply`), the refusals (`CollabError`, each with its
-// display text from `collab_error_text`) and the records the refusals carry.
+// display text from `collab_error_text`), the records the refusals carry and the review result
+// (`ReviewView`) that a review answers with and an approval carries back.
 //
 // `project_error_to_collab` turns the project store's errors into refusals: assigned parts
 // become `Overlap`, out-of-scope definitions `Scope`, divergent edits `Conflict`, a result that
@@ -23,117 +24,6 @@
 #include "project/task.hpp"
 
 namespace hv::collaboration {
-
-// The variants of `CollabRequest`, in the handler's dispatch order.
-namespace requests {
-
-// The project in the folder, with its history and tasks.
-struct Load {
-  friend bool operator==(const Load&, const Load&) = default;
-};
-// A new project in the (missing) project folder from the model file at `model`.
-struct Create {
-  std::string model;
-  friend bool operator==(const Create&, const Create&) = default;
-};
-// A new assignment of `parts` to `assignee`, its work file written to the new path `path`;
-// `parallel` assigns although open tasks hold some of the parts.
-struct Assign {
-  std::string assignee;
-  std::vector<std::string> parts;
-  std::string path;
-  bool parallel = false;
-  friend bool operator==(const Assign&, const Assign&) = default;
-};
-// The work file of the open task `assignment`, written again to the new path `path`.
-struct Reissue {
-  std::string assignment;
-  std::string path;
-  friend bool operator==(const Reissue&, const Reissue&) = default;
-};
-// The open task `assignment` withdrawn.
-struct Revoke {
-  std::string assignment;
-  friend bool operator==(const Revoke&, const Revoke&) = default;
-};
-// A contributor's work file, read and checked; no project folder is needed.
-struct OpenWorkFile {
-  std::string path;
-  friend bool operator==(const OpenWorkFile&, const OpenWorkFile&) = default;
-};
-// A contributor's proposal written to the new path `path`; no project folder is needed.
-struct SaveProposal {
-  std::string path;
-  project::Packet proposal;
-  friend bool operator==(const SaveProposal&, const SaveProposal&) = default;
-};
-
-}  // namespace requests
-
-using CollabRequest =
-    std::variant<requests::Load, requests::Create, requests::Assign, requests::Reissue,
-                 requests::Revoke, requests::OpenWorkFile, requests::SaveProposal>;
-
-// The payload of `Loaded`: every revision, oldest first (the last is the head), and the tasks.
-struct ProjectView {
-  std::vector<project::Revision> revisions;
-  std::vector<project::Task> tasks;
-  friend bool operator==(const ProjectView&, const ProjectView&) = default;
-};
-
-// The variants of `CollabReply`.
-namespace replies {
-
-struct Loaded {
-  ProjectView view;
-  friend bool operator==(const Loaded&, const Loaded&) = default;
-};
-// The folder holds no project; `folder_exists` tells whether anything has its name.
-struct NoProject {
-  bool folder_exists = false;
-  friend bool operator==(const NoProject&, const NoProject&) = default;
-};
-struct Created {
-  std::string revision;  // the first revision's id
-  friend bool operator==(const Created&, const Created&) = default;
-};
-struct Assigned {
-  std::string path;
-  project::Packet packet;
-  friend bool operator==(const Assigned&, const Assigned&) = default;
-};
-// The assignment is recorded, but its work file could not be published; `error` says why.
-struct AssignedNotWritten {
-  std::string path;
-  project::Packet packet;
-  std::string error;
-  friend bool operator==(const AssignedNotWritten&, const AssignedNotWritten&) = default;
-};
-struct Reissued {
-  std::string path;
-  project::Packet packet;
-  friend bool operator==(const Reissued&, const Reissued&) = default;
-};
-struct Revoked {
-  std::string assignment;
-  friend bool operator==(const Revoked&, const Revoked&) = default;
-};
-struct OpenedWorkFile {
-  std::string path;
-  project::Packet packet;
-  friend bool operator==(const OpenedWorkFile&, const OpenedWorkFile&) = default;
-};
-struct ProposalSaved {
-  std::string path;
-  friend bool operator==(const ProposalSaved&, const ProposalSaved&) = default;
-};
-
-}  // namespace replies
-
-using CollabReply =
-    std::variant<replies::Loaded, replies::NoProject, replies::Created, replies::Assigned,
-                 replies::AssignedNotWritten, replies::Reissued, replies::Revoked,
-                 replies::OpenedWorkFile, replies::ProposalSaved>;
 
 // One definition's shape at the assignment's base, at the head and in the proposal.
 struct ChangeView {
@@ -180,6 +70,229 @@ struct StaleView {
   std::vector<std::string> changed_files;   // returned files changed or gone since the review
   friend bool operator==(const StaleView&, const StaleView&) = default;
 };
+
+// One merged return of a review: the assignment, its assignee and parts, the definitions it
+// changes, and the returned file that carried it (empty when none did).
+struct ReviewReturn {
+  std::string assignment;
+  std::string assignee;
+  std::vector<std::string> parts;
+  std::vector<std::string> changed;
+  std::string path;
+  friend bool operator==(const ReviewReturn&, const ReviewReturn&) = default;
+};
+
+// The variants of `ReviewKind` and `ReviewSelection`.
+namespace review_kinds {
+struct Single {
+  friend bool operator==(const Single&, const Single&) = default;
+};
+struct Combined {
+  friend bool operator==(const Combined&, const Combined&) = default;
+};
+struct Restore {
+  std::string revision;
+  friend bool operator==(const Restore&, const Restore&) = default;
+};
+}  // namespace review_kinds
+
+using ReviewKind =
+    std::variant<review_kinds::Single, review_kinds::Combined, review_kinds::Restore>;
+
+namespace selections {
+struct Nothing {
+  friend bool operator==(const Nothing&, const Nothing&) = default;
+};
+// The return of one task.
+struct Return {
+  std::string assignment;
+  std::string path;
+  friend bool operator==(const Return&, const Return&) = default;
+};
+// Returned files, in ascending path order (compared component by component).
+struct Combined {
+  std::vector<std::string> paths;
+  friend bool operator==(const Combined&, const Combined&) = default;
+};
+struct Restore {
+  std::string revision;
+  friend bool operator==(const Restore&, const Restore&) = default;
+};
+}  // namespace selections
+
+// What the screen had selected when the review was asked for.
+using ReviewSelection = std::variant<selections::Nothing, selections::Return,
+                                     selections::Combined, selections::Restore>;
+
+// One review result as the screen shows it and the approval carries it back.
+struct ReviewView {
+  std::vector<ReviewReturn> returns;  // empty for a restore
+  std::vector<std::string> files;     // as the request gave them
+  std::vector<std::string> file_digests;  // SHA-256 of each file's bytes as read, parallel
+  std::string head;                   // the head the review was made against
+  std::string reviewer;
+  std::vector<ChangeView> changes;
+  std::vector<std::string> affected_assemblies;  // ascending
+  std::vector<project::Interface> base_interfaces;
+  std::vector<project::Interface> head_interfaces;
+  std::vector<project::Interface> result_interfaces;
+  std::vector<std::string> unchecked;
+  std::string note;
+  std::string ticket;  // the store's approval digest of this exact result
+  std::optional<project::Model> candidate;
+  ReviewKind kind;
+  ReviewSelection selection;
+  project::Action action;
+  bool already_current = false;
+  friend bool operator==(const ReviewView&, const ReviewView&) = default;
+};
+
+// The variants of `CollabRequest`, in the handler's dispatch order.
+namespace requests {
+
+// The project in the folder, with its history and tasks.
+struct Load {
+  friend bool operator==(const Load&, const Load&) = default;
+};
+// A new project in the (missing) project folder from the model file at `model`.
+struct Create {
+  std::string model;
+  friend bool operator==(const Create&, const Create&) = default;
+};
+// A new assignment of `parts` to `assignee`, its work file written to the new path `path`;
+// `parallel` assigns although open tasks hold some of the parts.
+struct Assign {
+  std::string assignee;
+  std::vector<std::string> parts;
+  std::string path;
+  bool parallel = false;
+  friend bool operator==(const Assign&, const Assign&) = default;
+};
+// The work file of the open task `assignment`, written again to the new path `path`.
+struct Reissue {
+  std::string assignment;
+  std::string path;
+  friend bool operator==(const Reissue&, const Reissue&) = default;
+};
+// The open task `assignment` withdrawn.
+struct Revoke {
+  std::string assignment;
+  friend bool operator==(const Revoke&, const Revoke&) = default;
+};
+// The return in the file at `path` of the selected task `assignment`.
+struct Review {
+  std::string assignment;
+  std::string path;
+  friend bool operator==(const Review&, const Review&) = default;
+};
+// 2 to 32 returned files, in the order the user gave them.
+struct CombinedReview {
+  std::vector<std::string> paths;
+  friend bool operator==(const CombinedReview&, const CombinedReview&) = default;
+};
+// The values of the earlier revision `revision` made current again.
+struct ReviewRestore {
+  std::string revision;
+  friend bool operator==(const ReviewRestore&, const ReviewRestore&) = default;
+};
+// The review on screen, applied exactly as it was reviewed.
+struct Approve {
+  ReviewView view;
+  friend bool operator==(const Approve&, const Approve&) = default;
+};
+// A contributor's work file, read and checked; no project folder is needed.
+struct OpenWorkFile {
+  std::string path;
+  friend bool operator==(const OpenWorkFile&, const OpenWorkFile&) = default;
+};
+// A contributor's proposal written to the new path `path`; no project folder is needed.
+struct SaveProposal {
+  std::string path;
+  project::Packet proposal;
+  friend bool operator==(const SaveProposal&, const SaveProposal&) = default;
+};
+
+}  // namespace requests
+
+using CollabRequest =
+    std::variant<requests::Load, requests::Create, requests::Assign, requests::Reissue,
+                 requests::Revoke, requests::Review, requests::CombinedReview,
+                 requests::ReviewRestore, requests::Approve, requests::OpenWorkFile,
+                 requests::SaveProposal>;
+
+// The payload of `Loaded`: every revision, oldest first (the last is the head), and the tasks.
+struct ProjectView {
+  std::vector<project::Revision> revisions;
+  std::vector<project::Task> tasks;
+  friend bool operator==(const ProjectView&, const ProjectView&) = default;
+};
+
+// The variants of `CollabReply`.
+namespace replies {
+
+struct Loaded {
+  ProjectView view;
+  friend bool operator==(const Loaded&, const Loaded&) = default;
+};
+// The folder holds no project; `folder_exists` tells whether anything has its name.
+struct NoProject {
+  bool folder_exists = false;
+  friend bool operator==(const NoProject&, const NoProject&) = default;
+};
+struct Created {
+  std::string revision;  // the first revision's id
+  friend bool operator==(const Created&, const Created&) = default;
+};
+struct Assigned {
+  std::string path;
+  project::Packet packet;
+  friend bool operator==(const Assigned&, const Assigned&) = default;
+};
+// The assignment is recorded, but its work file could not be published; `error` says why.
+struct AssignedNotWritten {
+  std::string path;
+  project::Packet packet;
+  std::string error;
+  friend bool operator==(const AssignedNotWritten&, const AssignedNotWritten&) = default;
+};
+struct Reissued {
+  std::string path;
+  project::Packet packet;
+  friend bool operator==(const Reissued&, const Reissued&) = default;
+};
+struct Revoked {
+  std::string assignment;
+  friend bool operator==(const Revoked&, const Revoked&) = default;
+};
+struct Reviewed {
+  ReviewView view;
+  friend bool operator==(const Reviewed&, const Reviewed&) = default;
+};
+// `revision`: the new head, or the unchanged head when the result was already current;
+// `closed`: the assignments of the view's returns, in their order.
+struct Approved {
+  std::string revision;
+  std::vector<std::string> closed;
+  bool already_current = false;
+  friend bool operator==(const Approved&, const Approved&) = default;
+};
+struct OpenedWorkFile {
+  std::string path;
+  project::Packet packet;
+  friend bool operator==(const OpenedWorkFile&, const OpenedWorkFile&) = default;
+};
+struct ProposalSaved {
+  std::string path;
+  friend bool operator==(const ProposalSaved&, const ProposalSaved&) = default;
+};
+
+}  // namespace replies
+
+using CollabReply =
+    std::variant<replies::Loaded, replies::NoProject, replies::Created, replies::Assigned,
+                 replies::AssignedNotWritten, replies::Reissued, replies::Revoked,
+                 replies::Reviewed, replies::Approved, replies::OpenedWorkFile,
+                 replies::ProposalSaved>;
 
 // The variants of `CollabError`, in their order.
 namespace errors {

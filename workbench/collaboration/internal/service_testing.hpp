@@ -18,14 +18,14 @@ namespace hv::collaboration::internal {
 
 namespace fs = std::filesystem;
 
-using platform::test_files::command_output;
-using platform::test_files::read_file;
-using platform::test_files::shell_quoted;
-using platform::test_files::write_file;
+using platform::testing::command_output;
+using platform::testing::read_file;
+using platform::testing::shell_quoted;
+using platform::testing::write_file;
 
 // A fresh, empty folder for one test, removed afterwards.
-struct ScratchFolder : platform::test_files::ScratchFolder {
-  ScratchFolder() : platform::test_files::ScratchFolder("hv-collab-") {}
+struct ScratchFolder : platform::testing::ScratchFolder {
+  ScratchFolder() : platform::testing::ScratchFolder("hv-collab-") {}
 };
 
 // Assembly "hinge" of plate "leaf" and pin "pin", the pin in the plate's bore.
@@ -63,6 +63,12 @@ inline std::string describe(const CollabResult& result) {
           return "Reissued " + reply.path;
         } else if constexpr (std::is_same_v<R, replies::Revoked>) {
           return "Revoked";
+        } else if constexpr (std::is_same_v<R, replies::Reviewed>) {
+          return fmt::format("Reviewed: {} returns, {} changes", reply.view.returns.size(),
+                             reply.view.changes.size());
+        } else if constexpr (std::is_same_v<R, replies::Approved>) {
+          return fmt::format("Approved: {} closed, already current {}", reply.closed.size(),
+                             reply.already_current);
         } else if constexpr (std::is_same_v<R, replies::OpenedWorkFile>) {
           return "OpenedWorkFile " + reply.path;
         } else {

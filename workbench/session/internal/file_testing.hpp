@@ -15,14 +15,14 @@ namespace hv::session::internal {
 
 namespace fs = std::filesystem;
 
-using platform::test_files::command_output;
-using platform::test_files::read_file;
-using platform::test_files::shell_quoted;
-using platform::test_files::write_file;
+using platform::testing::command_output;
+using platform::testing::read_file;
+using platform::testing::shell_quoted;
+using platform::testing::write_file;
 
 // A fresh, empty folder for one test, removed afterwards.
-struct ScratchFolder : platform::test_files::ScratchFolder {
-  ScratchFolder() : platform::test_files::ScratchFolder("hv-part-files-") {}
+struct ScratchFolder : platform::testing::ScratchFolder {
+  ScratchFolder() : platform::testing::ScratchFolder("hv-part-files-") {}
 };
 
 // ".hv-staged-" + six ASCII letters or digits + ".part".
