@@ -28,7 +28,7 @@ std::optional<JobThread> transport(const char* program) {
 // One request through the thread; true when a reply (not an error) came back.
 bool round_trip(JobThread& thread, const hv::compute::Job& job) {
   auto [request, reply] = make_request(job);
-  thread.submit(std::move(request));
+  (void)thread.submit(std::move(request));
   const auto response = reply.receive();
   if (!response) return false;
   const auto* result = std::get_if<WorkerResult>(&*response);

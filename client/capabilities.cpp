@@ -170,9 +170,7 @@ bool read_document(JsonReader& reader, Capabilities& c) {
 }
 
 std::unexpected<WorkerError> refuse(compute::Failure failure) {
-  WorkerError error{WorkerErrorKind::protocol};
-  error.failure = failure;
-  return std::unexpected(error);
+  return std::unexpected(protocol_error(failure));
 }
 
 // The release of a plate kernel "OCCT-7.9.<release>" when it is a number in plain decimal that

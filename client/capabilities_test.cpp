@@ -259,6 +259,50 @@ TEST_F(CapabilitiesAcceptance, EditsOfTheWorkersDocument) {
   }
 }
 
+// The capability entries at the edges of what the reader takes, on the worker's own document.
+class ReplyRecordsCapabilities : public CapabilitiesAcceptance {
+ protected:
+  // The document with the entry `key` replaced by `value`.
+  static std::string replacing(std::string_view key, std::string_view value) {
+    return with(document(), fmt::format(R"("{}":{})", key, entry(key)),
+                fmt::format(R"("{}":{})", key, value));
+  }
+};
+
+TEST_F(ReplyRecordsCapabilities, EntriesAtTheirEdges) {
+  const std::string pocket = entry("pocket");
+  const std::string mesh = entry("plate_mesh");
+  ASSERT_NE(pocket.find(R"("chord_nm":5000)"), std::string::npos) << pocket;
+  ASSERT_NE(mesh.find(R"("chord_nm":5000)"), std::string::npos) << mesh;
+  const auto known_pocket = [](const Capabilities& c, std::int64_t chord) {
+    const auto* k = c.pocket ? std::get_if<ProfileKnown>(&*c.pocket) : nullptr;
+    return k != nullptr && k->chord_nm == chord;
+  };
+  {
+    SCOPED_TRACE("a pocket entry with a member more");
+    const auto read = read_capabilities(replacing(
+        "pocket", with(pocket, R"("chord_nm":5000)", R"("chord_nm":5000,"note":{"a":[1]})")));
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    EXPECT_TRUE(known_pocket(*read, 5000));
+  }
+  for (const char* chord : {"-1", "4294967296"}) {
+    SCOPED_TRACE(chord);
+    const std::string edited = with(pocket, "5000", chord);
+    std::string text = replacing("pocket", edited);
+    text = with(text, fmt::format(R"("plate_mesh":{})", mesh),
+                fmt::format(R"("plate_mesh":{})", with(mesh, "5000", chord)));
+    const auto read = read_capabilities(text);
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    EXPECT_TRUE(known_pocket(*read, std::stoll(chord)));
+    ASSERT_TRUE(read->plate_mesh.has_value());
+    EXPECT_TRUE(std::holds_alternative<OtherEntry>(*read->plate_mesh));
+  }
+  {
+    SCOPED_TRACE("an extrude entry without backends");
+    EXPECT_FALSE(read_capabilities(replacing("extrude", R"({"precision":"f64"})")).has_value());
+  }
+}
+
 TEST(CapabilitiesTests, ServesCpu) {
   EXPECT_FALSE(serves_cpu({}));
   EXPECT_FALSE(serves_cpu({"CPU", "amd", "cpu "}));

@@ -9,32 +9,22 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "client/worker_error.hpp"
+#include "compute/design_plan.hpp"
 #include "compute/job.hpp"
 
 namespace hv::client {
 
-// The family of an operation that the profile planner chose: 0 profile, 1 profile_v2,
-// 2 profile_many, 3 profile_round, 4 pocket, 5 stock.
-using PlanFamily = std::uint8_t;
-
-// What the profile planner made of a part: the operation with its family, or the planner's own
-// refusal sentence.
-struct PlannedOperation {
-  std::expected<compute::Operation, std::string> operation;
-  PlanFamily family = 0;
-};
-
-// Why a route would not take a planned operation.
-struct PlanRefusal {
-  std::optional<std::string> planner;  // the planner's own refusal, passed through
-  PlanFamily family_not_served = 0;    // otherwise: the family this worker does not serve
-  friend bool operator==(const PlanRefusal&, const PlanRefusal&) = default;
-};
+// Plans `design` with the stock-design planner and gives its operation when `served` says the
+// worker serves the planned kind; otherwise the planner's error, or the error of kind
+// `unserved` carrying the planned kind.
+[[nodiscard]] std::expected<compute::Operation, compute::PlanError> plan_if_served(
+    const compute::StockDesign& design, const std::function<bool(compute::PlanKind)>& served);
 
 // The outcome of one job run: the worker's reply or the run's error, with the submitted stamp.
 struct WorkerResult {
@@ -57,8 +47,10 @@ class ComputeWorker {
  public:
   virtual ~ComputeWorker() = default;
 
-  [[nodiscard]] virtual std::expected<compute::Operation, PlanRefusal> plan_operation(
-      const PlannedOperation& planned) = 0;
+  // The operation for a part's stock design, or the planner's error (kind `unserved` with the
+  // planned kind when this worker does not serve it).
+  [[nodiscard]] virtual std::expected<compute::Operation, compute::PlanError> plan_operation(
+      const compute::StockDesign& design) = 0;
   // 255 when the curve-prism family is served, 0 without a probe, else the first failed check.
   [[nodiscard]] virtual std::uint8_t curve_prism_status() const = 0;
   [[nodiscard]] virtual bool serves_revolve() const = 0;

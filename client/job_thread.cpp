@@ -22,7 +22,7 @@ void worker_job_thread(const JobThreadSettings& settings, platform::Receiver<Wak
   }
 }
 
-void put_request(RequestSlot& slot, platform::Sender<Wake>& wake, WorkerRequest request) {
+bool put_request(RequestSlot& slot, platform::Sender<Wake>& wake, WorkerRequest request) {
   std::optional<WorkerRequest> replaced;
   {
     const std::lock_guard lock(slot.mutex);
@@ -31,7 +31,7 @@ void put_request(RequestSlot& slot, platform::Sender<Wake>& wake, WorkerRequest 
   }
   // The replaced request (and with it its reply channel) ends here, outside the lock.
   replaced.reset();
-  (void)wake.send(Wake{});
+  return wake.send(Wake{});
 }
 
 std::expected<JobThread, std::string> JobThread::start(JobThreadSettings settings) {

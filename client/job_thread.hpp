@@ -43,15 +43,16 @@ void worker_job_thread(const JobThreadSettings& settings, platform::Receiver<Wak
                        RequestSlot& slot);
 
 // Stores the request in the slot, replacing one not yet taken (whose reply channel then closes
-// empty), and wakes the thread.
-void put_request(RequestSlot& slot, platform::Sender<Wake>& wake, WorkerRequest request);
+// empty), and wakes the thread; false when the thread has ended.
+bool put_request(RequestSlot& slot, platform::Sender<Wake>& wake, WorkerRequest request);
 
 // The submitting side of a transport's job thread.
 class JobThread {
  public:
   [[nodiscard]] static std::expected<JobThread, std::string> start(JobThreadSettings settings);
 
-  void submit(WorkerRequest request) { put_request(*slot_, wake_, std::move(request)); }
+  // False when the thread has ended (the request is then dropped unanswered).
+  bool submit(WorkerRequest request) { return put_request(*slot_, wake_, std::move(request)); }
 
  private:
   JobThread(std::shared_ptr<RequestSlot> slot, platform::Sender<Wake> wake)

@@ -303,6 +303,119 @@ TEST(OutputReader, ReadsAndRefuses) {
   }
 }
 
+// The result records at the edges of what the reader takes.
+const std::string kExtrusion = R"({"kind":"profile","measure":)" + kMeasure +
+                               R"(,"chord_error_nm":0,"vertices_nm":[[0,0,0]],)"
+                               R"("triangles":[[0,0,0]],"wall_ids":["w"]})";
+const std::string kVolume =
+    R"({"polygon_twice_nm3":[0,0,0,0],"diameter_squared_depth_nm3":[0,0,0,0]})";
+const std::string kSolid =
+    R"({"kind":"solid","kernel":"OCCT-7.9.1","size_mm":[1,1,1],"volume_mm3":1,"faces":[],)"
+    R"("step_volume_mm3":1,"step_sha256":"ab","step":"ISO"})";
+
+TEST(ReplyRecords, ResultRecordsAtTheirEdges) {
+  struct Row {
+    const char* name;
+    std::string text;
+    bool (*check)(const compute::Output&);  // nullptr: the reply is refused
+  };
+  const Row rows[] = {
+      {"a conflict with two empty lists",
+       R"({"kind":"sketch","state":"conflict","cycles":[],"redundant":[]})",
+       [](const compute::Output& o) {
+         const auto* s = payload<OperationKind::sketch>(o);
+         const auto* c = s != nullptr ? std::get_if<compute::Solution::Conflict>(s) : nullptr;
+         return c != nullptr && c->cycles.empty() && c->redundant.empty();
+       }},
+      {"a conflict without redundant", R"({"kind":"sketch","state":"conflict","cycles":[]})",
+       nullptr},
+      {"a conflict with a member more",
+       R"({"kind":"sketch","state":"conflict","cycles":[],"redundant":[],"free":[]})", nullptr},
+      {"a state that names no variant",
+       R"({"kind":"sketch","state":"stuck","cycles":[],"redundant":[]})", nullptr},
+      {"out of range on the axis z",
+       R"({"kind":"sketch","state":"out_of_range","point":"P1","axis":"z"})", nullptr},
+      {"a preview point of four numbers", R"({"kind":"preview","points_mm":[[1,2,3,4]]})",
+       nullptr},
+      {"a null volume", R"({"kind":"prism","size_mm":[1,2,3],"volume_mm3":null})", nullptr},
+      {"a null size", R"({"kind":"prism","size_mm":[1,null,3],"volume_mm3":6})", nullptr},
+      {"a null preview coordinate", R"({"kind":"preview","points_mm":[[1,null,3]]})", nullptr},
+      {"a preview without points", R"({"kind":"preview","points_mm":[]})",
+       [](const compute::Output& o) {
+         const auto* p = payload<OperationKind::preview>(o);
+         return p != nullptr && p->points_mm.empty();
+       }},
+      {"preview points held as the nearest 32-bit floats",
+       R"({"kind":"preview","points_mm":[[0.1,0.2,0.3]]})",
+       [](const compute::Output& o) {
+         const auto* p = payload<OperationKind::preview>(o);
+         return p != nullptr && p->points_mm.size() == 1 && p->points_mm[0][0] == 0.1f &&
+                p->points_mm[0][1] == 0.2f && p->points_mm[0][2] == 0.3f &&
+                static_cast<double>(p->points_mm[0][2]) != 0.3;
+       }},
+      {"an extrusion with its members in reverse order",
+       R"({"wall_ids":["w"],"triangles":[[0,0,0]],"vertices_nm":[[0,0,0]],"chord_error_nm":0,)"
+       R"("measure":)" +
+           kMeasure + R"(,"kind":"profile"})",
+       [](const compute::Output& o) {
+         const auto declared = compute::read_output(kExtrusion);
+         return declared.has_value() && o == *declared;
+       }},
+      {"an extrusion with a member more", with(kExtrusion, R"("wall_ids")", R"("x":0,"wall_ids")"),
+       nullptr},
+      {"an extrusion with triangles twice",
+       with(kExtrusion, R"("wall_ids")", R"("triangles":[],"wall_ids")"), nullptr},
+      {"a depth of 1.5", with(kExtrusion, R"("depth_nm":1)", R"("depth_nm":1.5)"), nullptr},
+      {"a depth of 2^63",
+       with(kExtrusion, R"("depth_nm":1)", R"("depth_nm":9223372036854775808)"), nullptr},
+      {"a wide word of 2^32",
+       with(kExtrusion, R"("polygon_twice_nm2":[2,0,0,0])", R"("polygon_twice_nm2":[4294967296,0,0,0])"),
+       nullptr},
+      {"a wide word of -1",
+       with(kExtrusion, R"("polygon_twice_nm2":[2,0,0,0])", R"("polygon_twice_nm2":[-1,0,0,0])"),
+       nullptr},
+      {"a kind inside the measure",
+       with(kExtrusion, R"({"polygon_twice_nm2")", R"({"kind":"profile","polygon_twice_nm2")"),
+       nullptr},
+      {"a volume mesh with a section digest and triangles",
+       R"({"kind":"pocket","volume":)" + kVolume +
+           R"(,"caps":[],"section_sha256":"ab","triangles":[]})",
+       nullptr},
+      {"a volume mesh as written", R"({"kind":"pocket","volume":)" + kVolume + R"(,"caps":[]})",
+       [](const compute::Output& o) {
+         const auto* m = payload<OperationKind::pocket>(o);
+         return m != nullptr && m->caps.empty();
+       }},
+      {"a patch whose range runs backwards",
+       R"({"kind":"revolve","volume_coefficient":[1,0,0,0],"directions":[],"triangles":[],)"
+       R"("patches":[{"edge_id":"e1","surface":"cone","triangles":{"start":4,"end":2}}]})",
+       [](const compute::Output& o) {
+         const auto* t = payload<OperationKind::revolve>(o);
+         return t != nullptr && t->patches.size() == 1 &&
+                t->patches[0].triangles == compute::TriangleRange{4, 2} &&
+                t->patches[0].surface == compute::SweptSurface::cone;
+       }},
+      {"a solid with no faces", kSolid,
+       [](const compute::Output& o) {
+         const auto* s = payload<OperationKind::plate>(o);
+         return s != nullptr && s->faces.empty() && s->kernel == "OCCT-7.9.1";
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto reply = read_reply(reply_text(stamp_text(), R"({"Ok":)" + row.text + "}"));
+    if (row.check == nullptr) {
+      ASSERT_FALSE(reply.has_value());
+      EXPECT_EQ(reply.error(), WorkerError{WorkerErrorKind::invalid_message});
+      continue;
+    }
+    ASSERT_TRUE(reply.has_value()) << row.text;
+    const auto* output = std::get_if<0>(&reply->outcome);
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(row.check(*output));
+  }
+}
+
 TEST(OutputReader, FailureNames) {
   struct Case {
     const char* text;

@@ -2,10 +2,9 @@
 
 namespace hv::client {
 
-std::expected<compute::Operation, PlanRefusal> UnavailableRoute::plan_operation(
-    const PlannedOperation& planned) {
-  if (!planned.operation) return std::unexpected(PlanRefusal{planned.operation.error(), 0});
-  return std::unexpected(PlanRefusal{std::nullopt, planned.family});
+std::expected<compute::Operation, compute::PlanError> UnavailableRoute::plan_operation(
+    const compute::StockDesign& design) {
+  return plan_if_served(design, [](compute::PlanKind) { return false; });
 }
 
 std::expected<void, WorkerError> UnavailableRoute::start_probe() {

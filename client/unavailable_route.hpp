@@ -12,9 +12,9 @@ class UnavailableRoute final : public ComputeWorker {
 
   [[nodiscard]] const WorkerError& error() const { return error_; }
 
-  // The planner's refusal, else the family as not served.
-  [[nodiscard]] std::expected<compute::Operation, PlanRefusal> plan_operation(
-      const PlannedOperation& planned) override;
+  // The planner's error, else every planned kind as not served.
+  [[nodiscard]] std::expected<compute::Operation, compute::PlanError> plan_operation(
+      const compute::StockDesign& design) override;
   [[nodiscard]] std::uint8_t curve_prism_status() const override { return 0; }
   [[nodiscard]] bool serves_revolve() const override { return false; }
   [[nodiscard]] bool serves_profile_v2() const override { return false; }

@@ -35,14 +35,62 @@ TEST(UnavailableRoute, RefusesWithItsErrorAndServesNothing) {
   expect_serves_nothing(route);
 }
 
-TEST(UnavailableRoute, PlanningPassesThePlannersRefusalElseTheFamilyIsNotServed) {
+// A 40 mm by 20 mm plate, 5 mm thick, with the given holes: each a circle of 4 mm.
+compute::StockDesign plate(std::vector<compute::Point2> holes) {
+  constexpr std::int64_t kMm = 1'000'000;
+  compute::Polygon outline;
+  outline.vertices_nm = {{0, 0}, {40 * kMm, 0}, {40 * kMm, 20 * kMm}, {0, 20 * kMm}};
+  outline.edge_ids = {"o0", "o1", "o2", "o3"};
+  compute::StockDesign design;
+  design.outer = compute::ProfileBoundary{compute::Contour{std::move(outline)}};
+  design.thickness_nm = 5 * kMm;
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    design.cuts.push_back(compute::Cut{
+        "k" + std::to_string(i),
+        compute::ProfileBoundary{compute::Contour{
+            compute::Circle{"c" + std::to_string(i), holes[i], 4 * kMm}}},
+        compute::Limit{compute::Limit::Through{}}});
+  }
+  return design;
+}
+
+TEST(UnavailableRoute, PlanningPassesThePlannersErrorAndServesNoKind) {
+  constexpr std::int64_t kMm = 1'000'000;
   UnavailableRoute route(WorkerError{WorkerErrorKind::invalid_settings});
-  const auto refused = route.plan_operation({std::unexpected(std::string("no closed profile")), 0});
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), (PlanRefusal{"no closed profile", 0}));
-  const auto planned = route.plan_operation({compute::Operation{}, 3});
-  ASSERT_FALSE(planned.has_value());
-  EXPECT_EQ(planned.error(), (PlanRefusal{std::nullopt, 3}));
+  {
+    SCOPED_TRACE("a design the planner refuses");
+    compute::StockDesign thin = plate({});
+    thin.thickness_nm = 0;
+    const auto direct = compute::plan_design_operation(thin);
+    ASSERT_FALSE(direct.has_value());
+    const auto planned = route.plan_operation(thin);
+    ASSERT_FALSE(planned.has_value());
+    EXPECT_EQ(planned.error().kind, direct.error().kind);
+    EXPECT_NE(planned.error().kind, compute::PlanErrorKind::unserved);
+  }
+  struct Row {
+    const char* name;
+    compute::StockDesign design;
+  };
+  const Row rows[] = {
+      {"a plain plate", plate({})},
+      {"a plate with a hole", plate({{10 * kMm, 10 * kMm}})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto direct = compute::plan_design_operation(row.design);
+    ASSERT_TRUE(direct.has_value());
+    const auto planned = route.plan_operation(row.design);
+    ASSERT_FALSE(planned.has_value());
+    EXPECT_EQ(planned.error().kind, compute::PlanErrorKind::unserved);
+    const auto* kind = std::get_if<compute::PlanKind>(&planned.error().payload);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(*kind, direct->kind);
+  }
+  // A route that serves the planned kind gets the planner's operation.
+  const auto served = plan_if_served(plate({}), [](compute::PlanKind) { return true; });
+  ASSERT_TRUE(served.has_value());
+  EXPECT_EQ(*served, compute::plan_design_operation(plate({}))->operation);
 }
 
 TEST(LocalWorkerClient, SettingsTable) {
@@ -60,6 +108,9 @@ TEST(LocalWorkerClient, SettingsTable) {
       {"a file that is not executable", "/etc/passwd", "local", std::chrono::seconds(10), false},
       {"a folder", "/etc", "local", std::chrono::seconds(10), false},
       {"an empty worker id", "/bin/sh", "", std::chrono::seconds(10), false},
+      {"a worker id with a blank", "/bin/sh", "a b", std::chrono::seconds(10), false},
+      {"a worker id of 129 bytes", "/bin/sh", std::string(129, 'w'), std::chrono::seconds(10), false},
+      {"a local worker id that begins with a hyphen", "/bin/sh", "-x", std::chrono::seconds(10), true},
       {"a zero time limit", "/bin/sh", "local", std::chrono::nanoseconds(0), false},
   };
   for (const auto& c : cases) {

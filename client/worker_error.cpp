@@ -53,4 +53,10 @@ std::string worker_error_display(const WorkerError& e) {
   return "invalid worker settings or timeout";
 }
 
+WorkerError protocol_error(compute::Failure failure) {
+  WorkerError error{WorkerErrorKind::protocol};
+  error.failure = failure;
+  return error;
+}
+
 }  // namespace hv::client

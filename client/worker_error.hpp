@@ -48,6 +48,9 @@ struct WorkerError {
 // highest bit is set), or "signal 9".
 [[nodiscard]] std::string exit_status_text(const WorkerError& error);
 
+// The protocol error with the failure kind the worker answered or a check found.
+[[nodiscard]] WorkerError protocol_error(compute::Failure failure);
+
 // The exited error of a child that ended so.
 [[nodiscard]] WorkerError exited_error(const platform::ExitStatus& status);
 

@@ -166,9 +166,7 @@ RunResponse run_worker(const std::string& program, const std::optional<SshSettin
   const auto* answer = std::get_if<compute::Output>(&reply->outcome);
   if (answer != nullptr && request.expected_kernel &&
       !names_expected_kernel(job.operation, *answer, *request.expected_kernel)) {
-    WorkerError e{WorkerErrorKind::protocol};
-    e.failure = compute::Failure::invalid_output;
-    result.outcome = e;
+    result.outcome = protocol_error(compute::Failure::invalid_output);
     return result;
   }
   result.outcome = std::move(*reply);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "platform/desktop/window.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -20,7 +22,14 @@ struct Fixture {
   WorkbenchApp app{plain_start()};
   session::Session& s = app.session();
 
-  Fixture() { s.probe_state = session::ProbeNotProbed{}; }
+  Fixture() {
+    // The start-up probe of the local worker (a program that does not exist) ends first, so
+    // that the route is idle as the state says.
+    for (int i = 0; i < 10'000 && !s.local_route().poll().has_value(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    s.probe_state = session::ProbeNotProbed{};
+  }
 };
 
 using Setup = std::function<void(Fixture&)>;
