@@ -4,9 +4,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
+#include "client/local_worker_client.hpp"
 #include "compute/plate_checks.hpp"
 
 namespace hv::client {
@@ -246,6 +250,30 @@ TEST_F(FilletTracker, RefusedRequests) {
   // The refused revisions still count as requested.
   EXPECT_EQ(request(2), std::unexpected(protocol_error(Failure::stale)));
   EXPECT_EQ(tracker.newest_revision(), 4u);
+}
+
+// The built worker serves no fillet jobs: over its real local route the request is refused before
+// anything is sent, and the refused job is not left pending.
+TEST(FilletTrackerLocalRoute, AFilletRequestIsUnsupported) {
+  auto started = start_local_worker_client(HV_WORKER, "local", std::chrono::seconds(30));
+  ASSERT_TRUE(started.has_value());
+  ComputeWorker& route = **started;
+  ASSERT_TRUE(route.start_probe().has_value());
+  std::optional<WorkerEvent> event;
+  for (int i = 0; i < 30'000 && !event; ++i) {
+    event = route.poll();
+    if (!event) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(event && std::holds_alternative<ProbeAnswer>(*event));
+  const compute::Target target = std::get<ProbeAnswer>(*event).target;
+  EXPECT_EQ(route.fillet_schema(), std::nullopt);
+
+  FilletJobTracker tracker("part-1");
+  EXPECT_EQ(tracker.request(route, target, 1, "R-1", kFillet),
+            std::unexpected(protocol_error(Failure::unsupported)));
+  EXPECT_FALSE(tracker.pending().has_value());
+  EXPECT_FALSE(route.running_for().has_value());
+  EXPECT_EQ(tracker.newest_revision(), 1u);
 }
 
 }  // namespace
