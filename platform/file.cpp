@@ -428,6 +428,13 @@ std::expected<std::string, FileError> make_temporary_folder(const std::string& p
   return path;
 }
 
+std::expected<UniqueFd, FileError> open_for_append(const std::string& path, bool create) {
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
+  UniqueFd fd(::open(path.c_str(), flags, 0644));
+  if (!fd.valid()) return last_error();
+  return fd;
+}
+
 std::string join_path(std::string_view folder, std::string_view name) {
   std::string out(folder);
   if (out.empty() || out.back() != '/') out += '/';

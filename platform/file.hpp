@@ -216,6 +216,12 @@ struct EntryInfo {
 [[nodiscard]] std::expected<std::string, FileError> make_temporary_folder(
     const std::string& parent, std::string_view prefix);
 
+// Opens `path` for appending, write-only (with `create`, made with mode 0644 less the umask when
+// missing). Every write through it lands at the file's end, so two holders never overwrite each
+// other's bytes.
+[[nodiscard]] std::expected<UniqueFd, FileError> open_for_append(const std::string& path,
+                                                                 bool create);
+
 // `folder` + "/" + `name` (no separator is doubled when `folder` ends with "/").
 [[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);
 

@@ -4,20 +4,8 @@
 # ends. Usage: workbench_cli_test.sh PATH-TO-halvermoss-workbench
 set -uo pipefail
 wb="$(readlink -f "$1")"
-tmp="$(mktemp -d)"
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-passed=0
-failed=0
-
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
-  fi
-}
+# shellcheck source=workbench/window_test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/window_test_lib.sh"
 
 # run ARGS...: runs the program without a display; sets code, out and err.
 run() {
@@ -68,31 +56,6 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "$passed passed, $failed failed"
   exit 1
 fi
-
-# start ARGS...: starts the program in the background and waits for its window, found by the
-# process id (other tests may show windows of the same title on this display); sets window.
-start() {
-  "$wb" "$@" >"$tmp/out" 2>"$tmp/err" &
-  pid=$!
-  for _ in $(seq 1 200); do
-    window="$(xdotool search --pid "$pid" --name '^Halvermoss workbench$' 2>/dev/null | head -n1)"
-    [ -n "$window" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-# stop: SIGTERM, then the exit code.
-stop() {
-  kill -TERM "$pid"
-  wait "$pid"
-  code=$?
-  pid=""
-  out="$(cat "$tmp/out")"
-  err="$(cat "$tmp/err")"
-}
-
-pixel() { convert "$tmp/shot.png" -format "%[hex:p{$1}]" info: | cut -c1-6 | tr 'A-F' 'a-f'; }
 
 start --smoke-part "$tmp/hv/p/q"
 check "window opens" 0 $?

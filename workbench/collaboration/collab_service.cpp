@@ -66,6 +66,12 @@ std::optional<TakenReply> CollabServiceHandle::poll() {
   return stopped;
 }
 
+std::optional<std::chrono::steady_clock::duration> collab_request_running_for(
+    const CollabServiceHandle& handle) {
+  if (!handle.pending()) return std::nullopt;
+  return std::chrono::steady_clock::now() - handle.pending()->sent;
+}
+
 std::expected<CollabServiceHandle, std::string> start_collab_service(
     const std::string& actor, const std::optional<std::string>& project) {
   auto request_channel = platform::make_channel<CollabRequest>();

@@ -80,4 +80,15 @@ class CollabServiceHandle {
   return handle.send(request, tag);
 }
 
+// The reply to the pending request with that request, taken without waiting (the handle's
+// poll): none when nothing is pending or no reply has come yet; `Refused` kServiceStopped when
+// the thread has ended. A reply empties the pending slot.
+[[nodiscard]] inline std::optional<TakenReply> poll_collab_reply(CollabServiceHandle& handle) {
+  return handle.poll();
+}
+
+// How long the pending request has been running; none while nothing is pending.
+[[nodiscard]] std::optional<std::chrono::steady_clock::duration> collab_request_running_for(
+    const CollabServiceHandle& handle);
+
 }  // namespace hv::collaboration

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "client/local_worker_client.hpp"
 #include "client/unavailable_route.hpp"
 #include "platform/desktop/window.hpp"
+#include "platform/testing/scratch_files.hpp"
 #include "workbench/shell/workbench_app.hpp"
 
 namespace hv::shell {
@@ -99,8 +101,10 @@ TEST(AppCreation, StepsInOrder) {
   desktop::HeadlessWindow window;
   RecordingServices services;
   auto start = plain_start();
-  start.quit_log_path = "/tmp/q.log";
-  WorkbenchApp app(std::move(start), services);
+  const platform::testing::ScratchFolder folder("hv-app-");
+  const std::string log_path = folder.at("q.log");
+  start.quit_log_path = log_path;
+  std::optional<WorkbenchApp> app(std::in_place, std::move(start), services);
   EXPECT_EQ(services.calls,
             (std::vector<std::string>{"style", "local worker",
                                       "remote target with this computer's account",
@@ -112,8 +116,9 @@ TEST(AppCreation, StepsInOrder) {
   EXPECT_EQ(services.local_program, "/opt/hv/bin/halvermoss-worker");
   EXPECT_EQ(services.local_id, "local");
   EXPECT_EQ(services.local_limit, std::chrono::seconds(10));
-  ASSERT_TRUE(app.quit_log().has_value());
-  EXPECT_EQ(app.quit_log()->path(), "/tmp/q.log");
+  ASSERT_TRUE(app->quit_log().has_value());
+  EXPECT_EQ(app->quit_log()->path(), log_path);
+  app.reset();
 }
 
 TEST(AppCreation, NoQuitProbeLogWithoutItsOption) {

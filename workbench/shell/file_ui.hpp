@@ -1,12 +1,13 @@
 // The part file flow's state as the commands see it: the client of the "part-files" thread,
 // whether an operation is in flight or its Save, Discard or Cancel prompt waits, whether the
-// part has unsaved changes, and the count of part replacements.
+// part has unsaved changes, the count of part replacements and the file notice.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "workbench/session/panel_helpers.hpp"
 #include "workbench/session/part_files.hpp"
 
 namespace hv::shell {
@@ -26,6 +27,7 @@ struct FileUi {
   bool prompt_pending = false;
   bool unsaved_changes = false;
   std::uint64_t part_replacements = 0;
+  session::FileNoticeState notices;  // set with session::set_file_notice
 
   [[nodiscard]] bool in_flight() const { return operation_in_flight || client.in_flight(); }
 };

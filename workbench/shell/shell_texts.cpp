@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/file.hpp"
+
 namespace hv::shell {
 
 std::string local_worker_label(const LocalWorkerSettings& settings) {
@@ -9,10 +11,7 @@ std::string local_worker_label(const LocalWorkerSettings& settings) {
 }
 
 std::string fixture_path(std::string_view folder) {
-  std::string path(folder);
-  if (path.empty() || path.back() != '/') path += '/';
-  path += "fixture-a.hvpart";
-  return path;
+  return platform::join_path(folder, "fixture-a.hvpart");
 }
 
 library::PartsLibrary build_parts_library(const PartsClientSettings& settings) {

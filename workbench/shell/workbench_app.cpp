@@ -140,7 +140,7 @@ OpenCommand WorkbenchApp::open_command_kind() const {
 void WorkbenchApp::logic_pass(desktop::WindowPass& /*pass*/) { ++logic_passes_; }
 
 void WorkbenchApp::exit_hook() {
-  if (quit_log_) quit_log_->write_at_once("window shell exit hook: the window is closing");
+  if (quit_log_) quit_log_->log_now(session::kWindowExitingLine);
 }
 
 void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {

@@ -90,11 +90,6 @@ std::string refusal_sentence(const SolverRefusal& r) {
   return r.first;
 }
 
-std::string_view kind_word(EntityKind kind) {
-  constexpr std::array<std::string_view, 4> kWords = {"point", "line", "rectangle", "circle"};
-  return kWords[static_cast<std::size_t>(kind) % kWords.size()];
-}
-
 }  // namespace
 
 std::string solver_refusal_text(const SolverRefusal& refusal) {
@@ -170,7 +165,7 @@ std::string sketch_error_text(const SketchError& e) {
     case K::NotAPoint:
       return fmt::format("Entity {} is not a point.", e.number);
     case K::WrongKind:
-      return fmt::format("{} is not a {}.", entity_name(e.expected, e.number), kind_word(e.expected));
+      return fmt::format("{} is not a {}.", entity_name(e.expected, e.number), entity_kind_name(e.expected));
     case K::DegenerateLine:
       return "A line needs two different end points.";
     case K::CoordinateRange:

@@ -32,6 +32,11 @@ std::string entity_name(EntityKind kind, EntityId id) {
   return fmt::format("{}{}", kLetters[static_cast<std::size_t>(kind) % kLetters.size()], id);
 }
 
+std::string_view entity_kind_name(EntityKind kind) {
+  constexpr std::array<std::string_view, 4> kNames = {"point", "line", "rectangle", "circle"};
+  return kNames[static_cast<std::size_t>(kind) % kNames.size()];
+}
+
 std::string relation_name(EntityId id) { return fmt::format("D{}", id); }
 
 std::string edge_name(EntityId rectangle, std::uint8_t wall) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "compute/solution.hpp"
 #include "workbench/sketch/model.hpp"
@@ -14,6 +15,9 @@ namespace hv::sketch {
 
 // The kind's letter and the number: P4, L7, R2, C5.
 [[nodiscard]] std::string entity_name(EntityKind kind, EntityId id);
+
+// "point", "line", "rectangle" or "circle".
+[[nodiscard]] std::string_view entity_kind_name(EntityKind kind);
 
 // "D" and the number: D7.
 [[nodiscard]] std::string relation_name(EntityId id);

@@ -8,6 +8,7 @@
 
 #include "workbench/sketch/names.hpp"
 #include "workbench/sketch/outline.hpp"
+#include "workbench/sketch/panel_helpers.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/sketch/stored.hpp"
@@ -168,20 +169,6 @@ void step(PartDocument& document, std::vector<HistoryStep>& from, std::vector<Hi
   label = std::move(taken.label);
 }
 
-const char* kind_word(EntityKind kind) {
-  switch (kind) {
-    case EntityKind::Point:
-      return "point";
-    case EntityKind::Line:
-      return "line";
-    case EntityKind::Rectangle:
-      return "rectangle";
-    case EntityKind::Circle:
-      return "circle";
-  }
-  return "";
-}
-
 PointRef p(EntityId n) { return PointRef::point(n); }
 
 }  // namespace
@@ -315,10 +302,8 @@ PartDocument with_document_id(PartDocument document, std::string id) {
 std::string sketch_summary_text(const PartSketch& sketch) {
   std::vector<std::string> parts;
   for (const EntityKind kind : {EntityKind::Line, EntityKind::Rectangle, EntityKind::Circle}) {
-    const auto n =
-        std::ranges::count_if(sketch.entities, [&](const Entity& e) { return e.kind() == kind; });
-    if (n != 0) {
-      parts.push_back(fmt::format("{} {}{}", n, kind_word(kind), n == 1 ? "" : "s"));
+    if (auto phrase = kind_count_phrase(sketch, kind)) {
+      parts.push_back(std::move(*phrase));
     }
   }
   const std::size_t relations = sketch.relations.size();
@@ -383,18 +368,13 @@ std::vector<RelationKind> bracket_relations() {
 
 namespace {
 
-bool binds_a_centre(const RelationKind& kind) {
-  const std::vector<PointRef> points = relation_points(SketchRelation{0, kind});
-  return std::ranges::any_of(points,
-                             [](const PointRef& r) { return r.kind == PointRefKind::Center; });
-}
-
 std::expected<PartSketch, SketchError> with_relations(PartSketch sketch, bool skip_centres) {
   for (const RelationKind& kind : bracket_relations()) {
-    if (skip_centres && binds_a_centre(kind)) {
+    const SketchCommand command = commands::AddRelation{kind};
+    if (skip_centres && !keeps_demo_command(command)) {
       continue;
     }
-    auto added = apply_command_reporting_last(sketch, commands::AddRelation{kind});
+    auto added = apply_command_reporting_last(sketch, command);
     if (!added) {
       return std::unexpected(std::move(added.error()));
     }

@@ -8,6 +8,7 @@
 
 #include "compute/point.hpp"
 #include "platform/unicode.hpp"
+#include "workbench/sketch/panel_helpers.hpp"
 
 namespace hv::sketch {
 namespace {
@@ -581,6 +582,14 @@ float snap_distance(const SnapCandidate& candidate, const Projection& projection
   return std::sqrt(dx * dx + dy * dy);
 }
 
+namespace {
+
+SnapCandidateRank snap_rank(const SnapCandidate& candidate, float distance) {
+  return {distance, candidate.kind != SnapClass::Point, candidate.entity};
+}
+
+}  // namespace
+
 std::optional<SnapPick> first_pick_within_8px(std::span<const SnapCandidate> candidates,
                                               std::optional<EntityId> held,
                                               const Projection& projection, ScreenPoint pointer) {
@@ -589,7 +598,7 @@ std::optional<SnapPick> first_pick_within_8px(std::span<const SnapCandidate> can
       continue;
     }
     const float d = snap_distance(candidates[i], projection, pointer);
-    if (d <= kSnapReachPx) {
+    if (is_near_candidate(snap_rank(candidates[i], d))) {
       return SnapPick{i, d};
     }
   }
@@ -605,21 +614,13 @@ SnapPick nearest_pick_within_8px(std::span<const SnapCandidate> candidates, Snap
       continue;
     }
     const float d = snap_distance(c, projection, pointer);
-    if (d > kSnapReachPx) {
+    const SnapCandidateRank rank = snap_rank(c, d);
+    if (!is_near_candidate(rank)) {
       continue;
     }
-    const SnapCandidate& b = candidates[best.index];
-    const bool c_point = c.kind == SnapClass::Point;
-    const bool b_point = b.kind == SnapClass::Point;
-    bool better = d < best.distance;
-    if (d == best.distance) {
-      if (c_point != b_point) {
-        better = c_point;
-      } else if (c.kind == b.kind) {
-        better = c.entity < b.entity;
-      }
-    }
-    if (better) {
+    // Candidates come in entity order, so between a corner and a centre at one distance the
+    // smaller number is the one found first.
+    if (snap_candidate_order(rank, snap_rank(candidates[best.index], best.distance)) < 0) {
       best = SnapPick{i, d};
     }
   }
@@ -637,15 +638,16 @@ SnapTarget snap_pointer_to_sketch(const PartSketch& sketch, double x_mm, double 
     target.x_nm = c.at.x;
     target.y_nm = c.at.y;
     target.kind = c.kind == SnapClass::Point ? 0 : 1;
-  } else if (snap_distance({{0, 0}, 0, SnapClass::Point}, projection, pointer) <= kSnapReachPx) {
+  } else if (is_near_candidate(
+                 {snap_distance({{0, 0}, 0, SnapClass::Point}, projection, pointer)})) {
     target.kind = 2;
   } else if (grid) {
     target.x_nm = clamp_to_i64(std::round(x_mm) * 1'000'000.0, kSnapLimit);
     target.y_nm = clamp_to_i64(std::round(y_mm) * 1'000'000.0, kSnapLimit);
     target.kind = 3;
   } else {
-    target.x_nm = clamp_to_i64(std::round(x_mm * 1'000'000.0), kSnapLimit);
-    target.y_nm = clamp_to_i64(std::round(y_mm * 1'000'000.0), kSnapLimit);
+    target.x_nm = free_position_nm(x_mm);
+    target.y_nm = free_position_nm(y_mm);
     target.kind = 4;
   }
   for (const Entity& e : sketch.entities) {

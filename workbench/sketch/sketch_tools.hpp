@@ -105,8 +105,6 @@ struct SnapPick {
   float distance = 0;
 };
 
-inline constexpr float kSnapReachPx = 8.0F;
-
 // Every point, the rectangle corners within ±1e12 nm and the circle centres, in entity order.
 [[nodiscard]] std::vector<SnapCandidate> snap_candidates(const PartSketch& sketch);
 

@@ -71,3 +71,41 @@ TEST(WindowLayout, EditorShrinksTheSelectionDetails) {
 
 }  // namespace
 }  // namespace hv::ui
+
+namespace hv::ui {
+namespace {
+
+// The numbers the frame pass lays the window out with, at the drawer's two heights.
+TEST(PanelHelpers, WindowLayoutNumbers) {
+  struct Row {
+    const char* name;
+    Rect window;
+    Rect drawer;
+    Rect viewport;
+    Rect left_panel;
+    Rect status_bar;
+    Rect status_right;
+  };
+  const Row rows[] = {
+      {"699 high: the drawer is 204 high", {0, 0, 1280, 699}, {232, 467, 1280, 671},
+       {232, 100, 1280, 467}, {0, 100, 232, 671}, {0, 671, 1066, 699}, {1066, 671, 1280, 699}},
+      {"700 high: the drawer is 232 high", {0, 0, 1280, 700}, {232, 440, 1280, 672},
+       {232, 100, 1280, 440}, {0, 100, 232, 672}, {0, 672, 1066, 700}, {1066, 672, 1280, 700}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto l = window_layout(row.window, {true, false, false});
+    ASSERT_TRUE(l.bottom_area.has_value());
+    EXPECT_EQ(*l.bottom_area, row.drawer);
+    EXPECT_EQ(l.centre, row.viewport);
+    EXPECT_EQ(l.left_column, row.left_panel);
+    EXPECT_EQ(l.status_bar, row.status_bar);
+    EXPECT_EQ(l.units, row.status_right);
+    EXPECT_EQ(l.title_bar, (Rect{0, 0, 1280, 34}));
+    EXPECT_EQ(l.command_tabs, (Rect{0, 34, 1280, 60}));
+    EXPECT_EQ(l.command_bar, (Rect{0, 60, 1280, 100}));
+  }
+}
+
+}  // namespace
+}  // namespace hv::ui

@@ -117,8 +117,4 @@ struct RasterImage {
 // The most threads a call may use: max(1, processor count − 1).
 [[nodiscard]] unsigned max_raster_threads();
 
-// A pixel position in fixed point with 8 fractional bits: each coordinate times 256, rounded half
-// away from zero, saturated to the i64 range; NaN gives 0.
-[[nodiscard]] std::array<std::int64_t, 2> to_fixed_point(double x, double y);
-
 }  // namespace hv::viewport

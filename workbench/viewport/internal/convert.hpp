@@ -53,14 +53,4 @@ namespace hv::viewport::internal {
   return std::min(t, hi);
 }
 
-// A millimetre coordinate as whole nanometres: v · 1e6 rounded half away from zero, clamped to
-// ±1e30; a non-finite millimetre value gives 0.
-[[nodiscard]] inline curves::i128 mm_to_nm_i128(double v) {
-  if (!std::isfinite(v)) return 0;
-  const double nm = std::round(v * 1e6);
-  if (nm >= 1e30) return static_cast<curves::i128>(1e30);
-  if (nm <= -1e30) return -static_cast<curves::i128>(1e30);
-  return static_cast<curves::i128>(nm);
-}
-
 }  // namespace hv::viewport::internal

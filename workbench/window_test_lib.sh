@@ -1,0 +1,44 @@
+# Shared by the workbench's shell tests; sourced after `wb` (the program) is set. Makes `tmp`
+# (removed on exit, together with a program still running) and the counters, and defines:
+#   check NAME EXPECTED ACTUAL   counts a pass or prints the difference
+#   start ARGS...                the workbench in the background; waits for its window, found by
+#                                process id and title (other tests may show windows of the same
+#                                title on a display), and sets pid and window
+#   stop                         SIGTERM (the toolkit's quit request); sets code, out and err
+#   pixel X,Y                    the colour of $tmp/shot.png at (X, Y), six lower-case hex digits
+tmp="$(mktemp -d)"
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+passed=0
+failed=0
+
+check() {
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
+  fi
+}
+
+start() {
+  "$wb" "$@" >"$tmp/out" 2>"$tmp/err" &
+  pid=$!
+  for _ in $(seq 1 200); do
+    window="$(xdotool search --pid "$pid" --name '^Halvermoss workbench$' 2>/dev/null | head -n1)"
+    [ -n "$window" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+stop() {
+  kill -TERM "$pid"
+  wait "$pid"
+  code=$?
+  pid=""
+  out="$(cat "$tmp/out")"
+  err="$(cat "$tmp/err")"
+}
+
+pixel() { convert "$tmp/shot.png" -format "%[hex:p{$1}]" info: | cut -c1-6 | tr 'A-F' 'a-f'; }
