@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "client/capabilities.hpp"
+#include "compute/internal/sketch_testing.hpp"
 #include "compute/job_validation.hpp"
 #include "client/testing/worker_program.hpp"
 #include "platform/check.hpp"
@@ -457,13 +458,7 @@ TEST(WorkerAgreement, JobTextsAndRepliesMatchTheWorkerProgram) {
 
   compute::Operation::Preview preview{{{1, 2, 3}, {-0.5f, 0.25f, 1e-3f}},
                                       {{{1, 0, 0, 10}, {0, 1, 0, 20}, {0, 0, 1, 30}}}};
-  const compute::Sketch sketch{
-      {{"A", {0, 0}}, {"B", {25, 4}}},
-      {{"c1", compute::Relation{compute::relations::Fixed{compute::Axis::x, "A", 0}}},
-       {"c2", compute::Relation{compute::relations::Fixed{compute::Axis::y, "A", 0}}},
-       {"c3", compute::Relation{compute::relations::Offset{compute::Axis::x, "A", "B", 30}}},
-       {"c4", compute::Relation{compute::relations::Horizontal{"A", "B"}}}},
-      std::nullopt};
+  const compute::Sketch sketch = compute::internal::two_point_sketch();
   const compute::Section cone{{{0, 0, "a"}, {1000000, 0, "b"}, {0, 1000000, "c"}}};
   struct Case {
     const char* name;

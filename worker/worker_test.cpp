@@ -13,6 +13,7 @@
 #include "compute/plate.hpp"
 #include "compute/plate_mesh.hpp"
 #include "compute/revolve.hpp"
+#include "compute/internal/sketch_testing.hpp"
 #include "compute/sketch.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
@@ -252,14 +253,7 @@ TEST(RunJob, Answers) {
   EXPECT_EQ(mesh->triangles.size(), 12u);
   EXPECT_EQ(mesh->bore_error_nm, 0u);
 
-  // Two points, one fixed, the other 30 nm to its right on the same line.
-  const compute::Sketch sketch{
-      {{"A", {0, 0}}, {"B", {25, 4}}},
-      {{"c1", compute::Relation{compute::relations::Fixed{compute::Axis::x, "A", 0}}},
-       {"c2", compute::Relation{compute::relations::Fixed{compute::Axis::y, "A", 0}}},
-       {"c3", compute::Relation{compute::relations::Offset{compute::Axis::x, "A", "B", 30}}},
-       {"c4", compute::Relation{compute::relations::Horizontal{"A", "B"}}}},
-      std::nullopt};
+  const compute::Sketch sketch = compute::internal::two_point_sketch();
   EXPECT_EQ(outcome_text(answer(compute::make_operation<OperationKind::sketch>(sketch))),
             R"({"Ok":{"kind":"sketch","state":"solved","points":[{"id":"A","xy_nm":[0,0]},)"
             R"({"id":"B","xy_nm":[30,0]}],"free":[],"redundant":[]}})");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -38,6 +39,17 @@ inline Constraint offset(std::string id, Axis axis, std::string a, std::string b
 // except for the `noise` relations of every 1000 whose value is nudged off by 1 to 3 nm. The
 // points fall into `clusters` runs of neighbours and relations stay inside a cluster; only the
 // first `grounded` clusters get fixed relations, so the others stay free.
+// Two points, one fixed, the other 30 nm to its right on the same line: the sketch job that the
+// worker's and the client's tests both send.
+inline Sketch two_point_sketch() {
+  return Sketch{{{"A", {0, 0}}, {"B", {25, 4}}},
+                {{"c1", Relation{relations::Fixed{Axis::x, "A", 0}}},
+                 {"c2", Relation{relations::Fixed{Axis::y, "A", 0}}},
+                 {"c3", Relation{relations::Offset{Axis::x, "A", "B", 30}}},
+                 {"c4", Relation{relations::Horizontal{"A", "B"}}}},
+                std::nullopt};
+}
+
 struct RandomSketch {
   Sketch sketch;
   std::vector<std::array<std::int64_t, 2>> truth;
