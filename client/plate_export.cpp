@@ -31,6 +31,11 @@ class DxfText {
     fmt::format_to(std::back_inserter(text_), "{:>3}\r\n{}\r\n", code, value);
   }
 
+  void section(std::string_view name) {
+    group(0, "SECTION");
+    group(2, name);
+  }
+
   // A table head: its name, handle and record count.
   void table(std::string_view name, std::string_view handle, int count) {
     group(0, "TABLE");
@@ -63,6 +68,11 @@ class DxfText {
     if (owner == "12") group(67, "1");
     group(8, "0");
     group(100, entity_class);
+  }
+
+  void empty_table(std::string_view name, std::string_view handle) {
+    table(name, handle, 0);
+    group(0, "ENDTAB");
   }
 
   void linetype(std::string_view handle, std::string_view name) {
@@ -107,8 +117,7 @@ std::string half_length_mm(std::uint32_t nm) {
 std::string write_plate_dxf(std::uint32_t width_nm, std::uint32_t height_nm,
                             std::uint32_t hole_nm) {
   DxfText dxf;
-  dxf.group(0, "SECTION");
-  dxf.group(2, "HEADER");
+  dxf.section("HEADER");
   dxf.group(9, "$ACADVER");
   dxf.group(1, "AC1015");
   // The next handle after the fixed layout's last one (1D).
@@ -120,14 +129,11 @@ std::string write_plate_dxf(std::uint32_t width_nm, std::uint32_t height_nm,
   dxf.group(70, "1");  // metric
   dxf.group(0, "ENDSEC");
 
-  dxf.group(0, "SECTION");
-  dxf.group(2, "CLASSES");
+  dxf.section("CLASSES");
   dxf.group(0, "ENDSEC");
 
-  dxf.group(0, "SECTION");
-  dxf.group(2, "TABLES");
-  dxf.table("VPORT", "1", 0);
-  dxf.group(0, "ENDTAB");
+  dxf.section("TABLES");
+  dxf.empty_table("VPORT", "1");
   dxf.table("LTYPE", "2", 3);
   dxf.linetype("3", "BYBLOCK");
   dxf.linetype("4", "BYLAYER");
@@ -148,10 +154,8 @@ std::string write_plate_dxf(std::uint32_t width_nm, std::uint32_t height_nm,
   dxf.group(3, "txt");
   dxf.group(4, "");
   dxf.group(0, "ENDTAB");
-  dxf.table("VIEW", "A", 0);
-  dxf.group(0, "ENDTAB");
-  dxf.table("UCS", "B", 0);
-  dxf.group(0, "ENDTAB");
+  dxf.empty_table("VIEW", "A");
+  dxf.empty_table("UCS", "B");
   dxf.table("APPID", "C", 1);
   dxf.record("APPID", "D", "C", "AcDbRegAppTableRecord", "ACAD");
   dxf.group(0, "ENDTAB");
@@ -167,14 +171,12 @@ std::string write_plate_dxf(std::uint32_t width_nm, std::uint32_t height_nm,
   dxf.group(0, "ENDTAB");
   dxf.group(0, "ENDSEC");
 
-  dxf.group(0, "SECTION");
-  dxf.group(2, "BLOCKS");
+  dxf.section("BLOCKS");
   dxf.block("13", "14", "11", "*MODEL_SPACE");
   dxf.block("15", "16", "12", "*PAPER_SPACE");
   dxf.group(0, "ENDSEC");
 
-  dxf.group(0, "SECTION");
-  dxf.group(2, "ENTITIES");
+  dxf.section("ENTITIES");
   const std::string zero = length_mm(0);
   const std::string w = length_mm(width_nm);
   const std::string h = length_mm(height_nm);
@@ -205,8 +207,7 @@ std::string write_plate_dxf(std::uint32_t width_nm, std::uint32_t height_nm,
   }
   dxf.group(0, "ENDSEC");
 
-  dxf.group(0, "SECTION");
-  dxf.group(2, "OBJECTS");
+  dxf.section("OBJECTS");
   dxf.group(0, "DICTIONARY");
   dxf.group(5, "1C");
   dxf.group(330, "0");
