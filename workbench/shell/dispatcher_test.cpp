@@ -37,14 +37,17 @@ using Setup = std::function<void(Fixture&)>;
 sketch::Entity a_point() { return sketch::Entity{1, sketch::Point{}}; }
 
 // Building blocks of the rows' states.
-void with_sketch(Fixture& f) { f.s.content.sketch.entities = {a_point()}; }
+void with_sketch(Fixture& f) { f.s.part.content.sketch.entities = {a_point()}; }
 void extruded(Fixture& f) {
   with_sketch(f);
-  f.s.content.extrusion = sketch::PartExtrusion{10000000};
+  f.s.part.content.extrusion = sketch::PartExtrusion{10000000};
 }
 void draft(Fixture& f) {
   extruded(f);
-  f.s.profile_problems = {"The outline is not closed"};
+  // A relation on an open sketch makes it a draft.
+  f.s.part.content.sketch.relations = {
+      sketch::SketchRelation{2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}}};
+  f.s.part.content.sketch.last_id = 2;
 }
 void sketching(Fixture& f) { f.app.open_command = sketch::SketchEditor{}; }
 void sketching_with_entity(Fixture& f) {
@@ -62,8 +65,8 @@ void connected(Fixture& f) { f.s.remote.connection = session::Connected{}; }
 void failed_connection(Fixture& f) {
   f.s.remote.connection = session::ConnectionFailed{"connection reset"};
 }
-void remote_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, 0, 0, session::JobRoute::remote}; }
-void local_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, 0, 0, session::JobRoute::local}; }
+void remote_job(Fixture& f) { f.s.pending_job = session::PendingJob{.route = session::JobRoute::remote}; }
+void local_job(Fixture& f) { f.s.pending_job = session::PendingJob{.route = session::JobRoute::local}; }
 void waiting_request(Fixture& f) {
   f.s.waiting_request_phase = session::RemoteRequestPhase::reading_setting;
 }
@@ -119,7 +122,7 @@ TEST(CommandAvailability, StateTable) {
     editor.undo.push_back({});
     f.app.open_command = editor;
   };
-  const auto part_undo = [](Fixture& f) { f.s.undo_history = {"Set the depth"}; };
+  const auto part_undo = [](Fixture& f) { f.s.part.undo = {sketch::HistoryStep{{}, "Set the depth"}}; };
   const auto demo_running = [](Fixture& f) {
     simulated_remote(f);
     f.app.demo = smoke::start_reference_demo(0);
