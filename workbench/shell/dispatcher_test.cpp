@@ -65,8 +65,8 @@ void connected(Fixture& f) { f.s.remote.connection = session::Connected{}; }
 void failed_connection(Fixture& f) {
   f.s.remote.connection = session::ConnectionFailed{"connection reset"};
 }
-void remote_job(Fixture& f) { f.s.pending_job = session::PendingJob{.route = session::JobRoute::remote}; }
-void local_job(Fixture& f) { f.s.pending_job = session::PendingJob{.route = session::JobRoute::local}; }
+void remote_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, {}, 0, 0, session::JobRoute::remote, std::nullopt}; }
+void local_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, {}, 0, 0, session::JobRoute::local, std::nullopt}; }
 void waiting_request(Fixture& f) {
   f.s.waiting_request_phase = session::RemoteRequestPhase::reading_setting;
 }
@@ -92,7 +92,8 @@ constexpr const char* kNothingToRebuild = "Nothing to rebuild: there is no Boss-
 constexpr const char* kFileOp = "A file operation is in progress.";
 constexpr const char* kFrontOnly = "Only the Front Plane can be sketched on in this prototype.";
 constexpr const char* kDraft =
-    "Draft, not computed (1): The outline is not closed. Nothing is sent until an edit makes it "
+    "Draft, not computed (the sketch is not a closed profile yet): Nothing is closed yet: close a "
+    "chain of lines, or draw a rectangle or a circle. Nothing is sent until an edit makes it "
     "valid.";
 constexpr const char* kStep5 =
     "The reference demo's step 5 uses the labelled simulated remote: start with --simulated-remote "
