@@ -133,21 +133,15 @@ void Session::note_part_edited(const std::optional<sketch::AcceptedEdit>& edit) 
   on_part_changed("you edited the part");
 }
 
-bool Session::note_undo() {
-  const auto label = sketch::undo_part_edit(part);
-  if (!label) return false;
-  log(EventKind::edit, std::nullopt,
-      fmt::format("Undo: {} (new revision {}).", *label, part.revision));
-  on_part_changed("you used Undo");
-  return true;
-}
+bool Session::note_undo() { return step_history(true); }
+bool Session::note_redo() { return step_history(false); }
 
-bool Session::note_redo() {
-  const auto label = sketch::redo_part_edit(part);
+bool Session::step_history(bool undo) {
+  const auto label = undo ? sketch::undo_part_edit(part) : sketch::redo_part_edit(part);
   if (!label) return false;
   log(EventKind::edit, std::nullopt,
-      fmt::format("Redo: {} (new revision {}).", *label, part.revision));
-  on_part_changed("you used Redo");
+      fmt::format("{}: {} (new revision {}).", undo ? "Undo" : "Redo", *label, part.revision));
+  on_part_changed(undo ? "you used Undo" : "you used Redo");
   return true;
 }
 

@@ -298,6 +298,7 @@ class Session {
   void log(ui::EventKind kind, std::optional<std::string> detail, std::string message);
   void reset_document(std::string document_id);
   void rebuild_dropping_result();
+  bool step_history(bool undo);
   std::string rebuild_refusal_text(std::uint64_t revision, const client::WorkerError& error);
   [[nodiscard]] const RemoteEndpoint& error_target(JobRoute route) const;
   void handle_accepted(JobRoute route, const client::WorkerResult& result,

@@ -135,6 +135,14 @@ TEST(SessionLifecycle, UndoingTheExtrusionRebuildsNothing) {
   EXPECT_EQ(s.job_counter(), jobs);
   EXPECT_FALSE(s.pending_job.has_value());
   EXPECT_EQ(s.notice, std::nullopt);
+
+  // Redo brings the extrusion back and rebuilds it.
+  EXPECT_TRUE(s.note_redo());
+  EXPECT_EQ(s.event_log.entries()[before + 1].message, "Redo: Extrude 10 mm (new revision 6).");
+  EXPECT_EQ(s.job_counter(), jobs + 1);
+  ASSERT_TRUE(s.pending_job.has_value());
+  EXPECT_EQ(s.pending_job->part_revision, 6u);
+  EXPECT_FALSE(s.note_redo());
 }
 
 TEST(SessionLifecycle, AnEditRetiresTheRunningJobAndItsLateReplyIsIgnored) {
