@@ -17,31 +17,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
-// The text with every undecodable byte replaced by U+FFFD.
-std::string decoded(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto d = platform::decode_utf8_at(bytes, i);
-    if (d.valid) {
-      text.append(bytes.substr(i, d.length));
-    } else {
-      text += "\xef\xbf\xbd";
-    }
-    i += d.length;
-  }
-  return text;
-}
-
 // Without control characters, then at most kMaxClientMessage characters. The text is valid UTF-8.
 std::string cleaned(std::string_view text) {
   std::string out;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size() && characters < kMaxClientMessage;) {
     const auto d = platform::decode_utf8_at(text, i);
-    if (!is_control(d.code_point)) {
+    if (!platform::is_control_character(d.code_point)) {
       out.append(text.substr(i, d.length));
       ++characters;
     }
@@ -107,7 +89,7 @@ std::expected<PartsClientSettings, PartsClientError> PartsClientSettings::check(
 PartsClientError classify_client_failure(std::string_view errors,
                                          const platform::ExitStatus& status,
                                          const std::optional<std::string>& site) {
-  const std::string text = decoded(errors);
+  const std::string text = platform::with_replacement_characters(errors);
   const auto lines = reply_lines(text);
   std::string_view error_line;
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {

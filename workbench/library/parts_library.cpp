@@ -5,7 +5,7 @@
 
 namespace hv::library {
 
-PartsLibrary::PartsLibrary(LibraryClient client, std::optional<std::string> site,
+PartsLibrary::PartsLibrary(LibrarySetup client, std::optional<std::string> site,
                            std::optional<std::string> project)
     : client_(std::move(client)),
       site_(std::move(site)),

@@ -22,19 +22,19 @@ struct RefusingClient {
 struct ProcessClient {
   PartsClientSettings settings;
 };
-using LibraryClient = std::variant<RefusingClient, ProcessClient>;
+using LibrarySetup = std::variant<RefusingClient, ProcessClient>;
 
 enum class PinScan : unsigned char { not_scanned, scanning };
 
 class PartsLibrary {
  public:
-  PartsLibrary(LibraryClient client, std::optional<std::string> site,
+  PartsLibrary(LibrarySetup client, std::optional<std::string> site,
                std::optional<std::string> project);
 
   // Takes the parts-client thread's replies.
   void poll() {}
   [[nodiscard]] bool request_running() const { return false; }
-  [[nodiscard]] const LibraryClient& client() const { return client_; }
+  [[nodiscard]] const LibrarySetup& client() const { return client_; }
   // The sentence every request is refused with, or none for a working client.
   [[nodiscard]] std::optional<std::string> refusal() const;
   [[nodiscard]] const std::optional<std::string>& project() const { return project_; }
@@ -46,7 +46,7 @@ class PartsLibrary {
   void scan_pins_at_start();
 
  private:
-  LibraryClient client_;
+  LibrarySetup client_;
   std::optional<std::string> site_;
   std::optional<std::string> project_;
   bool project_exists_ = false;

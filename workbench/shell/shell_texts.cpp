@@ -15,7 +15,7 @@ std::string fixture_path(std::string_view folder) {
 }
 
 library::PartsLibrary build_parts_library(const PartsClientSettings& settings) {
-  library::LibraryClient client = library::RefusingClient{std::string(kPartsNotConfigured)};
+  library::LibrarySetup client = library::RefusingClient{std::string(kPartsNotConfigured)};
   if (const auto* p = std::get_if<PartsClientProcess>(&settings.client)) {
     const library::PartsClientSettings process{p->python,       p->script,     settings.site,
                                                settings.project, p->search_limit, p->pull_limit,
