@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/check.hpp"
+#include "platform/desktop/internal/toolkit_allocations.hpp"
 
 namespace hv::desktop {
 namespace {
@@ -57,6 +58,7 @@ class BoundTexture {
 }  // namespace
 
 GlTextureSink::~GlTextureSink() {
+  const internal::ToolkitAllocations ignored;
   for (const Texture& t : textures_) {
     const GLuint name = t.name;
     glDeleteTextures(1, &name);
@@ -66,6 +68,7 @@ GlTextureSink::~GlTextureSink() {
 platform::TextureId GlTextureSink::create_texture(std::string_view /*name*/,
                                                   const platform::TextureImage& image,
                                                   const platform::TextureSampling& sampling) {
+  const internal::ToolkitAllocations ignored;
   GLuint name = 0;
   glGenTextures(1, &name);
   HV_CHECK(name != 0, "OpenGL hands out a texture name");
@@ -84,6 +87,7 @@ void GlTextureSink::replace_texture_image(platform::TextureId texture,
   const auto it = std::find_if(textures_.begin(), textures_.end(),
                                [&](const Texture& t) { return t.name == texture.value; });
   HV_CHECK(it != textures_.end(), "a texture of this sink");
+  const internal::ToolkitAllocations ignored;
   const BoundTexture bound(it->name);
   set_sampling(sampling);
   upload(image, it->width == image.width && it->height == image.height);
