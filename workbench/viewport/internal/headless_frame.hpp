@@ -25,6 +25,13 @@ class HeadlessFrame {
 
   desktop::HeadlessWindow& window() { return window_; }
 
+  // One pass whose frame draws nothing: a new frame and the render of nothing.
+  void run_empty() {
+    Empty app;
+    window_.advance_time(1.0 / 60);
+    window_.run_pass(app);
+  }
+
   // One pass whose frame opens a borderless window over the display and calls `body` in it.
   void run(std::function<void()> body) {
     App app(std::move(body));
@@ -52,6 +59,12 @@ class HeadlessFrame {
 
    private:
     std::function<void()> body_;
+  };
+
+  class Empty final : public desktop::WindowApp {
+   public:
+    void logic_pass(desktop::WindowPass& /*pass*/) override {}
+    void frame_pass(desktop::WindowPass& /*pass*/) override {}
   };
 
   desktop::HeadlessWindow window_;
