@@ -8,10 +8,7 @@ wb="$(readlink -f "$1")"
 # shellcheck source=workbench/window_test_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/window_test_lib.sh"
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "FAIL no display: run the tests through scripts/xvfb"
-  exit 1
-fi
+require_display
 
 # Fields 14 and 15 of the stat line (after the parenthesised name) in milliseconds.
 cpu_ms() {
@@ -31,7 +28,8 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 check "first frame" e7eaef "$(pixel 3,2)"
-# The start-up probe of the local worker and the account read ask for passes until they end.
+# The start-up probe of the local worker and the account read ask for passes until they end;
+# a second lets them end on a loaded machine.
 sleep 1
 before="$(cpu_ms)"
 sleep 2

@@ -8,10 +8,7 @@ wb="$(readlink -f "$1")"
 # shellcheck source=workbench/window_test_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/window_test_lib.sh"
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "FAIL no display: run the tests through scripts/xvfb"
-  exit 1
-fi
+require_display
 
 log="$tmp/q.log"
 start --worker /usr/bin/false --smoke-quit "$log"
