@@ -90,6 +90,7 @@ struct FocusRequest {
   std::uint32_t widget = 0;
   int tries_left = 0;
   std::optional<std::string> text;  // select the field's whole text when it equals this
+  friend bool operator==(const FocusRequest&, const FocusRequest&) = default;
 };
 
 enum class JobDetails : std::uint8_t { preview, last_remote_job, shown_result };
@@ -152,6 +153,11 @@ class WorkbenchApp : public desktop::WindowApp {
   viewport::ViewportState view;
   FileUi file_ui;
   bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
+  bool closing = false;           // a smoke run published its report and closes the window
+  bool occluded = false;          // the window was hidden during some pass
+  // How often the part was replaced, and the count the open command was last closed for.
+  std::uint64_t part_replacements = 0;
+  std::uint64_t part_replacements_seen = 0;
 
  private:
   StartOptions start_;
