@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "workbench/session/account_thread.hpp"
-#include "client/local_worker_client.hpp"
+#include "client/worker_route.hpp"
 #include "client/unavailable_route.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "client/local_worker_client.hpp"
+#include "client/worker_route.hpp"
 #include "client/unavailable_route.hpp"
 #include "platform/check.hpp"
 #include "workbench/shell/commands.hpp"
@@ -30,7 +30,7 @@ class ProgramServices final : public AppServices {
   std::expected<std::unique_ptr<client::ComputeWorker>, client::WorkerError> start_local_worker(
       const std::string& program, std::string_view worker_id,
       std::chrono::nanoseconds time_limit) override {
-    return client::start_local_worker_client(program, worker_id, time_limit);
+    return client::start_local_worker_route(program, worker_id, time_limit);
   }
   session::RemoteTarget build_remote_target(session::RemoteEndpoint endpoint,
                                             client::AccountStore account) override {
