@@ -239,6 +239,17 @@ TEST(CommandHandlers, DepthEditorOutcomes) {
   }
 }
 
+TEST(CommandHandlers, ARefusedDepthStillClosesTheEditor) {
+  Fixture f;  // no sketch: the part refuses a depth
+  f.app.open_command = FeatureEditor{"15", std::nullopt, 10, false};
+  f.app.view.fit_pending = false;
+  ASSERT_TRUE(f.run(cmd::ok));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(f.app.open_command));
+  EXPECT_EQ(f.app.status_notice, "Boss-Extrude1 was not applied: Sketch a rectangle first.");
+  EXPECT_EQ(f.s.part.revision, 0u);
+  EXPECT_TRUE(f.app.view.fit_pending);  // Boss-Extrude1 did not exist
+}
+
 TEST(CommandHandlers, CancelSketchLeavesThePart) {
   Fixture f;
   ASSERT_TRUE(f.run(cmd::sketch));
