@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "bench/time_beside.hpp"
@@ -21,11 +22,13 @@ namespace {
 using namespace std::chrono_literals;
 using namespace hv::client;
 
-// Polls the route until it gives an event.
+// Polls the route every 50 µs until it gives an event (a poll loop that never sleeps takes a
+// core from the job thread and the child, and doubles the time).
 std::optional<WorkerEvent> next_event(ComputeWorker& route) {
   for (;;) {
     if (auto event = route.poll()) return event;
     if (!route.running_for()) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
 }
 
