@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "client/capabilities.hpp"
-#include "client/worker_reply.hpp"
 #include "client/reply_reader.hpp"
+#include "client/testing/stl_readers.hpp"
 #include "client/testing/worker_program.hpp"
+#include "client/worker_reply.hpp"
 #include "compute/job_slot.hpp"
 #include "compute/job_validation.hpp"
 
@@ -109,30 +110,6 @@ std::optional<Mesh> worker_plate_mesh(const compute::Plate& plate) {
   return std::move(*mesh);
 }
 
-std::string write_temp_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  const std::string path = ::testing::TempDir() + name;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
-
-// The value admesh prints after "<label> :" (its report pads the label with blanks), or "".
-std::string admesh_value(const std::string& report, const std::string& label) {
-  std::size_t at = 0;
-  while ((at = report.find(label, at)) != std::string::npos) {
-    std::size_t i = at + label.size();
-    while (i < report.size() && report[i] == ' ') ++i;
-    if (i < report.size() && report[i] == ':') {
-      ++i;
-      while (i < report.size() && report[i] == ' ') ++i;
-      const std::size_t end = report.find_first_of(" \n", i);
-      return report.substr(i, end - i);
-    }
-    at = i;
-  }
-  return "";
-}
-
 TEST(StlWriter, WorkerPlateMeshesReadBackByIndependentReaders) {
   struct Row {
     const char* name;
@@ -153,16 +130,16 @@ TEST(StlWriter, WorkerPlateMeshesReadBackByIndependentReaders) {
     const auto stl = write_binary_stl(*mesh);
     ASSERT_TRUE(stl.has_value());
     ASSERT_EQ(stl->size(), 84 + 50 * row.triangles);
-    const std::string path = write_temp_file("stl_writer_plate.stl", *stl);
+    const std::string path = testing::write_temp_file(
+        "stl_writer_plate.stl",
+        std::string_view(reinterpret_cast<const char*>(stl->data()), stl->size()));
 
     // admesh reads a file as text, and never ends, when no byte of 80..207 is above 127.
     const std::string report =
         testing::run_test_program("/usr/bin/admesh", {path}, {}, std::chrono::seconds(20));
-    EXPECT_EQ(admesh_value(report, "Number of facets"), std::to_string(row.triangles)) << report;
-    for (const char* fix : {"Total disconnected facets", "Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
-                            "Facets reversed", "Backwards edges", "Normals fixed"}) {
-      EXPECT_EQ(admesh_value(report, fix), "0") << fix << "\n" << report;
-    }
+    EXPECT_EQ(testing::admesh_value(report, "Number of facets"), std::to_string(row.triangles))
+        << report;
+    testing::expect_admesh_no_repairs(report);
 
     const std::string layout = testing::run_test_program(
         "/usr/bin/python3", {HV_TEST_DATA "/stl_layout.py", path}, {}, std::chrono::seconds(20));
@@ -178,7 +155,7 @@ TEST(StlWriter, WorkerPlateMeshesReadBackByIndependentReaders) {
       EXPECT_NE(header.find("polygonal bore radial error <= "), std::string::npos);
     }
     if (row.triangles == 12) {
-      EXPECT_EQ(admesh_value(report, "Volume"), "1.000000") << report;
+      EXPECT_EQ(testing::admesh_value(report, "Volume"), "1.000000") << report;
     }
   }
 }

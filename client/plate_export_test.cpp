@@ -1,0 +1,414 @@
+// The plate export: the drawing against references written by hand from its group list, the
+// built worker's plates exported by plate-export-sample and read back by ezdxf and admesh, the
+// export in memory, and the refusals that build nothing.
+#include "client/plate_export.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/stl_writer.hpp"
+#include "client/testing/stl_readers.hpp"
+#include "client/testing/worker_program.hpp"
+#include "compute/job_slot.hpp"
+#include "compute/job_validation.hpp"
+#include "compute/plate_checks.hpp"
+#include "compute/plate_mesh.hpp"
+#include "platform/check.hpp"
+
+namespace hv::client {
+namespace {
+
+using compute::Failure;
+using compute::OperationKind;
+using compute::Plate;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string reference(std::string_view name) {
+  return read_file(std::string(HV_TEST_DATA) + "/" + std::string(name));
+}
+
+// `text` with `from` replaced by `to` exactly `times` times (a failed test otherwise).
+std::string replaced(std::string text, std::string_view from, std::string_view to, int times) {
+  int found = 0;
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+    ++found;
+  }
+  EXPECT_EQ(found, times) << from;
+  return text;
+}
+
+std::string stl_text(const std::vector<std::uint8_t>& stl) {
+  return std::string(stl.begin(), stl.end());
+}
+
+// ---- The drawing ----------------------------------------------------------------------------
+
+TEST(PlateDxf, MatchesTheHandWrittenReferences) {
+  struct Row {
+    const char* name;
+    std::uint32_t width_nm, height_nm, hole_nm;
+    const char* file;
+    std::size_t bytes;
+    const char* sha256;
+  };
+  const std::vector<Row> rows = {
+      {"40 x 20 mm", 40000000, 20000000, 0, "plate_40x20.dxf", 3591,
+       "bc475a0bacc559ad40f2317ebcdac40147899257a539af1f420bdaa66675a890"},
+      {"with a 10 mm hole", 40000000, 20000000, 10000000, "plate_40x20_hole_10.dxf", 3724,
+       "4098a24a431b1fb4499f4300a2b747bb1e4ffd61ed794d42428adc4fa15fdd9e"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string expected = reference(row.file);
+    // The reference is the file its size and digest name (no line end rewritten on the way).
+    ASSERT_EQ(expected.size(), row.bytes);
+    EXPECT_EQ(compute::step_sha256_hex(expected), row.sha256);
+    EXPECT_EQ(write_plate_dxf(row.width_nm, row.height_nm, row.hole_nm), expected);
+  }
+}
+
+TEST(PlateDxf, LengthsAreExactWholeAndHalfNanometres) {
+  // One nanometre more on the width and on the hole: the corners move in the sixth decimal, the
+  // centre and the radius by half a nanometre in the seventh.
+  std::string odd = reference("plate_40x20_hole_10.dxf");
+  odd = replaced(odd, "40.0000000", "40.0000010", 4);
+  odd = replaced(odd, " 10\r\n20.0000000\r\n", " 10\r\n20.0000005\r\n", 1);
+  odd = replaced(odd, " 40\r\n5.0000000\r\n", " 40\r\n5.0000005\r\n", 1);
+  EXPECT_EQ(write_plate_dxf(40000001, 20000000, 10000001), odd);
+
+  // The largest sizes the drawing takes, and one nanometre, without wrapping.
+  const std::string largest = write_plate_dxf(4294967295, 1, 4294967295);
+  for (const char* group :
+       {" 11\r\n4294.9672950\r\n 21\r\n0.0000000\r\n", " 21\r\n0.0000010\r\n",
+        "AcDbCircle\r\n 10\r\n2147.4836475\r\n 20\r\n0.0000005\r\n 30\r\n0.0\r\n 40\r\n"
+        "2147.4836475\r\n  0\r\nENDSEC\r\n"}) {
+    EXPECT_NE(largest.find(group), std::string::npos) << group;
+  }
+}
+
+// ---- The built worker's plates, exported and read back independently ------------------------
+
+TEST(PlateExport, WorkerPlatesReadBackByEzdxfAndAdmesh) {
+  // The bore's 128 segments cut 10 mm of an inscribed 128-gon of radius 5 mm.
+  const double bored = 8000 - 10 * 64 * 25 * std::sin(2 * std::numbers::pi / 128);
+  struct Row {
+    const char* name;
+    std::vector<std::string> hole;  // the sample's optional argument
+    const char* reference;
+    std::string entities;
+    std::size_t facets;
+    double volume, tolerance;
+    std::string header;
+    const char* bound;
+  };
+  const std::vector<Row> rows = {
+      {"no hole",
+       {},
+       "plate_40x20.dxf",
+       "LINE/0 LINE/0 LINE/0 LINE/0",
+       12,
+       8000,
+       0.01,
+       "halvermoss.io | mm | uncut",
+       "22"},
+      {"10 mm hole",
+       {"10"},
+       "plate_40x20_hole_10.dxf",
+       "LINE/0 LINE/0 LINE/0 LINE/0 CIRCLE/0",
+       528,
+       bored,
+       0.02,
+       "halvermoss.io | mm | polygonal bore radial error <= 1549 nm",
+       "1549"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) /
+        (row.hole.empty() ? "plate-export-plain" : "plate-export-bored");
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> arguments = {folder.string()};
+    arguments.insert(arguments.end(), row.hole.begin(), row.hole.end());
+    const std::string printed =
+        testing::run_test_program(std::string(HV_BIN_DIR) + "/plate-export-sample", arguments);
+
+    Plate plate{40, 20, 10, std::nullopt};
+    if (!row.hole.empty()) plate.hole = compute::Hole{10, false};
+    const auto rebuilt = compute::run_plate_mesh(plate);
+    ASSERT_TRUE(rebuilt.has_value());
+    EXPECT_EQ(printed, "digest " + compute::plate_mesh_digest(*rebuilt) + "\nhas_bore " +
+                           (row.hole.empty() ? "0" : "1") + "\nbore_bound_nm " + row.bound + "\n");
+
+    const std::string dxf_path = (folder / "plate.dxf").string();
+    EXPECT_EQ(read_file(dxf_path), reference(row.reference));
+    EXPECT_EQ(
+        testing::run_test_program("/usr/bin/python3", {HV_TEST_DATA "/dxf_check.py", dxf_path}, {},
+                                  std::chrono::seconds(60)),
+        "version AC1015\ninsunits 4\naudit errors 0 fixes 0\nentities " + row.entities +
+            "\nextents 0 0 40 20\n");
+
+    const std::string stl_path = (folder / "plate.stl").string();
+    const std::string stl = read_file(stl_path);
+    ASSERT_EQ(stl.size(), 84 + 50 * row.facets);
+    EXPECT_EQ(stl.substr(0, 80), row.header + std::string(80 - row.header.size(), '\0'));
+    // admesh reads a file as text, and never ends, when no byte of 80..207 is above 127.
+    const std::string report =
+        testing::run_test_program("/usr/bin/admesh", {stl_path}, {}, std::chrono::seconds(20));
+    EXPECT_EQ(testing::admesh_value(report, "Number of facets"), std::to_string(row.facets))
+        << report;
+    EXPECT_NEAR(std::stod("0" + testing::admesh_value(report, "Volume")), row.volume, row.tolerance)
+        << report;
+    EXPECT_EQ(testing::admesh_value(report, "Number of parts"), "1") << report;
+    const std::vector<std::pair<const char*, const char*>> size = {
+        {"Min X", "0.000000"},  {"Max X", "40.000000"}, {"Min Y", "0.000000"},
+        {"Max Y", "20.000000"}, {"Min Z", "0.000000"},  {"Max Z", "10.000000"}};
+    for (const auto& [label, value] : size) {
+      EXPECT_EQ(testing::admesh_value(report, label), value) << label << "\n" << report;
+    }
+    testing::expect_admesh_no_repairs(report);
+  }
+}
+
+// ---- In memory ------------------------------------------------------------------------------
+
+compute::Target target() { return {"w1", "exact-cpu", compute::Backend::cpu}; }
+
+compute::Job job_of(compute::Operation operation, std::uint64_t revision = 1) {
+  auto job = compute::build_job("part-1", revision, "R-" + std::to_string(revision), target(),
+                                std::move(operation));
+  HV_CHECK(job.has_value(), "the test job builds");
+  return std::move(*job);
+}
+
+compute::Job plate_job(const Plate& plate, std::uint64_t revision = 1) {
+  return job_of(compute::make_operation<OperationKind::plate_mesh>(plate), revision);
+}
+
+compute::Mesh plate_mesh(const Plate& plate) {
+  auto mesh = compute::run_plate_mesh(plate);
+  HV_CHECK(mesh.has_value(), "the test plate has a mesh");
+  return std::move(*mesh);
+}
+
+// The worker's answer to `job`: the mesh the plate gives, or `output`.
+WorkerResult answer(const compute::Job& job, std::optional<compute::Output> output = std::nullopt) {
+  if (!output) {
+    output = compute::make_output<OperationKind::plate_mesh>(
+        plate_mesh(std::get<static_cast<std::size_t>(OperationKind::plate_mesh)>(job.operation)));
+  }
+  return WorkerResult{compute::Reply{job.stamp, std::move(*output)}, job.stamp};
+}
+
+TEST(PlateExport, BuildsTheFilesOfTheAcceptedMesh) {
+  struct Row {
+    const char* name;
+    Plate plate;
+    std::string dxf;
+    std::uint32_t has_bore;
+    std::uint64_t bore_bound_nm;
+  };
+  const std::vector<Row> rows = {
+      {"1 mm cube", {1, 1, 1, std::nullopt}, write_plate_dxf(1000000, 1000000, 0), 0, 22},
+      // Kept in the record, not cut: drawn and meshed as a plate without a hole.
+      {"suppressed hole",
+       {40, 20, 10, compute::Hole{10, true}},
+       reference("plate_40x20.dxf"),
+       0,
+       22},
+      {"odd nanometres",
+       {40.000001, 20, 10, compute::Hole{10.000001, false}},
+       write_plate_dxf(40000001, 20000000, 10000001),
+       1,
+       1549},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const compute::Job job = plate_job(row.plate);
+    compute::JobSlot slot("part-1");
+    ASSERT_EQ(slot.submit(job), std::nullopt);
+    const WorkerResult result = answer(job);
+    const compute::Mesh& mesh = std::get<compute::Mesh>(
+        std::get<compute::Output>(std::get<compute::Reply>(result.outcome).outcome));
+
+    const auto exported = export_plate_mesh(job, result, slot);
+    ASSERT_TRUE(exported.has_value()) << worker_error_display(exported.error());
+    EXPECT_EQ(exported->mesh_digest, compute::plate_mesh_digest(mesh));
+    EXPECT_EQ(exported->dxf, row.dxf);
+    EXPECT_EQ(exported->stl, *write_binary_stl(mesh));
+    EXPECT_EQ(exported->has_bore, row.has_bore);
+    EXPECT_EQ(exported->bore_bound_nm, row.bore_bound_nm);
+    EXPECT_FALSE(slot.pending().has_value());
+  }
+  {
+    SCOPED_TRACE("1 mm cube corners");
+    const Plate cube{1, 1, 1, std::nullopt};
+    const compute::Job job = plate_job(cube);
+    compute::JobSlot slot("part-1");
+    ASSERT_EQ(slot.submit(job), std::nullopt);
+    const auto exported = export_plate_mesh(job, answer(job), slot);
+    ASSERT_TRUE(exported.has_value());
+    const std::string stl = stl_text(exported->stl);
+    ASSERT_EQ(stl.size(), 84u + 12 * 50);
+    // Every corner coordinate is 0 or 1,000,000,000 pm: 0.0f or 1.0f (00 00 80 3F).
+    int ones = 0;
+    for (std::size_t t = 0; t < 12; ++t) {
+      for (std::size_t k = 0; k < 9; ++k) {
+        const std::string value = stl.substr(84 + 50 * t + 12 + 4 * k, 4);
+        if (value == std::string("\x00\x00\x80\x3f", 4)) {
+          ++ones;
+        } else {
+          EXPECT_EQ(value, std::string(4, '\0')) << "triangle " << t << " value " << k;
+        }
+      }
+    }
+    EXPECT_GT(ones, 0);
+  }
+}
+
+TEST(PlateExport, RefusalsBuildNothing) {
+  const Plate plate{40, 20, 10, compute::Hole{10, false}};
+  struct Case {
+    compute::Job job;
+    WorkerResult result;
+    compute::JobSlot slot{"part-1"};
+  };
+  const auto mismatch = WorkerError{WorkerErrorKind::mismatch};
+  const std::string mismatch_text = "reply does not match the submitted job";
+  // The result of another job: the run's stamp copy and the reply's stamp both changed.
+  const auto restamp = [](std::function<void(compute::Stamp&)> change) {
+    return [change](Case& c) {
+      change(c.result.submitted);
+      std::get<compute::Reply>(c.result.outcome).stamp = c.result.submitted;
+    };
+  };
+  // The job as given to the export (and its result's stamps), changed after it was submitted.
+  const auto rejob = [](std::function<void(compute::Job&)> change) {
+    return [change](Case& c) {
+      change(c.job);
+      c.result.submitted = c.job.stamp;
+      std::get<compute::Reply>(c.result.outcome).stamp = c.job.stamp;
+    };
+  };
+  const auto another_kind = [](compute::Operation operation) {
+    return [operation](Case& c) {
+      c.job = job_of(operation);
+      c.result = answer(c.job, compute::make_output<OperationKind::extrude>(
+                                   compute::Output::Prism{{40, 20, 10}, 8000}));
+    };
+  };
+  struct Row {
+    const char* name;
+    std::function<void(Case&)> change;
+    WorkerError error;
+    std::string text;
+    // The slot's pending job before the export is still pending after it.
+    bool slot_unchanged;
+  };
+  const std::vector<Row> rows = {
+      {"stamp version", restamp([](compute::Stamp& s) { s.version = 2; }), mismatch, mismatch_text,
+       true},
+      {"stamp document", restamp([](compute::Stamp& s) { s.document = "part-2"; }), mismatch,
+       mismatch_text, true},
+      {"stamp revision", restamp([](compute::Stamp& s) { s.revision = 2; }), mismatch,
+       mismatch_text, true},
+      {"stamp request", restamp([](compute::Stamp& s) { s.request = "R-9"; }), mismatch,
+       mismatch_text, true},
+      {"stamp worker", restamp([](compute::Stamp& s) { s.target.worker = "w2"; }), mismatch,
+       mismatch_text, true},
+      {"stamp evaluator", restamp([](compute::Stamp& s) { s.target.evaluator = "exact-gpu"; }),
+       mismatch, mismatch_text, true},
+      {"stamp backend",
+       restamp([](compute::Stamp& s) { s.target.backend = compute::Backend::nvidia; }), mismatch,
+       mismatch_text, true},
+      {"stamp input digest", restamp([](compute::Stamp& s) { s.input_sha256[0] ^= 1; }), mismatch,
+       mismatch_text, true},
+      {"an older job",
+       [&](Case& c) { ASSERT_EQ(c.slot.submit(plate_job(plate, 2)), std::nullopt); },
+       protocol_error(Failure::stale), "worker protocol error (Stale)", true},
+      {"a run error for a retired job",
+       [](Case& c) {
+         c.slot.finish(c.job.stamp);
+         c.result.outcome = WorkerError{WorkerErrorKind::deadline};
+       },
+       protocol_error(Failure::stale), "worker protocol error (Stale)", true},
+      {"a prism output",
+       [](Case& c) {
+         std::get<compute::Reply>(c.result.outcome).outcome =
+             compute::make_output<OperationKind::extrude>(
+                 compute::Output::Prism{{40, 20, 10}, 8000});
+       },
+       protocol_error(Failure::invalid_output), "worker protocol error (InvalidOutput)", false},
+      {"a mesh 1 pm off the plate",
+       [](Case& c) {
+         auto& output =
+             std::get<compute::Output>(std::get<compute::Reply>(c.result.outcome).outcome);
+         std::get<compute::Mesh>(output).vertices_pm[3].y += 1;
+       },
+       protocol_error(Failure::invalid_output), "worker protocol error (InvalidOutput)", false},
+      {"job version 2", rejob([](compute::Job& j) { j.stamp.version = 2; }),
+       protocol_error(Failure::version), "worker protocol error (Version)", true},
+      {"job revision 0", rejob([](compute::Job& j) { j.stamp.revision = 0; }),
+       protocol_error(Failure::identity), "worker protocol error (Identity)", true},
+      {"a plate 600 mm wide", rejob([](compute::Job& j) {
+         std::get<static_cast<std::size_t>(OperationKind::plate_mesh)>(j.operation).width_mm = 600;
+       }),
+       protocol_error(Failure::base_bounds), "worker protocol error (BaseBounds)", true},
+      {"job digest", rejob([](compute::Job& j) { j.stamp.input_sha256[5] ^= 1; }),
+       protocol_error(Failure::digest), "worker protocol error (Digest)", true},
+      {"a plate job", another_kind(compute::make_operation<OperationKind::plate>(plate)),
+       protocol_error(Failure::unsupported), "worker protocol error (Unsupported)", true},
+      {"an extrude job",
+       another_kind(compute::make_operation<OperationKind::extrude>(
+           compute::Operation::Extrude{40, 20, 10})),
+       protocol_error(Failure::unsupported), "worker protocol error (Unsupported)", true},
+      {"a run error", [](Case& c) { c.result.outcome = WorkerError{WorkerErrorKind::deadline}; },
+       WorkerError{WorkerErrorKind::deadline}, "worker deadline exceeded", false},
+      {"an exited worker",
+       [](Case& c) {
+         c.result.outcome = exited_error(platform::ExitStatus{false, 3});
+       },
+       exited_error(platform::ExitStatus{false, 3}), "worker stopped with exit code: 3", false},
+      {"a failure the worker answered",
+       [](Case& c) { std::get<compute::Reply>(c.result.outcome).outcome = Failure::hole_cut; },
+       protocol_error(Failure::hole_cut), "worker protocol error (HoleCut)", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Case c{plate_job(plate), {}, compute::JobSlot("part-1")};
+    c.result = answer(c.job);
+    ASSERT_EQ(c.slot.submit(c.job), std::nullopt);
+    row.change(c);
+    const std::optional<compute::Job> before = c.slot.pending();
+
+    const auto exported = export_plate_mesh(c.job, c.result, c.slot);
+    ASSERT_FALSE(exported.has_value());
+    EXPECT_EQ(exported.error(), row.error);
+    EXPECT_EQ(worker_error_display(exported.error()), row.text);
+    if (row.slot_unchanged) {
+      EXPECT_EQ(c.slot.pending(), before);
+    } else {
+      EXPECT_FALSE(c.slot.pending().has_value());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hv::client

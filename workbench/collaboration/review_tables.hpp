@@ -1,0 +1,49 @@
+// The widgets the project screens share: tables framed with their title, the review's changed
+// dimensions and declared fits, the limits section, and the small pieces of path fields.
+//
+// The drawing functions draw into the current ImGui window at the cursor; the text routines
+// need the workbench style (workbench/ui/style.hpp). Nothing here fails.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "project/packet.hpp"
+#include "workbench/collaboration/review_texts.hpp"
+#include "workbench/collaboration/service_types.hpp"
+
+namespace hv::collaboration {
+
+// A framed group: the title as a bold label, then a grid whose identity is the title's (two
+// tables with different titles keep their own column widths) with the column names as its header
+// row and one row of texts per row. A row with fewer texts leaves its last cells empty; texts
+// beyond the columns are not shown. At most 64 columns.
+void review_table(std::string_view title, std::span<const std::string_view> columns,
+                  std::span<const TableRow> rows);
+
+// The review's changed dimensions under kChangedDimensionsTitle.
+void changed_dimensions_table(const ReviewView& view);
+
+// The interfaces' rows (interface_rows) under the title.
+void interfaces_table(std::string_view title, std::span<const project::Interface> interfaces);
+
+// A framed group with the heading kLimitsHeading and kLimitsText wrapped.
+void review_limits_section();
+
+// True when the last item lost the keyboard focus in this frame while Enter was pressed in this
+// frame.
+[[nodiscard]] bool submitted_with_enter();
+
+// A one-line text field on the buffer with the grey hint, `width` wide; its ImGui id is made of
+// the hint, so two fields with one hint in one window need their own PushID. True when the text
+// changed.
+bool path_field(std::string& buffer, std::string_view hint, float width);
+
+// The text's width in the body font plus twice the horizontal item spacing.
+[[nodiscard]] float label_width(std::string_view text);
+
+// The typed text without White_Space at either end.
+[[nodiscard]] std::string trimmed_path(std::string_view text);
+
+}  // namespace hv::collaboration

@@ -1,0 +1,122 @@
+#include "workbench/collaboration/review_texts.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/overloaded.hpp"
+#include "project/queries.hpp"
+#include "workbench/collaboration/micrometre_text.hpp"
+
+namespace hv::collaboration {
+
+std::string short_id(std::string_view id) {
+  constexpr std::size_t kShort = 12;
+  const bool continues = id.size() > kShort && (static_cast<unsigned char>(id[kShort]) & 0xC0) == 0x80;
+  if (id.size() <= kShort || continues) return std::string(id);
+  return std::string(id.substr(0, kShort));
+}
+
+std::string task_outcome_text(const project::Status& status) {
+  using S = project::Status;
+  return std::visit(
+      platform::Overloaded{
+          [](const S::Open&) { return std::string("open"); },
+          [](const S::Revoked&) { return std::string("revoked"); },
+          [](const S::Merged& m) { return fmt::format("merged in {}", short_id(m.revision)); },
+          [](const S::AlreadyCurrent& a) {
+            return fmt::format("closed with a receipt (already current at {})", short_id(a.head));
+          },
+      },
+      static_cast<const S::variant&>(status));
+}
+
+std::string history_action_text(const project::Action& action) {
+  using A = project::Action;
+  return std::visit(
+      platform::Overloaded{
+          [](const A::Create&) { return std::string("created"); },
+          [](const A::Merge& m) { return fmt::format("merge from {}", m.assignment.assignee); },
+          [](const A::MergeSet& m) {
+            return fmt::format("combined merge of {} returns", m.returns.size());
+          },
+          [](const A::Restore& r) { return fmt::format("restore of {}", short_id(r.from)); },
+      },
+      static_cast<const A::variant&>(action));
+}
+
+std::string shape_dimensions_text(const project::Shape& shape) {
+  using S = project::Shape;
+  const auto mm = format_um_as_mm;
+  return std::visit(
+      platform::Overloaded{
+          [](const S::Assembly& a) { return fmt::format("{} children", a.children.size()); },
+          [&](const S::Block& b) {
+            return fmt::format("{} \u00d7 {} \u00d7 {} mm", mm(b.width_um), mm(b.height_um),
+                               mm(b.depth_um));
+          },
+          [&](const S::Plate& p) {
+            return fmt::format("{} \u00d7 {} \u00d7 {} mm, bore {}", mm(p.width_um),
+                               mm(p.height_um), mm(p.depth_um), mm(p.bore_um));
+          },
+          [&](const S::Pin& p) {
+            return fmt::format("\u00d8 {} \u00d7 {} mm", mm(p.diameter_um), mm(p.length_um));
+          },
+      },
+      static_cast<const S::variant&>(shape));
+}
+
+std::string shape_details_text(const project::Shape& shape) {
+  if (const auto* assembly = std::get_if<project::Shape::Assembly>(&shape)) {
+    return fmt::format("{} child references", assembly->children.size());
+  }
+  std::string text;
+  for (const project::Dimension& d : project::shape_dimensions(shape)) {
+    if (!text.empty()) text += ", ";
+    text += fmt::format("{} {}", project::dimension_label(d.name), format_um_with_unit(d.value));
+  }
+  return text;
+}
+
+std::vector<TableRow> changed_dimension_rows(const ChangeView& change) {
+  const auto base = project::shape_dimensions(change.base);
+  const auto head = project::shape_dimensions(change.head);
+  const auto proposed = project::shape_dimensions(change.proposed);
+  const std::size_t n = std::min({base.size(), head.size(), proposed.size()});
+  std::vector<TableRow> rows;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (base[i].value == head[i].value && base[i].value == proposed[i].value) continue;
+    rows.push_back({change.id, project::dimension_label(base[i].name),
+                    format_um_with_unit(base[i].value), format_um_with_unit(head[i].value),
+                    format_um_with_unit(proposed[i].value)});
+  }
+  return rows;
+}
+
+std::vector<TableRow> review_changed_rows(const ReviewView& view) {
+  std::vector<TableRow> rows;
+  for (const ChangeView& change : view.changes) {
+    for (TableRow& row : changed_dimension_rows(change)) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<TableRow> interface_rows(std::span<const project::Interface> interfaces) {
+  std::vector<TableRow> rows;
+  rows.reserve(interfaces.size());
+  for (const project::Interface& i : interfaces) {
+    // Signed 64 bits hold the difference of any two u32 values.
+    const std::int64_t gap =
+        static_cast<std::int64_t>(i.bore_um) - static_cast<std::int64_t>(i.pin_um);
+    const auto magnitude = static_cast<std::uint32_t>(gap < 0 ? -gap : gap);
+    rows.push_back({i.fit.pin, i.fit.plate, format_um_with_unit(i.pin_um),
+                    format_um_with_unit(i.bore_um),
+                    (gap < 0 ? "-" : "") + format_um_with_unit(magnitude),
+                    "min " + format_um_with_unit(i.fit.min_clearance_um),
+                    gap < static_cast<std::int64_t>(i.fit.min_clearance_um) ? "fail" : "pass"});
+  }
+  return rows;
+}
+
+}  // namespace hv::collaboration
