@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/time_beside.hpp"
-#include "client/unavailable_route.hpp"
 #include "client/worker_route.hpp"
+#include "client/unavailable_route.hpp"
 #include "workbench/session/session.hpp"
 
 namespace {
