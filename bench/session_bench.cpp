@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/time_beside.hpp"
-#include "client/local_worker_client.hpp"
+#include "client/worker_route.hpp"
 #include "client/unavailable_route.hpp"
 #include "workbench/session/session.hpp"
 
@@ -29,7 +29,7 @@ session::Session idle_session(std::unique_ptr<client::ComputeWorker> route) {
 }
 
 void BM_SessionUpdate_Idle(benchmark::State& state) {
-  auto route = client::start_local_worker_client(HV_WORKER_PROGRAM, "local", std::chrono::seconds(30));
+  auto route = client::start_local_worker_route(HV_WORKER_PROGRAM, "local", std::chrono::seconds(30));
   if (!route) {
     state.SkipWithError("the local route must start");
     return;

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/local_worker_client.hpp"
+#include "client/worker_route.hpp"
 #include "platform/check.hpp"
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/session/session.hpp"
@@ -23,7 +23,7 @@ namespace hv::session::testing {
 inline constexpr std::uint64_t kMm = 1'000'000;
 
 inline std::unique_ptr<client::ComputeWorker> local_route_of(const std::string& program) {
-  auto route = client::start_local_worker_client(program, "local", std::chrono::seconds(30));
+  auto route = client::start_local_worker_route(program, "local", std::chrono::seconds(30));
   HV_CHECK(route.has_value(), "the test's local route starts");
   return std::move(*route);
 }
