@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/discarding_texture_sink.hpp"
 #include "bench/time_beside.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/viewport/internal/test_meshes.hpp"
@@ -15,20 +16,7 @@ namespace {
 
 using hv::viewport::Camera;
 using hv::viewport::ThemeColours;
-
-// Takes the image and keeps nothing: the window's upload is not part of what is measured.
-class DiscardingSink final : public hv::platform::TextureSink {
- public:
-  hv::platform::TextureId create_texture(std::string_view, const hv::platform::TextureImage& image,
-                                         const hv::platform::TextureSampling&) override {
-    benchmark::DoNotOptimize(image.rgba.data());
-    return {1};
-  }
-  void replace_texture_image(hv::platform::TextureId, const hv::platform::TextureImage& image,
-                             const hv::platform::TextureSampling&) override {
-    benchmark::DoNotOptimize(image.rgba.data());
-  }
-};
+using hv::bench::DiscardingSink;
 
 // The raster benchmark's gear: 275 teeth, radii 92 and 100 mm, 50 mm high, 16,500 triangles,
 // with one wall id per outline side.

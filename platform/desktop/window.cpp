@@ -8,32 +8,12 @@
 #include <algorithm>
 #include <chrono>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "platform/desktop/internal/toolkit_allocations.hpp"
 
 namespace hv::desktop {
 namespace {
 
-// The window system's libraries keep allocations they never free (D-Bus connections, the GL
-// driver's state, released when the driver is unloaded); the leak checker is told to ignore
-// what this thread allocates while the toolkit starts, renders and stops, and checks everything
-// else, the application's own passes included.
-class ToolkitAllocations {
- public:
-  ToolkitAllocations() {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_disable();
-#endif
-  }
-  ~ToolkitAllocations() {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
-  }
-  ToolkitAllocations(const ToolkitAllocations&) = delete;
-  ToolkitAllocations& operator=(const ToolkitAllocations&) = delete;
-};
+using internal::ToolkitAllocations;
 
 double monotonic_seconds() {
   using namespace std::chrono;

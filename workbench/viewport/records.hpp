@@ -217,6 +217,7 @@ struct AreaResponse {
   bool clicked = false;
   bool double_clicked = false;
   bool secondary_clicked = false;
+  bool keyboard_activated = false;
   bool dragged = false;
   bool focused = false;
   std::optional<ScreenPoint> pointer;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "workbench/viewport/internal/convert.hpp"
+
 namespace hv::viewport {
 namespace {
 
@@ -59,12 +61,22 @@ std::optional<SolidImage> solid_image(ViewportState& state,
   return answer(*state.raster_cache);
 }
 
+ScreenPoint solid_image_origin(ui::Rect rect, float pixels_per_point) {
+  const auto whole = [pixels_per_point](float v) {
+    if (!(pixels_per_point > 0) || !std::isfinite(v)) return v;
+    const double pixels = internal::round_half_away(static_cast<double>(v) * pixels_per_point);
+    return static_cast<float>(pixels / pixels_per_point);
+  };
+  return {whole(rect.x0), whole(rect.y0)};
+}
+
 std::optional<std::uint32_t> triangle_at(const ViewportState& state, ScreenPoint pointer) {
   if (!state.raster_cache || !state.raster_cache->image) return std::nullopt;
   const RasterImage& image = *state.raster_cache->image;
   const double p = image.pixels_per_point;
-  const double px = (static_cast<double>(pointer.x) - static_cast<double>(state.rect.x0)) * p;
-  const double py = (static_cast<double>(pointer.y) - static_cast<double>(state.rect.y0)) * p;
+  const ScreenPoint m = solid_image_origin(state.rect, image.pixels_per_point);
+  const double px = (static_cast<double>(pointer.x) - static_cast<double>(m.x)) * p;
+  const double py = (static_cast<double>(pointer.y) - static_cast<double>(m.y)) * p;
   // Written so that NaN fails every test.
   if (!(px >= 0 && py >= 0 && px < static_cast<double>(image.width) &&
         py < static_cast<double>(image.height))) {

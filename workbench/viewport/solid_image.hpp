@@ -45,8 +45,13 @@ struct SolidImage {
     std::optional<std::string_view> highlight, const ThemeColours& colours,
     platform::TextureSink& sink);
 
+// The viewport's top-left corner rounded to whole pixels of `pixels_per_point`: the solid image
+// is drawn and picked from there, so that its texels fall one to one on the screen's pixels (at a
+// fractional origin linear filtering would blend every pixel with its neighbours).
+[[nodiscard]] ScreenPoint solid_image_origin(ui::Rect rect, float pixels_per_point);
+
 // The triangle of the cached image under a pointer (points), using the image's own pixels per
-// point and the state's rectangle's top-left corner; none without a cache, outside the image or
+// point and the state's rectangle's top-left corner rounded by solid_image_origin; none without a cache, outside the image or
 // where no triangle was drawn.
 [[nodiscard]] std::optional<std::uint32_t> triangle_at(const ViewportState& state,
                                                        ScreenPoint pointer);

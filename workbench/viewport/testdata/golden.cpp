@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -146,9 +147,14 @@ std::optional<std::string> read_bytes(const std::filesystem::path& path) {
   return std::move(text).str();
 }
 
-testing::AssertionResult matches_golden(std::string_view scene, std::span<const GoldenFile> files,
-                                        const DiffMaker& make_diff,
-                                        const std::filesystem::path& out) {
+namespace {
+
+// Compares the scene's files; on a mismatch writes them, their reference names and the diff
+// (<scene>.diff<diff_suffix>, made by `make_diff` from the references) into out.
+testing::AssertionResult compare_scene(
+    std::string_view scene, std::span<const GoldenFile> files, std::string_view diff_suffix,
+    const std::function<std::string(std::span<const std::optional<std::string>>)>& make_diff,
+    const std::filesystem::path& out) {
   std::vector<std::optional<std::string>> references;
   bool same = true;
   for (const GoldenFile& f : files) {
@@ -158,7 +164,7 @@ testing::AssertionResult matches_golden(std::string_view scene, std::span<const 
   const auto actual_path = [&](const GoldenFile& f) {
     return out / fmt::format("{}.actual{}", scene, f.suffix);
   };
-  const std::filesystem::path diff_path = out / fmt::format("{}.diff.pam", scene);
+  const std::filesystem::path diff_path = out / fmt::format("{}.diff{}", scene, diff_suffix);
   std::error_code ignored;
   if (same) {
     for (const GoldenFile& f : files) {
@@ -181,11 +187,78 @@ testing::AssertionResult matches_golden(std::string_view scene, std::span<const 
                            path.string(), f.reference.string(),
                            references[i] ? "" : ", missing");
   }
-  write_bytes(diff_path, encode_pam(make_diff(references)));
+  write_bytes(diff_path, make_diff(references));
   message += fmt::format(
       "\n  wrote {}\n  after review, `cmake --build <build> --target bless` accepts the actual files",
       diff_path.string());
   return testing::AssertionFailure() << message;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t eol = text.find('\n');
+    lines.push_back(text.substr(0, eol));
+    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+testing::AssertionResult matches_golden(std::string_view scene, std::span<const GoldenFile> files,
+                                        const DiffMaker& make_diff,
+                                        const std::filesystem::path& out) {
+  return compare_scene(
+      scene, files, ".pam",
+      [&](std::span<const std::optional<std::string>> references) {
+        return encode_pam(make_diff(references));
+      },
+      out);
+}
+
+std::string line_diff(std::string_view reference, std::string_view actual) {
+  const std::vector<std::string_view> a = split_lines(reference);
+  const std::vector<std::string_view> b = split_lines(actual);
+  // The longest common subsequence of lines, from the ends.
+  std::vector<std::vector<std::uint32_t>> common(a.size() + 1,
+                                                 std::vector<std::uint32_t>(b.size() + 1, 0));
+  for (std::size_t i = a.size(); i-- > 0;) {
+    for (std::size_t j = b.size(); j-- > 0;) {
+      common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1
+                                  : std::max(common[i + 1][j], common[i][j + 1]);
+    }
+  }
+  std::string out;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (i < a.size() && j < b.size() && a[i] == b[j]) {
+      out += fmt::format(" {}\n", a[i]);
+      ++i;
+      ++j;
+    } else if (j < b.size() && (i == a.size() || common[i][j + 1] > common[i + 1][j])) {
+      out += fmt::format("+{}\n", b[j]);
+      ++j;
+    } else {
+      out += fmt::format("-{}\n", a[i]);
+      ++i;
+    }
+  }
+  return out;
+}
+
+testing::AssertionResult matches_golden_text(std::string_view scene,
+                                             const std::filesystem::path& reference,
+                                             const std::string& actual,
+                                             const std::filesystem::path& out) {
+  const GoldenFile file{".txt", actual, reference};
+  return compare_scene(
+      scene, std::span(&file, 1), ".txt",
+      [&](std::span<const std::optional<std::string>> references) {
+        return line_diff(references[0].value_or(std::string()), actual);
+      },
+      out);
 }
 
 testing::AssertionResult matches_golden_image(std::string_view scene,

@@ -3,8 +3,8 @@
 //
 // On a mismatch every actual file of the scene goes to <build>/golden-out/<scene>.actual<suffix>
 // with a "<file>.reference" beside it naming the reference it would replace, the diff image to
-// <scene>.diff.pam (differing pixels magenta); `cmake --build <build> --target bless` then copies
-// each actual over its reference. A passing comparison removes the scene's old outputs.
+// <scene>.diff.pam (differing pixels magenta), or a text scene's line diff to <scene>.diff.txt;
+// `cmake --build <build> --target bless` then copies each actual over its reference. A passing comparison removes the scene's old outputs.
 //
 // Images are binary PAM files (TUPLTYPE RGB_ALPHA, MAXVAL 255). decode_pam refuses anything else
 // with a sentence naming the fault; the comparisons report through gtest's AssertionResult.
@@ -71,6 +71,17 @@ using DiffMaker =
                                                             const PamImage& actual,
                                                             const std::filesystem::path& out =
                                                                 golden_out_dir());
+
+// The text form for recorded calls: <scene>.actual.txt and <scene>.diff.txt on a mismatch.
+[[nodiscard]] testing::AssertionResult matches_golden_text(std::string_view scene,
+                                                           const std::filesystem::path& reference,
+                                                           const std::string& actual,
+                                                           const std::filesystem::path& out =
+                                                               golden_out_dir());
+
+// A line diff of two texts: common lines with " ", lines only in the reference with "-", lines
+// only in the actual with "+", in order.
+[[nodiscard]] std::string line_diff(std::string_view reference, std::string_view actual);
 
 // Runs the bless step over out (what the bless target does for golden_out_dir()); returns the
 // script's exit status.
