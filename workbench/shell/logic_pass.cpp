@@ -39,6 +39,7 @@ bool make_part_dirty(session::Session& session) {
 void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
   // 1. Count.
   ++logic_passes_;
+  if (pass.hidden) occluded = true;
 
   // 2. Clock.
   advance_app_clock(clock_, pass.input_time, pass.hidden, wall_clock());
@@ -75,8 +76,7 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
   // 10. Quit confirmed.
   if (file_ui.quit_confirmed && !closing_) {
     if (quit_log_) quit_log_->log(kQuitConfirmedLine);
-    closing_ = true;
-    pass.close = true;
+    close_window(pass);
   }
 
   // 11. File operation wake-up.

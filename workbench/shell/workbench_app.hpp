@@ -93,6 +93,7 @@ struct FocusRequest {
   std::uint32_t widget = 0;
   int tries_left = 0;
   std::optional<std::string> text;  // select the field's whole text when it equals this
+  friend bool operator==(const FocusRequest&, const FocusRequest&) = default;
 };
 
 enum class JobDetails : std::uint8_t { preview, last_remote_job, shown_result };
@@ -136,6 +137,12 @@ class WorkbenchApp : public desktop::WindowApp {
   [[nodiscard]] std::uint32_t close_requests() const { return close_requests_; }
   // Set once the quit is confirmed; later close requests go straight to the toolkit.
   [[nodiscard]] bool closing() const { return closing_; }
+  // Marks the window as closing and asks the toolkit to close it: after a confirmed quit or a
+  // published smoke report.
+  void close_window(desktop::WindowPass& pass) {
+    closing_ = true;
+    pass.close = true;
+  }
 
   [[nodiscard]] session::Session& session() { return *session_; }
   [[nodiscard]] const session::Session& session() const { return *session_; }
@@ -166,6 +173,7 @@ class WorkbenchApp : public desktop::WindowApp {
   std::function<std::chrono::steady_clock::time_point()> wall_clock = [] {
     return std::chrono::steady_clock::now();
   };
+  bool occluded = false;  // the window was hidden during some pass
 
  private:
   StartOptions start_;
