@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
+#include "workbench/collaboration/internal/headless_host.hpp"
 #include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
@@ -17,17 +18,7 @@
 namespace hv::collaboration {
 namespace {
 
-struct Host : desktop::WindowApp {
-  std::function<void()> draw;
-  void logic_pass(desktop::WindowPass&) override {}
-  void frame_pass(desktop::WindowPass&) override {
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw();
-    ImGui::End();
-  }
-};
+using Host = internal::HostApp;
 
 std::string characters(std::size_t n) {
   std::string s;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
+#include "workbench/collaboration/internal/headless_host.hpp"
 #include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
@@ -20,28 +21,8 @@
 namespace hv::collaboration {
 namespace {
 
-// Runs `draw` once per pass inside a plain host window; `between` runs before each pass with the
-// pass number, to script the pointer and keys.
-struct HostApp : desktop::WindowApp {
-  std::function<void()> draw;
-  void logic_pass(desktop::WindowPass&) override {}
-  void frame_pass(desktop::WindowPass&) override {
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw();
-    ImGui::End();
-  }
-};
-
-void run_frames(desktop::HeadlessWindow& window, HostApp& app, int frames,
-                const std::function<void(int)>& between = {}) {
-  for (int i = 0; i < frames; ++i) {
-    if (between) between(i);
-    window.advance_time(1.0 / 60);
-    window.run_pass(app);
-  }
-}
+using internal::HostApp;
+using internal::run_frames;
 
 const TableRow kRow = {"pin", "diameter", "8 mm", "8 mm", "8.2 mm"};
 
