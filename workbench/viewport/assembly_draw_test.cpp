@@ -172,7 +172,7 @@ TEST(AssemblyView, FailuresAndRecovery) {
   EXPECT_TRUE(fitted.has_value());
 }
 
-TEST(AssemblyLoader, CheckTurnsThePlacementIntoTheSummary) {
+TEST(AssemblySummary, CheckTurnsThePlacementIntoTheSummary) {
   const auto blocks = placed_blocks({{"B", {0, 0, 0}, {10 * kMm, 10 * kMm, 10 * kMm}}});
   project::Model model;
   model.root = "A";
@@ -189,7 +189,7 @@ TEST(AssemblyLoader, CheckTurnsThePlacementIntoTheSummary) {
   EXPECT_EQ(placement_path_text(*s, 1), "");
 }
 
-TEST(AssemblyLoader, CheckRefusals) {
+TEST(AssemblySummary, CheckRefusals) {
   const auto base = placed_blocks({{"B", {0, 0, 0}, {10 * kMm, 10 * kMm, 10 * kMm}},
                                    {"B", {20 * kMm, 0, 0}, {10 * kMm, 10 * kMm, 10 * kMm}}});
   project::Model model;
@@ -255,7 +255,7 @@ TEST(AssemblyLoader, CheckRefusals) {
   }
 }
 
-TEST(AssemblyLoader, PathOfAPartTwoLevelsDown) {
+TEST(AssemblySummary, PathOfAPartTwoLevelsDown) {
   AssemblySummary s;
   s.occurrences = {{std::nullopt, "A", {}, {}, std::nullopt},
                    {0, "Sub", {}, {}, "s1"},
