@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,21 @@ struct AssemblyViewState {
   std::optional<platform::TextureId> texture;  // "project assembly", once the first frame came
   std::shared_ptr<const AssemblySummary> summary;
   bool in_flight = false;
+};
+
+// The Project panel's assembly preview: the 3D toggle (off at start), the loaded view (its
+// loader's handle remembers the revision it was loaded for) and an optional notice. Dropping the
+// view releases its loader.
+struct AssemblyPreviewState {
+  bool three_d = false;
+  std::optional<AssemblyViewState> view;
+  std::optional<std::string> notice;
+
+  [[nodiscard]] std::optional<std::string_view> loaded_revision() const {
+    if (!view) return std::nullopt;
+    return view->loader.revision;
+  }
+  void drop_view() { view.reset(); }
 };
 
 // A new state for the loader: no selection, 1 × 1, yaw 28, pitch 22, pan 0, zoom 1.
