@@ -48,6 +48,28 @@ project::Revision revision_of(project::Model model) {
   return {id, std::move(record)};
 }
 
+// Root "R" of `outer` assemblies "S" of `inner` parts "P" each, in slots along x and z.
+std::pair<project::Model, project::Layout> two_levels(std::size_t outer, std::size_t inner,
+                                                      Shape part) {
+  project::Model model{"R",
+                       {{"P", std::move(part)},
+                        {"R", Shape::Assembly{std::vector<std::string>(outer, "S")}},
+                        {"S", Shape::Assembly{std::vector<std::string>(inner, "P")}}},
+                       {}};
+  project::Group r{"R", {}};
+  for (std::size_t i = 0; i < outer; ++i) {
+    r.slots.push_back({"s" + std::to_string(i), "S",
+                       Transform{0, {0, 0, static_cast<std::int64_t>(i) * 40'000'000}}});
+  }
+  project::Group sub{"S", {}};
+  for (std::size_t i = 0; i < inner; ++i) {
+    sub.slots.push_back({"p" + std::to_string(i), "P",
+                         Transform{0, {static_cast<std::int64_t>(i) * 40'000'000, 0, 0}}});
+  }
+  project::Layout layout{1, project::graph_fingerprint(model), Transform{0, {0, 0, 0}}, {r, sub}};
+  return {std::move(model), std::move(layout)};
+}
+
 class AssemblyLoader : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,6 +148,38 @@ TEST_F(AssemblyLoader, LoadRefusals) {
     }
   }
   EXPECT_GT(repaints_.load(), 0);
+}
+
+TEST_F(AssemblyLoader, TooManyOccurrences) {
+  const auto [model, layout] = two_levels(256, 255, Shape::Pin{10, 10});  // 1 + 256 + 256 * 255
+  std::ofstream(layout_path_) << project::layout_to_compact_text(layout);
+  EXPECT_EQ(load_failure(revision_of(model), layout_path_),
+            "cannot expand 65537 occurrences, limit is 65536");
+}
+
+TEST_F(AssemblyLoader, DroppingTheHandleWhileDrawingEndsTheThread) {
+  // 400 plates drawn at the largest size take a while; the thread stops before the next one.
+  const auto [model, layout] = two_levels(20, 20, Shape::Plate{30000, 30000, 6000, 12000});
+  std::ofstream(layout_path_) << project::layout_to_compact_text(layout);
+  auto started = start_assembly_loader(revision_of(model), layout_path_, context_);
+  ASSERT_TRUE(started.has_value());
+  std::optional<AssemblyLoaderHandle> handle(std::move(*started));
+  auto message = next(*handle);
+  ASSERT_TRUE(message.has_value());
+  ASSERT_TRUE(std::holds_alternative<loader::Loaded>(*message)) << "the plates load";
+  AssemblyViewKey key;
+  key.width = 1600;
+  key.height = 1050;
+  key.yaw_deg = 28;
+  key.pitch_deg = 22;
+  ASSERT_TRUE(handle->requests.send(key));
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // What the application does at exit: drop the views, switch the repaints off, wait.
+  handle.reset();
+  context_.repaint->switch_off();
+  const int repaints = repaints_.load();
+  EXPECT_TRUE(context_.live->wait_for_none(std::chrono::seconds(10)));
+  EXPECT_EQ(repaints_.load(), repaints);
 }
 
 TEST_F(AssemblyLoader, RelativePathStartsNothing) {
