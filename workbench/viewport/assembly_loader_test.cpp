@@ -182,6 +182,16 @@ TEST_F(AssemblyLoader, DroppingTheHandleWhileDrawingEndsTheThread) {
   EXPECT_EQ(repaints_.load(), repaints);
 }
 
+TEST_F(AssemblyLoader, DroppingTheHandleWhileLoadingEndsTheThread) {
+  const auto [model, layout] = two_levels(40, 40, Shape::Plate{30000, 30000, 6000, 12000});
+  std::ofstream(layout_path_) << project::layout_to_compact_text(layout);
+  {
+    auto handle = start_assembly_loader(revision_of(model), layout_path_, context_);
+    ASSERT_TRUE(handle.has_value());
+  }
+  EXPECT_TRUE(context_.live->wait_for_none(std::chrono::seconds(10)));
+}
+
 TEST_F(AssemblyLoader, RelativePathStartsNothing) {
   const auto handle = start_assembly_loader(revision_of(model_), "layout.json", context_);
   ASSERT_FALSE(handle.has_value());
