@@ -25,6 +25,7 @@
 #include "workbench/ui/palette.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/viewport/assembly_view.hpp"
+#include "workbench/viewport/internal/full_window.hpp"
 
 namespace {
 
@@ -103,14 +104,7 @@ class CheckApp final : public desktop::WindowApp {
 
   void frame_pass(desktop::WindowPass& /*pass*/) override {
     registry_.clear();
-    const ImGuiViewport* v = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(v->Pos);
-    ImGui::SetNextWindowSize(v->Size);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::Begin("##check", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove);
-    ImGui::PopStyleVar();
+    internal::begin_full_window("##check");
     if (view_) {
       ImDrawListPainter painter(*ImGui::GetWindowDrawList());
       AssemblyViewContext ctx{painter, registry_, 1.0f};
