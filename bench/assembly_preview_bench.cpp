@@ -1,7 +1,7 @@
 // One 1600 × 1050 assembly preview render of a layout of about a million placed triangles: a
-// 24 × 20 grid of drilled plates. The reference, timed in the same iterations, is the part
-// rasteriser drawing the same placed triangles, cut into meshes of at most 65,536 triangles, on
-// one thread at the same size.
+// 48 × 40 grid of drilled plates of 528 triangles each. The reference, timed in the same
+// iterations, is the part rasteriser drawing the same placed triangles, cut into meshes of at
+// most 65,536 triangles, on one thread at the same size.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,8 +34,8 @@ const Fixture& plates() {
     Fixture x;
     auto built = hv::compute::preview_mesh({1, {30000, 30000, 6000, 12000}});
     auto mesh = std::make_shared<const hv::compute::PreviewMesh>(std::move(*built));
-    constexpr int kColumns = 24;
-    constexpr int kRows = 20;
+    constexpr int kColumns = 48;
+    constexpr int kRows = 40;
     const std::int64_t step = 40'000'000;  // 40 mm
     hv::project::Bounds all{{0, 0, 0}, {kColumns * step, kRows * step, 6'000'000}};
     x.summary.occurrences.push_back({std::nullopt, "A", {}, all, std::nullopt});
