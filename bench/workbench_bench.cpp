@@ -51,9 +51,10 @@ void BM_Commands_AvailabilityAll46Busy(benchmark::State& state) {
   auto& s = app.session();
   s.remote.endpoint = hv::session::SimulatedRemote{};
   s.remote.connection = hv::session::Connected{};
-  s.pending_job = hv::session::PendingJob{{}, 1, 0, hv::session::JobRoute::remote};
-  s.content.sketch.entities = {hv::sketch::Entity{1, hv::sketch::Point{}}};
-  s.content.extrusion = hv::sketch::PartExtrusion{10000000};
+  s.pending_job = hv::session::PendingJob{
+      {}, hv::session::ComputeRoute::Simulated{}, 1, 0, hv::session::JobRoute::remote, std::nullopt};
+  s.part.content.sketch.entities = {hv::sketch::Entity{1, hv::sketch::Point{}}};
+  s.part.content.extrusion = hv::sketch::PartExtrusion{10000000};
   app.remote_window = hv::shell::RemoteWindow{hv::shell::RemoteWindowKind::remote_job_details};
   std::size_t refused = 0;
   for (auto _ : state) {

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "client/local_worker_client.hpp"
+#include "client/worker_route.hpp"
 #include "compute/plate_checks.hpp"
 
 namespace hv::client {
@@ -255,7 +255,7 @@ TEST_F(FilletTracker, RefusedRequests) {
 // The built worker serves no fillet jobs: over its real local route the request is refused before
 // anything is sent, and the refused job is not left pending.
 TEST(FilletTrackerLocalRoute, AFilletRequestIsUnsupported) {
-  auto started = start_local_worker_client(HV_WORKER, "local", std::chrono::seconds(30));
+  auto started = start_local_worker_route(HV_WORKER, "local", std::chrono::seconds(30));
   ASSERT_TRUE(started.has_value());
   ComputeWorker& route = **started;
   ASSERT_TRUE(route.start_probe().has_value());

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/local_worker_client.hpp"
+#include "client/worker_route.hpp"
 
 namespace hv::client {
 namespace {
@@ -124,7 +124,7 @@ TEST(LocalWorkerClient, SettingsTable) {
 }
 
 TEST(LocalWorkerClient, AnswersEveryCapabilityQueryFalseBeforeAProbe) {
-  auto client = start_local_worker_client("/bin/sh", "local", std::chrono::seconds(10));
+  auto client = start_local_worker_route("/bin/sh", "local", std::chrono::seconds(10));
   ASSERT_TRUE(client.has_value());
   expect_serves_nothing(**client);
   EXPECT_FALSE((*client)->running_for().has_value());

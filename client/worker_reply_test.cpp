@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/reply_reader.hpp"
 #include "compute/job_validation.hpp"
 #include "compute/plate_mesh.hpp"
 #include "platform/check.hpp"
@@ -91,10 +92,13 @@ TEST(ReplyRecords, DecodingAFinishedJob) {
                                compute::Outcome{prism(std::nextafter(4000.0, 5000.0))}};
        }),
        "failed: worker protocol error (InvalidOutput)", false},
-      {"a mesh with a vertex at -1", mesh_job, false,
+      {"a mesh with a vertex at -1, as the reader takes it in", mesh_job, false,
        replied([&](const compute::Job& j) {
-         return compute::Reply{j.stamp,
-                               compute::Outcome{compute::make_output<OperationKind::plate_mesh>(*mesh)}};
+         const compute::Reply sent{
+             j.stamp, compute::Outcome{compute::make_output<OperationKind::plate_mesh>(*mesh)}};
+         auto read = read_reply(compute::write_reply(sent));
+         HV_CHECK(read.has_value() && *read == sent, "the mesh reads as it was written");
+         return std::move(*read);
        }),
        "failed: worker protocol error (InvalidOutput)", false},
   };

@@ -1,4 +1,4 @@
-#include "client/local_worker_client.hpp"
+#include "client/worker_route.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "compute/job_validation.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
+#include "client/testing/route_testing.hpp"
 
 namespace hv::client {
 namespace {
@@ -23,40 +24,18 @@ namespace fs = std::filesystem;
 using compute::Failure;
 using compute::OperationKind;
 
-// Polls until the route has an event (at most 30 seconds).
-std::optional<WorkerEvent> wait_for_event(ComputeWorker& route) {
-  for (int i = 0; i < 30'000; ++i) {
-    if (auto event = route.poll()) return event;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return std::nullopt;
-}
-
-compute::Job job_for(const compute::Target& target, std::uint64_t revision,
-                     compute::Operation operation, std::string document = "part-7") {
-  auto job = compute::build_job(std::move(document), revision, "R-" + std::to_string(revision),
-                                target, std::move(operation));
-  HV_CHECK(job.has_value(), "the test job builds");
-  return std::move(*job);
-}
-
-compute::Operation extrude(double depth = 5) {
-  return compute::make_operation<OperationKind::extrude>(compute::Operation::Extrude{40, 20, depth});
-}
+using testing::extrude;
+using testing::FaultWorker;
+using testing::file_text;
+using testing::job_for;
+using testing::probed;
+using testing::wait_for_event;
 
 std::unique_ptr<ComputeWorker> started(const std::string& program,
                                        std::chrono::nanoseconds limit = std::chrono::seconds(30)) {
-  auto route = start_local_worker_client(program, "local", limit);
+  auto route = start_local_worker_route(program, "local", limit);
   HV_CHECK(route.has_value(), "the test route starts");
   return std::move(*route);
-}
-
-// Probes and gives the probed target.
-compute::Target probed(ComputeWorker& route) {
-  HV_CHECK(route.start_probe().has_value(), "the probe starts");
-  const auto event = wait_for_event(route);
-  HV_CHECK(event && std::holds_alternative<ProbeAnswer>(*event), "the probe answers");
-  return std::get<ProbeAnswer>(*event).target;
 }
 
 TEST(WorkerRoute, TheRealWorkerFromProbeToAcceptedPrism) {
@@ -75,8 +54,7 @@ TEST(WorkerRoute, TheRealWorkerFromProbeToAcceptedPrism) {
   const compute::Target target = std::get<ProbeAnswer>(*event).target;
   EXPECT_EQ(target.worker, "local");
   EXPECT_EQ(target.backend, compute::Backend::cpu);
-  EXPECT_TRUE(target.evaluator.starts_with("hv-0.1.0-x86_64-linux-gnu-")) << target.evaluator;
-  EXPECT_TRUE(target.evaluator.ends_with("-cpu")) << target.evaluator;
+  EXPECT_EQ(target.evaluator, "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu");
   EXPECT_FALSE(route->running_for().has_value());
   for (const bool served :
        {route->serves_revolve(), route->serves_profile_v2(), route->serves_profile_many(),
@@ -95,6 +73,12 @@ TEST(WorkerRoute, TheRealWorkerFromProbeToAcceptedPrism) {
           {{0.0f, 1.5f, -2.25f}, {0.1f, 1e-7f, 1000000.0f}},
           {{{1, 0, 0, 0.5f}, {0, 1, 0, -0.5f}, {0.25f, 0, 1, 0}}}}));
   EXPECT_EQ(route->submit(preview).error(), protocol_error(Failure::unsupported));
+  // The probe named no plate kernel.
+  EXPECT_EQ(route->submit(job_for(target, 2,
+                                  compute::make_operation<OperationKind::plate>(
+                                      compute::Plate{40, 20, 5, {}})))
+                .error(),
+            protocol_error(Failure::unsupported));
   compute::Target other = target;
   other.evaluator = "x";
   EXPECT_EQ(route->submit(job_for(other, 2, extrude())).error(), protocol_error(Failure::wrong_worker));
@@ -121,24 +105,6 @@ TEST(WorkerRoute, TheRealWorkerFromProbeToAcceptedPrism) {
   // The probe record stays for the next job.
   EXPECT_TRUE(route->serves_profile());
 }
-
-// A stand-in worker: a POSIX sh script in a folder of its own.
-struct FaultWorker {
-  fs::path folder;
-  std::string program;
-  explicit FaultWorker(const std::string& body) {
-    auto made = platform::make_temporary_folder(platform::temporary_root(), "hv-fault-worker-");
-    HV_CHECK(made.has_value(), "the fault worker's folder is made");
-    folder = *made;
-    program = (folder / "worker").string();
-    std::ofstream(program) << "#!/bin/sh\n" << body << "\n";
-    fs::permissions(program, fs::perms(0755));
-  }
-  ~FaultWorker() {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-};
 
 TEST(WorkerRoute, AProbeOfAMissingProgramFailsWithNotFound) {
   auto route = started("/nonexistent/halvermoss-worker");
@@ -175,30 +141,41 @@ TEST(WorkerRoute, TheDeadlineEndsARunAndLeavesNoChild) {
   EXPECT_FALSE(left);
 }
 
+TEST(WorkerRoute, AJobReplacedAtOnceIsNeverAnswered) {
+  auto route = started(HV_WORKER);
+  const compute::Target target = probed(*route);
+  ASSERT_TRUE(route->submit(job_for(target, 5, extrude(5))).has_value());
+  const compute::Job six = job_for(target, 6, extrude(6));
+  ASSERT_TRUE(route->submit(six).has_value());
+  const auto event = wait_for_event(*route);
+  ASSERT_TRUE(event.has_value());
+  ASSERT_TRUE(std::holds_alternative<JobReply>(*event));
+  const WorkerResult& result = std::get<JobReply>(*event).result;
+  EXPECT_EQ(result.submitted, six.stamp);
+  ASSERT_TRUE(std::holds_alternative<compute::Reply>(result.outcome));
+  EXPECT_EQ(std::get<compute::Reply>(result.outcome).stamp, six.stamp);
+  // 5's run, if it got that far, is never delivered.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(route->poll().has_value());
+}
+
 TEST(WorkerRoute, TheNewestRequestWins) {
   // Probes go to the real worker; each job run logs its revision, sleeps a second and answers
   // nothing.
   FaultWorker logging("");
-  const std::string log = (logging.folder / "revisions").string();
+  const fs::path log = logging.folder / "revisions";
   std::ofstream(logging.program, std::ios::trunc)
       << "#!/bin/sh\n"
-      << "if [ \"$2\" = capabilities ]; then exec '" << HV_WORKER << "' \"$@\"; fi\n"
-      << "revision=$(/usr/bin/sed -n 's/.*\"revision\":\\([0-9]*\\).*/\\1/p')\n"
-      << "echo \"$revision\" >> '" << log << "'\n"
+      << FaultWorker::probes_to(HV_WORKER) << FaultWorker::logs_revision(log)
       << "/usr/bin/sleep 1\n";
   auto route = started(logging.program);
   const compute::Target target = probed(*route);
-  const auto log_lines = [&] {
-    std::ifstream in(log);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return all;
-  };
   // 5 runs; 6 replaces it while it runs; 7 replaces 6 before the thread takes it.
   ASSERT_TRUE(route->submit(job_for(target, 5, extrude(5))).has_value());
-  for (int i = 0; i < 5000 && !log_lines().ends_with('\n'); ++i) {
+  for (int i = 0; i < 5000 && !file_text(log).ends_with('\n'); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_EQ(log_lines(), "5\n");
+  ASSERT_EQ(file_text(log), "5\n");
   EXPECT_EQ(route->submit(job_for(target, 5, extrude(6))).error(), protocol_error(Failure::stale));
   ASSERT_TRUE(route->submit(job_for(target, 6, extrude(6))).has_value());
   EXPECT_EQ(route->start_probe().error(), WorkerError{WorkerErrorKind::busy});
@@ -212,8 +189,42 @@ TEST(WorkerRoute, TheNewestRequestWins) {
   EXPECT_EQ(std::get<JobReply>(*event).result.submitted, seven.stamp);
   EXPECT_EQ(std::get<WorkerError>(std::get<JobReply>(*event).result.outcome),
             WorkerError{WorkerErrorKind::invalid_message});
-  EXPECT_EQ(log_lines(), "5\n7\n");
+  EXPECT_EQ(file_text(log), "5\n7\n");
   EXPECT_FALSE(route->poll().has_value());
+}
+
+// On the local route a run's own error leaves the probe record; the worker's word that it is the
+// wrong worker clears it, so the next job needs a new probe.
+TEST(WorkerRoute, OnlyAWrongWorkerAnswerClearsTheLocalProbeRecord) {
+  FaultWorker worker(FaultWorker::probes_to(HV_WORKER) +
+                     "job=$(/usr/bin/cat)\n"
+                     "case \"$job\" in *'\"revision\":1,'*|*'\"revision\":1}'*) exit 3;; esac\n"
+                     "printf '%s' \"$job\" | '" HV_WORKER "' other run\n");
+  auto route = started(worker.program);
+  const compute::Target target = probed(*route);
+
+  ASSERT_TRUE(route->submit(job_for(target, 1, extrude())).has_value());
+  auto event = wait_for_event(*route);
+  ASSERT_TRUE(event && std::holds_alternative<JobReply>(*event));
+  WorkerError exited{WorkerErrorKind::exited};
+  exited.exit_status = 3;
+  EXPECT_EQ(std::get<WorkerError>(std::get<JobReply>(*event).result.outcome), exited);
+  EXPECT_TRUE(route->serves_profile());
+  EXPECT_EQ(route->curve_prism_status(), 255);
+
+  const compute::Job two = job_for(target, 2, extrude());
+  ASSERT_TRUE(route->submit(two).has_value());
+  event = wait_for_event(*route);
+  ASSERT_TRUE(event && std::holds_alternative<JobReply>(*event));
+  const auto& outcome = std::get<JobReply>(*event).result.outcome;
+  ASSERT_TRUE(std::holds_alternative<compute::Reply>(outcome));
+  EXPECT_EQ(std::get<compute::Reply>(outcome).stamp, two.stamp);
+  EXPECT_EQ(std::get<compute::Reply>(outcome).outcome,
+            compute::Outcome{Failure::wrong_worker});
+  EXPECT_FALSE(route->serves_profile());
+  EXPECT_EQ(route->curve_prism_status(), 0);
+  EXPECT_EQ(route->submit(job_for(target, 3, extrude())).error(),
+            WorkerError{WorkerErrorKind::not_probed});
 }
 
 TEST(WorkerRoute, RetireDropsOnlyTheJobInFlight) {

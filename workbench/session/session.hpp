@@ -1,63 +1,188 @@
 // The part session: the open part, its jobs, the local and remote compute routes, the account
-// link and the event log.
+// link, the notice that asks the user to act and the event log.
 //
 // Session::start opens a new empty part (revision 0), logs "New part <id> at revision 0.",
-// starts the account thread and the first probe of the local worker. Error: "the account
-// thread starts", which ends the program.
+// starts the account thread, probes the local worker and asks the account thread for the remote
+// compute setting. Error: "the account thread starts", which ends the program.
+//
+// Nothing else fails: every refusal or failure of a rebuild, a probe or a reply is one event-log
+// entry and, where the user has to act, the notice; the part and the last good model are kept.
+// Every operation runs on the UI thread and returns at once; answers arrive only through
+// `update`, which drains the routes and the account thread without waiting. Replies are matched
+// by stamp, never by arrival order.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "workbench/session/account_thread.hpp"
 #include "client/compute_worker.hpp"
 #include "compute/job.hpp"
+#include "compute/job_slot.hpp"
+#include "compute/profile.hpp"
+#include "workbench/session/account_thread.hpp"
 #include "workbench/session/id_source.hpp"
+#include "workbench/session/part_operation.hpp"
 #include "workbench/session/remote_target.hpp"
+#include "workbench/session/route_texts.hpp"
 #include "workbench/sketch/content.hpp"
+#include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/event_log.hpp"
 
 namespace hv::session {
 
 inline constexpr std::string_view kAccountThreadFailure = "the account thread starts";
 
-struct ProbeNotProbed {};
-struct ProbeProbing {};
+struct ProbeNotProbed {
+  friend bool operator==(const ProbeNotProbed&, const ProbeNotProbed&) = default;
+};
+struct ProbeProbing {
+  friend bool operator==(const ProbeProbing&, const ProbeProbing&) = default;
+};
 struct ProbeReady {
   compute::Target target;
+  friend bool operator==(const ProbeReady&, const ProbeReady&) = default;
 };
 struct ProbeUnavailable {
   client::WorkerError error;
+  friend bool operator==(const ProbeUnavailable&, const ProbeUnavailable&) = default;
 };
 using ProbeState = std::variant<ProbeNotProbed, ProbeProbing, ProbeReady, ProbeUnavailable>;
 
-enum class JobRoute : std::uint8_t { local, remote };
+// "not probed", "probing", the target's label, "unavailable (<short local text>)".
+[[nodiscard]] std::string probe_state_text(const ProbeState& state);
 
+// Which route a job runs on and an event comes from (0 local, 1 remote).
+enum class JobRoute : std::uint8_t { local = 0, remote = 1 };
+
+// The job in flight.
 struct PendingJob {
   compute::Job job;
-  std::uint64_t part_revision = 0;
+  ComputeRoute compute_route;
+  std::uint64_t part_revision = 0;  // the part revision the job was built from
   std::uint64_t queued_at_ms = 0;
+  JobRoute route = JobRoute::local;
+  std::optional<client::ComputeAccess> access;  // allow_remote for a remote job
+};
+
+// The buttons of a notice, in their byte order.
+enum class AttentionAction : std::uint8_t {
+  Rebuild = 0,
+  ReProbe = 1,
+  Connect = 2,
+  Dismiss = 3,
+  ChangeSetting = 4,
+};
+
+// The notice that asks the user to act.
+struct Attention {
+  std::string document;  // the document ID it belongs to
+  std::string summary;   // one line
+  std::string detail;
+  std::vector<AttentionAction> actions;  // in button order
+  std::uint64_t revision = 0;            // the part revision it belongs to
+  friend bool operator==(const Attention&, const Attention&) = default;
+};
+
+// "Revision <r> not sent: this worker cannot extrude general profiles" for a worker without the
+// profile operation; `worker` names it at the start of a clause ("The local worker").
+[[nodiscard]] Attention profile_refusal_notice(std::string document, std::uint64_t revision,
+                                               std::string_view worker);
+
+// The worker's extrusion of a profile and its area, shared read-only with the viewport.
+struct ProfileResult {
+  std::shared_ptr<const compute::Extrusion> extrusion;
+  double area_mm2 = 0;
+};
+
+// The last accepted result: what the viewport draws and the result panel reads.
+struct DisplayedResult {
+  compute::Stamp stamp;
+  ComputeRoute compute_route;
+  std::uint64_t part_revision = 0;
+  std::array<double, 3> size_mm{};  // extents along x, y and z
+  double volume_mm3 = 0;
+  std::optional<ProfileResult> profile_result;  // none for an analytic prism
+  std::uint64_t accepted_at_ms = 0;
   JobRoute route = JobRoute::local;
 };
 
-// The phase of a remote rebuild request that waits for the account's choice.
-enum class RemoteRequestPhase : std::uint8_t { reading_setting, asking_user, storing_choice };
+// The extents of vertices along each axis in millimetres, the differences taken exactly in 128
+// bits; 0, 0, 0 for fewer than two vertices.
+[[nodiscard]] std::array<double, 3> vertex_extents_mm(const std::vector<compute::Point3>& vertices);
+
+// Where the remote job's reply stands.
+enum class RemoteDelivery : std::uint8_t {
+  not_answered = 0,
+  answered = 1,
+  account_refused = 2,   // refused by the account check before ssh started
+  ssh_not_started = 3,   // the ssh program could not be started
+  effect_not_known = 4,  // a transport error: the job may or may not have run
+};
 
 struct StampRow {
   std::string label;
   std::string value;
 };
 
-// The rows of a remote job as the job details window shows them.
+// The rows of a remote job as the job details window shows them, with the job's stamp and
+// where its reply stands.
 struct RemoteJobRecord {
   std::vector<StampRow> stamp_rows;
   std::uint64_t part_revision = 0;
+  compute::Stamp stamp;
+  RemoteDelivery delivery = RemoteDelivery::not_answered;
 };
+
+// The phase of a remote rebuild request that waits for the account's choice.
+enum class RemoteRequestPhase : std::uint8_t { reading_setting, asking_user, storing_choice };
+
+// The account's remote compute choice as the session last read it.
+struct SettingReading {
+  friend bool operator==(const SettingReading&, const SettingReading&) = default;
+};
+struct SettingKnown {
+  client::ComputeAccess access = client::ComputeAccess::undecided;
+  friend bool operator==(const SettingKnown&, const SettingKnown&) = default;
+};
+struct SettingUnreadable {
+  std::string error;
+  friend bool operator==(const SettingUnreadable&, const SettingUnreadable&) = default;
+};
+using RemoteComputeSetting = std::variant<SettingReading, SettingKnown, SettingUnreadable>;
+
+// What the session looked like when it asked the account thread; compared later to see whether
+// anything changed meanwhile.
+struct ContextSnapshot {
+  bool remote_configured = false;
+  std::uint64_t remote_generation = 0;
+  std::string document;
+  std::optional<compute::Stamp> displayed_stamp;
+  std::uint64_t revision = 0;
+  std::uint64_t supersede_generation = 0;
+  std::uint64_t job_counter = 0;
+  friend bool operator==(const ContextSnapshot&, const ContextSnapshot&) = default;
+};
+
+// Why the session asked the account thread.
+namespace purposes {
+struct RefreshSetting {};  // the read at the session's start
+// A remote job refused by the account check: explained when the fresh read answers.
+struct ExplainBlocked {
+  ContextSnapshot snapshot;
+  compute::Stamp refused;
+  std::uint64_t part_revision = 0;
+  client::AccountErrorKind kind = client::AccountErrorKind::permission_denied;
+};
+}  // namespace purposes
+using AccountRequestPurpose = std::variant<purposes::RefreshSetting, purposes::ExplainBlocked>;
 
 class Session {
  public:
@@ -65,20 +190,53 @@ class Session {
       IdSource ids, std::unique_ptr<client::ComputeWorker> local, RemoteTarget remote,
       client::AccountStore account);
 
-  // Stores the application time as the session's now.
-  void update(std::uint64_t now_ms) { now_ms_ = now_ms; }
+  // The tick: the clock (never back), the local route's events, then the account replies.
+  void update(std::uint64_t now_ms);
   [[nodiscard]] std::uint64_t now_ms() const { return now_ms_; }
 
-  // The commands' operations. The rebuild, cancel and disconnect paths come with the session's
-  // own work; until then they do nothing.
-  void rebuild_local() {}
-  void cancel_remote_rebuild() {}
-  // Remote false: probes the local worker (Probing, or Unavailable with the route's error).
+  // The part lifecycle.
+  void new_part();
+  void open_part(std::string document_id, std::uint64_t revision, sketch::Content content);
+  void part_saved_as_copy(std::string document_id);
+  // None: nothing was edited.
+  void note_part_edited(const std::optional<sketch::AcceptedEdit>& edit);
+  bool note_undo();
+  bool note_redo();
+  // Applies the edit and notes it; the refusal leaves everything as it was.
+  sketch::PartEditResult apply_part_edit(const sketch::PartEdit& edit);
+  sketch::PartEditResult apply_part_edit(sketch::PartSketch sketch);
+  void on_part_changed(const std::string& reason);
+  void supersede_local(const std::string& reason);
+  // The stamp of the retired job, or none when nothing was pending.
+  std::optional<compute::Stamp> retire_pending_job(const std::string& reason);
+
+  // The stamp of the job handed to the local worker, or the refusal (a notice's summary).
+  std::expected<compute::Stamp, std::string> rebuild_local();
+  // Remote false: probes the local worker. The remote Connect comes with the remote target.
   void probe_local(bool remote);
+  void run_attention_action(AttentionAction action);
+  [[nodiscard]] bool has_work_in_flight() const;
+  [[nodiscard]] ContextSnapshot context_snapshot() const;
+  [[nodiscard]] bool context_unchanged(const ContextSnapshot& snapshot) const;
+
+  // What comes back from a route.
+  void handle_worker_event(JobRoute route, client::WorkerEvent event);
+  void handle_job_reply(JobRoute route, client::WorkerResult result);
+  void accept_job_result(JobRoute route, const compute::Stamp& submitted, PendingJob pending,
+                         compute::Output output);
+
+  // 0 not computable; 1 the shown result is current; 2 a job is pending; 3 none is.
+  [[nodiscard]] std::uint8_t result_status() const;
+  [[nodiscard]] std::optional<std::chrono::nanoseconds> pending_job_running_for() const;
+  [[nodiscard]] std::optional<std::chrono::nanoseconds> probe_running_for() const;
+
+  // The rebuild, cancel and disconnect paths of the remote worker come with its route.
+  void cancel_remote_rebuild() {}
   bool disconnect_remote() { return false; }
 
-  [[nodiscard]] bool has_sketch() const { return !content.sketch.entities.empty(); }
-  [[nodiscard]] bool has_extrusion() const { return content.extrusion.has_value(); }
+  [[nodiscard]] bool has_sketch() const { return !part.content.sketch.entities.empty(); }
+  [[nodiscard]] bool has_extrusion() const { return part.content.extrusion.has_value(); }
+  [[nodiscard]] bool computable() const { return is_computable(part.content); }
   [[nodiscard]] bool remote_job_runs() const {
     return pending_job && pending_job->route == JobRoute::remote;
   }
@@ -93,27 +251,41 @@ class Session {
   [[nodiscard]] const std::optional<RemoteJobRecord>& last_remote_job_rows() const {
     return last_remote_job;
   }
-  // "Draft, not computed (<n>): <first problem>. Nothing is sent until an edit makes it
-  // valid." while the part's sketch has profile problems, else none.
-  [[nodiscard]] std::optional<std::string> draft_status_text() const;
+  // The draft sentence of the part (part_operation.hpp), or none.
+  [[nodiscard]] std::optional<std::string> draft_status_text() const {
+    return session::draft_status_text(part.content);
+  }
 
   [[nodiscard]] client::ComputeWorker& local_route() { return *local_; }
+  [[nodiscard]] const client::ComputeWorker& local_route() const { return *local_; }
+  [[nodiscard]] IdSource& ids() { return ids_; }
   [[nodiscard]] const IdSource& ids() const { return ids_; }
   [[nodiscard]] const AccountThread& account_thread() const { return account_; }
+  [[nodiscard]] const compute::JobSlot& job_slot() const { return slot_; }
+  [[nodiscard]] std::uint64_t job_counter() const { return job_counter_; }
+  [[nodiscard]] std::uint64_t supersede_generation() const { return supersede_generation_; }
+  [[nodiscard]] const std::map<std::uint64_t, AccountRequestPurpose>& account_requests() const {
+    return account_requests_;
+  }
 
-  // The part document.
-  std::string document_id;
-  std::uint64_t revision = 0;
-  sketch::Content content;
-  std::vector<std::string> undo_history;  // labels of the part-level steps
-  std::vector<std::string> redo_history;
-  std::vector<std::string> profile_problems;  // the part sketch's, first first
+  // The part document: ID, revision, content, history, edit note and entity number floor.
+  sketch::PartDocument part;
 
   ui::EventLog event_log;
   ProbeState probe_state;
   std::optional<PendingJob> pending_job;
+  std::optional<DisplayedResult> displayed;
+  std::optional<Attention> notice;
+  RemoteComputeSetting remote_setting;
+
   RemoteTarget remote;
+  std::uint64_t remote_generation = 0;
   std::optional<RemoteJobRecord> last_remote_job;
+  std::optional<RemoteJobRecord> shown_remote_job;
+  std::optional<std::string> kept_supersede_reason;
+  std::optional<Attention> explanation_copy;
+  std::optional<std::string> status_notice;
+  std::uint64_t status_notice_seq = 0;
 
   // Set by the remote rebuild path.
   bool question_open = false;
@@ -121,11 +293,29 @@ class Session {
 
  private:
   Session(IdSource ids, std::unique_ptr<client::ComputeWorker> local, RemoteTarget remote,
-          AccountThread account);
+          AccountThread account, std::string document);
+
+  void log(ui::EventKind kind, std::optional<std::string> detail, std::string message);
+  void reset_document(std::string document_id);
+  void rebuild_dropping_result();
+  bool step_history(bool undo);
+  std::string rebuild_refusal_text(std::uint64_t revision, const client::WorkerError& error);
+  [[nodiscard]] const RemoteEndpoint& error_target(JobRoute route) const;
+  void handle_accepted(JobRoute route, const client::WorkerResult& result,
+                       std::optional<PendingJob> taken, const std::string& route_label,
+                       compute::Output output);
+  void handle_failed(JobRoute route, const client::WorkerResult& result,
+                     std::optional<PendingJob> taken, const std::string& route_label,
+                     const std::string& note, bool worker_changed,
+                     const client::WorkerError& error);
 
   IdSource ids_;
   std::unique_ptr<client::ComputeWorker> local_;
   AccountThread account_;
+  compute::JobSlot slot_;
+  std::map<std::uint64_t, AccountRequestPurpose> account_requests_;
+  std::uint64_t job_counter_ = 0;
+  std::uint64_t supersede_generation_ = 0;
   std::uint64_t now_ms_ = 0;
 };
 

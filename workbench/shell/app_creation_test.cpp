@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "workbench/session/account_thread.hpp"
-#include "client/local_worker_client.hpp"
+#include "client/worker_route.hpp"
 #include "client/unavailable_route.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
@@ -147,8 +147,8 @@ TEST(AppCreation, NewPartViewAndCollaboration) {
       EXPECT_FALSE(app.collab().busy());
     }
     const auto& s = app.session();
-    EXPECT_EQ(s.document_id, "D-1-1-001");
-    EXPECT_EQ(s.revision, 0u);
+    EXPECT_EQ(s.part.id, "D-1-1-001");
+    EXPECT_EQ(s.part.revision, 0u);
     ASSERT_EQ(s.event_log.entries().size(), 1u);
     EXPECT_EQ(s.event_log.entries().front().message, "New part D-1-1-001 at revision 0.");
     const auto& v = app.view;

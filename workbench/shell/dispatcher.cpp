@@ -212,13 +212,13 @@ Reason reason_for(const State& st, CommandId id) {
     case cmd::cancel:
       return by_column(st, say("No command is open."), kAvailable, kAvailable);
     case cmd::undo:
-      return by_column(st, s.undo_history.empty() ? say("Nothing to undo.") : kAvailable,
+      return by_column(st, s.part.undo.empty() ? say("Nothing to undo.") : kAvailable,
                        st.editor && st.editor->undo.empty()
                            ? say("No sketch changes to undo.")
                            : kAvailable,
                        finish);
     case cmd::redo:
-      return by_column(st, s.redo_history.empty() ? say("Nothing to redo.") : kAvailable,
+      return by_column(st, s.part.redo.empty() ? say("Nothing to redo.") : kAvailable,
                        st.editor && st.editor->redo.empty()
                            ? say("No sketch changes to redo.")
                            : kAvailable,

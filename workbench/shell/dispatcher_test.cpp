@@ -37,14 +37,17 @@ using Setup = std::function<void(Fixture&)>;
 sketch::Entity a_point() { return sketch::Entity{1, sketch::Point{}}; }
 
 // Building blocks of the rows' states.
-void with_sketch(Fixture& f) { f.s.content.sketch.entities = {a_point()}; }
+void with_sketch(Fixture& f) { f.s.part.content.sketch.entities = {a_point()}; }
 void extruded(Fixture& f) {
   with_sketch(f);
-  f.s.content.extrusion = sketch::PartExtrusion{10000000};
+  f.s.part.content.extrusion = sketch::PartExtrusion{10000000};
 }
 void draft(Fixture& f) {
   extruded(f);
-  f.s.profile_problems = {"The outline is not closed"};
+  // A relation on an open sketch makes it a draft.
+  f.s.part.content.sketch.relations = {
+      sketch::SketchRelation{2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}}};
+  f.s.part.content.sketch.last_id = 2;
 }
 void sketching(Fixture& f) { f.app.open_command = sketch::SketchEditor{}; }
 void sketching_with_entity(Fixture& f) {
@@ -62,8 +65,8 @@ void connected(Fixture& f) { f.s.remote.connection = session::Connected{}; }
 void failed_connection(Fixture& f) {
   f.s.remote.connection = session::ConnectionFailed{"connection reset"};
 }
-void remote_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, 0, 0, session::JobRoute::remote}; }
-void local_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, 0, 0, session::JobRoute::local}; }
+void remote_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, {}, 0, 0, session::JobRoute::remote, std::nullopt}; }
+void local_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, {}, 0, 0, session::JobRoute::local, std::nullopt}; }
 void waiting_request(Fixture& f) {
   f.s.waiting_request_phase = session::RemoteRequestPhase::reading_setting;
 }
@@ -89,7 +92,8 @@ constexpr const char* kNothingToRebuild = "Nothing to rebuild: there is no Boss-
 constexpr const char* kFileOp = "A file operation is in progress.";
 constexpr const char* kFrontOnly = "Only the Front Plane can be sketched on in this prototype.";
 constexpr const char* kDraft =
-    "Draft, not computed (1): The outline is not closed. Nothing is sent until an edit makes it "
+    "Draft, not computed (the sketch is not a closed profile yet): Nothing is closed yet: close a "
+    "chain of lines, or draw a rectangle or a circle. Nothing is sent until an edit makes it "
     "valid.";
 constexpr const char* kStep5 =
     "The reference demo's step 5 uses the labelled simulated remote: start with --simulated-remote "
@@ -119,7 +123,7 @@ TEST(CommandAvailability, StateTable) {
     editor.undo.push_back({});
     f.app.open_command = editor;
   };
-  const auto part_undo = [](Fixture& f) { f.s.undo_history = {"Set the depth"}; };
+  const auto part_undo = [](Fixture& f) { f.s.part.undo = {sketch::HistoryStep{{}, "Set the depth"}}; };
   const auto demo_running = [](Fixture& f) {
     simulated_remote(f);
     f.app.demo = smoke::start_reference_demo(0);

@@ -28,10 +28,13 @@ void new_part_command(WorkbenchApp& app);
 void open_view_orientation_menu(WorkbenchApp& app, desktop::WindowPass& pass,
                                 std::optional<ScreenPoint> at);
 
-// The part file flow. It comes with the file flow's work; until then these do nothing.
+// The part file flow. It comes with the file flow's work; until then these do nothing, but for
+// Quit, which is confirmed at once.
 void open_path_window(WorkbenchApp& app, PathWindowMode mode);
 void save_command(WorkbenchApp& app);
 void run_file_action(WorkbenchApp& app, FileAction action);
+// When the part-replacement count moved since the commands last saw it: drops the open command
+// without applying it, clears the selection and turns the view to Isometric with a fit.
 void close_command_on_new_part(WorkbenchApp& app);
 
 // Rebuild on remote worker. It comes with the remote windows' work; until then it does nothing.

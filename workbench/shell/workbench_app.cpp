@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "client/local_worker_client.hpp"
+#include "client/worker_route.hpp"
 #include "client/unavailable_route.hpp"
 #include "platform/check.hpp"
 #include "workbench/shell/commands.hpp"
@@ -30,7 +30,7 @@ class ProgramServices final : public AppServices {
   std::expected<std::unique_ptr<client::ComputeWorker>, client::WorkerError> start_local_worker(
       const std::string& program, std::string_view worker_id,
       std::chrono::nanoseconds time_limit) override {
-    return client::start_local_worker_client(program, worker_id, time_limit);
+    return client::start_local_worker_route(program, worker_id, time_limit);
   }
   session::RemoteTarget build_remote_target(session::RemoteEndpoint endpoint,
                                             client::AccountStore account) override {
@@ -136,8 +136,6 @@ OpenCommand WorkbenchApp::open_command_kind() const {
   if (std::holds_alternative<FeatureEditor>(open_command)) return OpenCommand::depth_entry;
   return OpenCommand::none;
 }
-
-void WorkbenchApp::logic_pass(desktop::WindowPass& /*pass*/) { ++logic_passes_; }
 
 void WorkbenchApp::exit_hook() {
   if (quit_log_) quit_log_->log_now(session::kWindowExitingLine);

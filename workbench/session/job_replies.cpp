@@ -1,0 +1,357 @@
+// The session's handling of what comes back from a compute route: probe events, job replies and
+// accepted results.
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "client/worker_reply.hpp"
+#include "platform/check.hpp"
+#include "workbench/session/failure_texts.hpp"
+#include "workbench/session/session.hpp"
+#include "workbench/ui/units.hpp"
+
+namespace hv::session {
+namespace {
+
+using client::WorkerError;
+using client::WorkerErrorKind;
+using compute::OperationKind;
+using ui::EventKind;
+
+const RemoteEndpoint kLocalWorker = NoRemote{};
+
+// How the note and the refusal name an output kind.
+std::string_view output_description(OperationKind kind) {
+  switch (kind) {
+    case OperationKind::profile: return "an extruded profile";
+    case OperationKind::profile_v2: return "an extruded version 2 (slot) profile";
+    case OperationKind::sketch: return "a solved sketch";
+    case OperationKind::plate: return "a plate solid";
+    case OperationKind::fillet: return "a rounded plate solid";
+    case OperationKind::plate_mesh: return "a plate mesh";
+    case OperationKind::preview: return "preview points";
+    case OperationKind::extrude: return "an analytic prism";
+    case OperationKind::pocket:
+    case OperationKind::stock:
+    case OperationKind::profile_many:
+    case OperationKind::curve_prism:
+    case OperationKind::profile_round:
+    case OperationKind::revolve: return "an output kind unknown to this editor";
+  }
+  return "an output kind unknown to this editor";
+}
+
+std::string identity_line(const compute::Stamp& stamp, std::uint64_t part_revision) {
+  return fmt::format("{} · document {} · revision {} · job revision {} · digest {}", stamp.request,
+                     stamp.document, part_revision, stamp.revision,
+                     short_digest(stamp.input_sha256));
+}
+
+// Table of the remote failure notice: whether the job reached the worker, and what to do next.
+std::string_view reach_sentence(WorkerErrorKind kind) {
+  switch (kind) {
+    case WorkerErrorKind::invalid_settings:
+    case WorkerErrorKind::busy:
+    case WorkerErrorKind::not_probed:
+    case WorkerErrorKind::io:
+    case WorkerErrorKind::exited:
+    case WorkerErrorKind::supervisor_gone:
+      return " It is not known whether the job reached the worker.";
+    case WorkerErrorKind::frame_too_large:
+    case WorkerErrorKind::invalid_message:
+    case WorkerErrorKind::mismatch:
+      return " An invalid reply came back; the job may have reached the worker.";
+    default: return "";
+  }
+}
+
+std::string_view next_step_sentence(WorkerErrorKind kind) {
+  if (kind == WorkerErrorKind::protocol) return "Connect again before another remote rebuild, or Cancel.";
+  return "Connect again to check the worker before another remote rebuild, or Cancel.";
+}
+
+}  // namespace
+
+std::array<double, 3> vertex_extents_mm(const std::vector<compute::Point3>& vertices) {
+  std::array<double, 3> size{};
+  if (vertices.size() < 2) return size;
+  std::array<std::int64_t, 3> lo{vertices[0].x, vertices[0].y, vertices[0].z};
+  std::array<std::int64_t, 3> hi = lo;
+  for (const compute::Point3& v : vertices) {
+    const std::array<std::int64_t, 3> p{v.x, v.y, v.z};
+    for (std::size_t a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], p[a]);
+      hi[a] = std::max(hi[a], p[a]);
+    }
+  }
+  for (std::size_t a = 0; a < 3; ++a) {
+    const compute::Int128 span = compute::Int128{hi[a]} - compute::Int128{lo[a]};
+    size[a] = static_cast<double>(span) / 1'000'000.0;
+  }
+  return size;
+}
+
+void Session::handle_worker_event(JobRoute route, client::WorkerEvent event) {
+  if (auto* reply = std::get_if<client::JobReply>(&event)) {
+    handle_job_reply(route, std::move(reply->result));
+    return;
+  }
+  if (route == JobRoute::remote) {
+    // Connect's probe answers belong to the remote connection; without a Connect waiting they
+    // are only noted, and without a remote target dropped.
+    if (!remote.configured()) return;
+    if (!std::holds_alternative<Connecting>(remote.connection)) {
+      log(EventKind::ignored, std::nullopt,
+          "Ignored a remote probe answer: no Connect was waiting for it.");
+    }
+    return;
+  }
+  if (auto* failed = std::get_if<client::ProbeFailed>(&event)) {
+    log(EventKind::disconnected, std::nullopt,
+        fmt::format("Local worker probe failed: {}", compute_error_long_text(kLocalWorker, failed->error)));
+    probe_state = ProbeUnavailable{failed->error};
+    return;
+  }
+  compute::Target target = std::get<client::ProbeAnswer>(event).target;
+  log(EventKind::info, std::nullopt, fmt::format("Local worker ready: {}.", target_label(target)));
+  probe_state = ProbeReady{std::move(target)};
+  if (!notice) return;
+  bool asks_reprobe = false;
+  for (const AttentionAction action : notice->actions) {
+    asks_reprobe = asks_reprobe || action == AttentionAction::ReProbe;
+  }
+  if (!asks_reprobe) return;
+  const bool current = displayed && displayed->stamp.document == part.id &&
+                       displayed->part_revision == part.revision;
+  if (!computable() || current) {
+    notice.reset();
+    return;
+  }
+  notice = Attention{
+      part.id,
+      fmt::format("Local worker ready: revision {} has no result", part.revision),
+      fmt::format("The local worker answered the probe. Rebuild to compute revision {}; nothing is "
+                  "sent until you do.",
+                  part.revision),
+      {AttentionAction::Rebuild},
+      part.revision};
+}
+
+const RemoteEndpoint& Session::error_target(JobRoute route) const {
+  if (route == JobRoute::remote && remote.configured()) return remote.endpoint;
+  return kLocalWorker;
+}
+
+void Session::handle_job_reply(JobRoute route, client::WorkerResult result) {
+  // 1. What the reply carried, and whether it says the worker changed.
+  std::string note;
+  bool worker_changed = false;
+  if (const auto* error = std::get_if<WorkerError>(&result.outcome)) {
+    note = fmt::format(" ({})", compute_error_short_text(error_target(route), *error));
+    worker_changed = true;
+  } else {
+    const compute::Reply& reply = std::get<compute::Reply>(result.outcome);
+    if (const auto* failure = std::get_if<compute::Failure>(&reply.outcome)) {
+      note = fmt::format(" (worker error {})", compute::display_name(*failure));
+      worker_changed = *failure == compute::Failure::wrong_worker;
+    } else {
+      const compute::Output& output = std::get<compute::Output>(reply.outcome);
+      if (const auto* prism = std::get_if<compute::Output::Prism>(&output)) {
+        note = fmt::format(" ({})", ui::volume_mm3_text(prism->volume_mm3));
+      } else {
+        note = fmt::format(" ({})", output_description(output.kind()));
+      }
+    }
+  }
+
+  // 2. Does it answer the job in flight on this route?
+  const bool matched = pending_job && pending_job->job.stamp == result.submitted &&
+                       pending_job->route == route;
+
+  // 3. Where the remote job's reply stands.
+  if (route == JobRoute::remote && last_remote_job && last_remote_job->stamp == result.submitted) {
+    if (const auto* error = std::get_if<WorkerError>(&result.outcome)) {
+      last_remote_job->delivery =
+          error->kind == WorkerErrorKind::account_blocked ? RemoteDelivery::account_refused
+          : error->kind == WorkerErrorKind::not_found || error->kind == WorkerErrorKind::launch
+              ? RemoteDelivery::ssh_not_started
+              : RemoteDelivery::effect_not_known;
+    } else {
+      last_remote_job->delivery = RemoteDelivery::answered;
+    }
+  }
+
+  // 4, 5. The slot's verdict; a matching reply ends the pending job whatever it says.
+  client::DecodedReply decoded = client::decode_worker_reply(result, slot_);
+  std::optional<PendingJob> taken;
+  if (matched) taken = std::exchange(pending_job, std::nullopt);
+
+  // 6. The route the texts name.
+  ComputeRoute texts_route = ComputeRoute::Local{};
+  if (taken) {
+    texts_route = taken->compute_route;
+  } else if (route == JobRoute::remote && remote.configured()) {
+    texts_route = compute_route_for(remote.endpoint);
+  }
+  const std::string route_label = compute_route_label(texts_route);
+
+  if (std::holds_alternative<client::DecodedNotPending>(decoded)) {
+    const compute::Stamp& stamp = result.submitted;
+    log(EventKind::ignored, stamp.request,
+        fmt::format("Ignored a reply for {} (job revision {}, digest {}) from {}{}: not the active "
+                    "request (stale, late or duplicate).",
+                    stamp.request, stamp.revision, short_digest(stamp.input_sha256), route_label,
+                    note));
+    return;
+  }
+  if (auto* accepted = std::get_if<client::DecodedAccepted>(&decoded)) {
+    handle_accepted(route, result, std::move(taken), route_label, std::move(accepted->output));
+    return;
+  }
+  handle_failed(route, result, std::move(taken), route_label, note, worker_changed,
+                std::get<client::DecodedFailed>(decoded).error);
+}
+
+void Session::handle_accepted(JobRoute route, const client::WorkerResult& result,
+                              std::optional<PendingJob> taken, const std::string& route_label,
+                              compute::Output output) {
+  const OperationKind kind = output.kind();
+  if (taken && (kind == OperationKind::extrude || kind == OperationKind::profile)) {
+    accept_job_result(route, result.submitted, std::move(*taken), std::move(output));
+    return;
+  }
+  const std::string message =
+      fmt::format("{} returned {}, which this editor does not display. The last good model is kept.",
+                  route_label, output_description(kind));
+  log(EventKind::rejected, result.submitted.request,
+      fmt::format("{} · {}", identity_line(result.submitted, part.revision), message));
+  if (!taken) return;
+  const std::uint64_t r = taken->part_revision;
+  if (route == JobRoute::local) {
+    notice = Attention{part.id, fmt::format("Revision {} failed: unexpected output", r), message,
+                       {AttentionAction::Rebuild}, r};
+  } else {
+    notice = Attention{part.id, "Remote rebuild failed: unexpected output",
+                       fmt::format("{} Nothing ran on this computer instead. Connect again or Cancel.",
+                                   message),
+                       {AttentionAction::Connect, AttentionAction::Dismiss}, r};
+  }
+}
+
+void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
+                            std::optional<PendingJob> taken, const std::string& route_label,
+                            const std::string& note, bool worker_changed, const WorkerError& error) {
+  const compute::Stamp& stamp = result.submitted;
+  const std::uint64_t r = taken ? taken->part_revision : part.revision;
+  const RemoteEndpoint& target = error_target(route);
+  const std::string short_text = compute_error_short_text(target, error);
+  log(EventKind::rejected, stamp.request,
+      fmt::format("{}{} · {} · failed: {}.", identity_line(stamp, r), note, route_label, short_text));
+
+  if (route == JobRoute::local) {
+    const bool wrong_worker =
+        error.kind == WorkerErrorKind::protocol && error.failure == compute::Failure::wrong_worker;
+    if (wrong_worker) probe_state = ProbeNotProbed{};
+    if (!taken) return;
+    const std::string long_text = compute_error_long_text(kLocalWorker, error);
+    if (wrong_worker) {
+      notice = Attention{stamp.document, "Local worker changed: re-probe it",
+                         fmt::format("{} failed on the local worker. {} Its pin was dropped. "
+                                     "Re-probe the local worker, then Rebuild. Your edits and the "
+                                     "last good model are kept.",
+                                     stamp.request, long_text),
+                         {AttentionAction::ReProbe}, r};
+      return;
+    }
+    const bool replaced_hint = error.kind == WorkerErrorKind::invalid_settings ||
+                               error.kind == WorkerErrorKind::not_probed ||
+                               error.kind == WorkerErrorKind::not_found ||
+                               error.kind == WorkerErrorKind::launch;
+    notice = Attention{
+        stamp.document, fmt::format("Revision {} failed on the local worker: {}", r, short_text),
+        fmt::format("{} (job revision {}) failed on the local worker. {} Your edits and the last "
+                    "good model are kept. Rebuild to send it again{}.",
+                    stamp.request, stamp.revision, long_text,
+                    replaced_hint ? "; if the worker was replaced, Re-probe the local worker first"
+                                  : ""),
+        {AttentionAction::Rebuild}, r};
+    return;
+  }
+
+  if (!taken) return;
+  if (error.kind == WorkerErrorKind::account_blocked) {
+    // The account's choice is read again; the tick explains the refusal when it answers.
+    const std::uint64_t number = account_.send_load();
+    account_requests_.emplace(
+        number, purposes::ExplainBlocked{context_snapshot(), stamp, r, error.account_kind});
+    return;
+  }
+  if (worker_changed) {
+    if (remote.configured()) remote.connection = NotConnected{};
+    supersede_local("the remote target was disconnected");
+  }
+  if (!remote.configured()) return;
+  const bool local_current = displayed && displayed->stamp.document == part.id &&
+                             displayed->part_revision == part.revision;
+  const std::string kept =
+      local_current
+          ? fmt::format("Your edits are kept and the local result for revision {} stays valid.", r)
+          : std::string("Your edits and the last good result are kept.");
+  notice = Attention{
+      stamp.document, fmt::format("Remote rebuild failed: {}", short_text),
+      fmt::format("{} (job revision {}) for revision {}: {}{}{} {} Nothing ran on this computer "
+                  "instead. {}",
+                  stamp.request, stamp.revision, r, compute_error_long_text(target, error),
+                  reach_sentence(error.kind),
+                  worker_changed ? " The remote target was disconnected." : "", kept,
+                  next_step_sentence(error.kind)),
+      {AttentionAction::Connect, AttentionAction::Dismiss}, r};
+}
+
+void Session::accept_job_result(JobRoute route, const compute::Stamp& submitted, PendingJob pending,
+                                compute::Output output) {
+  const std::string identity = identity_line(submitted, pending.part_revision);
+  const std::string route_text = compute_route_label(pending.compute_route);
+  DisplayedResult shown;
+  std::string message;
+  if (auto* prism = std::get_if<compute::Output::Prism>(&output)) {
+    message = fmt::format("{} · ran on {} · evaluator {} · {} ({}).", identity, route_text,
+                          submitted.target.evaluator, ui::volume_mm3_text(prism->volume_mm3),
+                          analytic_prism_provenance(pending.compute_route));
+    shown.size_mm = prism->size_mm;
+    shown.volume_mm3 = prism->volume_mm3;
+  } else {
+    HV_CHECK(output.kind() == OperationKind::profile, "only a prism or a profile is accepted");
+    auto extrusion = std::make_shared<const compute::Extrusion>(std::move(
+        std::get<static_cast<std::size_t>(OperationKind::profile)>(output)));
+    const compute::Measure& m = extrusion->measure;
+    const double area_mm2 = (0.5 * static_cast<double>(m.polygon_twice_nm2.value) +
+                             0.25 * std::numbers::pi * static_cast<double>(m.diameter_squared_nm2.value)) /
+                            1e12;
+    const double depth_mm = static_cast<double>(m.depth_nm) / 1e6;
+    shown.volume_mm3 = area_mm2 * depth_mm;
+    message = fmt::format("{} · ran on {} · evaluator {} · area {}, {} ({}).", identity, route_text,
+                          submitted.target.evaluator, ui::area_mm2_text(area_mm2),
+                          ui::volume_mm3_text(shown.volume_mm3),
+                          extruded_profile_provenance(pending.compute_route));
+    shown.size_mm = vertex_extents_mm(extrusion->vertices_nm);
+    shown.profile_result = ProfileResult{std::move(extrusion), area_mm2};
+  }
+  if (route == JobRoute::remote) {
+    shown_remote_job = last_remote_job && last_remote_job->stamp == submitted
+                           ? last_remote_job
+                           : std::optional<RemoteJobRecord>();
+  }
+  shown.stamp = submitted;
+  shown.compute_route = std::move(pending.compute_route);
+  shown.part_revision = pending.part_revision;
+  shown.accepted_at_ms = now_ms_;
+  shown.route = route;
+  displayed = std::move(shown);
+  notice.reset();
+  log(EventKind::accepted, submitted.request, std::move(message));
+}
+
+}  // namespace hv::session

@@ -1,0 +1,80 @@
+#include "workbench/session/part_operation.hpp"
+
+#include <fmt/format.h>
+
+#include "workbench/sketch/part_edits.hpp"
+#include "workbench/ui/units.hpp"
+
+namespace hv::session {
+
+bool is_computable(const sketch::Content& content) {
+  return content.extrusion.has_value() && !content.sketch.entities.empty();
+}
+
+PartOperation operation_for_part(const sketch::Content& content) {
+  if (const auto rect = sketch::as_simple_rectangle(content)) {
+    const auto mm = [](std::uint64_t nm) { return static_cast<double>(nm) / 1'000'000.0; };
+    return compute::make_operation<compute::OperationKind::extrude>(
+        compute::Operation::Extrude{mm(rect->width.nm), mm(rect->height.nm), mm(rect->depth.nm)});
+  }
+  if (!is_computable(content)) return NoSolid{};
+  sketch::SketchProfile profile = sketch::sketch_profile(content.sketch, content.extrusion->depth_nm);
+  if (profile.profile && profile.problems.empty()) {
+    return compute::make_operation<compute::OperationKind::profile>(std::move(*profile.profile));
+  }
+  return std::move(profile.problems);
+}
+
+std::optional<compute::Operation> checked_operation(const sketch::Content& content) {
+  PartOperation operation = operation_for_part(content);
+  if (auto* op = std::get_if<compute::Operation>(&operation)) return std::move(*op);
+  return std::nullopt;
+}
+
+std::string_view problem_kind_text(const sketch::SketchProblem& problem) {
+  switch (problem.stage) {
+    case 0: return "the sketch is not a closed profile yet";
+    case 1: return "the sketch geometry is invalid";
+    default: return "valid, but beyond this version's display limits";
+  }
+}
+
+std::optional<std::string> draft_status_text(const sketch::Content& content) {
+  if (content.sketch.relations.empty()) return std::nullopt;
+  const PartOperation operation = operation_for_part(content);
+  const auto* problems = std::get_if<std::vector<sketch::SketchProblem>>(&operation);
+  if (problems == nullptr || problems->empty()) return std::nullopt;
+  return fmt::format("Draft, not computed ({}): {} Nothing is sent until an edit makes it valid.",
+                     problem_kind_text(problems->front()), problems->front().message);
+}
+
+std::string short_digest(std::string_view text) { return std::string(text.substr(0, 12)); }
+
+bool operation_changed(const compute::Operation& a, const compute::Operation& b) {
+  // Member-wise equality: floats compare numerically, so a NaN makes the operations differ.
+  return !(a == b);
+}
+
+std::string operation_summary_text(const compute::Job& job) {
+  const compute::Operation& operation = job.operation;
+  if (const auto* e = std::get_if<static_cast<std::size_t>(compute::OperationKind::extrude)>(
+          &operation)) {
+    return fmt::format("extrude {} × {} mm, depth {} mm", ui::format_mm_plain(e->width_mm),
+                       ui::format_mm_plain(e->height_mm), ui::format_mm_plain(e->depth_mm));
+  }
+  if (const auto* p = std::get_if<static_cast<std::size_t>(compute::OperationKind::profile)>(
+          &operation)) {
+    std::string outer;
+    if (const auto* circle = std::get_if<compute::Circle>(&p->outer)) {
+      outer = fmt::format("outer circle {}", circle->id);
+    } else {
+      outer = fmt::format("outer loop of {} edges",
+                          std::get<compute::Polygon>(p->outer).vertices_nm.size());
+    }
+    return fmt::format("extrude profile: {}, {} hole{}, depth {} mm", outer, p->holes.size(),
+                       p->holes.size() == 1 ? "" : "s", ui::format_nm_exact(p->depth_nm));
+  }
+  return "another operation";
+}
+
+}  // namespace hv::session

@@ -1,0 +1,56 @@
+// What the part's content becomes for a worker: the operation a rebuild sends (a plain extrude
+// for the single rectangle at the origin, an extruded profile for any other closed sketch), or
+// why there is none; and the short texts the session logs about operations and digests.
+//
+// Pure functions of their arguments; none fails. A sketch that cannot be computed yet is
+// answered by its problems, each with its kind (0 not closed yet, 1 invalid geometry, 2 beyond
+// the display limits: the problem's stage).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "compute/job.hpp"
+#include "workbench/sketch/content.hpp"
+#include "workbench/sketch/loops.hpp"
+
+namespace hv::session {
+
+// The part is not computable: no extrusion, or an empty sketch.
+struct NoSolid {
+  friend bool operator==(const NoSolid&, const NoSolid&) = default;
+};
+
+using PartOperation = std::variant<compute::Operation, NoSolid, std::vector<sketch::SketchProblem>>;
+
+// A computable part has an extrusion and at least one sketch entity.
+[[nodiscard]] bool is_computable(const sketch::Content& content);
+
+[[nodiscard]] PartOperation operation_for_part(const sketch::Content& content);
+
+// The operation, or none for every other outcome.
+[[nodiscard]] std::optional<compute::Operation> checked_operation(const sketch::Content& content);
+
+// "the sketch is not a closed profile yet" (0), "the sketch geometry is invalid" (1), "valid,
+// but beyond this version's display limits" (2 and above).
+[[nodiscard]] std::string_view problem_kind_text(const sketch::SketchProblem& problem);
+
+// Only for a sketch with relations whose problems keep it from being computed: "Draft, not
+// computed (<kind text>): <first message> Nothing is sent until an edit makes it valid."
+[[nodiscard]] std::optional<std::string> draft_status_text(const sketch::Content& content);
+
+// The first 12 bytes, or the whole text when it is shorter (digests and IDs are ASCII).
+[[nodiscard]] std::string short_digest(std::string_view text);
+
+// True when the kinds differ or any field of the same kind differs (a NaN never equals).
+[[nodiscard]] bool operation_changed(const compute::Operation& a, const compute::Operation& b);
+
+// "extrude 40 × 20 mm, depth 10 mm", "extrude profile: outer loop of 4 edges, 0 holes, depth
+// 10 mm", "extrude profile: outer circle C1, 1 hole, depth 2.5 mm", or "another operation".
+[[nodiscard]] std::string operation_summary_text(const compute::Job& job);
+
+}  // namespace hv::session
