@@ -283,6 +283,7 @@ struct ViewportState {
   std::optional<sketch::SnapTarget> hover;  // the snapped Front Plane point while editing
   std::optional<RasterCache> raster_cache;
   ViewportGesture gesture;
+  bool drag_running = false;  // a drag on the area passed its threshold and its button is down
   std::vector<BoxLabelBox> box_label_boxes;
   std::vector<RelationLabelBox> relation_label_boxes;  // in drawing order
   std::vector<DimensionLineBox> dimension_line_boxes;
