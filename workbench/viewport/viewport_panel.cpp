@@ -12,9 +12,10 @@
 namespace hv::viewport {
 namespace {
 
-// The area: one item under the fixed id, pressed by any button on the click itself and held
-// while the button stays down, so that a drag keeps it. Also gathers the frame's input facts.
-AreaResponse claim_area(ui::Rect rect, bool focused, bool& drag_running, InputFacts& facts) {
+// The area: one item under the fixed id, pressed by any button on the click itself. Also
+// gathers the frame's input facts; the press that started on the area is tracked in `track`
+// until its button goes up, so that a drag keeps the area wherever the pointer goes.
+AreaResponse claim_area(ui::Rect rect, bool focused, PressTrack& track, InputFacts& facts) {
   const ImGuiID id = ui::kViewportWidgetId;
   const ImRect bb({rect.x0, rect.y0}, {rect.x1, rect.y1});
   ImGui::SetCursorScreenPos(bb.Min);
@@ -23,10 +24,9 @@ AreaResponse claim_area(ui::Rect rect, bool focused, bool& drag_running, InputFa
   r.rect = rect;
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   const ImGuiIO& io = ImGui::GetIO();
-  const bool was_held = g.ActiveId == id;
-  bool held = false;
   if (ImGui::ItemAdd(bb, id)) {
     bool hovered = false;
+    bool held = false;
     const bool pressed = ImGui::ButtonBehavior(
         bb, id, &hovered, &held,
         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
@@ -36,9 +36,14 @@ AreaResponse claim_area(ui::Rect rect, bool focused, bool& drag_running, InputFa
     r.secondary_clicked = pressed && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
     r.double_clicked = hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     r.keyboard_activated = g.NavActivateId == id;
-    r.dragged = held && (ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left) ||
-                         ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Right) ||
-                         ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Middle));
+    if (hovered && track.button < 0) {
+      for (const int b : {ImGuiMouseButton_Middle, ImGuiMouseButton_Left, ImGuiMouseButton_Right}) {
+        if (ImGui::IsMouseClicked(b)) {
+          track.button = static_cast<std::int8_t>(b);
+          break;
+        }
+      }
+    }
   }
   r.focused = focused;
   if (ImGui::IsMousePosValid()) {
@@ -46,28 +51,29 @@ AreaResponse claim_area(ui::Rect rect, bool focused, bool& drag_running, InputFa
     r.pointer = ScreenPoint{p.x, p.y};
   }
 
+  const int button = track.button;
+  const bool held = button >= 0 && io.MouseDown[button];
+  r.dragged = held && ImGui::IsMouseDragPastThreshold(button);
   facts.pointer = r.pointer;
   facts.hovered = r.hovered;
-  facts.primary_down = io.MouseDown[ImGuiMouseButton_Left];
-  facts.middle_down = io.MouseDown[ImGuiMouseButton_Middle];
-  const int button = facts.middle_down    ? ImGuiMouseButton_Middle
-                     : facts.primary_down ? ImGuiMouseButton_Left
-                                          : ImGuiMouseButton_Right;
+  facts.primary_down = held && button == ImGuiMouseButton_Left;
+  facts.middle_down = held && button == ImGuiMouseButton_Middle;
   if (held) facts.press = ScreenPoint{io.MouseClickedPos[button].x, io.MouseClickedPos[button].y};
   if (ImGui::IsMousePosValid() && ImGui::IsMousePosValid(&io.MousePosPrev)) {
     facts.delta = {io.MouseDelta.x, io.MouseDelta.y};
   }
-  facts.drag_started = r.dragged && !drag_running;
-  facts.drag_stopped = drag_running && !held;
-  drag_running = r.dragged || (drag_running && held);
-  facts.dragging = drag_running;
+  facts.drag_started = r.dragged && !track.dragging;
+  facts.drag_stopped = track.dragging && !held;
+  track.dragging = r.dragged || (track.dragging && held);
+  facts.dragging = track.dragging;
   const float threshold = io.MouseDragThreshold;
   // A click is the release of a press on the area that did not become a drag; the release that
   // ends a double click is no click of its own.
   facts.click = r.keyboard_activated ||
-                (was_held && !held && io.MouseReleased[ImGuiMouseButton_Left] &&
-                 io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < threshold * threshold &&
-                 io.MouseClickedLastCount[ImGuiMouseButton_Left] == 1);
+                (button == ImGuiMouseButton_Left && !held &&
+                 io.MouseDragMaxDistanceSqr[button] < threshold * threshold &&
+                 io.MouseClickedLastCount[button] == 1);
+  if (!held) track.button = -1;
   facts.double_click = r.double_clicked;
   facts.modifiers = {io.KeyShift, io.KeyCtrl, io.KeyAlt, io.KeyCtrl};
   const auto pressed_key = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key)); };
@@ -115,7 +121,7 @@ ViewportOutcome viewport_panel(ViewportContext& ctx, ui::Rect rect, ViewportStat
   state.rect = rect;
   ViewportOutcome outcome;
   InputFacts facts;
-  outcome.response = claim_area(rect, ctx.viewport_focused, state.drag_running, facts);
+  outcome.response = claim_area(rect, ctx.viewport_focused, state.press, facts);
   const AreaResponse& r = outcome.response;
 
   // 2. The accessibility text.
