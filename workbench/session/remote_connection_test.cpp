@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "workbench/session/internal/session_testing.hpp"
+#include "workbench/session/remote_target.hpp"
+#include "workbench/session/session.hpp"
+
+namespace hv::session {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FaultWorker;
+using ui::EventKind;
+
+constexpr const char* kLabel = "Simulated remote (demo option, no network)";
+
+// A session whose local probe never answers during the test, so the log holds only what the
+// test does; its remote target is `endpoint`.
+struct RemoteSession {
+  FaultWorker silent{"exec /usr/bin/sleep 60"};
+  Session s;
+  explicit RemoteSession(RemoteEndpoint endpoint,
+                         client::AccountStore store = client::AccountStore::session_only())
+      : s(start(silent.program, std::move(endpoint), std::move(store))) {}
+
+  static Session start(const std::string& program, RemoteEndpoint endpoint,
+                       client::AccountStore store) {
+    auto started = Session::start(IdSource("s1"), testing::local_route_of(program),
+                                  build_remote_target(std::move(endpoint), store, 30s), store);
+    HV_CHECK(started.has_value(), "the test session starts");
+    return std::move(*started);
+  }
+
+  // The log's entries from `from` on, each as "<kind> <message>".
+  [[nodiscard]] std::vector<std::string> lines(std::size_t from = 0) const {
+    std::vector<std::string> out;
+    const auto& entries = s.event_log.entries();
+    for (std::size_t i = from; i < entries.size(); ++i) {
+      out.push_back(std::to_string(static_cast<int>(entries[i].kind)) + " " + entries[i].message);
+    }
+    return out;
+  }
+  [[nodiscard]] std::size_t size() const { return s.event_log.entries().size(); }
+  [[nodiscard]] std::string connection() const {
+    return remote_connection_text(s.remote.connection, s.remote.endpoint);
+  }
+};
+
+TEST(RemoteConnection, ConnectingToTheSimulatedRemote) {
+  RemoteSession r(Simulated{});
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r.lines()[1],
+            "8 Remote worker configured: Simulated remote (demo option, no network). Nothing is "
+            "contacted until you choose Connect.");
+  EXPECT_EQ(r.connection(), "not connected");
+  EXPECT_EQ(r.s.remote_contact_count(), 0u);
+
+  r.s.update(1000);
+  EXPECT_EQ(r.s.connect_remote(), std::nullopt);
+  EXPECT_EQ(r.lines(2), (std::vector<std::string>{
+                            "8 Connecting to Simulated remote (demo option, no network): a probe "
+                            "that sends no part data."}));
+  EXPECT_EQ(r.s.remote_contact_count(), 1u);
+  EXPECT_EQ(r.connection(), "connecting (a probe with no part data)");
+  EXPECT_EQ(r.s.connect_remote(),
+            "Already connecting to Simulated remote (demo option, no network).");
+  EXPECT_EQ(r.s.remote_contact_count(), 1u);
+
+  r.s.update(1299);
+  EXPECT_EQ(r.size(), 3u);
+  r.s.update(1300);
+  const std::string connected =
+      "Connected to Simulated remote (demo option, no network): simulated-remote · "
+      "simulated-remote-analytic-v1 · CPU f64 (pinned). No part data was sent.";
+  EXPECT_EQ(r.lines(3), (std::vector<std::string>{"7 " + connected}));
+  EXPECT_EQ(r.s.status_notice, connected);
+  EXPECT_EQ(r.s.status_notice_seq, 1u);
+  EXPECT_EQ(r.connection(),
+            "connected · simulated-remote · simulated-remote-analytic-v1 · CPU f64");
+  EXPECT_EQ(r.s.pinned_remote_target(), simulated_target());
+}
+
+TEST(RemoteConnection, DropsRestoresAndDisconnect) {
+  RemoteSession r(Simulated{});
+  r.s.update(1000);
+  ASSERT_EQ(r.s.connect_remote(), std::nullopt);
+  r.s.update(1300);
+  ASSERT_EQ(r.s.pinned_remote_target(), simulated_target());
+
+  std::size_t from = r.size();
+  EXPECT_TRUE(r.s.simulate_remote_disconnect());
+  EXPECT_FALSE(r.s.simulate_remote_disconnect());
+  EXPECT_TRUE(r.s.simulate_remote_reconnect());
+  EXPECT_FALSE(r.s.simulate_remote_reconnect());
+  EXPECT_EQ(r.lines(from),
+            (std::vector<std::string>{"6 Simulated remote worker disconnected.",
+                                      "7 Simulated remote worker reachable again. Nothing was "
+                                      "resent or connected; use Connect."}));
+
+  // Disconnect with the link down keeps it down.
+  ASSERT_TRUE(r.s.simulate_remote_disconnect());
+  from = r.size();
+  EXPECT_TRUE(r.s.disconnect_remote());
+  EXPECT_EQ(r.lines(from),
+            (std::vector<std::string>{"6 Disconnected from Simulated remote (demo option, no "
+                                      "network): the pinned target was dropped. Connect again to "
+                                      "use it."}));
+  EXPECT_EQ(r.connection(), "not connected");
+  EXPECT_EQ(r.s.pinned_remote_target(), std::nullopt);
+  ASSERT_NE(r.s.remote.simulated_remote(), nullptr);
+  EXPECT_FALSE(r.s.remote.simulated_remote()->link_up());
+  EXPECT_EQ(r.s.remote.simulated_remote()->now(), 1300u);
+}
+
+// A drop while the probe runs fails the Connect at once: the session does not stay connecting.
+TEST(RemoteConnection, ADropWhileConnectingFailsTheConnect) {
+  RemoteSession r(Simulated{});
+  r.s.update(1000);
+  ASSERT_EQ(r.s.connect_remote(), std::nullopt);
+  r.s.update(1100);
+  const std::size_t from = r.size();
+  EXPECT_TRUE(r.s.simulate_remote_disconnect());
+  EXPECT_EQ(r.lines(from),
+            (std::vector<std::string>{
+                "6 Simulated remote worker disconnected.",
+                "6 Connect to Simulated remote (demo option, no network) failed: Could not reach "
+                "or use Simulated remote (demo option, no network) (the connection failed "
+                "(connection reset)). Check the network connection, the host key file and the "
+                "account."}));
+  ASSERT_TRUE(r.s.notice.has_value());
+  EXPECT_EQ(r.s.notice->summary,
+            "Could not connect: could not reach or use Simulated remote (demo option, no network)");
+  EXPECT_EQ(r.s.notice->actions,
+            (std::vector<AttentionAction>{AttentionAction::Connect, AttentionAction::Dismiss}));
+  EXPECT_EQ(r.connection(),
+            "not connected: could not reach or use Simulated remote (demo option, no network)");
+  EXPECT_TRUE(r.s.simulate_remote_reconnect());
+  EXPECT_EQ(r.s.connect_remote(), std::nullopt);
+  EXPECT_EQ(r.connection(), "connecting (a probe with no part data)");
+}
+
+TEST(RemoteConnection, WithoutARemoteTarget) {
+  RemoteSession r(NoRemote{});
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r.s.connect_remote(), std::string(kNoRemoteConfigured));
+  r.s.probe_local(true);
+  EXPECT_EQ(r.lines(1),
+            (std::vector<std::string>{"8 No remote worker is configured. Start the workbench with "
+                                      "the --remote-\u2026 launch options to pair one."}));
+  EXPECT_FALSE(r.s.disconnect_remote());
+  EXPECT_EQ(r.s.remote_contact_count(), 0u);
+}
+
+TEST(RemoteConnection, AProbeAnswerNoConnectWaitsForIsIgnored) {
+  RemoteSession r(Simulated{});
+  const std::size_t from = r.size();
+  r.s.handle_worker_event(JobRoute::remote, client::ProbeAnswer{simulated_target()});
+  EXPECT_EQ(r.lines(from), (std::vector<std::string>{
+                               "4 Ignored a remote probe answer: no Connect was waiting for it."}));
+  EXPECT_EQ(r.connection(), "not connected");
+  EXPECT_EQ(r.s.pinned_remote_target(), std::nullopt);
+}
+
+TEST(RemoteConnection, TheSimulatedSwitches) {
+  RemoteSession r(Simulated{});
+  std::size_t from = r.size();
+  r.s.set_simulated_remote_options({});
+  EXPECT_EQ(r.size(), from);
+  r.s.set_simulated_remote_options({false, false, true});
+  EXPECT_EQ(r.lines(from),
+            (std::vector<std::string>{"8 Simulated remote: duplicate replies on."}));
+  EXPECT_EQ(r.s.simulated_remote_options(), (SimulatedSwitches{false, false, true}));
+  from = r.size();
+  r.s.set_simulated_remote_options({true, true, false});
+  EXPECT_EQ(r.lines(from),
+            (std::vector<std::string>{"8 Simulated remote: speed slow.",
+                                      "8 Simulated remote: retired jobs reply late on.",
+                                      "8 Simulated remote: duplicate replies off."}));
+
+  // On an SSH target nothing happens.
+  SshSettings ssh;
+  ssh.account = "a";
+  ssh.host = "h";
+  ssh.port = 22;
+  ssh.ssh_program = "/nonexistent/ssh";
+  RemoteSession other(ssh);
+  from = other.size();
+  other.s.set_simulated_remote_options({true, true, true});
+  EXPECT_EQ(other.size(), from);
+  EXPECT_EQ(other.s.simulated_remote_options(), SimulatedSwitches{});
+}
+
+TEST(RemoteConnection, TargetLabels) {
+  SshSettings ssh;
+  ssh.account = "a";
+  ssh.host = "abcdefghijklmnopqrst";
+  ssh.port = 22;
+  SshSettings wide = ssh;
+  wide.host = "\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4";  // ten characters
+  struct Row {
+    const char* name;
+    RemoteEndpoint endpoint;
+    std::size_t n;
+    std::string label;
+  };
+  const Row rows[] = {
+      {"20 characters to 9", ssh, 9, "a@abcd\u2026qrst:22"},
+      {"n of 2 keeps the host", ssh, 2, "a@abcdefghijklmnopqrst:22"},
+      {"a host that fits", ssh, 20, "a@abcdefghijklmnopqrst:22"},
+      {"characters, not bytes", wide, 5, "a@\u00e4\u00f6\u2026\u00fc\u00e4:22"},
+      {"ten characters fit in 10", wide, 10, "a@" + wide.host + ":22"},
+      {"the simulated remote", Simulated{}, 9, "Simulated remote"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(remote_target_label(row.endpoint, row.n), row.label);
+  }
+}
+
+}  // namespace
+}  // namespace hv::session
