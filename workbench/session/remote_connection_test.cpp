@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "client/testing/loopback_sshd.hpp"
 #include "workbench/session/internal/session_testing.hpp"
 #include "workbench/session/remote_target.hpp"
 #include "workbench/session/session.hpp"
@@ -217,6 +220,67 @@ TEST(RemoteConnection, TargetLabels) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(remote_target_label(row.endpoint, row.n), row.label);
+  }
+}
+
+// The loopback server's endpoint with the fixture's keys and the known-hosts file `known_hosts`.
+SshSettings loopback_endpoint(std::string_view known_hosts = "known_hosts") {
+  const client::SshSettings c = client::testing::loopback(known_hosts);
+  return SshSettings{client::testing::kSshProgram, c.host, c.account, c.identity_file,
+                     c.known_hosts_file, c.remote_worker_path, "remote-1", c.port};
+}
+
+// Ticks (1 ms apart) until the Connect has ended, at most 30 seconds.
+void wait_while_connecting(Session& s) {
+  for (std::uint64_t clock = 1; clock < 30'000; ++clock) {
+    s.update(clock);
+    if (!std::holds_alternative<Connecting>(s.remote.connection)) return;
+    std::this_thread::sleep_for(1ms);
+  }
+  ADD_FAILURE() << "the Connect did not end";
+}
+
+TEST(RemoteConnection, OverTheLoopbackSshd) {
+  platform::testing::ScratchFolder root{"hv-remote-account-"};
+  auto location = client::AccountStore::for_account(root.at("root"), client::kIsolatedAccountText);
+  ASSERT_TRUE(location.has_value());
+  const auto store = client::AccountStore::with_file(*location, client::kIsolatedRootLabel);
+  const SshSettings endpoint = loopback_endpoint();
+  const std::string label = endpoint.account + "@127.0.0.1:" + std::to_string(endpoint.port);
+  {
+    SCOPED_TRACE("the trusted host key");
+    RemoteSession r(endpoint, store);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r.lines()[1], "8 Remote worker configured: " + label +
+                                ". Nothing is contacted until you choose Connect.");
+    ASSERT_EQ(r.s.connect_remote(), std::nullopt);
+    wait_while_connecting(r.s);
+    EXPECT_EQ(r.lines().back(),
+              "7 Connected to " + label +
+                  ": remote-1 · hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu · CPU f64 (pinned). "
+                  "No part data was sent.");
+    EXPECT_EQ(r.s.pinned_remote_target(),
+              (compute::Target{"remote-1", "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu",
+                               compute::Backend::cpu}));
+  }
+  {
+    SCOPED_TRACE("another host key");
+    RemoteSession r(loopback_endpoint("other_known_hosts"), store);
+    ASSERT_EQ(r.s.connect_remote(), std::nullopt);
+    wait_while_connecting(r.s);
+    EXPECT_EQ(r.connection(), "not connected: could not reach or use " + label);
+    ASSERT_TRUE(r.s.notice.has_value());
+    EXPECT_EQ(r.s.notice->summary, "Could not connect: could not reach or use " + label);
+  }
+  {
+    SCOPED_TRACE("a store without location");
+    RemoteSession r(endpoint, client::AccountStore::session_only());
+    ASSERT_EQ(r.s.connect_remote(), std::nullopt);
+    EXPECT_EQ(r.lines().back(), "6 Connect to " + label + " failed: The remote settings were refused.");
+    EXPECT_EQ(r.connection(), "not connected: the remote settings were refused");
+    ASSERT_TRUE(r.s.notice.has_value());
+    EXPECT_EQ(r.s.notice->summary, "Could not connect: the remote settings were refused");
+    EXPECT_EQ(r.s.remote_contact_count(), 0u);
   }
 }
 
