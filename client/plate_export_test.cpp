@@ -25,6 +25,7 @@
 #include "compute/plate_checks.hpp"
 #include "compute/plate_mesh.hpp"
 #include "platform/check.hpp"
+#include "platform/testing/scratch_files.hpp"
 
 namespace hv::client {
 namespace {
@@ -141,10 +142,10 @@ TEST(PlateExport, WorkerPlatesReadBackByEzdxfAndAdmesh) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::filesystem::path folder =
-        std::filesystem::path(::testing::TempDir()) /
-        (row.hole.empty() ? "plate-export-plain" : "plate-export-bored");
-    std::filesystem::create_directories(folder);
+    // A folder of its own: runs of this test in other build trees share the temporary folder.
+    const platform::testing::ScratchFolder scratch("plate-export-");
+    ASSERT_FALSE(scratch.path.empty());
+    const std::filesystem::path folder = scratch.path;
     std::vector<std::string> arguments = {folder.string()};
     arguments.insert(arguments.end(), row.hole.begin(), row.hole.end());
     const std::string printed =

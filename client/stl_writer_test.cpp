@@ -19,6 +19,7 @@
 #include "client/worker_reply.hpp"
 #include "compute/job_slot.hpp"
 #include "compute/job_validation.hpp"
+#include "platform/testing/scratch_files.hpp"
 
 namespace hv::client {
 namespace {
@@ -130,9 +131,11 @@ TEST(StlWriter, WorkerPlateMeshesReadBackByIndependentReaders) {
     const auto stl = write_binary_stl(*mesh);
     ASSERT_TRUE(stl.has_value());
     ASSERT_EQ(stl->size(), 84 + 50 * row.triangles);
-    const std::string path = testing::write_temp_file(
-        "stl_writer_plate.stl",
-        std::string_view(reinterpret_cast<const char*>(stl->data()), stl->size()));
+    // A folder of its own: runs of this test in other build trees share the temporary folder.
+    const platform::testing::ScratchFolder scratch("stl-writer-");
+    const std::string path = scratch.at("plate.stl");
+    platform::testing::write_file(
+        path, std::string_view(reinterpret_cast<const char*>(stl->data()), stl->size()));
 
     // admesh reads a file as text, and never ends, when no byte of 80..207 is above 127.
     const std::string report =

@@ -8,10 +8,7 @@ wb="$(readlink -f "$1")"
 # shellcheck source=workbench/window_test_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/window_test_lib.sh"
 
-if [ -z "${DISPLAY:-}" ]; then
-  echo "FAIL no display: run the tests through scripts/xvfb"
-  exit 1
-fi
+require_display
 
 log="$tmp/q.log"
 start --worker /usr/bin/false --smoke-quit "$log"
@@ -29,7 +26,9 @@ check "first line" "   0.00 s  started" "$(head -n1 "$log")"
 stop
 check "SIGTERM exit" 0 "$code"
 check "no output" "" "$out$err"
-tail -n2 "$log" >"$tmp/last"
+# The queued lines of the close request and the confirmed quit may reach the file after the two
+# lines written at once, or not at all when the process ends first.
+grep ' (written at once)$' "$log" | tail -n2 >"$tmp/last"
 check "window exiting line" yes \
   "$(sed -n 1p "$tmp/last" | grep -q "s  window exiting: the window shell's exit hook ran (written at once)$" && echo yes)"
 check "app dropped line" yes \

@@ -6,6 +6,7 @@
 #                                title on a display), and sets pid and window
 #   stop                         SIGTERM (the toolkit's quit request); sets code, out and err
 #   pixel X,Y                    the colour of $tmp/shot.png at (X, Y), six lower-case hex digits
+#   require_display              ends the test with a failure when no X display is set
 tmp="$(mktemp -d)"
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
@@ -42,3 +43,10 @@ stop() {
 }
 
 pixel() { convert "$tmp/shot.png" -format "%[hex:p{$1}]" info: | cut -c1-6 | tr 'A-F' 'a-f'; }
+
+require_display() {
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "FAIL no display: run the tests through scripts/xvfb"
+    exit 1
+  fi
+}

@@ -29,6 +29,11 @@ check "unknown stdout" "" "$out"
 check "unknown stderr" "halvermoss-workbench: unknown argument --bogus
 $usage" "$err"
 
+run --parts-site https://u@h
+check "credentials in the site exit" 2 "$code"
+check "credentials in the site stderr" "halvermoss-workbench: --parts-site \"https://u@h\": must not contain credentials
+$usage" "$err"
+
 run --smoke-collab /etc/passwd
 check "smoke-collab file exit" 2 "$code"
 check "smoke-collab file stderr" \

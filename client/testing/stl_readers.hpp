@@ -1,5 +1,5 @@
 // Tests only: what the exchange-file tests share to hand bytes to an outside reader and read its
-// report: a file under the test temporary folder, one value of admesh's report and its verdict.
+// report: one value of admesh's report and its verdict.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,14 +9,6 @@
 #include <string_view>
 
 namespace hv::client::testing {
-
-// Writes `bytes` to `name` under the test temporary folder and gives the file's path.
-inline std::string write_temp_file(const std::string& name, std::string_view bytes) {
-  const std::string path = ::testing::TempDir() + name;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
 
 // The value admesh prints after "<label> :" or "<label> =" (its report pads the label with
 // blanks), up to a blank, a comma or the line's end; "" when the label is not there.

@@ -52,4 +52,12 @@ std::expected<void, std::string> validate_parts_site(std::string_view text) {
   return std::unexpected("--parts-site " + platform::quoted_text(text) + ": " + std::string(why));
 }
 
+std::string parts_site_origin(std::string_view text) {
+  const auto sep = text.find("://");
+  if (sep == std::string_view::npos) return std::string(text);
+  const auto after = text.substr(sep + 3);
+  return std::string(text.substr(0, sep + 3)) +
+         std::string(after.substr(0, after.find_first_of("/?#")));
+}
+
 }  // namespace hv::library

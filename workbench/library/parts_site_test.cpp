@@ -65,5 +65,34 @@ TEST(ValidatePartsSite, QuotesTheValue) {
             "--parts-site \"https://a\\nb\": contains whitespace or a backslash");
 }
 
+TEST(ValidatePartsSite, Origin) {
+  const struct {
+    std::string text;
+    std::string origin;
+  } cases[] = {
+      {"https://h:8443/x/", "https://h:8443"},
+      {"https://h", "https://h"},
+      {"http://[::1]:8000/a", "http://[::1]:8000"},
+      {"https://h?q#f", "https://h"},
+      {"https://h#f/x", "https://h"},
+      {"https://", "https://"},
+      {"h", "h"},
+      {"a://b://c/d", "a://b:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parts_site_origin(c.text), c.origin);
+  }
+  EXPECT_EQ(validate_parts_site("https://u@h").error(),
+            "--parts-site \"https://u@h\": must not contain credentials");
+  EXPECT_EQ(validate_parts_site("https://h ?x").error(),
+            "--parts-site \"https://h ?x\": contains whitespace or a backslash");
+  EXPECT_EQ(validate_parts_site("h").error(), "--parts-site \"h\": is not an absolute URL");
+  EXPECT_EQ(validate_parts_site("https://h/a#b").error(),
+            "--parts-site \"https://h/a#b\": must not have a query or fragment");
+  EXPECT_EQ(validate_parts_site("https://\x01").error(),
+            "--parts-site \"https://\\u{1}\": contains whitespace or a backslash");
+}
+
 }  // namespace
 }  // namespace hv::library

@@ -334,7 +334,7 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
       if (app.panels.parts_library) {
         app.panels.project_panel = false;
         app.panels.diagnostics_drawer = false;
-        focus_widget(app, pass, text_field_widget_id(5));
+        focus_widget(app, pass, text_field_widget_id(TextField::library_search));
       } else {
         focus_widget(app, pass, ui::kViewportWidgetId);
       }
@@ -373,6 +373,12 @@ std::uint32_t text_field_widget_id(int kind) {
 
 void focus_widget(WorkbenchApp& app, desktop::WindowPass& pass, std::uint32_t widget) {
   app.focus_request = FocusRequest{widget, 5, std::nullopt};
+  pass.request_repaint();
+}
+
+void focus_text_field(WorkbenchApp& app, desktop::WindowPass& pass, std::uint32_t widget,
+                      std::string text) {
+  app.focus_request = FocusRequest{widget, 5, std::move(text)};
   pass.request_repaint();
 }
 

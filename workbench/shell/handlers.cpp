@@ -1,22 +1,382 @@
 #include "workbench/shell/handlers.hpp"
 
-namespace hv::shell {
+#include <cstdint>
+#include <limits>
+#include <utility>
 
-void choose_sketch_tool(WorkbenchApp&, desktop::WindowPass&, sketch::SketchTool) {}
-void relation_command(WorkbenchApp&, desktop::WindowPass&, sketch::SketchTool) {}
-void delete_selection(WorkbenchApp&) {}
-void exit_sketch(WorkbenchApp&, desktop::WindowPass&) {}
-void edit_feature(WorkbenchApp&, desktop::WindowPass&) {}
-void accept_open_command(WorkbenchApp&, desktop::WindowPass&) {}
-void cancel_open_command(WorkbenchApp&, desktop::WindowPass&) {}
-void undo_command(WorkbenchApp&) {}
-void redo_command(WorkbenchApp&) {}
-void new_part_command(WorkbenchApp&) {}
-void open_view_orientation_menu(WorkbenchApp&, desktop::WindowPass&, std::optional<ScreenPoint>) {}
+#include "workbench/session/route_texts.hpp"
+#include "workbench/shell/dispatcher.hpp"
+#include "workbench/sketch/part_edits.hpp"
+#include "workbench/sketch/sketch_tools.hpp"
+#include "workbench/ui/text_styles.hpp"
+#include "workbench/ui/units.hpp"
+#include "workbench/viewport/records.hpp"
+
+namespace hv::shell {
+namespace {
+
+using sketch::SketchEditor;
+using sketch::SketchTool;
+
+constexpr const char* kEditingSketch =
+    "Editing Sketch1 on the Front Plane. Changes apply on Exit Sketch (OK).";
+constexpr const char* kNewSketch = "New sketch on the Front Plane. Changes apply on Exit Sketch (OK).";
+
+SketchEditor* sketch_editor(WorkbenchApp& app) { return std::get_if<SketchEditor>(&app.open_command); }
+
+void focus_viewport(WorkbenchApp& app, desktop::WindowPass& pass) {
+  focus_widget(app, pass, ui::kViewportWidgetId);
+}
+
+bool is_relation_tool(SketchTool tool) {
+  return tool == SketchTool::horizontal || tool == SketchTool::vertical || tool == SketchTool::fix;
+}
+
+// The editor's tool, with the list its panel shows: the drawing tools the entities, the
+// relation tools the relations; Select and Smart Dimension keep the list.
+void switch_tool(SketchEditor& editor, SketchTool tool) {
+  sketch::set_sketch_tool(editor, tool);
+  if (tool == SketchTool::line || tool == SketchTool::rectangle || tool == SketchTool::circle) {
+    editor.relations_view = false;
+  } else if (is_relation_tool(tool)) {
+    editor.relations_view = true;
+  }
+  sketch::sync_entry_fields(editor);
+}
+
+// The size of a distance offset; the most negative offset counts as the largest positive one.
+std::uint64_t offset_magnitude(std::int64_t offset) {
+  if (offset == std::numeric_limits<std::int64_t>::min()) {
+    return static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  }
+  return static_cast<std::uint64_t>(offset < 0 ? -offset : offset);
+}
+
+const sketch::Distance* distance_relation(const sketch::PartSketch& sketch, sketch::EntityId id) {
+  const sketch::SketchRelation* relation = sketch::find_relation(sketch, id);
+  return relation == nullptr ? nullptr : std::get_if<sketch::Distance>(&relation->kind);
+}
+
+void set_isometric(WorkbenchApp& app) {
+  viewport::set_standard_view(app.view, viewport::ViewOrientation::isometric);
+}
+
+}  // namespace
+
+void choose_sketch_tool(WorkbenchApp& app, desktop::WindowPass& pass, SketchTool tool) {
+  app.panels.parts_library = false;
+  app.panels.project_panel = false;
+  if (std::holds_alternative<FeatureEditor>(app.open_command)) return;
+  if (SketchEditor* editor = sketch_editor(app)) {
+    switch_tool(*editor, tool);
+  } else {
+    const session::Session& s = app.session();
+    SketchEditor opened =
+        sketch::open_sketch_editor(s.part.content.sketch, s.part.entity_number_floor, tool);
+    std::vector<sketch::PartSketch> history;
+    for (auto step = s.part.undo.rbegin(); step != s.part.undo.rend(); ++step) {
+      history.push_back(step->content.sketch);
+    }
+    app.status_notice = s.has_sketch() ? kEditingSketch : kNewSketch;
+    app.open_command = sketch::with_history_sketches(std::move(opened), std::move(history));
+    app.selection = Selection::none;
+    app.active_tab = CommandTab::sketch;
+    viewport::set_standard_view(app.view, viewport::ViewOrientation::front);
+  }
+  const SketchEditor& editor = *sketch_editor(app);
+  if (!editor.sketch.entities.empty() || tool == SketchTool::smart_dimension ||
+      is_relation_tool(tool)) {
+    focus_viewport(app, pass);
+  } else {
+    focus_text_field(app, pass,
+                     text_field_widget_id(tool == SketchTool::select ? TextField::width : TextField::x),
+                     "");
+  }
+}
+
+void relation_command(WorkbenchApp& app, desktop::WindowPass& pass, SketchTool tool) {
+  if (sketch_editor(app) == nullptr) choose_sketch_tool(app, pass, tool);
+  SketchEditor* editor = sketch_editor(app);
+  if (editor == nullptr) return;
+  const bool typed = sketch::typed_names_in_use(*editor);
+  const auto selected = [&](sketch::EntityKind kind) {
+    return editor->selection && editor->selection->kind == kind;
+  };
+  std::optional<std::optional<std::string>> applied;  // set once a command was tried
+  if (tool == SketchTool::fix) {
+    if (typed || selected(sketch::EntityKind::Point)) {
+      const auto point = sketch::relation_entry_point(*editor);
+      if (!point) return;
+      applied = sketch::apply_fix_relation(*editor, *point, editor->fix_axis);
+    }
+  } else if (typed || selected(sketch::EntityKind::Line)) {
+    const auto points = sketch::relation_entry_points(*editor);
+    if (!points) return;
+    const sketch::RelationKind kind =
+        tool == SketchTool::horizontal
+            ? sketch::RelationKind{sketch::Horizontal{points->first, points->second}}
+            : sketch::RelationKind{sketch::Vertical{points->first, points->second}};
+    applied = sketch::apply_level_relation(*editor, kind);
+  }
+  if (applied) {
+    if (!*applied) return;  // the editor's message holds the refusal
+    editor->point_names.text.clear();
+    editor->point_names.error.reset();
+    app.status_notice = std::move(**applied);
+    return;
+  }
+  switch_tool(*editor, tool);
+  editor->relations_view = true;
+  editor->notice = tool == SketchTool::horizontal ? "Horizontal: click two points, or a line."
+                   : tool == SketchTool::vertical
+                       ? "Vertical: click two points, or a line."
+                       : "Fix: click a point, a corner, a centre or the origin to hold it where it is.";
+  focus_viewport(app, pass);
+}
+
+void delete_selection(WorkbenchApp& app) {
+  SketchEditor* editor = sketch_editor(app);
+  if (editor == nullptr) return;
+  if (editor->selected_relation) {
+    const sketch::PartSketch before = editor->sketch;
+    auto label = sketch::delete_relation(*editor, *editor->selected_relation);
+    if (label && editor->sketch != before) {
+      editor->selected_relation.reset();
+      app.status_notice = std::move(*label);
+    } else {
+      app.status_notice = editor->notice.value_or("");
+    }
+    return;
+  }
+  auto deleted = sketch::delete_selected_entity(*editor);
+  app.status_notice = deleted ? std::move(*deleted) : sketch::sketch_error_text(deleted.error());
+}
+
+void exit_sketch(WorkbenchApp& app, desktop::WindowPass& pass) {
+  SketchEditor* editor = sketch_editor(app);
+  if (editor == nullptr) return;
+  session::Session& s = app.session();
+  const bool unchanged = editor->sketch == editor->opened_sketch;
+  std::optional<sketch::AcceptedEdit> accepted;
+  if (!unchanged) {
+    auto edit = sketch::edit_part_sketch(s.part, sketch::part_edit::ReplaceSketch{editor->sketch},
+                                         editor->undo);
+    if (!edit) {
+      std::string refusal = sketch::part_edit_error_text(edit.error());
+      app.status_notice = "Sketch1 was not applied: " + refusal;
+      editor->notice = std::move(refusal);
+      return;
+    }
+    s.note_part_edited(*edit);
+    accepted = *edit;
+  }
+  const bool has_problems = !editor->profile.problems.empty();
+  const bool has_entities = !editor->sketch.entities.empty();
+  app.open_command = std::monostate{};
+  app.active_tab = CommandTab::features;
+  if (accepted) {
+    std::string notice = "Sketch1 applied as revision " + std::to_string(accepted->revision) + ".";
+    if (has_problems) notice += " The sketch is not a valid closed profile yet: see its problems.";
+    if (s.part.outline_notice) notice += " " + *s.part.outline_notice;
+    app.status_notice = std::move(notice);
+    app.selection = Selection::sketch1;
+  } else if (!unchanged || has_entities) {
+    app.status_notice = "Sketch1 closed without changes.";
+  } else {
+    app.status_notice = "Empty sketch closed; nothing was created.";
+  }
+  focus_viewport(app, pass);
+}
+
+void edit_feature(WorkbenchApp& app, desktop::WindowPass& pass) {
+  app.panels.parts_library = false;
+  app.panels.project_panel = false;
+  const auto& extrusion = app.session().part.content.extrusion;
+  FeatureEditor editor;
+  editor.existed = extrusion.has_value();
+  if (extrusion) {
+    editor.depth_text = ui::length_mm_text(extrusion->depth_nm);
+    editor.depth_mm = static_cast<double>(extrusion->depth_nm) / 1'000'000.0;
+  } else {
+    editor.depth_mm = 10.0;
+    editor.depth_text = ui::format_mm_plain(editor.depth_mm);
+  }
+  std::string text = editor.depth_text;
+  app.open_command = std::move(editor);
+  app.active_tab = CommandTab::features;
+  app.selection = Selection::boss_extrude1;
+  app.status_notice.reset();
+  if (app.view.orientation == viewport::ViewOrientation::front) set_isometric(app);
+  focus_text_field(app, pass, text_field_widget_id(TextField::depth), std::move(text));
+}
+
+void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
+  if (sketch_editor(app) != nullptr) {
+    exit_sketch(app, pass);
+    return;
+  }
+  auto* editor = std::get_if<FeatureEditor>(&app.open_command);
+  if (editor == nullptr) return;
+  const auto depth = ui::parse_length_mm(editor->depth_text);
+  if (!depth) {
+    editor->refusal = ui::length_input_error_text(depth.error());
+    return;
+  }
+  const bool existed = editor->existed;
+  app.open_command = std::monostate{};
+  session::Session& s = app.session();
+  const auto edit = s.apply_part_edit(sketch::part_edit::SetDepth{*depth});
+  if (!edit) {
+    app.status_notice = "Boss-Extrude1 was not applied: " + sketch::part_edit_error_text(edit.error());
+  } else if (!edit->has_value()) {
+    app.status_notice = "Boss-Extrude1 unchanged.";
+  } else {
+    const std::string head =
+        "Boss-Extrude1 accepted as revision " + std::to_string((*edit)->revision);
+    app.status_notice =
+        s.pending_job ? head + "; queued for " +
+                            session::compute_route_label(s.pending_job->compute_route) + "."
+                      : head + "; not computed.";
+  }
+  if (!existed) app.view.fit_pending = true;
+  focus_viewport(app, pass);
+}
+
+void cancel_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
+  if (sketch_editor(app) != nullptr) {
+    app.status_notice = "Sketch changes discarded; the part is unchanged.";
+    app.active_tab = CommandTab::features;
+  } else if (std::holds_alternative<FeatureEditor>(app.open_command)) {
+    app.status_notice = "Boss-Extrude1 cancelled; the part is unchanged.";
+  } else {
+    return;
+  }
+  app.open_command = std::monostate{};
+  focus_viewport(app, pass);
+}
+
+void undo_command(WorkbenchApp& app) {
+  if (SketchEditor* editor = sketch_editor(app)) {
+    sketch::undo_sketch_edit(*editor);
+  } else if (std::holds_alternative<std::monostate>(app.open_command)) {
+    app.session().note_undo();
+  }
+}
+
+void redo_command(WorkbenchApp& app) {
+  if (SketchEditor* editor = sketch_editor(app)) {
+    sketch::redo_sketch_edit(*editor);
+  } else if (std::holds_alternative<std::monostate>(app.open_command)) {
+    app.session().note_redo();
+  }
+}
+
+void new_part_command(WorkbenchApp& app) {
+  run_file_action(app, FileAction::new_part);
+  close_command_on_new_part(app);
+}
+
+void open_view_orientation_menu(WorkbenchApp& app, desktop::WindowPass& pass,
+                                std::optional<ScreenPoint> at) {
+  const ui::Rect& r = app.view.rect;
+  const ScreenPoint anchor = at.value_or(ScreenPoint{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2});
+  app.pop_up = ViewOrientationPopUp{anchor};
+  app.pop_up_just_opened = true;
+  pass.request_repaint();
+}
+
+void open_command_search(WorkbenchApp& app, desktop::WindowPass& pass) {
+  app.pop_up = CommandSearchPopUp{""};
+  focus_widget(app, pass, text_field_widget_id(TextField::command_search));
+}
+
+void open_dimension_entry(WorkbenchApp& app, desktop::WindowPass& pass, sketch::EntityId relation,
+                          ScreenPoint at) {
+  SketchEditor* editor = sketch_editor(app);
+  if (editor == nullptr) return;
+  const bool known = sketch::find_relation(editor->sketch, relation) != nullptr;
+  sketch::select_relation(*editor, known ? std::optional<sketch::EntityId>(relation) : std::nullopt);
+  const sketch::Distance* distance = distance_relation(editor->sketch, relation);
+  if (distance == nullptr) return;
+  // The magnitude fits a signed value: the most negative offset was taken as the largest one.
+  std::string text = ui::format_nm_exact(static_cast<std::int64_t>(offset_magnitude(distance->offset_nm)));
+  editor->dimension_box = sketch::DimensionBox{{text, std::nullopt},
+                                               sketch::dimension_target::ExistingDistance{relation},
+                                               at.x, at.y};
+  focus_text_field(app, pass, text_field_widget_id(TextField::value_pop_up), std::move(text));
+}
+
+void apply_dimension_entry(WorkbenchApp& app, desktop::WindowPass& pass) {
+  SketchEditor* editor = sketch_editor(app);
+  if (editor == nullptr || !editor->dimension_box) return;
+  const std::uint32_t field = text_field_widget_id(TextField::value_pop_up);
+  const auto length = ui::parse_length_mm(editor->dimension_box->field.text);
+  if (!length) {
+    editor->dimension_box->field.error = ui::length_input_error_text(length.error());
+    focus_widget(app, pass, field);
+    return;
+  }
+  const sketch::DimensionBox box = *editor->dimension_box;
+  bool done = false;
+  if (const auto* existing = std::get_if<sketch::dimension_target::ExistingDistance>(&box.target)) {
+    const sketch::Distance* distance = distance_relation(editor->sketch, existing->relation);
+    done = (distance != nullptr && offset_magnitude(distance->offset_nm) == length->nm) ||
+           sketch::set_distance_value(*editor, existing->relation, *length).has_value();
+  } else if (const auto* side = std::get_if<sketch::dimension_target::RectangleSide>(&box.target)) {
+    const sketch::Entity* entity = sketch::find_entity(editor->sketch, side->rectangle);
+    if (entity != nullptr && std::holds_alternative<sketch::Rectangle>(entity->shape)) {
+      done = sketch::set_rectangle_side(*editor, side->rectangle, side->side, *length).has_value();
+    }
+  } else {
+    const auto& fresh = std::get<sketch::dimension_target::NewDistance>(box.target);
+    done = sketch::apply_relation_command(*editor, fresh.axis, fresh.from, fresh.to, 1, length->nm)
+               .has_value();
+  }
+  if (done) {
+    editor->dimension_box.reset();
+    focus_viewport(app, pass);
+    return;
+  }
+  if (!editor->dimension_box) editor->dimension_box = box;
+  editor->dimension_box->field.error = editor->notice;
+  focus_widget(app, pass, field);
+}
+
+void commit_rectangle_entry(WorkbenchApp& app) {
+  SketchEditor* editor = sketch_editor(app);
+  if (editor == nullptr) return;
+  (void)sketch::commit_typed_entry(*editor, sketch::kFieldWidth);
+  for (sketch::FieldText& field : editor->fields) field.error.reset();
+}
+
+void publish_smoke_report(WorkbenchApp& app, desktop::WindowPass& pass, const SmokeHandle& handle,
+                          bool passed, std::vector<std::string> lines) {
+  if (!handle.publish(
+          SmokeReport{std::move(lines), app.painted_frames(), app.logic_passes(), passed, app.occluded})) {
+    return;
+  }
+  app.close_window(pass);
+}
+
 void open_path_window(WorkbenchApp&, PathWindowMode) {}
 void save_command(WorkbenchApp&) {}
-void run_file_action(WorkbenchApp&, FileAction) {}
-void close_command_on_new_part(WorkbenchApp&) {}
+
+void run_file_action(WorkbenchApp& app, FileAction action) {
+  // Until the file flow replaces the part itself, New and Close only count a replacement, and
+  // Quit is confirmed at once (no Save changes? question yet).
+  if (action == FileAction::new_part || action == FileAction::close) ++app.file_ui.part_replacements;
+  if (action == FileAction::quit) app.file_ui.quit_confirmed = true;
+}
+
+void close_command_on_new_part(WorkbenchApp& app) {
+  if (app.file_ui.part_replacements == app.part_replacements_seen) return;
+  app.part_replacements_seen = app.file_ui.part_replacements;
+  // An open editor belonged to the part that was replaced: dropped, nothing applied.
+  app.open_command = std::monostate{};
+  app.selection = Selection::none;
+  set_isometric(app);
+}
+
 void request_remote_rebuild_command(WorkbenchApp&) {}
 
 }  // namespace hv::shell

@@ -2,10 +2,14 @@
 // own. The dispatcher calls them; each does nothing in a state it does not apply to.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/desktop/window.hpp"
 #include "workbench/shell/file_ui.hpp"
+#include "workbench/shell/smoke.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 
@@ -13,8 +17,9 @@ namespace hv::shell {
 
 enum class FileAction : std::uint8_t { new_part, close, quit };
 
-// The sketch and feature editors. They come with the command editors' work; until then they do
-// nothing.
+// The sketch and feature editors: opening, switching, applying and closing them, the relation,
+// delete, undo and redo commands. Each reports its outcome in the status notice or the
+// editor's own message; a refused sketch or part edit keeps the last good part.
 void choose_sketch_tool(WorkbenchApp& app, desktop::WindowPass& pass, sketch::SketchTool tool);
 void relation_command(WorkbenchApp& app, desktop::WindowPass& pass, sketch::SketchTool tool);
 void delete_selection(WorkbenchApp& app);
@@ -27,11 +32,31 @@ void redo_command(WorkbenchApp& app);
 void new_part_command(WorkbenchApp& app);
 void open_view_orientation_menu(WorkbenchApp& app, desktop::WindowPass& pass,
                                 std::optional<ScreenPoint> at);
+// The command search pop-up with an empty query, its field focused.
+void open_command_search(WorkbenchApp& app, desktop::WindowPass& pass);
 
-// The part file flow. It comes with the file flow's work; until then these do nothing.
+// Smart Dimension's value entry: opened at a distance label (only selects a relation that is no
+// distance), applied when the pop-up reports Apply. A length that does not parse or a refused
+// sketch command keeps the entry open with the refusal under its field.
+void open_dimension_entry(WorkbenchApp& app, desktop::WindowPass& pass, sketch::EntityId relation,
+                          ScreenPoint at);
+void apply_dimension_entry(WorkbenchApp& app, desktop::WindowPass& pass);
+// Commits the sketch editor's typed rectangle as the Rectangle tool would; nothing without an
+// open sketch editor.
+void commit_rectangle_entry(WorkbenchApp& app);
+
+// Stores the smoke run's report once (lines, pass flag, painted frames, logic passes, whether the
+// window was hidden) and closes the window; a second report is dropped.
+void publish_smoke_report(WorkbenchApp& app, desktop::WindowPass& pass, const SmokeHandle& handle,
+                          bool passed, std::vector<std::string> lines);
+
+// The part file flow. It comes with the file flow's work; until then New and Close only count a
+// part replacement, Quit is confirmed at once and the others do nothing.
 void open_path_window(WorkbenchApp& app, PathWindowMode mode);
 void save_command(WorkbenchApp& app);
 void run_file_action(WorkbenchApp& app, FileAction action);
+// After the part was replaced: closes the open command unapplied, clears the selection and turns
+// the view isometric; nothing while the replacement count is the one last seen.
 void close_command_on_new_part(WorkbenchApp& app);
 
 // Rebuild on remote worker. It comes with the remote windows' work; until then it does nothing.

@@ -12,9 +12,11 @@ SmokeHandle::SmokeHandle(std::chrono::seconds time_limit) : state_(std::make_sha
   state_->time_limit = time_limit;
 }
 
-void SmokeHandle::publish(SmokeReport report) const {
+bool SmokeHandle::publish(SmokeReport report) const {
   std::lock_guard lock(state_->mutex);
-  if (!state_->report) state_->report = std::move(report);
+  if (state_->report) return false;
+  state_->report = std::move(report);
+  return true;
 }
 
 bool SmokeHandle::has_report() const {

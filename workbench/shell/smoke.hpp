@@ -39,8 +39,9 @@ class SmokeHandle {
     return state_->painted_frames.load(std::memory_order_relaxed);
   }
 
-  // Stores the report; a second one replaces nothing (the first stays).
-  void publish(SmokeReport report) const;
+  // Stores the report and answers true; a second one replaces nothing (the first stays) and
+  // answers false.
+  bool publish(SmokeReport report) const;
   [[nodiscard]] bool has_report() const;
   [[nodiscard]] std::optional<SmokeReport> report() const;
 

@@ -139,8 +139,6 @@ OpenCommand WorkbenchApp::open_command_kind() const {
   return OpenCommand::none;
 }
 
-void WorkbenchApp::logic_pass(desktop::WindowPass& /*pass*/) { ++logic_passes_; }
-
 void WorkbenchApp::exit_hook() {
   if (quit_log_) quit_log_->log_now(session::kWindowExitingLine);
 }

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@
 #include "workbench/library/parts_library.hpp"
 #include "workbench/session/quit_probe_log.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/shell/app_clock.hpp"
 #include "workbench/shell/app_services.hpp"
 #include "workbench/shell/file_ui.hpp"
 #include "workbench/shell/start_options.hpp"
@@ -90,6 +93,7 @@ struct FocusRequest {
   std::uint32_t widget = 0;
   int tries_left = 0;
   std::optional<std::string> text;  // select the field's whole text when it equals this
+  friend bool operator==(const FocusRequest&, const FocusRequest&) = default;
 };
 
 enum class JobDetails : std::uint8_t { preview, last_remote_job, shown_result };
@@ -128,6 +132,17 @@ class WorkbenchApp : public desktop::WindowApp {
   [[nodiscard]] ui::Rect last_content_rect() const { return content_rect_; }
   [[nodiscard]] const ui::Palette& palette() const { return palette_; }
   [[nodiscard]] OpenCommand open_command_kind() const;
+  [[nodiscard]] const AppClock& app_clock() const { return clock_; }
+  // The close requests of the window that the logic pass held back or turned into a quit.
+  [[nodiscard]] std::uint32_t close_requests() const { return close_requests_; }
+  // Set once the quit is confirmed; later close requests go straight to the toolkit.
+  [[nodiscard]] bool closing() const { return closing_; }
+  // Marks the window as closing and asks the toolkit to close it: after a confirmed quit or a
+  // published smoke report.
+  void close_window(desktop::WindowPass& pass) {
+    closing_ = true;
+    pass.close = true;
+  }
 
   [[nodiscard]] session::Session& session() { return *session_; }
   [[nodiscard]] const session::Session& session() const { return *session_; }
@@ -152,6 +167,13 @@ class WorkbenchApp : public desktop::WindowApp {
   viewport::ViewportState view;
   FileUi file_ui;
   bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
+  // The file flow's part-replacement count as the commands last saw it.
+  std::uint64_t part_replacements_seen = 0;
+  // The logic pass's wall clock; tests script it.
+  std::function<std::chrono::steady_clock::time_point()> wall_clock = [] {
+    return std::chrono::steady_clock::now();
+  };
+  bool occluded = false;  // the window was hidden during some pass
 
  private:
   StartOptions start_;
@@ -166,6 +188,10 @@ class WorkbenchApp : public desktop::WindowApp {
   ui::Rect content_rect_;
   std::uint64_t painted_frames_ = 0;
   std::uint64_t logic_passes_ = 0;
+  AppClock clock_;
+  std::uint64_t session_notice_seen_ = 0;  // the session notice number last taken over
+  std::uint32_t close_requests_ = 0;
+  bool closing_ = false;
 };
 
 // Opens the workbench window with the start record and runs it until it closes. Error: the

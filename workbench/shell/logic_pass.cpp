@@ -1,0 +1,121 @@
+// WorkbenchApp::logic_pass: what runs on every pass of the window's loop, also while the window
+// is hidden, before any frame is drawn.
+#include <fmt/format.h>
+
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "workbench/shell/handlers.hpp"
+#include "workbench/shell/part_dimension.hpp"
+#include "workbench/shell/smoke_steps.hpp"
+#include "workbench/shell/workbench_app.hpp"
+#include "workbench/ui/units.hpp"
+
+namespace hv::shell {
+namespace {
+
+constexpr std::string_view kFinishCommandFirst = "Finish or cancel the open command first, then quit.";
+constexpr std::string_view kFileOperationRuns =
+    "A file operation is in progress; quit again when it finishes.";
+constexpr std::string_view kQuitConfirmedLine = "quit confirmed: closing the window";
+
+// Wake-ups while work is under way, in seconds.
+constexpr double kFileOperationWake = 0.015;
+constexpr double kBusyWake = 0.030;
+
+// The part that the quit probe leaves unsaved: fixture A's 40 × 20 mm rectangle, then its
+// depth typed as "10". True when neither edit was refused.
+bool make_part_dirty(session::Session& session) {
+  const auto width = ui::parse_length_mm("40");
+  const auto height = ui::parse_length_mm("20");
+  if (!width || !height) return false;
+  if (!session.apply_part_edit(sketch::part_edit::SetRectangle{*width, *height})) return false;
+  return set_part_dimension_text(session, sketch::PartDimension::Depth, "10").has_value();
+}
+
+}  // namespace
+
+void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
+  // 1. Count.
+  ++logic_passes_;
+  if (pass.hidden) occluded = true;
+
+  // 2. Clock.
+  advance_app_clock(clock_, pass.input_time, pass.hidden, wall_clock());
+
+  // 3. Session tick.
+  session_->update(app_clock_ms(clock_.seconds, start_.time_factor));
+
+  // 4. Session notice.
+  if (session_->status_notice && session_->status_notice_seq != session_notice_seen_) {
+    session_notice_seen_ = session_->status_notice_seq;
+    status_notice = *session_->status_notice;
+  }
+
+  // 5. The background threads' replies.
+  library_->poll();
+  collab_->poll();
+
+  // 6. Part replaced: the open command belonged to the old part.
+  close_command_on_new_part(*this);
+
+  // 9. Close request.
+  if (pass.close_requested && !closing_) {
+    pass.cancel_close = true;
+    ++close_requests_;
+    if (open_command_kind() != OpenCommand::none) {
+      status_notice = std::string(kFinishCommandFirst);
+    } else if (file_ui.in_flight()) {
+      status_notice = std::string(kFileOperationRuns);
+    } else {
+      run_file_action(*this, FileAction::quit);
+    }
+  }
+
+  // 10. Quit confirmed.
+  if (file_ui.quit_confirmed && !closing_) {
+    if (quit_log_) quit_log_->log(kQuitConfirmedLine);
+    close_window(pass);
+  }
+
+  // 11. File operation wake-up.
+  if (file_ui.in_flight()) pass.request_repaint_after(kFileOperationWake);
+
+  // 12. Quit probe.
+  if (quit_log_) {
+    if (!quit_log_->dirty_part_logged &&
+        std::holds_alternative<session::ProbeReady>(session_->probe_state)) {
+      quit_log_->dirty_part_logged = true;
+      const bool applied = make_part_dirty(*session_);
+      quit_log_->log(fmt::format("dirty part ready: fixture A at revision {}, unsaved ({})",
+                                 session_->part.revision, applied ? "ok" : "edit refused"));
+    }
+    if (close_requests_ > quit_log_->last_close_request_logged) {
+      quit_log_->last_close_request_logged = close_requests_;
+      quit_log_->log(fmt::format("close request held (#{}) with CancelClose; prompt shown: {}",
+                                 close_requests_, file_ui.prompt_pending));
+    }
+  }
+
+  // 13. Reference demo, taken out of the application while its step runs.
+  if (demo) {
+    smoke::ReferenceDemo running = std::move(*demo);
+    demo.reset();
+    step_reference_demo(*this, pass, running);
+    demo = std::move(running);
+  }
+
+  // 14. Smoke driver.
+  run_smoke_driver(*this, pass);
+
+  // 15. Wake-up: only while something is under way, so that an idle window sleeps.
+  const bool busy = session_->has_work_in_flight() || library_->request_running() ||
+                    library_->pin_scan() == library::PinScan::scanning || collab_->busy() ||
+                    file_ui.in_flight() ||
+                    (demo && demo->outcome == smoke::DemoOutcome::running) ||
+                    start_.smoke.has_value();
+  if (busy) pass.request_repaint_after(kBusyWake);
+}
+
+}  // namespace hv::shell
