@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/testing/loopback_sshd.hpp"
+#include "compute/job_validation.hpp"
 #include "workbench/session/internal/session_testing.hpp"
 #include "workbench/session/remote_target.hpp"
 #include "workbench/session/session.hpp"
@@ -116,6 +117,36 @@ TEST(RemoteConnection, DropsRestoresAndDisconnect) {
   ASSERT_NE(r.s.remote.simulated_remote(), nullptr);
   EXPECT_FALSE(r.s.remote.simulated_remote()->link_up());
   EXPECT_EQ(r.s.remote.simulated_remote()->now(), 1300u);
+}
+
+// Disconnect retires a remote job in flight on the old route, which goes with it: no reply for the
+// job ever arrives.
+TEST(RemoteConnection, DisconnectRetiresTheRunningRemoteJob) {
+  RemoteSession r(Simulated{});
+  r.s.update(1000);
+  ASSERT_EQ(r.s.connect_remote(), std::nullopt);
+  r.s.update(1300);
+  // The job as a remote rebuild queues it.
+  auto job = compute::build_job(r.s.part.id, 1, "R-s1-0001", simulated_target(),
+                                compute::make_operation<compute::OperationKind::extrude>(
+                                    compute::Operation::Extrude{40, 20, 10}));
+  ASSERT_TRUE(job.has_value());
+  ASSERT_TRUE(r.s.remote.route->submit(*job).has_value());
+  r.s.pending_job = PendingJob{*job, ComputeRoute::Simulated{}, r.s.part.revision, 1300,
+                               JobRoute::remote, client::ComputeAccess::allow_remote};
+  EXPECT_TRUE(r.s.disconnect_remote());
+  EXPECT_FALSE(r.s.pending_job.has_value());
+  ASSERT_TRUE(r.s.notice.has_value());
+  EXPECT_EQ(r.s.notice->summary, "Disconnected: revision 0 has no result");
+  EXPECT_EQ(r.s.notice->detail,
+            "Disconnected: R-s1-0001 (job revision 1) was retired; a reply for it will be "
+            "ignored. Nothing ran on this computer instead. Rebuild runs the revision on the "
+            "local worker; Rebuild on remote worker\u2026 asks again.");
+  EXPECT_EQ(r.s.notice->actions, std::vector<AttentionAction>{AttentionAction::Dismiss});
+  const std::size_t from = r.size();
+  r.s.update(10'000);
+  EXPECT_EQ(r.size(), from);
+  EXPECT_FALSE(r.s.simulated_reply_queued());
 }
 
 // A drop while the probe runs fails the Connect at once: the session does not stay connecting.
