@@ -62,6 +62,12 @@ std::unexpected<std::string> sdl_error(const char* step) {
 
 }  // namespace
 
+void push_repaint_event() {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  SDL_PushEvent(&event);
+}
+
 std::expected<void, std::string> run_window(const WindowSettings& settings,
                                             const WindowAppFactory& factory) {
   Toolkit tk;
