@@ -49,7 +49,7 @@ void BM_Commands_AvailabilityAll46Busy(benchmark::State& state) {
   hv::shell::WorkbenchApp app(
       hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", std::chrono::seconds(10)}));
   auto& s = app.session();
-  s.remote.endpoint = hv::session::SimulatedRemote{};
+  s.remote.endpoint = hv::session::Simulated{};
   s.remote.connection = hv::session::Connected{};
   s.pending_job = hv::session::PendingJob{
       {}, hv::session::ComputeRoute::Simulated{}, 1, 0, hv::session::JobRoute::remote, std::nullopt};

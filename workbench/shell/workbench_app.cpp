@@ -33,8 +33,9 @@ class ProgramServices final : public AppServices {
     return client::start_local_worker_route(program, worker_id, time_limit);
   }
   session::RemoteTarget build_remote_target(session::RemoteEndpoint endpoint,
-                                            client::AccountStore account) override {
-    return session::build_remote_target(std::move(endpoint), std::move(account));
+                                            client::AccountStore account,
+                                            std::chrono::nanoseconds time_limit) override {
+    return session::build_remote_target(std::move(endpoint), std::move(account), time_limit);
   }
   std::expected<session::Session, std::string> start_session(
       session::IdSource ids, std::unique_ptr<client::ComputeWorker> local,
@@ -59,7 +60,7 @@ class ProgramServices final : public AppServices {
 
 session::RemoteEndpoint remote_endpoint(const RemoteChoice& choice) {
   if (const auto* ssh = std::get_if<session::SshSettings>(&choice)) return *ssh;
-  if (std::holds_alternative<RemoteSimulated>(choice)) return session::SimulatedRemote{};
+  if (std::holds_alternative<RemoteSimulated>(choice)) return session::Simulated{};
   return session::NoRemote{};
 }
 
@@ -105,7 +106,8 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
     local = std::make_unique<client::UnavailableLocalWorker>(started.error());
   }
   // 5. Remote target, with a copy of the account store.
-  auto remote = services.build_remote_target(remote_endpoint(start_.remote), account_);
+  auto remote = services.build_remote_target(remote_endpoint(start_.remote), account_,
+                                             start_.local_worker.time_limit);
   // 6. Session.
   auto session = services.start_session(std::move(ids), std::move(local), std::move(remote), account_);
   HV_CHECK(session.has_value(), "the account thread starts");
