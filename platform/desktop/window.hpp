@@ -87,6 +87,12 @@ using WindowAppFactory = std::function<std::unique_ptr<WindowApp>()>;
 [[nodiscard]] std::expected<void, std::string> run_window(const WindowSettings& settings,
                                                           const WindowAppFactory& factory);
 
+// The index into ImGui's KeysDown of the key that types the character in the current keyboard
+// layout (a letter, a digit or "."), and of F1: the SDL scancode of that key in the window, the
+// headless twin's own numbers there. -1 when no key types the character.
+[[nodiscard]] int char_key_index(char c);
+[[nodiscard]] int f1_key_index();
+
 // The twin of run_window without a display: an ImGui context of a given size with its fonts
 // built, a scripted clock, keys through io.KeyMap and io.KeysDown, and the pointer. Each call of
 // run_pass is one pass of the loop. One twin at a time per thread (it owns the current context).
@@ -102,6 +108,7 @@ class HeadlessWindow {
   void set_pointer(float x, float y);
   void set_mouse_button(int button, bool down);
   void set_key(ImGuiKey key, bool down);
+  void set_key_index(int index, bool down);  // by char_key_index or f1_key_index
   void add_text(const char* utf8);
   void set_dark_mode(bool dark) { dark_mode_ = dark; }
 
