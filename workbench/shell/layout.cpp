@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "workbench/ui/text_styles.hpp"
@@ -55,7 +56,14 @@ void region(const char* id, const char* name, const ui::Rect& r,
 
 // The name of a region whose owner has not drawn it yet.
 std::function<void()> hint(const char* name, const ui::Palette& palette) {
+  return [name, &palette] { ui::hint_text(name, palette); };
+}
+
+// The same in a bar, which lays its content out left to right, vertically centred.
+std::function<void()> bar_hint(const char* name, const ui::Palette& palette) {
   return [name, &palette] {
+    const float height = ImGui::GetWindowHeight();
+    ImGui::SetCursorPos(ImVec2(8, std::max(0.0f, (height - ImGui::GetTextLineHeight()) / 2)));
     ui::hint_text(name, palette);
   };
 }
@@ -100,9 +108,9 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
   line_along_top(list, status_band, separator);
 
   // 2. The bars.
-  region("title", "Title bar", l.title_bar, registry, kBar, hint("Title bar", palette));
-  region("tabs", "Command tabs", l.command_tabs, registry, kBar, hint("Command tabs", palette));
-  region("commands", "Command bar", l.command_bar, registry, kBar, hint("Command bar", palette));
+  region("title", "Title bar", l.title_bar, registry, kBar, bar_hint("Title bar", palette));
+  region("tabs", "Command tabs", l.command_tabs, registry, kBar, bar_hint("Command tabs", palette));
+  region("commands", "Command bar", l.command_bar, registry, kBar, bar_hint("Command bar", palette));
 
   // 3. The left column.
   if (project) {
@@ -149,7 +157,7 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
     list->AddRectFilled(min_of(v), max_of(v), ui::to_imgui(ui::scaled(panel, 0.92)), 6.0f);
     list->AddRect(min_of(v), max_of(v), ui::to_imgui(separator), 6.0f, 0, 1.0f);
     region("view-tools", "View tools", l.view_tools_content, registry, kBar,
-           hint("View tools", palette));
+           bar_hint("View tools", palette));
   }
 
   // 6. The drawer: its controls and the event log beside them.
@@ -175,9 +183,9 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
   }
 
   // 7. The status band.
-  region("status", "Status bar", l.status_bar, registry, kBar, hint("Status bar", palette));
+  region("status", "Status bar", l.status_bar, registry, kBar, bar_hint("Status bar", palette));
   region("status-right", "Units and diagnostics", l.units, registry, kBar,
-         hint("Units and diagnostics", palette));
+         bar_hint("Units and diagnostics", palette));
 }
 
 }  // namespace hv::shell
