@@ -39,7 +39,8 @@ std::expected<WorkerClient, WorkerError> spawn_worker_supervisor(
       JobThreadSettings{std::string(name), program, std::string(worker_id), ssh, time_limit});
   if (!thread) return std::unexpected(WorkerError{WorkerErrorKind::supervisor_gone});
   return WorkerClient(std::make_unique<WorkerClient::State>(
-      WorkerClient::State{std::move(*thread), std::nullopt, std::nullopt, ssh.has_value()}));
+      WorkerClient::State{std::move(*thread), std::nullopt, std::nullopt, ssh.has_value(),
+                          std::nullopt}));
 }
 
 std::expected<WorkerClient, WorkerError> start_local_worker_client(
@@ -47,12 +48,34 @@ std::expected<WorkerClient, WorkerError> start_local_worker_client(
   return spawn_worker_supervisor(program, std::nullopt, worker_id, time_limit);
 }
 
+std::expected<WorkerClient, WorkerError> start_ssh_worker_client(
+    const std::string& program, const SshSettings& settings, std::string_view worker_id,
+    std::chrono::nanoseconds time_limit) {
+  // A worker id that begins with '-' could be read as an option of the remote command.
+  if (!validate_ssh_settings(settings) || worker_id.starts_with('-')) {
+    return std::unexpected(WorkerError{WorkerErrorKind::invalid_settings});
+  }
+  return spawn_worker_supervisor(program, settings, worker_id, time_limit);
+}
+
+std::expected<WorkerClient, WorkerError> connect_ssh_worker(const std::string& program,
+                                                            const SshSettings& settings,
+                                                            std::string_view worker_id,
+                                                            std::chrono::nanoseconds time_limit,
+                                                            AccountLocation gate) {
+  auto client = start_ssh_worker_client(program, settings, worker_id, time_limit);
+  if (!client) return std::unexpected(client.error());
+  client->state_->gate = std::move(gate);
+  return client;
+}
+
 std::expected<void, WorkerError> start_request(WorkerClient& client,
                                                std::optional<compute::Job> job,
                                                std::optional<std::string> expected_kernel) {
   std::optional<compute::Stamp> stamp;
   if (job) stamp = job->stamp;
-  auto [request, reply] = make_request(std::move(job), std::nullopt, std::move(expected_kernel));
+  auto [request, reply] =
+      make_request(std::move(job), client.state_->gate, std::move(expected_kernel));
   client.discard_in_flight();
   client.state_->in_flight =
       InFlightRequest{std::move(reply), std::move(stamp), request.started, request.cancel};

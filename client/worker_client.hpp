@@ -5,10 +5,15 @@
 // the request in flight and closes the thread's wake channel, so the thread ends after the run
 // in hand.
 //
+// A client of the OpenSSH client may carry an account gate, the location of the account's
+// compute-access choice: every job it hands over re-reads that choice before ssh starts.
+//
 // spawn_worker_supervisor fails with invalid_settings for a program path that is not absolute or
 // names something other than an executable regular file, a worker id that breaks the identifier
 // rule, or a zero time limit, and with supervisor_gone when the job thread cannot be started.
-// start_request fails with supervisor_gone when the job thread has ended.
+// start_ssh_worker_client and connect_ssh_worker also fail with invalid_settings for settings
+// that validate_ssh_settings refuses and for a worker id that begins with '-'. start_request
+// fails with supervisor_gone when the job thread has ended.
 #pragma once
 
 #include <atomic>
@@ -19,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/account_store.hpp"
 #include "client/capabilities.hpp"
 #include "client/job_thread.hpp"
 #include "client/ssh_settings.hpp"
@@ -51,6 +57,10 @@ class WorkerClient {
 
   // True for a client of the OpenSSH client program.
   [[nodiscard]] bool remote() const { return state_->remote; }
+  // Present only on a client made by connect_ssh_worker.
+  [[nodiscard]] const std::optional<AccountLocation>& account_gate() const {
+    return state_->gate;
+  }
   [[nodiscard]] const std::optional<InFlightRequest>& in_flight() const {
     return state_->in_flight;
   }
@@ -69,12 +79,16 @@ class WorkerClient {
     std::optional<InFlightRequest> in_flight;
     std::optional<AcceptedCapabilities> probe;
     bool remote = false;
+    std::optional<AccountLocation> gate;
   };
   explicit WorkerClient(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
   friend std::expected<WorkerClient, WorkerError> spawn_worker_supervisor(
       const std::string& program, const std::optional<SshSettings>& ssh,
       std::string_view worker_id, std::chrono::nanoseconds time_limit);
+  friend std::expected<WorkerClient, WorkerError> connect_ssh_worker(
+      const std::string& program, const SshSettings& settings, std::string_view worker_id,
+      std::chrono::nanoseconds time_limit, AccountLocation gate);
   friend std::expected<void, WorkerError> start_request(
       WorkerClient& client, std::optional<compute::Job> job,
       std::optional<std::string> expected_kernel);
@@ -91,6 +105,17 @@ class WorkerClient {
 // The client of the local worker program.
 [[nodiscard]] std::expected<WorkerClient, WorkerError> start_local_worker_client(
     const std::string& program, std::string_view worker_id, std::chrono::nanoseconds time_limit);
+
+// The client of the OpenSSH client program `program`, which runs the worker on the settings'
+// host.
+[[nodiscard]] std::expected<WorkerClient, WorkerError> start_ssh_worker_client(
+    const std::string& program, const SshSettings& settings, std::string_view worker_id,
+    std::chrono::nanoseconds time_limit);
+
+// start_ssh_worker_client's client carrying the account gate (dropped when it fails).
+[[nodiscard]] std::expected<WorkerClient, WorkerError> connect_ssh_worker(
+    const std::string& program, const SshSettings& settings, std::string_view worker_id,
+    std::chrono::nanoseconds time_limit, AccountLocation gate);
 
 // Hands a probe (no job) or a job over to the job thread, replacing the request in flight; a
 // plate or fillet job carries the kernel text its answer must name.

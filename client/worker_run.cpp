@@ -25,19 +25,8 @@ WorkerError account_blocked(AccountErrorKind kind) {
 
 // A remote job goes out only when the account's choice, read again right now, allows remote
 // compute. The shared lock that the check takes is held until the child has started, so the
-// choice cannot change in between. A store without a location (kept in memory for the session)
-// has no folder or lock; its choice is still read.
-std::expected<std::optional<platform::UniqueFd>, WorkerError> pass_account_gate(
-    const AccountStore& account) {
-  if (!account.location) {
-    const auto choice = account.backend->load();
-    if (!choice) return std::unexpected(account_blocked(choice.error().kind));
-    if (*choice != ComputeAccess::allow_remote) {
-      return std::unexpected(account_blocked(AccountErrorKind::permission_denied));
-    }
-    return std::optional<platform::UniqueFd>();
-  }
-  const AccountLocation& location = *account.location;
+// choice cannot change in between.
+std::expected<platform::UniqueFd, WorkerError> pass_account_gate(const AccountLocation& location) {
   const auto folder = check_settings_folder(location);
   if (!folder) return std::unexpected(account_blocked(folder.error().kind));
   if (!*folder) return std::unexpected(account_blocked(AccountErrorKind::permission_denied));
@@ -48,7 +37,7 @@ std::expected<std::optional<platform::UniqueFd>, WorkerError> pass_account_gate(
   if (*choice != ComputeAccess::allow_remote) {
     return std::unexpected(account_blocked(AccountErrorKind::permission_denied));
   }
-  return std::optional<platform::UniqueFd>(std::move(*lock));
+  return std::move(*lock);
 }
 
 // Everything up to the child's output: the command, the account gate, the start and the
@@ -178,7 +167,7 @@ RunResponse run_worker(const std::string& program, const std::optional<SshSettin
 namespace hv::client {
 
 std::pair<WorkerRequest, platform::Receiver<RunResponse>> make_request(
-    std::optional<compute::Job> job, std::optional<AccountStore> account,
+    std::optional<compute::Job> job, std::optional<AccountLocation> account,
     std::optional<std::string> expected_kernel) {
   auto channel = platform::make_channel<RunResponse>();
   WorkerRequest request{std::move(channel.sender), std::move(account), std::move(job),

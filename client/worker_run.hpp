@@ -42,7 +42,7 @@ using RunResponse = std::variant<ProbeResult, WorkerResult>;
 // One request to a worker transport.
 struct WorkerRequest {
   platform::Sender<RunResponse> reply;         // the request's own reply channel
-  std::optional<AccountStore> account;         // present for remote requests
+  std::optional<AccountLocation> account;      // the account gate of a remote client
   std::optional<compute::Job> job;             // absent: a capability probe
   std::optional<std::string> expected_kernel;  // a plate or fillet job's accepted kernel
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -51,7 +51,7 @@ struct WorkerRequest {
 
 // The request with a new reply channel, made now; the receiving end goes to the caller.
 [[nodiscard]] std::pair<WorkerRequest, platform::Receiver<RunResponse>> make_request(
-    std::optional<compute::Job> job, std::optional<AccountStore> account = std::nullopt,
+    std::optional<compute::Job> job, std::optional<AccountLocation> account = std::nullopt,
     std::optional<std::string> expected_kernel = std::nullopt);
 
 // Runs the request with `program` (the OpenSSH client when `ssh` is present).

@@ -260,7 +260,7 @@ TEST(WorkerRun, AccountGate) {
       }
     }
     auto [request, receiver] =
-        make_request(extrude_job(), AccountStore::with_file(*location, "custom"));
+        make_request(extrude_job(), *location);
     const WorkerResult result = job_result(run(folder.child(), "reply", request));
     EXPECT_EQ(outcome_text(result), row.text);
     EXPECT_EQ(std::filesystem::exists(folder.path / "pid"), row.text == "reply");
@@ -272,7 +272,7 @@ TEST(WorkerRun, RemoteProbeReadsNoAccount) {
   auto location = AccountStore::for_account((folder.path / "no-such-root").string(), "tester");
   ASSERT_TRUE(location.has_value());
   auto [request, receiver] =
-      make_request(std::nullopt, AccountStore::with_file(*location, "custom"));
+      make_request(std::nullopt, *location);
   const RunResponse response = run(folder.child(), "no-output", request);
   const auto* probe = std::get_if<ProbeResult>(&response);
   ASSERT_NE(probe, nullptr);

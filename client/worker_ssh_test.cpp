@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "client/internal/run_testing.hpp"
+#include "client/testing/loopback_sshd.hpp"
 #include "client/worker_run.hpp"
 #include "worker/worker.hpp"
 
@@ -19,25 +20,8 @@ using namespace std::chrono_literals;
 using internal::job_result;
 using internal::outcome_text;
 
-constexpr const char* kSsh = "/usr/bin/ssh";
-
-std::string fixture_file(std::string_view name) {
-  std::ifstream in(std::filesystem::path(HV_SSHD_FIXTURE_DIR) / name);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-SshSettings loopback(std::string known_hosts = "known_hosts") {
-  SshSettings s;
-  s.host = "127.0.0.1";
-  s.account = fixture_file("user");
-  s.identity_file = std::string(HV_SSHD_FIXTURE_DIR) + "/client_key";
-  s.known_hosts_file = std::string(HV_SSHD_FIXTURE_DIR) + "/" + known_hosts;
-  s.remote_worker_path = HV_WORKER;
-  s.port = static_cast<std::uint16_t>(std::stoi(fixture_file("port")));
-  return s;
-}
+using testing::loopback;
+constexpr const char* kSsh = testing::kSshProgram;
 
 compute::Job worker_job() {
   return internal::extrude_job("w1", std::string(worker::evaluator_id()));

@@ -1,13 +1,18 @@
-// An unbounded channel between two threads: one `Sender` and one `Receiver` sharing a queue.
+// A channel between two threads: one `Sender` and one `Receiver` sharing a queue, unbounded or,
+// from make_bounded_channel, holding at most a given number of values (a send then waits while
+// the queue is full).
 //
-// Nothing here fails with an error value: a send to a dropped receiver returns false, and a
-// receive from an empty channel whose sender was dropped reports it as closed. Values sent
-// before the sender went are still received first.
+// Nothing here fails with an error value: a send to a dropped receiver returns false (also when
+// the receiver goes while the send waits for room), and a receive from an empty channel whose
+// sender was dropped reports it as closed. Values sent before the sender went are still received
+// first.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,8 +25,10 @@ namespace internal {
 template <class T>
 struct ChannelState {
   std::mutex mutex;
-  std::condition_variable ready;
+  std::condition_variable ready;  // a value or the sender's end
+  std::condition_variable room;   // a value taken or the receiver's end
   std::deque<T> items;
+  std::size_t capacity = std::numeric_limits<std::size_t>::max();
   bool sender_open = true;
   bool receiver_open = true;
 };
@@ -46,11 +53,15 @@ class Sender {
   Sender& operator=(const Sender&) = delete;
   ~Sender() { close(); }
 
-  // Queues the value; false (and the value dropped) when the receiver is gone.
+  // Queues the value, waiting while the queue is full; false (and the value dropped) when the
+  // receiver is gone.
   [[nodiscard]] bool send(T value) {
     if (!state_) return false;
     {
-      std::lock_guard lock(state_->mutex);
+      std::unique_lock lock(state_->mutex);
+      state_->room.wait(lock, [&] {
+        return !state_->receiver_open || state_->items.size() < state_->capacity;
+      });
       if (!state_->receiver_open) return false;
       state_->items.push_back(std::move(value));
     }
@@ -110,6 +121,7 @@ class Receiver {
     if (state_->items.empty()) return std::nullopt;
     T value = std::move(state_->items.front());
     state_->items.pop_front();
+    state_->room.notify_one();
     return value;
   }
 
@@ -122,6 +134,7 @@ class Receiver {
     }
     Polled<T> out{ChannelPoll::value, std::move(state_->items.front())};
     state_->items.pop_front();
+    state_->room.notify_one();
     return out;
   }
 
@@ -134,6 +147,7 @@ class Receiver {
       // What was queued can never be received now.
       state_->items.clear();
     }
+    state_->room.notify_all();
     state_.reset();
   }
 
@@ -150,6 +164,14 @@ struct Channel {
 template <class T>
 [[nodiscard]] Channel<T> make_channel() {
   auto state = std::make_shared<internal::ChannelState<T>>();
+  return {Sender<T>(state), Receiver<T>(std::move(state))};
+}
+
+// A new, empty channel that holds at most `capacity` values (at least 1).
+template <class T>
+[[nodiscard]] Channel<T> make_bounded_channel(std::size_t capacity) {
+  auto state = std::make_shared<internal::ChannelState<T>>();
+  state->capacity = capacity == 0 ? 1 : capacity;
   return {Sender<T>(state), Receiver<T>(std::move(state))};
 }
 

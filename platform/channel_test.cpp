@@ -57,5 +57,26 @@ TEST(Channel, EndsOfNoChannelAreClosed) {
   EXPECT_EQ(receiver.receive(), std::nullopt);
 }
 
+TEST(BoundedChannel, ASendWaitsForRoom) {
+  auto channel = make_bounded_channel<int>(1);
+  ASSERT_TRUE(channel.sender.send(1));
+  auto second = std::async(std::launch::async, [&] { return channel.sender.send(2); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  EXPECT_EQ(channel.receiver.receive(), 1);
+  EXPECT_TRUE(second.get());
+  EXPECT_EQ(channel.receiver.try_receive().value, 2);
+}
+
+TEST(BoundedChannel, AWaitingSendFailsWhenTheReceiverGoes) {
+  auto channel = make_bounded_channel<std::shared_ptr<int>>(1);
+  ASSERT_TRUE(channel.sender.send(std::make_shared<int>(1)));
+  auto value = std::make_shared<int>(2);
+  auto blocked = std::async(std::launch::async, [&] { return channel.sender.send(value); });
+  EXPECT_EQ(blocked.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  { auto gone = std::move(channel.receiver); }
+  EXPECT_FALSE(blocked.get());
+  EXPECT_EQ(value.use_count(), 1);  // the refused value is not kept
+}
+
 }  // namespace
 }  // namespace hv::platform

@@ -392,4 +392,29 @@ std::expected<RunResult, RunError> run_child(const ChildCommand& command,
   return result;
 }
 
+std::string read_pipe_until_end(const UniqueFd& fd, std::size_t limit,
+                                const std::atomic<bool>& stop, std::chrono::milliseconds slice) {
+  std::string bytes;
+  char buffer[65536];
+  const int timeout = static_cast<int>(std::max<long long>(slice.count(), 1));
+  while (bytes.size() < limit && !stop.load()) {
+    pollfd p{fd.get(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (ready == 0) continue;
+    const std::size_t want = std::min(sizeof buffer, limit - bytes.size());
+    const ssize_t n = ::read(fd.get(), buffer, want);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      break;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
 }  // namespace hv::platform

@@ -153,4 +153,12 @@ struct RunResult {
 [[nodiscard]] std::expected<RunResult, RunError> run_child(const ChildCommand& command,
                                                            const RunOptions& options);
 
+// Reads a pipe until its end, a read error, `limit` bytes or the stop flag, waiting with poll(2)
+// in slices of `slice`, so that a raised flag is seen within one slice even while a process
+// outside the caller's control keeps the pipe open. What was read stays; errors are not
+// reported.
+[[nodiscard]] std::string read_pipe_until_end(const UniqueFd& fd, std::size_t limit,
+                                              const std::atomic<bool>& stop,
+                                              std::chrono::milliseconds slice);
+
 }  // namespace hv::platform

@@ -79,4 +79,19 @@ std::string_view trim_white_space(std::string_view text) noexcept {
   return begin < end ? text.substr(begin, end - begin) : std::string_view{};
 }
 
+std::string with_replacement_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const DecodedChar d = decode_utf8_at(text, i);
+    if (d.valid) {
+      out.append(text.substr(i, d.length));
+    } else {
+      out += "\xef\xbf\xbd";
+    }
+    i += d.length;
+  }
+  return out;
+}
+
 }  // namespace hv::platform

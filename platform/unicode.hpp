@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace hv::platform {
@@ -23,6 +24,14 @@ struct DecodedChar {
 
 // True when every byte of the text belongs to a well-formed UTF-8 sequence.
 [[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept;
+
+// U+0000 to U+001F and U+007F to U+009F (the general category Cc).
+[[nodiscard]] constexpr bool is_control_character(char32_t code_point) noexcept {
+  return code_point <= 0x1F || (code_point >= 0x7F && code_point <= 0x9F);
+}
+
+// The text with every byte that does not decode replaced by U+FFFD.
+[[nodiscard]] std::string with_replacement_characters(std::string_view text);
 
 // The text without White_Space characters at either end; a byte that does not decode is kept.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text) noexcept;

@@ -65,7 +65,11 @@ struct FaultWorker {
     HV_CHECK(made.has_value(), "the fault worker's folder is made");
     folder = *made;
     program = (folder / name).string();
-    std::ofstream(program) << "#!/bin/sh\n" << body << "\n";
+    rewrite(body);
+  }
+  // Replaces the script's body.
+  void rewrite(const std::string& body) const {
+    std::ofstream(program, std::ios::trunc) << "#!/bin/sh\n" << body << "\n";
     std::filesystem::permissions(program, std::filesystem::perms(0755));
   }
   FaultWorker(const FaultWorker&) = delete;

@@ -89,6 +89,12 @@ int char_key_index(char c) {
 
 int f1_key_index() { return sdl_backend() ? static_cast<int>(SDL_SCANCODE_F1) : kHeadlessF1; }
 
+void push_repaint_event() {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  SDL_PushEvent(&event);
+}
+
 std::expected<void, std::string> run_window(const WindowSettings& settings,
                                             const WindowAppFactory& factory) {
   Toolkit tk;

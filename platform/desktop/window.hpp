@@ -93,6 +93,11 @@ using WindowAppFactory = std::function<std::unique_ptr<WindowApp>()>;
 [[nodiscard]] int char_key_index(char c);
 [[nodiscard]] int f1_key_index();
 
+// Wakes the window's loop from any thread: pushes a user event, for which the loop runs a pass
+// and draws a frame. Callers switch their use of it off before the window closes (the toolkit is
+// shut down after the application is dropped).
+void push_repaint_event();
+
 // The twin of run_window without a display: an ImGui context of a given size with its fonts
 // built, a scripted clock, keys through io.KeyMap and io.KeysDown, and the pointer. Each call of
 // run_pass is one pass of the loop. One twin at a time per thread (it owns the current context).

@@ -13,8 +13,6 @@
 namespace hv::library {
 namespace {
 
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 bool blank(std::string_view text) { return platform::trim_white_space(text).empty(); }
 
 // Scalar values of the text (an undecodable byte counts as one), and whether one of them is a
@@ -30,7 +28,7 @@ Scan scan(std::string_view text, Allowed allowed) {
   for (std::size_t i = 0; i < text.size();) {
     const auto d = platform::decode_utf8_at(text, i);
     ++s.characters;
-    if (is_control(d.code_point) && !allowed(d.code_point)) s.control = true;
+    if (platform::is_control_character(d.code_point) && !allowed(d.code_point)) s.control = true;
     i += d.length;
   }
   return s;

@@ -5,20 +5,7 @@
 
 namespace hv::library {
 
-std::expected<ProcessClientSettings, std::string> ProcessClientSettings::check() const {
-  if (!platform::is_absolute_path(interpreter) || !platform::is_absolute_path(script)) {
-    return std::unexpected(std::string("The parts client needs absolute interpreter and script paths."));
-  }
-  if (project && !platform::is_absolute_path(*project)) {
-    return std::unexpected(std::string("The project folder must be an absolute path."));
-  }
-  if (site) {
-    if (auto valid = validate_parts_site(*site); !valid) return std::unexpected(valid.error());
-  }
-  return *this;
-}
-
-PartsLibrary::PartsLibrary(LibraryClient client, std::optional<std::string> site,
+PartsLibrary::PartsLibrary(LibrarySetup client, std::optional<std::string> site,
                            std::optional<std::string> project)
     : client_(std::move(client)),
       site_(std::move(site)),

@@ -1,8 +1,7 @@
 // The parts library's state: its client (working, or one that refuses every request with a
 // sentence), the site, the project folder and the pin scan.
 //
-// ProcessClientSettings::check refuses with "The parts client needs absolute interpreter and
-// script paths.", "The project folder must be an absolute path." or the site's refusal text.
+// The client's settings and their check are parts_client_run.hpp's.
 #pragma once
 
 #include <chrono>
@@ -11,20 +10,9 @@
 #include <string>
 #include <variant>
 
+#include "workbench/library/parts_client_run.hpp"
+
 namespace hv::library {
-
-struct ProcessClientSettings {
-  std::string interpreter;
-  std::string script;
-  std::optional<std::string> site;
-  std::optional<std::string> project;
-  std::chrono::seconds search_limit{30};
-  std::chrono::seconds pull_limit{120};
-  std::chrono::seconds open_limit{15};
-
-  // The settings of a client that may run, or the refusal sentence. Touches no file.
-  [[nodiscard]] std::expected<ProcessClientSettings, std::string> check() const;
-};
 
 // A client that answers every request with its sentence.
 struct RefusingClient {
@@ -32,21 +20,21 @@ struct RefusingClient {
 };
 // The parts-client process client on the "parts-client" thread, started on demand.
 struct ProcessClient {
-  ProcessClientSettings settings;
+  PartsClientSettings settings;
 };
-using LibraryClient = std::variant<RefusingClient, ProcessClient>;
+using LibrarySetup = std::variant<RefusingClient, ProcessClient>;
 
 enum class PinScan : unsigned char { not_scanned, scanning };
 
 class PartsLibrary {
  public:
-  PartsLibrary(LibraryClient client, std::optional<std::string> site,
+  PartsLibrary(LibrarySetup client, std::optional<std::string> site,
                std::optional<std::string> project);
 
   // Takes the parts-client thread's replies.
   void poll() {}
   [[nodiscard]] bool request_running() const { return false; }
-  [[nodiscard]] const LibraryClient& client() const { return client_; }
+  [[nodiscard]] const LibrarySetup& client() const { return client_; }
   // The sentence every request is refused with, or none for a working client.
   [[nodiscard]] std::optional<std::string> refusal() const;
   [[nodiscard]] const std::optional<std::string>& project() const { return project_; }
@@ -58,7 +46,7 @@ class PartsLibrary {
   void scan_pins_at_start();
 
  private:
-  LibraryClient client_;
+  LibrarySetup client_;
   std::optional<std::string> site_;
   std::optional<std::string> project_;
   bool project_exists_ = false;

@@ -6,14 +6,12 @@
 namespace hv::library {
 namespace {
 
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 // A byte that is not well-formed UTF-8 decodes as U+FFFD, which is neither white space nor a
 // control character: such bytes meet the later rules like any other character.
 bool has_space_control_or_backslash(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto d = platform::decode_utf8_at(text, i);
-    if (platform::is_white_space(d.code_point) || is_control(d.code_point) ||
+    if (platform::is_white_space(d.code_point) || platform::is_control_character(d.code_point) ||
         d.code_point == U'\\') {
       return true;
     }

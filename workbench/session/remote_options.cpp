@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "client/worker_client.hpp"
 #include "curves/identifier.hpp"
 #include "platform/paths.hpp"
 #include "platform/unicode.hpp"
@@ -94,7 +95,13 @@ bool is_valid_remote_worker_path(std::string_view path) {
 
 }  // namespace
 
-std::expected<SshSettings, std::string> check_remote_options(const RemoteOptionValues& v) {
+client::SshSettings client_ssh_settings(const SshSettings& s) {
+  return client::SshSettings{s.host,          s.account, s.identity_file, s.known_hosts_file,
+                             s.remote_worker_path, s.port};
+}
+
+std::expected<SshSettings, std::string> check_remote_options(const RemoteOptionValues& v,
+                                                             std::chrono::nanoseconds time_limit) {
   if (!platform::is_absolute_path(v.ssh_program)) {
     return std::unexpected("--remote-ssh must be an absolute path to the trusted OpenSSH program");
   }
@@ -135,10 +142,16 @@ std::expected<SshSettings, std::string> check_remote_options(const RemoteOptionV
     return std::unexpected(std::string("--remote-worker-id must differ from the local worker ID (") +
                            kLocalWorkerId + ")");
   }
-  return SshSettings{v.ssh_program,      v.host,
-                     v.account,          v.identity_file,
-                     v.known_hosts_file, v.remote_worker_path,
-                     v.remote_worker_id, v.port};
+  SshSettings settings{v.ssh_program,      v.host,
+                       v.account,          v.identity_file,
+                       v.known_hosts_file, v.remote_worker_path,
+                       v.remote_worker_id, v.port};
+  // The client's own checks; the client goes at once, and its thread ends without a request.
+  if (!client::start_ssh_worker_client(settings.ssh_program, client_ssh_settings(settings),
+                                       settings.remote_worker_id, time_limit)) {
+    return std::unexpected(kRefusedByWorkerClient);
+  }
+  return settings;
 }
 
 }  // namespace hv::session

@@ -1,12 +1,17 @@
 // The remote worker's launch options and their check.
 //
 // check_remote_options accepts only plain values that the OpenSSH command line takes as they
-// are; a refusal is one sentence naming the option, which the option parser returns unchanged.
+// are, and then lets the worker client try them (it starts a client and drops it at once); a
+// refusal is one sentence naming the option, or kRefusedByWorkerClient, which the option parser
+// returns unchanged.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <string>
+
+#include "client/ssh_settings.hpp"
 
 namespace hv::session {
 
@@ -38,8 +43,15 @@ struct SshSettings {
 // The local worker's ID, which a remote worker must not take.
 inline constexpr const char* kLocalWorkerId = "local";
 
-// Checks the values in a fixed order and returns the settings or the first refusal.
+inline constexpr const char* kRefusedByWorkerClient =
+    "the remote settings were refused by the worker client";
+
+// The settings as the worker client takes them.
+[[nodiscard]] client::SshSettings client_ssh_settings(const SshSettings& settings);
+
+// Checks the values in a fixed order and returns the settings or the first refusal; the last
+// check starts an ssh worker client with `time_limit` and drops it.
 [[nodiscard]] std::expected<SshSettings, std::string> check_remote_options(
-    const RemoteOptionValues& values);
+    const RemoteOptionValues& values, std::chrono::nanoseconds time_limit);
 
 }  // namespace hv::session

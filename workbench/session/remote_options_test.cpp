@@ -9,6 +9,8 @@
 namespace hv::session {
 namespace {
 
+constexpr std::chrono::seconds kLimit{10};
+
 RemoteOptionValues valid() {
   return {"/usr/bin/ssh", "build.example.org", 22, "hv-runner",
           "/home/u/.ssh/id_ed25519", "/home/u/.ssh/known_hosts", "/opt/hv/halvermoss-worker",
@@ -16,7 +18,7 @@ RemoteOptionValues valid() {
 }
 
 TEST(CheckRemoteOptions, AcceptsPlainValues) {
-  const auto s = check_remote_options(valid());
+  const auto s = check_remote_options(valid(), kLimit);
   ASSERT_TRUE(s.has_value()) << s.error();
   EXPECT_EQ(s->host, "build.example.org");
   EXPECT_EQ(s->port, 22);
@@ -116,6 +118,11 @@ TEST(CheckRemoteOptions, Table) {
       {"worker id with a slash", [](auto& v) { v.remote_worker_id = "w/1"; }, worker_id},
       {"worker id local", [](auto& v) { v.remote_worker_id = "local"; },
        "--remote-worker-id must differ from the local worker ID (local)"},
+      {"an ssh program that is a folder", [](auto& v) { v.ssh_program = "/tmp"; },
+       kRefusedByWorkerClient},
+      {"an ssh program that is not executable", [](auto& v) { v.ssh_program = "/etc/passwd"; },
+       kRefusedByWorkerClient},
+      {"a missing ssh program", [](auto& v) { v.ssh_program = "/nonexistent/ssh"; }, ""},
       {"the first refusal wins", [](auto& v) {
          v.host = "";
          v.port = 0;
@@ -125,7 +132,7 @@ TEST(CheckRemoteOptions, Table) {
     SCOPED_TRACE(c.name);
     auto v = valid();
     c.change(v);
-    const auto s = check_remote_options(v);
+    const auto s = check_remote_options(v, kLimit);
     if (c.error.empty()) {
       EXPECT_TRUE(s.has_value()) << s.error();
     } else {

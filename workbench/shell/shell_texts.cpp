@@ -15,15 +15,15 @@ std::string fixture_path(std::string_view folder) {
 }
 
 library::PartsLibrary build_parts_library(const PartsClientSettings& settings) {
-  library::LibraryClient client = library::RefusingClient{std::string(kPartsNotConfigured)};
+  library::LibrarySetup client = library::RefusingClient{std::string(kPartsNotConfigured)};
   if (const auto* p = std::get_if<PartsClientProcess>(&settings.client)) {
-    const library::ProcessClientSettings process{p->python,       p->script,     settings.site,
-                                                 settings.project, p->search_limit, p->pull_limit,
-                                                 p->open_limit};
+    const library::PartsClientSettings process{p->python,       p->script,     settings.site,
+                                               settings.project, p->search_limit, p->pull_limit,
+                                               p->open_limit};
     if (auto checked = process.check(); checked) {
       client = library::ProcessClient{std::move(*checked)};
     } else {
-      client = library::RefusingClient{std::move(checked.error())};
+      client = library::RefusingClient{library::parts_client_error_text(checked.error())};
     }
   }
   library::PartsLibrary lib(std::move(client), settings.site, settings.project);

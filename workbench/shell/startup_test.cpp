@@ -96,6 +96,14 @@ TEST_F(Startup, ExitsAndLines) {
        0},
       {"account root under a file", {"--account-root", at("file/acc")}, 2, "",
        "halvermoss-workbench: --account-root " + at("file/acc") + ": not a directory\n", false, 0},
+      {"remote settings the worker client refuses",
+       {"--remote-ssh", "/tmp", "--remote-host", "h.test", "--remote-port", "22",
+        "--remote-account", "u", "--remote-identity", "/k/id", "--remote-known-hosts", "/k/kh",
+        "--remote-worker-path", "/hv/halvermoss-worker", "--remote-worker-id", "r1"},
+       2, "",
+       "halvermoss-workbench: the remote settings were refused by the worker client\n" +
+           kUsageLine,
+       false, 0},
       {"python alone", {"--parts-python", "/usr/bin/python3"}, 2, "",
        "halvermoss-workbench: give both --parts-python and --parts-client, or neither\n" +
            kUsageLine,

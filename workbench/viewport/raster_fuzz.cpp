@@ -10,24 +10,14 @@
 #include <vector>
 
 #include "platform/check.hpp"
+#include "workbench/viewport/internal/fuzz_bytes.hpp"
 #include "workbench/viewport/raster.hpp"
 
 namespace {
 
-class Reader {
+class Reader : public hv::viewport::internal::FuzzBytes {
  public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-  template <typename T>
-  T raw() {
-    T v{};
-    const std::size_t n = std::min(sizeof(T), size_ - pos_);
-    std::memcpy(&v, data_ + pos_, n);
-    pos_ += n;
-    return v;
-  }
-  std::uint8_t byte() { return raw<std::uint8_t>(); }
-  [[nodiscard]] bool done() const { return pos_ >= size_; }
+  using FuzzBytes::FuzzBytes;
 
   double real() {
     switch (byte() % 8) {
@@ -69,10 +59,6 @@ class Reader {
     }
   }
 
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
 };
 
 }  // namespace

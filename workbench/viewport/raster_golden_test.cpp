@@ -48,28 +48,7 @@ golden::PamImage pam_of(const RasterImage& image) {
 testing::AssertionResult matches_scene(const std::string& scene, const RasterImage& image,
                                        const std::filesystem::path& dir,
                                        const std::filesystem::path& out) {
-  const golden::PamImage actual = pam_of(image);
-  const std::string ids = ids_bytes(image);
-  const std::vector<golden::GoldenFile> files{
-      {".pam", golden::encode_pam(actual), dir / (scene + ".pam")},
-      {".ids", ids, dir / (scene + ".ids")}};
-  return golden::matches_golden(
-      scene, files,
-      [&](std::span<const std::optional<std::string>> refs) {
-        golden::PamImage ref;
-        if (refs[0]) {
-          if (auto decoded = golden::decode_pam(*refs[0])) ref = std::move(*decoded);
-        }
-        std::vector<bool> differs = golden::differing_pixels(ref, actual);
-        const bool same_size = ref.width == actual.width && ref.height == actual.height;
-        for (std::size_t p = 0; p < differs.size(); ++p) {
-          const bool id_same = same_size && refs[1] && refs[1]->size() == ids.size() &&
-                               refs[1]->compare(4 * p, 4, ids, 4 * p, 4) == 0;
-          differs[p] = differs[p] || !id_same;
-        }
-        return golden::diff_image(ref, actual, differs);
-      },
-      out);
+  return golden::matches_golden_with_ids(scene, pam_of(image), ids_bytes(image), dir, ".ids", out);
 }
 
 const std::filesystem::path kRasterDir = std::filesystem::path(HV_TEST_DATA) / "raster";

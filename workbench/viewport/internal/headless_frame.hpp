@@ -10,6 +10,7 @@
 
 #include "platform/desktop/window.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/viewport/internal/full_window.hpp"
 
 namespace hv::viewport::internal {
 
@@ -45,14 +46,7 @@ class HeadlessFrame {
     explicit App(std::function<void()> body) : body_(std::move(body)) {}
     void logic_pass(desktop::WindowPass& /*pass*/) override {}
     void frame_pass(desktop::WindowPass& /*pass*/) override {
-      const ImGuiViewport* v = ImGui::GetMainViewport();
-      ImGui::SetNextWindowPos(v->Pos);
-      ImGui::SetNextWindowSize(v->Size);
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##viewport-test", nullptr,
-                   ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove);
-      ImGui::PopStyleVar();
+      begin_full_window("##viewport-test");
       body_();
       ImGui::End();
     }

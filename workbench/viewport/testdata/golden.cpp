@@ -217,6 +217,33 @@ testing::AssertionResult matches_golden(std::string_view scene, std::span<const 
       out);
 }
 
+testing::AssertionResult matches_golden_with_ids(std::string_view scene, const PamImage& actual,
+                                                 const std::string& ids,
+                                                 const std::filesystem::path& dir,
+                                                 const std::string& ids_suffix,
+                                                 const std::filesystem::path& out) {
+  const std::string name(scene);
+  const std::vector<GoldenFile> files{{".pam", encode_pam(actual), dir / (name + ".pam")},
+                                      {ids_suffix, ids, dir / (name + ids_suffix)}};
+  return matches_golden(
+      scene, files,
+      [&](std::span<const std::optional<std::string>> refs) {
+        PamImage ref;
+        if (refs[0]) {
+          if (auto decoded = decode_pam(*refs[0])) ref = std::move(*decoded);
+        }
+        std::vector<bool> differs = differing_pixels(ref, actual);
+        const bool same_size = ref.width == actual.width && ref.height == actual.height;
+        for (std::size_t p = 0; p < differs.size(); ++p) {
+          const bool id_same = same_size && refs[1] && refs[1]->size() == ids.size() &&
+                               refs[1]->compare(4 * p, 4, ids, 4 * p, 4) == 0;
+          differs[p] = differs[p] || !id_same;
+        }
+        return diff_image(ref, actual, differs);
+      },
+      out);
+}
+
 std::string line_diff(std::string_view reference, std::string_view actual) {
   const std::vector<std::string_view> a = split_lines(reference);
   const std::vector<std::string_view> b = split_lines(actual);

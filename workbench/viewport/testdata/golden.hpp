@@ -72,6 +72,14 @@ using DiffMaker =
                                                             const std::filesystem::path& out =
                                                                 golden_out_dir());
 
+// An image with a per-pixel map of 4-byte values beside it (triangle ids, picks): the files
+// <dir>/<scene>.pam and <dir>/<scene><ids_suffix>; the diff marks pixels whose colour or value
+// differs.
+[[nodiscard]] testing::AssertionResult matches_golden_with_ids(
+    std::string_view scene, const PamImage& actual, const std::string& ids,
+    const std::filesystem::path& dir, const std::string& ids_suffix,
+    const std::filesystem::path& out = golden_out_dir());
+
 // The text form for recorded calls: <scene>.actual.txt and <scene>.diff.txt on a mismatch.
 [[nodiscard]] testing::AssertionResult matches_golden_text(std::string_view scene,
                                                            const std::filesystem::path& reference,

@@ -29,6 +29,7 @@
 #include "platform/desktop/window.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/viewport/internal/full_window.hpp"
 #include "workbench/viewport/internal/viewport_fixtures.hpp"
 #include "workbench/viewport/solid_image.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
@@ -56,14 +57,7 @@ class ShowApp final : public desktop::WindowApp {
 
   void frame_pass(desktop::WindowPass& /*pass*/) override {
     registry_.clear();
-    const ImGuiViewport* v = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(v->Pos);
-    ImGui::SetNextWindowSize(v->Size);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::Begin("##check", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove);
-    ImGui::PopStyleVar();
+    internal::begin_full_window("##check");
     ImDrawListPainter painter(*ImGui::GetWindowDrawList());
     ViewportContext ctx{painter, textures_, registry_, focused_,
                         ImGui::GetIO().DisplayFramebufferScale.x};
