@@ -21,11 +21,7 @@ near() {
 
 start
 check "window opens" 0 $?
-for _ in $(seq 1 100); do
-  import -window "$window" "$tmp/shot.png"
-  [ "$(pixel 3,2)" == e7eaef ] && break
-  sleep 0.1
-done
+wait_first_frame
 check "first frame" e7eaef "$(pixel 3,2)"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 ring=""

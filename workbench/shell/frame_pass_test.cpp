@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
+#include "workbench/shell/testing/sketches.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/handlers.hpp"
@@ -82,15 +83,7 @@ struct Fixture {
   }
 };
 
-// A sketch with two points and a line between them.
-sketch::PartSketch two_points_and_a_line() {
-  sketch::PartSketch sketch;
-  sketch.entities = {{1, sketch::Point{{0, 0}}},
-                     {2, sketch::Point{{30 * static_cast<std::int64_t>(kMm), 5'000'000}}},
-                     {3, sketch::Line{1, 2}}};
-  sketch.last_id = 3;
-  return sketch;
-}
+using testing::two_points_and_a_line;
 
 TEST(FramePass, RegionsInOrderForEachState) {
   struct Case {

@@ -68,6 +68,19 @@ std::function<void()> bar_hint(const char* name, const ui::Palette& palette) {
   };
 }
 
+// A vertical scroll area filling the region, its content in a plain frame with the margins.
+std::function<void()> scroll_area(const char* id, ImVec2 margins, std::function<void()> content) {
+  return [id, margins, content = std::move(content)] {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margins);
+    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
+    ImGui::BeginChild(id, ImVec2(0, 0), true, ImGuiWindowFlags_NoBackground);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    content();
+    ImGui::EndChild();
+  };
+}
+
 // The plain frames of the panels: inner margins, the content full width.
 constexpr Frame kPanelFrame{10, 8, false};
 constexpr Frame kWideFrame{12, 8, false};
@@ -123,17 +136,8 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
     const char* left = left_panel_name(state.open_command);
     region("left", left, l.upper_panel, registry, kPanelFrame, hint(left, palette));
     line_along_top(list, l.selection_details, separator);
-    region("details", "Selection details", l.selection_details, registry, kBar, [&] {
-      // The selection details scroll inside their own area.
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10, 8));
-      ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-      ImGui::BeginChild("selection-details-scroll", ImVec2(0, 0), true,
-                        ImGuiWindowFlags_NoBackground);
-      ImGui::PopStyleColor();
-      ImGui::PopStyleVar();
-      ui::hint_text("Selection details", palette);
-      ImGui::EndChild();
-    });
+    region("details", "Selection details", l.selection_details, registry, kBar,
+           scroll_area("selection-details-scroll", {10, 8}, hint("Selection details", palette)));
   }
 
   // 4. Part details, in the bottom area while the drawer is closed.
@@ -151,11 +155,14 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
   } else {
     region("viewport-region", "Viewport", l.centre, registry, kBar, [&] {
       if (state.viewport) state.viewport(l.centre);
+      // The View tools strip lies over what the viewport painted, in the viewport's own list
+      // (a child area is drawn after its parent).
+      ImDrawList* over = ImGui::GetWindowDrawList();
+      const auto& v = l.view_tools_strip;
+      over->AddRectFilled(min_of(v), max_of(v), ui::to_imgui(ui::scaled(panel, 0.92)), 6.0f);
+      over->AddRect(min_of(v), max_of(v), ui::to_imgui(separator), 6.0f, 0, 1.0f);
     });
     registry.record_widget_rect(ui::kViewportWidgetId, l.centre);
-    const auto& v = l.view_tools_strip;
-    list->AddRectFilled(min_of(v), max_of(v), ui::to_imgui(ui::scaled(panel, 0.92)), 6.0f);
-    list->AddRect(min_of(v), max_of(v), ui::to_imgui(separator), 6.0f, 0, 1.0f);
     region("view-tools", "View tools", l.view_tools_content, registry, kBar,
            bar_hint("View tools", palette));
   }
@@ -167,16 +174,8 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
     fill(list, {l.drawer_controls->x0, l.drawer_controls->y0, l.drawer_controls->x0 + 1,
                 l.drawer_controls->y1},
          separator);
-    region("drawer-controls", "Workers and demo", *l.drawer_controls, registry, kBar, [&] {
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 8));
-      ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-      ImGui::BeginChild("drawer-controls-scroll", ImVec2(0, 0), true,
-                        ImGuiWindowFlags_NoBackground);
-      ImGui::PopStyleColor();
-      ImGui::PopStyleVar();
-      ui::hint_text("Workers and demo", palette);
-      ImGui::EndChild();
-    });
+    region("drawer-controls", "Workers and demo", *l.drawer_controls, registry, kBar,
+           scroll_area("drawer-controls-scroll", {12, 8}, hint("Workers and demo", palette)));
     region("event-log", "Event log", *l.event_log, registry, kEventLogFrame, [&] {
       if (state.event_log != nullptr) ui::draw_event_log_rows(*state.event_log, palette);
     });
