@@ -155,8 +155,7 @@ OpenCommand WorkbenchApp::open_command_kind() const {
 }
 
 bool WorkbenchApp::work_under_way() const {
-  return session_->has_work_in_flight() || library_->request_running() ||
-         library_->pin_scan() == library::PinScan::scanning || collab_->busy() ||
+  return session_->has_work_in_flight() || library_->request_running() || collab_->busy() ||
          file_ui.in_flight() || (demo && demo->outcome == smoke::DemoOutcome::running) ||
          start_.smoke.has_value();
 }
