@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "platform/check.hpp"
 #include "platform/desktop/window.hpp"
@@ -46,6 +47,7 @@ WindowPass HeadlessWindow::run_pass(WindowApp& app, bool hidden, bool close_requ
   pass.hidden = hidden;
   pass.close_requested = close_requested;
   pass.dark_mode = dark_mode_;
+  pass.pointer_events = std::exchange(pointer_events_, {});
   // The input time follows the clock only in passes that draw; it stops while hidden.
   if (!hidden) input_time_ = now_;
   pass.input_time = input_time_;

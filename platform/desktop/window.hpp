@@ -118,6 +118,8 @@ class HeadlessWindow {
   void set_key(ImGuiKey key, bool down);
   void set_key_index(int index, bool down);  // by char_key_index or f1_key_index
   void add_text(const char* utf8);
+  // A scroll or pinch handed to the next pass, as the window adds the system's events.
+  void add_pointer_event(const platform::PointerEvent& event) { pointer_events_.push_back(event); }
   void set_dark_mode(bool dark) { dark_mode_ = dark; }
 
   // One pass: the logic pass, then, unless `hidden`, one ImGui frame with the frame pass.
@@ -133,6 +135,7 @@ class HeadlessWindow {
   double input_time_ = 0;
   double last_frame_ = 0;
   bool dark_mode_ = false;
+  std::vector<platform::PointerEvent> pointer_events_;
   std::uint64_t painted_frames_ = 0;
 };
 

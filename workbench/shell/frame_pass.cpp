@@ -524,7 +524,7 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
     const viewport::ViewportInput input = build_viewport_input(*this);
     viewport::ImDrawListPainter painter(*ImGui::GetWindowDrawList());
     viewport::ViewportContext ctx{painter, *textures_, registry_, viewport_focused,
-                                  io.DisplayFramebufferScale.x};
+                                  io.DisplayFramebufferScale.x, pass.pointer_events};
     outcome = viewport::viewport_panel(ctx, rect, view, input,
                                        viewport::make_theme_colours(palette_));
   };

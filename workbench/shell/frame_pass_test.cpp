@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -629,6 +630,22 @@ TEST(FramePass, ViewportTraffic) {
     EXPECT_EQ(f.s().part.revision, revision);
     c.check(f);
   }
+}
+
+TEST(FramePass, AWheelStepOverTheViewportZoomsIt) {
+  Fixture f;
+  const ui::Rect area = f.app.view.rect;
+  ASSERT_GT(area.x1 - area.x0, 0);
+  f.window.set_pointer((area.x0 + area.x1) / 2, (area.y0 + area.y1) / 2);
+  f.pass();
+  const double scale = f.app.view.camera.scale;
+  platform::ScrollEvent up;
+  up.dy = 1;
+  f.window.add_pointer_event(up);
+  f.pass();
+  EXPECT_NEAR(f.app.view.camera.scale, scale * std::exp(0.15), 1e-9 * scale);
+  f.pass();  // the event belonged to one pass only
+  EXPECT_NEAR(f.app.view.camera.scale, scale * std::exp(0.15), 1e-9 * scale);
 }
 
 TEST(FramePass, ResultStateHandedToTheViewport) {
