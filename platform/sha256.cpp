@@ -3,6 +3,7 @@
 #define OPENSSL_API_COMPAT 10101
 #include "platform/sha256.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/sha.h>
 
 #include "platform/check.hpp"
@@ -67,5 +68,7 @@ Digest sha256(std::string_view text) {
 }
 
 std::string sha256_hex(std::string_view text) { return lower_hex(sha256(text)); }
+
+void release_thread_hash_state() { OPENSSL_thread_stop(); }
 
 }  // namespace hv::platform

@@ -1,7 +1,8 @@
 // SHA-256 digests.
 //
 // `Sha256` is a streaming hasher: open it, append bytes in any number of pieces, finish it once.
-// `sha256` and `sha256_hex` hash one byte string. None of these fail.
+// `sha256` and `sha256_hex` hash one byte string. `release_thread_hash_state` frees what the
+// hashing library keeps for the calling thread. None of these fail.
 #pragma once
 
 #include <array>
@@ -44,5 +45,10 @@ class Sha256 {
 [[nodiscard]] Digest sha256(std::string_view text);
 // The 64 lower-case hexadecimal digits of the digest of `text`.
 [[nodiscard]] std::string sha256_hex(std::string_view text);
+
+// Frees what the hashing library keeps for the calling thread (it would free it when the thread
+// ends). A detached thread that tells others it has ended calls this first, so a process that
+// exits right after that holds nothing of the thread's.
+void release_thread_hash_state();
 
 }  // namespace hv::platform

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/random.hpp"
+#include "platform/sha256.hpp"
 #include "platform/thread.hpp"
 #include "project/layout.hpp"
 #include "project/placement.hpp"
@@ -107,8 +108,10 @@ std::expected<AssemblyLoaderHandle, std::string> start_assembly_loader(
   auto started = platform::start_detached_thread(
       kAssemblyThreadName, [thread = std::move(thread), live]() mutable {
         thread->run();
-        // The thread's channels and copies go before it counts as ended.
+        // The thread's channels and copies, and the hashing library's state for it, go before
+        // it counts as ended.
         thread.reset();
+        platform::release_thread_hash_state();
         if (live) live->leave();
       });
   if (!started) {
