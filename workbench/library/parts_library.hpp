@@ -2,7 +2,9 @@
 // pin scan, the downloads not yet confirmed by a complete scan, the request in flight or
 // stopping, the one notice, and the library client (or why there is none). It lives on the
 // window's thread; the panels read it through the queries below, which derive every revision's
-// `PinState` and the sentences that say why an action is unavailable. Nothing here fails.
+// `PinState` and the sentences that say why an action is unavailable. The actions submit one
+// request at a time and `poll` applies each result; a refusal is a sentence in the notice or a
+// false result. Nothing here fails.
 #pragma once
 
 #include <chrono>
