@@ -17,10 +17,15 @@
 #include "platform/process.hpp"
 #include "platform/sha256.hpp"
 #include "platform/testing/scratch_files.hpp"
+#include "workbench/library/internal/stand_in_site.hpp"
 #include "workbench/library/library_client.hpp"
 
 namespace hv::library {
 namespace {
+
+using testing_site::Site;
+using testing_site::stand_in;
+using testing_site::kClient;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -29,51 +34,8 @@ using platform::testing::read_file;
 using platform::testing::ScratchFolder;
 using platform::testing::write_file;
 
-const std::string kClient = HV_SOURCE_DIR "/tools/parts/parts_client.py";
-const std::string kSiteProgram = HV_SOURCE_DIR "/tools/parts/parts_site.py";
-const std::string kFixtureSite = HV_TEST_DATA "/site";
 const std::string kClients = HV_TEST_DATA "/clients/";
 const std::string kBracketSha = "1e8d1840e046db2582513e12d3945c836afe32c5d98cbdc07703a8345a2e31d4";
-
-// The project's parts site on a fresh copy of the fixture, stopped with its process group.
-class Site {
- public:
-  explicit Site(const std::string& root, std::vector<std::string> extra = {}) {
-    fs::copy(kFixtureSite, root, fs::copy_options::recursive);
-    platform::ChildCommand c;
-    c.program = "/usr/bin/python3";
-    c.arguments = {"-I", kSiteProgram, "--root", root};
-    c.arguments.insert(c.arguments.end(), extra.begin(), extra.end());
-    c.environment = std::vector<std::string>{};
-    c.output = platform::StreamMode::pipe;
-    auto child = platform::Child::start(c);
-    if (!child) return;
-    child_.emplace(std::move(*child));
-    std::string line;
-    char buf[256];
-    while (line.find('\n') == std::string::npos) {
-      auto got = platform::read_some(child_->output(), buf);
-      if (!got || *got == 0) break;
-      line.append(buf, *got);
-    }
-    if (line.find('\n') != std::string::npos) url_ = line.substr(0, line.find('\n'));
-  }
-  [[nodiscard]] const std::string& url() const { return url_; }
-  void stop() { child_.reset(); }
-
- private:
-  std::optional<platform::Child> child_;
-  std::string url_;
-};
-
-PartsClientSettings stand_in(std::optional<std::string> site, std::optional<std::string> project) {
-  PartsClientSettings s;
-  s.interpreter = "/usr/bin/python3";
-  s.client = kClient;
-  s.site = std::move(site);
-  s.project = std::move(project);
-  return s;
-}
 
 LibraryResult run(const LibraryRequest& request, const PartsClientSettings& settings) {
   const std::atomic<bool> cancel{false};

@@ -231,8 +231,4 @@ std::string PartsLibrary::pin_label_with_catalog_note(const PartKey& key) const 
   return label;
 }
 
-void PartsLibrary::scan_pins_at_start() {
-  if (project && !in_flight) in_flight = RequestInFlight{InFlightKind::ScanPins, {}};
-}
-
 }  // namespace hv::library

@@ -2,7 +2,9 @@
 // pin scan, the downloads not yet confirmed by a complete scan, the request in flight or
 // stopping, the one notice, and the library client (or why there is none). It lives on the
 // window's thread; the panels read it through the queries below, which derive every revision's
-// `PinState` and the sentences that say why an action is unavailable. Nothing here fails.
+// `PinState` and the sentences that say why an action is unavailable. The actions submit one
+// request at a time and `poll` applies each result; a refusal is a sentence in the notice or a
+// false result. Nothing here fails.
 #pragma once
 
 #include <chrono>
@@ -101,16 +103,26 @@ class PartsLibrary {
   // catalogue does not list it.
   [[nodiscard]] std::string pin_label_with_catalog_note(const PartKey& key) const;
 
-  // Takes the parts-client thread's replies; the reply handling comes with the library actions.
-  void poll() {}
+  // The actions (all return at once; library_actions.cpp). Each start returns whether the
+  // request was submitted; a refusal is a sentence in `notice` or a false result.
+  bool start_refresh();
+  bool start_pull(const PartRecord& record);
+  bool start_pin_scan();
+  // Whether a running request was cancelled; it stays `stopping` until its result is polled.
+  bool cancel();
+  // Starts a pin scan when a project folder is configured and nothing is busy.
+  void scan_pins_at_start();
+  // Takes at most one finished request from the client and applies it to the state.
+  void poll();
+
   [[nodiscard]] bool request_running() const { return in_flight.has_value(); }
   [[nodiscard]] const std::optional<std::string>& refusal() const { return client_refusal; }
 
-  // Marks the pin scan of the project folder as in flight when a folder is configured and no
-  // request runs. Submitting it comes with the library actions.
-  void scan_pins_at_start();
-
  private:
+  bool submit_request(LibraryRequest request, RequestInFlight what);
+  void after_download(const PartKey& key);
+  void apply_pins(const LibraryReply::Pins& reply);
+
   std::vector<std::string> catalog_keys_;  // parallel to `catalog`
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -480,8 +481,16 @@ TEST(LogicPass, WakeUpsOfTheStartRecord) {
     void (*setup)(StartOptions&, const std::string&);
   };
   const Row rows[] = {
+      // One pin folder whose open the parts client keeps waiting on, so the scan stays in
+      // flight for the whole row.
       {"a parts project's pin scan",
-       [](StartOptions& s, const std::string& dir) { s.parts.project = dir; }},
+       [](StartOptions& s, const std::string& dir) {
+         const std::string project = dir + "/p";
+         std::filesystem::create_directories(project + "/parts/part-bracket-12/rev-r3");
+         s.parts.project = project;
+         s.parts.client = PartsClientProcess{
+             "/usr/bin/python3", HV_SOURCE_DIR "/workbench/library/testdata/clients/slow.py"};
+       }},
       {"a smoke run", [](StartOptions& s, const std::string&) { s.smoke = SmokeHandle(std::chrono::seconds(30)); }},
   };
   for (const bool hidden : {false, true}) {

@@ -149,9 +149,9 @@ TEST(ShellTexts, PartsLibraryClientAtStart) {
     SCOPED_TRACE(c.name);
     const auto lib = build_parts_library(c.settings);
     EXPECT_EQ(lib.refusal(), c.refusal);
-    // The pin scan starts only with a project folder.
+    // The pin scan starts only with a project folder and a client.
     EXPECT_EQ(lib.in_flight.has_value() && lib.in_flight->kind == library::InFlightKind::ScanPins,
-              c.settings.project.has_value());
+              c.settings.project.has_value() && !c.refusal.has_value());
   }
 }
 
