@@ -10,13 +10,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/testing/scratch_files.hpp"
+
 namespace hv::compute::internal {
 
-// `script` is a path; the input goes through a file named after `name` in the test temp folder.
+// `script` is a path; the input goes through a file named after `name` in a scratch folder.
 inline std::vector<std::string> run_reference_script(std::string_view script,
                                                      const std::string& input_text,
                                                      std::string_view name) {
-  const std::string input = testing::TempDir() + std::string(name) + "_input.txt";
+  // A folder of its own: tests that run at the same time may use one name.
+  const platform::testing::ScratchFolder scratch("reference-");
+  const std::string input = scratch.at(std::string(name) + "_input.txt");
   {
     std::ofstream file(input);
     file << input_text;

@@ -10,14 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/scratch_files.hpp"
+
 namespace hv::compute::internal {
 
 // The script's output lines without their line feeds, or none when it could not be started or
-// ended with a non-zero status. `request_name` names the request file in the test's temporary
-// folder; tests that run at the same time use different names.
+// ended with a non-zero status. `request_name` names the request file in a scratch folder of
+// the call's own.
 inline std::optional<std::vector<std::string>> run_reference_script(
     const std::string& script, const std::string& request_name, const std::string& request) {
-  const std::string input = testing::TempDir() + request_name;
+  // A folder of its own: runs in other build trees share the temporary folder.
+  const platform::testing::ScratchFolder scratch("reference-");
+  const std::string input = scratch.at(request_name);
   {
     std::ofstream file(input, std::ios::binary);
     file << request;
