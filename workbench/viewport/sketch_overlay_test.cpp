@@ -12,6 +12,7 @@
 
 #include "workbench/ui/palette.hpp"
 #include "workbench/viewport/internal/headless_frame.hpp"
+#include "workbench/viewport/internal/recorded_paint.hpp"
 #include "workbench/viewport/internal/viewport_fixtures.hpp"
 #include "workbench/viewport/paint.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
@@ -488,19 +489,6 @@ TEST_F(SketchOverlayTest, ExtensionLinesTakeSixTenthsOfEveryChannel) {
 
 const std::filesystem::path kOverlayDir = std::filesystem::path(HV_TEST_DATA) / "overlay";
 
-std::string recorded_editing_frame(const ViewportInput& input, ViewportState state) {
-  const ui::Rect rect{232, 100, 1280, 692};
-  state.rect = rect;
-  state.fit_pending = false;
-  RecordingPainter painter({0, 0, 1280, 720});
-  platform::RecordingTextureSink textures;
-  ui::AccessibilityRegistry registry;
-  bool focused = false;
-  ViewportContext ctx{painter, textures, registry, focused, 1.0f};
-  paint_viewport(ctx, rect, state, input, make_theme_colours(ui::make_palette(false)));
-  return painter.text_form();
-}
-
 struct GoldenScene {
   const char* name;
   std::function<ViewportInput()> input;
@@ -582,7 +570,7 @@ TEST(SketchOverlayGolden, EditingFrames) {
     SCOPED_TRACE(scene.name);
     ImGui::GetIO().MousePos =
         scene.pointer ? ImVec2{scene.pointer->x, scene.pointer->y} : ImVec2{-FLT_MAX, -FLT_MAX};
-    const std::string frame = recorded_editing_frame(scene.input(), scene.state());
+    const std::string frame = internal::recorded_paint_frame(scene.input(), scene.state());
     EXPECT_TRUE(golden::matches_golden_text(std::string("overlay_") + scene.name,
                                             kOverlayDir / (std::string(scene.name) + ".txt"),
                                             frame));
