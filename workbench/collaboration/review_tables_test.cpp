@@ -13,35 +13,16 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
-#include "platform/testing/virtual_display.hpp"
+#include "workbench/collaboration/internal/headless_host.hpp"
+#include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
 
 namespace hv::collaboration {
 namespace {
 
-// Runs `draw` once per pass inside a plain host window; `between` runs before each pass with the
-// pass number, to script the pointer and keys.
-struct HostApp : desktop::WindowApp {
-  std::function<void()> draw;
-  void logic_pass(desktop::WindowPass&) override {}
-  void frame_pass(desktop::WindowPass&) override {
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-    draw();
-    ImGui::End();
-  }
-};
-
-void run_frames(desktop::HeadlessWindow& window, HostApp& app, int frames,
-                const std::function<void(int)>& between = {}) {
-  for (int i = 0; i < frames; ++i) {
-    if (between) between(i);
-    window.advance_time(1.0 / 60);
-    window.run_pass(app);
-  }
-}
+using internal::HostApp;
+using internal::run_frames;
 
 const TableRow kRow = {"pin", "diameter", "8 mm", "8 mm", "8.2 mm"};
 
@@ -164,74 +145,16 @@ ReviewView fixture_review() {
   return view;
 }
 
-// The three sections in a real window; a few frames after it opened the screenshot is taken.
-class ShotApp : public desktop::WindowApp {
- public:
-  ShotApp(const platform::testing::VirtualDisplay& display, std::optional<std::string>& shot)
-      : display_(display), shot_(shot) {}
-  void logic_pass(desktop::WindowPass& pass) override {
-    if (frames_ < 4) {
-      pass.request_repaint();
-      return;
-    }
-    const auto w = display_.find(kTitle);
-    if (w) shot_ = display_.tool({"/usr/bin/import", "-window", w->id, "-depth", "8", "rgb:-"});
-    pass.close = true;
-  }
-  void frame_pass(desktop::WindowPass&) override {
-    ++frames_;
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::Begin("review", nullptr, ImGuiWindowFlags_NoDecoration);
-    const ReviewView view = fixture_review();
+TEST(ReviewTextsWindow, ReviewSectionsUnderX) {
+  const ReviewView view = fixture_review();
+  const auto image = internal::shoot_window("review sections", 720, 256, [&] {
     changed_dimensions_table(view);
     interfaces_table(kResultInterfacesTitle, view.result_interfaces);
     review_limits_section();
-    ImGui::End();
-  }
-  static constexpr const char* kTitle = "review sections";
-
- private:
-  const platform::testing::VirtualDisplay& display_;
-  std::optional<std::string>& shot_;
-  int frames_ = 0;
-};
-
-TEST(ReviewTextsWindow, ReviewSectionsUnderX) {
-  platform::testing::VirtualDisplay display;
-  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-  // The window of this process opens on the private display alone.
-  ASSERT_EQ(setenv("DISPLAY", display.name().c_str(), 1), 0);
-  // The pointer rests outside the window, so nothing shows a hover.
-  ASSERT_TRUE(display.tool({"/usr/bin/xdotool", "mousemove", "0", "0"}).has_value());
-  constexpr int kWidth = 720;
-  constexpr int kHeight = 256;
-  desktop::WindowSettings settings;
-  settings.title = ShotApp::kTitle;
-  settings.class_name = "review-sections";
-  settings.app_name = "review sections";
-  settings.width = settings.min_width = kWidth;
-  settings.height = settings.min_height = kHeight;
-  settings.clear_colour = {0xf7, 0xf8, 0xfa, 0xff};
-  std::optional<std::string> shot;
-  const auto ran = desktop::run_window(settings, [&] {
-    ui::apply_style();
-    ui::apply_theme(false);
-    return std::make_unique<ShotApp>(display, shot);
   });
-  ASSERT_TRUE(ran.has_value()) << ran.error();
-  ASSERT_TRUE(shot.has_value()) << "no screenshot of the window";
-  ASSERT_EQ(shot->size(), std::size_t{kWidth} * kHeight * 3);
-
-  viewport::golden::PamImage image{kWidth, kHeight, {}};
-  image.rgba.reserve(shot->size() / 3 * 4);
-  for (std::size_t i = 0; i < shot->size(); i += 3) {
-    image.rgba.insert(image.rgba.end(), shot->begin() + static_cast<std::ptrdiff_t>(i),
-                      shot->begin() + static_cast<std::ptrdiff_t>(i + 3));
-    image.rgba.push_back(0xff);
-  }
+  ASSERT_TRUE(image.has_value()) << image.error();
   EXPECT_TRUE(viewport::golden::matches_golden_image(
-      "review_sections", std::filesystem::path(HV_TEST_DATA) / "review_sections.pam", image));
+      "review_sections", std::filesystem::path(HV_TEST_DATA) / "review_sections.pam", *image));
 }
 
 }  // namespace

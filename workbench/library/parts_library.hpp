@@ -1,15 +1,22 @@
-// The parts library's state: its client (working, or one that refuses every request with a
-// sentence), the site, the project folder and the pin scan.
-//
-// The client's settings and their check are parts_client_run.hpp's.
+// `PartsLibrary`: what the workbench knows of the parts library: the last catalogue, the last
+// pin scan, the downloads not yet confirmed by a complete scan, the request in flight or
+// stopping, the one notice, and the library client (or why there is none). It lives on the
+// window's thread; the panels read it through the queries below, which derive every revision's
+// `PinState` and the sentences that say why an action is unavailable. Nothing here fails.
 #pragma once
 
 #include <chrono>
-#include <expected>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "workbench/library/library_client.hpp"
+#include "workbench/library/library_texts.hpp"
 #include "workbench/library/parts_client_run.hpp"
 
 namespace hv::library {
@@ -22,35 +29,89 @@ struct RefusingClient {
 struct ProcessClient {
   PartsClientSettings settings;
 };
+// What the start hands the library: its client's settings, or why it has no client.
 using LibrarySetup = std::variant<RefusingClient, ProcessClient>;
 
-enum class PinScan : unsigned char { not_scanned, scanning };
+// What a running or stopping request is: a refresh, a pin scan, or the pull of `key`.
+enum class InFlightKind : std::uint8_t { Refresh, ScanPins, Pull };
+struct RequestInFlight {
+  InFlightKind kind = InFlightKind::Refresh;
+  PartKey key;  // the pulled revision, for Pull only
+  friend bool operator==(const RequestInFlight&, const RequestInFlight&) = default;
+};
+
+// One revision pulled since the start: `ended` once its run is over (or could not start),
+// `cancelled` when the user cancelled it.
+struct DownloadMark {
+  bool ended = false;
+  bool cancelled = false;
+  friend bool operator==(const DownloadMark&, const DownloadMark&) = default;
+};
 
 class PartsLibrary {
  public:
-  PartsLibrary(LibrarySetup client, std::optional<std::string> site,
+  // `client` or `client_refusal` from the setup; `project_exists` is read now, once.
+  PartsLibrary(LibrarySetup setup, std::optional<std::string> site,
                std::optional<std::string> project);
 
-  // Takes the parts-client thread's replies.
-  void poll() {}
-  [[nodiscard]] bool request_running() const { return false; }
-  [[nodiscard]] const LibrarySetup& client() const { return client_; }
-  // The sentence every request is refused with, or none for a working client.
-  [[nodiscard]] std::optional<std::string> refusal() const;
-  [[nodiscard]] const std::optional<std::string>& project() const { return project_; }
-  [[nodiscard]] bool project_exists() const { return project_exists_; }
-  [[nodiscard]] PinScan pin_scan() const { return pin_scan_; }
+  std::string search_text;
+  std::optional<std::string> client_refusal;  // present exactly when `client` is absent
+  std::optional<std::string> site;
+  std::optional<std::string> project;
+  std::optional<std::vector<PartRecord>> catalog;
+  std::optional<PartKey> awaited_pull;
+  bool awaited_pull_ok = false;
+  std::optional<std::string> notice;
+  bool notice_ok = false;
+  std::optional<PartKey> selected;
+  PinScanState pin_scan;
+  std::optional<RequestInFlight> in_flight;
+  std::optional<RequestInFlight> stopping;
+  std::unique_ptr<LibraryClient> client;
+  std::map<PartKey, DownloadMark> downloads;
+  std::set<PartKey> pending_verification;
+  bool project_exists = false;
+  bool catalog_stale = false;
 
-  // Starts the pin scan of the project folder when one is configured and no request runs.
-  // The scan itself comes with the library's pin work.
+  // Stores a catalogue with the lower-cased search key of each record, made once here.
+  void set_catalog(std::vector<PartRecord> records);
+
+  [[nodiscard]] PinState pin_status(const PartKey& key) const;
+  // The client's refusal, else "Another library request is running.", else "The cancelled
+  // request is still stopping.", else none.
+  [[nodiscard]] std::optional<std::string> busy_reason() const;
+  [[nodiscard]] std::optional<std::string> refresh_unavailable_reason() const;
+  [[nodiscard]] std::optional<std::string> pin_check_unavailable_reason() const;
+  // Why the record cannot be downloaded now, or none: only a revision the last complete scan
+  // found no pin for is pulled.
+  [[nodiscard]] std::optional<std::string> download_refusal(const PartRecord& record) const;
+  [[nodiscard]] std::optional<std::string> pin_scan_note() const;
+  [[nodiscard]] const PartRecord* find_catalog_record(const PartKey& key) const;
+  [[nodiscard]] const PinStatus* scanned_pin(const PartKey& key) const;
+  // The catalogue records matching the search text, in catalogue order.
+  [[nodiscard]] std::vector<const PartRecord*> matching_records() const;
+  [[nodiscard]] std::vector<std::pair<PartKey, DownloadMark>> unverified_downloads() const;
+  [[nodiscard]] std::vector<PinStatus> pins_missing_from_catalog() const;
+  [[nodiscard]] bool download_cancelled(const PartKey& key) const;
+  [[nodiscard]] std::optional<std::string> site_origin() const;
+  [[nodiscard]] std::optional<std::chrono::steady_clock::duration> running_time() const;
+  void select(PartKey key) { selected = std::move(key); }
+
+  // `pin_state_label` of the key's state, with ", not in the current catalog" when a loaded
+  // catalogue does not list it.
+  [[nodiscard]] std::string pin_label_with_catalog_note(const PartKey& key) const;
+
+  // Takes the parts-client thread's replies; the reply handling comes with the library actions.
+  void poll() {}
+  [[nodiscard]] bool request_running() const { return in_flight.has_value(); }
+  [[nodiscard]] const std::optional<std::string>& refusal() const { return client_refusal; }
+
+  // Marks the pin scan of the project folder as in flight when a folder is configured and no
+  // request runs. Submitting it comes with the library actions.
   void scan_pins_at_start();
 
  private:
-  LibrarySetup client_;
-  std::optional<std::string> site_;
-  std::optional<std::string> project_;
-  bool project_exists_ = false;
-  PinScan pin_scan_ = PinScan::not_scanned;
+  std::vector<std::string> catalog_keys_;  // parallel to `catalog`
 };
 
 }  // namespace hv::library

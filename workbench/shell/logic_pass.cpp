@@ -111,7 +111,7 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
 
   // 15. Wake-up: only while something is under way, so that an idle window sleeps.
   const bool busy = session_->has_work_in_flight() || library_->request_running() ||
-                    library_->pin_scan() == library::PinScan::scanning || collab_->busy() ||
+                    collab_->busy() ||
                     file_ui.in_flight() ||
                     (demo && demo->outcome == smoke::DemoOutcome::running) ||
                     start_.smoke.has_value();

@@ -150,7 +150,8 @@ TEST(ShellTexts, PartsLibraryClientAtStart) {
     const auto lib = build_parts_library(c.settings);
     EXPECT_EQ(lib.refusal(), c.refusal);
     // The pin scan starts only with a project folder.
-    EXPECT_EQ(lib.pin_scan() == library::PinScan::scanning, c.settings.project.has_value());
+    EXPECT_EQ(lib.in_flight.has_value() && lib.in_flight->kind == library::InFlightKind::ScanPins,
+              c.settings.project.has_value());
   }
 }
 

@@ -25,6 +25,7 @@ enum class ControlKind : std::uint8_t {
   check_box,
   menu_item,
   label,
+  selectable,  // a list entry that can be selected (its `selected` tells)
 };
 
 struct ControlRecord {

@@ -58,6 +58,17 @@ enum class PaletteEntry : std::uint8_t {
   simulated_badge_text = 23,
   draft_fill = 24,
   label_fill = 25,
+
+  // The parts library's roles (its attention is entry 20, its errors entry 21).
+  library_text = 16,
+  library_secondary_text = 17,
+  library_heading = 16,
+  library_accent = 18,
+  library_success = 19,
+  library_attention = 20,
+  library_error = 21,
+  library_hover_fill = 5,
+  library_separator = 2,
 };
 
 inline constexpr int kPaletteSize = 26;

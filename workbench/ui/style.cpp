@@ -45,6 +45,10 @@ ImFont* find(const char* file, float size) {
   return nullptr;
 }
 
+// Latin-1 and Latin Extended-A, Greek, and the general punctuation ("…", "–", "“”"): without
+// the last range every ellipsis of the interface would be drawn as "?".
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x206F, 0};
+
 }  // namespace
 
 void apply_style() {
@@ -64,6 +68,7 @@ void apply_style() {
     ImFontConfig config;
     config.OversampleH = 2;
     config.OversampleV = 1;
+    config.GlyphRanges = kGlyphRanges;
     io.Fonts->AddFontFromFileTTF(path.c_str(), slot.size, &config);
   }
   io.FontDefault = font_at(0);
