@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "platform/desktop/internal/toolkit_allocations.hpp"
+#include "platform/desktop/sdl_input.hpp"
 
 namespace hv::desktop {
 namespace {
@@ -136,6 +137,9 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
     WindowPass pass;
     while (have_event) {
       ImGui_ImplSDL2_ProcessEvent(&event);
+      if (auto pointer = pointer_event_from_sdl(event, static_cast<Uint16>(SDL_GetModState()))) {
+        pass.pointer_events.push_back(*pointer);
+      }
       if (event.type == SDL_QUIT) pass.close_requested = true;
       if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
         pass.close_requested = true;

@@ -23,6 +23,8 @@
 
 #include <imgui.h>
 
+#include "platform/pointer_input.hpp"
+
 namespace hv::desktop {
 
 struct WindowSettings {
@@ -45,6 +47,7 @@ struct WindowPass {
   double input_time = 0;         // monotonic seconds at the last pass that drew a frame
   bool macos = false;
   bool dark_mode = false;
+  std::vector<platform::PointerEvent> pointer_events;  // this pass's scrolls, in arrival order
 
   // Set by the application.
   bool capture = false;       // read the rendered frame back (frame_captured gets it)

@@ -6,6 +6,7 @@
 #include "workbench/shell/handlers.hpp"
 #include "workbench/smoke/reference_demo.hpp"
 #include "workbench/ui/text_styles.hpp"
+#include "workbench/viewport/navigation.hpp"
 
 namespace hv::shell {
 namespace {
@@ -251,16 +252,20 @@ Reason reason_for(const State& st, CommandId id) {
   }
 }
 
-void zoom(WorkbenchApp& app, double factor) {
-  viewport::zoom_camera(app.view.camera, factor, std::nullopt, {});
+// The part selection as the viewport's Normal To reads it.
+viewport::ViewportPick view_selection(Selection selection) {
+  switch (selection) {
+    case Selection::front_plane: return viewport::ViewportPick::of_plane(0);
+    case Selection::top_plane: return viewport::ViewportPick::of_plane(1);
+    case Selection::right_plane: return viewport::ViewportPick::of_plane(2);
+    default: return viewport::ViewportPick::none();
+  }
 }
 
-viewport::ViewOrientation normal_to_view(Selection selection) {
-  switch (selection) {
-    case Selection::top_plane: return viewport::ViewOrientation::top;
-    case Selection::right_plane: return viewport::ViewOrientation::right;
-    default: return viewport::ViewOrientation::front;
-  }
+void view_event(WorkbenchApp& app, viewport::ViewEvent event) {
+  const viewport::ViewEventEffect effect =
+      viewport::apply_view_event(app.view, event, view_selection(app.selection));
+  if (effect.clear_selection) app.selection = Selection::none;
 }
 
 void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
@@ -289,16 +294,14 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
     case cmd::edit_feature: edit_feature(app, pass); break;
     case cmd::ok: accept_open_command(app, pass); break;
     case cmd::cancel: cancel_open_command(app, pass); break;
-    case cmd::zoom_to_fit: app.view.fit_pending = true; break;
-    case cmd::zoom_in: zoom(app, 1.25); break;
-    case cmd::zoom_out: zoom(app, 0.8); break;
-    case cmd::front: viewport::set_standard_view(app.view, viewport::ViewOrientation::front); break;
-    case cmd::top: viewport::set_standard_view(app.view, viewport::ViewOrientation::top); break;
-    case cmd::right: viewport::set_standard_view(app.view, viewport::ViewOrientation::right); break;
-    case cmd::isometric:
-      viewport::set_standard_view(app.view, viewport::ViewOrientation::isometric);
-      break;
-    case cmd::normal_to: viewport::set_standard_view(app.view, normal_to_view(app.selection)); break;
+    case cmd::zoom_to_fit: view_event(app, viewport::ViewEvent::zoom_to_fit); break;
+    case cmd::zoom_in: view_event(app, viewport::ViewEvent::zoom_in); break;
+    case cmd::zoom_out: view_event(app, viewport::ViewEvent::zoom_out); break;
+    case cmd::front: view_event(app, viewport::ViewEvent::front); break;
+    case cmd::top: view_event(app, viewport::ViewEvent::top); break;
+    case cmd::right: view_event(app, viewport::ViewEvent::right); break;
+    case cmd::isometric: view_event(app, viewport::ViewEvent::isometric); break;
+    case cmd::normal_to: view_event(app, viewport::ViewEvent::normal_to); break;
     case cmd::view_orientation: open_view_orientation_menu(app, pass, std::nullopt); break;
     case cmd::undo: undo_command(app); break;
     case cmd::redo: redo_command(app); break;

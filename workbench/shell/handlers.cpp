@@ -10,6 +10,7 @@
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/ui/units.hpp"
+#include "workbench/viewport/navigation.hpp"
 #include "workbench/viewport/records.hpp"
 
 namespace hv::shell {
@@ -57,8 +58,9 @@ const sketch::Distance* distance_relation(const sketch::PartSketch& sketch, sket
   return relation == nullptr ? nullptr : std::get_if<sketch::Distance>(&relation->kind);
 }
 
-void set_isometric(WorkbenchApp& app) {
-  viewport::set_standard_view(app.view, viewport::ViewOrientation::isometric);
+// The view events of the editors and of a replaced part; none of them reads the selection.
+viewport::ViewEventEffect view_event(WorkbenchApp& app, viewport::ViewEvent event) {
+  return viewport::apply_view_event(app.view, event, viewport::ViewportPick::none());
 }
 
 }  // namespace
@@ -81,7 +83,7 @@ void choose_sketch_tool(WorkbenchApp& app, desktop::WindowPass& pass, SketchTool
     app.open_command = sketch::with_history_sketches(std::move(opened), std::move(history));
     app.selection = Selection::none;
     app.active_tab = CommandTab::sketch;
-    viewport::set_standard_view(app.view, viewport::ViewOrientation::front);
+    (void)view_event(app, viewport::ViewEvent::sketch_opened);
   }
   const SketchEditor& editor = *sketch_editor(app);
   if (!editor.sketch.entities.empty() || tool == SketchTool::smart_dimension ||
@@ -206,7 +208,7 @@ void edit_feature(WorkbenchApp& app, desktop::WindowPass& pass) {
   app.active_tab = CommandTab::features;
   app.selection = Selection::boss_extrude1;
   app.status_notice.reset();
-  if (app.view.orientation == viewport::ViewOrientation::front) set_isometric(app);
+  (void)view_event(app, viewport::ViewEvent::extrude_dialog_opened);
   focus_text_field(app, pass, text_field_widget_id(TextField::depth), std::move(text));
 }
 
@@ -238,7 +240,7 @@ void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
                             session::compute_route_label(s.pending_job->compute_route) + "."
                       : head + "; not computed.";
   }
-  if (!existed) app.view.fit_pending = true;
+  if (!existed) (void)view_event(app, viewport::ViewEvent::depth_applied);
   focus_viewport(app, pass);
 }
 
@@ -374,7 +376,7 @@ void close_command_on_new_part(WorkbenchApp& app) {
   // An open editor belonged to the part that was replaced: dropped, nothing applied.
   app.open_command = std::monostate{};
   app.selection = Selection::none;
-  set_isometric(app);
+  (void)view_event(app, viewport::ViewEvent::document_replaced);
 }
 
 void request_remote_rebuild_command(WorkbenchApp&) {}

@@ -11,7 +11,10 @@ trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
 
-"$check" "$tmp" >"$tmp/out" 2>"$tmp/err" &
+# The leak check at exit still runs, but without reading thread-local storage as roots: the
+# sanitizer's walk of the main thread's dynamic TLS list crashes on a stale entry the OpenGL
+# driver leaves behind (about every second run), which is a fault of the checker, not of ours.
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}use_tls=0" "$check" "$tmp" >"$tmp/out" 2>"$tmp/err" &
 pid=$!
 wait_for() {  # FILE: waits for it, for the window and for the program to stay alive
   for _ in $(seq 1 600); do

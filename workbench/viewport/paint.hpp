@@ -8,8 +8,10 @@
 // the next frame. All sizes are screen points, model coordinates millimetres. Nothing here fails.
 #pragma once
 
+#include <span>
 #include <string_view>
 
+#include "platform/pointer_input.hpp"
 #include "platform/texture_sink.hpp"
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/rect.hpp"
@@ -28,6 +30,8 @@ struct ViewportContext {
   // The shell's viewport-focus flag: the keyboard focus is on the viewport while it is set.
   bool& viewport_focused;
   float pixels_per_point = 1;  // the display's
+  // The frame's scrolls and pinches (the window pass's pointer events).
+  std::span<const platform::PointerEvent> pointer_events = {};
 };
 
 // Paints one frame into ctx.painter, clipped to `rect`.

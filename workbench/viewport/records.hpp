@@ -277,12 +277,19 @@ struct PainterBoxes {
   friend bool operator==(const PainterBoxes&, const PainterBoxes&) = default;
 };
 
+// A pointer press that started on the area, until its button goes up.
+struct PressTrack {
+  std::int8_t button = -1;  // the toolkit's button number; -1 when none is held
+  bool dragging = false;    // the press passed the drag threshold
+};
+
 // The viewport's state, one per window, kept from frame to frame.
 struct ViewportState {
   std::optional<double> last_render_ms;  // the last rasterisation's duration
   std::optional<sketch::SnapTarget> hover;  // the snapped Front Plane point while editing
   std::optional<RasterCache> raster_cache;
   ViewportGesture gesture;
+  PressTrack press;
   std::vector<BoxLabelBox> box_label_boxes;
   std::vector<RelationLabelBox> relation_label_boxes;  // in drawing order
   std::vector<DimensionLineBox> dimension_line_boxes;

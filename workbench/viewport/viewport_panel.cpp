@@ -6,42 +6,90 @@
 #include <utility>
 
 #include "workbench/ui/text_styles.hpp"
+#include "workbench/viewport/viewport_input.hpp"
 #include "workbench/viewport/viewport_texts.hpp"
 
 namespace hv::viewport {
 namespace {
 
-// The area: one item under the fixed id, pressed by either button on the click itself and held
-// while the button stays down, so that a drag keeps it.
-AreaResponse claim_area(ui::Rect rect, bool focused) {
+// The area: one item under the fixed id, pressed by any button on the click itself. Also
+// gathers the frame's input facts; the press that started on the area is tracked in `track`
+// until its button goes up, so that a drag keeps the area wherever the pointer goes.
+AreaResponse claim_area(ui::Rect rect, bool focused, PressTrack& track, InputFacts& facts) {
   const ImGuiID id = ui::kViewportWidgetId;
   const ImRect bb({rect.x0, rect.y0}, {rect.x1, rect.y1});
   ImGui::SetCursorScreenPos(bb.Min);
   ImGui::ItemSize(bb);
   AreaResponse r;
   r.rect = rect;
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiIO& io = ImGui::GetIO();
   if (ImGui::ItemAdd(bb, id)) {
     bool hovered = false;
     bool held = false;
     const bool pressed = ImGui::ButtonBehavior(
         bb, id, &hovered, &held,
         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
-            ImGuiButtonFlags_PressedOnClick);
-    const ImGuiContext& g = *ImGui::GetCurrentContext();
+            ImGuiButtonFlags_MouseButtonMiddle | ImGuiButtonFlags_PressedOnClick);
     r.hovered = hovered;
     r.clicked = pressed && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
     r.secondary_clicked = pressed && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
     r.double_clicked = hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     r.keyboard_activated = g.NavActivateId == id;
-    r.dragged = held && (ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left) ||
-                         ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Right));
+    if (hovered && track.button < 0) {
+      for (const int b : {ImGuiMouseButton_Middle, ImGuiMouseButton_Left, ImGuiMouseButton_Right}) {
+        if (ImGui::IsMouseClicked(b)) {
+          track.button = static_cast<std::int8_t>(b);
+          break;
+        }
+      }
+    }
   }
   r.focused = focused;
   if (ImGui::IsMousePosValid()) {
-    const ImVec2 p = ImGui::GetIO().MousePos;
+    const ImVec2 p = io.MousePos;
     r.pointer = ScreenPoint{p.x, p.y};
   }
+
+  const int button = track.button;
+  const bool held = button >= 0 && io.MouseDown[button];
+  r.dragged = held && ImGui::IsMouseDragPastThreshold(button);
+  facts.pointer = r.pointer;
+  facts.hovered = r.hovered;
+  facts.primary_down = held && button == ImGuiMouseButton_Left;
+  facts.middle_down = held && button == ImGuiMouseButton_Middle;
+  if (held) facts.press = ScreenPoint{io.MouseClickedPos[button].x, io.MouseClickedPos[button].y};
+  if (ImGui::IsMousePosValid() && ImGui::IsMousePosValid(&io.MousePosPrev)) {
+    facts.delta = {io.MouseDelta.x, io.MouseDelta.y};
+  }
+  facts.drag_started = r.dragged && !track.dragging;
+  facts.drag_stopped = track.dragging && !held;
+  track.dragging = r.dragged || (track.dragging && held);
+  facts.dragging = track.dragging;
+  const float threshold = io.MouseDragThreshold;
+  // A click is the release of a press on the area that did not become a drag; the release that
+  // ends a double click is no click of its own.
+  facts.click = r.keyboard_activated ||
+                (button == ImGuiMouseButton_Left && !held &&
+                 io.MouseDragMaxDistanceSqr[button] < threshold * threshold &&
+                 io.MouseClickedLastCount[button] == 1);
+  if (!held) track.button = -1;
+  facts.double_click = r.double_clicked;
+  facts.modifiers = {io.KeyShift, io.KeyCtrl, io.KeyAlt, io.KeyCtrl};
+  const auto pressed_key = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key)); };
+  facts.arrows = {pressed_key(ImGuiKey_RightArrow), pressed_key(ImGuiKey_LeftArrow),
+                  pressed_key(ImGuiKey_UpArrow), pressed_key(ImGuiKey_DownArrow)};
   return r;
+}
+
+// While the viewport has the keyboard focus the arrow keys are its own: the toolkit's keyboard
+// navigation does not move on them (Tab keeps moving the focus).
+void keep_arrow_keys() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.NavMoveSubmitted && g.NavMoveDir != ImGuiDir_None &&
+      (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) == 0) {
+    ImGui::NavMoveRequestCancel();
+  }
 }
 
 }  // namespace
@@ -72,7 +120,8 @@ ViewportOutcome viewport_panel(ViewportContext& ctx, ui::Rect rect, ViewportStat
   // 1. The area.
   state.rect = rect;
   ViewportOutcome outcome;
-  outcome.response = claim_area(rect, ctx.viewport_focused);
+  InputFacts facts;
+  outcome.response = claim_area(rect, ctx.viewport_focused, state.press, facts);
   const AreaResponse& r = outcome.response;
 
   // 2. The accessibility text.
@@ -90,7 +139,11 @@ ViewportOutcome viewport_panel(ViewportContext& ctx, ui::Rect rect, ViewportStat
     outcome.response.focused = true;
   }
 
-  // 5.-7. The pointer, wheel and keys arrive with navigation and picking.
+  // 5.-7. The pointer, the scrolls and pinches, the arrow keys.
+  facts.focused = ctx.viewport_focused;
+  facts.events = ctx.pointer_events;
+  if (facts.focused) keep_arrow_keys();
+  handle_viewport_input(state, input, facts, outcome);
 
   // 8. The painter.
   paint_viewport(ctx, rect, state, input, colours);

@@ -11,9 +11,16 @@
 //     texel's colour, a column clear of the scene runs from the top colour to the bottom colour,
 //     the accessibility text ends as the simulated result's does and the fit is no longer
 //     pending. Prints each fault; exit status 0 when there is none, 1 otherwise, 2 on bad use.
+//   The show window also writes its camera and hover text every frame (state.txt); from copies
+//   of it and of screenshots:
+//   viewport_window_check drag-check BEFORE AFTER      a 10-pixel middle drag to the right
+//   viewport_window_check wheel-check BEFORE AFTER X Y one wheel step up at (X, Y)
+//   viewport_window_check diff-check A.ppm B.ppm       the screenshots differ in the viewport only
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,15 +62,16 @@ class ShowApp final : public desktop::WindowApp {
 
   void logic_pass(desktop::WindowPass& pass) override { pass.request_repaint_after(0.05); }
 
-  void frame_pass(desktop::WindowPass& /*pass*/) override {
+  void frame_pass(desktop::WindowPass& pass) override {
     registry_.clear();
     internal::begin_full_window("##check");
     ImDrawListPainter painter(*ImGui::GetWindowDrawList());
     ViewportContext ctx{painter, textures_, registry_, focused_,
-                        ImGui::GetIO().DisplayFramebufferScale.x};
+                        ImGui::GetIO().DisplayFramebufferScale.x, pass.pointer_events};
     (void)viewport_panel(ctx, kViewport, state_, input_, colours_);
     ImGui::End();
     if (++frames_ == 3) write_frame();
+    if (frames_ >= 3) write_state();
   }
 
  private:
@@ -84,6 +92,18 @@ class ShowApp final : public desktop::WindowApp {
          << "hover " << (control ? control->hover_text : std::string()) << '\n';
     info.close();
     std::filesystem::rename(dir_ / "frame.tmp", dir_ / "frame.txt");
+  }
+
+  // The camera and the hover text of this frame, replaced whole each frame.
+  void write_state() {
+    const Camera& c = state_.camera;
+    const auto control = registry_.find(kViewportControlName);
+    std::ofstream out(dir_ / "state.tmp");
+    out << fmt::format("camera {:.17g} {:.17g} {:.17g} {:.17g} {:.17g} {:.17g}\n", c.yaw_deg,
+                       c.pitch_deg, c.centre_mm.x, c.centre_mm.y, c.centre_mm.z, c.scale)
+        << "hover " << (control ? control->hover_text : std::string()) << '\n';
+    out.close();
+    std::filesystem::rename(dir_ / "state.tmp", dir_ / "state.txt");
   }
 
   std::filesystem::path dir_;
@@ -230,6 +250,126 @@ int compare(const std::filesystem::path& dir, const std::filesystem::path& shot_
   return faults == 0 ? 0 : 1;
 }
 
+std::map<std::string, std::string> read_info(const std::filesystem::path& path) {
+  std::map<std::string, std::string> info;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto space = line.find(' ');
+    if (space != std::string::npos) info[line.substr(0, space)] = line.substr(space + 1);
+  }
+  return info;
+}
+
+std::optional<Camera> read_camera(const std::map<std::string, std::string>& info) {
+  const auto it = info.find("camera");
+  if (it == info.end()) return std::nullopt;
+  Camera c;
+  if (std::sscanf(it->second.c_str(), "%lf %lf %lf %lf %lf %lf", &c.yaw_deg, &c.pitch_deg,
+                  &c.centre_mm.x, &c.centre_mm.y, &c.centre_mm.z, &c.scale) != 6) {
+    return std::nullopt;
+  }
+  return c;
+}
+
+constexpr ScreenPoint kOrigin{(kViewport.x0 + kViewport.x1) / 2, (kViewport.y0 + kViewport.y1) / 2};
+
+// After a middle drag of 10 pixels to the right: the yaw turned by -4 degrees, the view is
+// Custom and the hover text says so.
+int drag_check(const std::filesystem::path& before_path, const std::filesystem::path& after_path) {
+  const auto before_info = read_info(before_path);
+  const auto after_info = read_info(after_path);
+  const auto before = read_camera(before_info);
+  const auto after = read_camera(after_info);
+  if (!before || !after) {
+    std::fprintf(stderr, "FAIL the camera states cannot be read\n");
+    return 1;
+  }
+  int faults = 0;
+  Camera expected = *before;
+  orbit_camera(expected, -4, 0);
+  if (std::abs(after->yaw_deg - expected.yaw_deg) > 1e-6 || after->pitch_deg != before->pitch_deg) {
+    std::fprintf(stderr, "FAIL yaw %.6f pitch %.6f after the drag; expected yaw %.6f pitch %.6f\n",
+                 after->yaw_deg, after->pitch_deg, expected.yaw_deg, before->pitch_deg);
+    ++faults;
+  }
+  const std::string ending =
+      " Custom view. Arrows rotate, Ctrl+arrows pan, Z and Shift+Z zoom, F fits, Space chooses a "
+      "view, S opens the shortcut bar.";
+  const std::string hover = after_info.contains("hover") ? after_info.at("hover") : "";
+  if (!hover.ends_with(ending)) {
+    std::fprintf(stderr, "FAIL the hover text is \"%s\"\n", hover.c_str());
+    ++faults;
+  }
+  return faults == 0 ? 0 : 1;
+}
+
+// After one wheel step up at (x, y): the scale grew by exp(0.15) and the model point that was
+// under the pointer is within half a pixel of it.
+int wheel_check(const std::filesystem::path& before_path, const std::filesystem::path& after_path,
+                float x, float y) {
+  const auto before = read_camera(read_info(before_path));
+  const auto after = read_camera(read_info(after_path));
+  if (!before || !after) {
+    std::fprintf(stderr, "FAIL the camera states cannot be read\n");
+    return 1;
+  }
+  int faults = 0;
+  const double ratio = after->scale / before->scale;
+  if (std::abs(ratio - std::exp(0.15)) > 1e-9) {
+    std::fprintf(stderr, "FAIL the scale grew by %.12f\n", ratio);
+    ++faults;
+  }
+  const auto under = unproject_to_front_plane(*before, {x, y}, kOrigin);
+  if (!under) {
+    std::fprintf(stderr, "FAIL no Front Plane point under the pointer\n");
+    return 1;
+  }
+  const ScreenPoint now = project_front_plane_point(*after, kOrigin, *under);
+  if (std::hypot(now.x - x, now.y - y) > 0.5f) {
+    std::fprintf(stderr, "FAIL the point under the pointer moved to (%.3f, %.3f)\n", now.x, now.y);
+    ++faults;
+  }
+  return faults == 0 ? 0 : 1;
+}
+
+// Two screenshots differ inside the viewport and nowhere else.
+int diff_check(const std::filesystem::path& a_path, const std::filesystem::path& b_path) {
+  const auto a = read_ppm(a_path);
+  const auto b = read_ppm(b_path);
+  if (!a || !b || a->width != b->width || a->height != b->height) {
+    std::fprintf(stderr, "FAIL the screenshots cannot be read or differ in size\n");
+    return 1;
+  }
+  std::uint64_t inside = 0;
+  std::uint64_t outside = 0;
+  for (int y = 0; y < a->height; ++y) {
+    for (int x = 0; x < a->width; ++x) {
+      const std::size_t at =
+          (static_cast<std::size_t>(y) * static_cast<std::size_t>(a->width) +
+           static_cast<std::size_t>(x)) * 3;
+      if (std::equal(a->rgb.begin() + static_cast<std::ptrdiff_t>(at),
+                     a->rgb.begin() + static_cast<std::ptrdiff_t>(at + 3),
+                     b->rgb.begin() + static_cast<std::ptrdiff_t>(at))) {
+        continue;
+      }
+      const bool in = x >= kViewport.x0 && x < kViewport.x1 && y >= kViewport.y0 && y < kViewport.y1;
+      ++(in ? inside : outside);
+    }
+  }
+  int faults = 0;
+  if (inside == 0) {
+    std::fprintf(stderr, "FAIL nothing changed inside the viewport\n");
+    ++faults;
+  }
+  if (outside != 0) {
+    std::fprintf(stderr, "FAIL %llu pixels changed outside the viewport\n",
+                 static_cast<unsigned long long>(outside));
+    ++faults;
+  }
+  return faults == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,6 +389,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 3 && args[0] == "compare") return compare(args[1], args[2]);
+  if (args.size() == 3 && args[0] == "drag-check") return drag_check(args[1], args[2]);
+  if (args.size() == 5 && args[0] == "wheel-check") {
+    return wheel_check(args[1], args[2], std::stof(args[3]), std::stof(args[4]));
+  }
+  if (args.size() == 3 && args[0] == "diff-check") return diff_check(args[1], args[2]);
   std::fprintf(stderr, "usage: viewport_window_check show DIR | compare DIR SHOT.ppm\n");
   return 2;
 }
