@@ -30,7 +30,13 @@ pid=$!
 window=""
 wait_for "$tmp/frame.txt"
 read -r _ x y < <(grep '^pointer ' "$tmp/frame.txt")
-xdotool mousemove --window "$window" "${x%.*}" "${y%.*}"
+# The warp alone reaches the window system but not the toolkit's pointer; a relative step of
+# one pixel back onto the target arrives as a real motion.
+xdotool mousemove --window "$window" "$(( ${x%.*} + 1 ))" "${y%.*}"
+sleep 0.1
+xdotool mousemove_relative -- -1 0
+sleep 0.2
+touch "$tmp/moved"
 wait_for "$tmp/hover.txt"
 sleep 0.3  # a few more frames on the screen
 import -window "$window" ppm:- >"$tmp/shot.ppm"

@@ -14,6 +14,7 @@
 #include "workbench/ui/units.hpp"
 #include "workbench/viewport/internal/convert.hpp"
 #include "workbench/viewport/paint.hpp"
+#include "workbench/viewport/picking.hpp"
 
 namespace hv::viewport {
 namespace {
@@ -615,6 +616,21 @@ HintAndNotice draw_sketch_overlay(const OverlayFrame& frame) {
                                                o.at3({w, h, 0}), o.at3({0, h, 0})};
       frame.painter.polyline(outline, true, 2.2f,
                              editing ? frame.colours.sketch : frame.colours.selection);
+      const std::optional<ScreenPoint> pointer = frame.pointer;
+      if (editing && in.editor->tool == sketch::SketchTool::smart_dimension && pointer &&
+          pointer->x >= frame.rect.x0 && pointer->x <= frame.rect.x1 &&
+          pointer->y >= frame.rect.y0 && pointer->y <= frame.rect.y1) {
+        // The label boxes are this frame's, filled by the box dimensions below: none yet.
+        if (const auto edge = pick_rectangle_edge(in.sketch, frame.state.box_label_boxes,
+                                                  frame.state.camera, frame.origin, *pointer)) {
+          highlight_rectangle_edges(frame.painter, frame.state.camera, frame.origin,
+                                    in.rectangle->width_nm, in.rectangle->height_nm,
+                                    edge->edge == sketch::RectangleSide::Width
+                                        ? BoxDimension::width
+                                        : BoxDimension::height,
+                                    frame.colours.selection);
+        }
+      }
     } else {
       draw_entities(o, editing, sketch_colour);
     }

@@ -474,6 +474,37 @@ TEST_F(SketchOverlayTest, BoxDimensions) {
             1u);
 }
 
+TEST_F(SketchOverlayTest, SmartDimensionHighlightsTheSidesOfTheHoveredDimension) {
+  ViewportInput in = internal::plain_analytic_box_input();
+  in.editor = editor_with(sketch::SketchTool::smart_dimension);
+  const std::string sides = "polyline closed=0 width=3.00 " + hex(colours_.selection);
+  struct Row {
+    const char* name;
+    std::optional<ScreenPoint> pointer;
+    sketch::SketchTool tool;
+    std::vector<std::string> lines;  // the highlighted sides
+  };
+  const Row rows[] = {
+      {"near the bottom side: both width sides", ScreenPoint{700, 303},
+       sketch::SketchTool::smart_dimension,
+       {sides + " (500.00,300.00) (900.00,300.00)", sides + " (500.00,100.00) (900.00,100.00)"}},
+      {"near the right side: both height sides", ScreenPoint{905, 200},
+       sketch::SketchTool::smart_dimension,
+       {sides + " (500.00,300.00) (500.00,100.00)", sides + " (900.00,300.00) (900.00,100.00)"}},
+      {"far from every side", ScreenPoint{700, 200}, sketch::SketchTool::smart_dimension, {}},
+      {"outside the viewport", ScreenPoint{700, 601}, sketch::SketchTool::smart_dimension, {}},
+      {"another tool", ScreenPoint{700, 303}, sketch::SketchTool::select, {}},
+      {"no pointer", std::nullopt, sketch::SketchTool::smart_dimension, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    pointer_ = row.pointer;
+    in.editor->tool = row.tool;
+    (void)draw(in);
+    EXPECT_EQ(lines_with(sides), row.lines);
+  }
+}
+
 TEST_F(SketchOverlayTest, ExtensionLinesTakeSixTenthsOfEveryChannel) {
   colours_.dimension = {255, 100, 3, 200};
   ViewportInput in = three_points_editing();

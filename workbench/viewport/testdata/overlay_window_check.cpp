@@ -6,7 +6,7 @@
 //     viewport panel editing a sketch with the Circle tool and its centre placed at the origin,
 //     in the Front view at 10 points per mm; writes DIR/frame.txt (the pointer target 5 mm right
 //     of the centre and the colours) after the third frame and DIR/hover.txt once the panel has
-//     a hover point; keeps the window open until it is asked to close.
+//     a hover point after DIR/moved exists; keeps the window open until it is asked to close.
 //   overlay_window_check compare DIR SHOT.ppm
 //     checks a screenshot of that window: the dashed circle's `selection` pixels run through the
 //     pointer and the "Ø 10 mm" label box's `label_fill` lies 14 points below it. Prints each
@@ -68,7 +68,10 @@ class ShowApp final : public desktop::WindowApp {
     (void)viewport_panel(ctx, kViewport, state_, input_, colours_);
     ImGui::End();
     if (++frames_ == 3) write_frame();
-    if (frames_ > 3 && state_.hover && !hover_written_) write_hover();
+    // The hover point once the test has moved the pointer (it then creates DIR/moved).
+    if (frames_ > 3 && state_.hover && !hover_written_ && std::filesystem::exists(dir_ / "moved")) {
+      write_hover();
+    }
   }
 
  private:
@@ -87,7 +90,11 @@ class ShowApp final : public desktop::WindowApp {
     if (++hover_frames_ < 4) return;
     hover_written_ = true;
     std::ofstream info(dir_ / "hover.tmp");
-    info << "hover " << state_.hover->x_nm << ' ' << state_.hover->y_nm << '\n';
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    info << "hover " << state_.hover->x_nm << ' ' << state_.hover->y_nm << '\n'
+         << "mouse " << mouse.x << ' ' << mouse.y << '\n'
+         << "camera " << state_.camera.centre_mm.x << ' ' << state_.camera.centre_mm.y << ' '
+         << state_.camera.scale << '\n';
     info.close();
     std::filesystem::rename(dir_ / "hover.tmp", dir_ / "hover.txt");
   }
