@@ -22,7 +22,8 @@ using namespace hv;
 session::Session idle_session(std::unique_ptr<client::ComputeWorker> route) {
   auto store = client::AccountStore::session_only();
   auto started = session::Session::start(session::IdSource("b1"), std::move(route),
-                                         session::build_remote_target(session::NoRemote{}, store),
+                                         session::build_remote_target(session::NoRemote{}, store,
+                                                                      std::chrono::seconds(30)),
                                          store);
   if (!started) std::abort();
   return std::move(*started);

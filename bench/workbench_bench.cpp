@@ -41,6 +41,25 @@ void BM_Workbench_EmptyLayoutFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Workbench_EmptyLayoutFrame);
 
+// The same pass with the Diagnostics drawer open and a full event log of 500 rows in it.
+void BM_Workbench_DrawerAndFullLogFrame(benchmark::State& state) {
+  hv::desktop::HeadlessWindow window;
+  hv::shell::WorkbenchApp app(
+      hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", {}}));
+  app.panels.diagnostics_drawer = true;
+  auto& log = app.session().event_log;
+  for (int i = 0; i < 500; ++i) {
+    log.push_activity(static_cast<std::uint64_t>(i) * 1375, static_cast<hv::ui::EventKind>(i % 10),
+                      std::nullopt,
+                      "Rebuilt Boss-Extrude1 for revision " + std::to_string(i) +
+                          " on the local worker; the result replaces the one on screen.");
+  }
+  window.run_pass(app);
+  frames(state, window, app);
+  state.counters["rows"] = static_cast<double>(log.entries().size());
+}
+BENCHMARK(BM_Workbench_DrawerAndFullLogFrame);
+
 // The availability of all 46 commands on a busy state, as the command bar and the command
 // search ask it every frame: a remote rebuild running on the simulated remote and a dialog
 // open, with an extruded part.
@@ -49,7 +68,7 @@ void BM_Commands_AvailabilityAll46Busy(benchmark::State& state) {
   hv::shell::WorkbenchApp app(
       hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", std::chrono::seconds(10)}));
   auto& s = app.session();
-  s.remote.endpoint = hv::session::SimulatedRemote{};
+  s.remote.endpoint = hv::session::Simulated{};
   s.remote.connection = hv::session::Connected{};
   s.pending_job = hv::session::PendingJob{
       {}, hv::session::ComputeRoute::Simulated{}, 1, 0, hv::session::JobRoute::remote, std::nullopt};

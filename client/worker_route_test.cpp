@@ -134,9 +134,7 @@ TEST(WorkerRoute, TheDeadlineEndsARunAndLeavesNoChild) {
   // No process runs the script any more.
   bool left = false;
   for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    left = left || cmdline.find(slow.program) != std::string::npos;
+    left = left || file_text(entry.path() / "cmdline").find(slow.program) != std::string::npos;
   }
   EXPECT_FALSE(left);
 }

@@ -22,11 +22,7 @@ cpu_ms() {
 
 start
 check "window opens" 0 $?
-for _ in $(seq 1 100); do
-  import -window "$window" "$tmp/shot.png"
-  [ "$(pixel 3,2)" == e7eaef ] && break
-  sleep 0.1
-done
+wait_first_frame
 check "first frame" e7eaef "$(pixel 3,2)"
 # The start-up probe of the local worker and the account read ask for passes until they end;
 # a second lets them end on a loaded machine.

@@ -6,6 +6,7 @@
 #                                title on a display), and sets pid and window
 #   stop                         SIGTERM (the toolkit's quit request); sets code, out and err
 #   pixel X,Y                    the colour of $tmp/shot.png at (X, Y), six lower-case hex digits
+#   wait_first_frame             captures $tmp/shot.png until the title bar's colour shows (10 s)
 #   require_display              ends the test with a failure when no X display is set
 tmp="$(mktemp -d)"
 pid=""
@@ -40,6 +41,15 @@ stop() {
   pid=""
   out="$(cat "$tmp/out")"
   err="$(cat "$tmp/err")"
+}
+
+wait_first_frame() {
+  for _ in $(seq 1 100); do
+    import -window "$window" "$tmp/shot.png"
+    [ "$(pixel 3,2)" == e7eaef ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 pixel() { convert "$tmp/shot.png" -format "%[hex:p{$1}]" info: | cut -c1-6 | tr 'A-F' 'a-f'; }

@@ -80,13 +80,16 @@ done
 check "title bar (3, 2)" e7eaef "$(pixel 3,2)"
 check "status band (5, 719)" e7eaef "$(pixel 5,719)"
 check "left column (5, 300)" f7f8fa "$(pixel 5,300)"
-check "viewport (700, 400)" 080808 "$(pixel 700,400)"
-centre="$(convert "$tmp/shot.png" -format '%[fx:int(255*p{1083,123}.r+.5)] %[fx:int(255*p{1083,123}.g+.5)] %[fx:int(255*p{1083,123}.b+.5)]' info:)"
-read -r r g b <<<"$centre"
-near() { local d=$(($1 - $2)); [ ${d#-} -le 1 ] && echo near || echo "$1"; }
-check "view tools red" near "$(near "$r" 227)"
-check "view tools green" near "$(near "$g" 228)"
-check "view tools blue" near "$(near "$b" 230)"
+# The viewport paints its light background over the window's clear colour.
+check "viewport (700, 400)" edf0f4 "$(pixel 700,400)"
+# The View tools strip: the panel colour f7f8fa at 92 % over the viewport just above it.
+channels() { convert "$tmp/shot.png" -format "%[fx:int(255*p{$1}.r+.5)] %[fx:int(255*p{$1}.g+.5)] %[fx:int(255*p{$1}.b+.5)]" info:; }
+read -r r g b <<<"$(channels 1083,123)"
+read -r br bg bb <<<"$(channels 1083,105)"
+near() { local want=$(((92 * $2 + 8 * $3 + 50) / 100)) d; d=$(($1 - want)); [ ${d#-} -le 1 ] && echo near || echo "$1 for $want"; }
+check "view tools red" near "$(near "$r" 247 "$br")"
+check "view tools green" near "$(near "$g" 248 "$bg")"
+check "view tools blue" near "$(near "$b" 250 "$bb")"
 stop
 check "smoke-part prints its folder" "smoke-part: files in $tmp/hv/p/q" "$out"
 check "smoke-part made both folders" yes "$([ -d "$tmp/hv/p/q" ] && echo yes)"

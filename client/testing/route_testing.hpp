@@ -49,10 +49,15 @@ inline compute::Target probed(ComputeWorker& route) {
   return std::get<ProbeAnswer>(*event).target;
 }
 
-// The whole text of a file; empty when it is missing.
+// The whole text of a file; empty when it is missing or cannot be read (a /proc entry of a
+// process that ends while it is read fails the read with "no such process").
 inline std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 // A stand-in worker: a POSIX sh script named `name` in a folder of its own. The script runs with

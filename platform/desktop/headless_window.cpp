@@ -34,6 +34,11 @@ void HeadlessWindow::set_mouse_button(int button, bool down) {
 
 void HeadlessWindow::set_key(ImGuiKey key, bool down) { ImGui::GetIO().KeysDown[key] = down; }
 
+void HeadlessWindow::set_key_index(int index, bool down) {
+  HV_CHECK(index >= 0 && index < 512, "a key index of KeysDown");
+  ImGui::GetIO().KeysDown[index] = down;
+}
+
 void HeadlessWindow::add_text(const char* utf8) { ImGui::GetIO().AddInputCharactersUTF8(utf8); }
 
 WindowPass HeadlessWindow::run_pass(WindowApp& app, bool hidden, bool close_requested) {

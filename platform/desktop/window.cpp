@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include "platform/desktop/internal/toolkit_allocations.hpp"
 #include "platform/desktop/sdl_input.hpp"
@@ -62,6 +63,32 @@ std::unexpected<std::string> sdl_error(const char* step) {
 }
 
 }  // namespace
+
+namespace {
+
+// The headless twin keys the characters from 256 on and F1 at 255; the window's backend names
+// itself, and indexes KeysDown by SDL scancode.
+constexpr int kHeadlessCharBase = 256;
+constexpr int kHeadlessF1 = 255;
+
+bool sdl_backend() {
+  const char* name = ImGui::GetIO().BackendPlatformName;
+  return name != nullptr && std::string_view(name) == "imgui_impl_sdl";
+}
+
+}  // namespace
+
+int char_key_index(char c) {
+  const bool typed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
+  if (!typed) return -1;
+  if (!sdl_backend()) return kHeadlessCharBase + c;
+  // SDL keycodes of letters, digits and "." are their characters.
+  const SDL_Scancode code = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(c));
+  if (code == SDL_SCANCODE_UNKNOWN) return -1;
+  return static_cast<int>(code);
+}
+
+int f1_key_index() { return sdl_backend() ? static_cast<int>(SDL_SCANCODE_F1) : kHeadlessF1; }
 
 void push_repaint_event() {
   SDL_Event event{};

@@ -90,6 +90,12 @@ using WindowAppFactory = std::function<std::unique_ptr<WindowApp>()>;
 [[nodiscard]] std::expected<void, std::string> run_window(const WindowSettings& settings,
                                                           const WindowAppFactory& factory);
 
+// The index into ImGui's KeysDown of the key that types the character in the current keyboard
+// layout (a letter, a digit or "."), and of F1: the SDL scancode of that key in the window, the
+// headless twin's own numbers there. -1 when no key types the character.
+[[nodiscard]] int char_key_index(char c);
+[[nodiscard]] int f1_key_index();
+
 // Wakes the window's loop from any thread: pushes a user event, for which the loop runs a pass
 // and draws a frame. Callers switch their use of it off before the window closes (the toolkit is
 // shut down after the application is dropped).
@@ -110,6 +116,7 @@ class HeadlessWindow {
   void set_pointer(float x, float y);
   void set_mouse_button(int button, bool down);
   void set_key(ImGuiKey key, bool down);
+  void set_key_index(int index, bool down);  // by char_key_index or f1_key_index
   void add_text(const char* utf8);
   void set_dark_mode(bool dark) { dark_mode_ = dark; }
 

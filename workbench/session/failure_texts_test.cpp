@@ -41,7 +41,7 @@ enum class Form { short_text, long_text };
 TEST(FailureTexts, ShortAndLongTextsOfEveryError) {
   const RemoteEndpoint local = NoRemote{};
   const RemoteEndpoint ssh = ssh_endpoint();
-  const RemoteEndpoint simulated = SimulatedRemote{};
+  const RemoteEndpoint simulated = Simulated{};
   struct Case {
     const char* name;
     const RemoteEndpoint* endpoint;

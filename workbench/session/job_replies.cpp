@@ -1,5 +1,6 @@
 // The session's handling of what comes back from a compute route: probe events, job replies and
 // accepted results.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -105,6 +106,24 @@ void Session::handle_worker_event(JobRoute route, client::WorkerEvent event) {
     if (!std::holds_alternative<Connecting>(remote.connection)) {
       log(EventKind::ignored, std::nullopt,
           "Ignored a remote probe answer: no Connect was waiting for it.");
+      return;
+    }
+    if (auto* failed = std::get_if<client::ProbeFailed>(&event)) {
+      remote.connection = ConnectionFailed{failed->error};
+      supersede_local("the connection failed");
+      const RemoteEndpoint endpoint = remote.endpoint;
+      connect_failed(endpoint, failed->error);
+      return;
+    }
+    compute::Target target = std::get<client::ProbeAnswer>(event).target;
+    std::string message = fmt::format("Connected to {}: {} (pinned). No part data was sent.",
+                                      endpoint_label(remote.endpoint), target_label(target));
+    remote.connection = Connected{std::move(target)};
+    log(EventKind::reconnected, std::nullopt, message);
+    set_status_notice(std::move(message));
+    if (notice && std::ranges::find(notice->actions, AttentionAction::Connect) !=
+                      notice->actions.end()) {
+      notice.reset();
     }
     return;
   }

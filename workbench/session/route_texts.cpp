@@ -28,7 +28,7 @@ ComputeRoute compute_route_for(const RemoteEndpoint& endpoint) {
   if (std::holds_alternative<SshSettings>(endpoint)) {
     return ComputeRoute::Remote{endpoint_label(endpoint)};
   }
-  if (std::holds_alternative<SimulatedRemote>(endpoint)) return ComputeRoute::Simulated{};
+  if (std::holds_alternative<Simulated>(endpoint)) return ComputeRoute::Simulated{};
   return ComputeRoute::Local{};
 }
 
@@ -71,7 +71,7 @@ std::string endpoint_label(const RemoteEndpoint& endpoint) {
   if (const auto* ssh = std::get_if<SshSettings>(&endpoint)) {
     return fmt::format("{}@{}:{}", ssh->account, ssh->host, ssh->port);
   }
-  if (std::holds_alternative<SimulatedRemote>(endpoint)) {
+  if (std::holds_alternative<Simulated>(endpoint)) {
     return "Simulated remote (demo option, no network)";
   }
   return {};
@@ -81,7 +81,7 @@ std::string remote_worker_phrase(const RemoteEndpoint& endpoint) {
   if (std::holds_alternative<SshSettings>(endpoint)) {
     return "the remote worker at " + endpoint_label(endpoint);
   }
-  if (std::holds_alternative<SimulatedRemote>(endpoint)) {
+  if (std::holds_alternative<Simulated>(endpoint)) {
     return "the simulated remote (demo option, no network)";
   }
   return {};

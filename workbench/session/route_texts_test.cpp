@@ -91,7 +91,7 @@ TEST(RouteTexts, FifteenTextsOfTheThreeRoutes) {
 
 TEST(RouteTexts, EndpointsAndTargets) {
   const RemoteEndpoint ssh = ssh_endpoint("a", "h", 2222);
-  const RemoteEndpoint simulated = SimulatedRemote{};
+  const RemoteEndpoint simulated = Simulated{};
   EXPECT_EQ(endpoint_label(ssh), "a@h:2222");
   EXPECT_EQ(endpoint_label(RemoteEndpoint{ssh_endpoint("me", "10.0.0.7", 22)}), "me@10.0.0.7:22");
   EXPECT_EQ(endpoint_label(simulated), "Simulated remote (demo option, no network)");

@@ -69,12 +69,13 @@ std::expected<Session, std::string> Session::start(IdSource ids,
   std::string document = ids.next_document_id();
   auto thread = start_account_thread(std::move(account));
   if (!thread) return std::unexpected(std::string(kAccountThreadFailure));
-  Session s(std::move(ids), std::move(local), std::move(remote), std::move(*thread),
+  Session s(std::move(ids), std::move(local), RemoteTarget{}, std::move(*thread),
             std::move(document));
   s.log(EventKind::info, std::nullopt, fmt::format("New part {} at revision 0.", s.part.id));
   s.probe_local(false);
   const std::uint64_t number = s.account_.send_load();
   s.account_requests_.emplace(number, purposes::RefreshSetting{});
+  if (remote.configured()) s.configure_remote(std::move(remote));
   return s;
 }
 
@@ -184,7 +185,7 @@ std::optional<compute::Stamp> Session::retire_pending_job(const std::string& rea
   const compute::Stamp& stamp = job->job.stamp;
   slot_.finish(stamp);
   if (job->route == JobRoute::remote) {
-    // The remote route is retired by the remote target's own code once it holds a route.
+    if (remote.route) (void)remote.route->retire(stamp);
     if (last_remote_job && last_remote_job->stamp == stamp &&
         last_remote_job->delivery == RemoteDelivery::not_answered) {
       last_remote_job->delivery = RemoteDelivery::effect_not_known;
@@ -331,8 +332,10 @@ std::expected<compute::Stamp, std::string> Session::rebuild_local() {
 }
 
 void Session::probe_local(bool remote_flag) {
-  // The remote flag runs Connect, which belongs to the remote target.
-  if (remote_flag) return;
+  if (remote_flag) {
+    if (auto refusal = connect_remote()) log(EventKind::info, std::nullopt, std::move(*refusal));
+    return;
+  }
   auto started = local_->start_probe();
   if (started) {
     probe_state = ProbeProbing{};
@@ -361,7 +364,12 @@ void Session::run_attention_action(AttentionAction action) {
 
 bool Session::has_work_in_flight() const {
   if (account_.in_flight() > 0) return true;
-  return local_->running_for().has_value();
+  if (local_->running_for().has_value()) return true;
+  if (!remote.configured() || !remote.route) return false;
+  if (const SimulatedRemote* simulated = remote.simulated_remote()) {
+    return simulated->running_for().has_value() || simulated->reply_queued();
+  }
+  return remote.route->running_for().has_value();
 }
 
 ContextSnapshot Session::context_snapshot() const {
@@ -393,7 +401,8 @@ std::uint8_t Session::result_status() const {
 std::optional<std::chrono::nanoseconds> Session::pending_job_running_for() const {
   if (!pending_job) return std::nullopt;
   if (pending_job->route == JobRoute::local) return local_->running_for();
-  return std::nullopt;
+  if (!remote.configured() || !remote.route) return std::nullopt;
+  return remote.route->running_for();
 }
 
 std::optional<std::chrono::nanoseconds> Session::probe_running_for() const {
@@ -403,7 +412,9 @@ std::optional<std::chrono::nanoseconds> Session::probe_running_for() const {
 
 void Session::update(std::uint64_t now_ms) {
   now_ms_ = std::max(now_ms_, now_ms);
+  if (SimulatedRemote* simulated = remote.simulated_remote()) simulated->advance_clock(now_ms_);
   while (auto event = local_->poll()) handle_worker_event(JobRoute::local, std::move(*event));
+  drain_remote_route();
   while (auto reply = account_.poll_reply()) {
     if (reply->current) {
       remote_setting = SettingKnown{*reply->current};

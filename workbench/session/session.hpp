@@ -184,6 +184,18 @@ struct ExplainBlocked {
 }  // namespace purposes
 using AccountRequestPurpose = std::variant<purposes::RefreshSetting, purposes::ExplainBlocked>;
 
+// The simulated remote's three demonstration switches.
+struct SimulatedSwitches {
+  bool slow = false;
+  bool late = false;
+  bool duplicate = false;
+  friend bool operator==(const SimulatedSwitches&, const SimulatedSwitches&) = default;
+};
+
+inline constexpr std::string_view kNoRemoteConfigured =
+    "No remote worker is configured. Start the workbench with the --remote-\u2026 launch options "
+    "to pair one.";
+
 class Session {
  public:
   [[nodiscard]] static std::expected<Session, std::string> start(
@@ -212,7 +224,7 @@ class Session {
 
   // The stamp of the job handed to the local worker, or the refusal (a notice's summary).
   std::expected<compute::Stamp, std::string> rebuild_local();
-  // Remote false: probes the local worker. The remote Connect comes with the remote target.
+  // Remote false: probes the local worker; true: Connect (a refusal is written as information).
   void probe_local(bool remote);
   void run_attention_action(AttentionAction action);
   [[nodiscard]] bool has_work_in_flight() const;
@@ -230,9 +242,28 @@ class Session {
   [[nodiscard]] std::optional<std::chrono::nanoseconds> pending_job_running_for() const;
   [[nodiscard]] std::optional<std::chrono::nanoseconds> probe_running_for() const;
 
-  // The rebuild, cancel and disconnect paths of the remote worker come with its route.
+  // The remote rebuild and its cancel come with the remote gate.
   void cancel_remote_rebuild() {}
-  bool disconnect_remote() { return false; }
+
+  // The remote target: configured once at the start; Connect probes it (no part data), the
+  // answer pins its target, Disconnect drops the pin and makes its route again.
+  void configure_remote(RemoteTarget target);
+  // None when the probe started or its failure was reported; else the refusal sentence.
+  std::optional<std::string> connect_remote();
+  void connect_failed(const RemoteEndpoint& endpoint, const client::WorkerError& error);
+  // False without a remote target.
+  bool disconnect_remote();
+  // The simulated remote's link; false when it is not the target or the link was already so.
+  bool simulate_remote_disconnect();
+  bool simulate_remote_reconnect();
+  void set_simulated_remote_options(SimulatedSwitches switches);
+  // All off unless the target is the simulated remote.
+  [[nodiscard]] SimulatedSwitches simulated_remote_options() const;
+  [[nodiscard]] bool simulated_reply_queued() const;
+  [[nodiscard]] std::optional<compute::Target> pinned_remote_target() const;
+  [[nodiscard]] std::uint64_t remote_contact_count() const { return remote_contacts_; }
+  // The status notice or notice after a remote job was stopped for the reason `label`.
+  void note_remote_job_stopped(const compute::Stamp& stamp, std::string_view label);
 
   [[nodiscard]] bool has_sketch() const { return !part.content.sketch.entities.empty(); }
   [[nodiscard]] bool has_extrusion() const { return part.content.extrusion.has_value(); }
@@ -296,6 +327,9 @@ class Session {
           AccountThread account, std::string document);
 
   void log(ui::EventKind kind, std::optional<std::string> detail, std::string message);
+  void set_status_notice(std::string text);
+  // Hands every event the remote route has ready to handle_worker_event.
+  void drain_remote_route();
   void reset_document(std::string document_id);
   void rebuild_dropping_result();
   bool step_history(bool undo);
@@ -317,6 +351,8 @@ class Session {
   std::uint64_t job_counter_ = 0;
   std::uint64_t supersede_generation_ = 0;
   std::uint64_t now_ms_ = 0;
+  std::uint64_t remote_target_counter_ = 0;
+  std::uint64_t remote_contacts_ = 0;
 };
 
 }  // namespace hv::session

@@ -53,9 +53,10 @@ class RecordingServices final : public AppServices {
     return real().start_local_worker(program, id, limit);
   }
   session::RemoteTarget build_remote_target(session::RemoteEndpoint endpoint,
-                                            client::AccountStore account) override {
+                                            client::AccountStore account,
+                                            std::chrono::nanoseconds limit) override {
     calls.push_back("remote target with " + account.label);
-    return real().build_remote_target(std::move(endpoint), std::move(account));
+    return real().build_remote_target(std::move(endpoint), std::move(account), limit);
   }
   std::expected<session::Session, std::string> start_session(
       session::IdSource ids, std::unique_ptr<client::ComputeWorker> local,

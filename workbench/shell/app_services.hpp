@@ -34,8 +34,9 @@ class AppServices {
   [[nodiscard]] virtual std::expected<std::unique_ptr<client::ComputeWorker>, client::WorkerError>
   start_local_worker(const std::string& program, std::string_view worker_id,
                      std::chrono::nanoseconds time_limit) = 0;
-  [[nodiscard]] virtual session::RemoteTarget build_remote_target(session::RemoteEndpoint endpoint,
-                                                                  client::AccountStore account) = 0;
+  [[nodiscard]] virtual session::RemoteTarget build_remote_target(
+      session::RemoteEndpoint endpoint, client::AccountStore account,
+      std::chrono::nanoseconds time_limit) = 0;
   // Error: "the account thread starts".
   [[nodiscard]] virtual std::expected<session::Session, std::string> start_session(
       session::IdSource ids, std::unique_ptr<client::ComputeWorker> local,

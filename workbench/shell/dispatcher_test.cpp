@@ -59,11 +59,11 @@ void extruding(Fixture& f) { f.app.open_command = FeatureEditor{}; }
 void dialog(Fixture& f) { f.app.alert = "Nothing was written."; }
 void file_in_flight(Fixture& f) { f.app.file_ui.operation_in_flight = true; }
 void ssh_remote(Fixture& f) { f.s.remote.endpoint = session::SshSettings{}; }
-void simulated_remote(Fixture& f) { f.s.remote.endpoint = session::SimulatedRemote{}; }
+void simulated_remote(Fixture& f) { f.s.remote.endpoint = session::Simulated{}; }
 void connecting(Fixture& f) { f.s.remote.connection = session::Connecting{}; }
 void connected(Fixture& f) { f.s.remote.connection = session::Connected{}; }
 void failed_connection(Fixture& f) {
-  f.s.remote.connection = session::ConnectionFailed{"connection reset"};
+  f.s.remote.connection = session::ConnectionFailed{client::WorkerError{client::WorkerErrorKind::io}};
 }
 void remote_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, {}, 0, 0, session::JobRoute::remote, std::nullopt}; }
 void local_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, {}, 0, 0, session::JobRoute::local, std::nullopt}; }

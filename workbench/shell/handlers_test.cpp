@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
+#include "workbench/shell/testing/sketches.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -264,15 +265,7 @@ TEST(CommandHandlers, CancelSketchLeavesThePart) {
   EXPECT_TRUE(f.s.part.content.sketch.entities.empty());
 }
 
-// A sketch with two points and a line between them at different heights.
-sketch::PartSketch two_points_and_a_line() {
-  sketch::PartSketch sketch;
-  sketch.entities = {{1, sketch::Point{{0, 0}}},
-                     {2, sketch::Point{{30 * static_cast<std::int64_t>(kMm), 5'000'000}}},
-                     {3, sketch::Line{1, 2}}};
-  sketch.last_id = 3;
-  return sketch;
-}
+using testing::two_points_and_a_line;
 
 TEST(CommandHandlers, RelationCommands) {
   Fixture f;

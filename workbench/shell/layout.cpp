@@ -2,6 +2,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -25,18 +28,65 @@ void line_along_right(ImDrawList* list, const ui::Rect& r, ui::Rgba c) {
   fill(list, {r.x1 - 1, r.y0, r.x1, r.y1}, c);
 }
 
-// Opens a region's child area at its rectangle, records it and closes it again; the owners of
-// the regions' contents draw between the two once they exist.
+struct Frame {
+  float pad_x = 0;
+  float pad_y = 0;
+  bool scroll = false;
+};
+
+// Opens a region's child area at its rectangle with the frame around its content, records it,
+// draws the content and closes it again.
 void region(const char* id, const char* name, const ui::Rect& r,
-            ui::AccessibilityRegistry& registry, ImVec2 padding = {0, 0}) {
+            ui::AccessibilityRegistry& registry, Frame frame,
+            const std::function<void()>& content) {
   ImGui::SetCursorScreenPos(min_of(r));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
-  ImGui::BeginChild(id, ImVec2(r.width(), r.height()), false,
-                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings);
-  ImGui::EndChild();
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(frame.pad_x, frame.pad_y));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings;
+  if (!frame.scroll) flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+  // A child with padding keeps it only when it has a border; the border itself is not drawn.
+  const bool padded = frame.pad_x > 0 || frame.pad_y > 0;
+  if (padded) ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
+  ImGui::BeginChild(id, ImVec2(r.width(), r.height()), padded, flags);
   ImGui::PopStyleVar();
+  if (padded) ImGui::PopStyleColor();
   registry.record_control({name, ui::ControlKind::region, r, true, false, {}});
+  content();
+  ImGui::EndChild();
 }
+
+// The name of a region whose owner has not drawn it yet.
+std::function<void()> hint(const char* name, const ui::Palette& palette) {
+  return [name, &palette] { ui::hint_text(name, palette); };
+}
+
+// The same in a bar, which lays its content out left to right, vertically centred.
+std::function<void()> bar_hint(const char* name, const ui::Palette& palette) {
+  return [name, &palette] {
+    const float height = ImGui::GetWindowHeight();
+    ImGui::SetCursorPos(ImVec2(8, std::max(0.0f, (height - ImGui::GetTextLineHeight()) / 2)));
+    ui::hint_text(name, palette);
+  };
+}
+
+// A vertical scroll area filling the region, its content in a plain frame with the margins.
+std::function<void()> scroll_area(const char* id, ImVec2 margins, std::function<void()> content) {
+  return [id, margins, content = std::move(content)] {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margins);
+    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
+    ImGui::BeginChild(id, ImVec2(0, 0), true, ImGuiWindowFlags_NoBackground);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    content();
+    ImGui::EndChild();
+  };
+}
+
+// The plain frames of the panels: inner margins, the content full width.
+constexpr Frame kPanelFrame{10, 8, false};
+constexpr Frame kWideFrame{12, 8, false};
+constexpr Frame kReviewFrame{14, 10, false};
+constexpr Frame kBar{0, 0, false};
+constexpr Frame kEventLogFrame{12, 8, true};
 
 const char* left_panel_name(OpenCommand command) {
   switch (command) {
@@ -71,38 +121,50 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
   line_along_top(list, status_band, separator);
 
   // 2. The bars.
-  region("title", "Title bar", l.title_bar, registry);
-  region("tabs", "Command tabs", l.command_tabs, registry);
-  region("commands", "Command bar", l.command_bar, registry);
+  region("title", "Title bar", l.title_bar, registry, kBar, bar_hint("Title bar", palette));
+  region("tabs", "Command tabs", l.command_tabs, registry, kBar, bar_hint("Command tabs", palette));
+  region("commands", "Command bar", l.command_bar, registry, kBar, bar_hint("Command bar", palette));
 
   // 3. The left column.
   if (project) {
-    region("project", "Project panel", l.left_column, registry);
+    region("project", "Project panel", l.left_column, registry, kPanelFrame,
+           hint("Project panel", palette));
   } else if (library) {
-    region("library", "Parts Library panel", l.left_column, registry);
+    region("library", "Parts Library panel", l.left_column, registry, kPanelFrame,
+           hint("Parts Library panel", palette));
   } else {
-    region("left", left_panel_name(state.open_command), l.upper_panel, registry);
+    const char* left = left_panel_name(state.open_command);
+    region("left", left, l.upper_panel, registry, kPanelFrame, hint(left, palette));
     line_along_top(list, l.selection_details, separator);
-    region("details", "Selection details", l.selection_details, registry);
+    region("details", "Selection details", l.selection_details, registry, kBar,
+           scroll_area("selection-details-scroll", {10, 8}, hint("Selection details", palette)));
   }
 
   // 4. Part details, in the bottom area while the drawer is closed.
   if (l.bottom_area && state.panels.parts_library && !state.panels.diagnostics_drawer) {
     fill(list, *l.bottom_area, panel);
     line_along_top(list, *l.bottom_area, separator);
-    region("library-details", "Part details", *l.bottom_area, registry);
+    region("library-details", "Part details", *l.bottom_area, registry, kWideFrame,
+           hint("Part details", palette));
   }
 
   // 5. The centre: the project review area, or the viewport with the View tools strip.
   if (project) {
-    region("project-screen", "Project review area", l.centre, registry);
+    region("project-screen", "Project review area", l.centre, registry, kReviewFrame,
+           hint("Project review area", palette));
   } else {
-    region("viewport-region", "Viewport", l.centre, registry);
+    region("viewport-region", "Viewport", l.centre, registry, kBar, [&] {
+      if (state.viewport) state.viewport(l.centre);
+      // The View tools strip lies over what the viewport painted, in the viewport's own list
+      // (a child area is drawn after its parent).
+      ImDrawList* over = ImGui::GetWindowDrawList();
+      const auto& v = l.view_tools_strip;
+      over->AddRectFilled(min_of(v), max_of(v), ui::to_imgui(ui::scaled(panel, 0.92)), 6.0f);
+      over->AddRect(min_of(v), max_of(v), ui::to_imgui(separator), 6.0f, 0, 1.0f);
+    });
     registry.record_widget_rect(ui::kViewportWidgetId, l.centre);
-    const auto& v = l.view_tools_strip;
-    list->AddRectFilled(min_of(v), max_of(v), ui::to_imgui(ui::scaled(panel, 0.92)), 6.0f);
-    list->AddRect(min_of(v), max_of(v), ui::to_imgui(separator), 6.0f, 0, 1.0f);
-    region("view-tools", "View tools", l.view_tools_content, registry);
+    region("view-tools", "View tools", l.view_tools_content, registry, kBar,
+           bar_hint("View tools", palette));
   }
 
   // 6. The drawer: its controls and the event log beside them.
@@ -112,13 +174,17 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
     fill(list, {l.drawer_controls->x0, l.drawer_controls->y0, l.drawer_controls->x0 + 1,
                 l.drawer_controls->y1},
          separator);
-    region("drawer-controls", "Workers and demo", *l.drawer_controls, registry);
-    region("event-log", "Event log", *l.event_log, registry, ImVec2(12, 8));
+    region("drawer-controls", "Workers and demo", *l.drawer_controls, registry, kBar,
+           scroll_area("drawer-controls-scroll", {12, 8}, hint("Workers and demo", palette)));
+    region("event-log", "Event log", *l.event_log, registry, kEventLogFrame, [&] {
+      if (state.event_log != nullptr) ui::draw_event_log_rows(*state.event_log, palette);
+    });
   }
 
   // 7. The status band.
-  region("status", "Status bar", l.status_bar, registry);
-  region("status-right", "Units and diagnostics", l.units, registry);
+  region("status", "Status bar", l.status_bar, registry, kBar, bar_hint("Status bar", palette));
+  region("status-right", "Units and diagnostics", l.units, registry, kBar,
+         bar_hint("Units and diagnostics", palette));
 }
 
 }  // namespace hv::shell

@@ -1,9 +1,15 @@
 // Drawing the window layout: the regions' backgrounds and separators, and each region opened as
 // a child area at its rectangle under its id and name, recorded in the accessibility registry.
+// A region whose owner's panel is not built yet shows its name as a hint; the viewport region
+// holds what LayoutState::viewport draws, the drawer's event log area the log's rows in a
+// vertical scroll area.
 #pragma once
+
+#include <functional>
 
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/ui/accessibility.hpp"
+#include "workbench/ui/event_log.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/ui/window_layout.hpp"
 
@@ -12,6 +18,10 @@ namespace hv::shell {
 struct LayoutState {
   const PanelToggles& panels;
   OpenCommand open_command;
+  // Draws the viewport inside its open region (the child area filling the centre).
+  std::function<void(const ui::Rect&)> viewport = {};
+  // The event log shown in the drawer; none shows an empty area.
+  const ui::EventLog* event_log = nullptr;
 };
 
 // Draws one frame's layout inside the current ImGui window.

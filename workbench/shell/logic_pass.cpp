@@ -110,12 +110,7 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
   run_smoke_driver(*this, pass);
 
   // 15. Wake-up: only while something is under way, so that an idle window sleeps.
-  const bool busy = session_->has_work_in_flight() || library_->request_running() ||
-                    collab_->busy() ||
-                    file_ui.in_flight() ||
-                    (demo && demo->outcome == smoke::DemoOutcome::running) ||
-                    start_.smoke.has_value();
-  if (busy) pass.request_repaint_after(kBusyWake);
+  if (work_under_way()) pass.request_repaint_after(kBusyWake);
 }
 
 }  // namespace hv::shell

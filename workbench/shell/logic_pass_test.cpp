@@ -78,8 +78,9 @@ class ScriptedServices final : public AppServices {
     return std::make_unique<ScriptedRoute>(script);
   }
   session::RemoteTarget build_remote_target(session::RemoteEndpoint endpoint,
-                                            client::AccountStore account) override {
-    return real().build_remote_target(std::move(endpoint), std::move(account));
+                                            client::AccountStore account,
+                                            std::chrono::nanoseconds limit) override {
+    return real().build_remote_target(std::move(endpoint), std::move(account), limit);
   }
   std::expected<session::Session, std::string> start_session(
       session::IdSource ids, std::unique_ptr<client::ComputeWorker> local,

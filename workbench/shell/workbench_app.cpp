@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/worker_route.hpp"
+#include "platform/desktop/gl_texture_sink.hpp"
 #include "client/unavailable_route.hpp"
 #include "platform/check.hpp"
 #include "workbench/shell/commands.hpp"
@@ -33,8 +34,9 @@ class ProgramServices final : public AppServices {
     return client::start_local_worker_route(program, worker_id, time_limit);
   }
   session::RemoteTarget build_remote_target(session::RemoteEndpoint endpoint,
-                                            client::AccountStore account) override {
-    return session::build_remote_target(std::move(endpoint), std::move(account));
+                                            client::AccountStore account,
+                                            std::chrono::nanoseconds time_limit) override {
+    return session::build_remote_target(std::move(endpoint), std::move(account), time_limit);
   }
   std::expected<session::Session, std::string> start_session(
       session::IdSource ids, std::unique_ptr<client::ComputeWorker> local,
@@ -59,9 +61,23 @@ class ProgramServices final : public AppServices {
 
 session::RemoteEndpoint remote_endpoint(const RemoteChoice& choice) {
   if (const auto* ssh = std::get_if<session::SshSettings>(&choice)) return *ssh;
-  if (std::holds_alternative<RemoteSimulated>(choice)) return session::SimulatedRemote{};
+  if (std::holds_alternative<RemoteSimulated>(choice)) return session::Simulated{};
   return session::NoRemote{};
 }
+
+// Without a window there is nothing to upload the viewport's images to.
+class DiscardingTextureSink final : public platform::TextureSink {
+ public:
+  platform::TextureId create_texture(std::string_view, const platform::TextureImage&,
+                                     const platform::TextureSampling&) override {
+    return platform::TextureId{++handed_out_};
+  }
+  void replace_texture_image(platform::TextureId, const platform::TextureImage&,
+                             const platform::TextureSampling&) override {}
+
+ private:
+  std::uint64_t handed_out_ = 0;
+};
 
 }  // namespace
 
@@ -86,7 +102,9 @@ desktop::WindowSettings workbench_window_settings() {
 WorkbenchApp::WorkbenchApp(StartOptions start) : WorkbenchApp(std::move(start), program_services()) {}
 
 WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
-    : start_(std::move(start)), palette_(ui::make_palette(false)) {
+    : start_(std::move(start)),
+      textures_(std::make_unique<DiscardingTextureSink>()),
+      palette_(ui::make_palette(false)) {
   check_command_table(command_table());
   // 1. Style.
   services.apply_style();
@@ -105,7 +123,8 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
     local = std::make_unique<client::UnavailableLocalWorker>(started.error());
   }
   // 5. Remote target, with a copy of the account store.
-  auto remote = services.build_remote_target(remote_endpoint(start_.remote), account_);
+  auto remote = services.build_remote_target(remote_endpoint(start_.remote), account_,
+                                             start_.local_worker.time_limit);
   // 6. Session.
   auto session = services.start_session(std::move(ids), std::move(local), std::move(remote), account_);
   HV_CHECK(session.has_value(), "the account thread starts");
@@ -137,49 +156,22 @@ OpenCommand WorkbenchApp::open_command_kind() const {
   return OpenCommand::none;
 }
 
+bool WorkbenchApp::work_under_way() const {
+  return session_->has_work_in_flight() || library_->request_running() || collab_->busy() ||
+         file_ui.in_flight() || (demo && demo->outcome == smoke::DemoOutcome::running) ||
+         start_.smoke.has_value();
+}
+
 void WorkbenchApp::exit_hook() {
   if (quit_log_) quit_log_->log_now(session::kWindowExitingLine);
 }
 
-void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
-  registry_.clear();
-  if (!theme_applied_ || pass.dark_mode != palette_.dark) {
-    ui::apply_theme(pass.dark_mode);
-    theme_applied_ = true;
-  }
-  palette_ = ui::make_palette(pass.dark_mode);
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  content_rect_ = {viewport->WorkPos.x, viewport->WorkPos.y,
-                   viewport->WorkPos.x + viewport->WorkSize.x,
-                   viewport->WorkPos.y + viewport->WorkSize.y};
-  const OpenCommand open = open_command_kind();
-  const ui::LayoutFlags flags{panels.diagnostics_drawer, panels.parts_library,
-                              open != OpenCommand::none};
-  const auto layout = ui::window_layout(content_rect_, flags);
-
-  // One borderless window under everything holds the regions.
-  ImGui::SetNextWindowPos(viewport->WorkPos);
-  ImGui::SetNextWindowSize(viewport->WorkSize);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::Begin("##workbench", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
-                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
-  ImGui::PopStyleVar(3);
-  draw_window_layout({panels, open}, layout, palette_, registry_);
-  ImGui::End();
-  if (!(panels.project_panel && open == OpenCommand::none)) view.rect = layout.centre;
-  ui::draw_focus_ring(registry_, palette_, ui::focused_widget(viewport_focused));
-
-  ++painted_frames_;
-  if (start_.smoke) start_.smoke->set_painted_frames(painted_frames_);
-}
-
 std::expected<void, std::string> run_workbench_window(StartOptions start) {
   return desktop::run_window(workbench_window_settings(), [&start] {
-    return std::make_unique<WorkbenchApp>(std::move(start));
+    auto app = std::make_unique<WorkbenchApp>(std::move(start));
+    // The window's GL context is current while the factory runs, and outlives the application.
+    app->set_texture_sink(std::make_unique<desktop::GlTextureSink>());
+    return app;
   });
 }
 

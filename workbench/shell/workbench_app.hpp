@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "platform/desktop/window.hpp"
+#include "platform/texture_sink.hpp"
 #include "workbench/collaboration/collab_ui.hpp"
 #include "workbench/library/parts_library.hpp"
 #include "workbench/session/quit_probe_log.hpp"
@@ -150,6 +151,10 @@ class WorkbenchApp : public desktop::WindowApp {
   [[nodiscard]] library::PartsLibrary& parts_library() { return *library_; }
   [[nodiscard]] const std::optional<session::QuitProbeLog>& quit_log() const { return quit_log_; }
   [[nodiscard]] const client::AccountStore& account_store() const { return account_; }
+  // Where the viewport's solid images go: the window's GL textures, by default nowhere.
+  void set_texture_sink(std::unique_ptr<platform::TextureSink> sink) { textures_ = std::move(sink); }
+  // Background work that needs the loop to come round again soon.
+  [[nodiscard]] bool work_under_way() const;
 
   // The interface state the commands read and change.
   PanelToggles panels;
@@ -157,7 +162,8 @@ class WorkbenchApp : public desktop::WindowApp {
   Selection selection = Selection::none;
   CommandTab active_tab = CommandTab::features;
   std::optional<PopUp> pop_up;
-  bool pop_up_just_opened = false;
+  bool pop_up_just_opened = false;     // its first entry takes the keyboard focus when drawn
+  bool pop_up_opened_by_click = false;  // for this frame: the click that opened it keeps it
   std::optional<FocusRequest> focus_request;
   std::optional<RemoteWindow> remote_window;
   std::optional<PathWindow> path_window;
@@ -183,6 +189,7 @@ class WorkbenchApp : public desktop::WindowApp {
   std::unique_ptr<collaboration::CollabUi> collab_;
   std::optional<session::QuitProbeLog> quit_log_;
   ui::AccessibilityRegistry registry_;
+  std::unique_ptr<platform::TextureSink> textures_;
   ui::Palette palette_;
   bool theme_applied_ = false;
   ui::Rect content_rect_;

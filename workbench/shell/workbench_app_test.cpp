@@ -20,6 +20,7 @@ StartOptions plain_start() {
 std::map<std::string, ui::Rect> regions(const ui::AccessibilityRegistry& registry) {
   std::map<std::string, ui::Rect> out;
   for (const auto& c : registry.controls()) {
+    if (c.kind == ui::ControlKind::label) continue;  // the pop-ups' titles
     EXPECT_EQ(c.kind, ui::ControlKind::region) << c.label;
     EXPECT_TRUE(out.emplace(c.label, c.rect).second) << "twice: " << c.label;
   }
@@ -33,6 +34,7 @@ const std::map<std::string, ui::Rect> kFirstFrame = {
     {"Feature tree panel", {0, 100, 232, 424}},
     {"Selection details", {0, 424, 232, 692}},
     {"Viewport", {232, 100, 1280, 692}},
+    {"3D viewport", {232, 100, 1280, 692}},
     {"View tools", {898, 110, 1268, 136}},
     {"Status bar", {0, 692, 1066, 720}},
     {"Units and diagnostics", {1066, 692, 1280, 720}},

@@ -32,7 +32,8 @@ inline std::unique_ptr<client::ComputeWorker> local_route_of(const std::string& 
 inline Session session_over(std::unique_ptr<client::ComputeWorker> route) {
   auto store = client::AccountStore::session_only();
   auto started = Session::start(IdSource("s1"), std::move(route),
-                                build_remote_target(NoRemote{}, store), store);
+                                build_remote_target(NoRemote{}, store, std::chrono::seconds(30)),
+                                store);
   HV_CHECK(started.has_value(), "the test session starts");
   return std::move(*started);
 }

@@ -1,0 +1,176 @@
+// The session's remote target: configuring it, Connect and its failure, Disconnect, and the
+// simulated remote's link and switches.
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "workbench/session/failure_texts.hpp"
+#include "workbench/session/session.hpp"
+
+namespace hv::session {
+namespace {
+
+using ui::EventKind;
+
+std::string_view on_off(bool on) { return on ? "on" : "off"; }
+
+}  // namespace
+
+void Session::set_status_notice(std::string text) {
+  status_notice = std::move(text);
+  ++status_notice_seq;
+}
+
+void Session::drain_remote_route() {
+  // Handling an event may replace the route, so it is looked up before every poll.
+  while (remote.configured() && remote.route) {
+    auto event = remote.route->poll();
+    if (!event) return;
+    handle_worker_event(JobRoute::remote, std::move(*event));
+  }
+}
+
+void Session::configure_remote(RemoteTarget target) {
+  supersede_local("the remote endpoint changed");
+  ++remote_target_counter_;
+  remote = std::move(target);
+  remote.connection = NotConnected{};
+  remote.route = make_remote_route(remote);
+  remote_generation = remote_target_counter_;
+  log(EventKind::info, std::nullopt,
+      fmt::format("Remote worker configured: {}. Nothing is contacted until you choose Connect.",
+                  endpoint_label(remote.endpoint)));
+}
+
+std::optional<std::string> Session::connect_remote() {
+  if (!remote.configured()) return std::string(kNoRemoteConfigured);
+  if (remote_job_runs()) {
+    return "A remote rebuild is running; cancel it or wait before connecting again.";
+  }
+  const std::string label = endpoint_label(remote.endpoint);
+  if (std::holds_alternative<Connecting>(remote.connection)) {
+    return fmt::format("Already connecting to {}.", label);
+  }
+  supersede_local("the remote worker is being connected again");
+  if (!remote.route) remote.route = make_remote_route(remote);
+  const auto started = remote.route->start_probe();
+  if (started) {
+    remote.connection = Connecting{};
+    ++remote_contacts_;
+    log(EventKind::info, std::nullopt,
+        fmt::format("Connecting to {}: a probe that sends no part data.", label));
+    return std::nullopt;
+  }
+  remote.connection = ConnectionFailed{started.error()};
+  const RemoteEndpoint endpoint = remote.endpoint;
+  connect_failed(endpoint, started.error());
+  return std::nullopt;
+}
+
+void Session::connect_failed(const RemoteEndpoint& endpoint, const client::WorkerError& error) {
+  const std::string long_text = compute_error_long_text(endpoint, error);
+  log(EventKind::disconnected, std::nullopt,
+      fmt::format("Connect to {} failed: {}", endpoint_label(endpoint), long_text));
+  notice = Attention{part.id,
+                     fmt::format("Could not connect: {}", compute_error_short_text(endpoint, error)),
+                     fmt::format("{} No part data was sent and nothing ran on this computer "
+                                 "instead. Connect again when it is fixed, or Cancel.",
+                                 long_text),
+                     {AttentionAction::Connect, AttentionAction::Dismiss},
+                     part.revision};
+}
+
+bool Session::disconnect_remote() {
+  if (!remote.configured()) return false;
+  const std::string reason = "the remote worker was disconnected";
+  std::optional<compute::Stamp> retired;
+  if (remote_job_runs()) retired = retire_pending_job(reason);
+  supersede_local(reason);
+  // The old route goes with its request, so a late reply cannot arrive; the simulated remote
+  // keeps its clock, switches and link.
+  if (const SimulatedRemote* simulated = remote.simulated_remote()) {
+    remote.route = std::make_unique<SimulatedRemote>(simulated->fresh());
+  } else {
+    remote.route = make_remote_route(remote);
+  }
+  remote.connection = NotConnected{};
+  const std::string label = endpoint_label(remote.endpoint);
+  log(EventKind::disconnected, std::nullopt,
+      fmt::format("Disconnected from {}: the pinned target was dropped. Connect again to use it.",
+                  label));
+  if (retired) note_remote_job_stopped(*retired, "Disconnected");
+  return true;
+}
+
+bool Session::simulate_remote_disconnect() {
+  SimulatedRemote* simulated = remote.simulated_remote();
+  if (simulated == nullptr || !simulated->drop_link()) return false;
+  log(EventKind::disconnected, std::nullopt, "Simulated remote worker disconnected.");
+  drain_remote_route();
+  return true;
+}
+
+bool Session::simulate_remote_reconnect() {
+  SimulatedRemote* simulated = remote.simulated_remote();
+  if (simulated == nullptr || !simulated->restore_link()) return false;
+  log(EventKind::reconnected, std::nullopt,
+      "Simulated remote worker reachable again. Nothing was resent or connected; use Connect.");
+  return true;
+}
+
+void Session::set_simulated_remote_options(SimulatedSwitches switches) {
+  SimulatedRemote* simulated = remote.simulated_remote();
+  if (simulated == nullptr) return;
+  const SimulatedSwitches was = simulated_remote_options();
+  if (switches == was) return;
+  simulated->set_slow(switches.slow);
+  simulated->set_late(switches.late);
+  simulated->set_duplicate(switches.duplicate);
+  if (switches.slow != was.slow) {
+    log(EventKind::info, std::nullopt,
+        fmt::format("Simulated remote: speed {}.", switches.slow ? "slow" : "normal"));
+  }
+  if (switches.late != was.late) {
+    log(EventKind::info, std::nullopt,
+        fmt::format("Simulated remote: retired jobs reply late {}.", on_off(switches.late)));
+  }
+  if (switches.duplicate != was.duplicate) {
+    log(EventKind::info, std::nullopt,
+        fmt::format("Simulated remote: duplicate replies {}.", on_off(switches.duplicate)));
+  }
+}
+
+SimulatedSwitches Session::simulated_remote_options() const {
+  const SimulatedRemote* simulated = remote.simulated_remote();
+  if (simulated == nullptr) return {};
+  return {simulated->slow(), simulated->late(), simulated->duplicate()};
+}
+
+bool Session::simulated_reply_queued() const {
+  const SimulatedRemote* simulated = remote.simulated_remote();
+  return simulated != nullptr && simulated->reply_queued();
+}
+
+std::optional<compute::Target> Session::pinned_remote_target() const {
+  if (const auto* connected = std::get_if<Connected>(&remote.connection)) return connected->target;
+  return std::nullopt;
+}
+
+void Session::note_remote_job_stopped(const compute::Stamp& stamp, std::string_view label) {
+  const std::uint64_t r = part.revision;
+  if (displayed && displayed->stamp.document == part.id && displayed->part_revision == r) {
+    set_status_notice(fmt::format("{}: {} was retired. The local result for revision {} stays valid.",
+                                  label, stamp.request, r));
+    notice.reset();
+    return;
+  }
+  notice = Attention{
+      part.id, fmt::format("{}: revision {} has no result", label, r),
+      fmt::format("{}: {} (job revision {}) was retired; a reply for it will be ignored. Nothing "
+                  "ran on this computer instead. Rebuild runs the revision on the local worker; "
+                  "Rebuild on remote worker\u2026 asks again.",
+                  label, stamp.request, stamp.revision),
+      {AttentionAction::Dismiss}, r};
+}
+
+}  // namespace hv::session

@@ -1,0 +1,600 @@
+#include "workbench/shell/frame_pass.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <variant>
+
+#include "platform/overloaded.hpp"
+#include "workbench/shell/commands.hpp"
+#include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/handlers.hpp"
+#include "workbench/shell/layout.hpp"
+#include "workbench/sketch/part_edits.hpp"
+#include "workbench/sketch/solver_bridge.hpp"
+#include "workbench/sketch/sketch_tools.hpp"
+#include "workbench/ui/text_styles.hpp"
+#include "workbench/ui/style.hpp"
+#include "workbench/ui/units.hpp"
+#include "workbench/ui/window_layout.hpp"
+#include "workbench/viewport/painter.hpp"
+#include "workbench/viewport/theme_colours.hpp"
+#include "workbench/viewport/viewport_panel.hpp"
+
+namespace hv::shell {
+namespace {
+
+constexpr int kTextFieldKinds = 13;
+constexpr int kFocusTries = 5;
+
+sketch::SketchEditor* sketch_editor_of(WorkbenchApp& app) {
+  return std::get_if<sketch::SketchEditor>(&app.open_command);
+}
+const sketch::SketchEditor* sketch_editor_of(const WorkbenchApp& app) {
+  return std::get_if<sketch::SketchEditor>(&app.open_command);
+}
+
+bool is_text_field(std::uint32_t widget) {
+  for (int kind = 0; kind < kTextFieldKinds; ++kind) {
+    if (text_field_widget_id(kind) == widget) return true;
+  }
+  return false;
+}
+
+bool holds_start_point(const sketch::SketchEditor& editor) {
+  return !std::holds_alternative<sketch::pending::Idle>(editor.pending);
+}
+
+bool inside(const ui::Rect& r, ScreenPoint p) {
+  return p.x >= r.x0 && p.x < r.x1 && p.y >= r.y0 && p.y < r.y1;
+}
+
+// The keys of one frame: a press matches once; a matched key is consumed.
+class Keys {
+ public:
+  bool take(int index, bool ctrl, bool shift) {
+    if (index < 0 || consumed(index)) return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    if (ctrl && !io.KeyCtrl) return false;
+    if (shift && !io.KeyShift) return false;
+    if (!ImGui::IsKeyPressed(index, false)) return false;
+    consumed_.push_back(index);
+    return true;
+  }
+  bool take_char(char c, bool ctrl = false, bool shift = false) {
+    return take(desktop::char_key_index(c), ctrl, shift);
+  }
+  bool take_named(ImGuiKey key, bool ctrl = false, bool shift = false) {
+    return take(ImGui::GetKeyIndex(key), ctrl, shift);
+  }
+
+ private:
+  [[nodiscard]] bool consumed(int index) const {
+    return std::find(consumed_.begin(), consumed_.end(), index) != consumed_.end();
+  }
+  std::vector<int> consumed_;
+};
+
+ScreenPoint centre_of(const ui::Rect& r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
+
+// The pointer when it stands inside the viewport, else the viewport's centre.
+ScreenPoint viewport_anchor(const WorkbenchApp& app, std::optional<ScreenPoint> pointer) {
+  if (pointer && inside(app.view.rect, *pointer)) return *pointer;
+  return centre_of(app.view.rect);
+}
+
+Selection selection_of(const viewport::ViewportPick& pick) {
+  switch (pick.kind) {
+    case viewport::PickKind::plane:
+      if (pick.plane == 1) return Selection::top_plane;
+      if (pick.plane == 2) return Selection::right_plane;
+      return Selection::front_plane;
+    case viewport::PickKind::sketch: return Selection::sketch1;
+    case viewport::PickKind::feature: return Selection::boss_extrude1;
+    case viewport::PickKind::entity: return Selection::other;
+    default: return Selection::none;
+  }
+}
+
+viewport::ViewportPick pick_of(Selection selection) {
+  switch (selection) {
+    case Selection::front_plane: return viewport::ViewportPick::of_plane(0);
+    case Selection::top_plane: return viewport::ViewportPick::of_plane(1);
+    case Selection::right_plane: return viewport::ViewportPick::of_plane(2);
+    case Selection::sketch1: return viewport::ViewportPick::of_sketch();
+    case Selection::boss_extrude1: return viewport::ViewportPick::of_feature();
+    case Selection::other:
+    case Selection::none: break;
+  }
+  return viewport::ViewportPick::none();
+}
+
+// Opens a rectangle's width or height entry at the click; nothing when the entity is no longer
+// a rectangle.
+void open_edge_entry(WorkbenchApp& app, desktop::WindowPass& pass,
+                     const viewport::EdgeRequest& request) {
+  sketch::SketchEditor* editor = sketch_editor_of(app);
+  if (editor == nullptr) return;
+  const sketch::Entity* entity = sketch::find_entity(editor->sketch, request.rectangle);
+  if (entity == nullptr) return;
+  const auto* rectangle = std::get_if<sketch::Rectangle>(&entity->shape);
+  if (rectangle == nullptr) return;
+  const ui::Length length =
+      request.edge == sketch::RectangleSide::Width ? rectangle->width : rectangle->height;
+  std::string text = ui::format_nm_exact(static_cast<std::int64_t>(length.nm));
+  editor->dimension_box = sketch::DimensionBox{
+      sketch::FieldText{text, std::nullopt},
+      sketch::dimension_target::RectangleSide{request.edge, request.rectangle},
+      request.pointer.x, request.pointer.y};
+  focus_text_field(app, pass, text_field_widget_id(TextField::value_pop_up), std::move(text));
+}
+
+void apply_viewport_action(WorkbenchApp& app, desktop::WindowPass& pass,
+                           const viewport::ViewportAction& action) {
+  sketch::SketchEditor* editor = sketch_editor_of(app);
+  if (editor == nullptr) return;
+  std::visit(
+      platform::Overloaded{
+          [&](const viewport::action::DragEnd& a) {
+            (void)sketch::drop_dragged_point(*editor, a.dragged, a.target);
+          },
+          [&](const viewport::action::ToolPoint& a) {
+            (void)sketch::apply_drawing_click(*editor, a.target);
+          },
+          [&](const viewport::action::SelectEntity& a) {
+            sketch::select_sketch_entity(*editor, a.entity);
+            editor->dimension_box.reset();
+            sketch::sync_entry_fields(*editor);
+          },
+          [&](const viewport::action::RelationPoint& a) {
+            sketch::RelationPick pick = sketch::PointRef{};
+            if (const auto* ref = std::get_if<sketch::PointRef>(&a.point)) {
+              pick = *ref;
+            } else {
+              pick = sketch::PickedLine{std::get<viewport::action::LineEnds>(a.point).line};
+            }
+            (void)sketch::pick_relation_point(*editor, pick);
+          },
+          [&](const viewport::action::PlaceDistance& a) {
+            (void)sketch::place_dimension(*editor, sketch::Position{a.x_nm, a.y_nm}, a.pointer.x,
+                                          a.pointer.y);
+          },
+          [&](const viewport::action::SelectRelation& a) {
+            editor->picked_points.clear();
+            editor->selection.reset();
+            editor->dimension_box.reset();
+            sketch::sync_entry_fields(*editor);
+            sketch::select_relation(*editor, a.relation);
+          },
+          [&](const viewport::action::OpenDimensionEntry& a) {
+            open_dimension_entry(app, pass, a.relation, a.pointer);
+          },
+      },
+      action);
+}
+
+}  // namespace
+
+FrameFocus frame_focus(WorkbenchApp& app) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const bool typing = g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
+  const bool navigated_away = g.NavId != 0 && !g.NavDisableHighlight && g.NavId != ui::kViewportWidgetId;
+  if (typing || navigated_away) app.viewport_focused = false;
+  FrameFocus focus;
+  const auto widget = ui::focused_widget(app.viewport_focused);
+  focus.viewport = widget == ui::kViewportWidgetId;
+  if (widget && is_text_field(*widget)) {
+    focus.text_field = true;
+  } else if (app.panels.project_panel && app.open_command_kind() == OpenCommand::none) {
+    focus.text_field = ImGui::GetIO().WantTextInput;
+  }
+  return focus;
+}
+
+std::vector<std::uint8_t> shortcut_actions(const WorkbenchApp& app, const FrameFocus& focus) {
+  Keys keys;
+  std::vector<std::uint8_t> out;
+  const auto add = [&out](std::uint8_t action) { out.push_back(action); };
+  const bool typing = focus.text_field;
+  if (keys.take_char('k', true)) add(key_action::command_search);
+  if (keys.take_char('d', true, true)) add(cmd::diagnostics);
+  if (!typing && keys.take_char('z', true, true)) add(cmd::redo);
+  if (!typing && keys.take_char('y', true)) add(cmd::redo);
+  if (!typing && keys.take_char('z', true)) add(cmd::undo);
+  if (keys.take_char('b', true)) add(cmd::rebuild);
+  if (keys.take_char('.', true)) add(cmd::cancel_job);
+  if (keys.take_char('n', true)) add(cmd::new_part);
+  if (keys.take_char('s', true, true)) add(cmd::save_as);
+  if (keys.take_char('s', true)) add(cmd::save);
+  if (keys.take_char('o', true)) add(cmd::open_part);
+  if (keys.take_char('w', true)) add(cmd::close_part);
+  if (keys.take_char('q', true)) add(cmd::quit);
+  if (keys.take_char('1', true)) add(cmd::front);
+  if (keys.take_char('4', true)) add(cmd::right);
+  if (keys.take_char('5', true)) add(cmd::top);
+  if (keys.take_char('7', true)) add(cmd::isometric);
+  if (keys.take_char('8', true)) add(cmd::normal_to);
+  if (keys.take(desktop::f1_key_index(), false, false)) add(cmd::help);
+  // Escape is read, not consumed: a text field reverts its edit on the same press.
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) add(key_action::escape);
+
+  const bool viewport_keys = focus.viewport && !app.pop_up && !app.panels.keyboard_help;
+  if (!viewport_keys) return out;
+  const sketch::SketchEditor* editor = sketch_editor_of(app);
+  if (keys.take_char('f')) add(cmd::zoom_to_fit);
+  if (keys.take_char('s')) add(key_action::shortcut_bar);
+  if (keys.take_named(ImGuiKey_Space)) add(cmd::view_orientation);
+  if (keys.take_char('z', false, true)) add(cmd::zoom_in);
+  if (keys.take_char('z')) add(cmd::zoom_out);
+  if (keys.take_named(ImGuiKey_Enter) || keys.take_named(ImGuiKey_KeyPadEnter)) {
+    if (editor != nullptr && holds_start_point(*editor)) {
+      add(key_action::drop_start_point);
+    } else if (app.open_command_kind() != OpenCommand::none) {
+      add(cmd::ok);
+    }
+  }
+  if (editor != nullptr) {
+    if (keys.take_char('l')) add(cmd::line);
+    if (keys.take_char('r')) add(cmd::rectangle);
+    if (keys.take_char('c')) add(cmd::circle);
+    if (keys.take_named(ImGuiKey_Delete) || keys.take_named(ImGuiKey_Backspace)) add(cmd::delete_);
+  }
+  return out;
+}
+
+void escape_key(WorkbenchApp& app, desktop::WindowPass& pass) {
+  if (app.panels.keyboard_help || app.session().remote_question_open() || app.remote_window) return;
+  [&] {
+    if (app.pop_up) {
+      app.pop_up.reset();
+      return;
+    }
+    if (sketch::SketchEditor* editor = sketch_editor_of(app)) {
+      if (editor->dimension_box) {
+        editor->dimension_box.reset();
+        return;
+      }
+      if (app.view.gesture.kind != viewport::GestureKind::none) {
+        app.view.gesture = {};
+        return;
+      }
+      if (!editor->picked_points.empty() || editor->pending_dimension) {
+        editor->picked_points.clear();
+        editor->pending_dimension.reset();
+        return;
+      }
+      if (sketch::cancel_pending_input(*editor)) return;
+      if (editor->selection || editor->selected_relation) {
+        sketch::select_sketch_entity(*editor, std::nullopt);
+        sketch::select_relation(*editor, std::nullopt);
+        return;
+      }
+    }
+    if (app.open_command_kind() == OpenCommand::none) {
+      if (app.panels.project_panel) {
+        app.panels.project_panel = false;
+      } else if (app.panels.parts_library) {
+        app.panels.parts_library = false;
+      } else {
+        app.selection = Selection::none;
+      }
+      return;
+    }
+    cancel_open_command(app, pass);
+  }();
+  focus_widget(app, pass, ui::kViewportWidgetId);
+}
+
+void run_key_actions(WorkbenchApp& app, desktop::WindowPass& pass,
+                     const std::vector<std::uint8_t>& actions, std::optional<ScreenPoint> pointer) {
+  for (const std::uint8_t action : actions) {
+    switch (action) {
+      case cmd::view_orientation:
+        open_view_orientation_menu(app, pass, viewport_anchor(app, pointer));
+        break;
+      case key_action::command_search: open_command_search(app, pass); break;
+      case key_action::shortcut_bar:
+        app.pop_up = ShortcutBarPopUp{viewport_anchor(app, pointer)};
+        pass.request_repaint();
+        break;
+      case key_action::escape: escape_key(app, pass); break;
+      case key_action::drop_start_point:
+        if (sketch::SketchEditor* editor = sketch_editor_of(app)) sketch::cancel_pending_input(*editor);
+        break;
+      default: (void)run_command(app, pass, action); break;
+    }
+  }
+}
+
+ScreenPoint pop_up_corner(ScreenPoint anchor, float width, float height, ui::Rect area) {
+  float x = std::min(anchor.x, area.x1 - (width + 26));
+  float y = std::min(anchor.y, area.y1 - (height + 4));
+  x = std::max(x, area.x0 + 4);
+  y = std::max(y, area.y0 + 4);
+  return {x, y};
+}
+
+ScreenPoint value_entry_corner(ScreenPoint anchor, ui::Rect centre) {
+  float x = std::min(anchor.x + 12, centre.x1 - 8 - kValueEntryWidth);
+  float y = std::min(anchor.y + 12, centre.y1 - 8 - kValueEntryHeight);
+  x = std::max(x, centre.x0 + 8);
+  y = std::max(y, centre.y0 + 8);
+  return {x, y};
+}
+
+std::string value_entry_title(const sketch::SketchEditor& editor, const sketch::DimensionBox& box) {
+  return std::visit(
+      platform::Overloaded{
+          [](const sketch::dimension_target::RectangleSide& t) {
+            return fmt::format("Smart Dimension: {}",
+                               t.side == sketch::RectangleSide::Width ? "Width" : "Height");
+          },
+          [&](const sketch::dimension_target::ExistingDistance& t) {
+            const sketch::SketchRelation* relation = sketch::find_relation(editor.sketch, t.relation);
+            if (relation == nullptr) return fmt::format("D{}", t.relation);
+            return fmt::format("D{} · {} · {}", t.relation, sketch::relation_kind_name(*relation),
+                               sketch::relation_operands_text(*relation));
+          },
+          [](const sketch::dimension_target::NewDistance& t) {
+            return fmt::format("New {} distance · {} to {}", t.axis == sketch::Axis::X ? "X" : "Y",
+                               sketch::point_ref_name(t.from), sketch::point_ref_name(t.to));
+          },
+      },
+      box.target);
+}
+
+std::string_view value_entry_help(const sketch::DimensionBox& box) {
+  if (std::holds_alternative<sketch::dimension_target::RectangleSide>(box.target)) {
+    return "The rectangle's own width or height (it keeps its shape).";
+  }
+  return "A positive length; its direction is kept. Solved locally.";
+}
+
+PopUpLook pop_up_look(const WorkbenchApp& app, const PopUp& pop_up) {
+  return std::visit(
+      platform::Overloaded{
+          [&](const ShortcutBarPopUp&) {
+            const int entries = app.open_command_kind() == OpenCommand::depth_entry ? 3 : 4;
+            return PopUpLook{"Shortcut bar (S)", 210, 30.0f * static_cast<float>(entries) + 70};
+          },
+          [](const ViewOrientationPopUp&) {
+            return PopUpLook{"View Orientation (Space)", 210, 190};
+          },
+          [](const FileMenuPopUp&) { return PopUpLook{"File", 300, 220}; },
+          [](const CommandSearchPopUp&) { return PopUpLook{"Search commands", 460, 320}; },
+      },
+      pop_up);
+}
+
+viewport::ResultState viewport_result_state(const WorkbenchApp& app) {
+  const session::Session& s = app.session();
+  if (!s.has_extrusion() || !s.has_sketch()) return viewport::ResultState::none;
+  if (s.displayed && s.displayed->stamp.document == s.part.id &&
+      s.displayed->part_revision == s.part.revision) {
+    return viewport::ResultState::current;
+  }
+  return s.pending_job ? viewport::ResultState::pending : viewport::ResultState::stale;
+}
+
+viewport::ViewportInput build_viewport_input(const WorkbenchApp& app) {
+  const session::Session& s = app.session();
+  viewport::ViewportInput in;
+  const auto& content = s.part.content;
+  if (const auto rectangle = sketch::as_simple_rectangle(content)) {
+    in.rectangle = viewport::RectangleSize{rectangle->width.nm, rectangle->height.nm};
+    in.plain_box = true;
+  }
+  if (content.extrusion) in.depth_mm = static_cast<double>(content.extrusion->depth_nm) / 1e6;
+  if (const sketch::SketchEditor* editor = sketch_editor_of(app)) {
+    in.sketch = editor->sketch;
+    viewport::SketchEditorView view;
+    view.tool = editor->tool;
+    view.distance_pending = editor->pending_dimension.has_value();
+    if (editor->selection) view.selected_entity = editor->selection->id;
+    view.selected_relation = editor->selected_relation;
+    view.pending = editor->pending;
+    view.chain = editor->chain;
+    view.picked_points = editor->picked_points;
+    view.pending_dimension = editor->pending_dimension;
+    in.editor = std::move(view);
+  } else {
+    in.sketch = content.sketch;
+  }
+  if (const auto* feature = std::get_if<FeatureEditor>(&app.open_command)) {
+    if (const auto depth = ui::parse_length_mm(feature->depth_text)) {
+      in.preview_depth_mm = static_cast<double>(depth->nm) / 1e6;
+    }
+  }
+  const bool same_document = s.displayed && s.displayed->stamp.document == s.part.id;
+  if (same_document) {
+    const auto& shown = *s.displayed;
+    if (shown.profile_result) {
+      in.displayed_mesh = shown.profile_result->extrusion;
+    } else {
+      in.analytic_box = viewport::AnalyticBox{shown.size_mm[0], shown.size_mm[1], shown.size_mm[2],
+                                              shown.part_revision};
+    }
+    in.displayed_revision = shown.part_revision;
+    if (shown.route == session::JobRoute::remote) {
+      in.route = viewport::route::RemoteWorker{""};
+    } else {
+      in.route = viewport::route::NativeWorker{};
+    }
+  }
+  in.part_revision = s.part.revision;
+  in.draft_status = s.draft_status_text();
+  in.selection = pick_of(app.selection);
+  in.result_state = viewport_result_state(app);
+  return in;
+}
+
+void apply_viewport_outcome(WorkbenchApp& app, desktop::WindowPass& pass,
+                            const viewport::ViewportOutcome& outcome) {
+  for (const auto& action : outcome.actions) apply_viewport_action(app, pass, action);
+  if (outcome.selection_change.kind != viewport::PickKind::unchanged) {
+    app.selection = selection_of(outcome.selection_change);
+  }
+  if (outcome.double_click_pick.kind == viewport::PickKind::sketch) {
+    (void)run_command(app, pass, cmd::edit_sketch);
+  } else if (outcome.double_click_pick.kind == viewport::PickKind::feature) {
+    (void)run_command(app, pass, cmd::edit_feature);
+  }
+  if (outcome.edge_request) open_edge_entry(app, pass, *outcome.edge_request);
+}
+
+void follow_focus_request(WorkbenchApp& app, desktop::WindowPass& pass) {
+  if (!app.focus_request) return;
+  FocusRequest& request = *app.focus_request;
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (request.widget == ui::kViewportWidgetId) {
+    // The viewport holds the keyboard through the shell's flag, once its region is drawn.
+    if (app.registry().find("Viewport")) {
+      app.viewport_focused = true;
+      if (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId) ImGui::ClearActiveID();
+      app.focus_request.reset();
+      return;
+    }
+  } else {
+    const bool focused = g.ActiveId == request.widget && g.InputTextState.ID == request.widget;
+    if (focused) {
+      if (request.text && g.InputTextState.TextA.Size > 0 &&
+          std::string_view(g.InputTextState.TextA.Data) == *request.text) {
+        g.InputTextState.SelectAll();
+      }
+      app.focus_request.reset();
+      return;
+    }
+  }
+  if (request.widget != ui::kViewportWidgetId) ImGui::ActivateItem(request.widget);
+  pass.request_repaint();
+  // The last try was this one.
+  if (--request.tries_left <= 0) app.focus_request.reset();
+}
+
+namespace {
+
+constexpr ImGuiWindowFlags kFloatingFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse;
+
+// A floating area above everything else at the corner; records it under its title.
+void begin_floating(const char* id, ScreenPoint corner, float width, float height) {
+  ImGui::SetNextWindowPos(ImVec2(corner.x, corner.y));
+  ImGui::SetNextWindowSize(ImVec2(width, height));
+  ImGui::Begin(id, nullptr, kFloatingFlags);
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+}
+
+}  // namespace
+
+void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
+  // 1. Count.
+  ++painted_frames_;
+  if (start_.smoke) start_.smoke->set_painted_frames(painted_frames_);
+  registry_.clear();
+  if (!theme_applied_ || pass.dark_mode != palette_.dark) {
+    ui::apply_theme(pass.dark_mode);
+    theme_applied_ = true;
+  }
+  palette_ = ui::make_palette(pass.dark_mode);
+
+  // 2. Focus, 3. keyboard, 4. actions.
+  const FrameFocus focus = frame_focus(*this);
+  const auto actions = shortcut_actions(*this, focus);
+  const ImGuiIO& io = ImGui::GetIO();
+  std::optional<ScreenPoint> pointer;
+  if (ImGui::IsMousePosValid()) pointer = ScreenPoint{io.MousePos.x, io.MousePos.y};
+  run_key_actions(*this, pass, actions, pointer);
+
+  // 5. Regions and layout.
+  const ImGuiViewport* main = ImGui::GetMainViewport();
+  content_rect_ = {main->WorkPos.x, main->WorkPos.y, main->WorkPos.x + main->WorkSize.x,
+                   main->WorkPos.y + main->WorkSize.y};
+  const OpenCommand open = open_command_kind();
+  const ui::LayoutFlags flags{panels.diagnostics_drawer, panels.parts_library,
+                              open != OpenCommand::none};
+  const auto layout = ui::window_layout(content_rect_, flags);
+  const bool viewport_shown = !(panels.project_panel && open == OpenCommand::none);
+  std::optional<viewport::ViewportOutcome> outcome;
+  LayoutState state{panels, open, {}, &session_->event_log};
+  state.viewport = [&](const ui::Rect& rect) {
+    const viewport::ViewportInput input = build_viewport_input(*this);
+    viewport::ImDrawListPainter painter(*ImGui::GetWindowDrawList());
+    viewport::ViewportContext ctx{painter, *textures_, registry_, viewport_focused,
+                                  io.DisplayFramebufferScale.x};
+    outcome = viewport::viewport_panel(ctx, rect, view, input,
+                                       viewport::make_theme_colours(palette_));
+  };
+  // One borderless window under everything holds the regions.
+  ImGui::SetNextWindowPos(main->WorkPos);
+  ImGui::SetNextWindowSize(main->WorkSize);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::Begin("##workbench", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleVar(3);
+  draw_window_layout(state, layout, palette_, registry_);
+  ImGui::End();
+  if (viewport_shown) view.rect = layout.centre;
+  if (outcome) apply_viewport_outcome(*this, pass, *outcome);
+
+  // The value-entry pop-up over the viewport.
+  if (const sketch::SketchEditor* editor = sketch_editor_of(*this);
+      editor != nullptr && editor->dimension_box && viewport_shown) {
+    const auto& box = *editor->dimension_box;
+    const ScreenPoint corner = value_entry_corner({box.at_x, box.at_y}, layout.centre);
+    const std::string title = value_entry_title(*editor, box);
+    begin_floating("##value-entry", corner, kValueEntryWidth, kValueEntryHeight);
+    ui::section_heading(title, palette_);
+    ui::hint_text(value_entry_help(box), palette_);
+    ImGui::End();
+    registry_.record_control({title, ui::ControlKind::label,
+                              {corner.x, corner.y, corner.x + kValueEntryWidth,
+                               corner.y + kValueEntryHeight},
+                              true, false, {}});
+  }
+
+  // 6. Pop-up.
+  if (pop_up) {
+    const PopUpLook look = pop_up_look(*this, *pop_up);
+    ScreenPoint anchor{content_rect_.x0, content_rect_.y0};
+    std::visit(platform::Overloaded{
+                   [&](const ShortcutBarPopUp& p) { anchor = p.anchor; },
+                   [&](const ViewOrientationPopUp& p) { anchor = p.anchor; },
+                   [&](const FileMenuPopUp& p) { anchor = p.anchor; },
+                   [&](const CommandSearchPopUp&) {
+                     anchor = {(content_rect_.x0 + content_rect_.x1 - look.width) / 2,
+                               content_rect_.y0 + 60};
+                   },
+               },
+               *pop_up);
+    const ScreenPoint corner = pop_up_corner(anchor, look.width, look.height, content_rect_);
+    const ui::Rect rect{corner.x, corner.y, corner.x + look.width, corner.y + look.height};
+    begin_floating("##pop-up", corner, look.width, look.height);
+    ui::section_heading(look.title, palette_);
+    ImGui::End();
+    registry_.record_control({look.title, ui::ControlKind::label, rect, true, false, {}});
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !pop_up_opened_by_click &&
+        !(pointer && inside(rect, *pointer))) {
+      pop_up.reset();
+    }
+  }
+  pop_up_opened_by_click = false;
+
+  // 10. Focus request.
+  follow_focus_request(*this, pass);
+
+  // 11. Focus ring.
+  ui::draw_focus_ring(registry_, palette_, ui::focused_widget(viewport_focused));
+
+  // 12. Repaint.
+  if (work_under_way()) pass.request_repaint_after(0.030);
+}
+
+}  // namespace hv::shell
