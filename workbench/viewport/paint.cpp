@@ -1,6 +1,7 @@
 #include "workbench/viewport/paint.hpp"
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include "workbench/sketch/names.hpp"
 #include "workbench/ui/units.hpp"
 #include "workbench/viewport/internal/convert.hpp"
+#include "workbench/viewport/sketch_overlay.hpp"
 #include "workbench/viewport/solid_image.hpp"
 #include "workbench/viewport/viewport_texts.hpp"
 
@@ -350,6 +352,29 @@ void view_triad(Frame& f) {
   f.painter.text({o.x - size.x / 2, o.y + 30 - size.y / 2}, name, kSmallSize, f.colours.info_text);
 }
 
+// The pointer's position, when the window toolkit has one.
+std::optional<ScreenPoint> toolkit_pointer() {
+  if (ImGui::GetCurrentContext() == nullptr || !ImGui::IsMousePosValid()) return std::nullopt;
+  const ImVec2 p = ImGui::GetIO().MousePos;
+  return ScreenPoint{p.x, p.y};
+}
+
+// The sketch drawn in place of (or over) a result that is not the current one.
+bool sketch_for_missing_solid(const Frame& f) {
+  const ViewportInput& in = f.input;
+  if (f.overlay || in.sketch.entities.empty()) return false;
+  if (in.result_state != ResultState::pending && in.result_state != ResultState::stale) return false;
+  return !(in.plain_box && in.depth_mm && in.rectangle);
+}
+
+// A hint or notice box laid out by the sketch overlay.
+void overlay_text_box(Frame& f, const std::optional<OverlayText>& box, Colour text_colour) {
+  if (!box) return;
+  f.painter.rounded_box(box->box, 3, f.colours.label_fill);
+  f.painter.text({box->box.x0 + 4, box->box.y0 + 2}, box->text, kLabelSize, text_colour,
+                 box->wrap_width);
+}
+
 void draft_status_box(Frame& f) {
   f.state.painter_boxes.draft_status.reset();
   if (!f.input.draft_status || f.overlay) return;
@@ -446,9 +471,6 @@ void paint_viewport(ViewportContext& ctx, ui::Rect rect, ViewportState& state,
   state.relation_label_boxes.clear();
   state.dimension_line_boxes.clear();
   state.shown.kind = ShownKind::nothing;
-  // The hint and notice boxes are laid out with the sketch overlay.
-  state.painter_boxes.hint.reset();
-  state.painter_boxes.notice.reset();
   Frame f{ctx,
           painter,
           rect,
@@ -466,7 +488,11 @@ void paint_viewport(ViewportContext& ctx, ui::Rect rect, ViewportState& state,
   solid_or_box(f);
   not_current_texts(f, bounds);
   extrusion_preview(f, bounds);
+  const HintAndNotice furniture = draw_sketch_overlay(
+      {painter, rect, state, input, colours, f.origin, toolkit_pointer(), sketch_for_missing_solid(f)});
+  overlay_text_box(f, furniture.hint, colours.sketch);
   provenance_badge(f);
+  overlay_text_box(f, furniture.notice, colours.attention);
   view_triad(f);
   draft_status_box(f);
   painter.pop_clip();

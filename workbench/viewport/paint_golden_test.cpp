@@ -8,6 +8,7 @@
 #include <string>
 
 #include "workbench/viewport/internal/headless_frame.hpp"
+#include "workbench/viewport/internal/recorded_paint.hpp"
 #include "workbench/viewport/internal/viewport_fixtures.hpp"
 #include "workbench/viewport/paint.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
@@ -22,21 +23,12 @@ const std::filesystem::path kPaintDir = std::filesystem::path(HV_TEST_DATA) / "p
 // The recorded calls of one frame of `input` over the central region of a 1280 × 720 window,
 // the camera fitted to the part first as the panel does.
 std::string recorded_frame(const ViewportInput& input) {
-  const ui::Rect rect{232, 100, 1280, 692};
+  const ui::Rect rect = internal::kRecordedViewport;
   ViewportState state;
-  state.rect = rect;
-  Camera& c = state.camera;
   const Vec3 max = input.rectangle ? Vec3{40, 20, input.preview_depth_mm.value_or(10)}
                                    : Vec3{40, 20, 10};
-  fit_camera_to_box(c, {0, 0, 0}, max, {rect.width(), rect.height()});
-  state.fit_pending = false;
-  RecordingPainter painter({0, 0, 1280, 720});
-  platform::RecordingTextureSink textures;
-  ui::AccessibilityRegistry registry;
-  bool focused = false;
-  ViewportContext ctx{painter, textures, registry, focused, 1.0f};
-  paint_viewport(ctx, rect, state, input, make_theme_colours(ui::make_palette(false)));
-  return painter.text_form();
+  fit_camera_to_box(state.camera, {0, 0, 0}, max, {rect.width(), rect.height()});
+  return internal::recorded_paint_frame(input, state);
 }
 
 TEST(PaintGolden, Frames) {

@@ -67,6 +67,14 @@ class PaintTest : public ::testing::Test {
     }
     return out;
   }
+  // The filled polygons other than the box dimensions' arrowheads.
+  [[nodiscard]] std::vector<std::string> scene_polygons() const {
+    std::vector<std::string> out;
+    for (const std::string& line : lines_with("polygon ")) {
+      if (!line.starts_with("polygon " + hex(colours_.dimension))) out.push_back(line);
+    }
+    return out;
+  }
   [[nodiscard]] std::optional<std::string> text_line(std::string_view text) const {
     for (const std::string& line : painter_.lines()) {
       if (line.starts_with("text ") && line.ends_with(quoted(text))) return line;
@@ -232,7 +240,7 @@ TEST_F(PaintTest, ReferencePlanes) {
       }
     }
     EXPECT_EQ(names, row.names);
-    EXPECT_EQ(lines_with("polygon ").size(), row.names.size());
+    EXPECT_EQ(scene_polygons().size(), row.names.size());
   }
 }
 
@@ -337,7 +345,7 @@ TEST_F(PaintTest, AnalyticBox) {
       };
       faces.push_back("polygon " + hex({shade(face.r), shade(face.g), shade(face.b), row.alpha}));
     }
-    auto polygons = lines_with("polygon ");
+    auto polygons = scene_polygons();
     // While editing the Front Plane's fill comes first.
     ASSERT_EQ(polygons.size(), row.editing ? 4u : 3u);
     if (row.editing) polygons.erase(polygons.begin());

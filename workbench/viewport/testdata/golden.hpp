@@ -98,4 +98,13 @@ using DiffMaker =
 // The whole file, or nullopt when it cannot be read.
 [[nodiscard]] std::optional<std::string> read_bytes(const std::filesystem::path& path);
 
+// A window screenshot read from a binary PPM of 8 or 16 bits a sample (ImageMagick writes 16
+// when built for 16-bit quanta; a 16-bit sample of an 8-bit screen is the byte times 257).
+struct PpmImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+[[nodiscard]] std::optional<PpmImage> read_ppm(const std::filesystem::path& path);
+
 }  // namespace hv::viewport::golden

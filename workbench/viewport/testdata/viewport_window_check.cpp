@@ -116,38 +116,7 @@ class ShowApp final : public desktop::WindowApp {
   int frames_ = 0;
 };
 
-struct Ppm {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-
-// A binary PPM of 8 or 16 bits a sample (ImageMagick writes 16 when built for 16-bit quanta; a
-// 16-bit sample of an 8-bit screen is the byte times 257).
-std::optional<Ppm> read_ppm(const std::filesystem::path& path) {
-  const auto bytes = golden::read_bytes(path);
-  if (!bytes) return std::nullopt;
-  std::istringstream in(*bytes);
-  std::string magic;
-  int maxval = 0;
-  Ppm p;
-  in >> magic >> p.width >> p.height >> maxval;
-  if (magic != "P6" || (maxval != 255 && maxval != 65535) || p.width <= 0 || p.height <= 0) {
-    return std::nullopt;
-  }
-  in.get();
-  const std::size_t samples = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3;
-  const std::size_t width = maxval == 255 ? 1 : 2;
-  std::vector<std::uint8_t> raw(samples * width);
-  in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
-  if (in.gcount() != static_cast<std::streamsize>(raw.size())) return std::nullopt;
-  p.rgb.resize(samples);
-  for (std::size_t i = 0; i < samples; ++i) {
-    p.rgb[i] = width == 1 ? raw[i]
-                          : static_cast<std::uint8_t>(((raw[2 * i] << 8) | raw[2 * i + 1]) / 257);
-  }
-  return p;
-}
+using golden::read_ppm;
 
 int compare(const std::filesystem::path& dir, const std::filesystem::path& shot_path) {
   int faults = 0;
