@@ -28,6 +28,7 @@
 #include "platform/desktop/window.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/viewport/internal/check_window.hpp"
 #include "workbench/viewport/internal/full_window.hpp"
 #include "workbench/viewport/internal/viewport_fixtures.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
@@ -195,18 +196,7 @@ int compare(const std::filesystem::path& dir, const std::filesystem::path& shot_
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "show") {
-    hv::desktop::WindowSettings settings;
-    settings.title = kTitle;
-    settings.class_name = "overlay-window-check";
-    settings.app_name = kTitle;
-    settings.clear_colour = {40, 40, 40, 255};
-    const std::filesystem::path dir = args[1];
-    auto run = hv::desktop::run_window(settings, [&dir] { return std::make_unique<ShowApp>(dir); });
-    if (!run) {
-      std::fprintf(stderr, "%s\n", run.error().c_str());
-      return 1;
-    }
-    return 0;
+    return hv::viewport::internal::show_check_window<ShowApp>(kTitle, "overlay-window-check", args[1]);
   }
   if (args.size() == 3 && args[0] == "compare") return compare(args[1], args[2]);
   std::fprintf(stderr, "usage: overlay_window_check show DIR | compare DIR SHOT.ppm\n");

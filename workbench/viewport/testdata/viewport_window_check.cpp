@@ -36,6 +36,7 @@
 #include "platform/desktop/window.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/viewport/internal/check_window.hpp"
 #include "workbench/viewport/internal/full_window.hpp"
 #include "workbench/viewport/internal/viewport_fixtures.hpp"
 #include "workbench/viewport/solid_image.hpp"
@@ -344,18 +345,8 @@ int diff_check(const std::filesystem::path& a_path, const std::filesystem::path&
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "show") {
-    hv::desktop::WindowSettings settings;
-    settings.title = kTitle;
-    settings.class_name = "viewport-window-check";
-    settings.app_name = kTitle;
-    settings.clear_colour = {40, 40, 40, 255};
-    const std::filesystem::path dir = args[1];
-    auto run = hv::desktop::run_window(settings, [&dir] { return std::make_unique<ShowApp>(dir); });
-    if (!run) {
-      std::fprintf(stderr, "%s\n", run.error().c_str());
-      return 1;
-    }
-    return 0;
+    return hv::viewport::internal::show_check_window<ShowApp>(kTitle, "viewport-window-check",
+                                                              args[1]);
   }
   if (args.size() == 3 && args[0] == "compare") return compare(args[1], args[2]);
   if (args.size() == 3 && args[0] == "drag-check") return drag_check(args[1], args[2]);
