@@ -103,6 +103,23 @@ stop
 check "plain window closes with 0" 0 "$code"
 check "plain window prints nothing" "" "$out$err"
 
+# With the simulated remote the central region shows the viewport's vertical background
+# gradient: the top colour on its first row, the bottom colour on its last, and no row of the
+# column at x = 244 (clear of the empty part's planes) lighter than the one above it.
+start --simulated-remote
+check "simulated-remote window opens" 0 $?
+wait_first_frame
+check "viewport top (244, 100)" f8f9fb "$(pixel 244,100)"
+check "viewport bottom (244, 691)" e2e7ed "$(pixel 244,691)"
+greens="$(convert "$tmp/shot.png" -crop 1x592+244+100 +repage -depth 8 txt:- |
+  sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\2/p')"
+check "gradient rows" 592 "$(wc -l <<<"$greens")"
+check "gradient never lightens downwards" none \
+  "$(awk 'NR > 1 && $1 > last {print "row " NR - 1 ": " $1 " after " last; exit} {last = $1}
+          END {if (NR > 0) print "none"}' <<<"$greens" | head -n1)"
+stop
+check "simulated-remote window closes with 0" 0 "$code"
+
 # A worker path the local client refuses and a quit-probe log that cannot be written both leave
 # the window to open and close normally.
 for args in "--worker /etc/passwd" "--smoke-quit /nonexistent/dir/q.log"; do
