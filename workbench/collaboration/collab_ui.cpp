@@ -7,26 +7,18 @@
 #include <type_traits>
 
 #include "platform/overloaded.hpp"
+#include "workbench/collaboration/internal/joined.hpp"
 #include "platform/unicode.hpp"
 #include "workbench/collaboration/review_texts.hpp"
 
 namespace hv::collaboration {
 namespace {
 
+using internal::joined;
 using platform::Overloaded;
 
 // Paths are shown as text: bytes that are not UTF-8 become U+FFFD.
 std::string shown_path(std::string_view path) { return platform::with_replacement_characters(path); }
-
-template <class List, class Text>
-std::string joined(const List& list, Text text) {
-  std::string out;
-  for (const auto& item : list) {
-    if (!out.empty()) out += ", ";
-    out += text(item);
-  }
-  return out;
-}
 
 // Only a review or an approval answers a selection; its reply is stale once the generation moved.
 bool answers_a_selection(const CollabRequest& request) {
