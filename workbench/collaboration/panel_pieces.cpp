@@ -98,6 +98,7 @@ void long_value_row(std::string_view key, std::string_view label, const LongValu
   }
   const std::string k(key);
   const bool open = expanded.contains(k);
+  ImGui::AlignTextToFramePadding();
   text(long_value_summary(value));
   ImGui::SameLine();
   const std::string_view caption = open ? "Hide" : "Show all";

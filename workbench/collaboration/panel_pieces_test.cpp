@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -12,8 +14,10 @@
 
 #include "platform/desktop/window.hpp"
 #include "workbench/collaboration/internal/headless_host.hpp"
+#include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/collaboration/review_tables.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/viewport/testdata/golden.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -229,6 +233,67 @@ TEST(PanelPieces, ReviewSectionTexts) {
                 "3. Issue a fresh assignment from the current head.",
                 "4. Reapply the intended edits to the fresh work file and return it.",
             }));
+}
+
+// The disabled button under the real pointer: it is hovered, shows its reason as a tooltip, and
+// the registry has it disabled with that hover text.
+TEST(PanelPieces, DisabledPathActionUnderTheRealPointer) {
+  const std::string reason = "Another project request is running.";
+  std::string buffer;
+  ui::AccessibilityRegistry registry;
+  const auto row = [&] {
+    registry.clear();
+    path_action_row("Returned file", buffer, "Review", reason, registry);
+  };
+  // Where the button is, from headless frames of the same size.
+  std::optional<ui::ControlRecord> button;
+  {
+    Panel p(480, 120);
+    p.body = [&] { path_action_row("Returned file", buffer, "Review", reason, p.registry); };
+    p.frames(2);
+    button = p.control("Review");
+  }
+  ASSERT_TRUE(button.has_value());
+  bool hovered = false;
+  bool tooltip = false;
+  std::optional<ui::ControlRecord> seen;
+  const auto image = internal::shoot_window(
+      "disabled path action", 480, 120,
+      [&] {
+        row();
+        hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+        const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+        tooltip = tip != nullptr && tip->Active;
+        seen = registry.find("Review");
+      },
+      ImVec2{(button->rect.x0 + button->rect.x1) / 2, (button->rect.y0 + button->rect.y1) / 2});
+  ASSERT_TRUE(image.has_value()) << image.error();
+  EXPECT_TRUE(hovered);
+  EXPECT_TRUE(tooltip);
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_FALSE(seen->enabled);
+  EXPECT_EQ(seen->hover_text, reason);
+}
+
+TEST(PanelPieces, ReviewSectionsUnderX) {
+  ReviewView view;
+  view.returns = {{"4f1c2a9b0d3e4f5a6b7c8d9e0f1a2b3c", "agent-1", {"pin"}, {"pin"}, "/w/ret.json"}};
+  const std::vector<ConflictView> conflicts = {
+      {"pin", "3e9a4c1f", "7b20d6e4", "c5a18f02"}};
+  std::set<std::string> expanded = {"open"};
+  const LongValue parts = std::vector<std::string>{"leaf-a", "leaf-b", "pin", "bush", "cap"};
+  ui::AccessibilityRegistry registry;
+  const auto image = internal::shoot_window("review pieces", 600, 250, [&] {
+    registry.clear();
+    return_headings(view);
+    conflict_rows(conflicts);
+    recovery_steps();
+    long_value_row("open", "Parts", parts, expanded, registry);
+    long_value_row("closed", "Parts", parts, expanded, registry);
+  });
+  ASSERT_TRUE(image.has_value()) << image.error();
+  EXPECT_TRUE(viewport::golden::matches_golden_image(
+      "review_pieces", std::filesystem::path(HV_TEST_DATA) / "review_pieces.pam", *image));
 }
 
 }  // namespace
