@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -128,6 +128,22 @@ class DrawApp : public desktop::WindowApp {
  private:
   std::function<void(desktop::WindowPass&)> draw_;
 };
+
+// One pass of a window with the scripted clock moved on.
+void step(desktop::HeadlessWindow& window, desktop::WindowApp& app) {
+  window.advance_time(0.016);
+  window.run_pass(app);
+}
+
+// A click at the centre of a rectangle: pointer there, button down, button up.
+void click_centre(desktop::HeadlessWindow& window, desktop::WindowApp& app, const ui::Rect& r) {
+  window.set_pointer((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+  step(window, app);
+  window.set_mouse_button(0, true);
+  step(window, app);
+  window.set_mouse_button(0, false);
+  step(window, app);
+}
 
 constexpr std::string_view kSimulatedConnectText =
     "Simulated: connects the in-app simulation (demo option). No network is used. No part data "
@@ -572,18 +588,8 @@ TEST(RemoteWindowsJobRows, SectionOpensToTheWholeValue) {
   EXPECT_FALSE(registry.find(v97).has_value());
   EXPECT_EQ(registry.find("Vertices")->kind, ui::ControlKind::button);
   // Opening the section shows the value whole; it stays open in later frames.
-  window.set_pointer((long_row->rect.x0 + long_row->rect.x1) / 2,
-                     (long_row->rect.y0 + long_row->rect.y1) / 2);
-  window.advance_time(0.016);
-  window.run_pass(app);
-  window.set_mouse_button(0, true);
-  window.advance_time(0.016);
-  window.run_pass(app);
-  window.set_mouse_button(0, false);
-  window.advance_time(0.016);
-  window.run_pass(app);
-  window.advance_time(0.016);
-  window.run_pass(app);
+  click_centre(window, app, long_row->rect);
+  step(window, app);
   EXPECT_TRUE(registry.find("Long")->selected);
   EXPECT_TRUE(registry.find(v97).has_value());
   EXPECT_FALSE(registry.find("[1,2,3,4,5]").has_value());
@@ -645,15 +651,7 @@ TEST(RemoteWindowsLabels, LabelledCommandButton) {
     EXPECT_EQ(b->hover_text, c.hover);
     EXPECT_GT(b->rect.x1, b->rect.x0);
     // Pressing it runs the command only when it is enabled.
-    window.set_pointer((b->rect.x0 + b->rect.x1) / 2, (b->rect.y0 + b->rect.y1) / 2);
-    window.advance_time(0.016);
-    window.run_pass(probe);
-    window.set_mouse_button(0, true);
-    window.advance_time(0.016);
-    window.run_pass(probe);
-    window.set_mouse_button(0, false);
-    window.advance_time(0.016);
-    window.run_pass(probe);
+    click_centre(window, probe, b->rect);
     EXPECT_EQ(ran, c.enabled);
     EXPECT_EQ(app.remote_window.has_value(), c.enabled);
   }
