@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "client/testing/route_testing.hpp"
+#include "compute/job_validation.hpp"
 #include "platform/process.hpp"
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/session/internal/remote_testing.hpp"
@@ -426,6 +427,111 @@ TEST(RemoteRebuild, CancelOfTheRemoteJob) {
   t.tick(t.clock + 5000);
   EXPECT_EQ(t.r.size(), from);
   EXPECT_FALSE(t.s.displayed.has_value());
+}
+
+// The account check refused the queued job before ssh: the fresh read picks the explanation.
+TEST(RemoteRebuild, ExplanationsOfAJobTheAccountCheckRefused) {
+  const std::string first =
+      "R-s1-0001 was not sent: the account check refused it before ssh started, so no host was "
+      "contacted and no job data was sent";
+  const std::vector<AttentionAction> change_or_dismiss{AttentionAction::ChangeSetting,
+                                                       AttentionAction::Dismiss};
+  const auto keep = [](const AccountRoot&) {};
+  struct Row {
+    const char* name;
+    std::function<void(const AccountRoot&)> change;  // what the store holds at the fresh read
+    client::AccountErrorKind kind;
+    std::string summary;
+    std::string detail;
+    std::vector<AttentionAction> actions;
+  };
+  const Row rows[] = {
+      {"allowed, another window", keep, client::AccountErrorKind::would_block,
+       "Could not confirm the account setting: nothing was sent",
+       first + ". The setting could not be confirmed at launch (another window was changing it); "
+               "it is stored as allowed. " + kLabel + " stays connected: try Rebuild on " + kLabel +
+           " again.",
+       {AttentionAction::Dismiss}},
+      {"allowed, not allowed at that moment", keep, client::AccountErrorKind::permission_denied,
+       "Could not confirm the account setting: nothing was sent",
+       first + ". The setting could not be confirmed at launch (it was not allowed at that "
+               "moment, or the account's settings folder was missing); it is stored as allowed. " +
+           kLabel + " stays connected: try Rebuild on " + kLabel + " again.",
+       {AttentionAction::Dismiss}},
+      {"allowed, invalid data", keep, client::AccountErrorKind::invalid_data,
+       "Could not confirm the account setting: nothing was sent",
+       first + ". The setting could not be confirmed at launch (the stored setting could not be "
+               "read); it is stored as allowed. " + kLabel + " stays connected: try Rebuild on " +
+           kLabel + " again.",
+       {AttentionAction::Dismiss}},
+      {"allowed, another kind", keep, client::AccountErrorKind::not_found,
+       "Could not confirm the account setting: nothing was sent",
+       first + ". The setting could not be confirmed at launch (entity not found); it is stored "
+               "as allowed. " + kLabel + " stays connected: try Rebuild on " + kLabel + " again.",
+       {AttentionAction::Dismiss}},
+      {"local only",
+       [](const AccountRoot& a) { a.store_choice(ComputeAccess::allow_remote, ComputeAccess::local_only); },
+       client::AccountErrorKind::permission_denied, "Remote compute is not allowed: nothing was sent",
+       first + ". Remote compute is local only for this account (it was changed in another "
+               "window). To change it, use Remote compute setting\u2026.",
+       change_or_dismiss},
+      {"not chosen",
+       [](const AccountRoot& a) { std::filesystem::remove(client::record_path(a.location)); },
+       client::AccountErrorKind::permission_denied, "Remote compute is not allowed: nothing was sent",
+       first + ". Remote compute is not chosen for this account (it was changed in another "
+               "window). To change it, use Remote compute setting\u2026.",
+       change_or_dismiss},
+      {"unreadable",
+       [](const AccountRoot& a) { std::ofstream(client::record_path(a.location)) << "{"; },
+       client::AccountErrorKind::invalid_data, "Remote compute setting unreadable: nothing was sent",
+       first + ". The account setting cannot be read (invalid account compute settings).",
+       change_or_dismiss},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SimulatedRebuild t;
+    t.account.store_choice(ComputeAccess::undecided, ComputeAccess::allow_remote);
+    t.queue_allowed_job();
+    row.change(t.account);
+    client::WorkerError blocked{client::WorkerErrorKind::account_blocked};
+    blocked.account_kind = row.kind;
+    t.s.handle_job_reply(JobRoute::remote,
+                         client::WorkerResult{blocked, t.s.pending_job->job.stamp});
+    EXPECT_FALSE(t.s.pending_job.has_value());
+    EXPECT_FALSE(t.s.notice.has_value());
+    EXPECT_EQ(t.s.last_remote_job->delivery, RemoteDelivery::account_refused);
+    t.settle_account();
+    ASSERT_TRUE(t.s.notice.has_value());
+    EXPECT_EQ(*t.s.notice, (Attention{t.s.part.id, row.summary, row.detail, row.actions, 3}));
+    EXPECT_EQ(t.r.lines().back(), "3 " + row.detail);
+    EXPECT_EQ(t.s.explanation_copy, t.s.notice);
+
+    // A supersede withdraws the explanation while it is shown unchanged.
+    t.s.supersede_local("you edited the part");
+    EXPECT_FALSE(t.s.notice.has_value());
+    EXPECT_EQ(t.r.lines().back(),
+              "8 The explanation of an earlier refused request was cleared: you edited the part.");
+  }
+}
+
+TEST(RemoteRebuild, AnExplanationAfterAnEditIsOnlyLogged) {
+  SimulatedRebuild t;
+  t.account.store_choice(ComputeAccess::undecided, ComputeAccess::allow_remote);
+  t.queue_allowed_job();
+  t.s.handle_job_reply(
+      JobRoute::remote,
+      client::WorkerResult{client::WorkerError{client::WorkerErrorKind::account_blocked},
+                           t.s.pending_job->job.stamp});
+  ASSERT_TRUE(t.s.apply_part_edit(sketch::PartEdit{sketch::part_edit::SetDepth{{12 * kMm}}}));
+  const std::size_t from = t.r.size();
+  t.settle_account();
+  const std::string text =
+      "4 The explanation for refused request R-s1-0001 (part " + t.s.part.id +
+      ", revision 3) arrived after the part, the remote worker or the jobs had changed; it was "
+      "not shown.";
+  EXPECT_EQ(t.r.lines(from), std::vector<std::string>{text});
+  EXPECT_EQ(t.s.event_log.entries().back().detail, "R-s1-0001");
+  EXPECT_FALSE(t.s.explanation_copy.has_value());
 }
 
 // The lines of `text` holding both `first` and `second`.

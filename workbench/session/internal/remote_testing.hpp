@@ -75,6 +75,16 @@ inline std::uint64_t wait_while_connecting(Session& s, std::uint64_t clock = 1) 
   return clock;
 }
 
+// Ticks (the clock standing still) until every account request sent has its reply.
+inline void settle_account(Session& s, std::uint64_t clock = 1) {
+  for (int i = 0; i < 10'000; ++i) {
+    s.update(clock);
+    if (s.account_thread().in_flight() == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ADD_FAILURE() << "the account thread did not answer";
+}
+
 // An isolated account root in a scratch folder, and its file store.
 struct AccountRoot {
   platform::testing::ScratchFolder folder{"hv-remote-rebuild-"};
@@ -128,15 +138,7 @@ struct SimulatedRebuild {
     clock = to;
     s.update(clock);
   }
-  // Ticks (the clock standing still) until every account request sent has its reply.
-  void settle_account() {
-    for (int i = 0; i < 10'000; ++i) {
-      s.update(clock);
-      if (s.account_thread().in_flight() == 0) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ADD_FAILURE() << "the account thread did not answer";
-  }
+  void settle_account() { testing::settle_account(s, clock); }
   [[nodiscard]] std::uint64_t requests() const { return s.account_thread().last_request_number(); }
   // The local result of the open part at its revision.
   void show_local_result() {
