@@ -164,18 +164,6 @@ bool not_sent(const std::optional<session::RemoteDelivery>& delivery) {
          delivery == session::RemoteDelivery::ssh_not_started;
 }
 
-std::optional<JobDetailsView> view_of(const std::optional<session::RemoteJobRecord>& record,
-                                      const session::RemoteEndpoint& endpoint, bool preview) {
-  if (!record) return std::nullopt;
-  JobDetailsView view;
-  for (const auto& row : record->stamp_rows)
-    view.rows.push_back({false, 0, {}, row.label, row.value});
-  view.endpoint = endpoint;
-  view.part_revision = record->part_revision;
-  if (!preview) view.delivery = record->delivery;
-  return view;
-}
-
 // The first `limit` bytes of `text`, not splitting a UTF-8 sequence.
 std::string_view cut_at_character(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text;
@@ -193,8 +181,27 @@ void answer_connect(WorkbenchApp& app, std::optional<std::size_t> pressed, bool 
   }
 }
 
+// The question's buttons, in order: Cancel, Keep compute local, Allow remote compute.
+void answer_question(WorkbenchApp& app, std::optional<std::size_t> pressed, bool closing) {
+  using Answer = session::RemoteComputeAnswer;
+  if (pressed == 1) {
+    answer_compute_question(app, Answer::LocalOnly);
+  } else if (pressed == 2) {
+    answer_compute_question(app, Answer::Allow);
+  } else if (pressed == 0 || closing) {
+    answer_compute_question(app, Answer::Cancel);
+  }
+}
+
+// The setting's buttons, in order: Close, Keep compute local, Allow remote compute.
 void answer_setting(WorkbenchApp& app, std::optional<std::size_t> pressed, bool closing) {
-  if (pressed == 0 || closing) app.remote_window.reset();
+  if (pressed == 1) {
+    choose_remote_compute(app, client::ComputeAccess::local_only);
+  } else if (pressed == 2) {
+    choose_remote_compute(app, client::ComputeAccess::allow_remote);
+  } else if (pressed == 0 || closing) {
+    app.remote_window.reset();
+  }
 }
 
 void answer_job_details(WorkbenchApp& app, std::optional<std::size_t> pressed, bool closing) {
@@ -248,18 +255,6 @@ std::vector<WindowText> question_window_texts(const session::RemoteEndpoint& end
           {"Cancel leaves it not chosen and sends nothing.", TextLook::small}};
 }
 
-std::string_view access_choice_text(client::ComputeAccess access) {
-  switch (access) {
-    case client::ComputeAccess::undecided:
-      return "not chosen";
-    case client::ComputeAccess::local_only:
-      return "local only";
-    case client::ComputeAccess::allow_remote:
-      return "allowed";
-  }
-  return "not chosen";
-}
-
 std::vector<WindowText> setting_window_texts(const session::RemoteComputeSetting& setting,
                                              std::string_view store_label) {
   const std::string choice = std::visit(
@@ -268,7 +263,9 @@ std::vector<WindowText> setting_window_texts(const session::RemoteComputeSetting
           [](const session::SettingUnreadable& u) {
             return fmt::format("could not be read ({}); remote compute is not allowed", u.error);
           },
-          [](const session::SettingKnown& k) { return std::string(access_choice_text(k.access)); },
+          [](const session::SettingKnown& k) {
+            return std::string(session::compute_access_text(k.access));
+          },
       },
       setting);
   return {{"Remote compute setting", TextLook::heading},
@@ -316,7 +313,7 @@ JobDetailsTexts job_details_texts(const std::optional<JobDetailsView>& view) {
   if (view->access) {
     out.notes.push_back({fmt::format("Remote compute for this account {}: {}.",
                                      view->delivery ? "when it was queued" : "now",
-                                     access_choice_text(*view->access)),
+                                     session::compute_access_text(*view->access)),
                          TextLook::small});
   }
   out.notes.push_back(
@@ -330,11 +327,11 @@ std::optional<JobDetailsView> job_details_view(const WorkbenchApp& app, JobDetai
   const session::Session& s = app.session();
   switch (details) {
     case JobDetails::preview:
-      return view_of(s.preview_remote_job_rows(), s.remote.endpoint, true);
+      return s.preview_remote_job_rows();
     case JobDetails::last_remote_job:
-      return view_of(s.last_remote_job_rows(), s.remote.endpoint, false);
+      return s.last_remote_job_rows();
     case JobDetails::shown_result:
-      return view_of(s.shown_remote_job, s.remote.endpoint, false);
+      return s.result_job_rows();
   }
   return std::nullopt;
 }
@@ -409,6 +406,26 @@ void confirm_connect_remote(WorkbenchApp& app) {
 void cancel_connect_window(WorkbenchApp& app) {
   app.remote_window.reset();
   app.status_notice = std::string(kConnectCancelled);
+}
+
+void answer_compute_question(WorkbenchApp& app, session::RemoteComputeAnswer answer) {
+  (void)app.session().answer_remote_compute_question(answer);
+}
+
+void choose_remote_compute(WorkbenchApp& app, client::ComputeAccess choice) {
+  app.remote_window.reset();
+  auto stored = app.session().set_remote_compute_local_only(choice);
+  if (!stored) app.status_notice = std::move(stored.error());
+}
+
+void request_remote_rebuild_command(WorkbenchApp& app) {
+  auto requested = app.session().request_remote_rebuild();
+  if (!requested) {
+    app.status_notice = std::move(requested.error());
+    return;
+  }
+  app.status_notice = fmt::format("{}: checking this account's remote compute setting.",
+                                  rebuild_on_label(app).value_or(""));
 }
 
 bool labelled_command_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id,
@@ -492,10 +509,14 @@ void remote_windows_frame(WorkbenchApp& app, desktop::WindowPass& pass) {
     case RemoteWindowShown::compute_question: {
       const ui::Rect rect =
           begin_remote_window(kQuestionWindowName, content, kQuestionWindowWidth, registry);
-      draw_texts(question_window_texts(s.remote.endpoint), palette, registry);
+      // The waiting request's endpoint; none (an empty label) without a request.
+      const session::RemoteEndpoint waiting =
+          s.remote_request ? s.remote_request->pinned_endpoint : session::RemoteEndpoint{};
+      draw_texts(question_window_texts(waiting), palette, registry);
       const std::array<RowButton, 3> buttons{{{kCancel, {}}, {kKeepLocal, {}}, {kAllow, {}}}};
       pressed = remote_button_row(buttons, focus_first, registry);
       closing = end_remote_window(rect, focus_first);
+      answer_question(app, pressed, closing);
       break;
     }
     case RemoteWindowShown::compute_setting: {

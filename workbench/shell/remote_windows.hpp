@@ -19,6 +19,7 @@
 
 #include "client/account_store.hpp"
 #include "platform/desktop/window.hpp"
+#include "workbench/session/job_details.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/workbench_app.hpp"
@@ -64,9 +65,6 @@ struct WindowText {
 [[nodiscard]] std::vector<WindowText> question_window_texts(
     const session::RemoteEndpoint& endpoint);
 
-// "not chosen", "local only", "allowed".
-[[nodiscard]] std::string_view access_choice_text(client::ComputeAccess access);
-
 // The setting window's texts, with the label of the store that keeps the choice, and which of
 // "Keep compute local" and "Allow remote compute" may be pressed.
 [[nodiscard]] std::vector<WindowText> setting_window_texts(
@@ -78,24 +76,10 @@ struct SettingButtons {
 };
 [[nodiscard]] SettingButtons setting_window_buttons(const session::RemoteComputeSetting& setting);
 
-// One row of a remote job: its dotted key, label and value text; a list row holds `items`
-// elements.
-struct JobFieldRow {
-  bool is_list = false;
-  std::size_t items = 0;
-  std::string key;
-  std::string label;
-  std::string value;
-};
-
-// What the job details window shows of one job; no delivery for a preview.
-struct JobDetailsView {
-  std::vector<JobFieldRow> rows;
-  session::RemoteEndpoint endpoint;
-  std::uint64_t part_revision = 0;
-  std::optional<client::ComputeAccess> access;
-  std::optional<session::RemoteDelivery> delivery;
-};
+// One row of a remote job (key, label, value; a list row with its item count), and what the job
+// details window shows of one job (no delivery for a preview): the session's records.
+using JobFieldRow = session::StampRow;
+using JobDetailsView = session::RemoteJobDetails;
 
 // The job details window's texts around its two grids: the heading, the simulated remote's
 // line (none for an SSH endpoint, whose destination grid stands there), the strong line, and
@@ -149,6 +133,11 @@ void job_field_rows(std::span<const JobFieldRow> rows, std::span<const std::stri
 void confirm_connect_remote(WorkbenchApp& app);
 // Cancel or closing of the Connect window.
 void cancel_connect_window(WorkbenchApp& app);
+// An answer of the first-use question (closing it is Cancel), handed to the session.
+void answer_compute_question(WorkbenchApp& app, session::RemoteComputeAnswer answer);
+// Keep compute local or Allow remote compute in the setting window: closes it, then stores the
+// choice through the session; a refusal becomes the status notice.
+void choose_remote_compute(WorkbenchApp& app, client::ComputeAccess choice);
 
 // A button for a command with its own label, in `colour` when given; enabled only when the
 // dispatcher gives no refusal, whose sentence then follows the hover text ("{}. {}"). Records its

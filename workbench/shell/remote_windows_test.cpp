@@ -11,8 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "compute/job_validation.hpp"
+#include "platform/check.hpp"
 #include "platform/desktop/window.hpp"
+#include "workbench/session/testing/remote_request.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/handlers.hpp"
+#include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"
 
@@ -270,9 +275,12 @@ TEST(RemoteWindowsConnect, WidthAndCentre) {
 
 TEST(RemoteWindowsQuestion, ShowsExactlyWhileTheSessionAsks) {
   Fixture f;
+  f.wait_for_setting();
+  // While the setting is read the request asks nothing.
+  session::testing::place_remote_request(f.s(), session::RemoteRequestPhase::reading_setting);
   f.settle();
   EXPECT_FALSE(f.contents(kQuestionWindowName).has_value());
-  f.s().question_open = true;
+  f.s().remote_request->phase = session::RemoteRequestPhase::asking_user;
   f.settle();
   const auto seen = f.contents(kQuestionWindowName);
   ASSERT_TRUE(seen.has_value());
@@ -283,15 +291,65 @@ TEST(RemoteWindowsQuestion, ShowsExactlyWhileTheSessionAsks) {
   EXPECT_EQ((*seen)[6], button("Cancel"));
   EXPECT_EQ((*seen)[7], button("Keep compute local"));
   EXPECT_EQ((*seen)[8], button("Allow remote compute"));
-  // A stored window waits behind the question and shows once it is gone.
+  // A stored window waits behind the question and shows once the session stops asking: an edit
+  // of the part makes the request no longer hold.
   f.app.remote_window = RemoteWindow{RemoteWindowKind::remote_compute_setting};
   f.pass();
   EXPECT_TRUE(f.contents(kQuestionWindowName).has_value());
   EXPECT_FALSE(f.contents(kSettingWindowName).has_value());
-  f.s().question_open = false;
+  f.s().part.revision += 1;
   f.pass();
   EXPECT_FALSE(f.contents(kQuestionWindowName).has_value());
   EXPECT_TRUE(f.contents(kSettingWindowName).has_value());
+}
+
+TEST(RemoteWindowsQuestion, ButtonsAndEscapeAnswerTheSession) {
+  using client::ComputeAccess;
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> answer;
+    ComputeAccess stored;
+    std::optional<std::string> notice;
+  };
+  const std::string still_not_chosen =
+      "Remote compute is still not chosen for this account; nothing was sent.";
+  const Case cases[] = {
+      {"Cancel answers 2", [](Fixture& f) { f.click("Cancel"); }, ComputeAccess::undecided,
+       still_not_chosen},
+      {"Escape answers 2", [](Fixture& f) { f.press(ImGuiKey_Escape); }, ComputeAccess::undecided,
+       still_not_chosen},
+      {"Keep compute local answers 1", [](Fixture& f) { f.click("Keep compute local"); },
+       ComputeAccess::local_only, std::nullopt},
+      {"Allow remote compute answers 0", [](Fixture& f) { f.click("Allow remote compute"); },
+       ComputeAccess::allow_remote, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.wait_for_setting();
+    session::testing::place_remote_request(f.s(), session::RemoteRequestPhase::asking_user);
+    f.settle();
+    ASSERT_TRUE(f.contents(kQuestionWindowName).has_value());
+    c.answer(f);
+    EXPECT_FALSE(f.s().remote_question_open());
+    f.pass();  // the logic pass takes the session's notice over
+    if (c.notice) {
+      EXPECT_EQ(f.app.status_notice, c.notice);
+    }
+    // The store's reply, when one was asked for, comes back through the account thread.
+    for (int i = 0; i < 2000 && f.s().remote_setting !=
+                                    session::RemoteComputeSetting{session::SettingKnown{c.stored}};
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      f.pass();
+    }
+    EXPECT_EQ(f.s().remote_setting, session::RemoteComputeSetting{session::SettingKnown{c.stored}});
+    const auto kept = f.app.account_store().backend->load();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, c.stored);
+    f.pass();
+    EXPECT_FALSE(f.contents(kQuestionWindowName).has_value());
+  }
 }
 
 TEST(RemoteWindowsQuestion, Texts) {
@@ -370,6 +428,40 @@ TEST(RemoteWindowsSetting, CloseAndClosingDropTheWindow) {
     c.close(f);
     EXPECT_FALSE(f.app.remote_window.has_value());
     EXPECT_FALSE(f.app.status_notice.has_value());
+  }
+}
+
+TEST(RemoteWindowsSetting, AChoiceClosesTheWindowAndARefusalBecomesTheNotice) {
+  using client::ComputeAccess;
+  struct Case {
+    const char* name;
+    bool read_first;  // the session knows the choice (not chosen) when the button is pressed
+    std::optional<std::string> notice;
+    ComputeAccess kept;
+  };
+  const Case cases[] = {
+      {"stored", true, std::nullopt, ComputeAccess::allow_remote},
+      {"not known yet", false,
+       "The current setting is not known yet; it is being read again. Try once it shows.",
+       ComputeAccess::undecided},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.wait_for_setting();
+    if (!c.read_first) f.s().remote_setting = session::SettingReading{};
+    f.app.remote_window = RemoteWindow{RemoteWindowKind::remote_compute_setting};
+    f.settle();
+    choose_remote_compute(f.app, ComputeAccess::allow_remote);
+    EXPECT_FALSE(f.app.remote_window.has_value());
+    EXPECT_EQ(f.app.status_notice, c.notice);
+    for (int i = 0; i < 2000 && !f.s().account_requests().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      f.pass();
+    }
+    const auto kept = f.app.account_store().backend->load();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, c.kept);
   }
 }
 
@@ -462,23 +554,27 @@ TEST(RemoteWindowsJobDetails, NothingToShowHasOnlyClose) {
   EXPECT_FALSE(f.app.remote_window.has_value());
 }
 
-session::RemoteJobRecord refused_record() {
-  session::RemoteJobRecord record;
-  record.stamp_rows = {{"Part ID (persistent)", "P-1"}, {"Request ID", "R-7"}};
-  record.part_revision = 3;
-  record.delivery = session::RemoteDelivery::account_refused;
-  return record;
+// The 40 × 20 mm rectangle's job over the endpoint, refused by the account check before ssh.
+session::RemoteJobRecord refused_record(session::RemoteEndpoint endpoint) {
+  const auto operation = session::checked_operation(
+      sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000}));
+  HV_CHECK(operation.has_value(), "the rectangle yields an operation");
+  auto job = compute::build_job("P-1", 4, "R-7",
+                                compute::Target{"w1", "eval-1", compute::Backend::cpu}, *operation);
+  HV_CHECK(job.has_value(), "the rectangle's job builds");
+  return {std::move(*job), std::move(endpoint), 3, client::ComputeAccess::local_only,
+          session::RemoteDelivery::account_refused};
 }
 
 TEST(RemoteWindowsJobDetails, RefusedJobOverSsh) {
   Fixture f(ssh_endpoint());
-  f.s().last_remote_job = refused_record();
+  f.s().last_remote_job = refused_record(ssh_endpoint());
   f.app.remote_window =
       RemoteWindow{RemoteWindowKind::remote_job_details, JobDetails::last_remote_job};
   f.settle();
   const auto seen = f.contents(kJobDetailsWindowName);
   ASSERT_TRUE(seen.has_value());
-  const std::vector<Seen> want{
+  std::vector<Seen> want{
       text("Remote job details: not sent"),
       text("Account"),
       text("me"),
@@ -490,18 +586,27 @@ TEST(RemoteWindowsJobDetails, RefusedJobOverSsh) {
       text("/opt/hv/halvermoss-worker"),
       text("The job that was prepared. It was not sent: the account check refused it before ssh "
            "started, and no host was contacted"),
-      {ui::ControlKind::region, std::string(kJobRowsName)},
-      text("Part ID (persistent)"),
-      text("P-1"),
-      text("Request ID"),
-      text("R-7"),
-      text("The part ID is persistent: it travels with every remote job and identifies this part "
-           "there. This job was not sent."),
-      text("Part content revision (not sent): 3. The job revision above is a separate number for "
-           "each request."),
-      text("Not sent: the part file or its path, other features, project or application files, "
-           "credentials, keys or any local path."),
-      button("Close")};
+      {ui::ControlKind::region, std::string(kJobRowsName)}};
+  // Every row of the job, label then value, in the session's order.
+  const auto details = f.s().last_remote_job_rows();
+  ASSERT_TRUE(details.has_value());
+  ASSERT_GE(details->rows.size(), 9u);
+  EXPECT_EQ(details->rows.front().label, "Part ID (persistent)");
+  for (const auto& r : details->rows) {
+    want.push_back(text(r.label));
+    want.push_back(text(r.value));
+  }
+  for (const char* note :
+       {"The part ID is persistent: it travels with every remote job and identifies this part "
+        "there. This job was not sent.",
+        "Part content revision (not sent): 3. The job revision above is a separate number for "
+        "each request.",
+        "Remote compute for this account when it was queued: local only.",
+        "Not sent: the part file or its path, other features, project or application files, "
+        "credentials, keys or any local path."}) {
+    want.push_back(text(note));
+  }
+  want.push_back(button("Close"));
   EXPECT_EQ(*seen, want);
 }
 
@@ -515,7 +620,7 @@ TEST(RemoteWindowsJobDetails, RowsScrollWithinTheScreenRule) {
     SCOPED_TRACE(c.height);
     EXPECT_FLOAT_EQ(job_rows_height(static_cast<float>(c.height)), c.rows);
     Fixture f(RemoteSimulated{}, 1280, c.height);
-    f.s().last_remote_job = refused_record();
+    f.s().last_remote_job = refused_record(session::Simulated{});
     f.app.remote_window =
         RemoteWindow{RemoteWindowKind::remote_job_details, JobDetails::last_remote_job};
     f.settle();
@@ -611,6 +716,34 @@ TEST(RemoteWindowsLabels, RebuildOnLabel) {
     SCOPED_TRACE(c.name);
     Fixture f(c.remote);
     EXPECT_EQ(rebuild_on_label(f.app), c.label);
+  }
+}
+
+TEST(RemoteWindowsLabels, RebuildOnRemoteCommandNotice) {
+  struct Case {
+    const char* name;
+    bool connected;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"goes ahead", true,
+       "Rebuild on me@abcdefghij\u2026vwxyz1234:22: checking this account's remote compute "
+       "setting."},
+      {"refused", false,
+       "Not connected to me@abcdefghijklmnopqrstuvwxyz1234:22. Connect first (a probe with no "
+       "part data)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(ssh_endpoint("abcdefghijklmnopqrstuvwxyz1234"));
+    f.s().part.content = sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000});
+    if (c.connected) {
+      f.s().remote.connection =
+          session::Connected{compute::Target{"w1", "eval-1", compute::Backend::cpu}};
+    }
+    request_remote_rebuild_command(f.app);
+    EXPECT_EQ(f.app.status_notice, c.notice);
+    EXPECT_EQ(f.s().remote_request_phase().has_value(), c.connected);
   }
 }
 
