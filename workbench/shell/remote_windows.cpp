@@ -285,7 +285,7 @@ SettingButtons setting_window_buttons(const session::RemoteComputeSetting& setti
           known->access != client::ComputeAccess::allow_remote};
 }
 
-JobDetailsTexts job_details_texts(const std::optional<JobDetailsView>& view) {
+JobDetailsTexts job_details_texts(const std::optional<session::RemoteJobDetails>& view) {
   JobDetailsTexts out;
   if (!view) {
     out.heading = {"Remote job details", TextLook::heading};
@@ -323,7 +323,8 @@ JobDetailsTexts job_details_texts(const std::optional<JobDetailsView>& view) {
   return out;
 }
 
-std::optional<JobDetailsView> job_details_view(const WorkbenchApp& app, JobDetails details) {
+std::optional<session::RemoteJobDetails> job_details_view(const WorkbenchApp& app,
+                                                          JobDetails details) {
   const session::Session& s = app.session();
   switch (details) {
     case JobDetails::preview:
@@ -340,7 +341,7 @@ float job_rows_height(float screen_height) {
   return std::clamp(screen_height - 330.0f, 120.0f, 340.0f);
 }
 
-JobRowPlacement job_row_placement(const JobFieldRow& row, bool full_value) {
+JobRowPlacement job_row_placement(const session::StampRow& row, bool full_value) {
   const bool long_value =
       row.value.size() > kJobValueInline || (row.is_list && row.items > kJobListInline);
   if (!long_value) return {false, row.value};
@@ -362,7 +363,7 @@ void destination_rows(const session::SshSettings& ssh, const ui::Palette& palett
   }
 }
 
-void job_field_rows(std::span<const JobFieldRow> rows, std::span<const std::string> full_keys,
+void job_field_rows(std::span<const session::StampRow> rows, std::span<const std::string> full_keys,
                     std::string_view region, const ui::Palette& palette,
                     ui::AccessibilityRegistry& registry) {
   std::vector<std::string_view> labels;

@@ -76,11 +76,6 @@ struct SettingButtons {
 };
 [[nodiscard]] SettingButtons setting_window_buttons(const session::RemoteComputeSetting& setting);
 
-// One row of a remote job (key, label, value; a list row with its item count), and what the job
-// details window shows of one job (no delivery for a preview): the session's records.
-using JobFieldRow = session::StampRow;
-using JobDetailsView = session::RemoteJobDetails;
-
 // The job details window's texts around its two grids: the heading, the simulated remote's
 // line (none for an SSH endpoint, whose destination grid stands there), the strong line, and
 // the notes after the job rows. Without a view only the heading and one body text.
@@ -90,11 +85,12 @@ struct JobDetailsTexts {
   std::optional<WindowText> strong;
   std::vector<WindowText> notes;  // without a view: the one text that says why
 };
-[[nodiscard]] JobDetailsTexts job_details_texts(const std::optional<JobDetailsView>& view);
+[[nodiscard]] JobDetailsTexts job_details_texts(
+    const std::optional<session::RemoteJobDetails>& view);
 
 // The view of the window's row set, read from the session.
-[[nodiscard]] std::optional<JobDetailsView> job_details_view(const WorkbenchApp& app,
-                                                             JobDetails details);
+[[nodiscard]] std::optional<session::RemoteJobDetails> job_details_view(const WorkbenchApp& app,
+                                                                        JobDetails details);
 
 // The height of the job rows' scroll area on a screen of that height: screen − 330, held
 // between 120 and 340.
@@ -110,7 +106,7 @@ struct JobRowPlacement {
   std::string shown;
   friend bool operator==(const JobRowPlacement&, const JobRowPlacement&) = default;
 };
-[[nodiscard]] JobRowPlacement job_row_placement(const JobFieldRow& row, bool full_value);
+[[nodiscard]] JobRowPlacement job_row_placement(const session::StampRow& row, bool full_value);
 
 // The destination grid of an SSH endpoint: Account, Host, Port and Worker path, labels muted,
 // values in the text colour. Draws in the current window and records the values as labels.
@@ -120,7 +116,7 @@ void destination_rows(const session::SshSettings& ssh, const ui::Palette& palett
 // The job rows, label then value; sections are tree nodes with ids from `region` and the row's
 // label (recorded as buttons), open state kept by the toolkit. `full_keys` holds the keys whose
 // long values are shown whole.
-void job_field_rows(std::span<const JobFieldRow> rows, std::span<const std::string> full_keys,
+void job_field_rows(std::span<const session::StampRow> rows, std::span<const std::string> full_keys,
                     std::string_view region, const ui::Palette& palette,
                     ui::AccessibilityRegistry& registry);
 

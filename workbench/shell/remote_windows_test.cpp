@@ -465,11 +465,11 @@ TEST(RemoteWindowsSetting, AChoiceClosesTheWindowAndARefusalBecomesTheNotice) {
   }
 }
 
-JobFieldRow row(std::string key, std::string label, std::string value) {
+session::StampRow row(std::string key, std::string label, std::string value) {
   return {false, 0, std::move(key), std::move(label), std::move(value)};
 }
 
-std::vector<JobFieldRow> stamp_rows() {
+std::vector<session::StampRow> stamp_rows() {
   return {row("stamp.document", "Part ID (persistent)", "P-1"),
           row("stamp.request", "Request ID", "R-7"), row("operation.kind", "Operation", "extrude")};
 }
@@ -516,7 +516,7 @@ TEST(RemoteWindowsJobDetails, TextsByDelivery) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const JobDetailsView view{stamp_rows(), ssh_endpoint(), 3, c.access, c.delivery};
+    const session::RemoteJobDetails view{stamp_rows(), ssh_endpoint(), 3, c.access, c.delivery};
     const JobDetailsTexts t = job_details_texts(view);
     EXPECT_EQ(t.heading, (WindowText{c.heading, TextLook::heading}));
     EXPECT_FALSE(t.simulated.has_value());
@@ -533,7 +533,8 @@ TEST(RemoteWindowsJobDetails, TextsByDelivery) {
          TextLook::small});
     EXPECT_EQ(t.notes, notes);
   }
-  const JobDetailsView simulated{stamp_rows(), session::Simulated{}, 3, std::nullopt, std::nullopt};
+  const session::RemoteJobDetails simulated{stamp_rows(), session::Simulated{}, 3, std::nullopt,
+                                            std::nullopt};
   EXPECT_EQ(job_details_texts(simulated).simulated,
             (WindowText{"Simulated remote (demo option, no network): computed in this app and "
                         "labelled Simulated.",
@@ -637,7 +638,7 @@ TEST(RemoteWindowsJobRows, Placement) {
   const std::string split = std::string(95, 'b') + "\u2026" + "tail";
   struct Case {
     const char* name;
-    JobFieldRow row;
+    session::StampRow row;
     bool full;
     JobRowPlacement placement;
   };
@@ -673,7 +674,7 @@ TEST(RemoteWindowsJobRows, SectionOpensToTheWholeValue) {
   ui::AccessibilityRegistry registry;
   const std::string v96(96, 'a');
   const std::string v97(97, 'c');
-  const std::vector<JobFieldRow> rows{
+  const std::vector<session::StampRow> rows{
       row("a", "Short", v96), row("b", "Long", v97), {true, 5, "c", "Vertices", "[1,2,3,4,5]"}};
   const std::vector<std::string> keys{"a", "b", "c"};
   DrawApp app([&](desktop::WindowPass&) {
