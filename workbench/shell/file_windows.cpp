@@ -118,8 +118,16 @@ bool row_button(WorkbenchApp& app, const char* label, bool same_line, bool defau
   return pressed;
 }
 
-void body_text(std::string_view text, const ui::Palette& palette) {
-  ui::colour_text(text, palette[ui::PaletteEntry::text]);
+// A wrapped text of a window in the colour, recorded under its words.
+void text_line(WorkbenchApp& app, std::string_view text, ui::Rgba colour) {
+  ui::colour_text(text, colour);
+  app.registry().record_control({std::string(text), ui::ControlKind::label, item_rect(), true, false, {}});
+}
+void body_text(WorkbenchApp& app, std::string_view text) {
+  text_line(app, text, app.palette()[ui::PaletteEntry::text]);
+}
+void note_text(WorkbenchApp& app, std::string_view text) {
+  text_line(app, text, app.palette()[ui::PaletteEntry::muted_text]);
 }
 
 void answer_prompt(WorkbenchApp& app, PromptAnswer answer) {
@@ -137,8 +145,8 @@ void draw_prompt(WorkbenchApp& app, const ui::Palette& palette) {
   const ModalFrame frame = begin_modal(id, kPromptWidth, app.last_content_rect());
   if (!frame.drawn) return;
   ui::section_heading("Save changes?", palette);
-  body_text(unsaved_question_text(app), palette);
-  ui::hint_text("Discard loses the unsaved changes. Cancel keeps everything as it is.", palette);
+  body_text(app, unsaved_question_text(app));
+  note_text(app, "Discard loses the unsaved changes. Cancel keeps everything as it is.");
   std::optional<PromptAnswer> answer;
   if (row_button(app, "Save", false, true)) answer = PromptAnswer::save;
   if (row_button(app, "Discard", true, false)) answer = PromptAnswer::discard;
@@ -156,31 +164,34 @@ void draw_path_window(WorkbenchApp& app, const ui::Palette& palette) {
   const bool open = window.mode == PathWindowMode::open;
   const char* heading = open ? "Open Part" : "Save As";
   ui::section_heading(heading, palette);
-  ui::hint_text(open ? "The absolute path of a v1 part file, for example "
-                       "/Users/me/parts/bracket.hvpart."
-                     : "A new absolute path. An existing file is never overwritten.",
-                palette);
+  note_text(app, open ? "The absolute path of a v1 part file, for example "
+                        "/Users/me/parts/bracket.hvpart."
+                      : "A new absolute path. An existing file is never overwritten.");
   if (window.mode == PathWindowMode::save_as && app.file_ui.file) {
-    body_text("The copy gets a new part ID, the original file is not changed, and you go on "
-              "editing the copy.",
-              palette);
+    body_text(app, "The copy gets a new part ID, the original file is not changed, and you go on "
+                   "editing the copy.");
   }
   // The field carries the interface's text-field id of the path kind, so that the frame pass
   // sees a text field with the focus.
   ImGui::PushOverrideID(text_field_scope(TextField::path));
   if (window.focus_request) ImGui::SetKeyboardFocusHere();
   ImGui::SetNextItemWidth(500);
-  (void)ImGui::InputTextWithHint(kFieldLabel, "/absolute/path/part.hvpart", &window.text);
+  // Enter ends the editing and submits.
+  const bool entered = ImGui::InputTextWithHint(kFieldLabel, "/absolute/path/part.hvpart",
+                                                &window.text, ImGuiInputTextFlags_EnterReturnsTrue);
   const ImGuiID field = ImGui::GetItemID();
-  const bool entered = ImGui::IsItemDeactivated() &&
-                       (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
-  if (ImGui::IsItemActive()) window.focus_request = false;
+  if (window.focus_request && ImGui::IsItemActive()) {
+    // What is typed goes after the folder the field starts with, not over it.
+    ImGuiInputTextState& state = ImGui::GetCurrentContext()->InputTextState;
+    state.Stb.cursor = state.CurLenW;
+    state.ClearSelection();
+    window.focus_request = false;
+  }
   ImGui::PopID();
   const ui::Rect field_rect = item_rect();
   app.registry().record_control({"File path", ui::ControlKind::text_field, field_rect, true, false, {}});
   app.registry().record_widget_rect(field, field_rect);
-  if (window.error) ui::colour_text(*window.error, palette[ui::PaletteEntry::attention]);
+  if (window.error) text_line(app, *window.error, palette[ui::PaletteEntry::attention]);
   const bool submit = row_button(app, open ? "Open" : "Save", false, false) || entered;
   const bool cancel = row_button(app, "Cancel", true, false) || frame.closed;
   end_modal(app, heading);
@@ -197,7 +208,7 @@ void draw_alert(WorkbenchApp& app, const ui::Palette& palette) {
   const ModalFrame frame = begin_modal(id, kAlertWidth, app.last_content_rect());
   if (!frame.drawn) return;
   ui::section_heading("File", palette);
-  body_text(app.alert->message, palette);
+  body_text(app, app.alert->message);
   const bool offer = app.alert->offer_save_as;
   const bool save_as = offer && row_button(app, "Save As\u2026", false, false);
   const bool ok = row_button(app, "OK", offer, true);
