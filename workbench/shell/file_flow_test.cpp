@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "platform/desktop/window.hpp"
+#include "platform/testing/scratch_files.hpp"
 #include "workbench/session/part_file.hpp"
 #include "workbench/shell/file_windows.hpp"
 #include "workbench/shell/part_dimension.hpp"
@@ -555,6 +558,62 @@ TEST(FileFlow, FileActionTexts) {
   EXPECT_EQ(file_action_text(FileAction::close), "Close");
   EXPECT_EQ(file_action_text(FileAction::quit), "Quit");
   EXPECT_EQ(file_action_text(FileAction::open("/t/a b.hvpart")), "Open(\"/t/a b.hvpart\")");
+}
+
+// The application with the real "part-files" thread, waiting for each result.
+struct RealThreadFixture {
+  desktop::HeadlessWindow window;
+  WorkbenchApp app{plain_start()};
+
+  void wait_for_result() {
+    for (int i = 0; i < 5000 && app.file_ui.in_flight(); ++i) {
+      poll_file_results(app);
+      if (app.file_ui.in_flight()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(app.file_ui.in_flight()) << "the file thread did not answer";
+    take_file_notice(app);
+  }
+};
+
+TEST(FileFlowOnDisk, SaveAsThenAChangeOnDiskRefusesTheSave) {
+  using platform::testing::command_output;
+  using platform::testing::shell_quoted;
+  const platform::testing::ScratchFolder folder("hv-flow-");
+  const std::string path = folder.at("box.hvpart");
+  RealThreadFixture f;
+  session::Session& s = f.app.session();
+  ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+  ASSERT_TRUE(set_part_dimension_text(s, sketch::PartDimension::Depth, "10").has_value());
+  ASSERT_EQ(save_part_as(f.app, path), FileOutcome::sent);
+  f.wait_for_result();
+  EXPECT_EQ(f.app.status_notice, "Saved revision 2 to " + path + ".");
+  const std::string written = platform::testing::read_file(path);
+  const auto parsed = session::parse_part_file(written);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_TRUE(std::holds_alternative<session::PartFile>(*parsed));
+  EXPECT_EQ(command_output("jq . " + shell_quoted(path)), written);  // pretty JSON, byte for byte
+
+  // Another program changes the file; the next save must not write over it.
+  platform::testing::write_file(path, written + " ");
+  const auto digest = command_output("sha256sum " + shell_quoted(path));
+  ASSERT_TRUE(set_part_dimension_text(s, sketch::PartDimension::Depth, "12").has_value());
+  ASSERT_EQ(save_part(f.app), FileOutcome::sent);
+  f.wait_for_result();
+  EXPECT_EQ(f.app.status_notice,
+            "Not saved: " + path +
+                " changed on disk since this part was opened or last saved. Nothing was written "
+                "and your edits are kept. Use Save As to save them to a new file.");
+  ASSERT_TRUE(f.app.alert.has_value());
+  EXPECT_TRUE(f.app.alert->offer_save_as);
+  EXPECT_EQ(command_output("sha256sum " + shell_quoted(path)), digest);
+  EXPECT_EQ(f.app.file_ui.file->bytes, written);  // the flow still knows what it last wrote
+  EXPECT_EQ(s.part.revision, 3u);
+  // The alert's Save As… offer, as the window draws it.
+  f.window.advance_time(0.016);
+  (void)f.window.run_pass(f.app);
+  f.window.advance_time(0.016);
+  (void)f.window.run_pass(f.app);
+  EXPECT_TRUE(f.app.registry().find("Save As\u2026").has_value());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <utility>
+#include <vector>
 
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/file_flow.hpp"
@@ -107,10 +108,12 @@ void take_default_focus(FileUi& files, ImGuiID id) {
 
 // A button of a file window's row, recorded with its rectangle; `default_control` gives it the
 // focus while the window has just appeared.
-bool row_button(WorkbenchApp& app, const char* label, bool same_line, bool default_control) {
+bool row_button(WorkbenchApp& app, std::vector<ImGuiID>& row, const char* label, bool same_line,
+                bool default_control) {
   if (same_line) ImGui::SameLine();
   const bool pressed = ImGui::Button(label);
   const ImGuiID id = ImGui::GetItemID();
+  row.push_back(id);
   const ui::Rect rect = item_rect();
   app.registry().record_control({label, ui::ControlKind::button, rect, true, false, {}});
   app.registry().record_widget_rect(id, rect);
@@ -128,6 +131,22 @@ void body_text(WorkbenchApp& app, std::string_view text) {
 }
 void note_text(WorkbenchApp& app, std::string_view text) {
   text_line(app, text, app.palette()[ui::PaletteEntry::muted_text]);
+}
+
+// Tab and Shift+Tab move the keyboard focus along a window's row of buttons (the toolkit's own
+// tabbing visits text fields only).
+void tab_between(const std::vector<ImGuiID>& buttons) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), true) || g.IO.KeyCtrl) return;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i] != g.NavId) continue;
+    const std::size_t n = buttons.size();
+    const std::size_t next = g.IO.KeyShift ? (i + n - 1) % n : (i + 1) % n;
+    ImGui::SetFocusID(buttons[next], ImGui::GetCurrentWindow());
+    g.NavDisableHighlight = false;
+    g.NavDisableMouseHover = true;
+    return;
+  }
 }
 
 void answer_prompt(WorkbenchApp& app, PromptAnswer answer) {
@@ -148,9 +167,11 @@ void draw_prompt(WorkbenchApp& app, const ui::Palette& palette) {
   body_text(app, unsaved_question_text(app));
   note_text(app, "Discard loses the unsaved changes. Cancel keeps everything as it is.");
   std::optional<PromptAnswer> answer;
-  if (row_button(app, "Save", false, true)) answer = PromptAnswer::save;
-  if (row_button(app, "Discard", true, false)) answer = PromptAnswer::discard;
-  if (row_button(app, "Cancel", true, false)) answer = PromptAnswer::cancel;
+  std::vector<ImGuiID> row;
+  if (row_button(app, row, "Save", false, true)) answer = PromptAnswer::save;
+  if (row_button(app, row, "Discard", true, false)) answer = PromptAnswer::discard;
+  if (row_button(app, row, "Cancel", true, false)) answer = PromptAnswer::cancel;
+  tab_between(row);
   if (frame.closed) answer = PromptAnswer::cancel;
   end_modal(app, "Save changes?");
   if (answer) answer_prompt(app, *answer);
@@ -192,8 +213,10 @@ void draw_path_window(WorkbenchApp& app, const ui::Palette& palette) {
   app.registry().record_control({"File path", ui::ControlKind::text_field, field_rect, true, false, {}});
   app.registry().record_widget_rect(field, field_rect);
   if (window.error) text_line(app, *window.error, palette[ui::PaletteEntry::attention]);
-  const bool submit = row_button(app, open ? "Open" : "Save", false, false) || entered;
-  const bool cancel = row_button(app, "Cancel", true, false) || frame.closed;
+  std::vector<ImGuiID> row;
+  const bool submit = row_button(app, row, open ? "Open" : "Save", false, false) || entered;
+  const bool cancel = row_button(app, row, "Cancel", true, false) || frame.closed;
+  tab_between(row);
   end_modal(app, heading);
   // Closing wins over a submit in the same frame.
   if (cancel) {
@@ -210,8 +233,10 @@ void draw_alert(WorkbenchApp& app, const ui::Palette& palette) {
   ui::section_heading("File", palette);
   body_text(app, app.alert->message);
   const bool offer = app.alert->offer_save_as;
-  const bool save_as = offer && row_button(app, "Save As\u2026", false, false);
-  const bool ok = row_button(app, "OK", offer, true);
+  std::vector<ImGuiID> row;
+  const bool save_as = offer && row_button(app, row, "Save As\u2026", false, false);
+  const bool ok = row_button(app, row, "OK", offer, true);
+  tab_between(row);
   end_modal(app, "File");
   if (save_as || ok || frame.closed) app.alert.reset();
   if (save_as) open_path_window(app, PathWindowMode::save_as);

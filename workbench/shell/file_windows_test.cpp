@@ -145,6 +145,17 @@ TEST(FileWindows, EscapeOnTheQuestionIsCancelAndLogged) {
                                       "prompt answered: Cancel"}));
 }
 
+TEST(FileWindows, DiscardWithTheKeyboard) {
+  Fixture f;
+  f.unsaved_quit();
+  f.frames(3);
+  f.press(ImGuiKey_Tab);
+  EXPECT_EQ(f.focused_rect(), f.app.registry().find("Discard")->rect);
+  f.press(ImGuiKey_Space);
+  EXPECT_FALSE(f.app.file_ui.prompt_pending());
+  EXPECT_TRUE(f.app.file_ui.quit_confirmed);
+}
+
 TEST(FileWindows, SaveWithoutAFileAsksForThePathAndCancellingEndsTheQuit) {
   Fixture f;
   f.unsaved_quit();
