@@ -188,22 +188,27 @@ std::string_view prompt_answer_text(PromptAnswer answer) {
   return "Cancel";
 }
 
-std::expected<std::string, session::SaveRefusal> part_file_bytes(const session::Session& session,
+std::expected<std::string, session::SaveRefusal> part_file_bytes(const sketch::PartDocument& part,
                                                                  std::string_view id) {
-  auto record = session::part_file_for_save(id, session.part.revision, session.part.content);
+  auto record = session::part_file_for_save(id, part.revision, part.content);
   if (!record) return std::unexpected(std::move(record.error()));
   return session::write_part_file(*record);
 }
 
-bool part_has_unsaved_changes(const FileUi& files, const session::Session& session) {
-  if (!files.file) return session.part.revision != 0;
-  const auto bytes = part_file_bytes(session, session.part.id);
+std::expected<std::string, session::SaveRefusal> part_file_bytes(const session::Session& session,
+                                                                 std::string_view id) {
+  return part_file_bytes(session.part, id);
+}
+
+bool part_has_unsaved_changes(const FileUi& files, const sketch::PartDocument& part) {
+  if (!files.file) return part.revision != 0;
+  const auto bytes = part_file_bytes(part, part.id);
   if (!bytes) return true;
   return *bytes != files.file->bytes;
 }
 
 bool part_has_unsaved_changes(const WorkbenchApp& app) {
-  return part_has_unsaved_changes(app.file_ui, app.session());
+  return part_has_unsaved_changes(app.file_ui, app.session().part);
 }
 
 std::string save_version_note(const std::optional<std::string>& previous, std::string_view bytes) {

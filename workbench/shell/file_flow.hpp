@@ -43,11 +43,13 @@ enum class FileOutcome : std::uint8_t {
 // The exact bytes of the open part's file with the part ID `id`: version 1, 2 or 3, whichever
 // is the lowest that holds it. Error: the refusal of the record.
 [[nodiscard]] std::expected<std::string, session::SaveRefusal> part_file_bytes(
+    const sketch::PartDocument& part, std::string_view id);
+[[nodiscard]] std::expected<std::string, session::SaveRefusal> part_file_bytes(
     const session::Session& session, std::string_view id);
 
 // True when saving would change the file: without a file, when the part was ever edited; with
 // one, when the bytes differ from the file's (a refused record counts as a change).
-[[nodiscard]] bool part_has_unsaved_changes(const FileUi& files, const session::Session& session);
+[[nodiscard]] bool part_has_unsaved_changes(const FileUi& files, const sketch::PartDocument& part);
 [[nodiscard]] bool part_has_unsaved_changes(const WorkbenchApp& app);
 
 // The note appended to a save's message: empty for version 1 or unreadable bytes, else the
