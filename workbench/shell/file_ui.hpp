@@ -107,6 +107,7 @@ struct FileUi {
   std::uint64_t notice_taken = 0;  // the notice number the logic pass took over last
   ModalKind shown = ModalKind::none;
   bool just_appeared = false;  // the shown window gives the focus to its default control
+  int focus_tries_left = 0;    // frames left for that, or for the path field to take the focus
 
   [[nodiscard]] bool in_flight() const { return client.in_flight(); }
   [[nodiscard]] bool prompt_pending() const { return pending_prompt.has_value(); }

@@ -25,6 +25,8 @@ constexpr float kHelpKeysWidth = 170;
 constexpr float kHelpRowHeight = 18;
 // The path field's label inside the id scope of its text-field number.
 constexpr const char* kFieldLabel = "##field";
+// Frames in which a window that appeared moves the keyboard focus to its default control.
+constexpr int kFocusTries = 5;
 
 // The id scope of a text field of the kind: its widget id is kFieldLabel's inside it.
 ImGuiID text_field_scope(TextField kind) {
@@ -308,6 +310,7 @@ void draw_file_windows(WorkbenchApp& app, desktop::WindowPass& pass) {
     if (files.shown != ModalKind::none) close_popup(modal_id(files.shown));
     files.shown = kind;
     files.just_appeared = kind != ModalKind::none;
+    files.focus_tries_left = kFocusTries;
   }
   const ui::Palette& palette = app.palette();
   switch (kind) {
@@ -316,9 +319,16 @@ void draw_file_windows(WorkbenchApp& app, desktop::WindowPass& pass) {
     case ModalKind::alert: draw_alert(app, palette); break;
     case ModalKind::none: break;
   }
-  // A window that appeared, or whose answer changed what is shown, settles in the next frame.
-  if (files.just_appeared || (app.path_window && app.path_window->focus_request)) {
-    pass.request_repaint();
+  // The focus moves in the next frame; a window that never takes it stops asking.
+  const bool path_focus = app.path_window && app.path_window->focus_request;
+  if (files.just_appeared || path_focus) {
+    if (files.focus_tries_left > 0) {
+      --files.focus_tries_left;
+      pass.request_repaint();
+    } else {
+      files.just_appeared = false;
+      if (path_focus) app.path_window->focus_request = false;
+    }
   }
 }
 
