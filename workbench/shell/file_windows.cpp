@@ -337,8 +337,8 @@ void draw_keyboard_help(WorkbenchApp& app, desktop::WindowPass& pass) {
     close_popup(kHelpId);
     return;
   }
-  // A file window goes first; the help waits until it is answered.
-  if (app.file_ui.shown != ModalKind::none) return;
+  // A file or remote window goes first; the help waits until it is answered.
+  if (app.file_ui.shown != ModalKind::none || app.remote_window_last) return;
   const ModalFrame frame = begin_modal(kHelpId, kKeyboardHelpWidth, app.last_content_rect());
   if (!frame.drawn) {
     pass.request_repaint();

@@ -14,6 +14,7 @@
 #include "workbench/shell/file_windows.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/layout.hpp"
+#include "workbench/shell/remote_windows.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -590,6 +591,9 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
 
   // 7. File windows.
   draw_file_windows(*this, pass);
+
+  // 8. Remote windows.
+  remote_windows_frame(*this, pass);
 
   // 9. Keyboard help.
   draw_keyboard_help(*this, pass);
