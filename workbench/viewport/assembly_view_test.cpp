@@ -352,6 +352,11 @@ TEST(SharedPanels, ResetAssemblyViewOnRevision) {
     EXPECT_EQ(loaded ? std::optional<std::string>(std::string(*loaded)) : std::nullopt,
               row.want_loaded);
     EXPECT_EQ(state.notice, row.want_notice);
+    // A dropped view has let go of its loader: the loader sees its request channel closed.
+    if (row.loaded) {
+      EXPECT_EQ(loader.requests.try_receive().state,
+                row.want_loaded ? platform::ChannelPoll::empty : platform::ChannelPoll::closed);
+    }
     // A second frame with the same id changes nothing more.
     if (row.given) {
       const AssemblyPreviewState before_three_d{state.three_d, std::nullopt, state.notice};

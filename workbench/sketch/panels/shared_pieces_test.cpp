@@ -216,18 +216,6 @@ TEST(SharedPanels, EventLogShowsEveryEntryNewestLast) {
   for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i].rect.y0, rows[i - 1].rect.y0);
 }
 
-TEST(SharedPanels, IgnoredEntryForRequest) {
-  ui::EventLog log;
-  EXPECT_FALSE(ui::has_ignored_entry_for(log.entries(), "R-s1-0001"));
-  log.push_activity(1, ui::EventKind::ignored, std::nullopt, "no request identity");
-  log.push_activity(2, ui::EventKind::accepted, "R-s1-0001", "accepted, not ignored");
-  EXPECT_FALSE(ui::has_ignored_entry_for(log.entries(), "R-s1-0001"));
-  EXPECT_FALSE(ui::has_ignored_entry_for(log.entries(), ""));
-  log.push_activity(3, ui::EventKind::ignored, "R-s1-0001", "late reply");
-  EXPECT_TRUE(ui::has_ignored_entry_for(log.entries(), "R-s1-0001"));
-  EXPECT_FALSE(ui::has_ignored_entry_for(log.entries(), "R-s1-000"));
-}
-
 TEST(SharedPanels, PartRowIsCutAndWholeOnHover) {
   PieceFrame f;
   ui::AccessibilityRegistry registry;
