@@ -41,15 +41,32 @@ struct PieceFrame : PieceHost, HeadlessInput {
   }
 };
 
-TEST(SharedPanels, EmptyFieldRowShowsHintAndUnit) {
+// A panel workbench over a session of its own, with one of the two commands open.
+struct FieldFixture {
   session::Session s = worker_session();
   PieceFrame f;
   ui::AccessibilityRegistry registry;
   const ui::Palette theme = ui::make_palette(false);
   TreeItem selected;
   ExtrudeCommandState extrude;
+  sketch::SketchEditor editor = sketch::open_sketch_editor({}, 0, sketch::SketchTool::select);
   PanelWorkbench wb{s, selected, registry, theme};
-  wb.extrude = &extrude;
+
+  explicit FieldFixture(bool sketch_open) {
+    if (sketch_open) {
+      wb.sketch_editor = &editor;
+    } else {
+      wb.extrude = &extrude;
+    }
+  }
+};
+
+TEST(SharedPanels, EmptyFieldRowShowsHintAndUnit) {
+  FieldFixture x(false);
+  PieceFrame& f = x.f;
+  ui::AccessibilityRegistry& registry = x.registry;
+  ExtrudeCommandState& extrude = x.extrude;
+  PanelWorkbench& wb = x.wb;
   f.run([&] { (void)command_field_row(wb, 2, "Depth", "e.g. 10"); });
   const auto row = registry.find("Depth");
   ASSERT_TRUE(row.has_value());
@@ -69,14 +86,11 @@ TEST(SharedPanels, EmptyFieldRowShowsHintAndUnit) {
 }
 
 TEST(SharedPanels, FieldRowsEditTheirCommandsTexts) {
-  session::Session s = worker_session();
-  PieceFrame f;
-  ui::AccessibilityRegistry registry;
-  const ui::Palette theme = ui::make_palette(false);
-  TreeItem selected;
-  sketch::SketchEditor editor = sketch::open_sketch_editor({}, 0, sketch::SketchTool::select);
-  PanelWorkbench wb{s, selected, registry, theme};
-  wb.sketch_editor = &editor;
+  FieldFixture x(true);
+  PieceFrame& f = x.f;
+  ui::AccessibilityRegistry& registry = x.registry;
+  sketch::SketchEditor& editor = x.editor;
+  PanelWorkbench& wb = x.wb;
   struct Row {
     int field;
     bool relation_row;
@@ -148,10 +162,6 @@ TEST(SharedPanels, OkCancelChoice) {
 
 TEST(SharedPanelsDeathTest, FieldRowsOutsideTheirCommandEndTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  session::Session s = worker_session();
-  const ui::Palette theme = ui::make_palette(false);
-  TreeItem selected;
-  ui::AccessibilityRegistry registry;
   struct Row {
     const char* name;
     bool sketch_open;
@@ -173,17 +183,10 @@ TEST(SharedPanelsDeathTest, FieldRowsOutsideTheirCommandEndTheProgram) {
        "internal error: entered unreachable code: a relation field is only shown in the Relations "
        "view"},
   };
-  const auto draw_field = [&](const Row& row) {
-    PieceFrame f;
-    sketch::SketchEditor editor = sketch::open_sketch_editor({}, 0, sketch::SketchTool::select);
-    ExtrudeCommandState extrude;
-    PanelWorkbench wb{s, selected, registry, theme};
-    if (row.sketch_open) {
-      wb.sketch_editor = &editor;
-    } else {
-      wb.extrude = &extrude;
-    }
-    f.run([&] {
+  const auto draw_field = [](const Row& row) {
+    FieldFixture x(row.sketch_open);
+    PanelWorkbench& wb = x.wb;
+    x.f.run([&] {
       if (row.relation_row) {
         (void)relation_field_row(wb, row.field, "Points", "");
       } else {
