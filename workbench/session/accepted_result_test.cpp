@@ -126,8 +126,9 @@ TEST(AcceptedResult, APrismIsShownAsReported) {
 TEST(AcceptedResult, OnlyARemoteResultTakesTheRemoteJobRecord) {
   Session s = quiet_session();
   const compute::Stamp stamp = a_stamp();
-  s.last_remote_job = RemoteJobRecord{{}, 3, stamp, RemoteDelivery::answered};
-  s.shown_remote_job = RemoteJobRecord{{}, 1, {}, RemoteDelivery::answered};
+  s.last_remote_job = RemoteJobRecord{compute::Job{stamp, {}}, {}, 3, std::nullopt,
+                                      RemoteDelivery::answered};
+  s.shown_remote_job = RemoteJobRecord{{}, {}, 1, std::nullopt, RemoteDelivery::answered};
   s.accept_job_result(JobRoute::local, stamp, pending_for(stamp, 3), profile_output({}));
   ASSERT_TRUE(s.shown_remote_job.has_value());
   EXPECT_EQ(s.shown_remote_job->part_revision, 1u);

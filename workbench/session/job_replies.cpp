@@ -190,7 +190,7 @@ void Session::handle_job_reply(JobRoute route, client::WorkerResult result) {
                        pending_job->route == route;
 
   // 3. Where the remote job's reply stands.
-  if (route == JobRoute::remote && last_remote_job && last_remote_job->stamp == result.submitted) {
+  if (route == JobRoute::remote && last_remote_job && last_remote_job->job.stamp == result.submitted) {
     if (const auto* error = std::get_if<WorkerError>(&result.outcome)) {
       last_remote_job->delivery =
           error->kind == WorkerErrorKind::account_blocked ? RemoteDelivery::account_refused
@@ -359,7 +359,7 @@ void Session::accept_job_result(JobRoute route, const compute::Stamp& submitted,
     shown.profile_result = ProfileResult{std::move(extrusion), area_mm2};
   }
   if (route == JobRoute::remote) {
-    shown_remote_job = last_remote_job && last_remote_job->stamp == submitted
+    shown_remote_job = last_remote_job && last_remote_job->job.stamp == submitted
                            ? last_remote_job
                            : std::optional<RemoteJobRecord>();
   }

@@ -6,9 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/testing/loopback_sshd.hpp"
 #include "compute/job_validation.hpp"
-#include "workbench/session/internal/session_testing.hpp"
+#include "workbench/session/internal/remote_testing.hpp"
 #include "workbench/session/remote_target.hpp"
 #include "workbench/session/session.hpp"
 
@@ -16,42 +15,12 @@ namespace hv::session {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FaultWorker;
+using testing::loopback_endpoint;
+using testing::RemoteSession;
+using testing::wait_while_connecting;
 using ui::EventKind;
 
 constexpr const char* kLabel = "Simulated remote (demo option, no network)";
-
-// A session whose local probe never answers during the test, so the log holds only what the
-// test does; its remote target is `endpoint`.
-struct RemoteSession {
-  FaultWorker silent{"exec /usr/bin/sleep 60"};
-  Session s;
-  explicit RemoteSession(RemoteEndpoint endpoint,
-                         client::AccountStore store = client::AccountStore::session_only())
-      : s(start(silent.program, std::move(endpoint), std::move(store))) {}
-
-  static Session start(const std::string& program, RemoteEndpoint endpoint,
-                       client::AccountStore store) {
-    auto started = Session::start(IdSource("s1"), testing::local_route_of(program),
-                                  build_remote_target(std::move(endpoint), store, 30s), store);
-    HV_CHECK(started.has_value(), "the test session starts");
-    return std::move(*started);
-  }
-
-  // The log's entries from `from` on, each as "<kind> <message>".
-  [[nodiscard]] std::vector<std::string> lines(std::size_t from = 0) const {
-    std::vector<std::string> out;
-    const auto& entries = s.event_log.entries();
-    for (std::size_t i = from; i < entries.size(); ++i) {
-      out.push_back(std::to_string(static_cast<int>(entries[i].kind)) + " " + entries[i].message);
-    }
-    return out;
-  }
-  [[nodiscard]] std::size_t size() const { return s.event_log.entries().size(); }
-  [[nodiscard]] std::string connection() const {
-    return remote_connection_text(s.remote.connection, s.remote.endpoint);
-  }
-};
 
 TEST(RemoteConnection, ConnectingToTheSimulatedRemote) {
   RemoteSession r(Simulated{});
@@ -252,23 +221,6 @@ TEST(RemoteConnection, TargetLabels) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(remote_target_label(row.endpoint, row.n), row.label);
   }
-}
-
-// The loopback server's endpoint with the fixture's keys and the known-hosts file `known_hosts`.
-SshSettings loopback_endpoint(std::string_view known_hosts = "known_hosts") {
-  const client::SshSettings c = client::testing::loopback(known_hosts);
-  return SshSettings{client::testing::kSshProgram, c.host, c.account, c.identity_file,
-                     c.known_hosts_file, c.remote_worker_path, "remote-1", c.port};
-}
-
-// Ticks (1 ms apart) until the Connect has ended, at most 30 seconds.
-void wait_while_connecting(Session& s) {
-  for (std::uint64_t clock = 1; clock < 30'000; ++clock) {
-    s.update(clock);
-    if (!std::holds_alternative<Connecting>(s.remote.connection)) return;
-    std::this_thread::sleep_for(1ms);
-  }
-  ADD_FAILURE() << "the Connect did not end";
 }
 
 TEST(RemoteConnection, OverTheLoopbackSshd) {

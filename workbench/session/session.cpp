@@ -170,7 +170,7 @@ void Session::on_part_changed(const std::string& reason) {
 
 void Session::supersede_local(const std::string& reason) {
   ++supersede_generation_;
-  if (waiting_request_phase && !kept_supersede_reason) kept_supersede_reason = reason;
+  if (remote_request && !kept_supersede_reason) kept_supersede_reason = reason;
   std::optional<Attention> copy = std::exchange(explanation_copy, std::nullopt);
   if (copy && notice && *notice == *copy) {
     notice.reset();
@@ -186,7 +186,7 @@ std::optional<compute::Stamp> Session::retire_pending_job(const std::string& rea
   slot_.finish(stamp);
   if (job->route == JobRoute::remote) {
     if (remote.route) (void)remote.route->retire(stamp);
-    if (last_remote_job && last_remote_job->stamp == stamp &&
+    if (last_remote_job && last_remote_job->job.stamp == stamp &&
         last_remote_job->delivery == RemoteDelivery::not_answered) {
       last_remote_job->delivery = RemoteDelivery::effect_not_known;
     }
@@ -425,10 +425,9 @@ void Session::update(std::uint64_t now_ms) {
     if (filed == account_requests_.end()) continue;
     AccountRequestPurpose purpose = std::move(filed->second);
     account_requests_.erase(filed);
-    // RefreshSetting needs nothing further; the explanation of a refused remote job belongs to
-    // the remote gate.
-    (void)purpose;
+    handle_account_reply(*reply, std::move(purpose));
   }
+  withdraw_stale_question();
 }
 
 }  // namespace hv::session

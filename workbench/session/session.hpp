@@ -7,6 +7,12 @@
 //
 // Nothing else fails: every refusal or failure of a rebuild, a probe or a reply is one event-log
 // entry and, where the user has to act, the notice; the part and the last good model are kept.
+// The commands that can be refused outright (a remote rebuild, the remote compute setting)
+// return the refusal sentence and change nothing.
+//
+// A remote rebuild never falls back to this computer: it pins the connected target, reads the
+// account's remote compute choice (asking once when it is undecided, storing the answer and
+// reading it again), and only then submits to the pinned target.
 // Every operation runs on the UI thread and returns at once; answers arrive only through
 // `update`, which drains the routes and the account thread without waiting. Replies are matched
 // by stamp, never by arrival order.
@@ -29,6 +35,7 @@
 #include "compute/profile.hpp"
 #include "workbench/session/account_thread.hpp"
 #include "workbench/session/id_source.hpp"
+#include "workbench/session/job_details.hpp"
 #include "workbench/session/part_operation.hpp"
 #include "workbench/session/remote_target.hpp"
 #include "workbench/session/route_texts.hpp"
@@ -123,26 +130,50 @@ enum class RemoteDelivery : std::uint8_t {
   not_answered = 0,
   answered = 1,
   account_refused = 2,   // refused by the account check before ssh started
-  ssh_not_started = 3,   // the ssh program could not be started
-  effect_not_known = 4,  // a transport error: the job may or may not have run
+  ssh_not_started = 3,   // the ssh program was not found or did not launch
+  effect_not_known = 4,  // ended otherwise (any other error, or retired)
 };
 
-struct StampRow {
-  std::string label;
-  std::string value;
-};
-
-// The rows of a remote job as the job details window shows them, with the job's stamp and
-// where its reply stands.
+// The last remote job that was queued, as the job details window and the reply handling read it.
 struct RemoteJobRecord {
-  std::vector<StampRow> stamp_rows;
+  compute::Job job;
+  RemoteEndpoint endpoint;  // the pinned endpoint it was sent to
   std::uint64_t part_revision = 0;
-  compute::Stamp stamp;
+  std::optional<client::ComputeAccess> access;  // the choice it was sent under
   RemoteDelivery delivery = RemoteDelivery::not_answered;
 };
 
+// What one source of the job details window gives: the rows, where the job goes, the part
+// revision, the account's choice it was or would be sent under (none while not known) and where
+// its reply stands (none for a preview).
+struct RemoteJobDetails {
+  std::vector<StampRow> rows;
+  RemoteEndpoint endpoint;
+  std::uint64_t part_revision = 0;
+  std::optional<client::ComputeAccess> access;
+  std::optional<RemoteDelivery> delivery;
+};
+
 // The phase of a remote rebuild request that waits for the account's choice.
-enum class RemoteRequestPhase : std::uint8_t { reading_setting, asking_user, storing_choice };
+enum class RemoteRequestPhase : std::uint8_t { reading_setting = 0, asking_user = 1, storing_choice = 2 };
+
+// "Rebuild on remote worker" while the account's choice is read, asked for or stored: the target
+// and operation it pinned when it was made, and the account request whose reply it waits for.
+struct RemoteRebuildRequest {
+  compute::Target pinned_target;
+  std::string document;
+  RemoteEndpoint pinned_endpoint;
+  compute::Operation operation;
+  std::uint64_t part_revision = 0;
+  std::uint64_t supersede_generation = 0;
+  std::uint64_t remote_generation = 0;
+  std::uint64_t account_request = 0;
+  RemoteRequestPhase phase = RemoteRequestPhase::reading_setting;
+};
+
+// The user's answer to the first-use question (its buttons' values); any other value acts as
+// Cancel.
+enum class RemoteComputeAnswer : std::uint8_t { Allow = 0, LocalOnly = 1, Cancel = 2 };
 
 // The account's remote compute choice as the session last read it.
 struct SettingReading {
@@ -157,6 +188,11 @@ struct SettingUnreadable {
   friend bool operator==(const SettingUnreadable&, const SettingUnreadable&) = default;
 };
 using RemoteComputeSetting = std::variant<SettingReading, SettingKnown, SettingUnreadable>;
+
+// "not chosen", "local only", "allowed".
+[[nodiscard]] std::string_view compute_access_text(client::ComputeAccess access);
+// "Remote compute: reading…", "Remote compute: <choice text>", "Remote compute: unreadable".
+[[nodiscard]] std::string remote_compute_setting_text(const RemoteComputeSetting& setting);
 
 // What the session looked like when it asked the account thread; compared later to see whether
 // anything changed meanwhile.
@@ -181,8 +217,21 @@ struct ExplainBlocked {
   std::uint64_t part_revision = 0;
   client::AccountErrorKind kind = client::AccountErrorKind::permission_denied;
 };
+// The read a waiting remote rebuild request waits for; the request carries the same number.
+struct RemoteRebuildRead {};
+// The first-use answer being stored, with the session as it was when the user answered.
+struct RemoteRebuildStore {
+  ContextSnapshot snapshot;
+  client::ComputeAccess choice = client::ComputeAccess::undecided;
+};
+// A choice made with the setting window (or its command).
+struct StoreChoice {
+  client::ComputeAccess choice = client::ComputeAccess::undecided;
+};
 }  // namespace purposes
-using AccountRequestPurpose = std::variant<purposes::RefreshSetting, purposes::ExplainBlocked>;
+using AccountRequestPurpose =
+    std::variant<purposes::RefreshSetting, purposes::ExplainBlocked, purposes::RemoteRebuildRead,
+                 purposes::RemoteRebuildStore, purposes::StoreChoice>;
 
 // The simulated remote's three demonstration switches.
 struct SimulatedSwitches {
@@ -242,8 +291,31 @@ class Session {
   [[nodiscard]] std::optional<std::chrono::nanoseconds> pending_job_running_for() const;
   [[nodiscard]] std::optional<std::chrono::nanoseconds> probe_running_for() const;
 
-  // The remote rebuild and its cancel come with the remote gate.
-  void cancel_remote_rebuild() {}
+  // "Rebuild on remote worker": pins the connected target and the part's operation, then reads
+  // the account's choice; the tick submits once it allows. The refusal sentence otherwise
+  // (nothing logged, nothing changed).
+  [[nodiscard]] std::expected<void, std::string> request_remote_rebuild();
+  // True while a request that still holds waits for the user's first-use answer.
+  [[nodiscard]] bool remote_question_open() const;
+  // The phase of the request, or none without one or when it no longer holds.
+  [[nodiscard]] std::optional<RemoteRequestPhase> remote_request_phase() const;
+  // Applies the first-use answer; false when no question that still holds waits.
+  bool answer_remote_compute_question(RemoteComputeAnswer answer);
+  // Why a request no longer holds (the first reason found), or none.
+  [[nodiscard]] std::optional<std::string> remote_request_invalid_reason(
+      const RemoteRebuildRequest& request) const;
+  // Logs the withdrawal of a request taken out of the session; gives the logged text.
+  std::string withdraw_remote_request(const RemoteRebuildRequest& request, const std::string& reason);
+  // The event and notice for a remote job that was not sent; gives the notice's summary.
+  std::string explain_refused_remote(const RemoteEndpoint& endpoint, std::uint64_t revision,
+                                     const client::WorkerError& error);
+  // Stores a new account choice (the command passes local_only); the refusal sentence otherwise.
+  [[nodiscard]] std::expected<void, std::string> set_remote_compute_local_only(
+      client::ComputeAccess choice);
+  // Cancel for the pending job, local or remote: the retired job's stamp, or none.
+  std::optional<compute::Stamp> cancel_pending_job();
+  // True: account requests are kept back from now on; false: the kept ones go out in order.
+  void hold_account_requests(bool hold);
 
   // The remote target: configured once at the start; Connect probes it (no part data), the
   // answer pins its target, Disconnect drops the pin and makes its route again.
@@ -271,17 +343,15 @@ class Session {
   [[nodiscard]] bool remote_job_runs() const {
     return pending_job && pending_job->route == JobRoute::remote;
   }
-  [[nodiscard]] bool remote_question_open() const { return question_open; }
-  [[nodiscard]] std::optional<RemoteRequestPhase> remote_request_phase() const {
-    return waiting_request_phase;
-  }
-  [[nodiscard]] bool last_remote_job_current() const { return false; }
-  [[nodiscard]] std::optional<RemoteJobRecord> preview_remote_job_rows() const {
-    return std::nullopt;
-  }
-  [[nodiscard]] const std::optional<RemoteJobRecord>& last_remote_job_rows() const {
-    return last_remote_job;
-  }
+  // The last remote job belongs to the open part at its revision and no reply answered it.
+  [[nodiscard]] bool last_remote_job_current() const;
+  // The job a remote rebuild would send now (nothing is sent, counted or stored), or none when
+  // not connected or the part yields no operation.
+  [[nodiscard]] std::optional<RemoteJobDetails> preview_remote_job_rows() const;
+  // The last remote job that was queued, or none.
+  [[nodiscard]] std::optional<RemoteJobDetails> last_remote_job_rows() const;
+  // The remote job whose result is displayed, or none.
+  [[nodiscard]] std::optional<RemoteJobDetails> result_job_rows() const;
   // The draft sentence of the part (part_operation.hpp), or none.
   [[nodiscard]] std::optional<std::string> draft_status_text() const {
     return session::draft_status_text(part.content);
@@ -318,9 +388,8 @@ class Session {
   std::optional<std::string> status_notice;
   std::uint64_t status_notice_seq = 0;
 
-  // Set by the remote rebuild path.
-  bool question_open = false;
-  std::optional<RemoteRequestPhase> waiting_request_phase;
+  // The remote rebuild request waiting for the account (at most one).
+  std::optional<RemoteRebuildRequest> remote_request;
 
  private:
   Session(IdSource ids, std::unique_ptr<client::ComputeWorker> local, RemoteTarget remote,
@@ -333,6 +402,14 @@ class Session {
   void reset_document(std::string document_id);
   void rebuild_dropping_result();
   bool step_history(bool undo);
+  // The tick's handling of one account reply's purpose, and of a stale question.
+  void handle_account_reply(const AccountReply& reply, AccountRequestPurpose purpose);
+  void handle_store_choice(const AccountReply& reply, client::ComputeAccess choice);
+  void handle_rebuild_store(const AccountReply& reply, const purposes::RemoteRebuildStore& store);
+  void handle_rebuild_read(const AccountReply& reply);
+  void handle_explain_blocked(const AccountReply& reply, const purposes::ExplainBlocked& blocked);
+  void withdraw_stale_question();
+  void submit_remote(RemoteRebuildRequest request);
   std::string rebuild_refusal_text(std::uint64_t revision, const client::WorkerError& error);
   [[nodiscard]] const RemoteEndpoint& error_target(JobRoute route) const;
   void handle_accepted(JobRoute route, const client::WorkerResult& result,

@@ -316,7 +316,7 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
       close_command_on_new_part(app);
       break;
     case cmd::quit: run_file_action(app, FileAction::quit); break;
-    case cmd::cancel_job: app.session().cancel_remote_rebuild(); break;
+    case cmd::cancel_job: (void)app.session().cancel_pending_job(); break;
     case cmd::reprobe: app.session().probe_local(false); break;
     case cmd::connect_remote: app.remote_window = RemoteWindow{RemoteWindowKind::connect}; break;
     case cmd::rebuild_remote: request_remote_rebuild_command(app); break;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/desktop/window.hpp"
+#include "workbench/session/testing/remote_request.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -68,7 +69,7 @@ void failed_connection(Fixture& f) {
 void remote_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, {}, 0, 0, session::JobRoute::remote, std::nullopt}; }
 void local_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, {}, 0, 0, session::JobRoute::local, std::nullopt}; }
 void waiting_request(Fixture& f) {
-  f.s.waiting_request_phase = session::RemoteRequestPhase::reading_setting;
+  session::testing::place_remote_request(f.s, session::RemoteRequestPhase::reading_setting);
 }
 void last_remote_job(Fixture& f) { f.s.last_remote_job = session::RemoteJobRecord{}; }
 
@@ -149,7 +150,9 @@ TEST(CommandAvailability, StateTable) {
     simulated_remote(f);
     file_in_flight(f);
   };
-  const auto question_open = [](Fixture& f) { f.s.question_open = true; };
+  const auto question_open = [](Fixture& f) {
+    session::testing::place_remote_request(f.s, session::RemoteRequestPhase::asking_user);
+  };
 
   const Row rows[] = {
       // The empty part with nothing open.
@@ -256,7 +259,7 @@ TEST(CommandAvailability, StateTable) {
       {"remote 3: dialog", all({ssh_remote, extruded, dialog, remote_job}), cmd::rebuild_remote, kDialog},
       {"remote 4: remote job", all({ssh_remote, extruded, remote_job, connecting}),
        cmd::rebuild_remote, kRemoteRuns},
-      {"remote 5: connecting", all({ssh_remote, extruded, connecting, waiting_request}),
+      {"remote 5: connecting", all({ssh_remote, extruded, waiting_request, connecting}),
        cmd::rebuild_remote, kConnectingNow},
       {"remote 6: waiting request", all({ssh_remote, extruded, waiting_request, sketching}),
        cmd::rebuild_remote, "A remote rebuild is being checked against this account's setting."},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
+#include "workbench/session/testing/remote_request.hpp"
 #include "workbench/shell/testing/sketches.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
@@ -397,7 +398,7 @@ TEST(FramePass, EscapeChain) {
        [](Fixture& f) { EXPECT_TRUE(f.app.pop_up); }, false},
       {"nothing with the first-use question open",
        [](Fixture& f) {
-         f.s().question_open = true;
+         session::testing::place_remote_request(f.s(), session::RemoteRequestPhase::asking_user);
          f.app.pop_up = FileMenuPopUp{{10, 10}};
        },
        [](Fixture& f) { EXPECT_TRUE(f.app.pop_up); }, false},
