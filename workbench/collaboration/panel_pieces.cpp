@@ -9,10 +9,13 @@
 
 #include "platform/unicode.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
+#include "workbench/collaboration/internal/labelled_button.hpp"
 #include "workbench/collaboration/review_tables.hpp"
 
 namespace hv::collaboration {
 namespace {
+
+using internal::labelled_button;
 
 void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
 
@@ -31,9 +34,11 @@ void record_last(ui::AccessibilityRegistry& registry, std::string_view label, ui
                            selected, std::string(hover)});
 }
 
-// A button with its ImGui id, recorded under `label`; the hover text shows also while disabled.
-bool labelled_button(std::string_view caption, std::string_view id, std::string_view label,
-                     bool enabled, std::string_view hover, ui::AccessibilityRegistry& registry) {
+}  // namespace
+
+bool internal::labelled_button(std::string_view caption, std::string_view id,
+                               std::string_view label, bool enabled, std::string_view hover,
+                               ui::AccessibilityRegistry& registry) {
   const std::string full = fmt::format("{}##{}", caption, id);
   ImGui::BeginDisabled(!enabled);
   const bool clicked = ImGui::Button(full.c_str());
@@ -45,8 +50,6 @@ bool labelled_button(std::string_view caption, std::string_view id, std::string_
   record_last(registry, label, ui::ControlKind::button, enabled, false, hover);
   return clicked && enabled;
 }
-
-}  // namespace
 
 float path_field_width(float available, std::string_view button) {
   return std::max(kMinPathFieldWidth,

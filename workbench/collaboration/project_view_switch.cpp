@@ -5,16 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include "workbench/collaboration/internal/labelled_button.hpp"
+
 namespace hv::collaboration {
-namespace {
-
-void turn_off(viewport::AssemblyPreviewState& preview) {
-  preview.three_d = false;
-  preview.drop_view();
-  preview.notice.reset();
-}
-
-}  // namespace
 
 bool project_view_switch_available(const ProjectPanelFacts& panel, const CollabUi& collab) {
   return panel.open && panel.owner_view && panel.tree_tab && !panel.review_target &&
@@ -27,12 +20,9 @@ void project_view_switch_button(const ProjectPanelFacts& panel, const CollabUi& 
                                 ui::AccessibilityRegistry& registry) {
   if (!project_view_switch_available(panel, collab) || collab.busy()) return;
   const char* caption = preview.three_d ? kShowTreeCaption : kShowPreviewCaption;
-  const bool clicked = ImGui::Button(caption);
-  const ImVec2 min = ImGui::GetItemRectMin();
-  const ImVec2 max = ImGui::GetItemRectMax();
-  registry.record_control(
-      {caption, ui::ControlKind::button, ui::Rect{min.x, min.y, max.x, max.y}, true, false, ""});
-  if (!clicked) return;
+  if (!internal::labelled_button(caption, "project view switch", caption, true, "", registry)) {
+    return;
+  }
   preview.three_d = !preview.three_d;
   preview.drop_view();
   preview.notice.reset();
@@ -42,6 +32,7 @@ void project_panel_header(const RunCommand& run, const ProjectPanelFacts& panel,
                           const CollabUi& collab, viewport::AssemblyPreviewState& preview,
                           ui::AccessibilityRegistry& registry) {
   project_panel_close(run, registry);
+  if (!project_view_switch_available(panel, collab) || collab.busy()) return;
   ImGui::SameLine();
   project_view_switch_button(panel, collab, preview, registry);
 }
@@ -50,7 +41,7 @@ bool project_view_switch(const ProjectPanelFacts& panel, const CollabUi& collab,
                          viewport::AssemblyPreviewState& preview,
                          const std::function<void()>& draw_preview) {
   if (!project_view_switch_available(panel, collab)) {
-    turn_off(preview);
+    viewport::reset_assembly_view_on_revision(preview, std::nullopt);
     return false;
   }
   // While a request runs the head may be about to move: the preview goes back to the tree.
