@@ -153,6 +153,9 @@ void search_field(LibraryPanelContext& ctx) {
   ImGui::SetNextItemWidth(-FLT_MIN);
   // An empty label hashes to the id on top of the stack, so the field takes exactly that id.
   ImGui::PushOverrideID(ctx.search_field_id);
+  if (ctx.focus_search && ImGui::GetActiveID() != ctx.search_field_id) {
+    ImGui::SetKeyboardFocusHere();
+  }
   const bool changed = ImGui::InputTextWithHint("", "ID or name", &ctx.library.search_text);
   ImGui::PopID();
   record(ctx.registry, "Search parts", ui::ControlKind::text_field);

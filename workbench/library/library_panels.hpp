@@ -66,6 +66,7 @@ struct LibraryPanelContext {
   const ui::Palette& palette;
   bool drawer_open = false;          // the Workers and demo drawer is open
   std::uint32_t search_field_id = 0;  // the ImGui id the search field takes
+  bool focus_search = false;          // the window moves the keyboard focus to the search field
   std::function<void()> close;        // the Close button: runs the Parts Library command
   std::function<void()> repaint;      // asks the window for another frame
 };

@@ -67,7 +67,7 @@ struct Panels : desktop::WindowApp {
   void frame_pass(desktop::WindowPass& pass) override {
     registry.clear();
     LibraryPanelContext ctx{lib,       state,    registry,
-                            palette,   drawer_open, search_id,
+                            palette,   drawer_open, search_id, false,
                             [this] { ++closes; }, [&pass] { pass.request_repaint(); }};
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);

@@ -535,6 +535,8 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
                                            palette_,
                                            panels.diagnostics_drawer,
                                            text_field_widget_id(TextField::library_search),
+                                           focus_request && focus_request->widget ==
+                                               text_field_widget_id(TextField::library_search),
                                            [&] { (void)run_command(*this, pass, cmd::parts_library); },
                                            [&] { pass.request_repaint(); }};
   state.library = [&](const ui::Rect& rect) { library::library_panel(library_ctx, rect); };
