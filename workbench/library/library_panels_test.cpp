@@ -15,6 +15,7 @@
 
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
+#include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/library/internal/stand_in_site.hpp"
 #include "workbench/ui/style.hpp"
 
@@ -518,6 +519,38 @@ TEST(PartDetailsPanel, ShortWindowKeepsTheNoticeBoxAt42) {
   const auto box = f.find("License notice");
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ(box->rect.height(), 42);
+}
+
+TEST(LibraryPanel, BothPanelsUnderX) {
+  // A fixed project path: the picture shows it.
+  PartsLibrary lib(RefusingClient{"no client"}, std::string("https://parts.test"),
+                   std::string("/srv/projects/hinge"));
+  lib.client_refusal.reset();
+  lib.project_exists = true;
+  lib.set_catalog({record_of(kBracket, "Bracket 12",
+                             "Copyright the bracket authors.\nPermission is granted to use this "
+                             "model."),
+                   record_of(kWasher, "Washer M8", "No rights reserved.", 'f')});
+  lib.pin_scan = PinScanState::ScanComplete{};
+  lib.notice = "Catalog refreshed from https://parts.test: 2 part revision(s). Pins were not "
+               "changed.";
+  lib.notice_ok = true;
+  lib.select(kBracket);
+  LibraryPanelState state;
+  ui::AccessibilityRegistry registry;
+  const ui::Palette palette = ui::make_palette(false);
+  const ui::Rect left{0, 0, 300, 480};
+  const ui::Rect details{300, 240, 960, 480};
+  const auto image = collaboration::internal::shoot_window("library panels", 960, 480, [&] {
+    registry.clear();
+    LibraryPanelContext ctx{lib, state, registry, palette, false, ImHashStr("search"), false, {},
+                            {}};
+    Panels::region("library", left, [&] { library_panel(ctx, left); });
+    Panels::region("library-details", details, [&] { part_details_panel(ctx); });
+  });
+  ASSERT_TRUE(image.has_value()) << image.error();
+  EXPECT_TRUE(viewport::golden::matches_golden_image(
+      "library_panels", std::filesystem::path(HV_TEST_DATA) / "library_panels.pam", *image));
 }
 
 }  // namespace
