@@ -166,6 +166,14 @@ struct Online {
   PartsLibrary lib;
 
   Online() : lib(make()) {}
+  // A refreshed catalogue and a complete check of the (empty) project's pins.
+  void ready() {
+    ASSERT_FALSE(site.url().empty());
+    ASSERT_TRUE(lib.start_refresh());
+    settle_requests(lib);
+    ASSERT_TRUE(lib.start_pin_scan());
+    settle_requests(lib);
+  }
   PartsLibrary make() {
     fs::create_directories(project);
     const std::string path = t.at("site") + "/catalog.json";
@@ -308,11 +316,7 @@ TEST(LibraryPanel, SearchAndPagingInTheWindow) {
 
 TEST(LibraryPanel, PinsOfThisProject) {
   Online o;
-  ASSERT_FALSE(o.site.url().empty());
-  ASSERT_TRUE(o.lib.start_refresh());
-  settle_requests(o.lib);
-  ASSERT_TRUE(o.lib.start_pin_scan());
-  settle_requests(o.lib);
+  ASSERT_NO_FATAL_FAILURE(o.ready());
   ASSERT_TRUE(o.lib.start_pull(*o.lib.find_catalog_record(kBracket)));
   settle_requests(o.lib);
   ASSERT_TRUE(o.lib.notice_ok) << o.lib.notice.value_or("");
@@ -344,11 +348,7 @@ TEST(LibraryPanel, PinsOfThisProject) {
 
 TEST(PartDetailsPanel, DownloadsExactlyTheSelectedRevision) {
   Online o;
-  ASSERT_FALSE(o.site.url().empty());
-  ASSERT_TRUE(o.lib.start_refresh());
-  settle_requests(o.lib);
-  ASSERT_TRUE(o.lib.start_pin_scan());
-  settle_requests(o.lib);
+  ASSERT_NO_FATAL_FAILURE(o.ready());
   o.lib.notice.reset();
   Panels f(o.lib);
   EXPECT_TRUE(Panels::has(f.details_controls,
