@@ -26,6 +26,11 @@ struct LayoutState {
   // details panel inside its own; none shows the region's name.
   std::function<void(const ui::Rect&)> library = {};
   std::function<void()> library_details = {};
+  // The part panels: the left side panel, the selection details and the drawer's controls, each
+  // given its region; a region without one shows its name.
+  std::function<void(const ui::Rect&)> left_panel = {};
+  std::function<void(const ui::Rect&)> details = {};
+  std::function<void(const ui::Rect&)> drawer_controls = {};
 };
 
 // Draws one frame's layout inside the current ImGui window.

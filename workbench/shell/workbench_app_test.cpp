@@ -19,15 +19,8 @@ StartOptions plain_start() {
 
 std::map<std::string, ui::Rect> regions(const ui::AccessibilityRegistry& registry) {
   std::map<std::string, ui::Rect> out;
-  bool in_library = false;  // the library panels record their own controls inside their regions
   for (const auto& c : registry.controls()) {
-    if (c.kind == ui::ControlKind::region) {
-      in_library = c.label == "Parts Library panel" || c.label == "Part details";
-    } else if (in_library) {
-      continue;
-    }
-    if (c.kind == ui::ControlKind::label) continue;  // the pop-ups' titles
-    EXPECT_EQ(c.kind, ui::ControlKind::region) << c.label;
+    if (c.kind != ui::ControlKind::region) continue;  // the panels' controls, the pop-ups' titles
     EXPECT_TRUE(out.emplace(c.label, c.rect).second) << "twice: " << c.label;
   }
   return out;
