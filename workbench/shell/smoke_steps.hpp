@@ -1,6 +1,6 @@
 // What the logic pass runs of the smoke runs and the reference demo: one step of the demo's
-// machine and one turn of the smoke driver. Both are declared here for the logic pass and come
-// with the smoke runs' work; until then they do nothing.
+// machine and one turn of the smoke driver, both over the application object as the smoke
+// folder sees it.
 #pragma once
 
 #include "platform/desktop/window.hpp"

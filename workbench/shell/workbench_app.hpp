@@ -32,6 +32,7 @@
 #include "workbench/shell/start_options.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/smoke/reference_demo.hpp"
+#include "workbench/smoke/smoke_driver.hpp"
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/ui/rect.hpp"
@@ -170,6 +171,7 @@ class WorkbenchApp : public desktop::WindowApp {
   std::optional<std::string> alert;  // the last part-file failure notice shown
   std::optional<std::string> status_notice;
   std::optional<smoke::ReferenceDemo> demo;
+  smoke::DriverState smoke_driver;  // the smoke driver's first pass
   viewport::ViewportState view;
   FileUi file_ui;
   bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
