@@ -32,6 +32,14 @@ void demo_type_value(SmokeHost& host, int field, std::string_view text) {
   }
 }
 
+// Where step 5's Allow is stored: the session-only setting the demo runs with, or the isolated
+// account root given at launch.
+std::string_view account_place(const Session& s) {
+  return s.account_thread().store().label == client::kIsolatedRootLabel
+             ? "the isolated account root"
+             : "the demo's session-only setting";
+}
+
 void demo_edit_depth_15(SmokeHost& host) {
   host.run_command(commands::edit_feature);
   demo_type_value(host, 2, "15");
@@ -146,9 +154,9 @@ void send_remote_rebuild(SmokeHost& host, ReferenceDemo& demo) {
     return;
   }
   if (s.remote_question_open()) {
-    log_demo(s,
-             "Step 5 answers the first-use question with Allow remote compute, in the demo's "
-             "session-only setting (never this account's own).");
+    log_demo(s, fmt::format("Step 5 answers the first-use question with Allow remote compute, "
+                            "in {} (never this account's own).",
+                            account_place(s)));
     (void)s.answer_remote_compute_question(session::RemoteComputeAnswer::Allow);
   } else if (s.remote_job_runs()) {
     demo.remote_request = s.pending_job->job.stamp.request;
@@ -175,10 +183,9 @@ void judge_late_reply(Session& s, ReferenceDemo& demo) {
                         s.displayed->route == session::JobRoute::local && volume_is(s, 12000);
     demo_step_verdict(s, demo.records, 5,
                       passed,
-                      fmt::format("Simulated remote rebuild {} (allowed in the demo's session-only "
-                                  "setting) retired by a local 15 mm edit; its late reply was "
-                                  "ignored by the lane",
-                                  *demo.remote_request));
+                      fmt::format("Simulated remote rebuild {} (allowed in {}) retired by a local "
+                                  "15 mm edit; its late reply was ignored by the lane",
+                                  *demo.remote_request, account_place(s)));
     demo.state = 12;
   } else if (current && demo.deadline_ms < s.now_ms()) {
     fail_reference_demo(s, demo, "step 5: the late reply was not seen");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
+#include "platform/testing/scratch_files.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/smoke_steps.hpp"
 #include "workbench/shell/workbench_app.hpp"
@@ -51,6 +52,7 @@ struct DemoApp {
   desktop::HeadlessWindow window;
   shell::WorkbenchApp app;
   explicit DemoApp(bool simulated = true) : app(demo_start(simulated)) {}
+  explicit DemoApp(shell::StartOptions start) : app(std::move(start)) {}
 
   void pass() {
     window.advance_time(0.05);
@@ -106,6 +108,27 @@ TEST(ReferenceDemo, RunsItsFiveSteps) {
   // The switches are back and the simulated remote disconnected.
   EXPECT_EQ(d.app.session().simulated_remote_options(), session::SimulatedSwitches{});
   EXPECT_TRUE(std::holds_alternative<session::NotConnected>(d.app.session().remote.connection));
+}
+
+TEST(ReferenceDemo, StepFiveNamesTheIsolatedAccountRoot) {
+  platform::testing::ScratchFolder folder{"hv-demo-account-"};
+  shell::StartOptions start = demo_start(true);
+  start.account = shell::AccountIsolatedRoot{folder.at("root")};
+  DemoApp d(std::move(start));
+  ReferenceDemo demo = start_reference_demo(d.app.session().now_ms());
+  d.run_demo(demo);
+  ASSERT_EQ(demo.outcome, DemoOutcome::passed) << demo.failure;
+  EXPECT_NE(demo.records[4].text.find(" (allowed in the isolated account root) retired by a local "
+                                      "15 mm edit"),
+            std::string::npos)
+      << demo.records[4].text;
+  bool answered = false;
+  for (const auto& entry : d.app.session().event_log.entries()) {
+    answered = answered || entry.message ==
+                               "Step 5 answers the first-use question with Allow remote compute, "
+                               "in the isolated account root (never this account's own).";
+  }
+  EXPECT_TRUE(answered);
 }
 
 TEST(ReferenceDemo, ARebuildThatKeepsItsJobRevisionFailsStepFour) {
