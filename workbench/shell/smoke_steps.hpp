@@ -55,6 +55,11 @@ class AppSmokeHost : public smoke::SmokeHost {
     if (!handle) return std::nullopt;
     return handle->time_limit();
   }
+  bool reference_demo_asked() override {
+    const StartOptions& o = app_.start_options();
+    return o.smoke && !o.remote_smoke && !o.dimensions_smoke && !o.profile_smoke &&
+           !o.part_smoke && !o.collab_smoke && !o.parts_smoke;
+  }
   std::uint64_t painted_frames() override { return app_.painted_frames(); }
   void latch_occlusion() override {
     if (pass_.hidden) app_.occluded = true;

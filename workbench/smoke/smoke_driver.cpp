@@ -103,7 +103,7 @@ void run_smoke_driver(SmokeHost& host, DriverState& state,
   }
   if (picked != nullptr) {
     if (!run_held_back(host, picked->first)) outcome = picked->second->step(host);
-  } else {
+  } else if (host.reference_demo_asked()) {
     outcome = reference_demo_run(host, state, *limit);
   }
 

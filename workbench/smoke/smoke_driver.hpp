@@ -31,7 +31,8 @@ struct DriverState {
 
 
 // One pass over the runs present (at most one; none for the reference demo). Without a time
-// limit (no smoke run asked for) it does nothing.
+// limit (no smoke run asked for) it does nothing; a scripted run asked for but not present only
+// runs into the time limit.
 void run_smoke_driver(SmokeHost& host, DriverState& state,
                       const std::vector<std::pair<RunKind, SmokeRun*>>& runs = {});
 

@@ -131,6 +131,18 @@ TEST(SmokeDriver, RunsArePickedInOrderAndHeldByTheirGates) {
   EXPECT_EQ(remote.steps, 1u);
 }
 
+TEST(SmokeDriver, AScriptedRunThatIsNotThereOnlyTimesOut) {
+  FakeHost host;
+  host.demo_asked = false;
+  host.s.probe_state = session::ProbeReady{compute::Target{"local", "eval", compute::Backend::cpu}};
+  DriverState state;
+  run_smoke_driver(host, state);
+  EXPECT_FALSE(host.demo_.has_value());
+  host.now += 30s + 1ms;
+  run_smoke_driver(host, state);
+  EXPECT_EQ(host.published, (std::vector<FakeHost::Report>{{false, {"timed out after 30.0 s"}}}));
+}
+
 TEST(SmokeDriver, TheReferenceDemoRunWaitsForTheLocalWorker) {
   {
     SCOPED_TRACE("unavailable");

@@ -63,6 +63,8 @@ class SmokeHost {
   // occluded now, never cleared), the local worker's label ("<program> (deadline <n> ms)"), and
   // the one publication of the report (a later one is dropped).
   [[nodiscard]] virtual std::optional<std::chrono::seconds> smoke_time_limit() = 0;
+  // The smoke run asked for is the reference demo (--smoke), not one of the scripted runs.
+  [[nodiscard]] virtual bool reference_demo_asked() = 0;
   [[nodiscard]] virtual std::uint64_t painted_frames() = 0;
   virtual void latch_occlusion() = 0;
   [[nodiscard]] virtual std::string local_worker_label() = 0;

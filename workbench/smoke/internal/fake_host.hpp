@@ -48,6 +48,7 @@ class FakeHost final : public SmokeHost {
   bool file_operation = false;
   bool dialog = false;
   bool unsaved = false;
+  bool demo_asked = true;
   std::vector<Report> published;  // the first publication only: later ones are dropped
   std::size_t publications = 0;
   std::optional<sketch::SketchEditor> editor;
@@ -80,6 +81,7 @@ class FakeHost final : public SmokeHost {
   viewport::Camera camera() override { return view; }
   ui::Rect viewport_rect() override { return rect; }
   std::optional<std::chrono::seconds> smoke_time_limit() override { return limit; }
+  bool reference_demo_asked() override { return demo_asked; }
   std::uint64_t painted_frames() override { return painted; }
   void latch_occlusion() override { occluded = occluded || hidden; }
   std::string local_worker_label() override { return "/w (deadline 10000 ms)"; }
