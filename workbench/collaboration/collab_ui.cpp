@@ -1,10 +1,416 @@
 #include "workbench/collaboration/collab_ui.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <type_traits>
+
+#include "platform/overloaded.hpp"
+#include "workbench/collaboration/internal/joined.hpp"
+#include "platform/unicode.hpp"
+#include "workbench/collaboration/review_texts.hpp"
+
 namespace hv::collaboration {
+namespace {
+
+using internal::joined;
+using platform::Overloaded;
+
+// Paths are shown as text: bytes that are not UTF-8 become U+FFFD.
+std::string shown_path(std::string_view path) { return platform::with_replacement_characters(path); }
+
+// Only a review or an approval answers a selection; its reply is stale once the generation moved.
+bool answers_a_selection(const CollabRequest& request) {
+  return std::holds_alternative<requests::Review>(request) ||
+         std::holds_alternative<requests::CombinedReview>(request) ||
+         std::holds_alternative<requests::ReviewRestore>(request) ||
+         std::holds_alternative<requests::Approve>(request);
+}
+
+// The requests after which the project on screen is out of date.
+bool changes_the_project(const CollabRequest& request) {
+  return std::holds_alternative<requests::Create>(request) ||
+         std::holds_alternative<requests::Assign>(request) ||
+         std::holds_alternative<requests::Revoke>(request) ||
+         std::holds_alternative<requests::Approve>(request);
+}
+
+std::string capitalised(std::string_view name) {
+  std::string out(name);
+  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
+}
+
+std::string parallel_note(const project::Assignment& assignment) {
+  if (assignment.parallel_with.empty()) return {};
+  return fmt::format(" In parallel with {}.", joined(assignment.parallel_with, [](const project::Peer& p) {
+                       return fmt::format("{} ({})", p.assignee, short_id(p.id));
+                     }));
+}
+
+std::string review_ready_text(const ReviewView& review) {
+  const std::string what = std::visit(
+      Overloaded{
+          [](const review_kinds::Single&) { return std::string("Review ready."); },
+          [&](const review_kinds::Combined&) {
+            return fmt::format("Combined review of {} returns ready.", review.files.size());
+          },
+          [](const review_kinds::Restore& r) {
+            return fmt::format("Restore review of revision {} ready.", short_id(r.revision));
+          },
+      },
+      review.kind);
+  return what +
+         " Approve applies exactly this result; changing a file or the selection needs a new "
+         "review.";
+}
+
+// Ascending path order, component by component.
+bool path_before(const std::string& a, const std::string& b) {
+  return std::filesystem::path(a).compare(std::filesystem::path(b)) < 0;
+}
+
+}  // namespace
+
+std::string_view collab_request_name(const CollabRequest& request) {
+  return std::visit(
+      Overloaded{
+          [](const requests::Load&) { return std::string_view("load"); },
+          [](const requests::Create&) { return std::string_view("create"); },
+          [](const requests::Assign& r) {
+            return r.parallel ? std::string_view("assign in parallel") : std::string_view("assign");
+          },
+          [](const requests::Reissue&) { return std::string_view("re-issue"); },
+          [](const requests::Revoke&) { return std::string_view("revoke"); },
+          [](const requests::Review&) { return std::string_view("review"); },
+          [](const requests::CombinedReview&) { return std::string_view("combined review"); },
+          [](const requests::ReviewRestore&) { return std::string_view("review restore"); },
+          [](const requests::Approve&) { return std::string_view("approve"); },
+          [](const requests::OpenWorkFile&) { return std::string_view("open work file"); },
+          [](const requests::SaveProposal&) { return std::string_view("save proposal"); },
+      },
+      request);
+}
 
 std::expected<CollabUi, std::string> CollabUi::start(std::string actor,
                                                      std::optional<std::string> project) {
-  return CollabUi(std::move(actor), std::move(project));
+  auto service = start_collab_service(actor, project);
+  if (!service) return std::unexpected(std::move(service.error()));
+  return CollabUi(std::move(actor), std::move(project), std::move(*service));
+}
+
+CollabUi::CollabUi(std::string actor, std::optional<std::string> project,
+                   CollabServiceHandle service)
+    : actor(std::move(actor)), project(std::move(project)), service_(std::move(service)) {}
+
+void CollabUi::set_status(std::string text, bool ok) {
+  status = std::move(text);
+  status_ok = ok;
+}
+
+bool CollabUi::send(CollabRequest request) {
+  const auto sent = send_collab_request(service_, request, generation);
+  if (sent) return true;
+  reload_after_reply = false;
+  set_status(collab_error_text(sent.error()), false);
+  return false;
+}
+
+std::optional<std::chrono::steady_clock::duration> CollabUi::pending_elapsed() const {
+  return collab_request_running_for(service_);
+}
+
+void CollabUi::poll() {
+  if (!service_.pending()) return;
+  std::optional<TakenReply> taken = poll_collab_reply(service_);
+  if (!taken) return;
+  const bool reload = std::exchange(reload_after_reply, false);
+  const PendingRequest& pending = taken->request;
+
+  if (answers_a_selection(pending.request) && pending.tag != generation) {
+    ++stale_replies;
+    if (const auto* approve = std::get_if<requests::Approve>(&pending.request)) {
+      const std::string returns = joined(approve->view.returns, [](const ReviewReturn& r) {
+        return fmt::format("{} {}", r.assignee, short_id(r.assignment));
+      });
+      set_status(fmt::format("An approval sent for an earlier selection ({}) {} after the "
+                             "selection changed. Nothing on screen was approved by it; the "
+                             "project was reloaded from the store.",
+                             returns, taken->result ? "was recorded" : "was refused"),
+                 false);
+    }
+  } else if (!taken->result) {
+    take_error(pending, taken->result.error());
+  } else {
+    take_reply(std::move(*taken->result));
+  }
+
+  // A refused or stale change reloads too: the store may have moved either way.
+  if (reload && changes_the_project(pending.request)) send(requests::Load{});
+}
+
+void CollabUi::take_error(const PendingRequest& pending, const CollabError& error) {
+  if (std::holds_alternative<requests::Load>(pending.request)) {
+    load_error = collab_error_text(error);
+    return;
+  }
+  if (const auto* assign = std::get_if<requests::Assign>(&pending.request)) {
+    const auto* overlap = std::get_if<errors::Overlap>(&error);
+    if (!assign->parallel && overlap != nullptr) {
+      parallel_prompt =
+          ParallelPrompt{assign->assignee, assign->parts, assign->path, overlap->parts, false};
+    }
+  }
+  if (std::holds_alternative<requests::Approve>(pending.request)) review.reset();
+  set_status(fmt::format("{} refused: {}", capitalised(collab_request_name(pending.request)),
+                         collab_error_text(error)),
+             false);
+  last_error = error;
+}
+
+void CollabUi::take_reply(CollabReply reply) {
+  if (!std::holds_alternative<replies::Loaded>(reply) &&
+      !std::holds_alternative<replies::NoProject>(reply)) {
+    last_error.reset();
+    unwritten.reset();
+  }
+  std::visit(
+      Overloaded{
+          [&](replies::Loaded& r) {
+            view = std::move(r.view);
+            no_project.reset();
+            load_error.reset();
+          },
+          [&](replies::NoProject& r) {
+            view.reset();
+            no_project = r.folder_exists;
+          },
+          [&](replies::Created& r) {
+            set_status(fmt::format("Created the project at revision {}.", short_id(r.revision)),
+                       true);
+          },
+          [&](replies::Assigned& r) {
+            const project::Assignment& a = r.packet.assignment;
+            set_status(fmt::format("Assigned {} to {} as {}.{} Work file written to {}. Sharing "
+                                   "it is your own step: the app sends nothing.",
+                                   joined(a.parts, [](const std::string& p) { return p; }),
+                                   a.assignee, short_id(a.id), parallel_note(a),
+                                   shown_path(r.path)),
+                       true);
+            parallel_prompt.reset();
+            written = WrittenWorkFile{std::move(r.path), std::move(r.packet)};
+          },
+          [&](replies::AssignedNotWritten& r) {
+            const project::Assignment& a = r.packet.assignment;
+            set_status(fmt::format("Assignment {} for {} was recorded, but its work file was not "
+                                   "written: {} Re-issue it to a new path from its task.",
+                                   a.id, a.assignee, r.error),
+                       false);
+            parallel_prompt.reset();
+            written.reset();
+            unwritten = UnwrittenWorkFile{a.id, a.assignee, std::move(r.path), std::move(r.error)};
+          },
+          [&](replies::Reissued& r) {
+            set_status(fmt::format("Re-issued the work file for {} to {}.",
+                                   short_id(r.packet.assignment.id), shown_path(r.path)),
+                       true);
+            written = WrittenWorkFile{std::move(r.path), std::move(r.packet)};
+          },
+          [&](replies::Revoked& r) {
+            set_status(fmt::format("Revoked assignment {}.", short_id(r.assignment)), true);
+          },
+          [&](replies::Reviewed& r) {
+            if (r.view.selection != selection) {
+              ++stale_replies;
+              return;
+            }
+            set_status(review_ready_text(r.view), true);
+            review = std::move(r.view);
+          },
+          [&](replies::Approved& r) {
+            review.reset();
+            if (r.already_current) {
+              set_status(fmt::format("Recorded: the result was already current. The task closed "
+                                     "with a receipt; no new revision (head {}).",
+                                     short_id(r.revision)),
+                         true);
+            } else {
+              set_status(fmt::format("Recorded: new revision {}.", short_id(r.revision)), true);
+            }
+          },
+          [&](replies::OpenedWorkFile& r) {
+            const project::Assignment& a = r.packet.assignment;
+            set_status(fmt::format("Opened {} for assignment {} ({}).", shown_path(r.path),
+                                   short_id(a.id), a.assignee),
+                       true);
+            std::vector<DimensionEdit> edits = work_file_edits(r.packet);
+            work_file = EditedWorkFile{std::move(r.path), std::move(r.packet), std::move(edits)};
+          },
+          [&](replies::ProposalSaved& r) {
+            set_status(fmt::format("Proposal saved to {}. Return it to the project owner "
+                                   "yourself; the app sends nothing.",
+                                   shown_path(r.path)),
+                       true);
+          },
+      },
+      reply);
+}
+
+std::optional<std::string> CollabUi::action_refusal() const {
+  if (!project) return std::string(kNotConfigured);
+  if (!busy()) {
+    if (view) return std::nullopt;
+    return std::string(kProjectNotLoaded);
+  }
+  return std::string(kRequestRunning);
+}
+
+std::optional<std::string> CollabUi::approve_refusal() const {
+  if (busy()) return std::string(kRequestRunning);
+  if (!review) return std::string(kNoCurrentReview);
+  if (review->selection == selection) return std::nullopt;
+  return std::string(kSelectionChanged);
+}
+
+void CollabUi::set_selection(const ReviewSelection& next) {
+  if (next == selection) return;
+  selection = next;
+  ++generation;
+  review.reset();
+  last_error.reset();
+  under_review.reset();
+}
+
+bool CollabUi::start_review(const ReviewSelection& selected) {
+  if (action_refusal()) return false;
+  std::optional<CollabRequest> request = std::visit(
+      Overloaded{
+          [](const selections::Nothing&) -> std::optional<CollabRequest> { return std::nullopt; },
+          [](const selections::Return& s) -> std::optional<CollabRequest> {
+            return requests::Review{s.assignment, s.path};
+          },
+          [](const selections::Combined& s) -> std::optional<CollabRequest> {
+            return requests::CombinedReview{s.paths};
+          },
+          [](const selections::Restore& s) -> std::optional<CollabRequest> {
+            return requests::ReviewRestore{s.revision};
+          },
+      },
+      selected);
+  if (!request) return false;
+  // A copy: `selected` may be `under_review` itself, which set_selection can clear.
+  const ReviewSelection chosen = selected;
+  set_selection(chosen);
+  // The request's tag is newer than every earlier one, also when the selection did not change.
+  ++generation;
+  review.reset();
+  last_error.reset();
+  under_review = chosen;
+  return send(std::move(*request));
+}
+
+bool CollabUi::review_return(std::string assignment, std::string path) {
+  return start_review(selections::Return{std::move(assignment), std::move(path)});
+}
+
+bool CollabUi::review_combined(std::vector<std::string> paths) {
+  std::stable_sort(paths.begin(), paths.end(), path_before);
+  return start_review(selections::Combined{std::move(paths)});
+}
+
+bool CollabUi::review_restore(std::string revision) {
+  return start_review(selections::Restore{std::move(revision)});
+}
+
+bool CollabUi::review_again() {
+  if (!under_review || *under_review != selection) return false;
+  const ReviewSelection again = *under_review;
+  return start_review(again);
+}
+
+void CollabUi::discard_review() {
+  ++generation;
+  review.reset();
+}
+
+bool CollabUi::approve_review() {
+  if (approve_refusal()) return false;
+  reload_after_reply = true;
+  return send(requests::Approve{*review});
+}
+
+bool CollabUi::create_project(std::string model) {
+  reload_after_reply = true;
+  return send(requests::Create{std::move(model)});
+}
+
+bool CollabUi::assign_and_export(std::string assignee, std::vector<std::string> parts,
+                                 std::string path) {
+  if (action_refusal()) return false;
+  parallel_prompt.reset();
+  reload_after_reply = true;
+  return send(requests::Assign{std::move(assignee), std::move(parts), std::move(path), false});
+}
+
+bool CollabUi::confirm_parallel_assign() {
+  if (!parallel_prompt || !parallel_prompt->confirmed) return false;
+  if (action_refusal()) return false;
+  reload_after_reply = true;
+  return send(requests::Assign{parallel_prompt->assignee, parallel_prompt->parts,
+                               parallel_prompt->path, true});
+}
+
+void CollabUi::cancel_parallel_prompt() {
+  parallel_prompt.reset();
+  last_error.reset();
+}
+
+bool CollabUi::revoke_assignment(std::string assignment) {
+  if (action_refusal()) return false;
+  reload_after_reply = true;
+  return send(requests::Revoke{std::move(assignment)});
+}
+
+bool CollabUi::reissue_work_file(std::string assignment, std::string path) {
+  if (action_refusal()) return false;
+  // A re-issue changes nothing in the project: no reload follows.
+  return send(requests::Reissue{std::move(assignment), std::move(path)});
+}
+
+bool CollabUi::request_load() { return send(requests::Load{}); }
+
+bool CollabUi::reload_project() {
+  if (!project) return false;
+  return request_load();
+}
+
+bool CollabUi::open_work_file(std::string path) {
+  return send(requests::OpenWorkFile{std::move(path)});
+}
+
+void CollabUi::set_edit_text(std::size_t index, std::string text) {
+  if (!work_file || index >= work_file->edits.size()) return;
+  work_file->edits[index].text = std::move(text);
+}
+
+void CollabUi::close_work_file() { work_file.reset(); }
+
+bool CollabUi::save_proposal(std::string path) {
+  if (!work_file) return false;
+  auto proposal = build_proposal(*work_file);
+  if (!proposal) {
+    set_status(std::move(proposal.error()), false);
+    return false;
+  }
+  return send(requests::SaveProposal{std::move(path), std::move(*proposal)});
+}
+
+const project::Task* CollabUi::find_task(std::string_view assignment) const {
+  if (!view) return nullptr;
+  const auto found = std::find_if(view->tasks.begin(), view->tasks.end(),
+                                  [&](const project::Task& t) { return t.assignment.id == assignment; });
+  return found == view->tasks.end() ? nullptr : &*found;
 }
 
 }  // namespace hv::collaboration

@@ -1,50 +1,163 @@
-// The collaboration state of the window: the client of the "collab-service" thread, its one
-// outstanding request and the replies taken each logic pass.
+// The collaboration state of the window: the client of the "collab-service" thread and
+// everything the project screens show (the loaded project, the review on screen, the status
+// line, the parallel-assignment prompt, the contributor's open work file), with the owner's and
+// the contributor's actions.
 //
-// CollabUi::start fails with "a service thread" when the thread cannot start, which ends the
-// program.
+// Every reply becomes state and one status line with its success flag; a refusal reads
+// "{Request name} refused: {text}". Review and approval replies that answer an older selection
+// `generation` are dropped. The checks (`action_refusal`, `approve_refusal`) give the sentence a
+// screen shows as a disabled button's reason; an operation refused by its own check sends
+// nothing and sets no status. `send` refuses with the status "Another project request is
+// running." while a request is pending and "The project service stopped." once the thread has
+// gone. `start` fails with the system's words when the thread cannot be started.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "project/packet.hpp"
+#include "project/task.hpp"
+#include "workbench/collaboration/collab_service.hpp"
+#include "workbench/collaboration/proposal.hpp"
+#include "workbench/collaboration/service_types.hpp"
 
 namespace hv::collaboration {
 
-inline constexpr std::string_view kCollabThreadName = "collab-service";
-inline constexpr std::string_view kServiceThreadFailure = "a service thread";
+inline constexpr std::string_view kProjectNotLoaded = "The project is not loaded.";
+inline constexpr std::string_view kRequestRunning = "Another project request is running.";
+inline constexpr std::string_view kNoCurrentReview =
+    "There is no current review. Review first; approval applies only to the review on screen.";
+inline constexpr std::string_view kSelectionChanged =
+    "The selection changed since this review. Review again.";
 
-// Loads the project in the folder.
-struct LoadProject {
-  std::string folder;
-  friend bool operator==(const LoadProject&, const LoadProject&) = default;
+// An assignment refused because open tasks hold some of its parts, kept so that it can be sent
+// again in parallel once the user confirms.
+struct ParallelPrompt {
+  std::string assignee;
+  std::vector<std::string> parts;
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> overlaps;  // (component id, assignee)
+  bool confirmed = false;  // set by the screen when the user chooses to assign in parallel
+  friend bool operator==(const ParallelPrompt&, const ParallelPrompt&) = default;
 };
-using CollabRequest = LoadProject;
 
+// The last work file written by an assignment or a re-issue.
+struct WrittenWorkFile {
+  std::string path;
+  project::Packet packet;
+  friend bool operator==(const WrittenWorkFile&, const WrittenWorkFile&) = default;
+};
+
+// An assignment that was recorded but whose work file was not written.
+struct UnwrittenWorkFile {
+  std::string assignment;
+  std::string assignee;
+  std::string path;
+  std::string error;
+  friend bool operator==(const UnwrittenWorkFile&, const UnwrittenWorkFile&) = default;
+};
+
+// "create", "assign in parallel", "re-issue" and so on: the request's name in refusals.
+[[nodiscard]] std::string_view collab_request_name(const CollabRequest& request);
+
+// The screens read the public fields. They change them only through the operations below,
+// except the dimension texts of `work_file` (also through `set_edit_text`) and the prompt's
+// `confirmed`. Touched only by the window's thread; no operation waits for a reply.
 class CollabUi {
  public:
+  // Starts the service thread with copies of the actor label and the project folder.
   [[nodiscard]] static std::expected<CollabUi, std::string> start(
       std::string actor, std::optional<std::string> project);
+  // Over a handle whose service end the caller holds (tests script the service with it).
+  CollabUi(std::string actor, std::optional<std::string> project, CollabServiceHandle service);
 
-  // Hands one request to the service.
-  void send(CollabRequest request) { pending_ = std::move(request); }
-  // Takes the service's replies. The service and its replies come with the collaboration
-  // work; until then a request stays outstanding.
-  void poll() {}
-  // A request to the service is outstanding.
-  [[nodiscard]] bool busy() const { return pending_.has_value(); }
-  [[nodiscard]] const std::optional<CollabRequest>& pending() const { return pending_; }
-  [[nodiscard]] const std::string& actor() const { return actor_; }
-  [[nodiscard]] const std::optional<std::string>& project() const { return project_; }
+  // Hands the request to the service with the current generation as its tag. Refused: the
+  // status is the refusal's text, `reload_after_reply` is cleared and the request dropped.
+  bool send(CollabRequest request);
+  // Takes at most one reply, without waiting, and turns it into state and a status line; a
+  // reply to a request that changed the project is followed by a `Load`.
+  void poll();
+
+  [[nodiscard]] bool busy() const { return service_.pending().has_value(); }
+  [[nodiscard]] const std::optional<PendingRequest>& pending() const { return service_.pending(); }
+  // None when no request is pending, else how long it has been running.
+  [[nodiscard]] std::optional<std::chrono::steady_clock::duration> pending_elapsed() const;
+
+  // The checks; none means allowed.
+  // The gate of every owner action except creating the project and approving.
+  [[nodiscard]] std::optional<std::string> action_refusal() const;
+  [[nodiscard]] std::optional<std::string> approve_refusal() const;
+
+  // Selection and reviews. `set_selection` is called on every frame with what the screen
+  // selects; a change raises the generation and clears the review on screen. The operations
+  // return true when they sent their request.
+  void set_selection(const ReviewSelection& next);
+  bool start_review(const ReviewSelection& selected);
+  bool review_return(std::string assignment, std::string path);
+  // The paths are sorted component by component first, as the screen sorts its selection.
+  bool review_combined(std::vector<std::string> paths);
+  bool review_restore(std::string revision);
+  // The last review again, while its selection is still the one on screen.
+  bool review_again();
+  void discard_review();
+  bool approve_review();
+
+  // The owner's project actions.
+  bool create_project(std::string model);
+  bool assign_and_export(std::string assignee, std::vector<std::string> parts, std::string path);
+  // The prompt's assignment sent in parallel, once the user confirmed it.
+  bool confirm_parallel_assign();
+  void cancel_parallel_prompt();
+  bool revoke_assignment(std::string assignment);
+  bool reissue_work_file(std::string assignment, std::string path);
+  bool request_load();
+  // `request_load` when a project folder is configured.
+  bool reload_project();
+
+  // The contributor's actions; they need no project folder.
+  bool open_work_file(std::string path);
+  void set_edit_text(std::size_t index, std::string text);
+  void close_work_file();
+  // Sends the proposal of the open work file, or shows why there is none (status_ok false).
+  bool save_proposal(std::string path);
+
+  // The first task of the loaded project with this assignment id.
+  [[nodiscard]] const project::Task* find_task(std::string_view assignment) const;
+  void dismiss_unwritten() { unwritten.reset(); }
+  void clear_last_error() { last_error.reset(); }
+
+  std::string actor;                   // --collab-actor
+  std::optional<std::string> project;  // --collab-project
+  std::optional<ProjectView> view;     // the loaded project
+  // Absent until a `NoProject` reply, which sets whether anything has the folder's name.
+  std::optional<bool> no_project;
+  std::optional<std::string> load_error;  // the last refused load
+  std::optional<ReviewView> review;       // the review on screen, the only one approval applies
+  std::optional<std::string> status;
+  bool status_ok = false;
+  std::optional<ParallelPrompt> parallel_prompt;
+  std::optional<EditedWorkFile> work_file;
+  std::optional<WrittenWorkFile> written;
+  std::optional<UnwrittenWorkFile> unwritten;
+  ReviewSelection selection = selections::Nothing{};
+  std::optional<ReviewSelection> under_review;  // the selection the last review was started for
+  std::optional<CollabError> last_error;        // the last refusal, for the detail views
+  std::uint64_t generation = 0;     // rises whenever the selection or the review on screen changes
+  std::uint64_t stale_replies = 0;  // review and approval replies dropped as stale
+  bool reload_after_reply = false;
 
  private:
-  CollabUi(std::string actor, std::optional<std::string> project)
-      : actor_(std::move(actor)), project_(std::move(project)) {}
+  void set_status(std::string text, bool ok);
+  void take_error(const PendingRequest& pending, const CollabError& error);
+  void take_reply(CollabReply reply);
 
-  std::string actor_;
-  std::optional<std::string> project_;
-  std::optional<CollabRequest> pending_;
+  CollabServiceHandle service_;
 };
 
 }  // namespace hv::collaboration

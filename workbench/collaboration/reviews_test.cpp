@@ -66,11 +66,7 @@ struct Hinge {
   // The work file `work` with one dimension edited in its text, written as `name`.
   std::string returned(std::string_view work, std::string_view from, std::string_view to,
                        std::string_view name) {
-    std::string text = read_file(t.at(work));
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    write_file(t.at(name), text);
+    internal::write_edited_copy(t.at(work), from, to, t.at(name));
     return t.at(name);
   }
   std::string r1() { return returned("w1.json", "\"diameter_um\": 7800", "\"diameter_um\": 7900", "r1.json"); }

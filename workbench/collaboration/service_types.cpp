@@ -3,21 +3,13 @@
 #include <fmt/format.h>
 
 #include "platform/overloaded.hpp"
+#include "workbench/collaboration/internal/joined.hpp"
 
 namespace hv::collaboration {
 namespace {
 
+using internal::joined;
 using platform::Overloaded;
-
-template <class List, class Text>
-std::string joined(const List& list, Text text) {
-  std::string out;
-  for (const auto& item : list) {
-    if (!out.empty()) out += ", ";
-    out += text(item);
-  }
-  return out;
-}
 
 BlockedView blocked_view(const project::ProjectError::Blocked& blocked) {
   BlockedView view;

@@ -38,15 +38,26 @@ std::expected<std::string, PartsClientError> run(const std::string& client,
   return run_parts_client(settings_for(client), arguments, limit, cancel);
 }
 
-// The process whose pid the file holds has ended: it is gone, or a zombie left to a parent
-// that does not reap it (the grandchild of a killed group belongs to init).
-bool process_gone(const std::string& pid_file) {
-  const std::string pid = read_file(pid_file);
-  if (pid.empty() || pid == "<unreadable>") return false;
+bool process_ended_now(const std::string& pid) {
   const std::string stat = read_file("/proc/" + pid + "/stat");
   if (stat == "<unreadable>") return true;
   const auto close = stat.rfind(") ");
   return close != std::string::npos && stat.substr(close + 2, 1) == "Z";
+}
+
+// The process whose pid the file holds has ended: it is gone, or a zombie left to a parent
+// that does not reap it (the grandchild of a killed group belongs to init). A killed process
+// still shows its old state until the kernel has run its exit, which on a loaded machine can
+// take a moment after the kill returned, so the check waits up to 5 s for the end.
+bool process_gone(const std::string& pid_file) {
+  const std::string pid = read_file(pid_file);
+  if (pid.empty() || pid == "<unreadable>") return false;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (!process_ended_now(pid)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
 }
 
 TEST(PartsClientRun, OutputBounds) {

@@ -74,7 +74,7 @@ class RecordingServices final : public AppServices {
       std::string actor, std::optional<std::string> project) override {
     calls.push_back("collaboration as " + actor);
     if (fail_collab) return std::unexpected(std::string("a service thread"));
-    threads.emplace_back(collaboration::kCollabThreadName);
+    threads.emplace_back(collaboration::kCollabServiceThread);
     return real().start_collab(std::move(actor), std::move(project));
   }
   std::expected<session::QuitProbeLog, std::string> start_quit_probe_log(std::string path) override {
@@ -143,7 +143,8 @@ TEST(AppCreation, NewPartViewAndCollaboration) {
     WorkbenchApp app(std::move(start), services);
     // Before the first pass.
     if (c.project) {
-      EXPECT_EQ(app.collab().pending(), collaboration::CollabRequest{collaboration::LoadProject{"/p"}});
+      ASSERT_TRUE(app.collab().pending().has_value());
+      EXPECT_EQ(app.collab().pending()->request, collaboration::CollabRequest{collaboration::requests::Load{}});
     } else {
       EXPECT_FALSE(app.collab().busy());
     }

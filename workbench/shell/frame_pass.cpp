@@ -13,6 +13,7 @@
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/layout.hpp"
+#include "workbench/shell/remote_windows.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -586,6 +587,9 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
     }
   }
   pop_up_opened_by_click = false;
+
+  // 8. Remote windows.
+  remote_windows_frame(*this, pass);
 
   // 10. Focus request.
   follow_focus_request(*this, pass);

@@ -379,6 +379,4 @@ void close_command_on_new_part(WorkbenchApp& app) {
   (void)view_event(app, viewport::ViewEvent::document_replaced);
 }
 
-void request_remote_rebuild_command(WorkbenchApp&) {}
-
 }  // namespace hv::shell

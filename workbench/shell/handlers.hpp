@@ -59,7 +59,9 @@ void run_file_action(WorkbenchApp& app, FileAction action);
 // the view isometric; nothing while the replacement count is the one last seen.
 void close_command_on_new_part(WorkbenchApp& app);
 
-// Rebuild on remote worker. It comes with the remote windows' work; until then it does nothing.
+// Rebuild on remote worker: asks the session for a remote rebuild; its refusal, or "Rebuild on
+// …: checking this account's remote compute setting.", becomes the status notice. In
+// remote_windows.cpp.
 void request_remote_rebuild_command(WorkbenchApp& app);
 
 }  // namespace hv::shell

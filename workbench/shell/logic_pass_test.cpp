@@ -92,9 +92,17 @@ class ScriptedServices final : public AppServices {
   library::PartsLibrary build_parts_library(const PartsClientSettings& settings) override {
     return real().build_parts_library(settings);
   }
+  // The collaboration service's end stays here, unanswered: a request stays pending.
+  platform::Channel<collaboration::CollabRequest> collab_requests =
+      platform::make_channel<collaboration::CollabRequest>();
+  platform::Channel<collaboration::CollabResult> collab_replies =
+      platform::make_channel<collaboration::CollabResult>();
   std::expected<collaboration::CollabUi, std::string> start_collab(
       std::string actor, std::optional<std::string> project) override {
-    return real().start_collab(std::move(actor), std::move(project));
+    return collaboration::CollabUi(std::move(actor), std::move(project),
+                                   collaboration::CollabServiceHandle(
+                                       std::move(collab_requests.sender),
+                                       std::move(collab_replies.receiver)));
   }
   std::expected<session::QuitProbeLog, std::string> start_quit_probe_log(std::string path) override {
     return real().start_quit_probe_log(std::move(path));
@@ -453,7 +461,7 @@ TEST(LogicPass, WakeUps) {
       {"idle", [](Fixture&) {}, std::nullopt},
       {"session work", [](Fixture& f) { f.services.script->busy = true; }, 0.030},
       {"collaboration request",
-       [](Fixture& f) { f.app->collab().send(collaboration::LoadProject{"/tmp/p"}); }, 0.030},
+       [](Fixture& f) { f.app->collab().send(collaboration::requests::Load{}); }, 0.030},
       {"file operation", [](Fixture& f) { f.app->file_ui.operation_in_flight = true; }, 0.015},
       {"demo running", [](Fixture& f) { f.app->demo = smoke::start_reference_demo(0); }, 0.030},
       {"demo over",

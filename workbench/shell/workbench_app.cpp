@@ -135,7 +135,7 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   auto collab = services.start_collab(start_.collab_actor, start_.collab_project);
   HV_CHECK(collab.has_value(), "a service thread");
   collab_ = std::make_unique<collaboration::CollabUi>(std::move(*collab));
-  if (start_.collab_project) collab_->send(collaboration::LoadProject{*start_.collab_project});
+  if (start_.collab_project) collab_->send(collaboration::requests::Load{});
   // 9. Quit-probe log; a log that cannot start is dropped.
   if (start_.quit_log_path) {
     if (auto log = services.start_quit_probe_log(*start_.quit_log_path); log) {

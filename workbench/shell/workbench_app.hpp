@@ -99,9 +99,10 @@ struct FocusRequest {
 };
 
 enum class JobDetails : std::uint8_t { preview, last_remote_job, shown_result };
+// The remote window a command opened. The account's first-use question is never stored: it
+// shows while the session asks.
 enum class RemoteWindowKind : std::uint8_t {
   connect,
-  remote_compute_question,
   remote_compute_setting,
   remote_job_details,
 };
@@ -109,6 +110,9 @@ struct RemoteWindow {
   RemoteWindowKind kind = RemoteWindowKind::connect;
   JobDetails details = JobDetails::preview;  // for the job details window
 };
+
+// The remote window shown in a frame.
+enum class RemoteWindowShown : std::uint8_t { connect, compute_question, compute_setting, job_details };
 
 struct PanelToggles {
   bool project_panel = false;
@@ -129,6 +133,7 @@ class WorkbenchApp : public desktop::WindowApp {
 
   [[nodiscard]] const StartOptions& start_options() const { return start_; }
   [[nodiscard]] const ui::AccessibilityRegistry& registry() const { return registry_; }
+  [[nodiscard]] ui::AccessibilityRegistry& registry() { return registry_; }
   [[nodiscard]] std::uint64_t painted_frames() const { return painted_frames_; }
   [[nodiscard]] std::uint64_t logic_passes() const { return logic_passes_; }
   [[nodiscard]] ui::Rect last_content_rect() const { return content_rect_; }
@@ -167,6 +172,8 @@ class WorkbenchApp : public desktop::WindowApp {
   bool pop_up_opened_by_click = false;  // for this frame: the click that opened it keeps it
   std::optional<FocusRequest> focus_request;
   std::optional<RemoteWindow> remote_window;
+  std::optional<RemoteWindowShown> remote_window_last;  // the kind shown last frame
+  bool remote_window_just_opened = false;  // its first button takes the keyboard focus once
   std::optional<PathWindow> path_window;
   std::optional<std::string> alert;  // the last part-file failure notice shown
   std::optional<std::string> status_notice;

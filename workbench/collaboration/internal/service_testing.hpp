@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
 #include <fmt/format.h>
 
+#include "platform/check.hpp"
 #include "platform/json_record.hpp"
 #include "platform/testing/scratch_files.hpp"
 #include "project/model.hpp"
@@ -36,6 +38,17 @@ inline project::Model hinge_model() {
            {"leaf", Shape::Plate{40000, 30000, 8000, 6005}},
            {"pin", Shape::Pin{5990, 20000}}},
           {{"pin", "leaf", 10}}};
+}
+
+// The file `source` with the first `from` in its text replaced by `to`, written as `target`
+// (a returned file made from a work file); `from` must be there.
+inline void write_edited_copy(const std::string& source, std::string_view from,
+                              std::string_view to, const std::string& target) {
+  std::string text = read_file(source);
+  const std::size_t at = text.find(from);
+  HV_CHECK(at != std::string::npos, "the text to replace is in the file");
+  text.replace(at, from.size(), to);
+  write_file(target, text);
 }
 
 inline std::string model_file_text(const project::Model& model) {

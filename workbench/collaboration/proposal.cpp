@@ -1,0 +1,54 @@
+#include "workbench/collaboration/proposal.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "project/queries.hpp"
+#include "workbench/collaboration/micrometre_text.hpp"
+
+namespace hv::collaboration {
+
+std::vector<DimensionEdit> work_file_edits(const project::Packet& packet) {
+  std::vector<DimensionEdit> edits;
+  for (const project::Component& part : packet.parts) {
+    for (const project::Dimension& d : project::shape_dimensions(part.shape)) {
+      edits.push_back({part.id, format_um_as_mm(d.value), std::string(d.name), d.value});
+    }
+  }
+  return edits;
+}
+
+std::expected<project::Packet, std::string> build_proposal(const EditedWorkFile& work_file) {
+  project::Packet proposal = work_file.packet;
+  auto& parts = proposal.parts;
+  // The cursor only moves forward, so a change that names a part before the last changed part
+  // is not found: the edits are made in the parts' order.
+  auto cursor = parts.begin();
+  std::size_t changes = 0;
+  for (const DimensionEdit& edit : work_file.edits) {
+    const auto value = parse_mm_to_um(edit.text);
+    if (!value) {
+      return std::unexpected(fmt::format("{}.{}: {}", edit.part, edit.dimension,
+                                         micrometre_text_error_text(value.error())));
+    }
+    if (*value == edit.file_um) continue;
+    const auto found = std::find_if(cursor, parts.end(), [&](const project::Component& c) {
+      return c.id == edit.part;
+    });
+    if (found == parts.end()) {
+      return std::unexpected(fmt::format("{} is not in the work file", edit.part));
+    }
+    auto shape = project::set_shape_dimension(found->shape, edit.dimension, *value);
+    if (!shape) {
+      return std::unexpected(fmt::format("{}.{} is not a dimension", edit.part, edit.dimension));
+    }
+    found->shape = std::move(*shape);
+    ++changes;
+    cursor = found;
+  }
+  if (changes == 0) return std::unexpected(std::string(kNothingToPropose));
+  return proposal;
+}
+
+}  // namespace hv::collaboration
