@@ -8,15 +8,14 @@
 #include "platform/desktop/window.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/handlers.hpp"
+#include "workbench/shell/remote_windows.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/smoke/reference_demo.hpp"
 #include "workbench/smoke/smoke_host.hpp"
 
 namespace hv::shell {
 
-// The application object as the smoke runs see it, for one logic pass. Connect is pressed as
-// the Connect window's button does: the window closes and the probe starts, or the refusal
-// becomes the status notice.
+// The application object as the smoke runs see it, for one logic pass.
 class AppSmokeHost : public smoke::SmokeHost {
  public:
   AppSmokeHost(WorkbenchApp& app, desktop::WindowPass& pass) : app_(app), pass_(pass) {}
@@ -27,10 +26,7 @@ class AppSmokeHost : public smoke::SmokeHost {
   void run_command(std::uint8_t id) override { (void)shell::run_command(app_, pass_, id); }
   void commit_rectangle_entry() override { shell::commit_rectangle_entry(app_); }
   void close_command_on_new_part() override { shell::close_command_on_new_part(app_); }
-  void confirm_connect_remote() override {
-    app_.remote_window.reset();
-    if (auto refusal = app_.session().connect_remote()) app_.status_notice = std::move(*refusal);
-  }
+  void confirm_connect_remote() override { shell::confirm_connect_remote(app_); }
 
   bool command_open() override { return app_.open_command_kind() != OpenCommand::none; }
   sketch::SketchEditor* open_sketch() override {

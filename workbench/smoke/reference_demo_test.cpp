@@ -26,9 +26,9 @@ shell::StartOptions demo_start(bool simulated) {
   return start;
 }
 
-// The application host with New Part and Rebuild on remote worker sent to the session as their
-// commands do (the shell's handlers of both are still placeholders), and, when asked, a Rebuild
-// that does nothing (so that the job revision stays).
+// The application host with New Part sent to the session as its command does (the shell's
+// handler is still a placeholder), and, when asked, a Rebuild that does nothing (so that the job
+// revision stays).
 class DemoHost final : public shell::AppSmokeHost {
  public:
   DemoHost(shell::WorkbenchApp& app, desktop::WindowPass& pass, bool idle_rebuild)
@@ -36,10 +36,6 @@ class DemoHost final : public shell::AppSmokeHost {
   void run_command(std::uint8_t id) override {
     if (id == commands::rebuild && idle_rebuild_) return;
     if (id == commands::new_part) session().new_part();
-    if (id == commands::rebuild_remote) {
-      (void)session().request_remote_rebuild();
-      return;
-    }
     AppSmokeHost::run_command(id);
   }
 
