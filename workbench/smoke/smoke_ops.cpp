@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "curves/bigint.hpp"
+#include "platform/check.hpp"
 #include "project/debug_form.hpp"
 #include "workbench/session/route_texts.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -106,6 +107,12 @@ std::optional<std::string> click_front_plane(sketch::SketchEditor* editor,
   if (!target) return std::string(kFrontPlaneEdgeOn);
   (void)sketch::apply_drawing_click(*editor, *target);
   return std::nullopt;
+}
+
+std::expected<sketch::SketchEditor*, std::string> open_sketch_or_refusal(SmokeHost& host) {
+  sketch::SketchEditor* editor = host.open_sketch();
+  if (editor == nullptr) return std::unexpected(std::string(kNoSketchOpen));
+  return editor;
 }
 
 std::optional<sketch::PartSketch> open_sketch_snapshot(const sketch::SketchEditor* editor) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,9 @@ enum class EntryField : std::uint8_t { X = 0, Y = 1, Width = 2, Height = 3, Diam
                                                            const viewport::Camera& camera,
                                                            ui::Rect viewport_rect, double x_mm,
                                                            double y_mm);
+
+// The open sketch editor, or "no sketch is open".
+[[nodiscard]] std::expected<sketch::SketchEditor*, std::string> open_sketch_or_refusal(SmokeHost& host);
 
 // A copy of the open sketch, or none.
 [[nodiscard]] std::optional<sketch::PartSketch> open_sketch_snapshot(const sketch::SketchEditor* editor);

@@ -95,6 +95,10 @@ TEST(SmokeOps, ClickFrontPlane) {
     EXPECT_EQ(open_sketch_snapshot(&editor), editor.sketch);
   }
   EXPECT_EQ(open_sketch_snapshot(nullptr), std::nullopt);
+  testing::FakeHost host;
+  EXPECT_EQ(open_sketch_or_refusal(host), std::unexpected(std::string(kNoSketchOpen)));
+  host.editor = editor_with(sketch::SketchTool::line);
+  EXPECT_EQ(open_sketch_or_refusal(host), &*host.editor);
 }
 
 TEST(SmokeOps, TypeSketchFields) {
