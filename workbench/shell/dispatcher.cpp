@@ -45,7 +45,7 @@ struct State {
 
   [[nodiscard]] bool dialog_open() const {
     return s.remote_question_open() || app.remote_window.has_value() ||
-           app.file_ui.prompt_pending || app.path_window.has_value() || app.alert.has_value();
+           app.file_ui.prompt_pending() || app.path_window.has_value() || app.alert.has_value();
   }
   [[nodiscard]] bool connecting() const {
     return std::holds_alternative<session::Connecting>(s.remote.connection);
@@ -133,13 +133,14 @@ Reason demo_rule(const State& st) {
   }
   if (st.s.remote_question_open() || st.app.remote_window) return say(kAnswerDialog);
   const auto& files = st.app.file_ui;
-  if (files.unsaved_changes) {
+  const bool unsaved = part_has_unsaved_changes(st.app);
+  if (unsaved) {
     return say(
         "The part has unsaved changes: save it, or close it and Discard, before running the "
         "demo.");
   }
-  const bool file_dialog = files.prompt_pending || st.app.path_window || st.app.alert;
-  if (smoke::demo_blocker(files.unsaved_changes, files.in_flight(), file_dialog)) {
+  const bool file_dialog = files.prompt_pending() || st.app.path_window || st.app.alert;
+  if (smoke::demo_blocker(unsaved, files.in_flight(), file_dialog)) {
     return say("Wait for the file operation or close the file dialog before running the demo.");
   }
   if (st.app.demo && st.app.demo->outcome == smoke::DemoOutcome::running) {
@@ -371,7 +372,7 @@ bool run_command(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
 }
 
 std::uint32_t text_field_widget_id(int kind) {
-  return ImHashData(&kind, sizeof kind, ImHashStr("text-field"));
+  return ImHashStr("##field", 0, ImHashData(&kind, sizeof kind, ImHashStr("text-field")));
 }
 
 void focus_widget(WorkbenchApp& app, desktop::WindowPass& pass, std::uint32_t widget) {

@@ -40,8 +40,10 @@ enum class TextField : int {
   value = 12,
 };
 
-// The widget id of a text field of the given kind (0 and 7 the sketch entry fields, 2 the
-// Boss-Extrude1 depth, 3 the dimension value, 4 the command search, 5 the library search).
+// The widget id of a text field of the given kind: the field "##field" inside the id scope made
+// of "text-field" and the kind number, the same in every window (0 and 7 the sketch entry
+// fields, 2 the Boss-Extrude1 depth, 3 the dimension value, 4 the command search, 5 the library
+// search, 6 the typed path).
 [[nodiscard]] std::uint32_t text_field_widget_id(int kind);
 [[nodiscard]] inline std::uint32_t text_field_widget_id(TextField kind) {
   return text_field_widget_id(static_cast<int>(kind));

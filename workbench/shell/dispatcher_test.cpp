@@ -8,6 +8,7 @@
 
 #include "platform/desktop/window.hpp"
 #include "workbench/session/testing/remote_request.hpp"
+#include "workbench/shell/testing/file_thread.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -22,6 +23,7 @@ struct Fixture {
   desktop::HeadlessWindow window;
   WorkbenchApp app{plain_start()};
   session::Session& s = app.session();
+  testing::ScriptedFileThread files{app.file_ui};
 
   Fixture() {
     // The start-up probe of the local worker (a program that does not exist) ends first, so
@@ -57,8 +59,10 @@ void sketching_with_entity(Fixture& f) {
   f.app.open_command = editor;
 }
 void extruding(Fixture& f) { f.app.open_command = FeatureEditor{}; }
-void dialog(Fixture& f) { f.app.alert = "Nothing was written."; }
-void file_in_flight(Fixture& f) { f.app.file_ui.operation_in_flight = true; }
+void dialog(Fixture& f) { f.app.alert = AlertWindow{"Nothing was written."}; }
+void file_in_flight(Fixture& f) {
+  ASSERT_TRUE(session::send_file_request(f.app.file_ui.client, session::OpenRequest{"/t/a.hvpart"}, 0));
+}
 void ssh_remote(Fixture& f) { f.s.remote.endpoint = session::SshSettings{}; }
 void simulated_remote(Fixture& f) { f.s.remote.endpoint = session::Simulated{}; }
 void connecting(Fixture& f) { f.s.remote.connection = session::Connecting{}; }
@@ -136,7 +140,7 @@ TEST(CommandAvailability, StateTable) {
   };
   const auto demo_unsaved = [](Fixture& f) {
     simulated_remote(f);
-    f.app.file_ui.unsaved_changes = true;
+    f.s.part.revision = 1;  // edited, and never saved
   };
   const auto demo_path_window = [](Fixture& f) {
     simulated_remote(f);
@@ -238,7 +242,7 @@ TEST(CommandAvailability, StateTable) {
       {"file in flight and a dialog", all({file_in_flight, dialog}), cmd::open_part, kFileOp},
       {"a dialog", dialog, cmd::new_part, kDialog},
       {"path window", [](Fixture& f) { f.app.path_window = PathWindow{}; }, cmd::close_part, kDialog},
-      {"prompt", [](Fixture& f) { f.app.file_ui.prompt_pending = true; }, cmd::save_as, kDialog},
+      {"prompt", [](Fixture& f) { f.app.file_ui.pending_prompt = PendingAction{}; }, cmd::save_as, kDialog},
       {"remote question", question_open, cmd::save, kDialog},
       // Re-probe.
       {"probing", probing, cmd::reprobe, "The local worker is being checked now."},

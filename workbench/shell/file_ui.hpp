@@ -1,12 +1,15 @@
-// The part file flow's state as the commands see it: the client of the "part-files" thread,
-// whether an operation is in flight or its Save, Discard or Cancel prompt waits, whether the
-// part has unsaved changes, the count of part replacements, whether the quit is confirmed and
-// the file notice.
+// The part file flow's state: the client of the "part-files" thread with the context of its one
+// request in flight, the part generation, the file the open part came from or was last saved to
+// (its path and exact bytes), the action waiting for the user's Save changes? answer or for a
+// save to finish, the file notice, the quit confirmation, and what the file windows showed last.
+// The flow's operations are in file_flow.hpp; the windows in file_windows.hpp.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "workbench/session/panel_helpers.hpp"
 #include "workbench/session/part_files.hpp"
@@ -20,18 +23,98 @@ struct PathWindow {
   std::string text;
   PathWindowMode mode = PathWindowMode::open;
   std::optional<std::string> error;
+  bool focus_request = true;  // the text field takes the keyboard focus on the next frame
 };
 
-struct FileUi {
-  session::PartFileThread client;
-  bool operation_in_flight = false;
-  bool prompt_pending = false;
-  bool unsaved_changes = false;
-  std::uint64_t part_replacements = 0;
-  bool quit_confirmed = false;  // the Quit file action went through; the window closes
-  session::FileNoticeState notices;  // set with session::set_file_notice
+// The alert window of the file flow's failures.
+struct AlertWindow {
+  std::string message;
+  bool offer_save_as = false;
+};
 
-  [[nodiscard]] bool in_flight() const { return operation_in_flight || client.in_flight(); }
+enum class FileActionKind : std::uint8_t { new_part, close, open, quit };
+
+// The input of the file flow: New, Close, Open(path) and Quit.
+struct FileAction {
+  FileActionKind kind = FileActionKind::new_part;
+  std::string path;  // for Open
+
+  [[nodiscard]] static FileAction open(std::string path) {
+    return FileAction{FileActionKind::open, std::move(path)};
+  }
+  static const FileAction new_part;
+  static const FileAction close;
+  static const FileAction quit;
+};
+inline const FileAction FileAction::new_part{FileActionKind::new_part, {}};
+inline const FileAction FileAction::close{FileActionKind::close, {}};
+inline const FileAction FileAction::quit{FileActionKind::quit, {}};
+
+// "New", "Close", "Open(\"/t/a.hvpart\")" (the path quoted), "Quit".
+[[nodiscard]] std::string file_action_text(const FileAction& action);
+
+enum class PendingKind : std::uint8_t { new_part = 0, close = 1, quit = 2, open_other = 3 };
+
+// An action that waits for the user's answer or for a save; opening another part owns the file
+// it read.
+struct PendingAction {
+  PendingKind kind = PendingKind::new_part;
+  std::optional<session::OpenedReply> file;  // for open_other
+};
+
+// "starting a new part", "closing", "quitting", "opening another part".
+[[nodiscard]] std::string_view pending_phrase(PendingKind kind);
+
+enum class PromptAnswer : std::uint8_t { save, discard, cancel };
+
+// "Save", "Discard", "Cancel".
+[[nodiscard]] std::string_view prompt_answer_text(PromptAnswer answer);
+
+// What the request in flight was sent for.
+struct OpenContext {};
+struct SaveContext {
+  std::string path;                   // the target
+  std::optional<std::string> new_id;  // the copy's part ID when the save makes a copy
+  std::uint64_t revision = 0;         // the part revision the bytes hold
+};
+using RequestContext = std::variant<OpenContext, SaveContext>;
+
+// The file the open part was opened from or last saved to, with its exact bytes.
+struct PartFileOnDisk {
+  std::string path;
+  std::string bytes;
+};
+
+// The file window shown in the last frame.
+enum class ModalKind : std::uint8_t { none, prompt, path, alert };
+
+// File notice kinds; the notice's flag is 1 when the message offers Save As.
+inline constexpr std::uint8_t kFileNoticeError = 0;
+inline constexpr std::uint8_t kFileNoticeInformation = 1;
+
+struct FileUi {
+  session::PartFileThread client;  // its pending request carries the part generation it was sent in
+  std::optional<RequestContext> context;  // of the request in flight
+  std::uint64_t generation = 0;  // raised when the part is replaced or gets a new ID by Save As
+  std::uint64_t part_replacements = 0;  // New, Close and installed Opens
+  std::optional<PartFileOnDisk> file;
+  std::optional<PendingAction> pending_prompt;  // the Save changes? question shows while set
+  std::optional<PendingAction> waiting;         // waits for a save to finish
+  session::FileNoticeState notices;             // set with session::set_file_notice
+  bool quit_confirmed = false;  // the Quit file action went through; the window closes
+  std::uint64_t late_results = 0;
+  std::uint64_t saves_completed = 0;
+  std::uint64_t notice_taken = 0;  // the notice number the logic pass took over last
+  ModalKind shown = ModalKind::none;
+  bool just_appeared = false;  // the shown window gives the focus to its default control
+  int focus_tries_left = 0;    // frames left for that, or for the path field to take the focus
+
+  [[nodiscard]] bool in_flight() const { return client.in_flight(); }
+  [[nodiscard]] bool prompt_pending() const { return pending_prompt.has_value(); }
+  [[nodiscard]] std::optional<std::string> current_path() const {
+    if (!file) return std::nullopt;
+    return file->path;
+  }
 };
 
 }  // namespace hv::shell

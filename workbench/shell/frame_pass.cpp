@@ -11,6 +11,7 @@
 #include "platform/overloaded.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/file_windows.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/layout.hpp"
 #include "workbench/shell/remote_windows.hpp"
@@ -588,8 +589,14 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   }
   pop_up_opened_by_click = false;
 
+  // 7. File windows.
+  draw_file_windows(*this, pass);
+
   // 8. Remote windows.
   remote_windows_frame(*this, pass);
+
+  // 9. Keyboard help.
+  draw_keyboard_help(*this, pass);
 
   // 10. Focus request.
   follow_focus_request(*this, pass);

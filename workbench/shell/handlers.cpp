@@ -360,16 +360,6 @@ void publish_smoke_report(WorkbenchApp& app, desktop::WindowPass& pass, const Sm
   app.close_window(pass);
 }
 
-void open_path_window(WorkbenchApp&, PathWindowMode) {}
-void save_command(WorkbenchApp&) {}
-
-void run_file_action(WorkbenchApp& app, FileAction action) {
-  // Until the file flow replaces the part itself, New and Close only count a replacement, and
-  // Quit is confirmed at once (no Save changes? question yet).
-  if (action == FileAction::new_part || action == FileAction::close) ++app.file_ui.part_replacements;
-  if (action == FileAction::quit) app.file_ui.quit_confirmed = true;
-}
-
 void close_command_on_new_part(WorkbenchApp& app) {
   if (app.file_ui.part_replacements == app.part_replacements_seen) return;
   app.part_replacements_seen = app.file_ui.part_replacements;

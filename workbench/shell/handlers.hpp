@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
-#include "workbench/shell/file_ui.hpp"
+#include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/smoke.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 
 namespace hv::shell {
-
-enum class FileAction : std::uint8_t { new_part, close, quit };
 
 // The sketch and feature editors: opening, switching, applying and closing them, the relation,
 // delete, undo and redo commands. Each reports its outcome in the status notice or the
@@ -50,11 +48,6 @@ void commit_rectangle_entry(WorkbenchApp& app);
 void publish_smoke_report(WorkbenchApp& app, desktop::WindowPass& pass, const SmokeHandle& handle,
                           bool passed, std::vector<std::string> lines);
 
-// The part file flow. It comes with the file flow's work; until then New and Close only count a
-// part replacement, Quit is confirmed at once and the others do nothing.
-void open_path_window(WorkbenchApp& app, PathWindowMode mode);
-void save_command(WorkbenchApp& app);
-void run_file_action(WorkbenchApp& app, FileAction action);
 // After the part was replaced: closes the open command unapplied, clears the selection and turns
 // the view isometric; nothing while the replacement count is the one last seen.
 void close_command_on_new_part(WorkbenchApp& app);

@@ -418,6 +418,10 @@ TEST(CommandHandlers, AReplacedPartClosesTheOpenCommandOnce) {
   EXPECT_EQ(f.app.view.orientation, viewport::ViewOrientation::isometric);
   EXPECT_TRUE(f.app.view.fit_pending);
 
+  // Saved as it is, so that New replaces the part at once.
+  auto bytes = part_file_bytes(f.s, f.s.part.id);
+  ASSERT_TRUE(bytes.has_value());
+  f.app.file_ui.file = PartFileOnDisk{"/t/a.hvpart", *bytes};
   ASSERT_TRUE(f.run(cmd::new_part));
   EXPECT_EQ(f.app.file_ui.part_replacements, 2u);
   EXPECT_EQ(f.app.part_replacements_seen, 2u);

@@ -56,9 +56,14 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
   // 5. The background threads' replies.
   library_->poll();
   collab_->poll();
+  poll_file_results(*this);
 
   // 6. Part replaced: the open command belonged to the old part.
   close_command_on_new_part(*this);
+
+  // 7. File notice, 8. the path for a save that an action waits for.
+  take_file_notice(*this);
+  ask_path_for_waiting_save(*this);
 
   // 9. Close request.
   if (pass.close_requested && !closing_) {
@@ -94,7 +99,7 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
     if (close_requests_ > quit_log_->last_close_request_logged) {
       quit_log_->last_close_request_logged = close_requests_;
       quit_log_->log(fmt::format("close request held (#{}) with CancelClose; prompt shown: {}",
-                                 close_requests_, file_ui.prompt_pending));
+                                 close_requests_, file_ui.prompt_pending()));
     }
   }
 

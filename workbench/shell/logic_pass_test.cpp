@@ -12,6 +12,8 @@
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/shell/app_clock.hpp"
+#include "workbench/shell/file_flow.hpp"
+#include "workbench/shell/testing/file_thread.hpp"
 #include "workbench/shell/workbench_app.hpp"
 
 namespace hv::shell {
@@ -115,6 +117,12 @@ class ScriptedServices final : public AppServices {
   static AppServices& real() { return program_services(); }
 };
 
+// A file request that stays in flight: the scripted thread never answers it.
+void hold_file_request(WorkbenchApp& app) {
+  ASSERT_TRUE(session::send_file_request(app.file_ui.client, session::OpenRequest{"/t/a.hvpart"},
+                                         app.file_ui.generation));
+}
+
 StartOptions plain_start() {
   StartOptions start("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", std::chrono::seconds(10)});
   start.account = AccountSessionOnly{};
@@ -138,8 +146,11 @@ struct Fixture {
   double wall = 0;  // seconds after epoch
   double input_time = 0;
 
+  std::optional<testing::ScriptedFileThread> files;  // answers nothing
+
   explicit Fixture(StartOptions start = plain_start()) {
     app.emplace(std::move(start), services);
+    files.emplace(app->file_ui);
     app->wall_clock = [this] {
       return epoch + std::chrono::duration_cast<steady_clock::duration>(
                          std::chrono::duration<double>(wall));
@@ -186,7 +197,7 @@ TEST(LogicPass, ClockFollowsInputTimeAndHiddenWallTime) {
   };
   Fixture f;
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << "input " << row.input_time << " hidden " << row.hidden
+    SCOPED_TRACE(::testing::Message() << "input " << row.input_time << " hidden " << row.hidden
                                     << " wall " << row.wall);
     f.wall = row.wall;
     f.pass({row.input_time, row.hidden, false});
@@ -228,7 +239,7 @@ TEST(LogicPass, ClockMilliseconds) {
       {2.5, 1, 2500},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.seconds << " s × " << row.factor);
+    SCOPED_TRACE(::testing::Message() << row.seconds << " s × " << row.factor);
     EXPECT_EQ(app_clock_ms(row.seconds, row.factor), row.ms);
   }
 }
@@ -293,12 +304,12 @@ TEST(LogicPass, CloseRequestTable) {
        "Finish or cancel the open command first, then quit.", false},
       {"depth editor", [](WorkbenchApp& a) { a.open_command = FeatureEditor{}; },
        "Finish or cancel the open command first, then quit.", false},
-      {"file request in flight", [](WorkbenchApp& a) { a.file_ui.operation_in_flight = true; },
+      {"file request in flight", [](WorkbenchApp& a) { hold_file_request(a); },
        "A file operation is in progress; quit again when it finishes.", false},
       {"both: the command first",
        [](WorkbenchApp& a) {
          a.open_command = FeatureEditor{};
-         a.file_ui.operation_in_flight = true;
+         hold_file_request(a);
        },
        "Finish or cancel the open command first, then quit.", false},
   };
@@ -356,19 +367,24 @@ TEST(LogicPass, QuitProbeLog) {
   f.app->open_command = sketch::SketchEditor{};
   f.pass(true);
   f.pass();
-  f.app->file_ui.prompt_pending = true;
+  f.app->file_ui.pending_prompt = PendingAction{PendingKind::close, {}};
   f.pass(true);
   f.app->open_command = std::monostate{};
-  f.app->file_ui.prompt_pending = false;
-  f.pass(true);
-  EXPECT_EQ(log_messages(*start.quit_log_path, 6),
+  f.app->file_ui.pending_prompt.reset();
+  // The dirty part asks before quitting; Discard confirms the quit.
+  EXPECT_FALSE(f.pass(true).close);
+  EXPECT_EQ(answer_unsaved_prompt(*f.app, PromptAnswer::discard), FileOutcome::sent);
+  EXPECT_TRUE(f.pass().close);
+  EXPECT_EQ(log_messages(*start.quit_log_path, 8),
             (std::vector<std::string>{
                 "started",
                 "dirty part ready: fixture A at revision 2, unsaved (ok)",
                 "close request held (#1) with CancelClose; prompt shown: false",
                 "close request held (#2) with CancelClose; prompt shown: true",
+                "file action: Quit",
+                "prompt shown: Save, Discard or Cancel",
+                "close request held (#3) with CancelClose; prompt shown: true",
                 "quit confirmed: closing the window",
-                "close request held (#3) with CancelClose; prompt shown: false",
             }));
 }
 
@@ -383,10 +399,11 @@ TEST(LogicPass, QuitProbeEditRefused) {
   sketch.last_id = 2;
   f.pass();
   f.pass(true);
-  EXPECT_EQ(log_messages(*start.quit_log_path, 4),
+  EXPECT_EQ(log_messages(*start.quit_log_path, 5),
             (std::vector<std::string>{
                 "started",
                 "dirty part ready: fixture A at revision 0, unsaved (edit refused)",
+                "file action: Quit",
                 "quit confirmed: closing the window",
                 "close request held (#1) with CancelClose; prompt shown: false",
             }));
@@ -462,7 +479,7 @@ TEST(LogicPass, WakeUps) {
       {"session work", [](Fixture& f) { f.services.script->busy = true; }, 0.030},
       {"collaboration request",
        [](Fixture& f) { f.app->collab().send(collaboration::requests::Load{}); }, 0.030},
-      {"file operation", [](Fixture& f) { f.app->file_ui.operation_in_flight = true; }, 0.015},
+      {"file operation", [](Fixture& f) { hold_file_request(*f.app); }, 0.015},
       // A demo waiting for its next step (a step that runs a command asks for a repaint at once).
       {"demo running",
        [](Fixture& f) {
@@ -479,7 +496,7 @@ TEST(LogicPass, WakeUps) {
   };
   for (const bool hidden : {false, true}) {
     for (const Row& row : rows) {
-      SCOPED_TRACE(testing::Message() << row.name << (hidden ? ", hidden" : ""));
+      SCOPED_TRACE(::testing::Message() << row.name << (hidden ? ", hidden" : ""));
       Fixture f;
       f.settle();
       row.setup(f);
@@ -514,7 +531,7 @@ TEST(LogicPass, WakeUpsOfTheStartRecord) {
   };
   for (const bool hidden : {false, true}) {
     for (const Row& row : rows) {
-      SCOPED_TRACE(testing::Message() << row.name << (hidden ? ", hidden" : ""));
+      SCOPED_TRACE(::testing::Message() << row.name << (hidden ? ", hidden" : ""));
       auto start = plain_start();
       row.setup(start, folder.path);
       Fixture f(std::move(start));

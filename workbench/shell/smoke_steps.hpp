@@ -7,6 +7,7 @@
 
 #include "platform/desktop/window.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/remote_windows.hpp"
 #include "workbench/shell/workbench_app.hpp"
@@ -37,10 +38,10 @@ class AppSmokeHost : public smoke::SmokeHost {
     return editor == nullptr ? nullptr : &editor->depth_text;
   }
 
-  bool unsaved_changes() override { return app_.file_ui.unsaved_changes; }
+  bool unsaved_changes() override { return part_has_unsaved_changes(app_); }
   bool file_operation_in_flight() override { return app_.file_ui.in_flight(); }
   bool file_dialog_open() override {
-    return app_.file_ui.prompt_pending || app_.path_window.has_value() || app_.alert.has_value();
+    return app_.file_ui.prompt_pending() || app_.path_window.has_value() || app_.alert.has_value();
   }
 
   viewport::Camera camera() override { return app_.view.camera; }

@@ -156,6 +156,7 @@ class WorkbenchApp : public desktop::WindowApp {
   [[nodiscard]] collaboration::CollabUi& collab() { return *collab_; }
   [[nodiscard]] library::PartsLibrary& parts_library() { return *library_; }
   [[nodiscard]] const std::optional<session::QuitProbeLog>& quit_log() const { return quit_log_; }
+  [[nodiscard]] std::optional<session::QuitProbeLog>& quit_log() { return quit_log_; }
   [[nodiscard]] const client::AccountStore& account_store() const { return account_; }
   // Where the viewport's solid images go: the window's GL textures, by default nowhere.
   void set_texture_sink(std::unique_ptr<platform::TextureSink> sink) { textures_ = std::move(sink); }
@@ -175,12 +176,12 @@ class WorkbenchApp : public desktop::WindowApp {
   std::optional<RemoteWindowShown> remote_window_last;  // the kind shown last frame
   bool remote_window_just_opened = false;  // its first button takes the keyboard focus once
   std::optional<PathWindow> path_window;
-  std::optional<std::string> alert;  // the last part-file failure notice shown
+  std::optional<AlertWindow> alert;  // the last part-file failure notice shown
   std::optional<std::string> status_notice;
   std::optional<smoke::ReferenceDemo> demo;
   smoke::DriverState smoke_driver;  // the smoke driver's first pass
   viewport::ViewportState view;
-  FileUi file_ui;
+  FileUi file_ui;  // the part file flow (file_flow.hpp) and what its windows showed
   bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
   // The file flow's part-replacement count as the commands last saw it.
   std::uint64_t part_replacements_seen = 0;

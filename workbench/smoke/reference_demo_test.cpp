@@ -26,16 +26,14 @@ shell::StartOptions demo_start(bool simulated) {
   return start;
 }
 
-// The application host with New Part sent to the session as its command does (the shell's
-// handler is still a placeholder), and, when asked, a Rebuild that does nothing (so that the job
-// revision stays).
+// The application host with, when asked, a Rebuild that does nothing (so that the job revision
+// stays).
 class DemoHost final : public shell::AppSmokeHost {
  public:
   DemoHost(shell::WorkbenchApp& app, desktop::WindowPass& pass, bool idle_rebuild)
       : AppSmokeHost(app, pass), idle_rebuild_(idle_rebuild) {}
   void run_command(std::uint8_t id) override {
     if (id == commands::rebuild && idle_rebuild_) return;
-    if (id == commands::new_part) session().new_part();
     AppSmokeHost::run_command(id);
   }
 
@@ -159,9 +157,9 @@ TEST(ReferenceDemo, WithoutARemoteTargetStepFiveDoesNotConnect) {
   EXPECT_EQ(d.app.status_notice, std::string(session::kNoRemoteConfigured));
 }
 
-TEST(ReferenceDemo, UnsavedChangesAndTheCommand) {
+TEST(ReferenceDemo, UnsavedChanges) {
   DemoApp d;
-  d.app.file_ui.unsaved_changes = true;
+  ASSERT_TRUE(d.app.session().apply_part_edit(sketch::part_edit::SetRectangle{{40'000'000}, {20'000'000}}));
   EXPECT_EQ(shell::command_unavailable_reason(d.app, shell::cmd::reference_demo),
             "The part has unsaved changes: save it, or close it and Discard, before running the "
             "demo.");
@@ -177,8 +175,12 @@ TEST(ReferenceDemo, UnsavedChangesAndTheCommand) {
   EXPECT_EQ(d.app.session().part.id, part);
   EXPECT_TRUE(demo.records.empty());
 
-  // Command 44 starts a demo, does nothing while it runs, and after its end starts a fresh one.
-  d.app.file_ui.unsaved_changes = false;
+  EXPECT_EQ(d.app.session().part.revision, 1u);
+}
+
+// Command 44 starts a demo, does nothing while it runs, and after its end starts a fresh one.
+TEST(ReferenceDemo, TheCommandWhileADemoRunsAndAfterIt) {
+  DemoApp d;
   desktop::WindowPass pass;
   ASSERT_TRUE(shell::run_command(d.app, pass, shell::cmd::reference_demo));
   ASSERT_TRUE(d.app.demo.has_value());

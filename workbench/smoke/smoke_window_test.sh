@@ -23,11 +23,12 @@ matches() {
 # The demo's report: line N of the output.
 line() { sed -n "$1p" "$tmp/out"; }
 
+# The probe can fail before the first frame is painted, which adds the line that says so.
 "$wb" --smoke --worker "/bin/false" >"$tmp/out" 2>"$tmp/err"
 check "a worker that fails its probe: exit" 1 $?
 check "a worker that fails its probe: the report" \
   "smoke: local worker probe failed: The local worker stopped unexpectedly (exit code: 1). (worker: /bin/false (deadline 10000 ms))
-smoke: FAIL" "$(sed -n '2,3p' "$tmp/out" | sed 's/ after .*//')"
+smoke: FAIL" "$(sed -n '2,$p' "$tmp/out" | grep -v '^smoke: the window never painted a frame$' | sed 's/ after .*//')"
 
 run_demo() {
   "$wb" --smoke --worker "$worker" >"$tmp/out" 2>"$tmp/err" &

@@ -1,0 +1,447 @@
+#include "workbench/shell/file_flow.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+#include <variant>
+
+#include "platform/check.hpp"
+#include "platform/paths.hpp"
+#include "platform/sha256.hpp"
+#include "platform/unicode.hpp"
+#include "workbench/session/part_file.hpp"
+
+namespace hv::shell {
+namespace {
+
+constexpr std::string_view kPromptShownLine = "prompt shown: Save, Discard or Cancel";
+constexpr std::string_view kEditsAndSaveAs =
+    " Nothing was written and your edits are kept. Use Save As to save them to a new file.";
+
+void set_notice(FileUi& files, std::uint8_t kind, std::string text, bool offer_save_as = false) {
+  session::set_file_notice(files.notices, kind, std::move(text));
+  files.notices.notice.flag = offer_save_as ? 1 : 0;
+}
+void error_notice(FileUi& files, std::string text, bool offer_save_as = false) {
+  set_notice(files, kFileNoticeError, std::move(text), offer_save_as);
+}
+void info_notice(FileUi& files, std::string text) {
+  set_notice(files, kFileNoticeInformation, std::move(text));
+}
+
+void log_event(WorkbenchApp& app, ui::EventKind kind, std::string text) {
+  session::Session& s = app.session();
+  s.event_log.push_activity(s.now_ms(), kind, std::nullopt, std::move(text));
+}
+
+// Sends the request in the current part generation; a refusal is the notice and drops the
+// waiting action.
+FileOutcome send_file_op(WorkbenchApp& app, session::FileRequest request, RequestContext context) {
+  FileUi& files = app.file_ui;
+  auto sent = session::send_file_request(files.client, std::move(request), files.generation);
+  if (!sent) {
+    error_notice(files, session::file_op_error_text(sent.error()));
+    files.waiting.reset();
+    return FileOutcome::dropped;
+  }
+  files.context = std::move(context);
+  return FileOutcome::sent;
+}
+
+// A refused record: its text is the notice and the waiting action is dropped.
+FileOutcome refuse_save(FileUi& files, const session::SaveRefusal& refusal) {
+  error_notice(files, session::save_refusal_text(refusal));
+  files.waiting.reset();
+  return FileOutcome::dropped;
+}
+
+void ask_or_perform(WorkbenchApp& app, PendingAction action) {
+  if (!part_has_unsaved_changes(app)) {
+    replace_open_part(app, std::move(action));
+    return;
+  }
+  app.file_ui.pending_prompt = std::move(action);
+}
+
+void handle_file_action(WorkbenchApp& app, const FileAction& action) {
+  FileUi& files = app.file_ui;
+  if (files.in_flight()) {
+    error_notice(files, std::string(kWaitForFileOperation));
+    return;
+  }
+  if (files.prompt_pending()) return;
+  switch (action.kind) {
+    case FileActionKind::open:
+      (void)send_file_op(app, session::OpenRequest{action.path}, OpenContext{});
+      return;
+    case FileActionKind::new_part: ask_or_perform(app, PendingAction{PendingKind::new_part, {}}); return;
+    case FileActionKind::close: ask_or_perform(app, PendingAction{PendingKind::close, {}}); return;
+    case FileActionKind::quit: ask_or_perform(app, PendingAction{PendingKind::quit, {}}); return;
+  }
+}
+
+// " (revision N)" as the file's bytes say, or nothing when they cannot be read.
+std::string revision_of_bytes(std::string_view bytes) {
+  const auto parsed = session::parse_part_file(bytes);
+  if (!parsed) return {};
+  return fmt::format(" (revision {})", session::part_file_revision(*parsed));
+}
+
+void open_result(WorkbenchApp& app, session::FileResult result) {
+  FileUi& files = app.file_ui;
+  if (!result) {
+    const session::FileOpError& error = result.error();
+    const std::string text = session::file_op_error_text(error);
+    error_notice(files, error.kind == session::FileOpErrorKind::NotOpened
+                            ? fmt::format("{} The open part is unchanged.", text)
+                            : fmt::format("Not opened: {} The open part is unchanged.", text));
+    return;
+  }
+  auto* opened = std::get_if<session::OpenedReply>(&*result);
+  HV_CHECK(opened != nullptr, "an open request is answered with the file it read");
+  ask_or_perform(app, PendingAction{PendingKind::open_other, std::move(*opened)});
+}
+
+void save_result(WorkbenchApp& app, SaveContext context, session::FileResult result) {
+  FileUi& files = app.file_ui;
+  if (!result) {
+    const session::FileOpError& error = result.error();
+    const SaveFailureAdvice advice = save_failure_advice(error.kind);
+    std::string text =
+        fmt::format("Not saved: {}{}", session::file_op_error_text(error), advice.advice);
+    error_notice(files, text, advice.offer_save_as);
+    log_event(app, ui::EventKind::rejected, std::move(text));
+    did_not_go_on(app, kReasonSaveFailed);
+    return;
+  }
+  auto* written = std::get_if<session::WrittenReply>(&*result);
+  HV_CHECK(written != nullptr, "a save request is answered with the bytes it wrote");
+  ++files.saves_completed;
+  const std::optional<PartFileOnDisk> previous = std::move(files.file);
+  const std::string note =
+      save_version_note(previous ? std::optional<std::string>(previous->bytes) : std::nullopt,
+                        written->bytes);
+  files.file = PartFileOnDisk{written->path, std::move(written->bytes)};
+  const std::uint64_t r = context.revision;
+  if (context.new_id) {
+    session::Session& s = app.session();
+    const std::string old_id = s.part.id;
+    s.part_saved_as_copy(*context.new_id);
+    ++files.generation;
+    const std::string unchanged =
+        previous ? fmt::format(" {} is unchanged.", previous->path) : std::string();
+    info_notice(files, fmt::format("Saved a copy of revision {} as {} with a new part ID, {} (was "
+                                   "{}). You are now editing the copy.{}{}",
+                                   r, written->path, *context.new_id, old_id, unchanged, note));
+  } else {
+    info_notice(files, fmt::format("Saved revision {} to {}.{}", r, written->path, note));
+  }
+  log_event(app, ui::EventKind::info, fmt::format("Saved revision {} to {}.", r, written->path));
+
+  if (!files.waiting) return;
+  PendingAction action = std::move(*files.waiting);
+  files.waiting.reset();
+  if (part_has_unsaved_changes(app)) {
+    error_notice(files, fmt::format("Saved revision {}, but edits made while it was written are "
+                                    "not saved yet. Save, Discard or Cancel before {}.",
+                                    r, pending_phrase(action.kind)));
+    files.pending_prompt = std::move(action);
+    return;
+  }
+  if (action.kind == PendingKind::open_other) {
+    // The file is read again: it may have changed while the part was saved.
+    std::string path = action.file ? action.file->path : std::string();
+    (void)send_file_op(app, session::OpenRequest{std::move(path)}, OpenContext{});
+    return;
+  }
+  replace_open_part(app, std::move(action));
+}
+
+}  // namespace
+
+std::string file_action_text(const FileAction& action) {
+  switch (action.kind) {
+    case FileActionKind::new_part: return "New";
+    case FileActionKind::close: return "Close";
+    case FileActionKind::open: return fmt::format("Open(\"{}\")", action.path);
+    case FileActionKind::quit: return "Quit";
+  }
+  return "Quit";
+}
+
+std::string_view pending_phrase(PendingKind kind) {
+  switch (kind) {
+    case PendingKind::new_part: return "starting a new part";
+    case PendingKind::close: return "closing";
+    case PendingKind::quit: return "quitting";
+    case PendingKind::open_other: return "opening another part";
+  }
+  return "quitting";
+}
+
+std::string_view prompt_answer_text(PromptAnswer answer) {
+  switch (answer) {
+    case PromptAnswer::save: return "Save";
+    case PromptAnswer::discard: return "Discard";
+    case PromptAnswer::cancel: return "Cancel";
+  }
+  return "Cancel";
+}
+
+std::expected<std::string, session::SaveRefusal> part_file_bytes(const sketch::PartDocument& part,
+                                                                 std::string_view id) {
+  auto record = session::part_file_for_save(id, part.revision, part.content);
+  if (!record) return std::unexpected(std::move(record.error()));
+  return session::write_part_file(*record);
+}
+
+std::expected<std::string, session::SaveRefusal> part_file_bytes(const session::Session& session,
+                                                                 std::string_view id) {
+  return part_file_bytes(session.part, id);
+}
+
+bool part_has_unsaved_changes(const FileUi& files, const sketch::PartDocument& part) {
+  if (!files.file) return part.revision != 0;
+  const auto bytes = part_file_bytes(part, part.id);
+  if (!bytes) return true;
+  return *bytes != files.file->bytes;
+}
+
+bool part_has_unsaved_changes(const WorkbenchApp& app) {
+  return part_has_unsaved_changes(app.file_ui, app.session().part);
+}
+
+std::string save_version_note(const std::optional<std::string>& previous, std::string_view bytes) {
+  const auto now = session::parse_part_file(bytes);
+  if (!now || std::holds_alternative<session::PartFile>(*now)) return {};
+  if (std::holds_alternative<session::PartFileV3>(*now)) {
+    return " Saved as version 3 with its relations: builds that read only versions 1 and 2 cannot "
+           "open it.";
+  }
+  if (previous) {
+    const auto before = session::parse_part_file(*previous);
+    if (before && std::holds_alternative<session::PartFile>(*before)) {
+      return " The part no longer fits version 1 (one rectangle at the origin and its extrusion), "
+             "so the file is now version 2: builds before OW-041 cannot open it.";
+    }
+  }
+  return " Saved as version 2: builds before OW-041 cannot open it.";
+}
+
+SaveFailureAdvice save_failure_advice(session::FileOpErrorKind kind) {
+  using K = session::FileOpErrorKind;
+  switch (kind) {
+    case K::Missing:
+    case K::NotRegular:
+    case K::ReplacedWhileSaving:
+    case K::ChangedOnDisk: return {kEditsAndSaveAs, true};
+    case K::BeingSaved: return {" Nothing was written and your edits are kept. Try again.", true};
+    case K::LockFile: return {" Your edits are kept. Use Save As to save them to a new file.", true};
+    case K::ReplaceFailed:
+      return {" Your edits are kept. Try again when no other program has it open, or use Save As "
+              "to save them to a new file.",
+              true};
+    case K::NotAbsolute:
+    case K::AlreadyExists:
+    case K::NotOpened:
+    case K::Other: break;
+  }
+  return {" Nothing was written and your edits are kept.", false};
+}
+
+void run_file_action(WorkbenchApp& app, const FileAction& action) {
+  if (auto& log = app.quit_log()) log->log("file action: " + file_action_text(action));
+  handle_file_action(app, action);
+  if (auto& log = app.quit_log(); log && app.file_ui.prompt_pending()) log->log(kPromptShownLine);
+}
+
+FileOutcome save_part(WorkbenchApp& app) {
+  FileUi& files = app.file_ui;
+  if (files.in_flight()) {
+    error_notice(files, std::string(kWaitForFileOperation));
+    return FileOutcome::dropped;
+  }
+  if (!files.file) return FileOutcome::needs_path;
+  const session::Session& s = app.session();
+  if (!part_has_unsaved_changes(app)) {
+    // Only what the flow knows: the file itself may have changed since.
+    info_notice(files, fmt::format("No changes to save: nothing was edited since {} was opened or "
+                                   "last saved{}.",
+                                   files.file->path, revision_of_bytes(files.file->bytes)));
+    return FileOutcome::nothing_to_save;
+  }
+  auto bytes = part_file_bytes(s, s.part.id);
+  if (!bytes) return refuse_save(files, bytes.error());
+  std::string expected = platform::sha256_hex(files.file->bytes);
+  std::string path = files.file->path;
+  SaveContext context{path, std::nullopt, s.part.revision};
+  return send_file_op(app, session::SaveRequest{std::move(path), std::move(*bytes), std::move(expected)},
+                      std::move(context));
+}
+
+FileOutcome save_part_as(WorkbenchApp& app, const std::string& path) {
+  FileUi& files = app.file_ui;
+  if (files.in_flight()) {
+    error_notice(files, std::string(kWaitForFileOperation));
+    return FileOutcome::dropped;
+  }
+  session::Session& s = app.session();
+  if (auto checked = part_file_bytes(s, s.part.id); !checked) return refuse_save(files, checked.error());
+  // A part that has a file is saved as a copy with an ID of its own; a first save keeps its ID.
+  std::optional<std::string> new_id;
+  if (files.file) new_id = s.ids().next_document_id();
+  auto bytes = part_file_bytes(s, new_id.value_or(s.part.id));
+  if (!bytes) return refuse_save(files, bytes.error());
+  return send_file_op(app, session::CreateNewRequest{path, std::move(*bytes)},
+                      SaveContext{path, std::move(new_id), s.part.revision});
+}
+
+void save_command(WorkbenchApp& app) {
+  if (save_part(app) == FileOutcome::needs_path) open_path_window(app, PathWindowMode::save_as);
+}
+
+void open_path_window(WorkbenchApp& app, PathWindowMode mode) {
+  if (app.pop_up && std::holds_alternative<CommandSearchPopUp>(*app.pop_up)) app.pop_up.reset();
+  PathWindow window;
+  window.mode = mode;
+  if (mode != PathWindowMode::open && app.file_ui.file) {
+    const std::string& path = app.file_ui.file->path;
+    if (const auto slash = path.rfind('/'); slash != std::string::npos) {
+      window.text = path.substr(0, slash + 1);
+    }
+  }
+  app.path_window = std::move(window);
+}
+
+void submit_path_prompt(WorkbenchApp& app) {
+  if (!app.path_window) return;
+  std::string path(platform::trim_white_space(app.path_window->text));
+  if (!platform::is_absolute_path(path)) {
+    app.path_window->error = std::string(kTypeAbsolutePath);
+    return;
+  }
+  const PathWindowMode mode = app.path_window->mode;
+  app.path_window.reset();
+  switch (mode) {
+    case PathWindowMode::open: run_file_action(app, FileAction::open(std::move(path))); return;
+    case PathWindowMode::save_as: (void)save_part_as(app, path); return;
+    case PathWindowMode::save_as_then_continue:
+      if (save_part_as(app, path) == FileOutcome::dropped) did_not_go_on(app, kReasonSaveRefused);
+      return;
+  }
+}
+
+void cancel_path_window(WorkbenchApp& app) {
+  if (!app.path_window) return;
+  const PathWindowMode mode = app.path_window->mode;
+  app.path_window.reset();
+  if (mode == PathWindowMode::save_as_then_continue) did_not_go_on(app, kReasonNoPath);
+}
+
+FileOutcome answer_unsaved_prompt(WorkbenchApp& app, PromptAnswer answer) {
+  FileUi& files = app.file_ui;
+  if (!files.pending_prompt) return FileOutcome::dropped;
+  PendingAction action = std::move(*files.pending_prompt);
+  files.pending_prompt.reset();
+  switch (answer) {
+    case PromptAnswer::discard: replace_open_part(app, std::move(action)); return FileOutcome::sent;
+    case PromptAnswer::cancel:
+      info_notice(files, std::string(kPromptCancelled));
+      return FileOutcome::dropped;
+    case PromptAnswer::save: break;
+  }
+  files.waiting = std::move(action);
+  const FileOutcome saved = save_part(app);
+  if (saved == FileOutcome::nothing_to_save && files.waiting) {
+    PendingAction now = std::move(*files.waiting);
+    files.waiting.reset();
+    replace_open_part(app, std::move(now));
+  } else if (saved == FileOutcome::dropped) {
+    files.waiting.reset();
+  }
+  return saved;
+}
+
+void did_not_go_on(WorkbenchApp& app, std::string_view reason) {
+  FileUi& files = app.file_ui;
+  if (!files.waiting) return;
+  const std::string_view phrase = pending_phrase(files.waiting->kind);
+  files.waiting.reset();
+  error_notice(files, fmt::format("Did not go on with {}: {}. Your part is kept as it is.", phrase,
+                                  reason));
+}
+
+void replace_open_part(WorkbenchApp& app, PendingAction action) {
+  FileUi& files = app.file_ui;
+  session::Session& s = app.session();
+  switch (action.kind) {
+    case PendingKind::new_part:
+    case PendingKind::close:
+      s.new_part();
+      files.file.reset();
+      ++files.generation;
+      ++files.part_replacements;
+      info_notice(files, action.kind == PendingKind::new_part
+                             ? "New empty part."
+                             : "Closed the part. A new empty part is open; nothing was written.");
+      return;
+    case PendingKind::quit: files.quit_confirmed = true; return;
+    case PendingKind::open_other: break;
+  }
+  HV_CHECK(action.file.has_value(), "opening another part carries the file it read");
+  session::OpenedReply& opened = *action.file;
+  sketch::Content content = session::part_from_file(opened.file);
+  const bool rebuilds = content.extrusion.has_value() && !content.sketch.entities.empty();
+  const std::uint64_t revision = session::part_file_revision(opened.file);
+  const std::string summary = session::part_file_summary(opened.file);
+  s.open_part(session::part_file_id(opened.file), revision, std::move(content));
+  std::string message = fmt::format("Opened {} at revision {} ({}).{}", opened.path, revision,
+                                    summary, rebuilds ? " Rebuilding on the local worker." : "");
+  files.file = PartFileOnDisk{std::move(opened.path), std::move(opened.bytes)};
+  ++files.generation;
+  ++files.part_replacements;
+  info_notice(files, std::move(message));
+}
+
+void poll_file_results(WorkbenchApp& app) {
+  FileUi& files = app.file_ui;
+  if (!files.in_flight()) return;
+  auto finished = session::poll_file_reply(files.client);
+  if (!finished) return;
+  std::optional<RequestContext> context = std::move(files.context);
+  files.context.reset();
+  const bool open = std::holds_alternative<session::OpenRequest>(finished->request);
+  if (finished->sequence != files.generation) {
+    ++files.late_results;
+    files.waiting.reset();
+    log_event(app, ui::EventKind::ignored,
+              fmt::format("{} for an earlier part finished late and was ignored.",
+                          open ? "An open" : "A save"));
+    return;
+  }
+  if (auto* save = context ? std::get_if<SaveContext>(&*context) : nullptr) {
+    save_result(app, std::move(*save), std::move(finished->result));
+  } else {
+    open_result(app, std::move(finished->result));
+  }
+}
+
+void take_file_notice(WorkbenchApp& app) {
+  FileUi& files = app.file_ui;
+  const session::FileNotice& notice = files.notices.notice;
+  if (files.notices.counter == 0 || notice.number == files.notice_taken) return;
+  files.notice_taken = notice.number;
+  app.status_notice = notice.text;
+  if (notice.kind == kFileNoticeError && !notice.text.starts_with("Cancelled")) {
+    app.alert = AlertWindow{notice.text, notice.flag == 1};
+  }
+}
+
+void ask_path_for_waiting_save(WorkbenchApp& app) {
+  const FileUi& files = app.file_ui;
+  if (!files.waiting || files.file || files.in_flight()) return;
+  if (app.path_window && app.path_window->mode == PathWindowMode::save_as_then_continue) return;
+  open_path_window(app, PathWindowMode::save_as_then_continue);
+}
+
+}  // namespace hv::shell

@@ -1,0 +1,620 @@
+#include "workbench/shell/file_flow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "platform/desktop/window.hpp"
+#include "platform/testing/scratch_files.hpp"
+#include "workbench/session/part_file.hpp"
+#include "workbench/shell/file_windows.hpp"
+#include "workbench/shell/part_dimension.hpp"
+#include "workbench/shell/testing/file_thread.hpp"
+#include "workbench/shell/testing/sketches.hpp"
+
+namespace hv::shell {
+namespace {
+
+constexpr std::uint64_t kMm = 1'000'000;
+using session::FileOpErrorKind;
+
+StartOptions plain_start() {
+  return StartOptions("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}});
+}
+
+// The application with a scripted file thread.
+struct Fixture {
+  desktop::HeadlessWindow window;
+  WorkbenchApp app{plain_start()};
+  testing::ScriptedFileThread files{app.file_ui};
+
+  session::Session& s() { return app.session(); }
+  FileUi& ui() { return app.file_ui; }
+  const session::FileNotice& notice() { return app.file_ui.notices.notice; }
+
+  // Fixture A's 40 × 20 mm rectangle (revision 1), then its 10 mm depth (revision 2).
+  void rectangle() {
+    ASSERT_TRUE(s().apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+  }
+  void depth(std::string_view text) {
+    ASSERT_TRUE(set_part_dimension_text(s(), sketch::PartDimension::Depth, text).has_value());
+  }
+  void box() {
+    rectangle();
+    depth("10");
+  }
+
+  // The request in flight, answered with `result` and taken in by the flow.
+  session::FileRequest answer(session::FileResult result) {
+    auto request = files.take();
+    EXPECT_TRUE(request.has_value()) << "no request was sent";
+    files.answer(std::move(result));
+    poll();
+    return request.value_or(session::OpenRequest{});
+  }
+  // The request in flight written as asked.
+  session::FileRequest write() {
+    auto request = files.take();
+    EXPECT_TRUE(request.has_value()) << "no request was sent";
+    if (!request) return session::OpenRequest{};
+    if (const auto* create = std::get_if<session::CreateNewRequest>(&*request)) {
+      files.answer(session::WrittenReply{create->path, create->bytes});
+    } else if (const auto* save = std::get_if<session::SaveRequest>(&*request)) {
+      files.answer(session::WrittenReply{save->path, save->bytes});
+    } else {
+      ADD_FAILURE() << "an open request";
+    }
+    poll();
+    return *request;
+  }
+  // Polls until the flow has taken the answer (the channel hands it over at once).
+  void poll() { poll_file_results(app); }
+
+  // Saves the part as a first file at `path`.
+  void save_as(const std::string& path) {
+    ASSERT_EQ(save_part_as(app, path), FileOutcome::sent);
+    write();
+    ASSERT_TRUE(ui().file.has_value());
+  }
+
+  const ui::EventLogEntry& last_event() { return s().event_log.entries().back(); }
+};
+
+// The bytes of a part file holding `content`.
+std::string file_bytes(std::string_view id, std::uint64_t revision, const sketch::Content& content) {
+  auto record = session::part_file_for_save(id, revision, content);
+  EXPECT_TRUE(record.has_value());
+  return record ? session::write_part_file(*record) : std::string();
+}
+
+sketch::Content box_content() {
+  sketch::Content content;
+  content.sketch = sketch::rectangle_sketch({40 * kMm}, {20 * kMm});
+  content.extrusion = sketch::PartExtrusion{10 * kMm};
+  return content;
+}
+
+session::OpenedReply opened(const std::string& path, std::string bytes) {
+  auto file = session::parse_part_file(bytes);
+  EXPECT_TRUE(file.has_value());
+  return session::OpenedReply{file.value_or(session::VersionedPartFile{}), std::move(bytes), path};
+}
+
+TEST(FileFlow, NewOnANeverEditedPartActsAtOnce) {
+  Fixture f;
+  const std::string first = f.s().part.id;
+  run_file_action(f.app, FileAction::new_part);
+  EXPECT_FALSE(f.ui().prompt_pending());
+  EXPECT_EQ(f.notice().text, "New empty part.");
+  EXPECT_EQ(f.notice().kind, kFileNoticeInformation);
+  EXPECT_NE(f.s().part.id, first);
+  EXPECT_EQ(f.ui().part_replacements, 1u);
+  EXPECT_EQ(f.ui().generation, 1u);
+}
+
+TEST(FileFlow, SaveWithoutAFileOpensSaveAsEmpty) {
+  Fixture f;
+  f.box();
+  save_command(f.app);
+  ASSERT_TRUE(f.app.path_window.has_value());
+  EXPECT_EQ(f.app.path_window->mode, PathWindowMode::save_as);
+  EXPECT_EQ(f.app.path_window->text, "");
+  EXPECT_TRUE(f.app.path_window->focus_request);
+  EXPECT_FALSE(f.files.take().has_value());  // nothing was sent
+}
+
+TEST(FileFlow, TypedPaths) {
+  struct Row {
+    const char* typed;
+    bool stays_open;
+    std::string sent_path;
+  };
+  const Row rows[] = {
+      {"parts/a.hvpart", true, ""},
+      {"", true, ""},
+      {"   ", true, ""},
+      {" \u00a0/t/a.hvpart\u2003\n", false, "/t/a.hvpart"},
+      {"/t/b.hvpart", false, "/t/b.hvpart"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    Fixture f;
+    f.box();
+    open_path_window(f.app, PathWindowMode::save_as);
+    f.app.path_window->text = row.typed;
+    submit_path_prompt(f.app);
+    if (row.stays_open) {
+      ASSERT_TRUE(f.app.path_window.has_value());
+      EXPECT_EQ(f.app.path_window->text, row.typed);
+      EXPECT_EQ(f.app.path_window->error, std::string(kTypeAbsolutePath));
+      EXPECT_FALSE(f.files.take().has_value());
+    } else {
+      EXPECT_FALSE(f.app.path_window.has_value());
+      auto request = f.files.take();
+      ASSERT_TRUE(request.has_value());
+      EXPECT_EQ(std::get<session::CreateNewRequest>(*request).path, row.sent_path);
+    }
+  }
+}
+
+TEST(FileFlow, QuitWithoutAFileAndTheSaveAsCancelled) {
+  Fixture f;
+  f.box();
+  run_file_action(f.app, FileAction::quit);
+  ASSERT_TRUE(f.ui().prompt_pending());
+  EXPECT_EQ(unsaved_question_text(f.app),
+            "Part D-1-1-001 (revision 2) has never been saved. Save the changes before quitting?");
+  EXPECT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::save), FileOutcome::needs_path);
+  EXPECT_FALSE(f.ui().prompt_pending());
+  ASSERT_TRUE(f.ui().waiting.has_value());
+  // The logic pass opens the path window for the waiting quit, once.
+  ask_path_for_waiting_save(f.app);
+  ASSERT_TRUE(f.app.path_window.has_value());
+  EXPECT_EQ(f.app.path_window->mode, PathWindowMode::save_as_then_continue);
+  f.app.path_window->text = "/t/typed.hvpart";
+  ask_path_for_waiting_save(f.app);
+  EXPECT_EQ(f.app.path_window->text, "/t/typed.hvpart");
+  cancel_path_window(f.app);
+  EXPECT_FALSE(f.ui().waiting.has_value());
+  EXPECT_EQ(f.notice().text,
+            "Did not go on with quitting: no path was given for the save. Your part is kept as it is.");
+  EXPECT_EQ(f.notice().kind, kFileNoticeError);
+  take_file_notice(f.app);
+  ASSERT_TRUE(f.app.alert.has_value());
+  EXPECT_FALSE(f.app.alert->offer_save_as);
+  EXPECT_FALSE(f.ui().quit_confirmed);
+  EXPECT_EQ(f.s().part.revision, 2u);
+}
+
+TEST(FileFlow, QuitWithAFileSavesThenQuits) {
+  Fixture f;
+  f.rectangle();
+  f.save_as("/t/a.hvpart");
+  f.depth("10");
+  run_file_action(f.app, FileAction::quit);
+  EXPECT_EQ(unsaved_question_text(f.app),
+            "Part D-1-1-001 (revision 2) differs from /t/a.hvpart. Save the changes before quitting?");
+  const std::string before = f.ui().file->bytes;
+  EXPECT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::save), FileOutcome::sent);
+  EXPECT_FALSE(f.ui().quit_confirmed);
+  const auto request = f.write();
+  const auto& save = std::get<session::SaveRequest>(request);
+  EXPECT_EQ(save.path, "/t/a.hvpart");
+  EXPECT_EQ(save.expected_sha256, platform::sha256_hex(before));
+  EXPECT_TRUE(f.ui().quit_confirmed);
+  EXPECT_EQ(f.notice().text, "Saved revision 2 to /t/a.hvpart.");
+}
+
+TEST(FileFlow, SaveAsOfAPartWithAFileMakesACopy) {
+  Fixture f;
+  f.box();
+  f.save_as("/t/a.hvpart");
+  EXPECT_EQ(f.notice().text, "Saved revision 2 to /t/a.hvpart.");  // the first save keeps the ID
+  EXPECT_EQ(f.s().part.id, "D-1-1-001");
+  const std::uint64_t generation = f.ui().generation;
+  ASSERT_EQ(save_part_as(f.app, "/t/b.hvpart"), FileOutcome::sent);
+  const auto request = f.write();
+  EXPECT_EQ(f.notice().text,
+            "Saved a copy of revision 2 as /t/b.hvpart with a new part ID, D-1-1-002 (was "
+            "D-1-1-001). You are now editing the copy. /t/a.hvpart is unchanged.");
+  EXPECT_EQ(f.s().part.id, "D-1-1-002");
+  EXPECT_EQ(f.ui().file->path, "/t/b.hvpart");
+  EXPECT_EQ(f.ui().generation, generation + 1);
+  EXPECT_EQ(f.ui().part_replacements, 0u);  // the part was not replaced
+  const auto written = session::parse_part_file(std::get<session::CreateNewRequest>(request).bytes);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(session::part_file_id(*written), "D-1-1-002");
+  EXPECT_EQ(f.last_event().message, "Saved revision 2 to /t/b.hvpart.");
+  EXPECT_EQ(f.last_event().kind, ui::EventKind::info);
+  EXPECT_FALSE(part_has_unsaved_changes(f.app));
+}
+
+TEST(FileFlow, CancelIsANoticeNeverAnAlert) {
+  Fixture f;
+  f.box();
+  run_file_action(f.app, FileAction::close);
+  EXPECT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::cancel), FileOutcome::dropped);
+  EXPECT_EQ(f.notice().text, "Cancelled: nothing was saved, closed or discarded.");
+  take_file_notice(f.app);
+  EXPECT_EQ(f.app.status_notice, "Cancelled: nothing was saved, closed or discarded.");
+  EXPECT_FALSE(f.app.alert.has_value());
+  EXPECT_EQ(f.s().part.revision, 2u);
+  // A second answer finds nothing pending.
+  EXPECT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::discard), FileOutcome::dropped);
+  EXPECT_EQ(f.s().part.revision, 2u);
+}
+
+TEST(FileFlow, DiscardCarriesTheActionOut) {
+  Fixture f;
+  f.box();
+  run_file_action(f.app, FileAction::close);
+  EXPECT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::discard), FileOutcome::sent);
+  EXPECT_EQ(f.notice().text, "Closed the part. A new empty part is open; nothing was written.");
+  EXPECT_EQ(f.s().part.revision, 0u);
+  EXPECT_FALSE(f.files.take().has_value());
+}
+
+TEST(FileFlow, SaveRightAfterASave) {
+  Fixture f;
+  f.box();
+  f.save_as("/t/a.hvpart");
+  EXPECT_EQ(save_part(f.app), FileOutcome::nothing_to_save);
+  EXPECT_EQ(f.notice().text,
+            "No changes to save: nothing was edited since /t/a.hvpart was opened or last saved "
+            "(revision 2).");
+  EXPECT_EQ(f.notice().kind, kFileNoticeInformation);
+  EXPECT_FALSE(f.files.take().has_value());
+}
+
+TEST(FileFlow, ActionsWhileARequestRunsOrTheQuestionWaits) {
+  Fixture f;
+  f.box();
+  ASSERT_EQ(save_part_as(f.app, "/t/a.hvpart"), FileOutcome::sent);
+  run_file_action(f.app, FileAction::new_part);
+  EXPECT_EQ(f.notice().text, "Wait for the current file operation to finish.");
+  EXPECT_EQ(save_part(f.app), FileOutcome::dropped);
+  EXPECT_EQ(save_part_as(f.app, "/t/b.hvpart"), FileOutcome::dropped);
+  EXPECT_EQ(f.notice().number, 3u);
+  f.write();
+  f.depth("12");
+  run_file_action(f.app, FileAction::close);
+  ASSERT_TRUE(f.ui().prompt_pending());
+  const std::uint64_t number = f.notice().number;
+  run_file_action(f.app, FileAction::new_part);  // dropped without a message
+  EXPECT_EQ(f.notice().number, number);
+  EXPECT_EQ(f.ui().pending_prompt->kind, PendingKind::close);
+}
+
+TEST(FileFlow, ASaveAnsweredAfterThePartWasReplacedIsIgnored) {
+  Fixture f;
+  f.box();
+  f.save_as("/t/a.hvpart");
+  f.depth("12");
+  ASSERT_EQ(save_part(f.app), FileOutcome::sent);
+  replace_open_part(f.app, PendingAction{PendingKind::new_part, {}});
+  const std::string new_id = f.s().part.id;
+  const auto saves = f.ui().saves_completed;
+  const auto number = f.notice().number;
+  f.write();
+  EXPECT_EQ(f.last_event().message, "A save for an earlier part finished late and was ignored.");
+  EXPECT_EQ(f.last_event().kind, ui::EventKind::ignored);
+  EXPECT_FALSE(f.last_event().detail.has_value());
+  EXPECT_EQ(f.ui().late_results, 1u);
+  EXPECT_EQ(f.ui().saves_completed, saves);
+  EXPECT_EQ(f.notice().number, number);
+  EXPECT_EQ(f.notice().text, "New empty part.");
+  EXPECT_FALSE(f.ui().file.has_value());
+  EXPECT_EQ(f.s().part.id, new_id);
+  EXPECT_FALSE(f.ui().in_flight());
+}
+
+TEST(FileFlow, AStoppedThread) {
+  Fixture f;
+  f.box();
+  f.save_as("/t/a.hvpart");
+  f.depth("12");
+  ASSERT_EQ(save_part(f.app), FileOutcome::sent);
+  f.files.stop();
+  f.poll();
+  EXPECT_EQ(f.notice().text,
+            "Not saved: The file thread stopped. Nothing was written and your edits are kept.");
+  EXPECT_EQ(f.notice().flag, 0);
+  EXPECT_EQ(f.last_event().kind, ui::EventKind::rejected);
+  EXPECT_EQ(f.s().part.revision, 3u);
+  EXPECT_EQ(save_part(f.app), FileOutcome::dropped);
+  EXPECT_EQ(f.notice().text, "The file thread stopped.");
+  run_file_action(f.app, FileAction::open("/t/b.hvpart"));
+  EXPECT_EQ(f.notice().text, "The file thread stopped.");
+  EXPECT_FALSE(f.ui().in_flight());
+}
+
+TEST(FileFlow, AnEditWhileTheQuitsSaveRunsBringsTheQuestionBack) {
+  Fixture f;
+  f.rectangle();
+  f.save_as("/t/a.hvpart");
+  f.depth("10");
+  run_file_action(f.app, FileAction::quit);
+  ASSERT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::save), FileOutcome::sent);
+  f.depth("11");
+  f.write();
+  EXPECT_EQ(f.notice().text,
+            "Saved revision 2, but edits made while it was written are not saved yet. Save, "
+            "Discard or Cancel before quitting.");
+  EXPECT_EQ(f.notice().kind, kFileNoticeError);
+  ASSERT_TRUE(f.ui().prompt_pending());
+  EXPECT_EQ(f.ui().pending_prompt->kind, PendingKind::quit);
+  EXPECT_FALSE(f.ui().quit_confirmed);
+  EXPECT_EQ(f.s().event_log.entries().back().message, "Saved revision 2 to /t/a.hvpart.");
+}
+
+TEST(FileFlow, OpenWithUnsavedChangesReadsFirst) {
+  Fixture f;
+  f.box();
+  const std::string other = file_bytes("D-9-9-001", 7, box_content());
+
+  // A read failure: no question, the part unchanged.
+  run_file_action(f.app, FileAction::open("/t/c.hvpart"));
+  EXPECT_FALSE(f.ui().prompt_pending());
+  f.answer(std::unexpected(session::FileOpError::of(FileOpErrorKind::Missing, "/t/c.hvpart")));
+  EXPECT_EQ(f.notice().text,
+            "Not opened: /t/c.hvpart does not exist (it was moved or deleted). The open part is "
+            "unchanged.");
+  EXPECT_FALSE(f.ui().prompt_pending());
+  EXPECT_EQ(f.s().part.revision, 2u);
+
+  // A file that is no part file says so itself.
+  run_file_action(f.app, FileAction::open("/t/c.hvpart"));
+  session::FileOpError refused = session::FileOpError::of(FileOpErrorKind::NotOpened, "/t/c.hvpart");
+  refused.refusal = session::UnsupportedVersion{"9"};
+  f.answer(std::unexpected(refused));
+  EXPECT_EQ(f.notice().text, session::file_op_error_text(refused) + " The open part is unchanged.");
+
+  // Read, asked, saved under a typed path, read again and installed.
+  run_file_action(f.app, FileAction::open("/t/c.hvpart"));
+  f.answer(opened("/t/c.hvpart", other));
+  ASSERT_TRUE(f.ui().prompt_pending());
+  EXPECT_EQ(unsaved_question_text(f.app),
+            "Part D-1-1-001 (revision 2) has never been saved. Save the changes before opening "
+            "another part?");
+  ASSERT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::save), FileOutcome::needs_path);
+  ask_path_for_waiting_save(f.app);
+  f.app.path_window->text = "/t/mine.hvpart";
+  submit_path_prompt(f.app);
+  f.write();
+  auto second = f.files.take();
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(std::get<session::OpenRequest>(*second).path, "/t/c.hvpart");
+  EXPECT_EQ(f.s().part.id, "D-1-1-001");  // not installed before the second read
+  const std::string changed = file_bytes("D-9-9-001", 8, box_content());
+  f.files.answer(opened("/t/c.hvpart", changed));
+  f.poll();
+  EXPECT_EQ(f.notice().text,
+            "Opened /t/c.hvpart at revision 8 (40 × 20 × 10 mm). Rebuilding on the local worker.");
+  EXPECT_EQ(f.s().part.id, "D-9-9-001");
+  EXPECT_EQ(f.s().part.revision, 8u);
+  EXPECT_EQ(f.ui().file->bytes, changed);
+  EXPECT_FALSE(part_has_unsaved_changes(f.app));
+}
+
+TEST(FileFlow, OpenedPartsRebuildOnlyWithASketchAndAnExtrusion) {
+  sketch::Content flat;
+  flat.sketch = testing::two_points_and_a_line();
+  const struct {
+    const char* name;
+    sketch::Content content;
+    std::string ending;
+  } rows[] = {
+      {"box", box_content(), "(40 × 20 × 10 mm). Rebuilding on the local worker."},
+      {"sketch without an extrusion", flat, "(version 2: 1 line, no extrusion)."},
+      {"empty", sketch::Content{}, "(version 2: empty sketch, no extrusion)."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    run_file_action(f.app, FileAction::open("/t/o.hvpart"));
+    f.answer(opened("/t/o.hvpart", file_bytes("D-1-1-001", 4, row.content)));
+    EXPECT_EQ(f.notice().text, "Opened /t/o.hvpart at revision 4 " + row.ending);
+  }
+}
+
+TEST(FileFlow, SaveFailuresByKind) {
+  const std::string tail = " Nothing was written and your edits are kept.";
+  const std::string save_as = tail + " Use Save As to save them to a new file.";
+  const struct {
+    FileOpErrorKind kind;
+    std::string advice;
+    bool offer;
+  } rows[] = {
+      {FileOpErrorKind::Missing, save_as, true},
+      {FileOpErrorKind::NotRegular, save_as, true},
+      {FileOpErrorKind::ReplacedWhileSaving, save_as, true},
+      {FileOpErrorKind::BeingSaved, tail + " Try again.", true},
+      {FileOpErrorKind::LockFile, " Your edits are kept. Use Save As to save them to a new file.", true},
+      {FileOpErrorKind::ReplaceFailed,
+       " Your edits are kept. Try again when no other program has it open, or use Save As to save "
+       "them to a new file.",
+       true},
+      {FileOpErrorKind::ChangedOnDisk, save_as, true},
+      {FileOpErrorKind::NotAbsolute, tail, false},
+      {FileOpErrorKind::AlreadyExists, tail, false},
+      {FileOpErrorKind::NotOpened, tail, false},
+      {FileOpErrorKind::Other, tail, false},
+  };
+  for (const auto& row : rows) {
+    const session::FileOpError error = session::FileOpError::of(row.kind, "/t/a.hvpart");
+    SCOPED_TRACE(session::file_op_error_text(error));
+    Fixture f;
+    f.box();
+    f.save_as("/t/a.hvpart");
+    f.depth("12");
+    ASSERT_EQ(save_part(f.app), FileOutcome::sent);
+    f.answer(std::unexpected(error));
+    const std::string text = "Not saved: " + session::file_op_error_text(error) + row.advice;
+    EXPECT_EQ(f.notice().text, text);
+    EXPECT_EQ(f.notice().flag, row.offer ? 1 : 0);
+    EXPECT_EQ(f.last_event().message, text);
+    EXPECT_EQ(f.last_event().kind, ui::EventKind::rejected);
+    take_file_notice(f.app);
+    ASSERT_TRUE(f.app.alert.has_value());
+    EXPECT_EQ(f.app.alert->offer_save_as, row.offer);
+    EXPECT_EQ(f.ui().file->path, "/t/a.hvpart");
+    EXPECT_EQ(f.s().part.revision, 3u);
+  }
+}
+
+TEST(FileFlow, AFailedSaveEndsTheWaitingAction) {
+  Fixture f;
+  f.box();
+  f.save_as("/t/a.hvpart");
+  f.depth("12");
+  run_file_action(f.app, FileAction::new_part);
+  ASSERT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::save), FileOutcome::sent);
+  f.answer(std::unexpected(session::FileOpError::of(FileOpErrorKind::Missing, "/t/a.hvpart")));
+  EXPECT_EQ(f.last_event().message,
+            "Not saved: /t/a.hvpart does not exist (it was moved or deleted). Nothing was written "
+            "and your edits are kept. Use Save As to save them to a new file.");
+  EXPECT_EQ(f.notice().text,
+            "Did not go on with starting a new part: the save failed. Your part is kept as it is.");
+  EXPECT_EQ(f.notice().flag, 0);
+  EXPECT_FALSE(f.ui().waiting.has_value());
+  EXPECT_EQ(f.s().part.revision, 3u);
+}
+
+TEST(FileFlow, VersionNotes) {
+  sketch::Content v2;
+  v2.sketch = testing::two_points_and_a_line();
+  sketch::Content v3 = v2;
+  v3.sketch.relations = {
+      sketch::SketchRelation{4, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}}};
+  v3.sketch.last_id = 4;
+  const std::string b1 = file_bytes("D-1-1-001", 1, box_content());
+  const std::string b2 = file_bytes("D-1-1-001", 2, v2);
+  const std::string b3 = file_bytes("D-1-1-001", 3, v3);
+  ASSERT_EQ(session::parse_part_file(b3)->index(), 2u);
+  const std::string later = " Saved as version 2: builds before OW-041 cannot open it.";
+  const struct {
+    const char* name;
+    std::optional<std::string> previous;
+    std::string bytes;
+    std::string note;
+  } rows[] = {
+      {"v1 to v2", b1,  b2,
+       " The part no longer fits version 1 (one rectangle at the origin and its extrusion), so "
+       "the file is now version 2: builds before OW-041 cannot open it."},
+      {"a later v2", b2, b2, later},
+      {"a first v2", std::nullopt, b2, later},
+      {"v2 over unreadable bytes", "{", b2, later},
+      {"a v1", b2, b1, ""},
+      {"a v3", b1, b3,
+       " Saved as version 3 with its relations: builds that read only versions 1 and 2 cannot "
+       "open it."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(save_version_note(row.previous, row.bytes), row.note);
+  }
+}
+
+TEST(FileFlow, UnsavedChanges) {
+  Fixture f;
+  EXPECT_FALSE(part_has_unsaved_changes(f.app));  // new and never edited
+  f.box();
+  EXPECT_TRUE(part_has_unsaved_changes(f.app));
+  f.save_as("/t/a.hvpart");
+  EXPECT_FALSE(part_has_unsaved_changes(f.app));
+  f.depth("12");
+  EXPECT_TRUE(part_has_unsaved_changes(f.app));
+  f.depth("10");  // back to the saved depth, at a later revision
+  EXPECT_TRUE(part_has_unsaved_changes(f.app));
+}
+
+TEST(FileFlow, PathWindowStartsInTheFilesFolder) {
+  Fixture f;
+  f.box();
+  f.save_as("/t/parts/a.hvpart");
+  const struct {
+    PathWindowMode mode;
+    std::string text;
+  } rows[] = {
+      {PathWindowMode::open, ""},
+      {PathWindowMode::save_as, "/t/parts/"},
+      {PathWindowMode::save_as_then_continue, "/t/parts/"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.mode));
+    f.app.pop_up = CommandSearchPopUp{"sav"};
+    open_path_window(f.app, row.mode);
+    EXPECT_EQ(f.app.path_window->text, row.text);
+    EXPECT_FALSE(f.app.pop_up.has_value());
+  }
+}
+
+TEST(FileFlow, FileActionTexts) {
+  EXPECT_EQ(file_action_text(FileAction::new_part), "New");
+  EXPECT_EQ(file_action_text(FileAction::close), "Close");
+  EXPECT_EQ(file_action_text(FileAction::quit), "Quit");
+  EXPECT_EQ(file_action_text(FileAction::open("/t/a b.hvpart")), "Open(\"/t/a b.hvpart\")");
+}
+
+// The application with the real "part-files" thread, waiting for each result.
+struct RealThreadFixture {
+  desktop::HeadlessWindow window;
+  WorkbenchApp app{plain_start()};
+
+  void wait_for_result() {
+    for (int i = 0; i < 5000 && app.file_ui.in_flight(); ++i) {
+      poll_file_results(app);
+      if (app.file_ui.in_flight()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(app.file_ui.in_flight()) << "the file thread did not answer";
+    take_file_notice(app);
+  }
+};
+
+TEST(FileFlowOnDisk, SaveAsThenAChangeOnDiskRefusesTheSave) {
+  using platform::testing::command_output;
+  using platform::testing::shell_quoted;
+  const platform::testing::ScratchFolder folder("hv-flow-");
+  const std::string path = folder.at("box.hvpart");
+  RealThreadFixture f;
+  session::Session& s = f.app.session();
+  ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+  ASSERT_TRUE(set_part_dimension_text(s, sketch::PartDimension::Depth, "10").has_value());
+  ASSERT_EQ(save_part_as(f.app, path), FileOutcome::sent);
+  f.wait_for_result();
+  EXPECT_EQ(f.app.status_notice, "Saved revision 2 to " + path + ".");
+  const std::string written = platform::testing::read_file(path);
+  const auto parsed = session::parse_part_file(written);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_TRUE(std::holds_alternative<session::PartFile>(*parsed));
+  EXPECT_EQ(command_output("jq . " + shell_quoted(path)), written);  // pretty JSON, byte for byte
+
+  // Another program changes the file; the next save must not write over it.
+  platform::testing::write_file(path, written + " ");
+  const auto digest = command_output("sha256sum " + shell_quoted(path));
+  ASSERT_TRUE(set_part_dimension_text(s, sketch::PartDimension::Depth, "12").has_value());
+  ASSERT_EQ(save_part(f.app), FileOutcome::sent);
+  f.wait_for_result();
+  EXPECT_EQ(f.app.status_notice,
+            "Not saved: " + path +
+                " changed on disk since this part was opened or last saved. Nothing was written "
+                "and your edits are kept. Use Save As to save them to a new file.");
+  ASSERT_TRUE(f.app.alert.has_value());
+  EXPECT_TRUE(f.app.alert->offer_save_as);
+  EXPECT_EQ(command_output("sha256sum " + shell_quoted(path)), digest);
+  EXPECT_EQ(f.app.file_ui.file->bytes, written);  // the flow still knows what it last wrote
+  EXPECT_EQ(s.part.revision, 3u);
+  // The alert's Save As… offer, as the window draws it.
+  f.window.advance_time(0.016);
+  (void)f.window.run_pass(f.app);
+  f.window.advance_time(0.016);
+  (void)f.window.run_pass(f.app);
+  EXPECT_TRUE(f.app.registry().find("Save As\u2026").has_value());
+}
+
+}  // namespace
+}  // namespace hv::shell

@@ -1,0 +1,375 @@
+#include "workbench/shell/file_windows.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <cfloat>
+#include <utility>
+#include <vector>
+
+#include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/file_flow.hpp"
+#include "workbench/ui/text_styles.hpp"
+
+namespace hv::shell {
+namespace {
+
+constexpr ImGuiWindowFlags kModalFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
+    ImGuiWindowFlags_AlwaysAutoResize;
+constexpr const char* kHelpId = "##keyboard-help";
+constexpr float kHelpKeysWidth = 170;
+constexpr float kHelpRowHeight = 18;
+// The path field's label inside the id scope of its text-field number.
+constexpr const char* kFieldLabel = "##field";
+// Frames in which a window that appeared moves the keyboard focus to its default control.
+constexpr int kFocusTries = 5;
+
+// The id scope of a text field of the kind: its widget id is kFieldLabel's inside it.
+ImGuiID text_field_scope(TextField kind) {
+  const int number = static_cast<int>(kind);
+  return ImHashData(&number, sizeof number, ImHashStr("text-field"));
+}
+
+const char* modal_id(ModalKind kind) {
+  switch (kind) {
+    case ModalKind::prompt: return "##save-changes";
+    case ModalKind::path: return "##path-window";
+    case ModalKind::alert: return "##file-alert";
+    case ModalKind::none: break;
+  }
+  return "##none";
+}
+
+ui::Rect item_rect() {
+  const ImVec2 a = ImGui::GetItemRectMin();
+  const ImVec2 b = ImGui::GetItemRectMax();
+  return {a.x, a.y, b.x, b.y};
+}
+
+// Closes the pop-up `id` (and any above it) when it is open.
+void close_popup(const char* id) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiID popup = ImGui::GetID(id);
+  for (int level = 0; level < g.OpenPopupStack.Size; ++level) {
+    if (g.OpenPopupStack[level].PopupId == popup) {
+      ImGui::ClosePopupToLevel(level, true);
+      return;
+    }
+  }
+}
+
+// What the user did to a modal window in this frame besides its buttons.
+struct ModalFrame {
+  bool drawn = false;
+  bool closed = false;  // Escape, or a click outside the window (not in its first frame)
+};
+
+// Opens the pop-up when needed and begins it, centred in the area, `maximum` wide at most.
+ModalFrame begin_modal(const char* id, float maximum, const ui::Rect& area) {
+  if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
+  const float width = ui::modal_width(area.x1 - area.x0, maximum);
+  ImGui::SetNextWindowPos(ImVec2((area.x0 + area.x1) / 2, (area.y0 + area.y1) / 2), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
+  ModalFrame frame;
+  if (!ImGui::BeginPopupModal(id, nullptr, kModalFlags)) return frame;
+  frame.drawn = true;
+  const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+  const bool outside =
+      ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsWindowAppearing() &&
+      !ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  frame.closed = escape || outside;
+  return frame;
+}
+
+// Records the window under its heading, then ends it.
+void end_modal(WorkbenchApp& app, std::string_view heading) {
+  const ImVec2 pos = ImGui::GetWindowPos();
+  const ImVec2 size = ImGui::GetWindowSize();
+  app.registry().record_control({std::string(heading), ui::ControlKind::region,
+                                 {pos.x, pos.y, pos.x + size.x, pos.y + size.y}, true, false, {}});
+  ImGui::EndPopup();
+}
+
+// Moves the keyboard focus to the widget, with the highlight that marks it; the window's
+// default control is given the focus until it has it.
+void take_default_focus(FileUi& files, ImGuiID id) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.NavId == id && !g.NavDisableHighlight) {
+    files.just_appeared = false;
+    return;
+  }
+  ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
+  g.NavDisableHighlight = false;
+  g.NavDisableMouseHover = true;
+}
+
+// A button of a file window's row, recorded with its rectangle; `default_control` gives it the
+// focus while the window has just appeared.
+bool row_button(WorkbenchApp& app, std::vector<ImGuiID>& row, const char* label, bool same_line,
+                bool default_control) {
+  if (same_line) ImGui::SameLine();
+  const bool pressed = ImGui::Button(label);
+  const ImGuiID id = ImGui::GetItemID();
+  row.push_back(id);
+  const ui::Rect rect = item_rect();
+  app.registry().record_control({label, ui::ControlKind::button, rect, true, false, {}});
+  app.registry().record_widget_rect(id, rect);
+  if (default_control && app.file_ui.just_appeared) take_default_focus(app.file_ui, id);
+  return pressed;
+}
+
+// A wrapped text of a window in the colour, recorded under its words.
+void text_line(WorkbenchApp& app, std::string_view text, ui::Rgba colour) {
+  ui::colour_text(text, colour);
+  app.registry().record_control({std::string(text), ui::ControlKind::label, item_rect(), true, false, {}});
+}
+void body_text(WorkbenchApp& app, std::string_view text) {
+  text_line(app, text, app.palette()[ui::PaletteEntry::text]);
+}
+void note_text(WorkbenchApp& app, std::string_view text) {
+  text_line(app, text, app.palette()[ui::PaletteEntry::muted_text]);
+}
+
+// Tab and Shift+Tab move the keyboard focus along a window's row of buttons (the toolkit's own
+// tabbing visits text fields only).
+void tab_between(const std::vector<ImGuiID>& buttons) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), true) || g.IO.KeyCtrl) return;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i] != g.NavId) continue;
+    const std::size_t n = buttons.size();
+    const std::size_t next = g.IO.KeyShift ? (i + n - 1) % n : (i + 1) % n;
+    ImGui::SetFocusID(buttons[next], ImGui::GetCurrentWindow());
+    g.NavDisableHighlight = false;
+    g.NavDisableMouseHover = true;
+    return;
+  }
+}
+
+void answer_prompt(WorkbenchApp& app, PromptAnswer answer) {
+  if (auto& log = app.quit_log()) {
+    log->log(fmt::format("{}{}", kPromptAnsweredPrefix, prompt_answer_text(answer)));
+  }
+  const FileOutcome outcome = answer_unsaved_prompt(app, answer);
+  if (answer == PromptAnswer::save && outcome == FileOutcome::needs_path) {
+    open_path_window(app, PathWindowMode::save_as_then_continue);
+  }
+}
+
+void draw_prompt(WorkbenchApp& app, const ui::Palette& palette) {
+  const char* id = modal_id(ModalKind::prompt);
+  const ModalFrame frame = begin_modal(id, kPromptWidth, app.last_content_rect());
+  if (!frame.drawn) return;
+  ui::section_heading("Save changes?", palette);
+  body_text(app, unsaved_question_text(app));
+  note_text(app, "Discard loses the unsaved changes. Cancel keeps everything as it is.");
+  std::optional<PromptAnswer> answer;
+  std::vector<ImGuiID> row;
+  if (row_button(app, row, "Save", false, true)) answer = PromptAnswer::save;
+  if (row_button(app, row, "Discard", true, false)) answer = PromptAnswer::discard;
+  if (row_button(app, row, "Cancel", true, false)) answer = PromptAnswer::cancel;
+  tab_between(row);
+  if (frame.closed) answer = PromptAnswer::cancel;
+  end_modal(app, "Save changes?");
+  if (answer) answer_prompt(app, *answer);
+}
+
+void draw_path_window(WorkbenchApp& app, const ui::Palette& palette) {
+  const char* id = modal_id(ModalKind::path);
+  const ModalFrame frame = begin_modal(id, kPathWindowWidth, app.last_content_rect());
+  if (!frame.drawn) return;
+  PathWindow& window = *app.path_window;
+  const bool open = window.mode == PathWindowMode::open;
+  const char* heading = open ? "Open Part" : "Save As";
+  ui::section_heading(heading, palette);
+  note_text(app, open ? "The absolute path of a v1 part file, for example "
+                        "/Users/me/parts/bracket.hvpart."
+                      : "A new absolute path. An existing file is never overwritten.");
+  if (window.mode == PathWindowMode::save_as && app.file_ui.file) {
+    body_text(app, "The copy gets a new part ID, the original file is not changed, and you go on "
+                   "editing the copy.");
+  }
+  // The field carries the interface's text-field id of the path kind, so that the frame pass
+  // sees a text field with the focus.
+  ImGui::PushOverrideID(text_field_scope(TextField::path));
+  if (window.focus_request) ImGui::SetKeyboardFocusHere();
+  ImGui::SetNextItemWidth(500);
+  // Enter ends the editing and submits.
+  const bool entered = ImGui::InputTextWithHint(kFieldLabel, "/absolute/path/part.hvpart",
+                                                &window.text, ImGuiInputTextFlags_EnterReturnsTrue);
+  const ImGuiID field = ImGui::GetItemID();
+  if (window.focus_request && ImGui::IsItemActive()) {
+    // What is typed goes after the folder the field starts with, not over it.
+    ImGuiInputTextState& state = ImGui::GetCurrentContext()->InputTextState;
+    state.Stb.cursor = state.CurLenW;
+    state.ClearSelection();
+    window.focus_request = false;
+  }
+  ImGui::PopID();
+  const ui::Rect field_rect = item_rect();
+  app.registry().record_control({"File path", ui::ControlKind::text_field, field_rect, true, false, {}});
+  app.registry().record_widget_rect(field, field_rect);
+  if (window.error) text_line(app, *window.error, palette[ui::PaletteEntry::attention]);
+  std::vector<ImGuiID> row;
+  const bool submit = row_button(app, row, open ? "Open" : "Save", false, false) || entered;
+  const bool cancel = row_button(app, row, "Cancel", true, false) || frame.closed;
+  tab_between(row);
+  end_modal(app, heading);
+  // Closing wins over a submit in the same frame.
+  if (cancel) {
+    cancel_path_window(app);
+  } else if (submit) {
+    submit_path_prompt(app);
+  }
+}
+
+void draw_alert(WorkbenchApp& app, const ui::Palette& palette) {
+  const char* id = modal_id(ModalKind::alert);
+  const ModalFrame frame = begin_modal(id, kAlertWidth, app.last_content_rect());
+  if (!frame.drawn) return;
+  ui::section_heading("File", palette);
+  body_text(app, app.alert->message);
+  const bool offer = app.alert->offer_save_as;
+  std::vector<ImGuiID> row;
+  const bool save_as = offer && row_button(app, row, "Save As\u2026", false, false);
+  const bool ok = row_button(app, row, "OK", offer, true);
+  tab_between(row);
+  end_modal(app, "File");
+  if (save_as || ok || frame.closed) app.alert.reset();
+  if (save_as) open_path_window(app, PathWindowMode::save_as);
+}
+
+}  // namespace
+
+std::string unsaved_question_text(const WorkbenchApp& app) {
+  const FileUi& files = app.file_ui;
+  if (!files.pending_prompt) return {};
+  const session::Session& s = app.session();
+  const std::string first =
+      files.file ? fmt::format("Part {} (revision {}) differs from {}.", s.part.id, s.part.revision,
+                               files.file->path)
+                 : fmt::format("Part {} (revision {}) has never been saved.", s.part.id,
+                               s.part.revision);
+  return fmt::format("{} Save the changes before {}?", first,
+                     pending_phrase(files.pending_prompt->kind));
+}
+
+std::vector<KeyboardHelpRow> keyboard_help_rows(bool macos) {
+  const std::string_view cmd = macos ? "Cmd" : "Ctrl";
+  const auto k = [cmd](std::string_view pattern) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern.substr(i, 2) == "{}") {
+        out += cmd;
+        ++i;
+      } else {
+        out += pattern[i];
+      }
+    }
+    return out;
+  };
+  const std::string redo = macos ? "Cmd+Shift+Z" : "Ctrl+Shift+Z or Ctrl+Y";
+  return {
+      {k("{}+K"), "Search commands by name, from anywhere"},
+      {"Esc", "Cancel the open command or pop-up; focus returns to the viewport"},
+      {"Enter", "OK in a properties field, or in the viewport"},
+      {k("{}+Z / ") + redo, "Undo / redo (in a text field: the field's own undo)"},
+      {k("{}+N / {}+O / {}+W"), "New Part / Open Part / Close Part (asks first if unsaved)"},
+      {k("{}+S / {}+Shift+S"), "Save / Save As (typed absolute path)"},
+      {k("{}+Q"), "Quit (asks first if unsaved)"},
+      {k("{}+B"), "Rebuild the current revision"},
+      {k("{}+."), "Cancel the running compute job"},
+      {k("{}+1 / 4 / 5 / 7"), "Front / Right / Top / Isometric view"},
+      {k("{}+8"), "Normal To the selected plane"},
+      {k("{}+Shift+D"), "Show or hide Diagnostics"},
+      {"F, S, Space", "Viewport focused: Zoom to Fit, shortcut bar, view chooser"},
+      {"Z / Shift+Z", "Viewport focused: zoom out / in"},
+      {"Arrows", "Viewport focused: rotate 15\u00b0 (Shift: 90\u00b0)"},
+      {k("{}+arrows"), "Viewport focused: pan"},
+      {"Tab", "Move between controls; the viewport is in the Tab order"},
+      {"F1", "Show or hide this help"},
+  };
+}
+
+void draw_file_windows(WorkbenchApp& app, desktop::WindowPass& pass) {
+  FileUi& files = app.file_ui;
+  ModalKind kind = ModalKind::none;
+  if (files.pending_prompt) {
+    kind = ModalKind::prompt;
+  } else if (app.path_window) {
+    kind = ModalKind::path;
+  } else if (app.alert) {
+    kind = ModalKind::alert;
+  }
+  if (kind != files.shown) {
+    if (files.shown != ModalKind::none) close_popup(modal_id(files.shown));
+    files.shown = kind;
+    files.just_appeared = kind != ModalKind::none;
+    files.focus_tries_left = kFocusTries;
+  }
+  const ui::Palette& palette = app.palette();
+  switch (kind) {
+    case ModalKind::prompt: draw_prompt(app, palette); break;
+    case ModalKind::path: draw_path_window(app, palette); break;
+    case ModalKind::alert: draw_alert(app, palette); break;
+    case ModalKind::none: break;
+  }
+  // The focus moves in the next frame; a window that never takes it stops asking.
+  const bool path_focus = app.path_window && app.path_window->focus_request;
+  if (files.just_appeared || path_focus) {
+    if (files.focus_tries_left > 0) {
+      --files.focus_tries_left;
+      pass.request_repaint();
+    } else {
+      files.just_appeared = false;
+      if (path_focus) app.path_window->focus_request = false;
+    }
+  }
+}
+
+void draw_keyboard_help(WorkbenchApp& app, desktop::WindowPass& pass) {
+  if (!app.panels.keyboard_help) {
+    close_popup(kHelpId);
+    return;
+  }
+  // A file or remote window goes first; the help waits until it is answered.
+  if (app.file_ui.shown != ModalKind::none || app.remote_window_last) return;
+  const ModalFrame frame = begin_modal(kHelpId, kKeyboardHelpWidth, app.last_content_rect());
+  if (!frame.drawn) {
+    pass.request_repaint();
+    return;
+  }
+  const ui::Palette& palette = app.palette();
+  ui::section_heading("Keyboard and pointer", palette);
+  const ImU32 accent = ui::to_imgui(palette[ui::PaletteEntry::accent]);
+  for (const KeyboardHelpRow& row : keyboard_help_rows(pass.macos)) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(kHelpKeysWidth, kHelpRowHeight));
+    ImGui::GetWindowDrawList()->AddText(at, accent, row.keys.data(), row.keys.data() + row.keys.size());
+    ImGui::SameLine(0, 0);
+    ImGui::TextUnformatted(row.description.data(), row.description.data() + row.description.size());
+    app.registry().record_control({row.keys, ui::ControlKind::label,
+                                   {at.x, at.y, at.x + kHelpKeysWidth, at.y + kHelpRowHeight}, true,
+                                   false, std::string(row.description)});
+  }
+  ui::hint_text(
+      "Mouse: middle-drag rotates, Ctrl+middle-drag pans, Shift+middle-drag or the wheel zooms. "
+      "Trackpad: two-finger drag rotates, Shift+two-finger drag pans, pinch zooms. Alt+drag "
+      "rotates and Alt+Shift+drag pans without a middle button.",
+      palette);
+  const bool close = ImGui::Button("Close");
+  app.registry().record_control({"Close", ui::ControlKind::button, item_rect(), true, false, {}});
+  app.registry().record_widget_rect(ImGui::GetItemID(), item_rect());
+  end_modal(app, "Keyboard and pointer");
+  if (close || frame.closed) {
+    app.panels.keyboard_help = false;
+    close_popup(kHelpId);
+  }
+}
+
+}  // namespace hv::shell
