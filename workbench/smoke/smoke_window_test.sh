@@ -69,5 +69,46 @@ check "occluded" "smoke: the window was occluded during part of the run; app log
 matches "verdict" "smoke: PASS after $num painted frames and $num logic passes" "$(line 10)"
 check "nothing on standard error" "" "$(grep -v '^xvfb:' "$tmp/err")"
 
+# A second run, shot every 100 ms: the viewport's area around the solid of 40 × 20 × 10 mm (the
+# window's centre region starts at (232, 100)) must equal the reviewed image in one of the shots.
+# Without a match the nearest shot and its diff go to <build>/golden-out, where the bless target
+# takes them.
+reference="$(dirname "${BASH_SOURCE[0]}")/testdata/fixture-a-10mm.pam"
+reference="$(readlink -f "$reference")"
+golden_out="$(dirname "$wb")/../golden-out"
+run_demo
+window=""
+for _ in $(seq 1 200); do
+  window="$(xdotool search --pid "$pid" --name '^Halvermoss workbench$' 2>/dev/null | head -n1)"
+  [ -n "$window" ] && break
+  sleep 0.05
+done
+shots=0
+while kill -0 "$pid" 2>/dev/null; do
+  timeout 5 import -window "$window" -crop 440x410+522+205 +repage "$tmp/shot-$shots.png" 2>/dev/null &&
+    shots=$((shots + 1))
+  sleep 0.1
+done
+wait "$pid"
+check "second demo exit" 0 $?
+best=""
+best_count=""
+for ((n = 0; n < shots; n++)); do
+  count="$(compare -metric AE "$tmp/shot-$n.png" "$reference" null: 2>&1)"
+  [[ "$count" =~ ^[0-9]+$ ]] || continue
+  if [ -z "$best_count" ] || [ "$count" -lt "$best_count" ]; then
+    best="$tmp/shot-$n.png"
+    best_count="$count"
+  fi
+done
+if [ "$best_count" != 0 ] && [ -n "$best" ]; then
+  mkdir -p "$golden_out"
+  convert "$best" -alpha set -define pam:format=RGB_ALPHA "$golden_out/smoke-fixture-a.actual.pam"
+  echo "$reference" >"$golden_out/smoke-fixture-a.actual.pam.reference"
+  compare "$best" "$reference" -compose src "$golden_out/smoke-fixture-a.diff.pam" 2>/dev/null
+  echo "the nearest shot differs in $best_count pixels: $golden_out/smoke-fixture-a.actual.pam"
+fi
+check "a shot of the 10 mm solid equals the reference" 0 "${best_count:-no shot}"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
