@@ -30,20 +30,9 @@ check "a worker that fails its probe: the report" \
   "smoke: local worker probe failed: The local worker stopped unexpectedly (exit code: 1). (worker: /bin/false (deadline 10000 ms))
 smoke: FAIL" "$(sed -n '2,$p' "$tmp/out" | grep -v '^smoke: the window never painted a frame$' | sed 's/ after .*//')"
 
-run_demo() {
-  "$wb" --smoke --worker "$worker" >"$tmp/out" 2>"$tmp/err" &
-  pid=$!
-}
-
 # One run with the window unmapped for a second while it runs (Xvfb has no window manager to
 # minimise it).
-run_demo
-window=""
-for _ in $(seq 1 200); do
-  window="$(xdotool search --pid "$pid" --name '^Halvermoss workbench$' 2>/dev/null | head -n1)"
-  [ -n "$window" ] && break
-  sleep 0.05
-done
+start --smoke --worker "$worker"
 sleep 1
 xdotool windowunmap "$window" 2>/dev/null
 sleep 1
@@ -76,13 +65,7 @@ check "nothing on standard error" "" "$(grep -v '^xvfb:' "$tmp/err")"
 reference="$(dirname "${BASH_SOURCE[0]}")/testdata/fixture-a-10mm.pam"
 reference="$(readlink -f "$reference")"
 golden_out="$(dirname "$wb")/../golden-out"
-run_demo
-window=""
-for _ in $(seq 1 200); do
-  window="$(xdotool search --pid "$pid" --name '^Halvermoss workbench$' 2>/dev/null | head -n1)"
-  [ -n "$window" ] && break
-  sleep 0.05
-done
+start --smoke --worker "$worker"
 shots=0
 while kill -0 "$pid" 2>/dev/null; do
   timeout 5 import -window "$window" -crop 440x410+522+205 +repage "$tmp/shot-$shots.png" 2>/dev/null &&
