@@ -542,7 +542,7 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
                                            text_field_widget_id(TextField::library_search),
                                            focus_request && focus_request->widget ==
                                                text_field_widget_id(TextField::library_search),
-                                           [&] { (void)run_command(*this, pass, cmd::parts_library); },
+                                           [&](std::uint8_t id) { return run_command(*this, pass, id); },
                                            [&] { pass.request_repaint(); }};
   state.library = [&](const ui::Rect& rect) { library::library_panel(library_ctx, rect); };
   state.library_details = [&] { library::part_details_panel(library_ctx); };
