@@ -9,12 +9,14 @@
 #include <variant>
 
 #include "platform/overloaded.hpp"
+#include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/file_windows.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/layout.hpp"
 #include "workbench/shell/remote_windows.hpp"
+#include "workbench/shell/status_bar.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -522,6 +524,12 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   const bool viewport_shown = !(panels.project_panel && open == OpenCommand::none);
   std::optional<viewport::ViewportOutcome> outcome;
   LayoutState state{panels, open, {}, &session_->event_log};
+  state.title_bar = [&](const ui::Rect& r) { title_bar(*this, pass, r); };
+  state.command_tabs = [&](const ui::Rect& r) { command_tabs(*this, r); };
+  state.command_bar = [&](const ui::Rect& r) { command_bar(*this, pass, r); };
+  state.view_tools = [&](const ui::Rect& r) { view_tools(*this, pass, r); };
+  state.status_bar = [&](const ui::Rect& r) { status_bar(*this, pass, r); };
+  state.units = [&](const ui::Rect&) { units_and_diagnostics(*this, pass); };
   state.viewport = [&](const ui::Rect& rect) {
     const viewport::ViewportInput input = build_viewport_input(*this);
     viewport::ImDrawListPainter painter(*ImGui::GetWindowDrawList());

@@ -48,6 +48,10 @@ class AccessibilityRegistry {
 
   // Records one control of this frame, in drawing order.
   void record_control(ControlRecord record) { controls_.push_back(std::move(record)); }
+  // Gives the control recorded last its hover text (an icon button records itself without one).
+  void set_last_hover_text(std::string text) {
+    if (!controls_.empty()) controls_.back().hover_text = std::move(text);
+  }
 
   // Records a widget's rectangle under its ImGui id.
   void record_widget_rect(std::uint32_t id, Rect rect) { rects_[id] = rect; }
