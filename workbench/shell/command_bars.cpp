@@ -286,6 +286,11 @@ void title_bar(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Rect& are
   if (menu_open) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_Header));
   ImGui::PushStyleColor(ImGuiCol_Text, colour_of(palette[ui::PaletteEntry::text]));
   const bool file_clicked = ImGui::Button("File");
+  // The press on the button belongs to it: the pop-up's click-outside rule leaves the menu to
+  // the button's own click.
+  if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+    app.pop_up_opened_by_click = true;
+  }
   ImGui::PopStyleColor(menu_open ? 2 : 1);
   const ui::Rect file_rect = item_rect();
   constexpr std::string_view kFileHover = "New, Open, Save, Save As, Close and Quit";
@@ -388,6 +393,9 @@ void view_tools(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Rect& ar
                                    static_cast<ui::IconKind>(17), false, false, false};
   const auto response = ui::icon_button(orientation, app.registry());
   app.registry().set_last_hover_text(std::string(kHover));
+  if (response.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+    app.pop_up_opened_by_click = true;
+  }
   hover_text(kHover);
   if (response.clicked) {
     app.pop_up = ViewOrientationPopUp{{response.rect.x0, response.rect.y1 + 4}};
