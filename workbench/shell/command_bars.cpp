@@ -274,7 +274,7 @@ void title_bar(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Rect& are
                  palette[ui::PaletteEntry::accent]);
   // 2. The product label.
   ImGui::SameLine();
-  ImGui::PushFont(ui::bold_font());
+  ImGui::PushFont(ui::product_label_font());
   ImGui::PushStyleColor(ImGuiCol_Text, colour_of(palette[ui::PaletteEntry::text]));
   ImGui::TextUnformatted(kProductLabel.data(), kProductLabel.data() + kProductLabel.size());
   ImGui::PopStyleColor();
