@@ -5,6 +5,7 @@
 
 #include "workbench/shell/handlers.hpp"
 #include "workbench/smoke/reference_demo.hpp"
+#include "workbench/ui/text_field.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/viewport/navigation.hpp"
 
@@ -372,7 +373,7 @@ bool run_command(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
 }
 
 std::uint32_t text_field_widget_id(int kind) {
-  return ImHashStr("##field", 0, ImHashData(&kind, sizeof kind, ImHashStr("text-field")));
+  return ui::text_field_id(kind);
 }
 
 void focus_widget(WorkbenchApp& app, desktop::WindowPass& pass, std::uint32_t widget) {

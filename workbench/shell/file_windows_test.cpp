@@ -247,12 +247,15 @@ TEST(FileWindows, KeyboardHelp) {
   f.app.panels.keyboard_help = true;
   f.frames(3);
   ASSERT_TRUE(f.shows("Keyboard and pointer"));
-  const auto help = f.app.registry().find("Keyboard and pointer");
+  // The window's rows lie inside it (the panels under it have labels of their own).
+  const ui::Rect window = f.app.registry().find("Keyboard and pointer")->rect;
   std::vector<std::string> keys;
   for (const auto& c : f.app.registry().controls()) {
-    const bool inside = c.rect.x0 >= help->rect.x0 && c.rect.x1 <= help->rect.x1 &&
-                        c.rect.y0 >= help->rect.y0 && c.rect.y1 <= help->rect.y1;
-    if (c.kind == ui::ControlKind::label && !c.hover_text.empty() && inside) keys.push_back(c.label);
+    const bool inside = c.rect.x0 >= window.x0 && c.rect.x1 <= window.x1 &&
+                        c.rect.y0 >= window.y0 && c.rect.y1 <= window.y1;
+    if (inside && c.kind == ui::ControlKind::label && !c.hover_text.empty()) {
+      keys.push_back(c.label);
+    }
   }
   ASSERT_EQ(keys.size(), 18u);
   EXPECT_EQ(keys[3], "Ctrl+Z / Ctrl+Shift+Z or Ctrl+Y");
@@ -264,6 +267,7 @@ TEST(FileWindows, KeyboardHelp) {
   const auto mac = keyboard_help_rows(true);
   EXPECT_EQ(mac[3].keys, "Cmd+Z / Cmd+Shift+Z");
   EXPECT_EQ(mac[4].keys, "Cmd+N / Cmd+O / Cmd+W");
+  const auto help = f.app.registry().find("Keyboard and pointer");
   EXPECT_EQ(help->rect.x1 - help->rect.x0, 560);
   f.press(ImGuiKey_Escape);
   EXPECT_FALSE(f.app.panels.keyboard_help);

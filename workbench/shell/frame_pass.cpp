@@ -15,6 +15,7 @@
 #include "workbench/shell/file_windows.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/layout.hpp"
+#include "workbench/shell/part_panels_hook.hpp"
 #include "workbench/shell/remote_windows.hpp"
 #include "workbench/shell/status_bar.hpp"
 #include "workbench/sketch/part_edits.hpp"
@@ -407,10 +408,9 @@ viewport::ViewportInput build_viewport_input(const WorkbenchApp& app) {
   } else {
     in.sketch = content.sketch;
   }
+  // The Boss-Extrude1 panel keeps the preview depth at the last depth that read.
   if (const auto* feature = std::get_if<FeatureEditor>(&app.open_command)) {
-    if (const auto depth = ui::parse_length_mm(feature->depth_text)) {
-      in.preview_depth_mm = static_cast<double>(depth->nm) / 1e6;
-    }
+    in.preview_depth_mm = feature->depth_mm;
   }
   const bool same_document = s.displayed && s.displayed->stamp.document == s.part.id;
   if (same_document) {
@@ -440,6 +440,9 @@ void apply_viewport_outcome(WorkbenchApp& app, desktop::WindowPass& pass,
   for (const auto& action : outcome.actions) apply_viewport_action(app, pass, action);
   if (outcome.selection_change.kind != viewport::PickKind::unchanged) {
     app.selection = selection_of(outcome.selection_change);
+    if (outcome.selection_change.kind == viewport::PickKind::entity) {
+      app.selected_entity = outcome.selection_change.entity;
+    }
   }
   if (outcome.double_click_pick.kind == viewport::PickKind::sketch) {
     (void)run_command(app, pass, cmd::edit_sketch);
@@ -524,6 +527,7 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   const bool viewport_shown = !(panels.project_panel && open == OpenCommand::none);
   std::optional<viewport::ViewportOutcome> outcome;
   LayoutState state{panels, open, {}, &session_->event_log};
+  place_part_panels(*this, pass, state);
   state.title_bar = [&](const ui::Rect& r) { title_bar(*this, pass, r); };
   state.command_tabs = [&](const ui::Rect& r) { command_tabs(*this, r); };
   state.command_bar = [&](const ui::Rect& r) { command_bar(*this, pass, r); };

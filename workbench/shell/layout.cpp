@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "workbench/sketch/panels/shared_pieces.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -88,6 +89,13 @@ std::function<void()> scroll_area(const char* id, ImVec2 margins, std::function<
   };
 }
 
+// A panel's content drawn into its region, or `otherwise` without one.
+std::function<void()> filled(const std::function<void(const ui::Rect&)>& panel, const ui::Rect& r,
+                             std::function<void()> otherwise) {
+  if (!panel) return otherwise;
+  return [&panel, r] { panel(r); };
+}
+
 // The plain frames of the panels: inner margins, the content full width.
 constexpr Frame kPanelFrame{10, 8, false};
 constexpr Frame kWideFrame{12, 8, false};
@@ -144,10 +152,13 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
            hint("Parts Library panel", palette));
   } else {
     const char* left = left_panel_name(state.open_command);
-    region("left", left, l.upper_panel, registry, kPanelFrame, hint(left, palette));
+    region("left", left, l.upper_panel, registry, kPanelFrame,
+           filled(state.left_panel, l.upper_panel, hint(left, palette)));
     line_along_top(list, l.selection_details, separator);
     region("details", "Selection details", l.selection_details, registry, kBar,
-           scroll_area("selection-details-scroll", {10, 8}, hint("Selection details", palette)));
+           scroll_area("selection-details-scroll", {10, 8},
+                       filled(state.details, l.selection_details,
+                              hint("Selection details", palette))));
   }
 
   // 4. Part details, in the bottom area while the drawer is closed.
@@ -185,9 +196,11 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
                 l.drawer_controls->y1},
          separator);
     region("drawer-controls", "Workers and demo", *l.drawer_controls, registry, kBar,
-           scroll_area("drawer-controls-scroll", {12, 8}, hint("Workers and demo", palette)));
+           scroll_area("drawer-controls-scroll", {12, 8},
+                       filled(state.drawer_controls, *l.drawer_controls,
+                              hint("Workers and demo", palette))));
     region("event-log", "Event log", *l.event_log, registry, kEventLogFrame, [&] {
-      if (state.event_log != nullptr) ui::draw_event_log_rows(*state.event_log, palette);
+      if (state.event_log != nullptr) panels::event_log_panel(*state.event_log, palette, registry);
     });
   }
 

@@ -22,6 +22,11 @@ struct LayoutState {
   std::function<void(const ui::Rect&)> viewport = {};
   // The event log shown in the drawer; none shows an empty area.
   const ui::EventLog* event_log = nullptr;
+  // The part panels: the left side panel, the selection details and the drawer's controls, each
+  // given its region; a region without one shows its name.
+  std::function<void(const ui::Rect&)> left_panel = {};
+  std::function<void(const ui::Rect&)> details = {};
+  std::function<void(const ui::Rect&)> drawer_controls = {};
   // The bars' contents, each drawn inside its open region; an empty one shows the region's name.
   std::function<void(const ui::Rect&)> title_bar = {};
   std::function<void(const ui::Rect&)> command_tabs = {};

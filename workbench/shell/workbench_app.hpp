@@ -30,6 +30,7 @@
 #include "workbench/shell/app_services.hpp"
 #include "workbench/shell/file_ui.hpp"
 #include "workbench/shell/start_options.hpp"
+#include "workbench/sketch/panels/panel_workbench.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/smoke/reference_demo.hpp"
 #include "workbench/ui/accessibility.hpp"
@@ -50,14 +51,9 @@ inline constexpr const char* kFileThreadFailure = "a file thread";
 // Which command editor is open.
 enum class OpenCommand : std::uint8_t { none, sketch_editor, depth_entry };
 
-// The Boss-Extrude1 editor: the depth being typed, its refusal, the depth it started from and
-// whether Boss-Extrude1 existed when it opened.
-struct FeatureEditor {
-  std::string depth_text;
-  std::optional<std::string> refusal;
-  double depth_mm = 0;
-  bool existed = false;
-};
+// The Boss-Extrude1 editor: the depth being typed, its refusal, the preview depth and whether
+// Boss-Extrude1 existed when it opened (its panel reads and writes it).
+using FeatureEditor = panels::ExtrudeCommandState;
 
 using OpenCommandState = std::variant<std::monostate, sketch::SketchEditor, FeatureEditor>;
 
@@ -166,6 +162,7 @@ class WorkbenchApp : public desktop::WindowApp {
   PanelToggles panels;
   OpenCommandState open_command;
   Selection selection = Selection::none;
+  sketch::EntityId selected_entity = 0;  // the sketch entity selected while selection is `other`
   CommandTab active_tab = CommandTab::features;
   std::optional<PopUp> pop_up;
   bool pop_up_just_opened = false;     // its first entry takes the keyboard focus when drawn

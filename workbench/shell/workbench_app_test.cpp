@@ -20,7 +20,7 @@ StartOptions plain_start() {
 std::map<std::string, ui::Rect> regions(const ui::AccessibilityRegistry& registry) {
   std::map<std::string, ui::Rect> out;
   for (const auto& c : registry.controls()) {
-    if (c.kind != ui::ControlKind::region) continue;  // the bars' controls, the pop-ups' titles
+    if (c.kind != ui::ControlKind::region) continue;  // controls, and the pop-ups' titles
     EXPECT_TRUE(out.emplace(c.label, c.rect).second) << "twice: " << c.label;
   }
   return out;

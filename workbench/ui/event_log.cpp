@@ -86,7 +86,8 @@ std::array<RowRun, 3> event_log_row(const EventLogEntry& entry) {
           RowRun{entry.message, RowFont::proportional_12, 16}};
 }
 
-void draw_event_log_rows(const EventLog& log, const Palette& palette) {
+void draw_event_log_rows(const EventLog& log, const Palette& palette,
+                         AccessibilityRegistry* registry) {
   const float left = ImGui::GetCursorScreenPos().x;
   const float right = left + std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   for (const auto& entry : log.entries()) {
@@ -101,6 +102,10 @@ void draw_event_log_rows(const EventLog& log, const Palette& palette) {
                   y, line_height);
     }
     ImGui::Dummy(ImVec2(right - left, y + line_height - start.y));
+    if (registry != nullptr) {
+      registry->record_control({runs[0].text + runs[1].text + runs[2].text, ControlKind::label,
+                                {left, start.y, right, y + line_height}, true, false, {}});
+    }
   }
 }
 

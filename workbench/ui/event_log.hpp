@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
 
 namespace hv::ui {
@@ -75,7 +76,9 @@ struct RowRun {
 
 // Draws the entries, oldest first, one row each, at the current cursor: the three runs read as
 // one text that wraps at the available width, a continuation line starting at the row's left
-// edge. Uses the fonts of style.hpp.
-void draw_event_log_rows(const EventLog& log, const Palette& palette);
+// edge. Uses the fonts of style.hpp. With a registry, each row is recorded there as a label: its
+// three runs' text and its rectangle.
+void draw_event_log_rows(const EventLog& log, const Palette& palette,
+                         AccessibilityRegistry* registry = nullptr);
 
 }  // namespace hv::ui

@@ -210,4 +210,18 @@ std::optional<std::string> show_assembly_view(AssemblyViewState& state, Assembly
   return std::nullopt;
 }
 
+void reset_assembly_view_on_revision(AssemblyPreviewState& state,
+                                     std::optional<std::string_view> revision_id) {
+  if (!revision_id) {
+    state.three_d = false;
+    state.drop_view();
+    state.notice.reset();
+    return;
+  }
+  const auto loaded = state.loaded_revision();
+  if (!loaded || *loaded == *revision_id) return;
+  state.drop_view();
+  state.notice = kRevisionChangedNotice;
+}
+
 }  // namespace hv::viewport

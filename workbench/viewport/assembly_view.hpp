@@ -61,6 +61,16 @@ struct AssemblyPreviewState {
   void drop_view() { view.reset(); }
 };
 
+inline constexpr const char* kRevisionChangedNotice =
+    "The project revision changed. Load the layout again.";
+
+// Keeps the preview in step with the project's newest revision id (none while a project request
+// runs): without an id the 3D view is turned off, a loaded view dropped and the notice cleared;
+// with an id and nothing loaded, or a view loaded for exactly that id, nothing changes;
+// otherwise the view is dropped and the notice asks for the layout again, the switch unchanged.
+void reset_assembly_view_on_revision(AssemblyPreviewState& state,
+                                     std::optional<std::string_view> revision_id);
+
 // A new state for the loader: no selection, 1 × 1, yaw 28, pitch 22, pan 0, zoom 1.
 [[nodiscard]] AssemblyViewState new_assembly_view(AssemblyLoaderHandle loader);
 

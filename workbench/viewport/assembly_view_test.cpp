@@ -299,3 +299,73 @@ TEST(AssemblyViewArea, RequestsPicksAndFailures) {
 
 }  // namespace
 }  // namespace hv::viewport
+
+namespace hv::viewport {
+namespace {
+
+TEST(SharedPanels, ResetAssemblyViewOnRevision) {
+  const std::string a(64, 'a');
+  const std::string a_but_last = std::string(63, 'a') + "b";
+  struct Row {
+    const char* name;
+    bool three_d;
+    std::optional<std::string> loaded;  // the revision the view was loaded for
+    std::optional<std::string> notice;
+    std::optional<std::string> given;
+    bool want_three_d;
+    std::optional<std::string> want_loaded;
+    std::optional<std::string> want_notice;
+  };
+  const std::string failed = "The layout file cannot be read.";
+  const Row rows[] = {
+      {"no id: off, dropped, cleared", true, a, failed, std::nullopt, false, std::nullopt,
+       std::nullopt},
+      {"no id and nothing loaded: off and cleared", true, std::nullopt, failed, std::nullopt, false,
+       std::nullopt, std::nullopt},
+      {"an id, nothing loaded: a shown notice stays", true, std::nullopt, failed, a, true,
+       std::nullopt, failed},
+      {"an id, nothing loaded, no notice: none appears", false, std::nullopt, std::nullopt, a,
+       false, std::nullopt, std::nullopt},
+      {"the same id keeps the view", true, a, std::nullopt, a, true, a, std::nullopt},
+      {"another id drops the view and asks again", true, a, std::nullopt, a_but_last, true,
+       std::nullopt, std::string(kRevisionChangedNotice)},
+      {"another id replaces a notice, the switch unchanged", false, a_but_last, failed, a, false,
+       std::nullopt, std::string(kRevisionChangedNotice)},
+      {"a shorter id is another id", true, a, std::nullopt, std::string(63, 'a'), true,
+       std::nullopt, std::string(kRevisionChangedNotice)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AssemblyPreviewState state;
+    state.three_d = row.three_d;
+    state.notice = row.notice;
+    FakeLoader loader = fake_loader();
+    if (row.loaded) {
+      loader.handle.revision = *row.loaded;
+      state.view = new_assembly_view(std::move(loader.handle));
+    }
+    std::optional<std::string_view> given;
+    if (row.given) given = *row.given;
+    reset_assembly_view_on_revision(state, given);
+    EXPECT_EQ(state.three_d, row.want_three_d);
+    const auto loaded = state.loaded_revision();
+    EXPECT_EQ(loaded ? std::optional<std::string>(std::string(*loaded)) : std::nullopt,
+              row.want_loaded);
+    EXPECT_EQ(state.notice, row.want_notice);
+    // A dropped view has let go of its loader: the loader sees its request channel closed.
+    if (row.loaded) {
+      EXPECT_EQ(loader.requests.try_receive().state,
+                row.want_loaded ? platform::ChannelPoll::empty : platform::ChannelPoll::closed);
+    }
+    // A second frame with the same id changes nothing more.
+    if (row.given) {
+      const AssemblyPreviewState before_three_d{state.three_d, std::nullopt, state.notice};
+      reset_assembly_view_on_revision(state, given);
+      EXPECT_EQ(state.three_d, before_three_d.three_d);
+      EXPECT_EQ(state.notice, before_three_d.notice);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hv::viewport

@@ -1,0 +1,116 @@
+#include "workbench/shell/part_panels_hook.hpp"
+
+#include <imgui.h>
+
+#include <string>
+#include <variant>
+
+#include "workbench/shell/commands.hpp"
+#include "workbench/shell/dispatcher.hpp"
+#include "workbench/sketch/panels/part_panels.hpp"
+#include "workbench/ui/icon_button.hpp"
+
+namespace hv::shell {
+namespace {
+
+static_assert(panels::command::sketch == cmd::sketch);
+static_assert(panels::command::edit_sketch == cmd::edit_sketch);
+static_assert(panels::command::edit_feature == cmd::edit_feature);
+static_assert(panels::command::ok == cmd::ok);
+static_assert(panels::command::cancel == cmd::cancel);
+static_assert(panels::command::remote_job_details == cmd::remote_job_details);
+
+// A command's button in a panel: its icon and label, disabled with the dispatcher's refusal as
+// hover text, else its place; a click runs it.
+void panel_command_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
+  const CommandEntry& entry = command_entry(id);
+  const std::string label = command_label(id, false);
+  const auto reason = command_unavailable_reason(app, id);
+  const std::string hover = reason ? *reason : std::string(entry.place);
+  ImGui::BeginDisabled(reason.has_value());
+  ui::IconButton b;
+  b.label = label.c_str();
+  b.colour = app.palette()[ui::PaletteEntry::accent];
+  b.icon = entry.icon == kNoIcon ? ui::IconKind::sketch : static_cast<ui::IconKind>(entry.icon);
+  b.framed = true;
+  ui::AccessibilityRegistry& registry = app.registry();
+  const ui::ButtonResponse r = ui::icon_button(b, registry);
+  ImGui::EndDisabled();
+  registry.set_last_hover_text(hover);
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", hover.c_str());
+  if (r.clicked && !reason) (void)run_command(app, pass, id);
+}
+
+}  // namespace
+
+panels::TreeItem tree_item_of(const WorkbenchApp& app) {
+  switch (app.selection) {
+    case Selection::front_plane: return panels::tree_item::Plane{0};
+    case Selection::top_plane: return panels::tree_item::Plane{1};
+    case Selection::right_plane: return panels::tree_item::Plane{2};
+    case Selection::sketch1: return panels::tree_item::Sketch1{};
+    case Selection::boss_extrude1: return panels::tree_item::BossExtrude1{};
+    case Selection::other: return panels::tree_item::SketchEntity{app.selected_entity};
+    case Selection::none: break;
+  }
+  return std::nullopt;
+}
+
+void select_tree_item(WorkbenchApp& app, const panels::TreeItem& item) {
+  if (!item) {
+    app.selection = Selection::none;
+    return;
+  }
+  if (const auto* plane = std::get_if<panels::tree_item::Plane>(&*item)) {
+    app.selection = plane->index == 1   ? Selection::top_plane
+                    : plane->index == 2 ? Selection::right_plane
+                                        : Selection::front_plane;
+  } else if (std::holds_alternative<panels::tree_item::Sketch1>(*item)) {
+    app.selection = Selection::sketch1;
+  } else if (std::holds_alternative<panels::tree_item::BossExtrude1>(*item)) {
+    app.selection = Selection::boss_extrude1;
+  } else {
+    app.selection = Selection::other;
+    app.selected_entity = std::get<panels::tree_item::SketchEntity>(*item).id;
+  }
+}
+
+void place_part_panels(WorkbenchApp& app, desktop::WindowPass& pass, LayoutState& state) {
+  // One frame's view of the workbench for a panel: the selection goes back when a panel changed it.
+  const auto with_workbench = [&app, &pass](auto draw) {
+    panels::TreeItem selected = tree_item_of(app);
+    const panels::TreeItem before = selected;
+    panels::PanelWorkbench wb{app.session(), selected, app.registry(), app.palette()};
+    wb.sketch_editor = std::get_if<sketch::SketchEditor>(&app.open_command);
+    wb.extrude = std::get_if<FeatureEditor>(&app.open_command);
+    wb.run_command = [&](panels::CommandId id) { (void)run_command(app, pass, id); };
+    wb.command_button = [&](panels::CommandId id) { panel_command_button(app, pass, id); };
+    // The remote job details window is the one the dispatcher's command opens.
+    wb.open_remote_job_details = [&] { (void)run_command(app, pass, cmd::remote_job_details); };
+    draw(wb);
+    if (selected != before) select_tree_item(app, selected);
+  };
+  const OpenCommand open = state.open_command;
+  if (open == OpenCommand::none) {
+    state.left_panel = [with_workbench](const ui::Rect& r) {
+      with_workbench([&](panels::PanelWorkbench& wb) { panels::feature_tree_panel(wb, r); });
+    };
+  } else if (open == OpenCommand::depth_entry) {
+    state.left_panel = [with_workbench](const ui::Rect& r) {
+      with_workbench([&](panels::PanelWorkbench& wb) { panels::extrude_properties_panel(wb, r); });
+    };
+  }
+  state.details = [with_workbench, open](const ui::Rect& r) {
+    with_workbench([&](panels::PanelWorkbench& wb) {
+      panels::selection_details_panel(wb, r, open != OpenCommand::none);
+    });
+  };
+  state.drawer_controls = [&app](const ui::Rect& r) {
+    const ui::Palette& p = app.palette();
+    panels::compute_status_rows(app.session(), r, p[ui::PaletteEntry::muted_text],
+                                p[ui::PaletteEntry::remote],
+                                app.registry());
+  };
+}
+
+}  // namespace hv::shell

@@ -1,0 +1,80 @@
+// What the part panels see of the workbench: the part session, the selected tree item, the open
+// command's own state, the control registry and the theme, and the ways back up to the shell
+// (running a command through its dispatcher, its command button, the remote job details window).
+// The shell builds one every frame and hands it down; the panels keep nothing between frames.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "workbench/session/session.hpp"
+#include "workbench/sketch/model.hpp"
+#include "workbench/sketch/sketch_editor.hpp"
+#include "workbench/ui/accessibility.hpp"
+#include "workbench/ui/palette.hpp"
+
+namespace hv::panels {
+
+// The workbench's command numbers (the shell's command table) that the panels run.
+using CommandId = std::uint8_t;
+namespace command {
+inline constexpr CommandId sketch = 0, edit_sketch = 12, edit_feature = 13, ok = 14, cancel = 15,
+                           remote_job_details = 40;
+}  // namespace command
+
+// The tree item selected in the workbench.
+namespace tree_item {
+struct Plane {
+  int index = 0;  // 0 Front Plane, 1 Top Plane, 2 Right Plane
+  friend bool operator==(const Plane&, const Plane&) = default;
+};
+struct Sketch1 {
+  friend bool operator==(const Sketch1&, const Sketch1&) = default;
+};
+struct BossExtrude1 {
+  friend bool operator==(const BossExtrude1&, const BossExtrude1&) = default;
+};
+struct SketchEntity {
+  sketch::EntityId id = 0;
+  friend bool operator==(const SketchEntity&, const SketchEntity&) = default;
+};
+}  // namespace tree_item
+using TreeItem = std::optional<
+    std::variant<tree_item::Plane, tree_item::Sketch1, tree_item::BossExtrude1, tree_item::SketchEntity>>;
+
+// The Boss-Extrude1 command while it is open: the depth being typed, the refusal OK stored, the
+// depth the preview shows and whether the command edits the existing feature.
+struct ExtrudeCommandState {
+  std::string depth_text;
+  std::optional<std::string> refusal;
+  double depth_mm = 0;  // the preview depth: the depth it opened with, then the last one read
+  bool existed = false;
+};
+
+enum class OpenPanelCommand : std::uint8_t { none, sketch, extrude };
+
+struct PanelWorkbench {
+  const session::Session& session;
+  TreeItem& selected;
+  ui::AccessibilityRegistry& registry;
+  const ui::Palette& theme;
+  sketch::SketchEditor* sketch_editor = nullptr;  // while the sketch command is open
+  ExtrudeCommandState* extrude = nullptr;         // while the extrude command is open
+  // Runs a command through the dispatcher (nothing when it is unavailable).
+  std::function<void(CommandId)> run_command = [](CommandId) {};
+  // Draws the shell's button for a command (disabled with its refusal); a click runs it.
+  std::function<void(CommandId)> command_button = [](CommandId) {};
+  // Opens the remote job details window as the command Remote job details… does.
+  std::function<void()> open_remote_job_details = [] {};
+
+  [[nodiscard]] OpenPanelCommand open_command() const {
+    if (sketch_editor != nullptr) return OpenPanelCommand::sketch;
+    if (extrude != nullptr) return OpenPanelCommand::extrude;
+    return OpenPanelCommand::none;
+  }
+};
+
+}  // namespace hv::panels
