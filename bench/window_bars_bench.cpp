@@ -1,6 +1,6 @@
 // One headless frame of the workbench with its bars drawn (title bar, command tabs, command bar
-// on the Sketch tab, View tools and the status band with the simulated remote's buttons), beside
-// a frame of the empty layout (the same regions, each showing only its name) in the same run.
+// on the Sketch tab and View tools, with the simulated remote configured), beside a frame of the
+// empty layout (the same regions, each showing only its name) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>

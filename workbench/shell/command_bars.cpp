@@ -11,6 +11,7 @@
 
 #include "workbench/session/part_file.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/internal/last_item.hpp"
 #include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/remote_windows.hpp"
@@ -24,17 +25,9 @@ namespace {
 constexpr std::string_view kNoFileDetail = "This part has no file yet: Save asks for a path.";
 constexpr float kTitleRightWidth = 330;
 
-ui::Rect item_rect() {
-  const ImVec2 a = ImGui::GetItemRectMin();
-  const ImVec2 b = ImGui::GetItemRectMax();
-  return {a.x, a.y, b.x, b.y};
-}
-
-void hover_text(std::string_view text) {
-  if (!text.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
-  }
-}
+using internal::last_item_hover_text;
+ui::Rect item_rect() { return internal::last_item_rect(); }
+void hover_text(std::string_view text) { last_item_hover_text(text); }
 
 ImVec4 colour_of(ui::Rgba c) { return ImGui::ColorConvertU32ToFloat4(ui::to_imgui(c)); }
 

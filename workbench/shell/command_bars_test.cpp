@@ -24,9 +24,40 @@ StartOptions plain_start() {
   return StartOptions("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}});
 }
 
+// The workbench's frame, then the status band drawn over its two regions (the frame pass does
+// not draw the band yet).
+class WithStatusBand final : public desktop::WindowApp {
+ public:
+  explicit WithStatusBand(WorkbenchApp& app) : app_(app) {}
+  void logic_pass(desktop::WindowPass& pass) override { app_.logic_pass(pass); }
+  void frame_pass(desktop::WindowPass& pass) override {
+    app_.frame_pass(pass);
+    const ui::Rect c = app_.last_content_rect();
+    const ui::Rect bar{c.x0, c.y1 - 28, c.x1 - 214, c.y1};
+    const ui::Rect units{c.x1 - 214, c.y1 - 28, c.x1, c.y1};
+    region("##status-band", bar, [&] { status_bar(app_, pass, bar); });
+    region("##units-band", units, [&] { units_and_diagnostics(app_, pass); });
+  }
+
+ private:
+  template <typename Content>
+  static void region(const char* id, const ui::Rect& r, Content content) {
+    ImGui::SetNextWindowPos(ImVec2(r.x0, r.y0));
+    ImGui::SetNextWindowSize(ImVec2(r.width(), r.height()));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin(id, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                  ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar();
+    content();
+    ImGui::End();
+  }
+  WorkbenchApp& app_;
+};
+
 struct Fixture {
   desktop::HeadlessWindow window;
   WorkbenchApp app{plain_start()};
+  WithStatusBand shown{app};
   testing::ScriptedFileThread files{app.file_ui};
   session::Session& s = app.session();
 
@@ -38,7 +69,7 @@ struct Fixture {
   void frames(int n) {
     for (int i = 0; i < n; ++i) {
       window.advance_time(0.016);
-      (void)window.run_pass(app);
+      (void)window.run_pass(shown);
     }
   }
   void click(const ui::Rect& r) {

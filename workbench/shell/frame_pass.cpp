@@ -17,7 +17,6 @@
 #include "workbench/shell/layout.hpp"
 #include "workbench/shell/part_panels_hook.hpp"
 #include "workbench/shell/remote_windows.hpp"
-#include "workbench/shell/status_bar.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -532,8 +531,6 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   state.command_tabs = [&](const ui::Rect& r) { command_tabs(*this, r); };
   state.command_bar = [&](const ui::Rect& r) { command_bar(*this, pass, r); };
   state.view_tools = [&](const ui::Rect& r) { view_tools(*this, pass, r); };
-  state.status_bar = [&](const ui::Rect& r) { status_bar(*this, pass, r); };
-  state.units = [&](const ui::Rect&) { units_and_diagnostics(*this, pass); };
   state.viewport = [&](const ui::Rect& rect) {
     const viewport::ViewportInput input = build_viewport_input(*this);
     viewport::ImDrawListPainter painter(*ImGui::GetWindowDrawList());

@@ -12,6 +12,7 @@
 #include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/internal/last_item.hpp"
 #include "workbench/shell/remote_windows.hpp"
 #include "workbench/shell/shell_texts.hpp"
 #include "workbench/ui/style.hpp"
@@ -27,17 +28,9 @@ double seconds_of(const std::optional<std::chrono::nanoseconds>& running) {
   return std::chrono::duration<double>(*running).count();
 }
 
-ui::Rect item_rect() {
-  const ImVec2 a = ImGui::GetItemRectMin();
-  const ImVec2 b = ImGui::GetItemRectMax();
-  return {a.x, a.y, b.x, b.y};
-}
-
-void hover_text(std::string_view text) {
-  if (!text.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
-  }
-}
+using internal::last_item_hover_text;
+ui::Rect item_rect() { return internal::last_item_rect(); }
+void hover_text(std::string_view text) { last_item_hover_text(text); }
 
 void separator() {
   ImGui::SameLine();
