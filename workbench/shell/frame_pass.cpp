@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "platform/overloaded.hpp"
+#include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/file_windows.hpp"
@@ -526,6 +527,10 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   std::optional<viewport::ViewportOutcome> outcome;
   LayoutState state{panels, open, {}, &session_->event_log};
   place_part_panels(*this, pass, state);
+  state.title_bar = [&](const ui::Rect& r) { title_bar(*this, pass, r); };
+  state.command_tabs = [&](const ui::Rect& r) { command_tabs(*this, r); };
+  state.command_bar = [&](const ui::Rect& r) { command_bar(*this, pass, r); };
+  state.view_tools = [&](const ui::Rect& r) { view_tools(*this, pass, r); };
   state.viewport = [&](const ui::Rect& rect) {
     const viewport::ViewportInput input = build_viewport_input(*this);
     viewport::ImDrawListPainter painter(*ImGui::GetWindowDrawList());
