@@ -10,6 +10,7 @@
 
 #include "platform/overloaded.hpp"
 #include "workbench/shell/command_bars.hpp"
+#include "workbench/shell/status_bar.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/file_windows.hpp"
@@ -531,6 +532,8 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   state.command_tabs = [&](const ui::Rect& r) { command_tabs(*this, r); };
   state.command_bar = [&](const ui::Rect& r) { command_bar(*this, pass, r); };
   state.view_tools = [&](const ui::Rect& r) { view_tools(*this, pass, r); };
+  state.status_bar = [&](const ui::Rect& r) { status_bar(*this, pass, r); };
+  state.units = [&](const ui::Rect&) { units_and_diagnostics(*this, pass); };
   state.viewport = [&](const ui::Rect& rect) {
     const viewport::ViewportInput input = build_viewport_input(*this);
     viewport::ImDrawListPainter painter(*ImGui::GetWindowDrawList());
