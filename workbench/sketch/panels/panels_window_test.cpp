@@ -111,6 +111,12 @@ int count_colour(const Shot& shot, ui::Rgba c) {
   return n;
 }
 
+// The shot's rectangle holds pixels of exactly `has` and none of `lacks`.
+void expect_colour_only(const Shot& shot, ui::Rgba has, ui::Rgba lacks) {
+  EXPECT_GT(count_colour(shot, has), 0);
+  EXPECT_EQ(count_colour(shot, lacks), 0);
+}
+
 constexpr ui::Rgba kSuccess{35, 120, 62, 255};
 constexpr ui::Rgba kWarning{154, 91, 0, 255};
 constexpr ui::Rgba kError{179, 48, 42, 255};
@@ -136,10 +142,8 @@ TEST(PartPanels, StatusLineColoursOnScreen) {
         // The next revision, its job queued and not answered: the result is stale.
         [&](PanelsHost&) { (void)s.apply_part_edit(sketch::part_edit::SetDepth{{15 * kMm}}); }}});
   ASSERT_EQ(shots.size(), 2u);
-  EXPECT_GT(count_colour(shots[0], kSuccess), 0);
-  EXPECT_EQ(count_colour(shots[0], kWarning), 0);
-  EXPECT_GT(count_colour(shots[1], kWarning), 0);
-  EXPECT_EQ(count_colour(shots[1], kSuccess), 0);
+  expect_colour_only(shots[0], kSuccess, kWarning);
+  expect_colour_only(shots[1], kWarning, kSuccess);
 }
 
 TEST(SketchPanel, NoticeColoursOnScreen) {
@@ -159,10 +163,8 @@ TEST(SketchPanel, NoticeColoursOnScreen) {
           h.sketch_editor->notice = "Nothing moved: its relations hold that point where it is.";
         }}});
   ASSERT_EQ(shots.size(), 2u);
-  EXPECT_GT(count_colour(shots[0], kError), 0);
-  EXPECT_EQ(count_colour(shots[0], kWarning), 0);
-  EXPECT_GT(count_colour(shots[1], kWarning), 0);
-  EXPECT_EQ(count_colour(shots[1], kError), 0);
+  expect_colour_only(shots[0], kError, kWarning);
+  expect_colour_only(shots[1], kWarning, kError);
 }
 
 // For a person: the bracket with its bores in the relations view, kept beside the build.
