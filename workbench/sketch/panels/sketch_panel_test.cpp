@@ -134,6 +134,19 @@ TEST(SketchPanel, ProblemAndNoticeColours) {
   EXPECT_EQ(notice_colour("refused"), PaletteEntry::busy);
 }
 
+TEST(SketchPanel, ProblemsOfRealSketches) {
+  // An open chain: problems of the loop stage, shown in the error colour.
+  const SketchEditor open = editor_with({the_line()});
+  ASSERT_FALSE(open.profile.problems.empty());
+  for (const auto& problem : open.profile.problems) {
+    const ColouredText line = problem_line(problem);
+    EXPECT_TRUE(line.text.starts_with("Not closed yet: ")) << line.text;
+    EXPECT_EQ(line.colour, PaletteEntry::attention);
+  }
+  // One rectangle: no problem, so the valid-profile line is shown instead.
+  EXPECT_TRUE(editor_with({rectangle_at(0, 0)}).profile.problems.empty());
+}
+
 // The host with the sketch command open on `editor`.
 struct SketchHost : HeadlessPanels {
   explicit SketchHost(session::Session& s, SketchEditor editor) : HeadlessPanels(s) {
