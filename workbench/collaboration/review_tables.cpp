@@ -21,12 +21,6 @@ constexpr std::size_t kMaxColumns = 64;
 
 void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
 
-void bold_label(std::string_view s) {
-  ImGui::PushFont(ui::bold_font());
-  text(s);
-  ImGui::PopFont();
-}
-
 // Opens a group whose content stands kFramePadding inside a border drawn by end_frame.
 void begin_frame() {
   ImGui::BeginGroup();
@@ -47,6 +41,12 @@ void end_frame() {
 }
 
 }  // namespace
+
+void bold_label(std::string_view s) {
+  ImGui::PushFont(ui::bold_font());
+  text(s);
+  ImGui::PopFont();
+}
 
 void review_table(std::string_view title, std::span<const std::string_view> columns,
                   std::span<const TableRow> rows) {

@@ -15,6 +15,9 @@
 
 namespace hv::collaboration {
 
+// One line in the bold body font.
+void bold_label(std::string_view s);
+
 // A framed group: the title as a bold label, then a grid whose identity is the title's (two
 // tables with different titles keep their own column widths) with the column names as its header
 // row and one row of texts per row. A row with fewer texts leaves its last cells empty; texts

@@ -1,0 +1,108 @@
+#include "workbench/collaboration/project_rows.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/check.hpp"
+#include "platform/overloaded.hpp"
+#include "workbench/collaboration/review_tables.hpp"
+
+namespace hv::collaboration {
+namespace {
+
+// The definitions by id; the tree of a large model looks every row up once.
+using DefinitionIndex = std::map<std::string_view, const project::Component*>;
+
+DefinitionIndex index_definitions(std::span<const project::Component> definitions) {
+  DefinitionIndex index;
+  for (const project::Component& c : definitions) index.emplace(c.id, &c);
+  return index;
+}
+
+const project::Component& definition_of(const DefinitionIndex& index, std::string_view id,
+                                        const char* invariant) {
+  const auto found = index.find(id);
+  HV_CHECK(found != index.end(), invariant);
+  return *found->second;
+}
+
+std::string indented(const project::ComponentRow& row) {
+  return std::string(2 * row.depth, ' ') + row.id;
+}
+
+std::string use_text(const std::map<std::string, std::uint64_t>& uses, const std::string& id) {
+  const auto found = uses.find(id);
+  const std::uint64_t count = found == uses.end() ? 0 : found->second;
+  if (count == 0) return "root";
+  if (count == 1) return "used once";
+  return fmt::format("used {}\u00d7 (shared)", count);
+}
+
+}  // namespace
+
+std::string_view definition_kind_name(const project::Shape& shape) {
+  return std::visit(platform::Overloaded{
+                        [](const project::Shape::Assembly&) { return std::string_view("assembly"); },
+                        [](const project::Shape::Block&) { return std::string_view("block"); },
+                        [](const project::Shape::Plate&) { return std::string_view("drilled plate"); },
+                        [](const project::Shape::Pin&) { return std::string_view("pin"); },
+                    },
+                    static_cast<const project::Shape::variant&>(shape));
+}
+
+std::vector<ProjectListRow> definition_tree_rows(std::span<const project::ComponentRow> tree,
+                                                 std::span<const project::Component> definitions,
+                                                 const std::map<std::string, std::uint64_t>& uses) {
+  const DefinitionIndex index = index_definitions(definitions);
+  std::vector<ProjectListRow> rows;
+  rows.reserve(tree.size());
+  for (const project::ComponentRow& row : tree) {
+    const project::Component& c = definition_of(index, row.id, "tree rows are definitions");
+    const std::string used = use_text(uses, row.id);
+    const std::string_view repeated = row.repeated ? " \u00b7 repeated use" : "";
+    const bool assembly = std::holds_alternative<project::Shape::Assembly>(c.shape);
+    rows.push_back(
+        {row_keys::Definition{row.id}, indented(row),
+         fmt::format("{} \u00b7 {}{}", shape_dimensions_text(c.shape), used, repeated),
+         assembly ? fmt::format("{}, assembly, {}{}", row.id, used, repeated)
+                  : fmt::format("{}, {}, {}{}, {}", row.id, definition_kind_name(c.shape), used,
+                                repeated, shape_details_text(c.shape))});
+  }
+  return rows;
+}
+
+std::vector<TableRow> definition_table_rows(std::span<const project::ComponentRow> tree,
+                                            std::span<const project::Component> definitions) {
+  const DefinitionIndex index = index_definitions(definitions);
+  std::vector<TableRow> rows;
+  rows.reserve(tree.size());
+  for (const project::ComponentRow& row : tree) {
+    const project::Component& c = definition_of(index, row.id, "a definition");
+    rows.push_back({indented(row), std::string(definition_kind_name(c.shape)),
+                    shape_details_text(c.shape)});
+  }
+  return rows;
+}
+
+void definitions_table(std::string_view title, const project::Model& model) {
+  const std::vector<project::ComponentRow> tree = project::component_tree_rows(model);
+  review_table(title, kDefinitionColumns, definition_table_rows(tree, model.components));
+}
+
+std::string head_tree_title(std::string_view head) {
+  return fmt::format("Project tree at head {}", short_id(head));
+}
+
+std::vector<ProjectListRow> project_history_rows(std::span<const project::Revision> revisions) {
+  std::vector<ProjectListRow> rows;
+  rows.reserve(revisions.size());
+  for (auto it = revisions.rbegin(); it != revisions.rend(); ++it) {
+    const std::string id = short_id(it->id);
+    const std::string action = history_action_text(it->record.action);
+    rows.push_back({row_keys::Revision{it->id}, fmt::format("{} \u00b7 {}", id, action),
+                    fmt::format("by {}", it->record.by),
+                    fmt::format("Revision {}, {}, by {}", id, action, it->record.by)});
+  }
+  return rows;
+}
+
+}  // namespace hv::collaboration

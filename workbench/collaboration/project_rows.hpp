@@ -1,0 +1,71 @@
+// The rows of the Project panel's lists and of the definitions table: one row per occurrence of
+// a definition in the head model's tree (indented two spaces per level), and one per revision,
+// newest first. Rows are plain texts, rebuilt from the loaded project whenever they are drawn.
+//
+// A tree row whose id names no definition breaks the project model's invariant and ends the
+// program ("tree rows are definitions", "a definition"); nothing else fails.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "project/model.hpp"
+#include "project/project_file.hpp"
+#include "project/queries.hpp"
+#include "workbench/collaboration/review_texts.hpp"
+
+namespace hv::collaboration {
+
+// What a list row stands for.
+namespace row_keys {
+struct Definition {
+  std::string id;
+  friend bool operator==(const Definition&, const Definition&) = default;
+};
+struct Revision {
+  std::string id;
+  friend bool operator==(const Revision&, const Revision&) = default;
+};
+}  // namespace row_keys
+
+using ProjectRowKey = std::variant<row_keys::Definition, row_keys::Revision>;
+
+struct ProjectListRow {
+  ProjectRowKey key;
+  std::string label;            // the first line
+  std::string detail;           // the second line
+  std::string accessible_text;  // the row as one sentence
+  friend bool operator==(const ProjectListRow&, const ProjectListRow&) = default;
+};
+
+inline constexpr std::string_view kDefinitionColumns[] = {"Definition", "Kind", "Dimensions"};
+inline constexpr std::string_view kCandidateTableTitle = "Full candidate hierarchy and dimensions";
+
+// "assembly", "block", "drilled plate" or "pin".
+[[nodiscard]] std::string_view definition_kind_name(const project::Shape& shape);
+
+// One row per tree row, in order; `uses` as collect_child_ids gives them (the root has none).
+[[nodiscard]] std::vector<ProjectListRow> definition_tree_rows(
+    std::span<const project::ComponentRow> tree, std::span<const project::Component> definitions,
+    const std::map<std::string, std::uint64_t>& uses);
+
+// Per tree row: the indented id, the kind's name and the shape's details.
+[[nodiscard]] std::vector<TableRow> definition_table_rows(
+    std::span<const project::ComponentRow> tree, std::span<const project::Component> definitions);
+
+// The model's tree as a table under the title (review_table).
+void definitions_table(std::string_view title, const project::Model& model);
+
+// "Project tree at head {short head}".
+[[nodiscard]] std::string head_tree_title(std::string_view head);
+
+// One row per revision, from the last (the head) to the first.
+[[nodiscard]] std::vector<ProjectListRow> project_history_rows(
+    std::span<const project::Revision> revisions);
+
+}  // namespace hv::collaboration
