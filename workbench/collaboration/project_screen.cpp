@@ -65,11 +65,11 @@ std::vector<std::string> combined_list_paths(std::string_view text) {
 ReviewSelection project_review_selection(const ProjectScreenState& state) {
   if (state.role == ProjectRole::WorkFile || !state.selected) return selections::Nothing{};
   const ProjectListKey& key = *state.selected;
-  if (const auto* task = std::get_if<list_keys::Task>(&key))
+  if (const auto* task = std::get_if<row_keys::Task>(&key))
     return selections::Return{task->id, trimmed(state.returned_file_path)};
-  if (const auto* revision = std::get_if<list_keys::Revision>(&key))
+  if (const auto* revision = std::get_if<row_keys::Revision>(&key))
     return selections::Restore{revision->id};
-  if (std::holds_alternative<list_keys::Combined>(key))
+  if (std::holds_alternative<row_keys::Combined>(key))
     return selections::Combined{combined_list_paths(state.combined_list)};
   return selections::Nothing{};
 }

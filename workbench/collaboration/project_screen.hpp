@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/service_types.hpp"
 
 namespace hv::collaboration {
@@ -20,36 +21,13 @@ class CollabUi;
 enum class ProjectRole : std::uint8_t { Owner, WorkFile };
 enum class ProjectTab : std::uint8_t { Tree, Tasks, History };
 
-// The list item the review area works on.
-namespace list_keys {
-struct Definition {
-  std::string id;  // component id
-  friend bool operator==(const Definition&, const Definition&) = default;
-};
-struct Task {
-  std::string id;  // assignment id
-  friend bool operator==(const Task&, const Task&) = default;
-};
-struct Revision {
-  std::string id;
-  friend bool operator==(const Revision&, const Revision&) = default;
-};
-// The combined review of the typed list of returned files; no row stands for it.
-struct Combined {
-  friend bool operator==(const Combined&, const Combined&) = default;
-};
-}  // namespace list_keys
-
-using ProjectListKey =
-    std::variant<list_keys::Definition, list_keys::Task, list_keys::Revision, list_keys::Combined>;
-
 // Whether the panel is open is the application's panel toggle, not a field here.
 struct ProjectScreenState {
   ProjectRole role = ProjectRole::Owner;
   ProjectTab tab = ProjectTab::Tree;
   std::uint64_t page = 0;               // set to 0 whenever the role or the tab changes
   std::uint64_t work_file_parts_offset = 0;
-  std::optional<ProjectListKey> selected;
+  std::optional<ProjectListKey> selected;  // the item the review area works on
   std::string work_file_path;
   std::string model_file_path;
   // Typed in the review area; one returned-file path is shared by every task.

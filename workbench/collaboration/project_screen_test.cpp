@@ -40,7 +40,7 @@ TEST(ProjectPanel, PagingTable) {
 
 TEST(ProjectPanel, RoleAndTabChangesReturnToTheFirstPage) {
   ProjectScreenState state;
-  state.selected = list_keys::Task{"a1"};
+  state.selected = row_keys::Task{"a1"};
   state.page = 3;
   state.set_tab(ProjectTab::Tree);  // the tab it already has
   EXPECT_EQ(state.page, 3U);
@@ -50,7 +50,7 @@ TEST(ProjectPanel, RoleAndTabChangesReturnToTheFirstPage) {
   state.set_role(ProjectRole::WorkFile);
   EXPECT_EQ(state.page, 0U);
   EXPECT_EQ(state.role, ProjectRole::WorkFile);
-  EXPECT_EQ(state.selected, std::optional<ProjectListKey>(list_keys::Task{"a1"}));
+  EXPECT_EQ(state.selected, std::optional<ProjectListKey>(row_keys::Task{"a1"}));
 }
 
 TEST(ProjectPanel, SelectionTable) {
@@ -63,26 +63,26 @@ TEST(ProjectPanel, SelectionTable) {
     ReviewSelection expected;
   };
   const Row table[] = {
-      {"task with a blank returned file", ProjectRole::Owner, list_keys::Task{"t1"}, "  ", "",
+      {"task with a blank returned file", ProjectRole::Owner, row_keys::Task{"t1"}, "  ", "",
        selections::Return{"t1", ""}},
-      {"task with a padded returned file", ProjectRole::Owner, list_keys::Task{"t1"},
+      {"task with a padded returned file", ProjectRole::Owner, row_keys::Task{"t1"},
        "\t/r/back.json \n", "", selections::Return{"t1", "/r/back.json"}},
-      {"combined lines trimmed and sorted", ProjectRole::Owner, list_keys::Combined{}, "",
+      {"combined lines trimmed and sorted", ProjectRole::Owner, row_keys::Combined{}, "",
        " /b\n\r\n /a \n", selections::Combined{{"/a", "/b"}}},
-      {"a separator sorts before other characters", ProjectRole::Owner, list_keys::Combined{},
+      {"a separator sorts before other characters", ProjectRole::Owner, row_keys::Combined{},
        "", "/a-b\n/a/b", selections::Combined{{"/a/b", "/a-b"}}},
-      {"a leading part sorts first", ProjectRole::Owner, list_keys::Combined{}, "",
+      {"a leading part sorts first", ProjectRole::Owner, row_keys::Combined{}, "",
        "/a/b/c\n/a/b", selections::Combined{{"/a/b", "/a/b/c"}}},
-      {"duplicates kept", ProjectRole::Owner, list_keys::Combined{}, "", "/x\n/x\r\n",
+      {"duplicates kept", ProjectRole::Owner, row_keys::Combined{}, "", "/x\n/x\r\n",
        selections::Combined{{"/x", "/x"}}},
-      {"empty combined list", ProjectRole::Owner, list_keys::Combined{}, "", " \r\n\n",
+      {"empty combined list", ProjectRole::Owner, row_keys::Combined{}, "", " \r\n\n",
        selections::Combined{}},
-      {"revision", ProjectRole::Owner, list_keys::Revision{"r9"}, "", "",
+      {"revision", ProjectRole::Owner, row_keys::Revision{"r9"}, "", "",
        selections::Restore{"r9"}},
-      {"definition", ProjectRole::Owner, list_keys::Definition{"pin"}, "/x", "/y",
+      {"definition", ProjectRole::Owner, row_keys::Definition{"pin"}, "/x", "/y",
        selections::Nothing{}},
       {"no key", ProjectRole::Owner, std::nullopt, "/x", "/y", selections::Nothing{}},
-      {"work file role", ProjectRole::WorkFile, list_keys::Task{"t1"}, "/x", "",
+      {"work file role", ProjectRole::WorkFile, row_keys::Task{"t1"}, "/x", "",
        selections::Nothing{}},
   };
   for (const Row& row : table) {
@@ -107,7 +107,7 @@ struct Scripted {
 TEST(ProjectPanel, SelectingTheSameCardKeepsTheReview) {
   Scripted s;
   ProjectScreenState state;
-  state.selected = list_keys::Task{"t1"};
+  state.selected = row_keys::Task{"t1"};
   update_review_selection(state, s.ui);
   s.ui.review = ReviewView{};
   s.ui.last_error = CollabError{errors::Refused{"no"}};
@@ -119,7 +119,7 @@ TEST(ProjectPanel, SelectingTheSameCardKeepsTheReview) {
   EXPECT_EQ(s.ui.generation, generation);
 
   // Another card: the review and the refusal on screen go.
-  state.selected = list_keys::Task{"t2"};
+  state.selected = row_keys::Task{"t2"};
   update_review_selection(state, s.ui);
   EXPECT_FALSE(s.ui.review.has_value());
   EXPECT_FALSE(s.ui.last_error.has_value());

@@ -106,7 +106,7 @@ TEST(WorkbenchApp, PanelStatesTable) {
 TEST(WorkbenchApp, ProjectPanelSelectionBecomesTheReviewSelection) {
   desktop::HeadlessWindow window;
   WorkbenchApp app(plain_start());
-  app.project_screen.selected = collaboration::list_keys::Revision{"r1"};
+  app.project_screen.selected = collaboration::row_keys::Revision{"r1"};
   window.run_pass(app);  // the panel is closed: its selection is not the review's
   EXPECT_EQ(app.collab().selection,
             collaboration::ReviewSelection(collaboration::selections::Nothing{}));
