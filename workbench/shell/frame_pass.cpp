@@ -525,6 +525,8 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
                               open != OpenCommand::none};
   const auto layout = ui::window_layout(content_rect_, flags);
   const bool viewport_shown = !(panels.project_panel && open == OpenCommand::none);
+  // The panel's selected item is what the review area reviews.
+  if (!viewport_shown) collaboration::update_review_selection(project_screen, *collab_);
   std::optional<viewport::ViewportOutcome> outcome;
   LayoutState state{panels, open, {}, &session_->event_log};
   place_part_panels(*this, pass, state);
