@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -104,13 +106,23 @@ inline int kill_at_every_call(const RequestCalls& calls,
 
 // The process running `program` whose command line holds `needle` (a scratch path of the
 // test), once it runs; 0 when none turned up within ten seconds.
+// The text of a /proc file, empty when it cannot be read: a process may end while its files are
+// read, and the stream library then throws from inside the read.
+inline std::string proc_text(const std::filesystem::path& file) {
+  try {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 inline int process_of(const std::string& program, const std::string& needle) {
   for (int i = 0; i < 10'000; ++i) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
       const std::string pid = entry.path().filename().string();
       if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-      const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string cmdline = proc_text(entry.path() / "cmdline");
       if (cmdline.starts_with(program + '\0') && cmdline.find(needle) != std::string::npos) {
         return std::stoi(pid);
       }
@@ -129,9 +141,8 @@ inline constexpr int kLinkCall = 86;
 inline bool wait_in_call(int pid, int number) {
   const std::string file = fmt::format("/proc/{}/syscall", pid);
   for (int i = 0; i < 10'000; ++i) {
-    std::ifstream in(file);
-    std::string first;
-    in >> first;
+    const std::string text = proc_text(file);
+    const std::string first = text.substr(0, text.find_first_of(" \n"));
     if (first == std::to_string(number)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/sketch/panels/part_panels.hpp"
@@ -20,27 +21,6 @@ static_assert(panels::command::edit_feature == cmd::edit_feature);
 static_assert(panels::command::ok == cmd::ok);
 static_assert(panels::command::cancel == cmd::cancel);
 static_assert(panels::command::remote_job_details == cmd::remote_job_details);
-
-// A command's button in a panel: its icon and label, disabled with the dispatcher's refusal as
-// hover text, else its place; a click runs it.
-void panel_command_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
-  const CommandEntry& entry = command_entry(id);
-  const std::string label = command_label(id, false);
-  const auto reason = command_unavailable_reason(app, id);
-  const std::string hover = reason ? *reason : std::string(entry.place);
-  ImGui::BeginDisabled(reason.has_value());
-  ui::IconButton b;
-  b.label = label.c_str();
-  b.colour = app.palette()[ui::PaletteEntry::accent];
-  b.icon = entry.icon == kNoIcon ? ui::IconKind::sketch : static_cast<ui::IconKind>(entry.icon);
-  b.framed = true;
-  ui::AccessibilityRegistry& registry = app.registry();
-  const ui::ButtonResponse r = ui::icon_button(b, registry);
-  ImGui::EndDisabled();
-  registry.set_last_hover_text(hover);
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", hover.c_str());
-  if (r.clicked && !reason) (void)run_command(app, pass, id);
-}
 
 }  // namespace
 
@@ -85,7 +65,9 @@ void place_part_panels(WorkbenchApp& app, desktop::WindowPass& pass, LayoutState
     wb.sketch_editor = std::get_if<sketch::SketchEditor>(&app.open_command);
     wb.extrude = std::get_if<FeatureEditor>(&app.open_command);
     wb.run_command = [&](panels::CommandId id) { (void)run_command(app, pass, id); };
-    wb.command_button = [&](panels::CommandId id) { panel_command_button(app, pass, id); };
+    wb.command_button = [&](panels::CommandId id) {
+      (void)command_button(app, pass, id, false, app.palette()[ui::PaletteEntry::accent]);
+    };
     // The remote job details window is the one the dispatcher's command opens.
     wb.open_remote_job_details = [&] { (void)run_command(app, pass, cmd::remote_job_details); };
     wb.set_status_notice = [&](std::string text) { app.status_notice = std::move(text); };
