@@ -100,6 +100,32 @@ RowInteraction library_row(std::string_view title, std::string_view subtitle,
   return out;
 }
 
+namespace {
+
+// One pager button, disabled unless `enabled`; true when pressed.
+bool pager_button(ui::AccessibilityRegistry& registry, const char* text, bool enabled) {
+  ImGui::BeginDisabled(!enabled);
+  const bool pressed = ImGui::Button(text);
+  ImGui::EndDisabled();
+  const ImVec2 a = ImGui::GetItemRectMin();
+  const ImVec2 b = ImGui::GetItemRectMax();
+  registry.record_control(
+      {text, ui::ControlKind::button, ui::Rect{a.x, a.y, b.x, b.y}, enabled, false, ""});
+  return pressed && enabled;
+}
+
+}  // namespace
+
+bool page_buttons(ui::AccessibilityRegistry& registry, std::uint64_t& page,
+                  std::uint64_t page_count) {
+  const std::uint64_t before = page;
+  if (pager_button(registry, "Previous page", page > 0)) --page;
+  ImGui::SameLine();
+  // Both buttons read the page as it stood before this row.
+  if (pager_button(registry, "Next page", before + 1 < page_count) && page == before) ++page;
+  return page != before;
+}
+
 std::string long_text_notice_text(std::string_view text) {
   const auto at = boundaries(text);
   if (at.size() - 1 <= kLongTextCharacters) return std::string(text);

@@ -1,10 +1,12 @@
 // The small list widgets the library panels and the Project panel share: the selectable
-// two-line row, the notice for long sentences and the two-row elided text.
+// two-line row, the pager's two buttons, the notice for long sentences and the two-row elided
+// text.
 //
 // They draw into the current ImGui window at the cursor with the workbench style
 // (workbench/ui/style.hpp) and palette colours. Nothing here fails.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,13 @@ struct RowInteraction {
 RowInteraction library_row(std::string_view title, std::string_view subtitle,
                            std::string_view label, bool selected, const ui::Palette& palette,
                            ui::AccessibilityRegistry& registry);
+
+// The pager's buttons on one row: "Previous page", enabled when `page` is above 0, lowers it by
+// one; "Next page", enabled when `page` + 1 is below `page_count`, raises it by one. Each is
+// recorded as a button under its text. The cursor stays on the row after "Next page" (a caller
+// adds its page label with ImGui::SameLine). True when the page changed.
+bool page_buttons(ui::AccessibilityRegistry& registry, std::uint64_t& page,
+                  std::uint64_t page_count);
 
 // The text a long-text notice shows: the whole text up to 150 characters, else the first 150
 // and "… (more in the hover text)".

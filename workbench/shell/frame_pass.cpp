@@ -535,6 +535,18 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
     outcome = viewport::viewport_panel(ctx, rect, view, input,
                                        viewport::make_theme_colours(palette_));
   };
+  library::LibraryPanelContext library_ctx{*library_,
+                                           library_panels,
+                                           registry_,
+                                           palette_,
+                                           panels.diagnostics_drawer,
+                                           text_field_widget_id(TextField::library_search),
+                                           focus_request && focus_request->widget ==
+                                               text_field_widget_id(TextField::library_search),
+                                           [&] { (void)run_command(*this, pass, cmd::parts_library); },
+                                           [&] { pass.request_repaint(); }};
+  state.library = [&](const ui::Rect& rect) { library::library_panel(library_ctx, rect); };
+  state.library_details = [&] { library::part_details_panel(library_ctx); };
   // One borderless window under everything holds the regions.
   ImGui::SetNextWindowPos(main->WorkPos);
   ImGui::SetNextWindowSize(main->WorkSize);

@@ -139,7 +139,7 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
            hint("Project panel", palette));
   } else if (library) {
     region("library", "Parts Library panel", l.left_column, registry, kPanelFrame,
-           hint("Parts Library panel", palette));
+           filled(state.library, l.left_column, hint("Parts Library panel", palette)));
   } else {
     const char* left = left_panel_name(state.open_command);
     region("left", left, l.upper_panel, registry, kPanelFrame,
@@ -156,7 +156,7 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
     fill(list, *l.bottom_area, panel);
     line_along_top(list, *l.bottom_area, separator);
     region("library-details", "Part details", *l.bottom_area, registry, kWideFrame,
-           hint("Part details", palette));
+           state.library_details ? state.library_details : hint("Part details", palette));
   }
 
   // 5. The centre: the project review area, or the viewport with the View tools strip.

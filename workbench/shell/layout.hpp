@@ -22,6 +22,10 @@ struct LayoutState {
   std::function<void(const ui::Rect&)> viewport = {};
   // The event log shown in the drawer; none shows an empty area.
   const ui::EventLog* event_log = nullptr;
+  // Draw the Parts Library panel inside its region (given the region's rectangle) and the Part
+  // details panel inside its own; none shows the region's name.
+  std::function<void(const ui::Rect&)> library = {};
+  std::function<void()> library_details = {};
   // The part panels: the left side panel, the selection details and the drawer's controls, each
   // given its region; a region without one shows its name.
   std::function<void(const ui::Rect&)> left_panel = {};

@@ -23,6 +23,7 @@
 #include "platform/desktop/window.hpp"
 #include "platform/texture_sink.hpp"
 #include "workbench/collaboration/collab_ui.hpp"
+#include "workbench/library/library_panels.hpp"
 #include "workbench/library/parts_library.hpp"
 #include "workbench/session/quit_probe_log.hpp"
 #include "workbench/session/session.hpp"
@@ -171,6 +172,7 @@ class WorkbenchApp : public desktop::WindowApp {
   std::optional<RemoteWindow> remote_window;
   std::optional<RemoteWindowShown> remote_window_last;  // the kind shown last frame
   bool remote_window_just_opened = false;  // its first button takes the keyboard focus once
+  library::LibraryPanelState library_panels;  // the Parts Library's view, page and notice offset
   std::optional<PathWindow> path_window;
   std::optional<AlertWindow> alert;  // the last part-file failure notice shown
   std::optional<std::string> status_notice;
