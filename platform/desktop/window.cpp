@@ -6,6 +6,7 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <string_view>
 
@@ -143,11 +144,17 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
   double input_time = 0;
   std::optional<double> repaint_at = monotonic_seconds();  // the first pass draws at once
   bool extra_pass = false;
+  // A key release held back from the pass that saw its press (see below).
+  std::optional<SDL_Event> carried;
   for (;;) {
     // Wait for the next event, or until the earliest asked repaint.
     SDL_Event event;
     bool have_event = false;
-    if (extra_pass) {
+    if (carried) {
+      event = *carried;
+      carried.reset();
+      have_event = true;
+    } else if (extra_pass) {
       have_event = SDL_PollEvent(&event) != 0;
     } else if (repaint_at) {
       const double wait = *repaint_at - monotonic_seconds();
@@ -162,7 +169,22 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
     extra_pass = false;
 
     WindowPass pass;
+    // The toolkit reads each key's state once a frame, so a key pressed and released within one
+    // pass (a quick tap while a slow frame was drawn) would never count as pressed. Its release
+    // ends the pass and starts the next one.
+    std::bitset<SDL_NUM_SCANCODES> pressed_this_pass;
     while (have_event) {
+      if (event.type == SDL_KEYUP || event.type == SDL_KEYDOWN) {
+        const auto code = static_cast<std::size_t>(event.key.keysym.scancode);
+        if (code < pressed_this_pass.size()) {
+          if (event.type == SDL_KEYUP && pressed_this_pass.test(code)) {
+            carried = event;
+            extra_pass = true;
+            break;
+          }
+          if (event.type == SDL_KEYDOWN) pressed_this_pass.set(code);
+        }
+      }
       ImGui_ImplSDL2_ProcessEvent(&event);
       if (auto pointer = pointer_event_from_sdl(event, static_cast<Uint16>(SDL_GetModState()))) {
         pass.pointer_events.push_back(*pointer);

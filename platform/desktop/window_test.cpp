@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <atomic>
 #include <chrono>
@@ -146,6 +147,49 @@ TEST(HeadlessWindow, InputTimeStopsWhileHidden) {
   window.run_pass(probe);
   EXPECT_EQ(probe.times, (std::vector<double>{1.0, 1.0, 3.0}));
   EXPECT_EQ(window.painted_frames(), 2u);
+}
+
+// Presses and releases Tab between two frames, as a quick tap during a slow frame does, and
+// counts the later frames that saw the key down.
+class TapApp : public WindowApp {
+ public:
+  explicit TapApp(int& frames_with_tab_down) : frames_with_tab_down_(frames_with_tab_down) {}
+  void logic_pass(WindowPass& pass) override {
+    pass.request_repaint_after(0.010);
+    if (++passes_ > 30) pass.close = true;
+  }
+  void frame_pass(WindowPass&) override {
+    ++frames_;
+    if (frames_ == 2) {
+      for (const Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_KEYUP}}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = SDL_SCANCODE_TAB;
+        e.key.keysym.sym = SDLK_TAB;
+        SDL_PushEvent(&e);
+      }
+    } else if (frames_ > 2 && ImGui::GetIO().KeysDown[SDL_SCANCODE_TAB]) {
+      ++frames_with_tab_down_;
+    }
+  }
+
+ private:
+  int& frames_with_tab_down_;
+  int passes_ = 0;
+  int frames_ = 0;
+};
+
+TEST(WindowLoop, AKeyPressedAndReleasedBetweenTwoFramesCountsAsPressed) {
+  require_display();
+  int frames_with_tab_down = 0;
+  const auto ran = run_window(test_settings(false), [&] {
+    return std::make_unique<TapApp>(frames_with_tab_down);
+  });
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  // Both events were queued before the next pass: the press shows in one frame, the release in
+  // the next.
+  EXPECT_EQ(frames_with_tab_down, 1);
 }
 
 }  // namespace

@@ -297,13 +297,9 @@ void library_panel(LibraryPanelContext& ctx, const ui::Rect& panel) {
   ImGui::PopStyleColor();
   record(ctx.registry, "Parts Library", ui::ControlKind::label);
   {
-    const char* close = "Close";
-    const float width = ImGui::CalcTextSize(close).x + ImGui::GetStyle().FramePadding.x * 2;
+    const float width = ImGui::CalcTextSize("Close").x + ImGui::GetStyle().FramePadding.x * 2;
     ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - width));
-    if (button(ctx.registry, close, true, "Close the Parts Library (Esc)", "Close library") &&
-        ctx.close) {
-      ctx.close();
-    }
+    collaboration::library_panel_header_close(ctx.run_command, ctx.registry);
   }
 
   // 2. Site.

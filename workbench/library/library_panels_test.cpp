@@ -51,7 +51,7 @@ struct Panels : desktop::WindowApp {
   ui::AccessibilityRegistry registry;
   ui::Palette palette = ui::make_palette(false);
   bool drawer_open = false;
-  int closes = 0;
+  std::vector<std::uint8_t> commands;  // the commands the panels ran
   ui::Rect left{0, 0, 360, 720};
   ui::Rect details{360, 420, 1280, 720};
   std::vector<ui::ControlRecord> library_controls;
@@ -69,7 +69,10 @@ struct Panels : desktop::WindowApp {
     registry.clear();
     LibraryPanelContext ctx{lib,       state,    registry,
                             palette,   drawer_open, search_id, false,
-                            [this] { ++closes; }, [&pass] { pass.request_repaint(); }};
+                            [this](std::uint8_t id) {
+                              commands.push_back(id);
+                              return true;
+                            }, [&pass] { pass.request_repaint(); }};
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -246,7 +249,7 @@ TEST(LibraryPanel, WithoutSiteOrProjectEverythingStaysLocal) {
   ASSERT_TRUE(close.has_value());
   EXPECT_EQ(close->hover_text, "Close the Parts Library (Esc)");
   f.click("Close library");
-  EXPECT_EQ(f.closes, 1);
+  EXPECT_EQ(f.commands, std::vector<std::uint8_t>{41});
 }
 
 TEST(LibraryPanel, RefreshFromTheStandInSite) {

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "platform/overloaded.hpp"
+#include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/command_menus.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
@@ -527,6 +528,10 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   std::optional<viewport::ViewportOutcome> outcome;
   LayoutState state{panels, open, {}, &session_->event_log};
   place_part_panels(*this, pass, state);
+  state.title_bar = [&](const ui::Rect& r) { title_bar(*this, pass, r); };
+  state.command_tabs = [&](const ui::Rect& r) { command_tabs(*this, r); };
+  state.command_bar = [&](const ui::Rect& r) { command_bar(*this, pass, r); };
+  state.view_tools = [&](const ui::Rect& r) { view_tools(*this, pass, r); };
   state.viewport = [&](const ui::Rect& rect) {
     const viewport::ViewportInput input = build_viewport_input(*this);
     viewport::ImDrawListPainter painter(*ImGui::GetWindowDrawList());
@@ -543,7 +548,7 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
                                            text_field_widget_id(TextField::library_search),
                                            focus_request && focus_request->widget ==
                                                text_field_widget_id(TextField::library_search),
-                                           [&] { (void)run_command(*this, pass, cmd::parts_library); },
+                                           [&](std::uint8_t id) { return run_command(*this, pass, id); },
                                            [&] { pass.request_repaint(); }};
   state.library = [&](const ui::Rect& rect) { library::library_panel(library_ctx, rect); };
   state.library_details = [&] { library::part_details_panel(library_ctx); };

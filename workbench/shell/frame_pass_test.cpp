@@ -36,6 +36,15 @@ std::vector<std::string> region_labels(const ui::AccessibilityRegistry& registry
   return out;
 }
 
+// The record of a pop-up's title: a label (the title bar's File button has the same name).
+std::optional<ui::ControlRecord> title_label(const ui::AccessibilityRegistry& registry,
+                                             std::string_view label) {
+  for (const auto& c : registry.controls()) {
+    if (c.kind == ui::ControlKind::label && c.label == label) return c;
+  }
+  return std::nullopt;
+}
+
 bool has_label(const ui::AccessibilityRegistry& registry, std::string_view label) {
   return registry.find(label).has_value();
 }
@@ -473,7 +482,7 @@ TEST(FramePass, PopUpsAreDrawnAndClosedByALaterClickOutside) {
   f.pass();
   f.window.set_mouse_button(0, false);
   ASSERT_TRUE(f.app.pop_up);
-  EXPECT_EQ(f.app.registry().find("File")->rect, (ui::Rect{954, 496, 1254, 716}));
+  EXPECT_EQ(title_label(f.app.registry(), "File")->rect, (ui::Rect{954, 496, 1254, 716}));
   EXPECT_FALSE(f.app.pop_up_opened_by_click);
   f.pass();
   ASSERT_TRUE(f.app.pop_up);

@@ -69,6 +69,13 @@ std::function<void()> bar_hint(const char* name, const ui::Palette& palette) {
   };
 }
 
+// The bar's content when its owner draws it, else its name.
+std::function<void()> bar_content(const std::function<void(const ui::Rect&)>& draw,
+                                  const ui::Rect& r, const char* name, const ui::Palette& palette) {
+  if (!draw) return bar_hint(name, palette);
+  return [&draw, r] { draw(r); };
+}
+
 // A vertical scroll area filling the region, its content in a plain frame with the margins.
 std::function<void()> scroll_area(const char* id, ImVec2 margins, std::function<void()> content) {
   return [id, margins, content = std::move(content)] {
@@ -129,9 +136,12 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
   line_along_top(list, status_band, separator);
 
   // 2. The bars.
-  region("title", "Title bar", l.title_bar, registry, kBar, bar_hint("Title bar", palette));
-  region("tabs", "Command tabs", l.command_tabs, registry, kBar, bar_hint("Command tabs", palette));
-  region("commands", "Command bar", l.command_bar, registry, kBar, bar_hint("Command bar", palette));
+  region("title", "Title bar", l.title_bar, registry, kBar,
+         bar_content(state.title_bar, l.title_bar, "Title bar", palette));
+  region("tabs", "Command tabs", l.command_tabs, registry, kBar,
+         bar_content(state.command_tabs, l.command_tabs, "Command tabs", palette));
+  region("commands", "Command bar", l.command_bar, registry, kBar,
+         bar_content(state.command_bar, l.command_bar, "Command bar", palette));
 
   // 3. The left column.
   if (project) {
@@ -175,7 +185,7 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
     });
     registry.record_widget_rect(ui::kViewportWidgetId, l.centre);
     region("view-tools", "View tools", l.view_tools_content, registry, kBar,
-           bar_hint("View tools", palette));
+           bar_content(state.view_tools, l.view_tools_content, "View tools", palette));
   }
 
   // 6. The drawer: its controls and the event log beside them.
@@ -195,9 +205,10 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
   }
 
   // 7. The status band.
-  region("status", "Status bar", l.status_bar, registry, kBar, bar_hint("Status bar", palette));
+  region("status", "Status bar", l.status_bar, registry, kBar,
+         bar_content(state.status_bar, l.status_bar, "Status bar", palette));
   region("status-right", "Units and diagnostics", l.units, registry, kBar,
-         bar_hint("Units and diagnostics", palette));
+         bar_content(state.units, l.units, "Units and diagnostics", palette));
 }
 
 }  // namespace hv::shell

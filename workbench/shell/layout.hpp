@@ -31,6 +31,13 @@ struct LayoutState {
   std::function<void(const ui::Rect&)> left_panel = {};
   std::function<void(const ui::Rect&)> details = {};
   std::function<void(const ui::Rect&)> drawer_controls = {};
+  // The bars' contents, each drawn inside its open region; an empty one shows the region's name.
+  std::function<void(const ui::Rect&)> title_bar = {};
+  std::function<void(const ui::Rect&)> command_tabs = {};
+  std::function<void(const ui::Rect&)> command_bar = {};
+  std::function<void(const ui::Rect&)> view_tools = {};
+  std::function<void(const ui::Rect&)> status_bar = {};
+  std::function<void(const ui::Rect&)> units = {};
 };
 
 // Draws one frame's layout inside the current ImGui window.

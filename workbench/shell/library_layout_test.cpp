@@ -2,6 +2,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include "platform/desktop/window.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
@@ -67,6 +70,59 @@ TEST(LibraryPanel, ThePartsLibraryCommandOpensBothPanelsAndFocusesTheSearch) {
   EXPECT_FALSE(f.app.panels.parts_library);
   EXPECT_FALSE(f.app.registry().find("Parts Library panel").has_value());
   EXPECT_FALSE(f.app.registry().find("Part details").has_value());
+}
+
+// The workbench in a real window: command 41 in its second pass; the registry and the active
+// widget of its eighth frame.
+class LibraryProbe : public desktop::WindowApp {
+ public:
+  LibraryProbe(ui::AccessibilityRegistry& registry, ImGuiID& active)
+      : registry_(registry), active_(active),
+        app_(StartOptions("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}})) {}
+  void logic_pass(desktop::WindowPass& pass) override {
+    app_.logic_pass(pass);
+    if (++passes_ == 2) (void)run_command(app_, pass, cmd::parts_library);
+    if (frames_ >= 8) pass.close = true;
+    pass.request_repaint();
+  }
+  void frame_pass(desktop::WindowPass& pass) override {
+    app_.frame_pass(pass);
+    if (++frames_ == 8) {
+      registry_ = app_.registry();
+      active_ = ImGui::GetCurrentContext()->ActiveId;
+    }
+  }
+
+ private:
+  ui::AccessibilityRegistry& registry_;
+  ImGuiID& active_;
+  WorkbenchApp app_;
+  int passes_ = 0;
+  int frames_ = 0;
+};
+
+TEST(LibraryPanel, OpensInTheRealWindowUnderX) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: run the tests through scripts/xvfb";
+  ui::AccessibilityRegistry registry;
+  ImGuiID active = 0;
+  const auto ran = desktop::run_window(workbench_window_settings(), [&] {
+    return std::make_unique<LibraryProbe>(registry, active);
+  });
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  const auto panel = registry.find("Parts Library panel");
+  ASSERT_TRUE(panel.has_value());
+  EXPECT_TRUE(registry.find("Part details").has_value());
+  const auto refresh = registry.find("Refresh catalog");
+  ASSERT_TRUE(refresh.has_value());
+  EXPECT_FALSE(refresh->enabled);
+  EXPECT_EQ(refresh->hover_text,
+            "No parts site is configured (--parts-site), so the library makes no network "
+            "requests.");
+  const auto search = registry.find("Search parts");
+  ASSERT_TRUE(search.has_value());
+  EXPECT_GE(search->rect.y0, panel->rect.y0);
+  EXPECT_LE(search->rect.x1, panel->rect.x1);
+  EXPECT_EQ(active, text_field_widget_id(TextField::library_search));
 }
 
 }  // namespace

@@ -480,7 +480,13 @@ TEST(LogicPass, WakeUps) {
       {"collaboration request",
        [](Fixture& f) { f.app->collab().send(collaboration::requests::Load{}); }, 0.030},
       {"file operation", [](Fixture& f) { hold_file_request(*f.app); }, 0.015},
-      {"demo running", [](Fixture& f) { f.app->demo = smoke::start_reference_demo(0); }, 0.030},
+      // A demo waiting for its next step (a step that runs a command asks for a repaint at once).
+      {"demo running",
+       [](Fixture& f) {
+         f.app->demo = smoke::start_reference_demo(0);
+         f.app->demo->not_before_ms = std::numeric_limits<std::uint64_t>::max();
+       },
+       0.030},
       {"demo over",
        [](Fixture& f) {
          f.app->demo = smoke::start_reference_demo(0);
@@ -516,7 +522,12 @@ TEST(LogicPass, WakeUpsOfTheStartRecord) {
          s.parts.client = PartsClientProcess{
              "/usr/bin/python3", HV_SOURCE_DIR "/workbench/library/testdata/clients/slow.py"};
        }},
-      {"a smoke run", [](StartOptions& s, const std::string&) { s.smoke = SmokeHandle(std::chrono::seconds(30)); }},
+      // A scripted run, so that no reference demo starts and runs its commands.
+      {"a smoke run",
+       [](StartOptions& s, const std::string& dir) {
+         s.smoke = SmokeHandle(std::chrono::seconds(30));
+         s.part_smoke = SmokeFolderGroup{dir};
+       }},
   };
   for (const bool hidden : {false, true}) {
     for (const Row& row : rows) {

@@ -1,9 +1,17 @@
 #include "workbench/shell/smoke_steps.hpp"
 
+#include "workbench/smoke/smoke_driver.hpp"
+
 namespace hv::shell {
 
-void step_reference_demo(WorkbenchApp&, desktop::WindowPass&, smoke::ReferenceDemo&) {}
+void step_reference_demo(WorkbenchApp& app, desktop::WindowPass& pass, smoke::ReferenceDemo& demo) {
+  AppSmokeHost host(app, pass);
+  smoke::step_reference_demo(host, demo);
+}
 
-void run_smoke_driver(WorkbenchApp&, desktop::WindowPass&) {}
+void run_smoke_driver(WorkbenchApp& app, desktop::WindowPass& pass) {
+  AppSmokeHost host(app, pass);
+  smoke::run_smoke_driver(host, app.smoke_driver);
+}
 
 }  // namespace hv::shell

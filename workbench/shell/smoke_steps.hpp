@@ -1,13 +1,82 @@
 // What the logic pass runs of the smoke runs and the reference demo: one step of the demo's
-// machine and one turn of the smoke driver. Both are declared here for the logic pass and come
-// with the smoke runs' work; until then they do nothing.
+// machine and one turn of the smoke driver, both over the application object as the smoke
+// folder sees it.
 #pragma once
 
+#include <fmt/format.h>
+
 #include "platform/desktop/window.hpp"
+#include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/file_flow.hpp"
+#include "workbench/shell/handlers.hpp"
+#include "workbench/shell/remote_windows.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/smoke/reference_demo.hpp"
+#include "workbench/smoke/smoke_host.hpp"
 
 namespace hv::shell {
+
+// The application object as the smoke runs see it, for one logic pass.
+class AppSmokeHost : public smoke::SmokeHost {
+ public:
+  AppSmokeHost(WorkbenchApp& app, desktop::WindowPass& pass) : app_(app), pass_(pass) {}
+
+  session::Session& session() override { return app_.session(); }
+  std::chrono::steady_clock::time_point monotonic_now() override { return app_.wall_clock(); }
+
+  void run_command(std::uint8_t id) override { (void)shell::run_command(app_, pass_, id); }
+  void commit_rectangle_entry() override { shell::commit_rectangle_entry(app_); }
+  void close_command_on_new_part() override { shell::close_command_on_new_part(app_); }
+  void confirm_connect_remote() override { shell::confirm_connect_remote(app_); }
+
+  bool command_open() override { return app_.open_command_kind() != OpenCommand::none; }
+  sketch::SketchEditor* open_sketch() override {
+    return std::get_if<sketch::SketchEditor>(&app_.open_command);
+  }
+  std::string* open_depth_text() override {
+    auto* editor = std::get_if<FeatureEditor>(&app_.open_command);
+    return editor == nullptr ? nullptr : &editor->depth_text;
+  }
+
+  bool unsaved_changes() override { return part_has_unsaved_changes(app_); }
+  bool file_operation_in_flight() override { return app_.file_ui.in_flight(); }
+  bool file_dialog_open() override {
+    return app_.file_ui.prompt_pending() || app_.path_window.has_value() || app_.alert.has_value();
+  }
+
+  viewport::Camera camera() override { return app_.view.camera; }
+  ui::Rect viewport_rect() override { return app_.view.rect; }
+
+  std::optional<std::chrono::seconds> smoke_time_limit() override {
+    const auto& handle = app_.start_options().smoke;
+    if (!handle) return std::nullopt;
+    return handle->time_limit();
+  }
+  bool reference_demo_asked() override {
+    const StartOptions& o = app_.start_options();
+    return o.smoke && !o.remote_smoke && !o.dimensions_smoke && !o.profile_smoke &&
+           !o.part_smoke && !o.collab_smoke && !o.parts_smoke;
+  }
+  std::uint64_t painted_frames() override { return app_.painted_frames(); }
+  void latch_occlusion() override {
+    if (pass_.hidden) app_.occluded = true;
+  }
+  std::string local_worker_label() override {
+    const LocalWorkerSettings& worker = app_.start_options().local_worker;
+    return fmt::format("{} (deadline {} ms)", worker.program, worker.time_limit.count());
+  }
+  void publish_report(bool passed, std::vector<std::string> lines) override {
+    const auto& handle = app_.start_options().smoke;
+    if (handle) publish_smoke_report(app_, pass_, *handle, passed, std::move(lines));
+  }
+
+  std::optional<smoke::ReferenceDemo>& demo() override { return app_.demo; }
+
+ private:
+  WorkbenchApp& app_;
+  desktop::WindowPass& pass_;
+};
+
 
 // One step of the demo, taken out of the application while it runs.
 void step_reference_demo(WorkbenchApp& app, desktop::WindowPass& pass, smoke::ReferenceDemo& demo);

@@ -20,7 +20,7 @@ StartOptions plain_start() {
 std::map<std::string, ui::Rect> regions(const ui::AccessibilityRegistry& registry) {
   std::map<std::string, ui::Rect> out;
   for (const auto& c : registry.controls()) {
-    if (c.kind != ui::ControlKind::region) continue;  // the panels' controls, the pop-ups' titles
+    if (c.kind != ui::ControlKind::region) continue;  // controls, and the pop-ups' titles
     EXPECT_TRUE(out.emplace(c.label, c.rect).second) << "twice: " << c.label;
   }
   return out;
@@ -28,6 +28,8 @@ std::map<std::string, ui::Rect> regions(const ui::AccessibilityRegistry& registr
 
 const std::map<std::string, ui::Rect> kFirstFrame = {
     {"Title bar", {0, 0, 1280, 34}},
+    {"Document", {420, 0, 860, 34}},
+    {"Search and help", {950, 0, 1280, 34}},
     {"Command tabs", {0, 34, 1280, 60}},
     {"Command bar", {0, 60, 1280, 100}},
     {"Feature tree panel", {0, 100, 232, 424}},

@@ -48,7 +48,6 @@ class AccessibilityRegistry {
 
   // Records one control of this frame, in drawing order.
   void record_control(ControlRecord record) { controls_.push_back(std::move(record)); }
-
   // Gives the control recorded last its hover text; nothing when none was recorded.
   void set_last_hover_text(std::string text) {
     if (!controls_.empty()) controls_.back().hover_text = std::move(text);

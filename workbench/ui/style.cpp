@@ -17,7 +17,7 @@ struct FontSlot {
 };
 
 // The atlas, in order; lookups go by this table's index.
-constexpr std::array<FontSlot, 11> kFonts = {{
+constexpr std::array<FontSlot, 12> kFonts = {{
     {"DejaVuSans.ttf", 12.5f},  // first: Body and Button, ImGui's default font
     {"DejaVuSans.ttf", 10.5f},
     {"DejaVuSans.ttf", 11.0f},
@@ -27,6 +27,7 @@ constexpr std::array<FontSlot, 11> kFonts = {{
     {"DejaVuSans.ttf", 14.0f},
     {"DejaVuSans.ttf", 14.5f},
     {"DejaVuSans-Bold.ttf", 14.0f},
+    {"DejaVuSans-Bold.ttf", 14.5f},
     {"DejaVuSansMono.ttf", 11.0f},
     {"DejaVuSansMono.ttf", 11.5f},
 }};
@@ -96,6 +97,7 @@ ImFont* text_style_font(TextStyle style) {
 
 ImFont* sans_font(float size) { return find("DejaVuSans.ttf", size); }
 ImFont* bold_font() { return find("DejaVuSans-Bold.ttf", 14.0f); }
+ImFont* product_label_font() { return find("DejaVuSans-Bold.ttf", 14.5f); }
 ImFont* mono_font(float size) { return find("DejaVuSansMono.ttf", size); }
 
 }  // namespace hv::ui

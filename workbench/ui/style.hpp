@@ -2,8 +2,8 @@
 // text styles, and the widget colours of the light or dark theme.
 //
 // ImGui keeps one atlas font per size, so the atlas holds every size the texts use: DejaVu Sans
-// at 10.5, 11, 11.5, 12, 12.5, 13, 14 and 14.5, DejaVu Sans Bold at 14 and DejaVu Sans Mono at
-// 11 and 11.5. A missing font file ends the program with an internal-failure text naming it.
+// at 10.5, 11, 11.5, 12, 12.5, 13, 14 and 14.5, DejaVu Sans Bold at 14 and 14.5 and DejaVu Sans
+// Mono at 11 and 11.5. A missing font file ends the program with an internal-failure text naming it.
 #pragma once
 
 #include <imgui.h>
@@ -26,6 +26,7 @@ void apply_theme(bool dark);
 [[nodiscard]] ImFont* text_style_font(TextStyle style);
 [[nodiscard]] ImFont* sans_font(float size);  // one of the eight sizes above
 [[nodiscard]] ImFont* bold_font();            // DejaVu Sans Bold 14
+[[nodiscard]] ImFont* product_label_font();   // DejaVu Sans Bold 14.5, the title bar's label
 [[nodiscard]] ImFont* mono_font(float size);  // 11 or 11.5
 
 }  // namespace hv::ui

@@ -53,7 +53,7 @@ TEST(InterfaceStyle, FontsOfTheTextStyles) {
   desktop::HeadlessWindow window;
   apply_style();
   apply_style();  // a second call loads nothing twice
-  EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 11);
+  EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 12);
   ImGui::GetIO().Fonts->Build();
   EXPECT_EQ(text_style_font(TextStyle::heading)->FontSize, 14.0f);
   EXPECT_EQ(text_style_font(TextStyle::body)->FontSize, 12.5f);
@@ -63,6 +63,8 @@ TEST(InterfaceStyle, FontsOfTheTextStyles) {
   EXPECT_EQ(ImGui::GetIO().FontDefault, text_style_font(TextStyle::body));
   EXPECT_EQ(bold_font()->FontSize, 14.0f);
   EXPECT_NE(bold_font(), sans_font(14.0f));
+  EXPECT_EQ(product_label_font()->FontSize, 14.5f);
+  EXPECT_NE(product_label_font(), sans_font(14.5f));
   EXPECT_EQ(mono_font(11.0f)->FontSize, 11.0f);
   for (float size : {10.5f, 11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 14.0f, 14.5f}) {
     EXPECT_EQ(sans_font(size)->FontSize, size);

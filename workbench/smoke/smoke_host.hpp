@@ -1,0 +1,77 @@
+// What the smoke runs and the reference demo use of the workbench: the application object seen
+// from below. The shell implements it over its application object and hands it down once per
+// logic pass; tests implement it over a small fake.
+//
+// Nothing here fails; an operation that does not apply in the current state does nothing.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workbench/session/session.hpp"
+#include "workbench/sketch/sketch_editor.hpp"
+#include "workbench/ui/rect.hpp"
+#include "workbench/viewport/camera.hpp"
+
+namespace hv::smoke {
+
+struct ReferenceDemo;
+
+// The commands the runs press, by their ids in the command table.
+namespace commands {
+inline constexpr std::uint8_t sketch = 0, extruded_boss = 11, edit_feature = 13, ok = 14,
+                              undo = 25, rebuild = 27, new_part = 28, rebuild_remote = 37;
+}  // namespace commands
+
+class SmokeHost {
+ public:
+  virtual ~SmokeHost() = default;
+
+  [[nodiscard]] virtual session::Session& session() = 0;
+  // The monotonic clock (the driver's time limit counts real time from its first pass).
+  [[nodiscard]] virtual std::chrono::steady_clock::time_point monotonic_now() = 0;
+
+  // The user's commands, as the dispatcher runs them (a refused one changes nothing).
+  virtual void run_command(std::uint8_t id) = 0;
+  // Places the sketch editor's typed rectangle, as the Rectangle tool's entry does.
+  virtual void commit_rectangle_entry() = 0;
+  // After a part replacement: closes the open command unapplied.
+  virtual void close_command_on_new_part() = 0;
+  // Connect, as the Connect window's button does.
+  virtual void confirm_connect_remote() = 0;
+
+  // The open command: a sketch editor, Boss-Extrude1's editor (its typed depth), or neither.
+  [[nodiscard]] virtual bool command_open() = 0;
+  [[nodiscard]] virtual sketch::SketchEditor* open_sketch() = 0;
+  [[nodiscard]] virtual std::string* open_depth_text() = 0;
+
+  // The part file flow.
+  [[nodiscard]] virtual bool unsaved_changes() = 0;
+  [[nodiscard]] virtual bool file_operation_in_flight() = 0;
+  // The typed-path window (Open, Save As) or one of the file prompts (Save changes? among them).
+  [[nodiscard]] virtual bool file_dialog_open() = 0;
+
+  // The viewport: its camera and the rectangle of its area on the screen.
+  [[nodiscard]] virtual viewport::Camera camera() = 0;
+  [[nodiscard]] virtual ui::Rect viewport_rect() = 0;
+
+  // The smoke run asked for at start: its time limit (none without a smoke run), the frames
+  // painted so far, the latch of the window's occlusion (set when the window reports itself
+  // occluded now, never cleared), the local worker's label ("<program> (deadline <n> ms)"), and
+  // the one publication of the report (a later one is dropped).
+  [[nodiscard]] virtual std::optional<std::chrono::seconds> smoke_time_limit() = 0;
+  // The smoke run asked for is the reference demo (--smoke), not one of the scripted runs.
+  [[nodiscard]] virtual bool reference_demo_asked() = 0;
+  [[nodiscard]] virtual std::uint64_t painted_frames() = 0;
+  virtual void latch_occlusion() = 0;
+  [[nodiscard]] virtual std::string local_worker_label() = 0;
+  virtual void publish_report(bool passed, std::vector<std::string> lines) = 0;
+
+  // The demo kept by the application (none until the first start).
+  [[nodiscard]] virtual std::optional<ReferenceDemo>& demo() = 0;
+};
+
+}  // namespace hv::smoke
