@@ -41,13 +41,22 @@ struct Fixture {
   void settle() {
     for (int i = 0; i < 3; ++i) pass();
   }
-  // The controls recorded after the pop-up's own area, up to the end of the frame.
+  // The controls recorded after the pop-up's own area (the last control of that label: the
+  // pop-up is drawn over the bars, which may hold a button of the same name), up to the end of
+  // the frame.
   [[nodiscard]] std::vector<ui::ControlRecord> after(std::string_view area) const {
     const auto& controls = app.registry().controls();
-    auto it = std::find_if(controls.begin(), controls.end(),
+    auto it = std::find_if(controls.rbegin(), controls.rend(),
                            [&](const ui::ControlRecord& c) { return c.label == area; });
-    if (it == controls.end()) return {};
-    return {it + 1, controls.end()};
+    if (it == controls.rend()) return {};
+    return {it.base(), controls.end()};
+  }
+  [[nodiscard]] std::optional<ui::ControlRecord> in_pop_up(std::string_view area,
+                                                           std::string_view label) const {
+    for (const auto& c : after(area)) {
+      if (c.label == label) return c;
+    }
+    return std::nullopt;
   }
   [[nodiscard]] std::vector<std::string> buttons_after(std::string_view area) const {
     std::vector<std::string> out;
@@ -106,7 +115,7 @@ TEST(CommandSearchPanel, ShowsAtMostEightRowsWithPlaceOrRefusal) {
   for (std::size_t i = 0; i < kSearchRowsShown; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(shown[i], offered_command_label(f.app, ids[i]));
-    const auto button = f.app.registry().find(shown[i]);
+    const auto button = f.in_pop_up("Search commands", shown[i]);
     ASSERT_TRUE(button);
     const auto refusal = command_unavailable_reason(f.app, ids[i]);
     EXPECT_EQ(button->enabled, !refusal.has_value());
@@ -127,7 +136,7 @@ TEST(CommandSearchPanel, RebuildOnTheSimulatedRemote) {
 TEST(CommandSearchPanel, ChoosingARowClosesThePopUpAndRunsIt) {
   Fixture f;
   f.search("project");
-  const auto row = f.app.registry().find("Project");
+  const auto row = f.in_pop_up("Search commands", "Project");
   ASSERT_TRUE(row);
   ASSERT_TRUE(row->enabled);
   f.click(row->rect);
