@@ -4,10 +4,15 @@
 #   start ARGS...                the workbench in the background; waits for its window, found by
 #                                process id and title (other tests may show windows of the same
 #                                title on a display), and sets pid and window
-#   stop                         SIGTERM (the toolkit's quit request); sets code, out and err
+#   stop                         SIGTERM (the toolkit's quit request), SIGKILL after 10 s; sets
+#                                code, out and err
 #   pixel X,Y                    the colour of $tmp/shot.png at (X, Y), six lower-case hex digits
 #   wait_first_frame             captures $tmp/shot.png until the title bar's colour shows (10 s)
 #   require_display              ends the test with a failure when no X display is set
+# The leak check at exit runs without reading thread-local storage as roots: the sanitizer's
+# walk of the main thread's dynamic TLS list crashes on a stale entry the OpenGL driver leaves
+# behind ("Tracer caught signal 11"), a fault of the checker, not of the program.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}use_tls=0"
 tmp="$(mktemp -d)"
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
@@ -36,6 +41,13 @@ start() {
 
 stop() {
   kill -TERM "$pid"
+  # A window that holds the close (a question still open) is killed after 10 s, so a failing
+  # test ends instead of waiting for its time limit.
+  for _ in $(seq 1 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
   wait "$pid"
   code=$?
   pid=""

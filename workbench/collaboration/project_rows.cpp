@@ -1,6 +1,7 @@
 #include "workbench/collaboration/project_rows.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "platform/check.hpp"
 #include "platform/overloaded.hpp"
@@ -101,6 +102,21 @@ std::vector<ProjectListRow> project_history_rows(std::span<const project::Revisi
     rows.push_back({row_keys::Revision{it->id}, fmt::format("{} \u00b7 {}", id, action),
                     fmt::format("by {}", it->record.by),
                     fmt::format("Revision {}, {}, by {}", id, action, it->record.by)});
+  }
+  return rows;
+}
+
+std::vector<ProjectListRow> task_rows(std::span<const project::Task> tasks) {
+  std::vector<ProjectListRow> rows;
+  rows.reserve(tasks.size());
+  for (const project::Task& task : tasks) {
+    const project::Assignment& a = task.assignment;
+    const std::string id = short_id(a.id);
+    const std::string parts = fmt::format("{}", fmt::join(a.parts, ", "));
+    const std::string outcome = task_outcome_text(task.status);
+    rows.push_back({row_keys::Task{a.id}, fmt::format("{} \u00b7 {}", a.assignee, parts),
+                    fmt::format("{} \u00b7 {}", id, outcome),
+                    fmt::format("Assignment {} for {}, parts {}, {}", id, a.assignee, parts, outcome)});
   }
   return rows;
 }

@@ -17,6 +17,7 @@
 #include "project/model.hpp"
 #include "project/project_file.hpp"
 #include "project/queries.hpp"
+#include "project/task.hpp"
 #include "workbench/collaboration/review_texts.hpp"
 
 namespace hv::collaboration {
@@ -27,16 +28,26 @@ struct Definition {
   std::string id;
   friend bool operator==(const Definition&, const Definition&) = default;
 };
+struct Task {
+  std::string id;  // assignment id
+  friend bool operator==(const Task&, const Task&) = default;
+};
 struct Revision {
   std::string id;
   friend bool operator==(const Revision&, const Revision&) = default;
 };
+// The combined review of the typed list of returned files; no row stands for it.
+struct Combined {
+  friend bool operator==(const Combined&, const Combined&) = default;
+};
 }  // namespace row_keys
 
-using ProjectRowKey = std::variant<row_keys::Definition, row_keys::Revision>;
+// Also the Project panel's selected item.
+using ProjectListKey =
+    std::variant<row_keys::Definition, row_keys::Task, row_keys::Revision, row_keys::Combined>;
 
 struct ProjectListRow {
-  ProjectRowKey key;
+  ProjectListKey key;
   std::string label;            // the first line
   std::string detail;           // the second line
   std::string accessible_text;  // the row as one sentence
@@ -67,5 +78,8 @@ void definitions_table(std::string_view title, const project::Model& model);
 // One row per revision, from the last (the head) to the first.
 [[nodiscard]] std::vector<ProjectListRow> project_history_rows(
     std::span<const project::Revision> revisions);
+
+// One row per task, in the project's order: "{assignee} · {parts}", "{short id} · {outcome}".
+[[nodiscard]] std::vector<ProjectListRow> task_rows(std::span<const project::Task> tasks);
 
 }  // namespace hv::collaboration

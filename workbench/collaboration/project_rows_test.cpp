@@ -110,6 +110,27 @@ TEST(ProjectRows, HistoryNewestFirst) {
   EXPECT_EQ(project_history_rows({}), std::vector<ProjectListRow>{});
 }
 
+TEST(ProjectPanel, TaskRows) {
+  const std::string long_id = "0123456789abcdef0123456789abcdef";
+  project::Task open;
+  open.assignment.id = long_id;
+  open.assignment.assignee = "agent-1";
+  open.assignment.parts = {"pin", "plate"};
+  project::Task merged;
+  merged.assignment.id = "short-id";  // 12 bytes or fewer: shown whole
+  merged.assignment.assignee = "agent-2";
+  merged.assignment.parts = {"block"};
+  merged.status = project::Status{project::statuses::Merged{"fedcba9876543210fedcba98"}};
+  const std::vector<ProjectListRow> expected = {
+      {row_keys::Task{long_id}, "agent-1 \u00b7 pin, plate", "0123456789ab \u00b7 open",
+       "Assignment 0123456789ab for agent-1, parts pin, plate, open"},
+      {row_keys::Task{"short-id"}, "agent-2 \u00b7 block", "short-id \u00b7 merged in fedcba987654",
+       "Assignment short-id for agent-2, parts block, merged in fedcba987654"},
+  };
+  EXPECT_EQ(task_rows(std::vector{open, merged}), expected);
+  EXPECT_EQ(task_rows({}), std::vector<ProjectListRow>{});
+}
+
 TEST(ProjectRows, DefinitionsTableIsAReviewTable) {
   desktop::HeadlessWindow window(900, 400);
   ui::apply_style();

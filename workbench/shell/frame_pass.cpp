@@ -11,6 +11,7 @@
 #include "platform/overloaded.hpp"
 #include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/command_menus.hpp"
+#include "workbench/shell/status_bar.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/file_windows.hpp"
@@ -525,6 +526,8 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
                               open != OpenCommand::none};
   const auto layout = ui::window_layout(content_rect_, flags);
   const bool viewport_shown = !(panels.project_panel && open == OpenCommand::none);
+  // The panel's selected item is what the review area reviews.
+  if (!viewport_shown) collaboration::update_review_selection(project_screen, *collab_);
   std::optional<viewport::ViewportOutcome> outcome;
   LayoutState state{panels, open, {}, &session_->event_log};
   place_part_panels(*this, pass, state);
@@ -532,6 +535,8 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   state.command_tabs = [&](const ui::Rect& r) { command_tabs(*this, r); };
   state.command_bar = [&](const ui::Rect& r) { command_bar(*this, pass, r); };
   state.view_tools = [&](const ui::Rect& r) { view_tools(*this, pass, r); };
+  state.status_bar = [&](const ui::Rect& r) { status_bar(*this, pass, r); };
+  state.units = [&](const ui::Rect&) { units_and_diagnostics(*this, pass); };
   state.viewport = [&](const ui::Rect& rect) {
     const viewport::ViewportInput input = build_viewport_input(*this);
     viewport::ImDrawListPainter painter(*ImGui::GetWindowDrawList());

@@ -8,6 +8,7 @@
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/sketch/panels/part_panels.hpp"
+#include "workbench/sketch/panels/sketch_panel.hpp"
 #include "workbench/ui/icon_button.hpp"
 
 namespace hv::shell {
@@ -87,6 +88,9 @@ void place_part_panels(WorkbenchApp& app, desktop::WindowPass& pass, LayoutState
     wb.command_button = [&](panels::CommandId id) { panel_command_button(app, pass, id); };
     // The remote job details window is the one the dispatcher's command opens.
     wb.open_remote_job_details = [&] { (void)run_command(app, pass, cmd::remote_job_details); };
+    wb.set_status_notice = [&](std::string text) { app.status_notice = std::move(text); };
+    wb.focus_widget = [&](std::uint32_t widget) { focus_widget(app, pass, widget); };
+    wb.request_frame = [&] { pass.request_repaint(); };
     draw(wb);
     if (selected != before) select_tree_item(app, selected);
   };
@@ -94,6 +98,10 @@ void place_part_panels(WorkbenchApp& app, desktop::WindowPass& pass, LayoutState
   if (open == OpenCommand::none) {
     state.left_panel = [with_workbench](const ui::Rect& r) {
       with_workbench([&](panels::PanelWorkbench& wb) { panels::feature_tree_panel(wb, r); });
+    };
+  } else if (open == OpenCommand::sketch_editor) {
+    state.left_panel = [with_workbench](const ui::Rect& r) {
+      with_workbench([&](panels::PanelWorkbench& wb) { panels::sketch_properties_panel(wb, r); });
     };
   } else if (open == OpenCommand::depth_entry) {
     state.left_panel = [with_workbench](const ui::Rect& r) {

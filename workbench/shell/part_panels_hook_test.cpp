@@ -139,6 +139,22 @@ TEST(PartPanels, ShellRefusesABadDepthOnOk) {
   EXPECT_EQ(w.app.session().part.content.extrusion->depth_nm, 12'500'000u);
 }
 
+TEST(SketchPanel, ShellShowsItWhileTheSketchIsOpen) {
+  Workbench w;
+  w.make_box();
+  w.double_click("Sketch1");
+  ASSERT_EQ(w.app.open_command_kind(), OpenCommand::sketch_editor);
+  w.frame();
+  EXPECT_TRUE(w.has("Relations (0)"));
+  EXPECT_TRUE(w.has("R1 · rectangle"));
+  EXPECT_TRUE(w.has("Result"));  // the details under it
+  // Its OK runs the dispatcher's OK: the sketch command ends and the tree comes back.
+  w.click("OK");
+  EXPECT_EQ(w.app.open_command_kind(), OpenCommand::none);
+  w.frame();
+  EXPECT_TRUE(w.has("Boss-Extrude1"));
+}
+
 TEST(PartPanels, TreeItemsRoundTrip) {
   Workbench w;
   const panels::TreeItem items[] = {

@@ -23,6 +23,7 @@
 #include "platform/desktop/window.hpp"
 #include "platform/texture_sink.hpp"
 #include "workbench/collaboration/collab_ui.hpp"
+#include "workbench/collaboration/project_screen.hpp"
 #include "workbench/library/library_panels.hpp"
 #include "workbench/library/parts_library.hpp"
 #include "workbench/session/quit_probe_log.hpp"
@@ -162,6 +163,7 @@ class WorkbenchApp : public desktop::WindowApp {
 
   // The interface state the commands read and change.
   PanelToggles panels;
+  collaboration::ProjectScreenState project_screen;  // the Project panel's input
   OpenCommandState open_command;
   Selection selection = Selection::none;
   sketch::EntityId selected_entity = 0;  // the sketch entity selected while selection is `other`

@@ -105,6 +105,19 @@ TEST(WorkbenchApp, PanelStatesTable) {
   }
 }
 
+TEST(WorkbenchApp, ProjectPanelSelectionBecomesTheReviewSelection) {
+  desktop::HeadlessWindow window;
+  WorkbenchApp app(plain_start());
+  app.project_screen.selected = collaboration::row_keys::Revision{"r1"};
+  window.run_pass(app);  // the panel is closed: its selection is not the review's
+  EXPECT_EQ(app.collab().selection,
+            collaboration::ReviewSelection(collaboration::selections::Nothing{}));
+  app.panels.project_panel = true;
+  window.run_pass(app);
+  EXPECT_EQ(app.collab().selection,
+            collaboration::ReviewSelection(collaboration::selections::Restore{"r1"}));
+}
+
 TEST(WorkbenchApp, HiddenPassesPaintNothing) {
   desktop::HeadlessWindow window;
   SmokeHandle handle(std::chrono::seconds(30));

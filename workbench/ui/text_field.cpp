@@ -39,6 +39,7 @@ TextFieldResponse single_line_field(int number, std::string_view hint, std::stri
   TextFieldResponse r;
   r.changed = ImGui::InputTextWithHint(kFieldLabel, hint_text.c_str(), &text);
   r.entered = ended_with_enter();
+  r.deactivated = ImGui::IsItemDeactivated();
   r.rect = item_rect();
   ImGui::PopID();
   return r;

@@ -17,6 +17,7 @@ namespace hv::ui {
 struct TextFieldResponse {
   bool changed = false;  // the text was edited in this frame
   bool entered = false;  // Enter (or the keypad's Enter) ended the editing in this frame
+  bool deactivated = false;  // the field lost the keyboard focus in this frame
   Rect rect;
 };
 

@@ -69,6 +69,10 @@ struct PanelWorkbench {
   std::function<void(CommandId)> command_button = [](CommandId) {};
   // Opens the remote job details window as the command Remote job details… does.
   std::function<void()> open_remote_job_details = [] {};
+  // The shell's status notice, its keyboard focus moves and its request for another frame.
+  std::function<void(std::string)> set_status_notice = [](std::string) {};
+  std::function<void(std::uint32_t)> focus_widget = [](std::uint32_t) {};
+  std::function<void()> request_frame = [] {};
 
   [[nodiscard]] OpenPanelCommand open_command() const {
     if (sketch_editor != nullptr) return OpenPanelCommand::sketch;

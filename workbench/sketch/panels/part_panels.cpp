@@ -104,24 +104,6 @@ std::optional<CommandId> details_command(const PanelWorkbench& wb) {
                     *wb.selected);
 }
 
-// The status line: a dot and the text, both in the status colour, recorded as one label.
-void status_line(const ColouredText& line, const ui::Palette& theme,
-                 ui::AccessibilityRegistry& registry) {
-  const ui::Rgba colour = theme[line.colour];
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const float height = ImGui::GetTextLineHeight();
-  ImGui::Dummy(ImVec2(10, height));
-  ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(at.x + 4, at.y + height / 2), 4,
-                                              ui::to_imgui(colour));
-  ImGui::SameLine(0, 4);
-  ImGui::BeginGroup();
-  ui::colour_text(line.text, colour);
-  ImGui::EndGroup();
-  const ImVec2 end = ImGui::GetItemRectMax();
-  registry.record_control({line.text, ui::ControlKind::label, {at.x, at.y, end.x, end.y}, true,
-                           false, {}});
-}
-
 // The region that remains at the cursor, as wide as the space available there.
 ui::Rect content_region(const ui::Rect& region) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -300,7 +282,10 @@ void selection_details_panel(PanelWorkbench& wb, const ui::Rect& region, bool co
   details_row(secondary, shown != nullptr ? value_colour : text, area, "Volume", volume,
               wb.registry);
 
-  if (const auto line = result_status_line(s, view)) status_line(*line, theme, wb.registry);
+  if (const auto line = result_status_line(s, view)) {
+    const ui::Rect rect = marked_text(line->text, theme[line->colour]);
+    wb.registry.record_control({line->text, ui::ControlKind::label, rect, true, false, {}});
+  }
   if (shown != nullptr) {
     const bool mesh = shown->profile_result.has_value();
     const std::string provenance = session::result_provenance(shown->compute_route, mesh);

@@ -239,6 +239,20 @@ ui::Rect one_line_text(std::string_view text, ui::Rgba colour, ui::Accessibility
   return rect;
 }
 
+ui::Rect marked_text(std::string_view text, ui::Rgba colour) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float height = ImGui::GetTextLineHeight();
+  ImGui::Dummy(ImVec2(10, height));
+  ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(at.x + 4, at.y + height / 2), 4,
+                                              ui::to_imgui(colour));
+  ImGui::SameLine(0, 4);
+  ImGui::BeginGroup();
+  ui::colour_text(text, colour);
+  ImGui::EndGroup();
+  const ImVec2 end = ImGui::GetItemRectMax();
+  return {at.x, at.y, end.x, end.y};
+}
+
 void recorded_heading(std::string_view text, const ui::Palette& theme,
                       ui::AccessibilityRegistry& registry) {
   ui::section_heading(text, theme);

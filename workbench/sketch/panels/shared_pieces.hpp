@@ -97,6 +97,9 @@ ui::Rect recorded_text(std::string_view text, ui::Rgba colour, ui::Accessibility
 ui::Rect one_line_text(std::string_view text, ui::Rgba colour, ui::AccessibilityRegistry& registry,
                        bool always_hover);
 
+// A line marked with a small dot, both in one colour (a status or a notice); its rectangle.
+ui::Rect marked_text(std::string_view text, ui::Rgba colour);
+
 // A section heading recorded under its text.
 void recorded_heading(std::string_view text, const ui::Palette& theme,
                       ui::AccessibilityRegistry& registry);

@@ -21,6 +21,7 @@
 #include "workbench/session/session.hpp"
 #include "workbench/sketch/panels/panel_workbench.hpp"
 #include "workbench/sketch/panels/part_panels.hpp"
+#include "workbench/sketch/panels/sketch_panel.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/style.hpp"
 
@@ -77,6 +78,9 @@ class PanelsHost : public desktop::WindowApp {
   std::optional<sketch::SketchEditor> sketch_editor;
   std::vector<CommandId> ran;
   int remote_details_opened = 0;
+  std::vector<std::string> status_notices;
+  std::vector<std::uint32_t> focus_requests;
+  int frame_requests = 0;
   ui::AccessibilityRegistry registry;
   ui::Palette palette = ui::make_palette(false);
   ui::Rect left{0, 0, 260, 420};
@@ -104,11 +108,16 @@ class PanelsHost : public desktop::WindowApp {
     wb.run_command = [this](CommandId id) { ran.push_back(id); };
     wb.command_button = [this](CommandId id) { command_button(id); };
     wb.open_remote_job_details = [this] { ++remote_details_opened; };
+    wb.set_status_notice = [this](std::string text) { status_notices.push_back(std::move(text)); };
+    wb.focus_widget = [this](std::uint32_t widget) { focus_requests.push_back(widget); };
+    wb.request_frame = [this] { ++frame_requests; };
     const bool open = wb.open_command() != OpenPanelCommand::none;
     area("left", left, [&] {
       if (extrude) {
         extrude_properties_panel(wb, left);
-      } else if (!sketch_editor) {
+      } else if (sketch_editor) {
+        sketch_properties_panel(wb, left);
+      } else {
         feature_tree_panel(wb, left);
       }
     });

@@ -1,0 +1,71 @@
+// The Project panel's own state (role, tab, page, selected item and the typed texts), held by the
+// application object and touched only by the window's thread, with the two pure rules the panel
+// runs every frame: how many rows fit on a page of the list, and which review the selected item
+// stands for. Nothing here fails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "workbench/collaboration/project_rows.hpp"
+#include "workbench/collaboration/service_types.hpp"
+
+namespace hv::collaboration {
+
+class CollabUi;
+
+enum class ProjectRole : std::uint8_t { Owner, WorkFile };
+enum class ProjectTab : std::uint8_t { Tree, Tasks, History };
+
+// Whether the panel is open is the application's panel toggle, not a field here.
+struct ProjectScreenState {
+  ProjectRole role = ProjectRole::Owner;
+  ProjectTab tab = ProjectTab::Tree;
+  std::uint64_t page = 0;               // set to 0 whenever the role or the tab changes
+  std::uint64_t work_file_parts_offset = 0;
+  std::optional<ProjectListKey> selected;  // the item the review area works on
+  std::string work_file_path;
+  std::string model_file_path;
+  // Typed in the review area; one returned-file path is shared by every task.
+  std::string returned_file_path;
+  std::string reissue_path;
+  std::string combined_list;
+  std::string assignee;
+  std::string new_work_file_path;
+  bool view_3d = false;
+
+  // Role and tab changes go through these so that the page returns to 0; the selection stays.
+  void set_role(ProjectRole next);
+  void set_tab(ProjectTab next);
+};
+
+// Rows are 40 points high and counted as 44 for paging.
+inline constexpr float kProjectRowPitch = 44;
+
+struct ProjectPaging {
+  std::uint64_t rows_per_page = 1;
+  std::uint64_t pages = 1;
+  std::uint64_t page = 0;  // the stored page, lowered to the last page
+  friend bool operator==(const ProjectPaging&, const ProjectPaging&) = default;
+};
+
+// `height` is the space from the list's top to the panel's bottom. When every row fits in
+// height − 100 there is one page; otherwise height − 130 leaves room for the page buttons.
+[[nodiscard]] ProjectPaging project_paging(std::uint64_t rows, float height, std::uint64_t page);
+
+// The typed combined list: one path per line ("\r\n" ends a line too), trimmed, empty lines
+// dropped, sorted component by component (a path sorts before the paths it leads), duplicates kept.
+[[nodiscard]] std::vector<std::string> combined_list_paths(std::string_view text);
+
+// What the selected key asks the review area to review: nothing in the Work file role, for a
+// definition or without a key.
+[[nodiscard]] ReviewSelection project_review_selection(const ProjectScreenState& state);
+
+// project_review_selection handed to the collaboration state (which ignores an equal selection).
+void update_review_selection(const ProjectScreenState& state, CollabUi& collab);
+
+}  // namespace hv::collaboration
