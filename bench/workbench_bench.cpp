@@ -41,6 +41,17 @@ void BM_Workbench_EmptyLayoutFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Workbench_EmptyLayoutFrame);
 
+// The same pass with the command search open on "e", which matches more commands than it shows.
+void BM_Workbench_CommandSearchFrame(benchmark::State& state) {
+  hv::desktop::HeadlessWindow window;
+  hv::shell::WorkbenchApp app(
+      hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", {}}));
+  app.pop_up = hv::shell::CommandSearchPopUp{"e"};
+  window.run_pass(app);
+  frames(state, window, app);
+}
+BENCHMARK(BM_Workbench_CommandSearchFrame);
+
 // The same pass with the Diagnostics drawer open and a full event log of 500 rows in it.
 void BM_Workbench_DrawerAndFullLogFrame(benchmark::State& state) {
   hv::desktop::HeadlessWindow window;

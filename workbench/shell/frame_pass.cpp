@@ -10,6 +10,7 @@
 
 #include "platform/overloaded.hpp"
 #include "workbench/shell/command_bars.hpp"
+#include "workbench/shell/command_menus.hpp"
 #include "workbench/shell/status_bar.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
@@ -578,10 +579,18 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
     const auto& box = *editor->dimension_box;
     const ScreenPoint corner = value_entry_corner({box.at_x, box.at_y}, layout.centre);
     const std::string title = value_entry_title(*editor, box);
+    const std::string help(value_entry_help(box));
     begin_floating("##value-entry", corner, kValueEntryWidth, kValueEntryHeight);
-    ui::section_heading(title, palette_);
-    ui::hint_text(value_entry_help(box), palette_);
+    sketch::SketchEditor* open_editor = sketch_editor_of(*this);
+    const ValuePopUpOutcome entry = dimension_value_popup(
+        kValueEntryWidth, title, help, *open_editor->dimension_box, registry_, palette_);
     ImGui::End();
+    if (entry.apply) {
+      apply_dimension_entry(*this, pass);
+    } else if (entry.discard) {
+      open_editor->dimension_box.reset();
+      focus_widget(*this, pass, ui::kViewportWidgetId);
+    }
     registry_.record_control({title, ui::ControlKind::label,
                               {corner.x, corner.y, corner.x + kValueEntryWidth,
                                corner.y + kValueEntryHeight},
@@ -604,10 +613,19 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
                *pop_up);
     const ScreenPoint corner = pop_up_corner(anchor, look.width, look.height, content_rect_);
     const ui::Rect rect{corner.x, corner.y, corner.x + look.width, corner.y + look.height};
-    begin_floating("##pop-up", corner, look.width, look.height);
-    ui::section_heading(look.title, palette_);
-    ImGui::End();
     registry_.record_control({look.title, ui::ControlKind::label, rect, true, false, {}});
+    begin_floating("##pop-up", corner, look.width, look.height);
+    std::optional<CommandId> searched;
+    if (auto* search = std::get_if<CommandSearchPopUp>(&*pop_up)) {
+      searched = command_search_panel(look.width, search->query, *this, palette_);
+    } else if (const auto menu = command_menu_of(*this, *pop_up)) {
+      command_menu(*this, pass, *menu, pass.macos ? "Cmd" : "Ctrl", palette_);
+    }
+    ImGui::End();
+    if (searched) {
+      pop_up.reset();
+      (void)run_command(*this, pass, *searched);
+    }
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !pop_up_opened_by_click &&
         !(pointer && inside(rect, *pointer))) {
       pop_up.reset();

@@ -486,8 +486,9 @@ TEST(FramePass, PopUpsAreDrawnAndClosedByALaterClickOutside) {
   EXPECT_FALSE(f.app.pop_up_opened_by_click);
   f.pass();
   ASSERT_TRUE(f.app.pop_up);
-  // A click inside keeps it; one outside closes it.
-  f.window.set_pointer(1000, 600);
+  // A click inside (on the padding above the title, away from the rows) keeps it; one outside
+  // closes it.
+  f.window.set_pointer(1000, 499);
   f.window.set_mouse_button(0, true);
   f.pass();
   f.window.set_mouse_button(0, false);

@@ -1,0 +1,57 @@
+#include "workbench/shell/command_search.hpp"
+
+#include <gtest/gtest.h>
+
+namespace hv::shell {
+namespace {
+
+TEST(SearchCommands, RanksByScoreThenTableOrder) {
+  struct Row {
+    const char* query;
+    std::vector<CommandId> ids;
+  };
+  const Row rows[] = {
+      {"extrude", {11, 13}},
+      {"sketch", {0, 10, 12}},
+      {"remote", {39, 40, 36, 37, 38}},
+      {"view", {24, 19, 20, 21, 22, 42}},
+      {"  ", {}},
+      {"", {}},
+      {"zzz", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.query);
+    EXPECT_EQ(search_commands(row.query), row.ids);
+  }
+}
+
+TEST(SearchCommands, TrimsAndLowerCasesTheQuery) {
+  const auto results = search_command_results(" DIMENSION ");
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(results.front().id, cmd::smart_dimension);
+  EXPECT_EQ(results.front().score, 2);
+  // Unicode white space (no-break space, ideographic space) is trimmed too.
+  EXPECT_EQ(search_commands("\u00a0Sketch\u3000"), (std::vector<CommandId>{0, 10, 12}));
+}
+
+TEST(SearchCommands, ScoresEachKindOfMatch) {
+  EXPECT_EQ(search_command_results("sketch").front().score, 0);
+  EXPECT_EQ(search_command_results("extrude").front().score, 1);
+  const auto edit = search_command_results("extrude");
+  ASSERT_EQ(edit.size(), 2u);
+  EXPECT_EQ(edit[1].score, 4);  // "edit extrude"
+  const auto view = search_command_results("view");
+  ASSERT_EQ(view.size(), 6u);
+  EXPECT_EQ(view[1].score, 3);
+  EXPECT_EQ(view[5].score, 4);  // Project, through "review"
+}
+
+TEST(SearchCommands, PrefixOnALaterKeywordBeatsContainmentInAnEarlierOne) {
+  const CommandEntry entry{"Thing", "", {"a view", "viewer"}, 0, kNoIcon};
+  EXPECT_EQ(score_command_match(entry, "view"), 3);
+  EXPECT_EQ(score_command_match(entry, "iew"), 4);
+  EXPECT_EQ(score_command_match(entry, "zzz"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace hv::shell
