@@ -1,8 +1,8 @@
 #include "project/store.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json_record.hpp"
+#include "platform/testing/scratch_files.hpp"
 #include "project/assignments.hpp"
 #include "project/digest.hpp"
 #include "project/internal/history_testing.hpp"
@@ -50,14 +51,10 @@ Model store_model() {
   return m;
 }
 
-// A fresh, empty folder of its own for one test.
+// A fresh, empty folder of its own for one test, removed when the test program ends.
 std::string scratch() {
-  static std::atomic<int> counter{0};
-  const fs::path dir = fs::path(::testing::TempDir()) /
-                       fmt::format("store-{}-{}", ::getpid(), counter.fetch_add(1));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir.string();
+  static std::deque<hv::platform::testing::ScratchFolder> folders;
+  return folders.emplace_back("store-").path;
 }
 
 std::string read_file(const std::string& path) {
