@@ -114,7 +114,7 @@ void work_file_role(ProjectPanelContext& ctx) {
   }
   if (!collab.work_file) return;
   const project::Assignment& a = collab.work_file->packet.assignment;
-  const ui::Rgba text = ctx.palette[PaletteEntry::text];
+  const ui::Rgba text = ctx.palette[PaletteEntry::muted_text];
   wrapped(ctx.registry, fmt::format("Assignment {} for {}", short_id(a.id), a.assignee), text);
   wrapped(ctx.registry, fmt::format("Base revision {}", short_id(a.base)), text);
   wrapped(ctx.registry,

@@ -257,6 +257,19 @@ TEST(ProjectPanel, FolderStates) {
     EXPECT_TRUE(f.find("Work file")->selected);
     EXPECT_FALSE(f.find("Owner")->selected);
   }
+  {
+    SCOPED_TRACE("a work file open");
+    PanelFrames f(std::nullopt);
+    f.screen.role = ProjectRole::WorkFile;
+    project::Packet packet{1, hinge_view().tasks[0].assignment, {}, {}};
+    packet.parts = {{"plate", project::Shape::Plate{40000, 30000, 8000, 8400}},
+                    {"pin", project::Shape::Pin{8000, 20000}}};
+    f.collab->work_file = EditedWorkFile{"/w/work.json", packet, {}};
+    f.pass();
+    EXPECT_EQ(f.labels_after("Open work file"),
+              (std::vector<std::string>{"Assignment aaaaaaaaaaaa for agent-1",
+                                        "Base revision 0123456789ab", "Parts: plate, pin"}));
+  }
 }
 
 TEST(ProjectPanel, CreatesTheProjectAndOpensAWorkFileThroughTheService) {
