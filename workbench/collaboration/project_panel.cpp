@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <map>
 #include <optional>
 #include <variant>
 
@@ -217,9 +218,13 @@ std::vector<ProjectListRow> ProjectList::rows(std::uint64_t first, std::uint64_t
   count = std::min(count, total - first);
   switch (tab_) {
     case ProjectTab::Tree: {
-      const project::Model& model = view_.revisions.back().record.model;
-      return definition_tree_rows(std::span(tree_).subspan(first, count), model.components,
-                                  project::collect_child_ids(model));
+      // The walk counted the uses already; the page's rows need only theirs.
+      const auto page = std::span(tree_).subspan(first, count);
+      std::map<std::string, std::uint64_t> uses;
+      for (const project::ComponentRow& row : page) {
+        if (row.uses > 0) uses.emplace(row.id, row.uses);
+      }
+      return definition_tree_rows(page, view_.revisions.back().record.model.components, uses);
     }
     case ProjectTab::Tasks:
       return task_rows(std::span(view_.tasks).subspan(first, count));
