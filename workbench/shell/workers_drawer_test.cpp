@@ -11,27 +11,13 @@
 
 #include "workbench/session/remote_target.hpp"
 #include "workbench/shell/shell_texts.hpp"
+#include "workbench/shell/testing/remote_starts.hpp"
 
 namespace hv::shell {
 namespace {
 
-session::SshSettings ssh_endpoint(std::string host) {
-  session::SshSettings ssh;
-  ssh.ssh_program = "/usr/bin/ssh";
-  ssh.account = "me";
-  ssh.host = std::move(host);
-  ssh.port = 2222;
-  ssh.remote_worker_path = "/opt/hv/halvermoss-worker";
-  ssh.remote_worker_id = "w1";
-  return ssh;
-}
-
-StartOptions start_with(RemoteChoice remote) {
-  StartOptions s("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}});
-  s.remote = std::move(remote);
-  s.account = AccountSessionOnly{};
-  return s;
-}
+using testing::ssh_endpoint;
+using testing::start_with;
 
 // A window with the drawer open.
 struct Fixture {
@@ -144,7 +130,7 @@ TEST(WorkersDrawer, SshRemoteShowsItsShortLabelAndNoSimulationControls) {
   ASSERT_TRUE(shown) << label;
   EXPECT_GE(shown->rect.width(), kConnectionLabelMinWidth);
   EXPECT_EQ(shown->hover_text,
-            fmt::format("Remote worker: me@{}:2222 \u00b7 /opt/hv/halvermoss-worker \u00b7 not "
+            fmt::format("Remote worker: me@{}:22 \u00b7 /opt/hv/halvermoss-worker \u00b7 not "
                         "connected \u00b7 {}",
                         host, session::remote_compute_setting_text(f.session().remote_setting)));
   const auto connect = f.drawer("Connect\u2026");
