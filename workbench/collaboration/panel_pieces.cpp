@@ -58,11 +58,11 @@ float path_field_width(float available, std::string_view button) {
 
 bool path_action_row(std::string_view label, std::string& buffer, std::string_view button,
                      const std::optional<std::string>& refusal,
-                     ui::AccessibilityRegistry& registry) {
+                     ui::AccessibilityRegistry& registry, std::string_view hint) {
   const std::string id(label);
   ImGui::PushID(id.c_str());
   text(label);
-  path_field(buffer, kPathHint, path_field_width(ImGui::GetContentRegionAvail().x, button));
+  path_field(buffer, hint, path_field_width(ImGui::GetContentRegionAvail().x, button));
   const bool entered = submitted_with_enter();
   ImGui::SameLine();
   const bool enabled = !refusal.has_value();
