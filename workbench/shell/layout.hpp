@@ -28,6 +28,8 @@ struct LayoutState {
   // details panel inside its own; none shows the region's name.
   std::function<void(const ui::Rect&)> library = {};
   std::function<void()> library_details = {};
+  // Draws the Project review area inside its region; none shows the region's name.
+  std::function<void(const ui::Rect&)> project_screen = {};
   // Draws the Project panel inside its region (given the region's rectangle); none shows the
   // region's name.
   std::function<void(const ui::Rect&)> project = {};
