@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -105,7 +106,7 @@ EditedWorkFile plate_and_pin() {
                           {"plate", "pin"},
                           {},
                           {}},
-                         {{"pin", "plate", 100}},
+                         {{{"pin", "plate", 100}, 8000, 8400}},
                          {{"plate", kPlate}, {"pin", kPin}}};
   std::vector<DimensionEdit> edits = work_file_edits(packet);
   return {"/w/work.json", std::move(packet), std::move(edits)};
@@ -329,6 +330,61 @@ TEST(WorkFileEditor, SavesAProposalThroughTheService) {
   EXPECT_EQ(collab_error_text(*f.collab->last_error),
             t.at("proposal.json") + " already exists. Files are never overwritten: choose a new name.");
   EXPECT_EQ(read_file(t.at("proposal.json")), expected);
+}
+
+// Some pixel of the rectangle has the colour, within the text's smoothing.
+bool holds_colour(const viewport::golden::PamImage& image, const ui::Rect& r, ui::Rgba colour) {
+  for (auto y = static_cast<std::size_t>(r.y0); y < static_cast<std::size_t>(r.y1); ++y) {
+    for (auto x = static_cast<std::size_t>(r.x0); x < static_cast<std::size_t>(r.x1); ++x) {
+      const std::uint8_t* p = &image.rgba[(y * image.width + x) * 4];
+      if (std::abs(p[0] - colour.r) <= 12 && std::abs(p[1] - colour.g) <= 12 &&
+          std::abs(p[2] - colour.b) <= 12) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The real window: a plate and a pin, one field at each status.
+TEST(WorkFileEditor, StatusColoursUnderX) {
+  platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
+  platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
+  CollabUi collab("agent-1", std::nullopt,
+                  CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver)));
+  collab.work_file = plate_and_pin();
+  collab.work_file->edits[1].text = "31";   // plate height: was 30 mm
+  collab.work_file->edits[4].text = "8,2";  // pin diameter: not a plain number
+  ProjectScreenState screen;
+  ui::AccessibilityRegistry registry;
+  const ui::Palette palette = ui::make_palette(false);
+  const auto image = internal::shoot_window("work file editor", 720, 480, [&] {
+    registry.clear();
+    WorkFileEditorContext ctx{collab, screen, registry, palette};
+    work_file_editor(ctx, 480);
+  });
+  ASSERT_TRUE(image.has_value()) << image.error();
+  struct Row {
+    const char* status;
+    ui::PaletteEntry colour;
+  };
+  for (const Row& row : {Row{"unchanged", ui::PaletteEntry::muted_text},
+                         Row{"was 30 mm", ui::PaletteEntry::busy},
+                         Row{"Enter a plain number of millimetres, such as 8.2.",
+                             ui::PaletteEntry::attention}}) {
+    SCOPED_TRACE(row.status);
+    const auto text = registry.find(row.status);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(holds_colour(*image, text->rect, palette[row.colour]));
+    for (const ui::PaletteEntry other : {ui::PaletteEntry::muted_text, ui::PaletteEntry::busy,
+                                         ui::PaletteEntry::attention}) {
+      if (other != row.colour) {
+        EXPECT_FALSE(holds_colour(*image, text->rect, palette[other]));
+      }
+    }
+  }
+  EXPECT_TRUE(viewport::golden::matches_golden_image(
+      "work_file_editor", std::filesystem::path(HV_TEST_DATA) / "work_file_editor.pam", *image));
 }
 
 }  // namespace
