@@ -294,6 +294,28 @@ TEST(AssemblyPreviewControls, LayoutRowAndControls) {
   f.click("+");
   EXPECT_EQ(f.screen.preview.view->key.zoom, 1.25);
 
+  // A pick (as a click in the view makes one): the instance's details and the pick buttons.
+  const viewport::AssemblySummary& summary = *f.screen.preview.view->summary;
+  std::size_t plate = summary.order.size();
+  for (std::size_t i = 0; i < summary.order.size(); ++i) {
+    if (summary.occurrences[summary.order[i]].id == "L") plate = i;
+  }
+  ASSERT_LT(plate, summary.order.size());
+  f.screen.preview.view->key.selection = plate;
+  f.pass();
+  EXPECT_FALSE(f.registry.find(kPickHintText).has_value());
+  for (const char* line : {"L", "Occurrence path", "A / l", "World origin (mm)",
+                           "40.000, 0.000, 0.000"}) {
+    EXPECT_TRUE(f.registry.find(line).has_value()) << line;
+  }
+  f.click("Isolate");
+  EXPECT_TRUE(f.screen.preview.view->key.isolate);
+  EXPECT_EQ(f.screen.preview.view->key.zoom, 1);
+  f.click("Clear pick");
+  EXPECT_EQ(f.screen.preview.view->key.selection, std::nullopt);
+  EXPECT_FALSE(f.screen.preview.view->key.isolate);
+  EXPECT_TRUE(f.registry.find(kPickHintText).has_value());
+
   // "Change layout" brings the field back.
   f.click("Change layout");
   EXPECT_FALSE(f.screen.preview.view.has_value());
