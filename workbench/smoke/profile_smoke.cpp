@@ -32,16 +32,6 @@ StepEnd check(SmokeHost& host, std::vector<std::string>& lines, std::string_view
   return Go{};
 }
 
-// Exit Sketch, Extruded Boss/Base, the depth typed and OK, which starts the rebuild.
-StepEnd extrude(SmokeHost& host, std::string_view depth) {
-  host.run_command(commands::exit_sketch);
-  host.run_command(commands::extruded_boss);
-  std::string* depth_text = host.open_depth_text();
-  if (depth_text == nullptr) return std::string("Extruded Boss/Base did not open");
-  *depth_text = depth;
-  host.run_command(commands::ok);
-  return Go{};
-}
 
 // Clicks the Front Plane points in order; the first refusal stops.
 std::optional<std::string> click_points(SmokeHost& host,
@@ -54,21 +44,17 @@ std::optional<std::string> click_points(SmokeHost& host,
   return std::nullopt;
 }
 
-std::optional<std::string> type_fields(SmokeHost& host,
-                                       std::vector<std::pair<EntryField, std::string>> entries) {
-  return type_sketch_fields(host.open_sketch(), entries);
-}
 
 StepEnd draw_bracket(SmokeHost& host, std::vector<std::string>& lines) {
   if (auto refused = internal::choose_tool(host, commands::line, SketchTool::line)) return std::move(*refused);
   if (auto refused = click_points(host, {{100, 50}, {160, 50}, {160, 60}})) return std::move(*refused);
   for (const auto& [x, y] : {std::pair{"120", "60"}, {"120", "90"}, {"100", "90"}}) {
-    if (auto refused = type_fields(host, {{Field::X, x}, {Field::Y, y}})) return std::move(*refused);
+    if (auto refused = internal::type_into(host, {{Field::X, x}, {Field::Y, y}})) return std::move(*refused);
   }
   if (auto refused = click_points(host, {{100, 50}})) return std::move(*refused);
   if (auto refused = internal::choose_tool(host, commands::circle, SketchTool::circle)) return std::move(*refused);
   if (auto refused = click_points(host, {{140, 55}, {143, 55}})) return std::move(*refused);
-  if (auto refused = type_fields(host, {{Field::X, "110"}, {Field::Y, "75"}, {Field::Diameter, "8"}})) {
+  if (auto refused = internal::type_into(host, {{Field::X, "110"}, {Field::Y, "75"}, {Field::Diameter, "8"}})) {
     return std::move(*refused);
   }
   const std::optional<sketch::PartSketch> drawn = open_sketch_snapshot(host.open_sketch());
@@ -81,7 +67,7 @@ StepEnd draw_bracket(SmokeHost& host, std::vector<std::string>& lines) {
   push_text_line(lines, fmt::format("bracket drawn by pointer and typed values: {} entities, IDs P1 "
                                     "to C{}, closed by clicking its first point",
                                     drawn->entities.size(), drawn->last_id));
-  return extrude(host, "10");
+  return internal::extrude_sketch(host, "10");
 }
 
 StepEnd move_corner(SmokeHost& host) {
@@ -93,7 +79,7 @@ StepEnd move_corner(SmokeHost& host) {
   if (!corner) return std::string("no corner at (100, 90)");
   sketch::select_sketch_entity(*editor, sketch::EntitySelection{sketch::EntityKind::Point, *corner});
   sketch::sync_entry_fields(*editor);
-  if (auto refused = type_fields(host, {{Field::X, "100"}, {Field::Y, "95"}})) return std::move(*refused);
+  if (auto refused = internal::type_into(host, {{Field::X, "100"}, {Field::Y, "95"}})) return std::move(*refused);
   host.run_command(commands::exit_sketch);
   return Go{};
 }
@@ -148,7 +134,7 @@ StepEnd type_annulus(SmokeHost& host) {
   host.run_command(commands::sketch);
   if (auto refused = internal::choose_tool(host, commands::circle, SketchTool::circle)) return std::move(*refused);
   for (const char* diameter : {"40", "20"}) {
-    if (auto refused = type_fields(host, {{Field::X, "30"}, {Field::Y, "30"}, {Field::Diameter, diameter}})) {
+    if (auto refused = internal::type_into(host, {{Field::X, "30"}, {Field::Y, "30"}, {Field::Diameter, diameter}})) {
       return std::move(*refused);
     }
   }
@@ -161,7 +147,7 @@ StepEnd type_annulus(SmokeHost& host) {
                     sketch::entities_equal(typed->entities, expected->entities) &&
                     typed->relations == expected->relations;
   if (!same) return fmt::format("the typed annulus differs: {}", internal::sketch_debug(*typed));
-  return extrude(host, "5");
+  return internal::extrude_sketch(host, "5");
 }
 
 }  // namespace
@@ -172,15 +158,7 @@ std::optional<SmokeOutcome> ProfileSmokeRun::step(SmokeHost& host) {
   const ReferenceShape& bracket = bracket_shape();
   StepEnd end = Go{};
   switch (next_step) {
-    case 0: {
-      auto ready = internal::local_worker_ready(host.session());
-      if (auto* failure = std::get_if<std::string>(&ready)) {
-        end = std::move(*failure);
-      } else if (!std::get<bool>(ready)) {
-        end = internal::Stay{};
-      }
-      break;
-    }
+    case 0: end = internal::wait_for_local_worker(host.session()); break;
     case 1:
       host.run_command(commands::sketch);
       host.fit_view({95, 45}, {165, 95});

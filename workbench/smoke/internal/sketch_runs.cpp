@@ -14,27 +14,10 @@ namespace {
 
 using project::DebugRecord;
 
-std::string position_debug(const sketch::Position& at) {
-  return DebugRecord("Position")
-      .field("x", std::to_string(at.x))
-      .field("y", std::to_string(at.y))
-      .text();
-}
+std::string_view axis_word(sketch::Axis axis) { return axis == sketch::Axis::X ? "X" : "Y"; }
 
 std::string length_debug(const sketch::Length& length) {
   return DebugRecord("Length").field("nm", std::to_string(length.nm)).text();
-}
-
-std::string_view axis_word(sketch::Axis axis) { return axis == sketch::Axis::X ? "X" : "Y"; }
-
-std::string point_ref_debug(const sketch::PointRef& ref) {
-  static constexpr std::string_view kKinds[] = {"Origin", "Point", "Center", "Corner"};
-  static constexpr std::string_view kCorners[] = {"Sw", "Se", "Ne", "Nw"};
-  return DebugRecord("PointRef")
-      .field("kind", kKinds[static_cast<std::size_t>(ref.kind)])
-      .field("id", std::to_string(ref.id))
-      .field("corner", kCorners[static_cast<std::size_t>(ref.corner)])
-      .text();
 }
 
 std::string shape_debug(const sketch::EntityShape& shape) {
@@ -122,12 +105,27 @@ std::optional<SmokeOutcome> end_step(std::vector<std::string>& lines, std::uint6
   return std::nullopt;
 }
 
-std::variant<bool, std::string> local_worker_ready(const session::Session& session) {
-  if (std::holds_alternative<session::ProbeReady>(session.probe_state)) return true;
+StepEnd wait_for_local_worker(const session::Session& session) {
+  if (std::holds_alternative<session::ProbeReady>(session.probe_state)) return Go{};
   if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&session.probe_state)) {
     return fmt::format("local worker: {}", client::worker_error_display(unavailable->error));
   }
-  return false;
+  return Stay{};
+}
+
+StepEnd extrude_sketch(SmokeHost& host, std::string_view depth) {
+  host.run_command(commands::exit_sketch);
+  host.run_command(commands::extruded_boss);
+  std::string* depth_text = host.open_depth_text();
+  if (depth_text == nullptr) return std::string("Extruded Boss/Base did not open");
+  *depth_text = depth;
+  host.run_command(commands::ok);
+  return Go{};
+}
+
+std::optional<std::string> type_into(SmokeHost& host,
+                                     const std::vector<std::pair<EntryField, std::string>>& entries) {
+  return type_sketch_fields(host.open_sketch(), entries);
 }
 
 std::string_view tool_word(sketch::SketchTool tool) {
@@ -164,6 +162,23 @@ std::optional<session::VersionedPartFile> read_saved_part(const std::string& pat
   auto parsed = session::parse_part_file(std::string_view(*bytes));
   if (!parsed) return std::nullopt;
   return std::move(*parsed);
+}
+
+std::string position_debug(const sketch::Position& at) {
+  return DebugRecord("Position")
+      .field("x", std::to_string(at.x))
+      .field("y", std::to_string(at.y))
+      .text();
+}
+
+std::string point_ref_debug(const sketch::PointRef& ref) {
+  static constexpr std::string_view kKinds[] = {"Origin", "Point", "Center", "Corner"};
+  static constexpr std::string_view kCorners[] = {"Sw", "Se", "Ne", "Nw"};
+  return DebugRecord("PointRef")
+      .field("kind", kKinds[static_cast<std::size_t>(ref.kind)])
+      .field("id", std::to_string(ref.id))
+      .field("corner", kCorners[static_cast<std::size_t>(ref.corner)])
+      .text();
 }
 
 std::string sketch_debug(const sketch::PartSketch& sketch) {

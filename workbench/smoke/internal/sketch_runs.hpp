@@ -32,9 +32,17 @@ using StepEnd = std::variant<Go, Stay, Passed, std::string>;
 [[nodiscard]] std::optional<SmokeOutcome> end_step(std::vector<std::string>& lines,
                                                    std::uint64_t& step, StepEnd end);
 
-// Step 0 of a run: the local worker's probe has answered Ready (true), not yet (false), or
-// failed ("local worker: <error>").
-[[nodiscard]] std::variant<bool, std::string> local_worker_ready(const session::Session& session);
+// Step 0 of a run: on once the local worker's probe answered Ready, the same step while it has
+// not answered, "local worker: <error>" when it failed.
+[[nodiscard]] StepEnd wait_for_local_worker(const session::Session& session);
+
+// Exit Sketch, Extruded Boss/Base, the depth typed and OK, which starts the rebuild; "Extruded
+// Boss/Base did not open" without its editor.
+[[nodiscard]] StepEnd extrude_sketch(SmokeHost& host, std::string_view depth);
+
+// type_sketch_fields on the open sketch.
+[[nodiscard]] std::optional<std::string> type_into(
+    SmokeHost& host, const std::vector<std::pair<EntryField, std::string>>& entries);
 
 // "Select", "Line", "Rectangle", "Circle", "SmartDimension", "Horizontal", "Vertical", "Fix".
 [[nodiscard]] std::string_view tool_word(sketch::SketchTool tool);
@@ -51,6 +59,9 @@ using StepEnd = std::variant<Go, Stay, Passed, std::string>;
 // none when it cannot be read or parsed.
 [[nodiscard]] std::optional<session::VersionedPartFile> read_saved_part(const std::string& path);
 
+// `Position { x: …, y: … }` and `PointRef { kind: Point, id: 1, corner: Sw }`.
+[[nodiscard]] std::string position_debug(const sketch::Position& at);
+[[nodiscard]] std::string point_ref_debug(const sketch::PointRef& ref);
 // `PartSketch { entities: [...], relations: [...], last_id: n }`.
 [[nodiscard]] std::string sketch_debug(const sketch::PartSketch& sketch);
 // The parsed file in the presence marker, or the absence marker.
