@@ -382,28 +382,19 @@ StepEnd check_draft(SmokeHost& host, DimensionsSmokeRun& run) {
   push_text_line(run.lines, fmt::format("inset 13 → 5 mm: a draft, no job (job revision still {}), "
                                         "solid stale, banner and Rebuild say: {}",
                                         s.job_counter(), *draft));
-  host.run_command(commands::save);
-  if (host.path_window() != PathPurpose::save) return std::string("Save did not ask for a path");
-  host.submit_path(run.file_path());
-  return Go{};
+  return internal::save_through_path_window(host, run.file_path());
 }
 
 StepEnd check_saved_draft(SmokeHost& host, DimensionsSmokeRun& run) {
-  const auto file = internal::read_saved_part(run.file_path());
+  const auto file = internal::read_back_saved_part(host, run.file_path(), 3);
+  if (!file) return file.error();
   const session::Session& s = host.session();
-  const bool right = file && std::holds_alternative<session::PartFileV3>(*file) &&
-                     session::part_from_file(*file).sketch == s.part.content.sketch &&
-                     !host.unsaved_changes();
-  if (!right) return fmt::format("the saved file is wrong: {}", internal::part_file_debug(file));
   run.saved_revision = session::part_file_revision(*file);
   push_text_line(run.lines, fmt::format("saved as version 3 at revision {} ({})", run.saved_revision,
                                         session::part_file_summary(*file)));
   host.run_command(commands::close_part);
   run.jobs_before_reopen = s.job_counter();
-  host.run_command(commands::open_part);
-  if (host.path_window() != PathPurpose::open) return std::string("Open did not ask for a path");
-  host.submit_path(run.file_path());
-  return Go{};
+  return internal::open_through_path_window(host, run.file_path());
 }
 
 StepEnd repair(SmokeHost& host, DimensionsSmokeRun& run) {

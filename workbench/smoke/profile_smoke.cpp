@@ -84,20 +84,9 @@ StepEnd move_corner(SmokeHost& host) {
   return Go{};
 }
 
-StepEnd save_bracket(SmokeHost& host, const std::string& path) {
-  host.run_command(commands::save);
-  if (host.path_window() != PathPurpose::save) return std::string("Save did not ask for a path");
-  host.submit_path(path);
-  return Go{};
-}
-
 StepEnd check_saved(SmokeHost& host, ProfileSmokeRun& run) {
-  const auto file = internal::read_saved_part(run.file_path());
-  const session::Session& s = host.session();
-  const bool right = file && std::holds_alternative<session::PartFileV2>(*file) &&
-                     session::part_from_file(*file).sketch == s.part.content.sketch &&
-                     !host.unsaved_changes();
-  if (!right) return fmt::format("the saved file is wrong: {}", internal::part_file_debug(file));
+  const auto file = internal::read_back_saved_part(host, run.file_path(), 2);
+  if (!file) return file.error();
   run.saved_revision = session::part_file_revision(*file);
   push_text_line(run.lines, fmt::format("saved {} as version 2 at revision {} ({})", run.file_path(),
                                         run.saved_revision, session::part_file_summary(*file)));
@@ -111,10 +100,7 @@ StepEnd reopen(SmokeHost& host, ProfileSmokeRun& run) {
     return std::string("Close did not close the clean part");
   }
   run.jobs_before_reopen = s.job_counter();
-  host.run_command(commands::open_part);
-  if (host.path_window() != PathPurpose::open) return std::string("Open did not ask for a path");
-  host.submit_path(run.file_path());
-  return Go{};
+  return internal::open_through_path_window(host, run.file_path());
 }
 
 StepEnd check_reopened(SmokeHost& host, ProfileSmokeRun& run) {
@@ -174,7 +160,7 @@ std::optional<SmokeOutcome> ProfileSmokeRun::step(SmokeHost& host) {
     case 7: end = check(host, lines, "undo", kBracketTwice, kBracketArea, 10, bracket); break;
     case 8: host.run_command(commands::redo); break;
     case 9: end = check(host, lines, "redo", kMovedBracketTwice, kMovedBracketArea, 10, bracket); break;
-    case 10: end = save_bracket(host, file_path()); break;
+    case 10: end = internal::save_through_path_window(host, file_path()); break;
     case 11: end = check_saved(host, *this); break;
     case 12: end = reopen(host, *this); break;
     case 13: end = check_reopened(host, *this); break;

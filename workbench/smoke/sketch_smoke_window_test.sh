@@ -12,14 +12,6 @@ here="$(dirname "${BASH_SOURCE[0]}")"
 source "$here/../window_test_lib.sh"
 require_display
 
-matches() {
-  if [[ "$3" =~ ^$2$ ]]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL %s\n  pattern: %s\n  actual:  %s\n' "$1" "$2" "$3"
-  fi
-}
 line() { sed -n "$1p" "$tmp/out"; }
 
 num='[0-9]+'

@@ -164,6 +164,30 @@ std::optional<session::VersionedPartFile> read_saved_part(const std::string& pat
   return std::move(*parsed);
 }
 
+StepEnd save_through_path_window(SmokeHost& host, const std::string& path) {
+  host.run_command(commands::save);
+  if (host.path_window() != PathPurpose::save) return std::string("Save did not ask for a path");
+  host.submit_path(path);
+  return Go{};
+}
+
+StepEnd open_through_path_window(SmokeHost& host, const std::string& path) {
+  host.run_command(commands::open_part);
+  if (host.path_window() != PathPurpose::open) return std::string("Open did not ask for a path");
+  host.submit_path(path);
+  return Go{};
+}
+
+std::expected<session::VersionedPartFile, std::string> read_back_saved_part(
+    SmokeHost& host, const std::string& path, std::size_t version) {
+  auto file = read_saved_part(path);
+  const bool right = file && file->index() + 1 == version &&
+                     session::part_from_file(*file).sketch == host.session().part.content.sketch &&
+                     !host.unsaved_changes();
+  if (!right) return std::unexpected(fmt::format("the saved file is wrong: {}", part_file_debug(file)));
+  return std::move(*file);
+}
+
 std::string position_debug(const sketch::Position& at) {
   return DebugRecord("Position")
       .field("x", std::to_string(at.x))

@@ -5,6 +5,7 @@
 // Nothing here fails: an unreadable part file is none.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,17 @@ using StepEnd = std::variant<Go, Stay, Passed, std::string>;
 // The part file at the path, read as a regular file of at most 512 KiB and parsed strictly;
 // none when it cannot be read or parsed.
 [[nodiscard]] std::optional<session::VersionedPartFile> read_saved_part(const std::string& path);
+
+// Save, or Open Part…, answered in the typed-path window with the path; "Save did not ask for a
+// path" or "Open did not ask for a path" when the window did not open in that mode.
+[[nodiscard]] StepEnd save_through_path_window(SmokeHost& host, const std::string& path);
+[[nodiscard]] StepEnd open_through_path_window(SmokeHost& host, const std::string& path);
+
+// The part file saved at the path, read back: it must be of the version (1 to 3) and hold the
+// open part's sketch, and the part must have no unsaved changes; else "the saved file is wrong:
+// <the parsed file in debug form>".
+[[nodiscard]] std::expected<session::VersionedPartFile, std::string> read_back_saved_part(
+    SmokeHost& host, const std::string& path, std::size_t version);
 
 // `Position { x: …, y: … }` and `PointRef { kind: Point, id: 1, corner: Sw }`.
 [[nodiscard]] std::string position_debug(const sketch::Position& at);
