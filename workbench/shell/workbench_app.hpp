@@ -182,6 +182,8 @@ class WorkbenchApp : public desktop::WindowApp {
   std::optional<std::string> status_notice;
   std::optional<smoke::ReferenceDemo> demo;
   smoke::DriverState smoke_driver;  // the smoke driver's first pass
+  // The scripted smoke run asked for at start, if any; the driver steps it.
+  std::vector<std::pair<smoke::RunKind, std::unique_ptr<smoke::SmokeRun>>> smoke_runs;
   std::optional<smoke::PartsSmokeRun> parts_smoke;  // --smoke-parts
   viewport::ViewportState view;
   FileUi file_ui;  // the part file flow (file_flow.hpp) and what its windows showed
