@@ -11,7 +11,9 @@ void step_reference_demo(WorkbenchApp& app, desktop::WindowPass& pass, smoke::Re
 
 void run_smoke_driver(WorkbenchApp& app, desktop::WindowPass& pass) {
   AppSmokeHost host(app, pass);
-  smoke::run_smoke_driver(host, app.smoke_driver);
+  std::vector<std::pair<smoke::RunKind, smoke::SmokeRun*>> runs;
+  if (app.collab_smoke) runs.emplace_back(smoke::RunKind::collaboration, &*app.collab_smoke);
+  smoke::run_smoke_driver(host, app.smoke_driver, runs);
 }
 
 }  // namespace hv::shell

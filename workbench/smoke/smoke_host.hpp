@@ -16,6 +16,11 @@
 #include "workbench/ui/rect.hpp"
 #include "workbench/viewport/camera.hpp"
 
+namespace hv::collaboration {
+class CollabUi;
+struct ProjectScreenState;
+}  // namespace hv::collaboration
+
 namespace hv::smoke {
 
 struct ReferenceDemo;
@@ -23,7 +28,8 @@ struct ReferenceDemo;
 // The commands the runs press, by their ids in the command table.
 namespace commands {
 inline constexpr std::uint8_t sketch = 0, extruded_boss = 11, edit_feature = 13, ok = 14,
-                              undo = 25, rebuild = 27, new_part = 28, rebuild_remote = 37;
+                              undo = 25, rebuild = 27, new_part = 28, rebuild_remote = 37,
+                              project = 42;
 }  // namespace commands
 
 class SmokeHost {
@@ -69,6 +75,12 @@ class SmokeHost {
   virtual void latch_occlusion() = 0;
   [[nodiscard]] virtual std::string local_worker_label() = 0;
   virtual void publish_report(bool passed, std::vector<std::string> lines) = 0;
+
+  // The collaboration client, the Project panel's state and whether the panel is shown (a host
+  // without them gives none and false).
+  [[nodiscard]] virtual collaboration::CollabUi* collab() { return nullptr; }
+  [[nodiscard]] virtual collaboration::ProjectScreenState* project_screen() { return nullptr; }
+  [[nodiscard]] virtual bool project_panel_shown() { return false; }
 
   // The demo kept by the application (none until the first start).
   [[nodiscard]] virtual std::optional<ReferenceDemo>& demo() = 0;
