@@ -6,6 +6,7 @@
 #include <variant>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "platform/file.hpp"
 #include "platform/overloaded.hpp"
@@ -34,17 +35,6 @@ std::string in_folder(const CollabSmokeRun& run, std::string_view name) {
 
 bool same_path(std::string_view a, std::string_view b) {
   return std::filesystem::path(a) == std::filesystem::path(b);
-}
-
-// "a, b" of texts already in their final form.
-template <class List, class Text>
-std::string joined(const List& list, Text text) {
-  std::string out;
-  for (const auto& item : list) {
-    if (!out.empty()) out += ", ";
-    out += text(item);
-  }
-  return out;
 }
 
 std::string debug_texts(const std::vector<std::string>& texts) {
@@ -179,7 +169,7 @@ Handled handle_reply(CollabSmokeRun& run, collab::CollabUi& client) {
       const project::Packet& packet = client.written->packet;
       push_text_line(run.lines,
                      fmt::format("assigned {} to {} \u2192 {} ({} read-only interfaces disclosed)",
-                                 joined(packet.assignment.parts, [](const std::string& p) { return p; }),
+                                 fmt::join(packet.assignment.parts, ", "),
                                  packet.assignment.assignee, client.written->path,
                                  packet.interfaces.size()));
       if (run.request == 2) run.pin_assignment = packet.assignment.id;
@@ -214,9 +204,11 @@ Handled handle_reply(CollabSmokeRun& run, collab::CollabUi& client) {
         run.ended = fail_smoke_run(run.lines, "not a combined review");
         return Handled::ended;
       }
+      std::vector<std::string> gaps;
+      for (const project::Interface& interface : review.result_interfaces) gaps.push_back(gap_text(interface));
       push_text_line(run.lines,
                      fmt::format("combined review: {} changes, clearances {}, unchecked {}, approval {}",
-                                 review.changes.size(), joined(review.result_interfaces, gap_text),
+                                 review.changes.size(), fmt::join(gaps, ", "),
                                  debug_texts(review.unchecked), short_id(review.ticket)));
       return Handled::next;
     }

@@ -12,16 +12,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/../window_test_lib.sh"
 require_display
 model="$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/../../project/examples/hinge.json")"
 
-# matches NAME REGEX TEXT: counts a pass when the whole text matches the extended regex.
-matches() {
-  if [[ "$3" =~ ^$2$ ]]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL %s\n  pattern: %s\n  actual:  %s\n' "$1" "$2" "$3"
-  fi
-}
-
 D="$tmp/demo"
 mkdir "$D"
 "$wb" --smoke-collab "$D" --worker "$worker" >"$tmp/out" 2>"$tmp/err"
