@@ -131,11 +131,15 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   session_ = std::make_unique<session::Session>(std::move(*session));
   // 7. Parts library.
   library_ = std::make_unique<library::PartsLibrary>(services.build_parts_library(start_.parts));
+  if (start_.parts_smoke) {
+    parts_smoke.emplace(start_.parts_smoke->part_id, start_.parts_smoke->search_text);
+  }
   // 8. Collaboration: a configured project is loaded without a user action.
   auto collab = services.start_collab(start_.collab_actor, start_.collab_project);
   HV_CHECK(collab.has_value(), "a service thread");
   collab_ = std::make_unique<collaboration::CollabUi>(std::move(*collab));
   if (start_.collab_project) collab_->send(collaboration::requests::Load{});
+  if (start_.collab_smoke) collab_smoke.emplace(start_.collab_smoke->folder);
   // 9. Quit-probe log; a log that cannot start is dropped.
   if (start_.quit_log_path) {
     if (auto log = services.start_quit_probe_log(*start_.quit_log_path); log) {
@@ -148,8 +152,6 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   auto files = services.start_part_file_thread();
   HV_CHECK(files.has_value(), kFileThreadFailure);
   file_ui.client = std::move(*files);
-  // 12. The scripted smoke run asked for.
-  if (start_.collab_smoke) collab_smoke.emplace(start_.collab_smoke->folder);
 }
 
 OpenCommand WorkbenchApp::open_command_kind() const {
