@@ -28,6 +28,9 @@ struct LayoutState {
   // details panel inside its own; none shows the region's name.
   std::function<void(const ui::Rect&)> library = {};
   std::function<void()> library_details = {};
+  // Draws the Project panel inside its region (given the region's rectangle); none shows the
+  // region's name.
+  std::function<void(const ui::Rect&)> project = {};
   // The part panels: the left side panel, the selection details and the drawer's controls, each
   // given its region; a region without one shows its name.
   std::function<void(const ui::Rect&)> left_panel = {};
