@@ -104,12 +104,7 @@ struct Area {
   void click(std::string_view label) {
     const auto c = control(label);
     ASSERT_TRUE(c.has_value()) << label;
-    const float x = (c->rect.x0 + c->rect.x1) / 2;
-    const float y = (c->rect.y0 + c->rect.y1) / 2;
-    frames(4, [&](int i) {
-      window.set_pointer(x, y);
-      window.set_mouse_button(0, i == 1);
-    });
+    internal::click_centre(window, app, c->rect);
   }
 };
 
@@ -407,6 +402,16 @@ TEST(ReviewArea, CancelAndDismiss) {
   a.click("Dismiss");
   EXPECT_FALSE(s.ui.last_error.has_value());
   EXPECT_TRUE(s.ui.parallel_prompt.has_value());
+
+  // Another selection removes the refusal and shows the body of what is selected.
+  s.ui.last_error = errors::Ticket{};
+  a.frames(1);
+  EXPECT_TRUE(a.shows("Refused"));
+  a.screen.selected = row_keys::Revision{kHead};
+  a.frames(1);
+  EXPECT_FALSE(s.ui.last_error.has_value());
+  EXPECT_FALSE(a.shows("Refused"));
+  EXPECT_EQ(review_area_body(s.ui, a.screen), ReviewBody::restore_view);
 }
 
 TEST(ReviewArea, ReviewAgainAfterAStaleApproval) {
