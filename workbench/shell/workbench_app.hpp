@@ -34,6 +34,7 @@
 #include "workbench/shell/start_options.hpp"
 #include "workbench/sketch/panels/panel_workbench.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
+#include "workbench/smoke/parts_smoke.hpp"
 #include "workbench/smoke/reference_demo.hpp"
 #include "workbench/smoke/smoke_driver.hpp"
 #include "workbench/ui/accessibility.hpp"
@@ -181,6 +182,7 @@ class WorkbenchApp : public desktop::WindowApp {
   std::optional<std::string> status_notice;
   std::optional<smoke::ReferenceDemo> demo;
   smoke::DriverState smoke_driver;  // the smoke driver's first pass
+  std::optional<smoke::PartsSmokeRun> parts_smoke;  // --smoke-parts
   viewport::ViewportState view;
   FileUi file_ui;  // the part file flow (file_flow.hpp) and what its windows showed
   bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
