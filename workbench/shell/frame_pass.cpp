@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <variant>
 
 #include "platform/overloaded.hpp"
@@ -20,6 +21,7 @@
 #include "workbench/shell/layout.hpp"
 #include "workbench/shell/part_panels_hook.hpp"
 #include "workbench/shell/remote_windows.hpp"
+#include "workbench/collaboration/review_area.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -567,6 +569,10 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
     collaboration::update_review_selection(project_screen, *collab_);
   };
   state.library_details = [&] { library::part_details_panel(library_ctx); };
+  state.project_screen = [&](const ui::Rect& rect) {
+    collaboration::project_review_screen(
+        {*collab_, project_screen, registry_, palette_, std::chrono::steady_clock::now()}, rect);
+  };
   // One borderless window under everything holds the regions.
   ImGui::SetNextWindowPos(main->WorkPos);
   ImGui::SetNextWindowSize(main->WorkSize);
