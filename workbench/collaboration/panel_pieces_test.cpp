@@ -51,12 +51,7 @@ struct Panel {
   void click(std::string_view label, std::optional<std::string_view> hover = {}) {
     const auto c = control(label, hover);
     ASSERT_TRUE(c.has_value()) << label;
-    const float x = (c->rect.x0 + c->rect.x1) / 2;
-    const float y = (c->rect.y0 + c->rect.y1) / 2;
-    frames(4, [&](int i) {
-      window.set_pointer(x, y);
-      window.set_mouse_button(0, i == 1);
-    });
+    internal::click_centre(window, app, c->rect);
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <variant>
 
 #include "platform/overloaded.hpp"
@@ -22,6 +23,7 @@
 #include "workbench/shell/layout.hpp"
 #include "workbench/shell/part_panels_hook.hpp"
 #include "workbench/shell/remote_windows.hpp"
+#include "workbench/collaboration/review_area.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -585,6 +587,10 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
     }
   };
   state.library_details = [&] { library::part_details_panel(library_ctx); };
+  state.project_screen = [&](const ui::Rect& rect) {
+    collaboration::project_review_screen(
+        {*collab_, project_screen, registry_, palette_, std::chrono::steady_clock::now()}, rect);
+  };
   // One borderless window under everything holds the regions.
   ImGui::SetNextWindowPos(main->WorkPos);
   ImGui::SetNextWindowSize(main->WorkSize);
