@@ -17,6 +17,7 @@
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/review_tables.hpp"
 #include "workbench/collaboration/review_texts.hpp"
+#include "workbench/collaboration/work_file_editor.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::collaboration {
@@ -444,8 +445,12 @@ void project_review_screen(const ReviewAreaContext& ctx, const ui::Rect& region)
     case ReviewBody::recovery: recovery_body(ctx, *ctx.collab.unwritten); return;
     case ReviewBody::review: review_body(ctx, region, *ctx.collab.review); return;
     case ReviewBody::start: start_body(ctx, region); return;
+    case ReviewBody::work_file_editor: {
+      WorkFileEditorContext editor{ctx.collab, ctx.screen, ctx.registry, ctx.palette};
+      work_file_editor(editor, region.y1);
+      return;
+    }
     // Drawn by their own screens.
-    case ReviewBody::work_file_editor:
     case ReviewBody::assign_form:
     case ReviewBody::task_details:
     case ReviewBody::restore_view:

@@ -12,7 +12,6 @@
 #include "platform/overloaded.hpp"
 #include "workbench/collaboration/assembly_preview.hpp"
 #include "workbench/collaboration/project_panel.hpp"
-#include "workbench/collaboration/work_file_editor.hpp"
 #include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/command_menus.hpp"
 #include "workbench/shell/status_bar.hpp"
@@ -574,20 +573,13 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
     // The review area, drawn next, reviews what the panel selected in this frame.
     collaboration::update_review_selection(project_screen, *collab_);
   };
-  // The centre: the assembly preview while the panel keeps the 3D view on, else the contributor's
-  // work file editor.
+  state.library_details = [&] { library::part_details_panel(library_ctx); };
+  // The centre: the assembly preview while the panel keeps the 3D view on, else the review area.
   state.project_screen = [&](const ui::Rect& rect) {
     if (project_screen.preview.three_d) {
       collaboration::assembly_preview_area(preview_ctx, rect);
-    } else if (project_screen.role == collaboration::ProjectRole::WorkFile) {
-      collaboration::WorkFileEditorContext editor{*collab_, project_screen, registry_, palette_};
-      collaboration::work_file_editor(editor, rect.y1);
-    } else {
-      ui::hint_text("Project review area", palette_);
+      return;
     }
-  };
-  state.library_details = [&] { library::part_details_panel(library_ctx); };
-  state.project_screen = [&](const ui::Rect& rect) {
     collaboration::project_review_screen(
         {*collab_, project_screen, registry_, palette_, std::chrono::steady_clock::now()}, rect);
   };
