@@ -9,6 +9,7 @@
 
 #include "platform/unicode.hpp"
 #include "workbench/collaboration/internal/labelled_button.hpp"
+#include "workbench/collaboration/internal/panel_text.hpp"
 #include "workbench/collaboration/list_widgets.hpp"
 #include "workbench/collaboration/review_tables.hpp"
 #include "workbench/collaboration/review_texts.hpp"
@@ -27,37 +28,13 @@ constexpr float kMinLayoutField = 60;
 constexpr float kSpaceBeforeReload = 6;
 constexpr float kDetailsHeight = 120;
 
-void record(ui::AccessibilityRegistry& registry, std::string_view label, ui::ControlKind kind,
-            std::string_view hover = {}) {
-  const ImVec2 a = ImGui::GetItemRectMin();
-  const ImVec2 b = ImGui::GetItemRectMax();
-  registry.record_control(
-      {std::string(label), kind, ui::Rect{a.x, a.y, b.x, b.y}, true, false, std::string(hover)});
+void record(ui::AccessibilityRegistry& registry, std::string_view label, ui::ControlKind kind) {
+  internal::record_last_item(registry, label, kind);
 }
 
 void text_line(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour,
                bool wrap = false) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
-  if (wrap) ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  if (wrap) ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-  record(registry, text, ui::ControlKind::label);
-}
-
-// One line cut at the area's edge, recorded under its whole text, `hover` shown on hover.
-void cut_line(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour,
-              std::string_view hover = {}) {
-  const std::string shown = elide_to_width(text, ImGui::GetContentRegionAvail().x, ImGui::GetFont(),
-                                           ImGui::GetFontSize());
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
-  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-  ImGui::PopStyleColor();
-  record(registry, text, ui::ControlKind::label, hover);
-  if (!hover.empty() && ImGui::IsItemHovered()) {
-    const std::string tip(hover);
-    ImGui::SetTooltip("%s", tip.c_str());
-  }
+  internal::colour_label(registry, text, colour, wrap);
 }
 
 bool button(ui::AccessibilityRegistry& registry, std::string_view caption, bool enabled = true) {
@@ -104,7 +81,7 @@ void layout_view_row(AssemblyPreviewContext& ctx) {
     return;
   }
   ImGui::SameLine();
-  cut_line(ctx.registry, layout_line_text(trimmed_path(ctx.screen.layout_path), *preview.view),
+  internal::cut_label(ctx.registry, layout_line_text(trimmed_path(ctx.screen.layout_path), *preview.view),
            ctx.palette[PaletteEntry::text], ctx.screen.layout_path);
 }
 
@@ -227,7 +204,7 @@ void assembly_preview_controls(AssemblyPreviewContext& ctx) {
 
   // 1. to 3. The head and "Reload project".
   ImGui::Separator();
-  cut_line(ctx.registry, head->record.model.root, p[PaletteEntry::text]);
+  internal::cut_label(ctx.registry, head->record.model.root, p[PaletteEntry::text]);
   text_line(ctx.registry, fmt::format("Saved revision {}", short_id(head->id)),
             p[PaletteEntry::muted_text]);
   ImGui::Dummy({0, kSpaceBeforeReload});

@@ -17,6 +17,7 @@
 #include "project/digest.hpp"
 #include "project/journal.hpp"
 #include "project/layout.hpp"
+#include "workbench/collaboration/internal/frame_script.hpp"
 #include "workbench/collaboration/internal/service_testing.hpp"
 #include "workbench/collaboration/project_panel.hpp"
 #include "workbench/collaboration/project_view_switch.hpp"
@@ -200,33 +201,11 @@ struct PreviewFrames : desktop::WindowApp {
     draw();
     ImGui::EndChild();
   }
-  void pass() {
-    window.advance_time(1.0 / 60);
-    window.run_pass(*this);
-  }
-  void click(std::string_view label) {
-    pass();
-    const auto c = registry.find(label);
-    ASSERT_TRUE(c.has_value()) << label;
-    window.set_pointer((c->rect.x0 + c->rect.x1) / 2, (c->rect.y0 + c->rect.y1) / 2);
-    pass();
-    window.set_mouse_button(0, true);
-    pass();
-    window.set_mouse_button(0, false);
-    pass();
-    pass();
-  }
-  void press(ImGuiKey key) {
-    window.set_key(key, true);
-    pass();
-    window.set_key(key, false);
-    pass();
-  }
+  internal::FrameScript script{window, *this, registry};
+  void pass() { script.pass(); }
+  void click(std::string_view label) { script.click(label); }
   void type_and_enter(std::string_view field, const std::string& text) {
-    click(field);
-    window.add_text(text.c_str());
-    pass();
-    press(ImGuiKey_Enter);
+    script.type_and_enter(field, text);
   }
   // Passes until a label starting with `start` shows, for at most 20 s.
   [[nodiscard]] std::string wait_for(std::string_view start) {

@@ -10,6 +10,8 @@
 #include "platform/unicode.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/internal/labelled_button.hpp"
+#include "workbench/collaboration/internal/panel_text.hpp"
+#include "workbench/collaboration/list_widgets.hpp"
 #include "workbench/collaboration/review_tables.hpp"
 
 namespace hv::collaboration {
@@ -49,6 +51,35 @@ bool internal::labelled_button(std::string_view caption, std::string_view id,
   }
   record_last(registry, label, ui::ControlKind::button, enabled, false, hover);
   return clicked && enabled;
+}
+
+void internal::record_last_item(ui::AccessibilityRegistry& registry, std::string_view label,
+                                ui::ControlKind kind, std::string_view hover) {
+  record_last(registry, label, kind, true, false, hover);
+}
+
+void internal::colour_label(ui::AccessibilityRegistry& registry, std::string_view s,
+                            ui::Rgba colour, bool wrap) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
+  if (wrap) ImGui::PushTextWrapPos(0);
+  text(s);
+  if (wrap) ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  record_last(registry, s, ui::ControlKind::label, true, false, "");
+}
+
+void internal::cut_label(ui::AccessibilityRegistry& registry, std::string_view s, ui::Rgba colour,
+                         std::string_view hover) {
+  const std::string shown =
+      elide_to_width(s, ImGui::GetContentRegionAvail().x, ImGui::GetFont(), ImGui::GetFontSize());
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
+  text(shown);
+  ImGui::PopStyleColor();
+  record_last(registry, s, ui::ControlKind::label, true, false, hover);
+  if (!hover.empty() && ImGui::IsItemHovered()) {
+    const std::string tip(hover);
+    ImGui::SetTooltip("%s", tip.c_str());
+  }
 }
 
 float path_field_width(float available, std::string_view button) {

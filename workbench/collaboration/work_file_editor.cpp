@@ -9,6 +9,7 @@
 
 #include "project/queries.hpp"
 #include "workbench/collaboration/internal/labelled_button.hpp"
+#include "workbench/collaboration/internal/panel_text.hpp"
 #include "workbench/collaboration/micrometre_text.hpp"
 #include "workbench/collaboration/panel_pieces.hpp"
 #include "workbench/collaboration/project_rows.hpp"
@@ -26,20 +27,11 @@ constexpr float kPerDimension = 26;
 constexpr float kPageReserve = 70;
 
 void record(ui::AccessibilityRegistry& registry, std::string_view label, ui::ControlKind kind) {
-  const ImVec2 a = ImGui::GetItemRectMin();
-  const ImVec2 b = ImGui::GetItemRectMax();
-  registry.record_control(
-      {std::string(label), kind, ui::Rect{a.x, a.y, b.x, b.y}, true, false, ""});
+  internal::record_last_item(registry, label, kind);
 }
 
-// A text in a colour, wrapped, recorded under its text.
 void wrapped(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-  record(registry, text, ui::ControlKind::label);
+  internal::colour_label(registry, text, colour, true);
 }
 
 // One dimension: its label in a fixed box, the millimetre field and the status after it.

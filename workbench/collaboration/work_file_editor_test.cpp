@@ -15,6 +15,7 @@
 #include "platform/channel.hpp"
 #include "platform/desktop/window.hpp"
 #include "workbench/collaboration/collab_service.hpp"
+#include "workbench/collaboration/internal/frame_script.hpp"
 #include "workbench/collaboration/internal/service_testing.hpp"
 #include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/ui/style.hpp"
@@ -155,38 +156,11 @@ struct EditorFrames : desktop::WindowApp {
     ImGui::EndChild();
     ImGui::End();
   }
-  void pass() {
-    window.advance_time(1.0 / 60);
-    window.run_pass(*this);
-  }
-  void settle() {
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    pass();
-    while (collab->busy() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(2ms);
-      pass();
-    }
-    pass();
-    ASSERT_FALSE(collab->busy()) << "the service did not answer";
-  }
-  void click(std::string_view label) {
-    pass();
-    const auto c = registry.find(label);
-    ASSERT_TRUE(c.has_value()) << label;
-    window.set_pointer((c->rect.x0 + c->rect.x1) / 2, (c->rect.y0 + c->rect.y1) / 2);
-    pass();
-    window.set_mouse_button(0, true);
-    pass();
-    window.set_mouse_button(0, false);
-    pass();
-    pass();
-  }
-  void press(ImGuiKey key) {
-    window.set_key(key, true);
-    pass();
-    window.set_key(key, false);
-    pass();
-  }
+  internal::FrameScript script{window, *this, registry};
+  void pass() { script.pass(); }
+  void settle() { script.settle(*collab); }
+  void click(std::string_view label) { script.click(label); }
+  void press(ImGuiKey key) { script.press(key); }
   // Replaces a field's text as a user would: click, clear with Backspace, type.
   void retype(std::string_view field, const std::string& text) {
     click(field);
