@@ -78,8 +78,17 @@ class FakeHost final : public SmokeHost {
   bool unsaved_changes() override { return unsaved; }
   bool file_operation_in_flight() override { return file_operation; }
   bool file_dialog_open() override { return dialog; }
+  std::optional<PathPurpose> path_window() override { return std::nullopt; }
+  void submit_path(std::string) override {}
+  bool unsaved_prompt_open() override { return false; }
+  void discard_unsaved_prompt() override {}
+  std::optional<std::string> command_unavailable_reason(std::uint8_t) override { return std::nullopt; }
   viewport::Camera camera() override { return view; }
   ui::Rect viewport_rect() override { return rect; }
+  void fit_view(viewport::Vec2, viewport::Vec2) override {}
+  bool draft_status_painted() override { return false; }
+  void open_dimension_entry(sketch::EntityId, viewport::ScreenPoint) override {}
+  void apply_dimension_entry() override {}
   std::optional<std::chrono::seconds> smoke_time_limit() override { return limit; }
   bool reference_demo_asked() override { return demo_asked; }
   std::uint64_t painted_frames() override { return painted; }
