@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "platform/unicode.hpp"
+#include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/labelled_button.hpp"
-#include "workbench/collaboration/internal/panel_text.hpp"
 #include "workbench/collaboration/list_widgets.hpp"
 #include "workbench/collaboration/review_tables.hpp"
 #include "workbench/collaboration/review_texts.hpp"
@@ -29,7 +29,7 @@ constexpr float kSpaceBeforeReload = 6;
 constexpr float kDetailsHeight = 120;
 
 void record(ui::AccessibilityRegistry& registry, std::string_view label, ui::ControlKind kind) {
-  internal::record_last_item(registry, label, kind);
+  internal::record_item(registry, std::string(label), kind);
 }
 
 void text_line(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour,

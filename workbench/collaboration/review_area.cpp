@@ -10,9 +10,11 @@
 #include "platform/overloaded.hpp"
 #include "platform/unicode.hpp"
 #include "project/review.hpp"
+#include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/internal/labelled_button.hpp"
 #include "workbench/collaboration/micrometre_text.hpp"
+#include "workbench/collaboration/owner_bodies.hpp"
 #include "workbench/collaboration/panel_pieces.hpp"
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/review_tables.hpp"
@@ -26,7 +28,6 @@ namespace {
 using internal::joined;
 using platform::Overloaded;
 
-constexpr float kScrollGap = 16;
 constexpr float kMinSectionsHeight = 60;
 constexpr float kMinStartTreeHeight = 40;
 
@@ -70,20 +71,14 @@ AreaView overlap_view(const errors::Overlap& overlap, const std::optional<Parall
   return view;
 }
 
-void record_item(ui::AccessibilityRegistry& registry, std::string label, ui::ControlKind kind) {
-  const ImVec2 a = ImGui::GetItemRectMin();
-  const ImVec2 b = ImGui::GetItemRectMax();
-  registry.record_control({std::move(label), kind, {a.x, a.y, b.x, b.y}, true, false, {}});
-}
+using internal::record_item;
 
 void draw_line(const ReviewAreaContext& ctx, const AreaLine& line) {
-  ui::colour_text(line.text, line_colour(line.colour, ctx.palette));
-  record_item(ctx.registry, line.text, ui::ControlKind::label);
+  internal::area_text(line.text, line_colour(line.colour, ctx.palette), ctx.registry);
 }
 
 void draw_heading(const ReviewAreaContext& ctx, std::string_view heading) {
-  ui::section_heading(heading, ctx.palette);
-  record_item(ctx.registry, std::string(heading), ui::ControlKind::label);
+  internal::area_heading(heading, ctx.palette, ctx.registry);
 }
 
 // A framed section recorded under its title.
@@ -93,13 +88,9 @@ void section(const ReviewAreaContext& ctx, std::optional<std::string_view> shown
   record_item(ctx.registry, std::string(label), ui::ControlKind::label);
 }
 
-// A vertical scroll area down to `gap` above the region's bottom, at least `minimum` high.
 void scroll_area(const char* id, const ui::Rect& region, float minimum,
                  const std::function<void()>& body) {
-  const float height = std::max(minimum, region.y1 - ImGui::GetCursorScreenPos().y - kScrollGap);
-  ImGui::BeginChild(id, ImVec2(0, height), false);
-  body();
-  ImGui::EndChild();
+  internal::bottom_scroll_area(id, region, minimum, body);
 }
 
 // Draws the view's heading, lines, button row and the lines after it; the action of the button
@@ -450,12 +441,18 @@ void project_review_screen(const ReviewAreaContext& ctx, const ui::Rect& region)
       work_file_editor(editor, region.y1);
       return;
     }
-    // Drawn by their own screens.
-    case ReviewBody::assign_form:
-    case ReviewBody::task_details:
-    case ReviewBody::restore_view:
-    case ReviewBody::combined_form: return;
+    default: break;
   }
+  const OwnerBodyContext owner{ctx.collab, ctx.screen, ctx.registry, ctx.palette, region};
+  // The key is copied: a body's action may select another item.
+  const ProjectListKey key = *ctx.screen.selected;
+  std::visit(Overloaded{
+                 [&](const row_keys::Definition& d) { assign_form(owner, d.id); },
+                 [&](const row_keys::Task& t) { assignment_details(owner, t.id); },
+                 [&](const row_keys::Revision& r) { revision_restore_view(owner, r.id); },
+                 [&](const row_keys::Combined&) { combined_review_form(owner); },
+             },
+             key);
 }
 
 }  // namespace hv::collaboration

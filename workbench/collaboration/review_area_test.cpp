@@ -17,6 +17,7 @@
 #include "platform/channel.hpp"
 #include "platform/check.hpp"
 #include "platform/desktop/window.hpp"
+#include "workbench/collaboration/internal/area_testing.hpp"
 #include "workbench/collaboration/internal/headless_host.hpp"
 #include "workbench/collaboration/internal/service_testing.hpp"
 #include "workbench/collaboration/internal/window_shot.hpp"
@@ -30,83 +31,13 @@ namespace {
 using namespace std::chrono_literals;
 using project::Shape;
 
-const std::string kHead = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string kHead = internal::kTestHead;
 const std::string kOther = "fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210";
 const std::string kAssignment = "4f1c2a9b0d3e4f5a6b7c8d9e0f1a2b3c";
 
-// A collaboration state whose service end the test holds: a request sent stays pending until the
-// test answers it.
-struct Scripted {
-  platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
-  platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
-  CollabUi ui{"owner", "/w/project",
-              CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver))};
-
-  Scripted() {
-    ui.view = ProjectView{{{kHead, {std::nullopt, "owner", project::Action::Create{"hinge"}, hinge()}}},
-                          {}};
-  }
-  static project::Model hinge() {
-    return {"hinge",
-            {{"hinge", Shape::Assembly{{"plate", "pin"}}},
-             {"plate", Shape::Plate{40000, 20000, 5000, 8400}},
-             {"pin", Shape::Pin{8000, 20000}}},
-            {{"pin", "plate", 100}}};
-  }
-  // The request sent last, if any.
-  std::optional<CollabRequest> sent() {
-    auto polled = requests.receiver.try_receive();
-    if (polled.state != platform::ChannelPoll::value) return std::nullopt;
-    return std::move(*polled.value);
-  }
-  // A load left pending: a request runs.
-  void make_busy() { ASSERT_TRUE(ui.request_load()); }
-};
-
-// The area in headless frames over a collaboration state, the panel's selection handed over
-// before each frame as the shell does.
-struct Area {
-  desktop::HeadlessWindow window;
-  internal::HostApp app;
-  ui::AccessibilityRegistry registry;
-  ui::Palette palette = ui::make_palette(false);
-  CollabUi& collab;
-  ProjectScreenState screen;
-  std::optional<std::chrono::steady_clock::time_point> clock;  // none: the real clock
-  std::function<void()> before_frame = [] {};
-
-  explicit Area(CollabUi& c, int width = 900, int height = 700) : window(width, height), collab(c) {
-    ui::apply_style();
-    app.draw = [this] {
-      registry.clear();
-      before_frame();
-      update_review_selection(screen, collab);
-      const ImVec2 size = ImGui::GetIO().DisplaySize;
-      project_review_screen({collab, screen, registry, palette,
-                             clock.value_or(std::chrono::steady_clock::now())},
-                            ui::Rect{0, 0, size.x, size.y});
-    };
-  }
-  void frames(int n, const std::function<void(int)>& between = {}) {
-    internal::run_frames(window, app, n, between);
-  }
-  [[nodiscard]] std::optional<ui::ControlRecord> control(std::string_view label) const {
-    return registry.find(label);
-  }
-  [[nodiscard]] bool shows(std::string_view label) const { return control(label).has_value(); }
-  // The labels of the last frame, in drawing order.
-  [[nodiscard]] std::vector<std::string> labels() const {
-    std::vector<std::string> out;
-    for (const ui::ControlRecord& c : registry.controls()) out.push_back(c.label);
-    return out;
-  }
-  // A press and a release on the control's centre, then frames until the pointer rests.
-  void click(std::string_view label) {
-    const auto c = control(label);
-    ASSERT_TRUE(c.has_value()) << label;
-    internal::click_centre(window, app, c->rect);
-  }
-};
+using internal::Area;
+using internal::Scripted;
+using internal::settle;
 
 ReviewView single_review() {
   ReviewView view;
@@ -541,7 +472,7 @@ TEST(ReviewArea, ReviewSections) {
   Area a(s.ui);
   s.ui.review = combined_review();
   s.ui.review->unchecked = {"plate.width_um"};
-  s.ui.review->candidate = Scripted::hinge();
+  s.ui.review->candidate = internal::pin_and_plate();
   s.ui.selection = s.ui.review->selection;
   a.screen.selected = row_keys::Combined{};
   a.screen.combined_list = "/w/ret2.json\n/w/ret.json";
@@ -636,22 +567,12 @@ TEST(ReviewArea, StatusLine) {
             palette[ui::PaletteEntry::library_success]);
 }
 
-// Polls the state until nothing is pending; fails after 10 s.
-void settle(CollabUi& ui) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (ui.busy()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no reply within 10 s";
-    ui.poll();
-    if (ui.busy()) std::this_thread::sleep_for(1ms);
-  }
-}
-
 TEST(ReviewArea, EndToEnd) {
   internal::ScratchFolder t;
   auto started = CollabUi::start("owner", t.at("project"));
   ASSERT_TRUE(started.has_value()) << started.error();
   CollabUi& ui = *started;
-  internal::write_file(t.at("model.json"), internal::model_file_text(Scripted::hinge()));
+  internal::write_file(t.at("model.json"), internal::model_file_text(internal::pin_and_plate()));
   ASSERT_TRUE(ui.create_project(t.at("model.json")));
   settle(ui);
   ASSERT_TRUE(ui.view.has_value()) << ui.status.value_or("");
@@ -723,26 +644,13 @@ TEST(ReviewArea, BlockedViewUnderX) {
   ProjectScreenState screen;
   ui::AccessibilityRegistry registry;
   const ui::Palette palette = ui::make_palette(false);
-  std::optional<ui::ControlRecord> reason;
-  const std::string reason_text = clearance_failure_text(*b.clearance);
-  const auto image = internal::shoot_window("blocked review", 800, 420, [&] {
-    registry.clear();
-    const ImVec2 size = ImGui::GetIO().DisplaySize;
-    project_review_screen({s.ui, screen, registry, palette, std::chrono::steady_clock::now()},
-                          ui::Rect{0, 0, size.x, size.y});
-    reason = registry.find(reason_text);
-  });
+  const auto image =
+      internal::shoot_area("blocked review", 800, 420, s.ui, screen, registry, palette);
   ASSERT_TRUE(image.has_value()) << image.error();
+  const auto reason = registry.find(clearance_failure_text(*b.clearance));
   ASSERT_TRUE(reason.has_value());
-  const ui::Rgba error = palette[ui::PaletteEntry::library_error];
-  int hits = 0;
-  for (auto y = static_cast<std::uint64_t>(reason->rect.y0); y < static_cast<std::uint64_t>(reason->rect.y1); ++y) {
-    for (auto x = static_cast<std::uint64_t>(reason->rect.x0); x < static_cast<std::uint64_t>(reason->rect.x1); ++x) {
-      const std::uint8_t* p = &image->rgba[(y * image->width + x) * 4];
-      if (p[0] == error.r && p[1] == error.g && p[2] == error.b) ++hits;
-    }
-  }
-  EXPECT_GT(hits, 0);
+  EXPECT_GT(internal::pixels_of_colour(*image, reason->rect, palette[ui::PaletteEntry::library_error]),
+            0);
   EXPECT_TRUE(viewport::golden::matches_golden_image(
       "review_area_blocked", std::filesystem::path(HV_TEST_DATA) / "review_area_blocked.pam",
       *image));

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "project/queries.hpp"
+#include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/labelled_button.hpp"
-#include "workbench/collaboration/internal/panel_text.hpp"
 #include "workbench/collaboration/micrometre_text.hpp"
 #include "workbench/collaboration/panel_pieces.hpp"
 #include "workbench/collaboration/project_rows.hpp"
@@ -27,7 +27,7 @@ constexpr float kPerDimension = 26;
 constexpr float kPageReserve = 70;
 
 void record(ui::AccessibilityRegistry& registry, std::string_view label, ui::ControlKind kind) {
-  internal::record_last_item(registry, label, kind);
+  internal::record_item(registry, std::string(label), kind);
 }
 
 void wrapped(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour) {
@@ -165,8 +165,8 @@ void work_file_editor(WorkFileEditorContext& ctx, float bottom) {
   // 7. and 8. Saving.
   std::optional<std::string> waiting;
   if (collab.busy()) waiting = std::string(kWaitingForFileService);
-  if (path_action_row(kProposalRowLabel, ctx.screen.proposal_path, "Save proposal", waiting,
-                      ctx.registry, kProposalHint)) {
+  if (path_action_row(kProposalRowLabel, kProposalPathName, ctx.screen.proposal_path,
+                      "Save proposal", waiting, ctx.registry, kProposalHint)) {
     (void)collab.save_proposal(trimmed_path(ctx.screen.proposal_path));
   }
   wrapped(ctx.registry, kProposalNeverOverwrites, p[PaletteEntry::muted_text]);

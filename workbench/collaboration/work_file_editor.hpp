@@ -31,6 +31,7 @@ inline constexpr std::string_view kWorkFileKeptText =
 inline constexpr std::string_view kProposalRowLabel =
     "New proposal file: an absolute path that does not exist yet";
 inline constexpr std::string_view kProposalHint = "New proposal path";
+inline constexpr std::string_view kProposalPathName = "New proposal file path";
 inline constexpr std::string_view kWaitingForFileService = "Waiting for the file service.";
 inline constexpr std::string_view kProposalNeverOverwrites =
     "Saving writes a new file and never overwrites one. Return it to the owner yourself: the app "
