@@ -148,6 +148,11 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   auto files = services.start_part_file_thread();
   HV_CHECK(files.has_value(), kFileThreadFailure);
   file_ui.client = std::move(*files);
+  // 12. The scripted smoke run asked for.
+  if (start_.part_smoke) {
+    smoke_runs.emplace_back(smoke::RunKind::part,
+                            std::make_unique<smoke::PartSmokeRun>(start_.part_smoke->folder));
+  }
 }
 
 OpenCommand WorkbenchApp::open_command_kind() const {

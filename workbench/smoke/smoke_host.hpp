@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workbench/session/session.hpp"
+#include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/ui/rect.hpp"
 #include "workbench/viewport/camera.hpp"
@@ -23,8 +25,15 @@ struct ReferenceDemo;
 // The commands the runs press, by their ids in the command table.
 namespace commands {
 inline constexpr std::uint8_t sketch = 0, extruded_boss = 11, edit_feature = 13, ok = 14,
-                              undo = 25, rebuild = 27, new_part = 28, rebuild_remote = 37;
+                              undo = 25, redo = 26, rebuild = 27, new_part = 28, open_part = 29,
+                              save = 30, close_part = 32, quit = 33, connect_remote = 36,
+                              rebuild_remote = 37;
 }  // namespace commands
+
+// The typed-path window's modes, and the actions and answers of the Save changes? question.
+enum class PathPromptMode : std::uint8_t { open, save_as, save_as_then_continue };
+enum class UnsavedPromptAction : std::uint8_t { new_part, close, quit, open_other };
+enum class UnsavedPromptAnswer : std::uint8_t { save, discard, cancel };
 
 class SmokeHost {
  public:
@@ -42,17 +51,31 @@ class SmokeHost {
   virtual void close_command_on_new_part() = 0;
   // Connect, as the Connect window's button does.
   virtual void confirm_connect_remote() = 0;
+  // The Connect window is open.
+  [[nodiscard]] virtual bool connect_window_open() = 0;
 
   // The open command: a sketch editor, Boss-Extrude1's editor (its typed depth), or neither.
   [[nodiscard]] virtual bool command_open() = 0;
   [[nodiscard]] virtual sketch::SketchEditor* open_sketch() = 0;
   [[nodiscard]] virtual std::string* open_depth_text() = 0;
 
+  // A typed width, height or depth of the part, as the part's dimension fields apply it.
+  virtual sketch::PartEditResult set_part_dimension_text(sketch::PartDimension dimension,
+                                                         std::string_view text) = 0;
+
   // The part file flow.
   [[nodiscard]] virtual bool unsaved_changes() = 0;
   [[nodiscard]] virtual bool file_operation_in_flight() = 0;
   // The typed-path window (Open, Save As) or one of the file prompts (Save changes? among them).
   [[nodiscard]] virtual bool file_dialog_open() = 0;
+  // The typed-path window's mode while it shows; typing a path into it and pressing its OK.
+  [[nodiscard]] virtual std::optional<PathPromptMode> path_prompt_mode() = 0;
+  virtual void submit_path_prompt(std::string path) = 0;
+  // The action the Save changes? question waits for while it shows; answering it.
+  [[nodiscard]] virtual std::optional<UnsavedPromptAction> unsaved_prompt_action() = 0;
+  virtual void answer_unsaved_prompt(UnsavedPromptAnswer answer) = 0;
+  // The workbench's status notice, empty without one.
+  [[nodiscard]] virtual std::string status_text() = 0;
 
   // The viewport: its camera and the rectangle of its area on the screen.
   [[nodiscard]] virtual viewport::Camera camera() = 0;

@@ -72,12 +72,21 @@ class FakeHost final : public SmokeHost {
   void commit_rectangle_entry() override {}
   void close_command_on_new_part() override {}
   void confirm_connect_remote() override { (void)s.connect_remote(); }
+  bool connect_window_open() override { return false; }
   bool command_open() override { return editor.has_value(); }
   sketch::SketchEditor* open_sketch() override { return editor ? &*editor : nullptr; }
   std::string* open_depth_text() override { return nullptr; }
+  sketch::PartEditResult set_part_dimension_text(sketch::PartDimension, std::string_view) override {
+    return std::optional<sketch::AcceptedEdit>{};
+  }
   bool unsaved_changes() override { return unsaved; }
   bool file_operation_in_flight() override { return file_operation; }
   bool file_dialog_open() override { return dialog; }
+  std::optional<PathPromptMode> path_prompt_mode() override { return std::nullopt; }
+  void submit_path_prompt(std::string) override {}
+  std::optional<UnsavedPromptAction> unsaved_prompt_action() override { return std::nullopt; }
+  void answer_unsaved_prompt(UnsavedPromptAnswer) override {}
+  std::string status_text() override { return {}; }
   viewport::Camera camera() override { return view; }
   ui::Rect viewport_rect() override { return rect; }
   std::optional<std::chrono::seconds> smoke_time_limit() override { return limit; }
