@@ -10,7 +10,7 @@
 
 #include "platform/check.hpp"
 #include "platform/testing/scratch_files.hpp"
-#include "workbench/library/internal/stand_in_site.hpp"
+#include "workbench/library/testing/stand_in_site.hpp"
 #include "workbench/library/parts_library.hpp"
 
 namespace hv::library {
@@ -94,14 +94,7 @@ struct Bench {
   }
   // Adds a line to, or edits, the site's catalogue.
   void edit_catalog(const std::string& from, const std::string& to) const {
-    const std::string path = t.at("site") + "/catalog.json";
-    std::string text = read_file(path);
-    if (from.empty()) {
-      text += to;
-    } else {
-      text.replace(text.find(from), from.size(), to);
-    }
-    write_file(path, text);
+    testing_site::edit_site_catalog(t.at("site"), from, to);
   }
 };
 

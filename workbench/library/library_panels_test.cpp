@@ -16,7 +16,7 @@
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/collaboration/internal/window_shot.hpp"
-#include "workbench/library/internal/stand_in_site.hpp"
+#include "workbench/library/testing/stand_in_site.hpp"
 #include "workbench/ui/style.hpp"
 
 namespace hv::library {
@@ -160,7 +160,7 @@ void settle_requests(PartsLibrary& lib, Panels* panels = nullptr) {
   ADD_FAILURE() << "the library request did not finish within 10 s";
 }
 
-// The stand-in site with the bracket named "Bracket 12", a new project folder and a library
+// The stand-in site (its bracket is named "Bracket 12"), a new project folder and a library
 // with the stand-in client on them.
 struct Online {
   ScratchFolder t{"panels"};
@@ -179,17 +179,6 @@ struct Online {
   }
   PartsLibrary make() {
     fs::create_directories(project);
-    const std::string path = t.at("site") + "/catalog.json";
-    std::string text = read_file(path);
-    const std::string from = "\"name\":\"Angle bracket 40 \xc3\x97 40\"";
-    text.replace(text.find(from), from.size(), "\"name\":\"Bracket 12\"");
-    write_file(path, text);
-    // The pinned record the client copies is the site's own.
-    const std::string part = t.at("site") + "/parts/bracket-12/r3/part.json";
-    std::string record = read_file(part);
-    const std::string named = "\"name\": \"Angle bracket 40 \xc3\x97 40\"";
-    record.replace(record.find(named), named.size(), "\"name\": \"Bracket 12\"");
-    write_file(part, record);
     return PartsLibrary(ProcessClient{stand_in(site.url(), project)}, site.url(), project);
   }
 };

@@ -17,7 +17,7 @@
 #include "platform/process.hpp"
 #include "platform/sha256.hpp"
 #include "platform/testing/scratch_files.hpp"
-#include "workbench/library/internal/stand_in_site.hpp"
+#include "workbench/library/testing/stand_in_site.hpp"
 #include "workbench/library/library_client.hpp"
 
 namespace hv::library {

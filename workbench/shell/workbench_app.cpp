@@ -131,6 +131,9 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   session_ = std::make_unique<session::Session>(std::move(*session));
   // 7. Parts library.
   library_ = std::make_unique<library::PartsLibrary>(services.build_parts_library(start_.parts));
+  if (start_.parts_smoke) {
+    parts_smoke.emplace(start_.parts_smoke->part_id, start_.parts_smoke->search_text);
+  }
   // 8. Collaboration: a configured project is loaded without a user action.
   auto collab = services.start_collab(start_.collab_actor, start_.collab_project);
   HV_CHECK(collab.has_value(), "a service thread");

@@ -1,5 +1,6 @@
 // Test helpers: the project's parts site on a fresh copy of the fixture site, and parts-client
-// settings that run the project's own stand-in client. Used by the library's tests only.
+// settings that run the project's own stand-in client. Used by the library's and the smoke runs'
+// tests.
 #pragma once
 
 #include <filesystem>
@@ -8,13 +9,14 @@
 #include <vector>
 
 #include "platform/process.hpp"
+#include "platform/testing/scratch_files.hpp"
 #include "workbench/library/parts_client_run.hpp"
 
 namespace hv::library::testing_site {
 
 inline const std::string kClient = HV_SOURCE_DIR "/tools/parts/parts_client.py";
 inline const std::string kSiteProgram = HV_SOURCE_DIR "/tools/parts/parts_site.py";
-inline const std::string kFixtureSite = HV_TEST_DATA "/site";
+inline const std::string kFixtureSite = HV_SOURCE_DIR "/workbench/library/testdata/site";
 
 // The project's parts site on a fresh copy of the fixture, stopped with its process group.
 class Site {
@@ -54,6 +56,20 @@ inline PartsClientSettings stand_in(std::optional<std::string> site, std::option
   s.site = std::move(site);
   s.project = std::move(project);
   return s;
+}
+
+// Edits the catalogue of a site copied to `root`: replaces the first `from` with `to`, or
+// appends `to` when `from` is empty.
+inline void edit_site_catalog(const std::string& root, const std::string& from,
+                              const std::string& to) {
+  const std::string path = root + "/catalog.json";
+  std::string text = platform::testing::read_file(path);
+  if (from.empty()) {
+    text += to;
+  } else {
+    text.replace(text.find(from), from.size(), to);
+  }
+  platform::testing::write_file(path, text);
 }
 
 }  // namespace hv::library::testing_site
