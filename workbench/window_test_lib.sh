@@ -1,6 +1,7 @@
 # Shared by the workbench's shell tests; sourced after `wb` (the program) is set. Makes `tmp`
 # (removed on exit, together with a program still running) and the counters, and defines:
 #   check NAME EXPECTED ACTUAL   counts a pass or prints the difference
+#   matches NAME REGEX TEXT      counts a pass when the whole text matches the extended regex
 #   start ARGS...                the workbench in the background; waits for its window, found by
 #                                process id and title (other tests may show windows of the same
 #                                title on a display), and sets pid and window
@@ -25,6 +26,15 @@ check() {
   else
     failed=$((failed + 1))
     printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
+  fi
+}
+
+matches() {
+  if [[ "$3" =~ ^$2$ ]]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n  pattern: %s\n  actual:  %s\n' "$1" "$2" "$3"
   fi
 }
 

@@ -10,16 +10,6 @@ worker="$(readlink -f "$2")"
 source "$(dirname "${BASH_SOURCE[0]}")/../window_test_lib.sh"
 require_display
 
-# matches NAME REGEX TEXT: counts a pass when the whole text matches the extended regex.
-matches() {
-  if [[ "$3" =~ ^$2$ ]]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL %s\n  pattern: %s\n  actual:  %s\n' "$1" "$2" "$3"
-  fi
-}
-
 # The demo's report: line N of the output.
 line() { sed -n "$1p" "$tmp/out"; }
 
