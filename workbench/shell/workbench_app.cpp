@@ -152,6 +152,9 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   HV_CHECK(files.has_value(), kFileThreadFailure);
   file_ui.client = std::move(*files);
   // 12. The scripted smoke run asked for.
+  if (start_.remote_smoke) {
+    smoke_runs.emplace_back(smoke::RunKind::remote, std::make_unique<smoke::RemoteSmokeRun>());
+  }
   if (start_.part_smoke) {
     smoke_runs.emplace_back(smoke::RunKind::part,
                             std::make_unique<smoke::PartSmokeRun>(start_.part_smoke->folder));

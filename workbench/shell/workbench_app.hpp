@@ -39,6 +39,7 @@
 #include "workbench/smoke/part_smoke.hpp"
 #include "workbench/smoke/parts_smoke.hpp"
 #include "workbench/smoke/reference_demo.hpp"
+#include "workbench/smoke/remote_smoke.hpp"
 #include "workbench/smoke/smoke_driver.hpp"
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"

@@ -56,6 +56,7 @@ class FakeHost final : public SmokeHost {
   ui::Rect rect{0, 0, 800, 600};
   std::optional<ReferenceDemo> demo_;
   std::vector<std::uint8_t> commands_run;
+  std::string status;  // the status notice's text
 
   // Ticks (the session clock standing still) until the account thread has answered everything.
   void settle_account() {
@@ -86,7 +87,7 @@ class FakeHost final : public SmokeHost {
   void submit_path_prompt(std::string) override {}
   std::optional<UnsavedPromptAction> unsaved_prompt_action() override { return std::nullopt; }
   void answer_unsaved_prompt(UnsavedPromptAnswer) override {}
-  std::string status_text() override { return {}; }
+  std::string status_text() override { return status; }
   viewport::Camera camera() override { return view; }
   ui::Rect viewport_rect() override { return rect; }
   std::optional<std::chrono::seconds> smoke_time_limit() override { return limit; }
