@@ -41,7 +41,8 @@ bool worker_round_trip(const std::string& job) {
 }
 
 struct EditBench {
-  hv::desktop::HeadlessWindow window{1280, 720};
+  // The window size that gives the viewport an area of 1000 × 600.
+  hv::desktop::HeadlessWindow window{1232, 728};
   hv::shell::WorkbenchApp app;
 
   EditBench() : app(start()) {
