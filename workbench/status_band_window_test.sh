@@ -12,33 +12,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/window_test_lib.sh"
 
 require_display
 
-# "yes" when some pixel of the area WxH+X+Y of the capture lies within TOL of the colour in each
-# channel.
-holds() {
-  local geometry="$1" colour="$2" tol="$3"
-  local r=$((16#${colour:0:2})) g=$((16#${colour:2:2})) b=$((16#${colour:4:2}))
-  convert "$tmp/shot.png" -crop "$geometry" +repage -depth 8 txt:- |
-    awk -v r="$r" -v g="$g" -v b="$b" -v t="$tol" '
-      NR > 1 {
-        v = $2
-        gsub(/[^0-9,]/, "", v)
-        split(v, c, ",")
-        pr = c[1] + 0; pg = c[2] + 0; pb = c[3] + 0
-        if (pr - r <= t && r - pr <= t && pg - g <= t && g - pg <= t && pb - b <= t && b - pb <= t) { found = 1; exit }
-      }
-      END { print (found ? "yes" : "no") }'
-}
-
-# Captures the window until the area holds the colour (10 s).
-wait_for_colour() {
-  for _ in $(seq 1 100); do
-    import -window "$window" "$tmp/shot.png"
-    [ "$(holds "$@")" == yes ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 start --worker "$worker"
 check "window opens" 0 $?
 wait_for_colour 40x28+0+692 23783e 8

@@ -11,6 +11,7 @@
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/frame_pass.hpp"
 #include "workbench/shell/handlers.hpp"
+#include "workbench/shell/testing/remote_starts.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/ui/text_field.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -19,12 +20,7 @@
 namespace hv::shell {
 namespace {
 
-StartOptions start_with(RemoteChoice remote) {
-  StartOptions s("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}});
-  s.remote = std::move(remote);
-  s.account = AccountSessionOnly{};
-  return s;
-}
+using testing::start_with;
 
 struct Fixture {
   desktop::HeadlessWindow window;

@@ -200,6 +200,7 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
                        filled(state.drawer_controls, *l.drawer_controls,
                               hint("Workers and demo", palette))));
     region("event-log", "Event log", *l.event_log, registry, kEventLogFrame, [&] {
+      if (state.event_log_header) state.event_log_header();
       if (state.event_log != nullptr) panels::event_log_panel(*state.event_log, palette, registry);
     });
   }

@@ -20,8 +20,10 @@ struct LayoutState {
   OpenCommand open_command;
   // Draws the viewport inside its open region (the child area filling the centre).
   std::function<void(const ui::Rect&)> viewport = {};
-  // The event log shown in the drawer; none shows an empty area.
+  // The event log shown in the drawer; none shows an empty area. The header, when given, is
+  // drawn above its entries.
   const ui::EventLog* event_log = nullptr;
+  std::function<void()> event_log_header = {};
   // Draw the Parts Library panel inside its region (given the region's rectangle) and the Part
   // details panel inside its own; none shows the region's name.
   std::function<void(const ui::Rect&)> library = {};

@@ -8,6 +8,7 @@
 #include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/workers_drawer.hpp"
 #include "workbench/sketch/panels/part_panels.hpp"
 #include "workbench/sketch/panels/sketch_panel.hpp"
 #include "workbench/ui/icon_button.hpp"
@@ -95,12 +96,10 @@ void place_part_panels(WorkbenchApp& app, desktop::WindowPass& pass, LayoutState
       panels::selection_details_panel(wb, r, open != OpenCommand::none);
     });
   };
-  state.drawer_controls = [&app](const ui::Rect& r) {
-    const ui::Palette& p = app.palette();
-    panels::compute_status_rows(app.session(), r, p[ui::PaletteEntry::muted_text],
-                                p[ui::PaletteEntry::remote],
-                                app.registry());
+  state.drawer_controls = [&app, &pass](const ui::Rect& r) {
+    workers_and_demo_drawer(app, pass, r);
   };
+  state.event_log_header = [&app] { event_log_header(app.palette(), app, app.registry()); };
 }
 
 }  // namespace hv::shell

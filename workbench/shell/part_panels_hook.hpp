@@ -1,8 +1,8 @@
 // Places the part panels in the layout: the feature tree or the Boss-Extrude1 panel in the left
-// side panel, the selection details in the details area and the compute status rows in the
-// drawer. The panels see the workbench through a PanelWorkbench built here each frame: the
-// selected tree item (the shell's selection), the open command's state, and the dispatcher for
-// the commands they run.
+// side panel, the selection details in the details area, and the drawer's "Workers and demo"
+// controls with the event log's header. The panels see the workbench through a PanelWorkbench
+// built here each frame: the selected tree item (the shell's selection), the open command's
+// state, and the dispatcher for the commands they run.
 #pragma once
 
 #include "platform/desktop/window.hpp"
@@ -16,7 +16,7 @@ namespace hv::shell {
 [[nodiscard]] panels::TreeItem tree_item_of(const WorkbenchApp& app);
 void select_tree_item(WorkbenchApp& app, const panels::TreeItem& item);
 
-// Sets the layout's left panel, details and drawer controls for this frame.
+// Sets the layout's left panel, details, drawer controls and event log header for this frame.
 void place_part_panels(WorkbenchApp& app, desktop::WindowPass& pass, LayoutState& state);
 
 }  // namespace hv::shell

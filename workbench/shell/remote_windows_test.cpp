@@ -17,6 +17,7 @@
 #include "workbench/session/testing/remote_request.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/handlers.hpp"
+#include "workbench/shell/testing/remote_starts.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -24,23 +25,8 @@
 namespace hv::shell {
 namespace {
 
-session::SshSettings ssh_endpoint(std::string host = "h.example") {
-  session::SshSettings ssh;
-  ssh.ssh_program = "/usr/bin/ssh";
-  ssh.account = "me";
-  ssh.host = std::move(host);
-  ssh.port = 22;
-  ssh.remote_worker_path = "/opt/hv/halvermoss-worker";
-  ssh.remote_worker_id = "w1";
-  return ssh;
-}
-
-StartOptions start_with(RemoteChoice remote) {
-  StartOptions s("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}});
-  s.remote = std::move(remote);
-  s.account = AccountSessionOnly{};
-  return s;
-}
+using testing::ssh_endpoint;
+using testing::start_with;
 
 // A control as the registry lists it: kind and label.
 struct Seen {

@@ -25,14 +25,13 @@ class AppPartsSmokeHost final : public smoke::PartsSmokeHost {
 
 }  // namespace
 
-// The smoke folder's names of the file windows' modes and answers follow the file flow's order.
-static_assert(static_cast<int>(smoke::PathPromptMode::save_as_then_continue) ==
-              static_cast<int>(PathWindowMode::save_as_then_continue));
+// The smoke folder's names of the actions the Save changes? question waits for follow the file
+// flow's order.
+static_assert(static_cast<int>(smoke::UnsavedPromptAction::close) ==
+              static_cast<int>(PendingKind::close));
+static_assert(static_cast<int>(smoke::UnsavedPromptAction::quit) == static_cast<int>(PendingKind::quit));
 static_assert(static_cast<int>(smoke::UnsavedPromptAction::open_other) ==
               static_cast<int>(PendingKind::open_other));
-static_assert(static_cast<int>(smoke::UnsavedPromptAnswer::cancel) ==
-              static_cast<int>(PromptAnswer::cancel));
-static_assert(static_cast<int>(smoke::UnsavedPromptAction::quit) == static_cast<int>(PendingKind::quit));
 
 void step_reference_demo(WorkbenchApp& app, desktop::WindowPass& pass, smoke::ReferenceDemo& demo) {
   AppSmokeHost host(app, pass);
@@ -43,6 +42,7 @@ void run_smoke_driver(WorkbenchApp& app, desktop::WindowPass& pass) {
   AppSmokeHost host(app, pass);
   std::vector<std::pair<smoke::RunKind, smoke::SmokeRun*>> runs;
   for (const auto& [kind, run] : app.smoke_runs) runs.emplace_back(kind, run.get());
+  if (app.collab_smoke) runs.emplace_back(smoke::RunKind::collaboration, &*app.collab_smoke);
   AppPartsSmokeHost parts_host(app, pass);
   std::optional<smoke::PartsSmoke> parts;
   if (app.parts_smoke) {

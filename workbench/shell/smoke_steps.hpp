@@ -52,26 +52,46 @@ class AppSmokeHost : public smoke::SmokeHost {
   bool file_dialog_open() override {
     return app_.file_ui.prompt_pending() || app_.path_window.has_value() || app_.alert.has_value();
   }
-  std::optional<smoke::PathPromptMode> path_prompt_mode() override {
+  std::optional<smoke::PathPurpose> path_window() override {
     if (!app_.path_window) return std::nullopt;
-    return static_cast<smoke::PathPromptMode>(app_.path_window->mode);
+    return app_.path_window->mode == PathWindowMode::open ? smoke::PathPurpose::open
+                                                          : smoke::PathPurpose::save;
   }
-  void submit_path_prompt(std::string path) override {
+  void submit_path(std::string text) override {
     if (!app_.path_window) return;
-    app_.path_window->text = std::move(path);
-    shell::submit_path_prompt(app_);
+    app_.path_window->text = std::move(text);
+    submit_path_prompt(app_);
+  }
+  bool unsaved_prompt_open() override { return app_.file_ui.prompt_pending(); }
+  void discard_unsaved_prompt() override {
+    if (!app_.file_ui.pending_prompt) return;
+    PendingAction action = std::move(*app_.file_ui.pending_prompt);
+    app_.file_ui.pending_prompt.reset();
+    replace_open_part(app_, std::move(action));
+    shell::close_command_on_new_part(app_);
+  }
+  std::optional<std::string> command_unavailable_reason(std::uint8_t id) override {
+    return shell::command_unavailable_reason(app_, id);
   }
   std::optional<smoke::UnsavedPromptAction> unsaved_prompt_action() override {
     if (!app_.file_ui.pending_prompt) return std::nullopt;
     return static_cast<smoke::UnsavedPromptAction>(app_.file_ui.pending_prompt->kind);
   }
-  void answer_unsaved_prompt(smoke::UnsavedPromptAnswer answer) override {
-    (void)shell::answer_unsaved_prompt(app_, static_cast<PromptAnswer>(answer));
+  void cancel_unsaved_prompt() override {
+    (void)shell::answer_unsaved_prompt(app_, PromptAnswer::cancel);
   }
   std::string status_text() override { return app_.status_notice.value_or(std::string()); }
 
   viewport::Camera camera() override { return app_.view.camera; }
   ui::Rect viewport_rect() override { return app_.view.rect; }
+  void fit_view(viewport::Vec2 min_mm, viewport::Vec2 max_mm) override {
+    viewport::fit_view_to_viewport(app_.view, min_mm, max_mm);
+  }
+  bool draft_status_painted() override { return app_.view.painter_boxes.draft_status.has_value(); }
+  void open_dimension_entry(sketch::EntityId relation, viewport::ScreenPoint at) override {
+    shell::open_dimension_entry(app_, pass_, relation, at);
+  }
+  void apply_dimension_entry() override { shell::apply_dimension_entry(app_, pass_); }
 
   std::optional<std::chrono::seconds> smoke_time_limit() override {
     const auto& handle = app_.start_options().smoke;
@@ -95,6 +115,10 @@ class AppSmokeHost : public smoke::SmokeHost {
     const auto& handle = app_.start_options().smoke;
     if (handle) publish_smoke_report(app_, pass_, *handle, passed, std::move(lines));
   }
+
+  collaboration::CollabUi* collab() override { return &app_.collab(); }
+  collaboration::ProjectScreenState* project_screen() override { return &app_.project_screen; }
+  bool project_panel_shown() override { return app_.panels.project_panel; }
 
   std::optional<smoke::ReferenceDemo>& demo() override { return app_.demo; }
 

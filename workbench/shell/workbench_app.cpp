@@ -11,6 +11,8 @@
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/layout.hpp"
 #include "workbench/shell/shell_texts.hpp"
+#include "workbench/smoke/dimensions_smoke.hpp"
+#include "workbench/smoke/profile_smoke.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/ui/window_layout.hpp"
@@ -139,6 +141,7 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   HV_CHECK(collab.has_value(), "a service thread");
   collab_ = std::make_unique<collaboration::CollabUi>(std::move(*collab));
   if (start_.collab_project) collab_->send(collaboration::requests::Load{});
+  if (start_.collab_smoke) collab_smoke.emplace(start_.collab_smoke->folder);
   // 9. Quit-probe log; a log that cannot start is dropped.
   if (start_.quit_log_path) {
     if (auto log = services.start_quit_probe_log(*start_.quit_log_path); log) {
@@ -151,7 +154,15 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   auto files = services.start_part_file_thread();
   HV_CHECK(files.has_value(), kFileThreadFailure);
   file_ui.client = std::move(*files);
-  // 12. The scripted smoke run asked for.
+  // 12. The scripted smoke run asked for, if any.
+  if (start_.dimensions_smoke) {
+    smoke_runs.emplace_back(smoke::RunKind::dimensions, std::make_unique<smoke::DimensionsSmokeRun>(
+                                                            start_.dimensions_smoke->folder));
+  }
+  if (start_.profile_smoke) {
+    smoke_runs.emplace_back(smoke::RunKind::profile,
+                            std::make_unique<smoke::ProfileSmokeRun>(start_.profile_smoke->folder));
+  }
   if (start_.remote_smoke) {
     smoke_runs.emplace_back(smoke::RunKind::remote, std::make_unique<smoke::RemoteSmokeRun>());
   }

@@ -172,8 +172,8 @@ std::optional<SmokeOutcome> PartSmokeRun::run_step(SmokeHost& host) {
     case 9: return late_reply(host);
     case 10:
       host.run_command(commands::save);
-      if (host.path_prompt_mode() != PathPromptMode::save_as) return fail("Save did not ask for a path");
-      host.submit_path_prompt(fixture_path);
+      if (host.path_window() != PathPurpose::save) return fail("Save did not ask for a path");
+      host.submit_path(fixture_path);
       return std::nullopt;
     case 11: return check_first_save(host);
     case 12:
@@ -184,8 +184,8 @@ std::optional<SmokeOutcome> PartSmokeRun::run_step(SmokeHost& host) {
     case 14:
       jobs_before_reopen = s.job_counter();
       host.run_command(commands::open_part);
-      if (host.path_prompt_mode() != PathPromptMode::open) return fail("Open did not ask for a path");
-      host.submit_path_prompt(fixture_path);
+      if (host.path_window() != PathPurpose::open) return fail("Open did not ask for a path");
+      host.submit_path(fixture_path);
       return std::nullopt;
     case 15: return check_reopen(host);
     case 16: return type_depth(host, "20");
@@ -231,16 +231,13 @@ std::optional<SmokeOutcome> PartSmokeRun::close_with_unsaved(SmokeHost& host) {
   if (host.unsaved_prompt_action() != UnsavedPromptAction::close) {
     return fail("Close of a dirty part did not ask");
   }
-  host.answer_unsaved_prompt(UnsavedPromptAnswer::cancel);
+  host.cancel_unsaved_prompt();
   if (!host.unsaved_changes() || !s.has_extrusion() || depth_nm(s) != 17 * kNmPerMm) {
     return fail("Cancel did not keep the part");
   }
   push_text_line(lines, "Close asked Save, Discard or Cancel; Cancel kept the 17 mm edit");
   host.run_command(commands::close_part);
-  if (host.unsaved_prompt_action()) {
-    host.answer_unsaved_prompt(UnsavedPromptAnswer::discard);
-    host.close_command_on_new_part();
-  }
+  if (host.unsaved_prompt_open()) host.discard_unsaved_prompt();
   const std::optional<session::PartFile> file = read_fixture_file(fixture_path);
   if (s.has_sketch() || !file || file->revision != saved_revision) {
     return fail("Discard did not close cleanly");
@@ -272,7 +269,7 @@ std::optional<SmokeOutcome> PartSmokeRun::quit_with_unsaved(SmokeHost& host) {
   if (host.unsaved_prompt_action() != UnsavedPromptAction::quit) {
     return fail("Quit of a dirty part did not ask");
   }
-  host.answer_unsaved_prompt(UnsavedPromptAnswer::cancel);
+  host.cancel_unsaved_prompt();
   push_text_line(lines, "Quit asked Save, Discard or Cancel; Cancel kept the window");
   host.run_command(commands::save);
   return std::nullopt;

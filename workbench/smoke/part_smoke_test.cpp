@@ -55,9 +55,9 @@ shell::StartOptions part_start(std::string worker) {
 class LosingCancelHost final : public shell::AppSmokeHost {
  public:
   using AppSmokeHost::AppSmokeHost;
-  void answer_unsaved_prompt(UnsavedPromptAnswer answer) override {
-    AppSmokeHost::answer_unsaved_prompt(answer);
-    if (answer == UnsavedPromptAnswer::cancel) (void)session().note_undo();
+  void cancel_unsaved_prompt() override {
+    AppSmokeHost::cancel_unsaved_prompt();
+    (void)session().note_undo();
   }
 };
 

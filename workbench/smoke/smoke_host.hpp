@@ -18,6 +18,11 @@
 #include "workbench/ui/rect.hpp"
 #include "workbench/viewport/camera.hpp"
 
+namespace hv::collaboration {
+class CollabUi;
+struct ProjectScreenState;
+}  // namespace hv::collaboration
+
 namespace hv::smoke {
 
 struct ReferenceDemo;
@@ -25,15 +30,18 @@ struct ReferenceDemo;
 // The commands the runs press, by their ids in the command table.
 namespace commands {
 inline constexpr std::uint8_t sketch = 0, extruded_boss = 11, edit_feature = 13, ok = 14,
-                              undo = 25, redo = 26, rebuild = 27, new_part = 28, open_part = 29,
-                              save = 30, close_part = 32, quit = 33, connect_remote = 36,
-                              rebuild_remote = 37;
+                              undo = 25, rebuild = 27, new_part = 28, rebuild_remote = 37;
+inline constexpr std::uint8_t line = 2, circle = 3, select = 4, smart_dimension = 6,
+                              horizontal = 7, vertical = 8, fix = 9, exit_sketch = 10,
+                              edit_sketch = 12, redo = 26, open_part = 29, save = 30,
+                              close_part = 32, quit = 33, connect_remote = 36,
+                              project = 42;
 }  // namespace commands
 
-// The typed-path window's modes, and the actions and answers of the Save changes? question.
-enum class PathPromptMode : std::uint8_t { open, save_as, save_as_then_continue };
+// What the typed-path window was opened for.
+enum class PathPurpose : std::uint8_t { open, save };
+// The action the Save changes? question waits for.
 enum class UnsavedPromptAction : std::uint8_t { new_part, close, quit, open_other };
-enum class UnsavedPromptAnswer : std::uint8_t { save, discard, cancel };
 
 class SmokeHost {
  public:
@@ -68,18 +76,34 @@ class SmokeHost {
   [[nodiscard]] virtual bool file_operation_in_flight() = 0;
   // The typed-path window (Open, Save As) or one of the file prompts (Save changes? among them).
   [[nodiscard]] virtual bool file_dialog_open() = 0;
-  // The typed-path window's mode while it shows; typing a path into it and pressing its OK.
-  [[nodiscard]] virtual std::optional<PathPromptMode> path_prompt_mode() = 0;
-  virtual void submit_path_prompt(std::string path) = 0;
-  // The action the Save changes? question waits for while it shows; answering it.
+  // The typed-path window while it is open: for opening a file or for saving (either save mode).
+  [[nodiscard]] virtual std::optional<PathPurpose> path_window() = 0;
+  // Replaces the typed-path window's text and presses its OK.
+  virtual void submit_path(std::string text) = 0;
+  // The Save changes? question is open.
+  [[nodiscard]] virtual bool unsaved_prompt_open() = 0;
+  // Carries the question's waiting action out without saving (as Discard does), then closes the
+  // open command as after every replacement of the part.
+  virtual void discard_unsaved_prompt() = 0;
+  // Why the dispatcher would refuse the command now, or none.
+  [[nodiscard]] virtual std::optional<std::string> command_unavailable_reason(std::uint8_t id) = 0;
+  // The action the Save changes? question waits for while it shows; its Cancel.
   [[nodiscard]] virtual std::optional<UnsavedPromptAction> unsaved_prompt_action() = 0;
-  virtual void answer_unsaved_prompt(UnsavedPromptAnswer answer) = 0;
+  virtual void cancel_unsaved_prompt() = 0;
   // The workbench's status notice, empty without one.
   [[nodiscard]] virtual std::string status_text() = 0;
 
   // The viewport: its camera and the rectangle of its area on the screen.
   [[nodiscard]] virtual viewport::Camera camera() = 0;
   [[nodiscard]] virtual ui::Rect viewport_rect() = 0;
+  // The Front view fitted to the box from `min_mm` to `max_mm` on the Front Plane.
+  virtual void fit_view(viewport::Vec2 min_mm, viewport::Vec2 max_mm) = 0;
+  // The viewport drew the draft status box on its last painted frame.
+  [[nodiscard]] virtual bool draft_status_painted() = 0;
+  // Smart Dimension's value entry of a distance relation, opened at a screen point, and its
+  // Apply.
+  virtual void open_dimension_entry(sketch::EntityId relation, viewport::ScreenPoint at) = 0;
+  virtual void apply_dimension_entry() = 0;
 
   // The smoke run asked for at start: its time limit (none without a smoke run), the frames
   // painted so far, the latch of the window's occlusion (set when the window reports itself
@@ -92,6 +116,12 @@ class SmokeHost {
   virtual void latch_occlusion() = 0;
   [[nodiscard]] virtual std::string local_worker_label() = 0;
   virtual void publish_report(bool passed, std::vector<std::string> lines) = 0;
+
+  // The collaboration client, the Project panel's state and whether the panel is shown (a host
+  // without them gives none and false).
+  [[nodiscard]] virtual collaboration::CollabUi* collab() { return nullptr; }
+  [[nodiscard]] virtual collaboration::ProjectScreenState* project_screen() { return nullptr; }
+  [[nodiscard]] virtual bool project_panel_shown() { return false; }
 
   // The demo kept by the application (none until the first start).
   [[nodiscard]] virtual std::optional<ReferenceDemo>& demo() = 0;

@@ -83,13 +83,20 @@ class FakeHost final : public SmokeHost {
   bool unsaved_changes() override { return unsaved; }
   bool file_operation_in_flight() override { return file_operation; }
   bool file_dialog_open() override { return dialog; }
-  std::optional<PathPromptMode> path_prompt_mode() override { return std::nullopt; }
-  void submit_path_prompt(std::string) override {}
+  std::optional<PathPurpose> path_window() override { return std::nullopt; }
+  void submit_path(std::string) override {}
+  bool unsaved_prompt_open() override { return false; }
+  void discard_unsaved_prompt() override {}
+  std::optional<std::string> command_unavailable_reason(std::uint8_t) override { return std::nullopt; }
   std::optional<UnsavedPromptAction> unsaved_prompt_action() override { return std::nullopt; }
-  void answer_unsaved_prompt(UnsavedPromptAnswer) override {}
+  void cancel_unsaved_prompt() override {}
   std::string status_text() override { return status; }
   viewport::Camera camera() override { return view; }
   ui::Rect viewport_rect() override { return rect; }
+  void fit_view(viewport::Vec2, viewport::Vec2) override {}
+  bool draft_status_painted() override { return false; }
+  void open_dimension_entry(sketch::EntityId, viewport::ScreenPoint) override {}
+  void apply_dimension_entry() override {}
   std::optional<std::chrono::seconds> smoke_time_limit() override { return limit; }
   bool reference_demo_asked() override { return demo_asked; }
   std::uint64_t painted_frames() override { return painted; }
