@@ -16,26 +16,12 @@
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/shell/smoke_steps.hpp"
 #include "workbench/shell/workbench_app.hpp"
+#include "workbench/smoke/internal/line_match.hpp"
 
 namespace hv::smoke {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Whole-text match: '#' stands for a run of digits, '*' for a run of characters other than a
-// space; every other character stands for itself.
-bool matches(std::string_view pattern, std::string_view text) {
-  if (pattern.empty()) return text.empty();
-  const char p = pattern.front();
-  if (p != '#' && p != '*') {
-    return !text.empty() && text.front() == p && matches(pattern.substr(1), text.substr(1));
-  }
-  const auto fits = [p](char c) { return p == '#' ? (c >= '0' && c <= '9') : c != ' '; };
-  for (std::size_t n = 1; n <= text.size() && fits(text[n - 1]); ++n) {
-    if (matches(pattern.substr(1), text.substr(n))) return true;
-  }
-  return false;
-}
 
 // The number that follows `after` in the text.
 std::uint64_t number_after(const std::string& text, std::string_view after) {
@@ -117,7 +103,7 @@ TEST(PartSmoke, TakesFixtureAThroughItsLife) {
   ASSERT_EQ(outcome.lines.size(), patterns.size()) << fmt::format("{}", fmt::join(outcome.lines, "\n"));
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     SCOPED_TRACE(patterns[i]);
-    EXPECT_TRUE(matches(patterns[i], outcome.lines[i])) << outcome.lines[i];
+    EXPECT_TRUE(testing::line_matches(patterns[i], outcome.lines[i])) << outcome.lines[i];
   }
   EXPECT_GT(number_after(outcome.lines[9], ", job revision "),
             number_after(outcome.lines[9], "earlier job, "));

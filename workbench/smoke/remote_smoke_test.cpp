@@ -15,6 +15,7 @@
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/shell/smoke_steps.hpp"
 #include "workbench/shell/workbench_app.hpp"
+#include "workbench/smoke/internal/line_match.hpp"
 #include "workbench/smoke/internal/fake_host.hpp"
 
 namespace hv::smoke {
@@ -56,21 +57,6 @@ struct RemoteRunApp {
   }
 };
 
-// Whole-text match: '#' stands for a run of digits, '*' for a run of characters other than a
-// space; every other character stands for itself.
-bool matches(std::string_view pattern, std::string_view text) {
-  if (pattern.empty()) return text.empty();
-  const char p = pattern.front();
-  if (p != '#' && p != '*') {
-    return !text.empty() && text.front() == p && matches(pattern.substr(1), text.substr(1));
-  }
-  const auto fits = [p](char c) { return p == '#' ? (c >= '0' && c <= '9') : c != ' '; };
-  for (std::size_t n = 1; n <= text.size() && fits(text[n - 1]); ++n) {
-    if (matches(pattern.substr(1), text.substr(n))) return true;
-  }
-  return false;
-}
-
 TEST(RemoteSmoke, MakesOneRoundTripAndAsksOnce) {
   RemoteRunApp d;
   const SmokeOutcome outcome = d.run_to_end();
@@ -94,7 +80,7 @@ TEST(RemoteSmoke, MakesOneRoundTripAndAsksOnce) {
   ASSERT_EQ(outcome.lines.size(), patterns.size());
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     SCOPED_TRACE(patterns[i]);
-    EXPECT_TRUE(matches(patterns[i], outcome.lines[i])) << outcome.lines[i];
+    EXPECT_TRUE(testing::line_matches(patterns[i], outcome.lines[i])) << outcome.lines[i];
   }
   // Two probes (local and remote) are not jobs: the endpoint saw one probe and two jobs.
   EXPECT_EQ(d.app.session().remote_contact_count(), 3u);
