@@ -11,6 +11,7 @@
 #include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/internal/labelled_button.hpp"
+#include "workbench/collaboration/list_widgets.hpp"
 #include "workbench/collaboration/review_tables.hpp"
 #include "workbench/ui/text_styles.hpp"
 
@@ -78,6 +79,30 @@ void internal::bottom_scroll_area(const char* id, const ui::Rect& region, float 
   ImGui::EndChild();
 }
 
+void internal::colour_label(ui::AccessibilityRegistry& registry, std::string_view s,
+                            ui::Rgba colour, bool wrap) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
+  if (wrap) ImGui::PushTextWrapPos(0);
+  text(s);
+  if (wrap) ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  record_last(registry, s, ui::ControlKind::label, true, false, "");
+}
+
+void internal::cut_label(ui::AccessibilityRegistry& registry, std::string_view s, ui::Rgba colour,
+                         std::string_view hover) {
+  const std::string shown =
+      elide_to_width(s, ImGui::GetContentRegionAvail().x, ImGui::GetFont(), ImGui::GetFontSize());
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
+  text(shown);
+  ImGui::PopStyleColor();
+  record_last(registry, s, ui::ControlKind::label, true, false, hover);
+  if (!hover.empty() && ImGui::IsItemHovered()) {
+    const std::string tip(hover);
+    ImGui::SetTooltip("%s", tip.c_str());
+  }
+}
+
 float path_field_width(float available, std::string_view button) {
   return std::max(kMinPathFieldWidth,
                   available - label_width(button) - 2 * ImGui::GetStyle().ItemSpacing.x);
@@ -85,11 +110,11 @@ float path_field_width(float available, std::string_view button) {
 
 bool path_action_row(std::string_view label, std::string_view field_name, std::string& buffer,
                      std::string_view button, const std::optional<std::string>& refusal,
-                     ui::AccessibilityRegistry& registry) {
+                     ui::AccessibilityRegistry& registry, std::string_view hint) {
   const std::string id(label);
   ImGui::PushID(id.c_str());
   wrapped(label);
-  path_field(buffer, kPathHint, path_field_width(ImGui::GetContentRegionAvail().x, button));
+  path_field(buffer, hint, path_field_width(ImGui::GetContentRegionAvail().x, button));
   const bool entered = submitted_with_enter();
   record_last(registry, field_name, ui::ControlKind::text_field, true, false, "");
   ImGui::SameLine();

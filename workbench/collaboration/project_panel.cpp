@@ -12,6 +12,7 @@
 #include "platform/unicode.hpp"
 #include "project/queries.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
+#include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/labelled_button.hpp"
 #include "workbench/collaboration/list_widgets.hpp"
 #include "workbench/collaboration/project_view_switch.hpp"
@@ -29,38 +30,15 @@ constexpr std::string_view kModelFileHint = "/path/model.json";
 constexpr float kSpaceBeforeListButtons = 4;
 
 void record(ui::AccessibilityRegistry& registry, std::string_view label, ui::ControlKind kind,
-            bool enabled = true, bool selected = false, std::string_view hover = {}) {
+            bool selected = false) {
   const ImVec2 a = ImGui::GetItemRectMin();
   const ImVec2 b = ImGui::GetItemRectMax();
-  registry.record_control({std::string(label), kind, ui::Rect{a.x, a.y, b.x, b.y}, enabled,
-                           selected, std::string(hover)});
+  registry.record_control(
+      {std::string(label), kind, ui::Rect{a.x, a.y, b.x, b.y}, true, selected, ""});
 }
 
-// A text in a colour, wrapped at the area's edge, recorded under its text.
 void wrapped(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-  record(registry, text, ui::ControlKind::label);
-}
-
-// One line cut with "…" at the area's edge, recorded under its whole text; `hover` shows on
-// hover.
-void cut_line(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour,
-              std::string_view hover = {}) {
-  ImFont* font = ImGui::GetFont();
-  const std::string shown =
-      elide_to_width(text, ImGui::GetContentRegionAvail().x, font, ImGui::GetFontSize());
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
-  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-  ImGui::PopStyleColor();
-  record(registry, text, ui::ControlKind::label, true, false, hover);
-  if (!hover.empty() && ImGui::IsItemHovered()) {
-    const std::string tip(hover);
-    ImGui::SetTooltip("%s", tip.c_str());
-  }
+  internal::colour_label(registry, text, colour, true);
 }
 
 // A row of selectable values; true when `chosen` changed.
@@ -77,7 +55,7 @@ bool choice_row(ui::AccessibilityRegistry& registry,
       chosen = value;
       changed = true;
     }
-    record(registry, text, ui::ControlKind::tab, true, selected);
+    record(registry, text, ui::ControlKind::tab, selected);
   }
   return changed;
 }
@@ -140,7 +118,7 @@ void project_list(ProjectPanelContext& ctx, const ui::Rect& panel) {
   CollabUi& collab = ctx.collab;
   ProjectScreenState& s = ctx.screen;
   const ProjectList list(*collab.view, s.tab);
-  cut_line(ctx.registry, list.heading(), ctx.palette[PaletteEntry::text]);
+  internal::cut_label(ctx.registry, list.heading(), ctx.palette[PaletteEntry::text]);
 
   const float height = panel.y1 - ImGui::GetCursorScreenPos().y;
   const ProjectPaging paging = project_paging(list.size(), height, s.page);
@@ -173,7 +151,7 @@ void owner_role(ProjectPanelContext& ctx, const ui::Rect& panel) {
     return;
   }
   const std::string folder = platform::with_replacement_characters(*collab.project);
-  cut_line(ctx.registry, fmt::format("Folder {} \u00b7 acting as {}", folder, collab.actor),
+  internal::cut_label(ctx.registry, fmt::format("Folder {} \u00b7 acting as {}", folder, collab.actor),
            p[PaletteEntry::muted_text], folder);
   if (collab.no_project.has_value()) {
     if (*collab.no_project) {

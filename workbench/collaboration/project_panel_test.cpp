@@ -17,6 +17,7 @@
 
 #include "platform/channel.hpp"
 #include "platform/desktop/window.hpp"
+#include "workbench/collaboration/internal/frame_script.hpp"
 #include "workbench/collaboration/internal/service_testing.hpp"
 #include "workbench/collaboration/project_view_switch.hpp"
 #include "workbench/collaboration/internal/window_shot.hpp"
@@ -133,50 +134,15 @@ struct PanelFrames : desktop::WindowApp {
     ImGui::EndChild();
   }
 
-  void pass() {
-    window.advance_time(1.0 / 60);
-    window.run_pass(*this);
-  }
-  // Passes until no request runs (the real service answers within seconds).
-  void settle() {
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    pass();
-    while (collab->busy() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(2ms);
-      pass();
-    }
-    pass();
-    ASSERT_FALSE(collab->busy()) << "the service did not answer";
-  }
+  internal::FrameScript script{window, *this, registry};
+  void pass() { script.pass(); }
+  void settle() { script.settle(*collab); }
   [[nodiscard]] std::optional<ui::ControlRecord> find(std::string_view label) const {
     return registry.find(label);
   }
-  // A click at the control's centre as the last frame placed it, then the frame that shows
-  // what the click changed.
-  void click(std::string_view label) {
-    pass();
-    const auto c = find(label);
-    ASSERT_TRUE(c.has_value()) << label;
-    window.set_pointer((c->rect.x0 + c->rect.x1) / 2, (c->rect.y0 + c->rect.y1) / 2);
-    pass();
-    window.set_mouse_button(0, true);
-    pass();
-    window.set_mouse_button(0, false);
-    pass();
-    pass();
-  }
-  void press(ImGuiKey key) {
-    window.set_key(key, true);
-    pass();
-    window.set_key(key, false);
-    pass();
-  }
-  // Clicks into the field, types the text and presses Enter.
+  void click(std::string_view label) { script.click(label); }
   void type_and_enter(std::string_view field, const std::string& text) {
-    click(field);
-    window.add_text(text.c_str());
-    pass();
-    press(ImGuiKey_Enter);
+    script.type_and_enter(field, text);
   }
   // The labels recorded after the one given (its first entry).
   [[nodiscard]] std::vector<std::string> labels_after(std::string_view label) const {

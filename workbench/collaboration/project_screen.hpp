@@ -37,6 +37,8 @@ struct ProjectScreenState {
   std::string combined_list;
   std::string assignee;
   std::string new_work_file_path;
+  std::string proposal_path;  // the work file editor's new proposal file
+  std::string layout_path;    // the assembly preview's layout file; kept while the preview is off
   // The assembly preview: its 3D view flag, the loaded layout and the notice about it.
   viewport::AssemblyPreviewState preview;
 

@@ -73,7 +73,6 @@ bool project_view_switch(const ProjectPanelFacts& panel, const CollabUi& collab,
   viewport::reset_assembly_view_on_revision(preview, head);
   if (collab.busy() || !preview.three_d) return false;
   draw_preview();
-  if (preview.notice) ImGui::TextWrapped("%s", preview.notice->c_str());
   return true;
 }
 

@@ -49,8 +49,8 @@ void project_panel_header(const RunCommand& run, const ProjectPanelFacts& panel,
                           const ui::Palette& palette, ui::AccessibilityRegistry& registry);
 
 // Called before the panel draws its tree. Keeps the preview in step with the head revision (with
-// none while a request runs, which turns it off) and, while it is on, draws `draw_preview` and
-// then the preview's notice: true when it drew the preview in place of the tree.
+// none while a request runs, which turns it off) and, while it is on, draws `draw_preview`: true
+// when it drew the preview in place of the tree. The notice is the preview area's to show.
 bool project_view_switch(const ProjectPanelFacts& panel, const CollabUi& collab,
                          viewport::AssemblyPreviewState& preview,
                          const std::function<void()>& draw_preview);

@@ -19,6 +19,7 @@
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/review_tables.hpp"
 #include "workbench/collaboration/review_texts.hpp"
+#include "workbench/collaboration/work_file_editor.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::collaboration {
@@ -435,8 +436,11 @@ void project_review_screen(const ReviewAreaContext& ctx, const ui::Rect& region)
     case ReviewBody::recovery: recovery_body(ctx, *ctx.collab.unwritten); return;
     case ReviewBody::review: review_body(ctx, region, *ctx.collab.review); return;
     case ReviewBody::start: start_body(ctx, region); return;
-    // Drawn by its own screen.
-    case ReviewBody::work_file_editor: return;
+    case ReviewBody::work_file_editor: {
+      WorkFileEditorContext editor{ctx.collab, ctx.screen, ctx.registry, ctx.palette};
+      work_file_editor(editor, region.y1);
+      return;
+    }
     default: break;
   }
   const OwnerBodyContext owner{ctx.collab, ctx.screen, ctx.registry, ctx.palette, region};

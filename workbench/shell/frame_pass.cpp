@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "platform/overloaded.hpp"
+#include "workbench/collaboration/assembly_preview.hpp"
 #include "workbench/collaboration/project_panel.hpp"
 #include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/command_menus.hpp"
@@ -559,17 +560,26 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
                                            [&](std::uint8_t id) { return run_command(*this, pass, id); },
                                            [&] { pass.request_repaint(); }};
   state.library = [&](const ui::Rect& rect) { library::library_panel(library_ctx, rect); };
+  collaboration::AssemblyPreviewContext preview_ctx{
+      project_screen, *collab_, registry_, palette_, {assembly_repaint_, assembly_loaders_},
+      *textures_, io.DisplayFramebufferScale.x};
   collaboration::ProjectPanelContext project_ctx{
       project_screen, *collab_, registry_, palette_, panels.project_panel,
       [&](std::uint8_t id) { return run_command(*this, pass, id); },
-      [&] { pass.request_repaint(); }, {}};
+      [&] { pass.request_repaint(); },
+      [&] { collaboration::assembly_preview_controls(preview_ctx); }};
   state.project = [&](const ui::Rect& rect) {
     collaboration::project_panel(project_ctx, rect);
     // The review area, drawn next, reviews what the panel selected in this frame.
     collaboration::update_review_selection(project_screen, *collab_);
   };
   state.library_details = [&] { library::part_details_panel(library_ctx); };
+  // The centre: the assembly preview while the panel keeps the 3D view on, else the review area.
   state.project_screen = [&](const ui::Rect& rect) {
+    if (project_screen.preview.three_d) {
+      collaboration::assembly_preview_area(preview_ctx, rect);
+      return;
+    }
     collaboration::project_review_screen(
         {*collab_, project_screen, registry_, palette_, std::chrono::steady_clock::now()}, rect);
   };

@@ -9,7 +9,10 @@
 #include "platform/desktop/window.hpp"
 #include "platform/json_record.hpp"
 #include "platform/testing/scratch_files.hpp"
+#include "workbench/collaboration/assembly_preview.hpp"
 #include "workbench/collaboration/project_panel.hpp"
+#include "workbench/collaboration/project_view_switch.hpp"
+#include "workbench/collaboration/work_file_editor.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/workbench_app.hpp"
@@ -59,11 +62,14 @@ struct Fixture {
     pass();
     pass();
   }
-  [[nodiscard]] bool inside_panel(std::string_view label) const {
-    const auto panel = app.registry().find("Project panel");
+  [[nodiscard]] bool inside_region(std::string_view region, std::string_view label) const {
+    const auto r = app.registry().find(region);
     const auto c = app.registry().find(label);
-    return panel && c && c->rect.x0 >= panel->rect.x0 && c->rect.x1 <= panel->rect.x1 &&
-           c->rect.y0 >= panel->rect.y0 && c->rect.y1 <= panel->rect.y1;
+    return r && c && c->rect.x0 >= r->rect.x0 && c->rect.x1 <= r->rect.x1 &&
+           c->rect.y0 >= r->rect.y0 && c->rect.y1 <= r->rect.y1;
+  }
+  [[nodiscard]] bool inside_panel(std::string_view label) const {
+    return inside_region("Project panel", label);
   }
 };
 
@@ -100,6 +106,23 @@ TEST(ProjectPanel, TheProjectCommandShowsThePanelInItsRegion) {
   f.click(card);
   EXPECT_EQ(f.app.collab().selection,
             collaboration::ReviewSelection(collaboration::selections::Restore{head}));
+
+  // The 3D view: the preview area in the centre, the inspection controls in the panel.
+  f.click("Tree");
+  EXPECT_FALSE(f.app.registry().find(collaboration::kShowPreviewCaption).has_value());
+  f.click("hinge, assembly, root");  // a definition: the preview may be offered again
+  f.click(collaboration::kShowPreviewCaption);
+  ASSERT_TRUE(f.app.project_screen.preview.three_d);
+  EXPECT_TRUE(f.inside_region("Project review area", collaboration::kAssemblyCaption));
+  EXPECT_TRUE(f.inside_region("Project review area", collaboration::kLayoutPathName));
+  EXPECT_TRUE(f.inside_panel("Saved revision " + head.substr(0, 12)));
+  EXPECT_TRUE(f.inside_panel(collaboration::kLoadLayoutText));
+  f.click(collaboration::kShowTreeCaption);
+  EXPECT_FALSE(f.app.project_screen.preview.three_d);
+
+  // The contributor's role: the work file editor in the centre.
+  f.click("Work file");
+  EXPECT_TRUE(f.inside_region("Project review area", collaboration::kNoWorkFileText));
 
   f.click("Close project");
   EXPECT_FALSE(f.app.panels.project_panel);

@@ -106,6 +106,9 @@ WorkbenchApp::WorkbenchApp(StartOptions start) : WorkbenchApp(std::move(start), 
 WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
     : start_(std::move(start)),
       textures_(std::make_unique<DiscardingTextureSink>()),
+      assembly_repaint_(
+          std::make_shared<viewport::RepaintNotifier>([] { desktop::push_repaint_event(); })),
+      assembly_loaders_(std::make_shared<viewport::LiveLoaders>()),
       palette_(ui::make_palette(false)) {
   check_command_table(command_table());
   // 1. Style.
@@ -186,6 +189,10 @@ bool WorkbenchApp::work_under_way() const {
 
 void WorkbenchApp::exit_hook() {
   if (quit_log_) quit_log_->log_now(session::kWindowExitingLine);
+  // The preview's loader stops once its view is dropped; it must not wake a closed window.
+  project_screen.preview.drop_view();
+  assembly_repaint_->switch_off();
+  (void)assembly_loaders_->wait_for_none(std::chrono::seconds(10));
 }
 
 std::expected<void, std::string> run_workbench_window(StartOptions start) {

@@ -45,6 +45,7 @@
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/ui/rect.hpp"
+#include "workbench/viewport/assembly_loader.hpp"
 #include "workbench/viewport/records.hpp"
 
 namespace hv::shell {
@@ -211,6 +212,10 @@ class WorkbenchApp : public desktop::WindowApp {
   std::optional<session::QuitProbeLog> quit_log_;
   ui::AccessibilityRegistry registry_;
   std::unique_ptr<platform::TextureSink> textures_;
+  // What the assembly preview's loader threads get: the window's wake-up and their count, which
+  // the exit waits for.
+  std::shared_ptr<viewport::RepaintNotifier> assembly_repaint_;
+  std::shared_ptr<viewport::LiveLoaders> assembly_loaders_;
   ui::Palette palette_;
   bool theme_applied_ = false;
   ui::Rect content_rect_;

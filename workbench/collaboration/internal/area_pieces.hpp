@@ -1,4 +1,5 @@
-// For this folder only: the recorded texts and the scroll area of the review area's bodies.
+// For this folder only: the recorded texts of the project screens and the scroll area of the
+// review area's bodies.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,15 @@ void record_item(ui::AccessibilityRegistry& registry, std::string label, ui::Con
 
 // The text wrapped in the colour, recorded as a label.
 void area_text(std::string_view text, ui::Rgba colour, ui::AccessibilityRegistry& registry);
+
+// The text in the colour (wrapped at the area's edge when `wrap`), recorded as a label.
+void colour_label(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour,
+                  bool wrap);
+
+// The text on one line cut with "…" at the area's edge, recorded as a label under its whole
+// text; `hover` shows on hover.
+void cut_label(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour,
+               std::string_view hover = {});
 
 // A section heading, recorded as a label.
 void area_heading(std::string_view text, const ui::Palette& palette,
