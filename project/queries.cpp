@@ -1,6 +1,8 @@
 #include "project/queries.hpp"
 
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "project/internal/walks.hpp"
@@ -47,12 +49,16 @@ std::uint32_t* dimension_field(Shape& shape, std::string_view name) {
 }  // namespace
 
 std::map<std::string, std::uint64_t> collect_child_ids(const Model& model) {
-  std::map<std::string, std::uint64_t> counts;
+  // Counted by hash first: a large model names its children tens of thousands of times, and
+  // ids sharing long prefixes make every ordered comparison slow.
+  std::unordered_map<std::string_view, std::uint64_t> by_hash;
   for (const auto& c : model.components) {
     if (const auto* a = std::get_if<Shape::Assembly>(&c.shape)) {
-      for (const auto& child : a->children) ++counts[child];
+      for (const auto& child : a->children) ++by_hash[child];
     }
   }
+  std::map<std::string, std::uint64_t> counts;
+  for (const auto& [id, count] : by_hash) counts.emplace(id, count);
   return counts;
 }
 

@@ -8,9 +8,11 @@
 #include <fmt/format.h>
 
 #include "platform/unicode.hpp"
+#include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/internal/labelled_button.hpp"
 #include "workbench/collaboration/review_tables.hpp"
+#include "workbench/ui/text_styles.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -51,19 +53,45 @@ bool internal::labelled_button(std::string_view caption, std::string_view id,
   return clicked && enabled;
 }
 
+void internal::record_item(ui::AccessibilityRegistry& registry, std::string label,
+                           ui::ControlKind kind) {
+  record_last(registry, label, kind, true, false, "");
+}
+
+void internal::area_text(std::string_view s, ui::Rgba colour, ui::AccessibilityRegistry& registry) {
+  ui::colour_text(s, colour);
+  record_last(registry, s, ui::ControlKind::label, true, false, "");
+}
+
+void internal::area_heading(std::string_view s, const ui::Palette& palette,
+                            ui::AccessibilityRegistry& registry) {
+  ui::section_heading(s, palette);
+  record_last(registry, s, ui::ControlKind::label, true, false, "");
+}
+
+void internal::bottom_scroll_area(const char* id, const ui::Rect& region, float minimum,
+                                  const std::function<void()>& body) {
+  constexpr float kGap = 16;
+  const float height = std::max(minimum, region.y1 - ImGui::GetCursorScreenPos().y - kGap);
+  ImGui::BeginChild(id, ImVec2(0, height), false);
+  body();
+  ImGui::EndChild();
+}
+
 float path_field_width(float available, std::string_view button) {
   return std::max(kMinPathFieldWidth,
                   available - label_width(button) - 2 * ImGui::GetStyle().ItemSpacing.x);
 }
 
-bool path_action_row(std::string_view label, std::string& buffer, std::string_view button,
-                     const std::optional<std::string>& refusal,
+bool path_action_row(std::string_view label, std::string_view field_name, std::string& buffer,
+                     std::string_view button, const std::optional<std::string>& refusal,
                      ui::AccessibilityRegistry& registry) {
   const std::string id(label);
   ImGui::PushID(id.c_str());
-  text(label);
+  wrapped(label);
   path_field(buffer, kPathHint, path_field_width(ImGui::GetContentRegionAvail().x, button));
   const bool entered = submitted_with_enter();
+  record_last(registry, field_name, ui::ControlKind::text_field, true, false, "");
   ImGui::SameLine();
   const bool enabled = !refusal.has_value();
   const bool clicked =

@@ -33,11 +33,12 @@ using RunCommand = std::function<bool(std::uint8_t)>;
 inline constexpr std::string_view kPathHint = "/absolute/path/new-file.json";
 inline constexpr float kMinPathFieldWidth = 120;
 
-// The label, then the path field and the button on one line. The button is disabled while there
-// is a refusal, whose sentence it then shows on hover. True when the button was clicked, or, when
-// enabled, when Enter left the field this frame.
-bool path_action_row(std::string_view label, std::string& buffer, std::string_view button,
-                     const std::optional<std::string>& refusal,
+// The label, then the path field (recorded under `field_name`, its accessible name) and the
+// button on one line. The button is disabled while there is a refusal, whose sentence it then
+// shows on hover. True when the button was clicked, or, when enabled, when Enter left the field
+// this frame.
+bool path_action_row(std::string_view label, std::string_view field_name, std::string& buffer,
+                     std::string_view button, const std::optional<std::string>& refusal,
                      ui::AccessibilityRegistry& registry);
 
 // The field's width on a line `available` wide beside the button `button`.

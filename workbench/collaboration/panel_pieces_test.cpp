@@ -51,12 +51,7 @@ struct Panel {
   void click(std::string_view label, std::optional<std::string_view> hover = {}) {
     const auto c = control(label, hover);
     ASSERT_TRUE(c.has_value()) << label;
-    const float x = (c->rect.x0 + c->rect.x1) / 2;
-    const float y = (c->rect.y0 + c->rect.y1) / 2;
-    frames(4, [&](int i) {
-      window.set_pointer(x, y);
-      window.set_mouse_button(0, i == 1);
-    });
+    internal::click_centre(window, app, c->rect);
   }
 };
 
@@ -68,7 +63,7 @@ TEST(PanelPieces, PathActionRow) {
     const std::optional<std::string> reason =
         refused ? std::optional<std::string>("Another project request is running.") : std::nullopt;
     std::vector<bool> results;
-    p.body = [&] { results.push_back(path_action_row("Returned file", buffer, "Review", reason, p.registry)); };
+    p.body = [&] { results.push_back(path_action_row("Returned file", "Returned file path", buffer, "Review", reason, p.registry)); };
     p.frames(2);
     const auto button = p.control("Review");
     ASSERT_TRUE(button.has_value());
@@ -99,7 +94,7 @@ TEST(PanelPieces, PathFieldKeepsItsMinimumWidth) {
   float left = 0;
   p.body = [&] {
     left = ImGui::GetCursorScreenPos().x;
-    path_action_row("Work file", buffer, "Re-issue", std::nullopt, p.registry);
+    path_action_row("Work file", "Work file path", buffer, "Re-issue", std::nullopt, p.registry);
   };
   p.frames(2);
   const auto button = p.control("Re-issue");
@@ -243,13 +238,13 @@ TEST(PanelPieces, DisabledPathActionUnderTheRealPointer) {
   ui::AccessibilityRegistry registry;
   const auto row = [&] {
     registry.clear();
-    path_action_row("Returned file", buffer, "Review", reason, registry);
+    path_action_row("Returned file", "Returned file path", buffer, "Review", reason, registry);
   };
   // Where the button is, from headless frames of the same size.
   std::optional<ui::ControlRecord> button;
   {
     Panel p(480, 120);
-    p.body = [&] { path_action_row("Returned file", buffer, "Review", reason, p.registry); };
+    p.body = [&] { path_action_row("Returned file", "Returned file path", buffer, "Review", reason, p.registry); };
     p.frames(2);
     button = p.control("Review");
   }

@@ -84,9 +84,10 @@ std::vector<TableRow> definition_table_rows(std::span<const project::ComponentRo
   return rows;
 }
 
-void definitions_table(std::string_view title, const project::Model& model) {
+void definitions_table(std::string_view title, const project::Model& model,
+                       ui::AccessibilityRegistry* registry) {
   const std::vector<project::ComponentRow> tree = project::component_tree_rows(model);
-  review_table(title, kDefinitionColumns, definition_table_rows(tree, model.components));
+  review_table(title, kDefinitionColumns, definition_table_rows(tree, model.components), registry);
 }
 
 std::string head_tree_title(std::string_view head) {

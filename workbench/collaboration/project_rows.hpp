@@ -19,6 +19,7 @@
 #include "project/queries.hpp"
 #include "project/task.hpp"
 #include "workbench/collaboration/review_texts.hpp"
+#include "workbench/ui/accessibility.hpp"
 
 namespace hv::collaboration {
 
@@ -70,7 +71,8 @@ inline constexpr std::string_view kCandidateTableTitle = "Full candidate hierarc
     std::span<const project::ComponentRow> tree, std::span<const project::Component> definitions);
 
 // The model's tree as a table under the title (review_table).
-void definitions_table(std::string_view title, const project::Model& model);
+void definitions_table(std::string_view title, const project::Model& model,
+                       ui::AccessibilityRegistry* registry = nullptr);
 
 // "Project tree at head {short head}".
 [[nodiscard]] std::string head_tree_title(std::string_view head);

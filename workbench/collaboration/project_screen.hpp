@@ -13,6 +13,7 @@
 
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/service_types.hpp"
+#include "workbench/viewport/assembly_view.hpp"
 
 namespace hv::collaboration {
 
@@ -36,7 +37,8 @@ struct ProjectScreenState {
   std::string combined_list;
   std::string assignee;
   std::string new_work_file_path;
-  bool view_3d = false;
+  // The assembly preview: its 3D view flag, the loaded layout and the notice about it.
+  viewport::AssemblyPreviewState preview;
 
   // Role and tab changes go through these so that the page returns to 0; the selection stays.
   void set_role(ProjectRole next);

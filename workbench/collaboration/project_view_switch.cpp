@@ -2,10 +2,13 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "workbench/collaboration/internal/labelled_button.hpp"
+#include "workbench/ui/text_styles.hpp"
 
 namespace hv::collaboration {
 
@@ -30,11 +33,31 @@ void project_view_switch_button(const ProjectPanelFacts& panel, const CollabUi& 
 
 void project_panel_header(const RunCommand& run, const ProjectPanelFacts& panel,
                           const CollabUi& collab, viewport::AssemblyPreviewState& preview,
-                          ui::AccessibilityRegistry& registry) {
+                          const ui::Palette& palette, ui::AccessibilityRegistry& registry) {
+  ImGui::AlignTextToFramePadding();
+  ui::section_heading(kProjectHeading, palette);
+  const ImVec2 a = ImGui::GetItemRectMin();
+  const ImVec2 b = ImGui::GetItemRectMax();
+  registry.record_control(
+      {std::string(kProjectHeading), ui::ControlKind::label, ui::Rect{a.x, a.y, b.x, b.y}, true,
+       false, ""});
+  // The buttons end at the row's right edge, the switch left of "Close".
+  const bool toggle = project_view_switch_available(panel, collab) && !collab.busy();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const auto button_width = [&](const char* caption) {
+    return ImGui::CalcTextSize(caption).x + 2 * style.FramePadding.x;
+  };
+  float width = button_width("Close");
+  if (toggle) {
+    width += style.ItemSpacing.x +
+             button_width(preview.three_d ? kShowTreeCaption : kShowPreviewCaption);
+  }
+  ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - width));
+  if (toggle) {
+    project_view_switch_button(panel, collab, preview, registry);
+    ImGui::SameLine();
+  }
   project_panel_close(run, registry);
-  if (!project_view_switch_available(panel, collab) || collab.busy()) return;
-  ImGui::SameLine();
-  project_view_switch_button(panel, collab, preview, registry);
 }
 
 bool project_view_switch(const ProjectPanelFacts& panel, const CollabUi& collab,

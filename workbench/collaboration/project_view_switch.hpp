@@ -9,10 +9,12 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "workbench/collaboration/collab_ui.hpp"
 #include "workbench/collaboration/panel_pieces.hpp"
 #include "workbench/ui/accessibility.hpp"
+#include "workbench/ui/palette.hpp"
 #include "workbench/viewport/assembly_view.hpp"
 
 namespace hv::collaboration {
@@ -38,10 +40,13 @@ void project_view_switch_button(const ProjectPanelFacts& panel, const CollabUi& 
                                 viewport::AssemblyPreviewState& preview,
                                 ui::AccessibilityRegistry& registry);
 
-// The Project panel's "Close" (command 42), then the switch button.
+inline constexpr std::string_view kProjectHeading = "Project";
+
+// The Project panel's header row: the heading "Project" at the left; at the right end "Close"
+// (command 42) with the switch button left of it.
 void project_panel_header(const RunCommand& run, const ProjectPanelFacts& panel,
                           const CollabUi& collab, viewport::AssemblyPreviewState& preview,
-                          ui::AccessibilityRegistry& registry);
+                          const ui::Palette& palette, ui::AccessibilityRegistry& registry);
 
 // Called before the panel draws its tree. Keeps the preview in step with the head revision (with
 // none while a request runs, which turns it off) and, while it is on, draws `draw_preview` and

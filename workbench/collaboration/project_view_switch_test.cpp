@@ -25,6 +25,7 @@ struct SwitchPanel {
   desktop::HeadlessWindow window{600, 300};
   internal::HostApp app;
   ui::AccessibilityRegistry registry;
+  ui::Palette palette = ui::make_palette(false);
   platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
   platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
   CollabUi collab{"owner", "/w/project",
@@ -39,7 +40,8 @@ struct SwitchPanel {
     collab.view = ProjectView{{{kHead, {}}}, {}};
     app.draw = [this] {
       registry.clear();
-      project_panel_header([](std::uint8_t) { return true; }, facts, collab, preview, registry);
+      project_panel_header([](std::uint8_t) { return true; }, facts, collab, preview, palette,
+                           registry);
       switched = project_view_switch(facts, collab, preview, [this] {
         ++bodies;
         ImGui::TextUnformatted("preview body");

@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <string>
 
@@ -20,6 +21,13 @@ constexpr float kFramePadding = 6;
 constexpr std::size_t kMaxColumns = 64;
 
 void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
+
+void record_label(ui::AccessibilityRegistry& registry, std::string label) {
+  const ImVec2 a = ImGui::GetItemRectMin();
+  const ImVec2 b = ImGui::GetItemRectMax();
+  registry.record_control({std::move(label), ui::ControlKind::label, {a.x, a.y, b.x, b.y}, true,
+                           false, {}});
+}
 
 // Opens a group whose content stands kFramePadding inside a border drawn by end_frame.
 void begin_frame() {
@@ -49,11 +57,12 @@ void bold_label(std::string_view s) {
 }
 
 void review_table(std::string_view title, std::span<const std::string_view> columns,
-                  std::span<const TableRow> rows) {
+                  std::span<const TableRow> rows, ui::AccessibilityRegistry* registry) {
   HV_CHECK(columns.size() <= kMaxColumns, "a review table has at most 64 columns");
   const std::string id(title);
   begin_frame();
   bold_label(title);
+  if (registry != nullptr) record_label(*registry, std::string(title));
   constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg |
                                      ImGuiTableFlags_Resizable |
                                      ImGuiTableFlags_SizingStretchProp;
@@ -67,9 +76,22 @@ void review_table(std::string_view title, std::span<const std::string_view> colu
     ImGui::TableHeadersRow();
     for (const TableRow& row : rows) {
       ImGui::TableNextRow();
+      ui::Rect cells{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
       for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
         ImGui::TableSetColumnIndex(static_cast<int>(c));
         text(row[c]);
+        const ImVec2 a = ImGui::GetItemRectMin();
+        const ImVec2 b = ImGui::GetItemRectMax();
+        cells = {std::min(cells.x0, a.x), std::min(cells.y0, a.y), std::max(cells.x1, b.x),
+                 std::max(cells.y1, b.y)};
+      }
+      if (registry != nullptr && !row.empty()) {
+        std::string joined;
+        for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
+          if (c > 0) joined += " | ";
+          joined += row[c];
+        }
+        registry->record_control({std::move(joined), ui::ControlKind::label, cells, true, false, {}});
       }
     }
     ImGui::EndTable();
@@ -77,14 +99,22 @@ void review_table(std::string_view title, std::span<const std::string_view> colu
   end_frame();
 }
 
-void changed_dimensions_table(const ReviewView& view) {
+void changed_dimensions_table(const ReviewView& view, ui::AccessibilityRegistry* registry) {
   const auto rows = review_changed_rows(view);
-  review_table(kChangedDimensionsTitle, kChangedDimensionsColumns, rows);
+  review_table(kChangedDimensionsTitle, kChangedDimensionsColumns, rows, registry);
 }
 
-void interfaces_table(std::string_view title, std::span<const project::Interface> interfaces) {
+void interfaces_table(std::string_view title, std::span<const project::Interface> interfaces,
+                      ui::AccessibilityRegistry* registry) {
   const auto rows = interface_rows(interfaces);
-  review_table(title, kInterfaceColumns, rows);
+  review_table(title, kInterfaceColumns, rows, registry);
+}
+
+void framed_section(std::optional<std::string_view> title, const std::function<void()>& body) {
+  begin_frame();
+  if (title) bold_label(*title);
+  body();
+  end_frame();
 }
 
 void review_limits_section() {

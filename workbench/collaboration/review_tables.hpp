@@ -5,6 +5,8 @@
 // need the workbench style (workbench/ui/style.hpp). Nothing here fails.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "project/packet.hpp"
 #include "workbench/collaboration/review_texts.hpp"
 #include "workbench/collaboration/service_types.hpp"
+#include "workbench/ui/accessibility.hpp"
 
 namespace hv::collaboration {
 
@@ -21,15 +24,21 @@ void bold_label(std::string_view s);
 // A framed group: the title as a bold label, then a grid whose identity is the title's (two
 // tables with different titles keep their own column widths) with the column names as its header
 // row and one row of texts per row. A row with fewer texts leaves its last cells empty; texts
-// beyond the columns are not shown. At most 64 columns.
+// beyond the columns are not shown. At most 64 columns. With a registry, the title and each row
+// (its texts joined with " | ") are recorded as labels.
 void review_table(std::string_view title, std::span<const std::string_view> columns,
-                  std::span<const TableRow> rows);
+                  std::span<const TableRow> rows, ui::AccessibilityRegistry* registry = nullptr);
 
 // The review's changed dimensions under kChangedDimensionsTitle.
-void changed_dimensions_table(const ReviewView& view);
+void changed_dimensions_table(const ReviewView& view,
+                              ui::AccessibilityRegistry* registry = nullptr);
 
 // The interfaces' rows (interface_rows) under the title.
-void interfaces_table(std::string_view title, std::span<const project::Interface> interfaces);
+void interfaces_table(std::string_view title, std::span<const project::Interface> interfaces,
+                      ui::AccessibilityRegistry* registry = nullptr);
+
+// A framed group around what `body` draws, with the title as a bold label first when given.
+void framed_section(std::optional<std::string_view> title, const std::function<void()>& body);
 
 // A framed group with the heading kLimitsHeading and kLimitsText wrapped.
 void review_limits_section();

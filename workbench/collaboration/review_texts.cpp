@@ -7,6 +7,7 @@
 
 #include "platform/overloaded.hpp"
 #include "project/queries.hpp"
+#include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/micrometre_text.hpp"
 
 namespace hv::collaboration {
@@ -102,6 +103,11 @@ std::vector<TableRow> review_changed_rows(const ReviewView& view) {
   return rows;
 }
 
+std::string gap_text(std::uint32_t pin_um, std::uint32_t bore_um) {
+  if (bore_um >= pin_um) return format_um_as_mm(bore_um - pin_um);
+  return "-" + format_um_as_mm(pin_um - bore_um);
+}
+
 std::vector<TableRow> interface_rows(std::span<const project::Interface> interfaces) {
   std::vector<TableRow> rows;
   rows.reserve(interfaces.size());
@@ -109,14 +115,31 @@ std::vector<TableRow> interface_rows(std::span<const project::Interface> interfa
     // Signed 64 bits hold the difference of any two u32 values.
     const std::int64_t gap =
         static_cast<std::int64_t>(i.bore_um) - static_cast<std::int64_t>(i.pin_um);
-    const auto magnitude = static_cast<std::uint32_t>(gap < 0 ? -gap : gap);
     rows.push_back({i.fit.pin, i.fit.plate, format_um_with_unit(i.pin_um),
-                    format_um_with_unit(i.bore_um),
-                    (gap < 0 ? "-" : "") + format_um_with_unit(magnitude),
+                    format_um_with_unit(i.bore_um), gap_text(i.pin_um, i.bore_um) + " mm",
                     "min " + format_um_with_unit(i.fit.min_clearance_um),
                     gap < static_cast<std::int64_t>(i.fit.min_clearance_um) ? "fail" : "pass"});
   }
   return rows;
+}
+
+TableRow member_row(const project::Contribution& contribution) {
+  return {contribution.assignment.assignee, short_id(contribution.assignment.id),
+          internal::joined(contribution.changed_parts, [](const std::string& p) { return p; }),
+          short_id(contribution.proposal),
+          contribution.already_current ? "already current" : "changes"};
+}
+
+std::vector<TableRow> member_rows(const project::Action& action) {
+  std::vector<TableRow> rows;
+  if (const auto* set = std::get_if<project::Action::MergeSet>(&action)) {
+    for (const project::Contribution& c : set->returns) rows.push_back(member_row(c));
+  }
+  return rows;
+}
+
+TableRow contributor_row(const std::pair<std::string, std::string>& contributor) {
+  return {contributor.first, contributor.second};
 }
 
 }  // namespace hv::collaboration

@@ -6,9 +6,11 @@
 // The widgets (review_tables.hpp) draw these rows; nothing here fails.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "project/model.hpp"
@@ -46,9 +48,27 @@ using TableRow = std::vector<std::string>;
 // changed_dimension_rows of every change of the review, in order.
 [[nodiscard]] std::vector<TableRow> review_changed_rows(const ReviewView& view);
 
+// The diametral gap, bore − pin, in millimetres without unit: "0.5", or "-0.2" with the
+// magnitude after the minus sign when the bore is smaller than the pin.
+[[nodiscard]] std::string gap_text(std::uint32_t pin_um, std::uint32_t bore_um);
+
 // One row per interface: pin, plate, pin Ø, bore Ø, gap (bore − pin, signed), required minimum
 // and "pass" or "fail".
 [[nodiscard]] std::vector<TableRow> interface_rows(std::span<const project::Interface> interfaces);
+
+// One return of a combined merge: assignee, short assignment id, changed parts joined with ", ",
+// short proposal digest, and "already current" or "changes".
+[[nodiscard]] TableRow member_row(const project::Contribution& contribution);
+
+// member_row of every return of a combined merge, in order; none for any other action.
+[[nodiscard]] std::vector<TableRow> member_rows(const project::Action& action);
+
+// The part and its contributor.
+[[nodiscard]] TableRow contributor_row(const std::pair<std::string, std::string>& contributor);
+
+inline constexpr std::string_view kMemberColumns[] = {"Assignee", "Assignment", "Changed parts",
+                                                      "Proposal", "Result"};
+inline constexpr std::string_view kContributorColumns[] = {"Part", "Assignee"};
 
 inline constexpr std::string_view kChangedDimensionsTitle =
     "Changed dimensions: base, current and proposed";

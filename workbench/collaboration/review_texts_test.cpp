@@ -132,6 +132,26 @@ TEST(ReviewTexts, InterfaceRows) {
   }
 }
 
+TEST(ReviewTexts, MemberRows) {
+  project::Contribution changed;
+  changed.assignment.id = "4f1c2a9b0d3e4f5a6b7c8d9e0f1a2b3c";
+  changed.assignment.assignee = "agent-1";
+  changed.proposal = kRevision;
+  changed.changed_parts = {"pin", "plate"};
+  project::Contribution current;
+  current.assignment.id = "a-2";
+  current.assignment.assignee = "agent-2";
+  current.proposal = "short";
+  current.already_current = true;
+  const std::vector<TableRow> want = {
+      {"agent-1", "4f1c2a9b0d3e", "pin, plate", "0123456789ab", "changes"},
+      {"agent-2", "a-2", "", "short", "already current"}};
+  EXPECT_EQ(member_rows(project::Action::MergeSet{{changed, current}}), want);
+  // Only a combined merge has members.
+  EXPECT_TRUE(member_rows(project::Action::Restore{kRevision}).empty());
+  EXPECT_EQ(contributor_row({"pin", "agent-1"}), (TableRow{"pin", "agent-1"}));
+}
+
 TEST(ReviewTexts, LimitsParagraph) {
   // Characters, not bytes: the paragraph is plain ASCII, so the two agree.
   EXPECT_EQ(kLimitsText.size(), 234u);

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <variant>
 
 #include "platform/overloaded.hpp"
+#include "workbench/collaboration/project_panel.hpp"
 #include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/command_menus.hpp"
 #include "workbench/shell/status_bar.hpp"
@@ -19,6 +21,7 @@
 #include "workbench/shell/layout.hpp"
 #include "workbench/shell/part_panels_hook.hpp"
 #include "workbench/shell/remote_windows.hpp"
+#include "workbench/collaboration/review_area.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -556,7 +559,20 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
                                            [&](std::uint8_t id) { return run_command(*this, pass, id); },
                                            [&] { pass.request_repaint(); }};
   state.library = [&](const ui::Rect& rect) { library::library_panel(library_ctx, rect); };
+  collaboration::ProjectPanelContext project_ctx{
+      project_screen, *collab_, registry_, palette_, panels.project_panel,
+      [&](std::uint8_t id) { return run_command(*this, pass, id); },
+      [&] { pass.request_repaint(); }, {}};
+  state.project = [&](const ui::Rect& rect) {
+    collaboration::project_panel(project_ctx, rect);
+    // The review area, drawn next, reviews what the panel selected in this frame.
+    collaboration::update_review_selection(project_screen, *collab_);
+  };
   state.library_details = [&] { library::part_details_panel(library_ctx); };
+  state.project_screen = [&](const ui::Rect& rect) {
+    collaboration::project_review_screen(
+        {*collab_, project_screen, registry_, palette_, std::chrono::steady_clock::now()}, rect);
+  };
   // One borderless window under everything holds the regions.
   ImGui::SetNextWindowPos(main->WorkPos);
   ImGui::SetNextWindowSize(main->WorkSize);

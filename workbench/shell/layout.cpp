@@ -146,7 +146,7 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
   // 3. The left column.
   if (project) {
     region("project", "Project panel", l.left_column, registry, kPanelFrame,
-           hint("Project panel", palette));
+           filled(state.project, l.left_column, hint("Project panel", palette)));
   } else if (library) {
     region("library", "Parts Library panel", l.left_column, registry, kPanelFrame,
            filled(state.library, l.left_column, hint("Parts Library panel", palette)));
@@ -172,7 +172,7 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
   // 5. The centre: the project review area, or the viewport with the View tools strip.
   if (project) {
     region("project-screen", "Project review area", l.centre, registry, kReviewFrame,
-           hint("Project review area", palette));
+           filled(state.project_screen, l.centre, hint("Project review area", palette)));
   } else {
     region("viewport-region", "Viewport", l.centre, registry, kBar, [&] {
       if (state.viewport) state.viewport(l.centre);

@@ -28,6 +28,11 @@ struct LayoutState {
   // details panel inside its own; none shows the region's name.
   std::function<void(const ui::Rect&)> library = {};
   std::function<void()> library_details = {};
+  // Draws the Project panel inside its region (given the region's rectangle); none shows the
+  // region's name.
+  std::function<void(const ui::Rect&)> project = {};
+  // Draws the Project review area inside its region; none shows the region's name.
+  std::function<void(const ui::Rect&)> project_screen = {};
   // The part panels: the left side panel, the selection details and the drawer's controls, each
   // given its region; a region without one shows its name.
   std::function<void(const ui::Rect&)> left_panel = {};

@@ -99,6 +99,10 @@ class AppSmokeHost : public smoke::SmokeHost {
     if (handle) publish_smoke_report(app_, pass_, *handle, passed, std::move(lines));
   }
 
+  collaboration::CollabUi* collab() override { return &app_.collab(); }
+  collaboration::ProjectScreenState* project_screen() override { return &app_.project_screen; }
+  bool project_panel_shown() override { return app_.panels.project_panel; }
+
   std::optional<smoke::ReferenceDemo>& demo() override { return app_.demo; }
 
  private:

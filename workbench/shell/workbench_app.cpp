@@ -141,6 +141,7 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   HV_CHECK(collab.has_value(), "a service thread");
   collab_ = std::make_unique<collaboration::CollabUi>(std::move(*collab));
   if (start_.collab_project) collab_->send(collaboration::requests::Load{});
+  if (start_.collab_smoke) collab_smoke.emplace(start_.collab_smoke->folder);
   // 9. Quit-probe log; a log that cannot start is dropped.
   if (start_.quit_log_path) {
     if (auto log = services.start_quit_probe_log(*start_.quit_log_path); log) {

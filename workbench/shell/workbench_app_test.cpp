@@ -1,5 +1,7 @@
 #include "workbench/shell/workbench_app.hpp"
 
+#include "workbench/collaboration/review_area.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +118,33 @@ TEST(WorkbenchApp, ProjectPanelSelectionBecomesTheReviewSelection) {
   window.run_pass(app);
   EXPECT_EQ(app.collab().selection,
             collaboration::ReviewSelection(collaboration::selections::Restore{"r1"}));
+}
+
+TEST(WorkbenchApp, ReviewAreaFillsItsRegion) {
+  desktop::HeadlessWindow window;
+  WorkbenchApp app(plain_start());
+  app.panels.project_panel = true;
+  app.collab().last_error = collaboration::errors::Ticket{};
+  window.run_pass(app);
+  const auto region = app.registry().find("Project review area");
+  const auto heading = app.registry().find("Refused");
+  ASSERT_TRUE(region.has_value());
+  ASSERT_TRUE(heading.has_value());
+  EXPECT_GE(heading->rect.x0, region->rect.x0);
+  EXPECT_GE(heading->rect.y0, region->rect.y0);
+  EXPECT_LE(heading->rect.y1, region->rect.y1);
+  // Its Dismiss removes the refusal.
+  const auto dismiss = app.registry().find("Dismiss");
+  ASSERT_TRUE(dismiss.has_value());
+  for (int i = 0; i < 4; ++i) {
+    window.set_pointer((dismiss->rect.x0 + dismiss->rect.x1) / 2,
+                       (dismiss->rect.y0 + dismiss->rect.y1) / 2);
+    window.set_mouse_button(0, i == 1);
+    window.advance_time(1.0 / 60);
+    window.run_pass(app);
+  }
+  EXPECT_FALSE(app.collab().last_error.has_value());
+  EXPECT_TRUE(app.registry().find(std::string(collaboration::kReviewAreaTitle)).has_value());
 }
 
 TEST(WorkbenchApp, HiddenPassesPaintNothing) {

@@ -16,6 +16,11 @@
 #include "workbench/ui/rect.hpp"
 #include "workbench/viewport/camera.hpp"
 
+namespace hv::collaboration {
+class CollabUi;
+struct ProjectScreenState;
+}  // namespace hv::collaboration
+
 namespace hv::smoke {
 
 struct ReferenceDemo;
@@ -27,7 +32,7 @@ inline constexpr std::uint8_t sketch = 0, extruded_boss = 11, edit_feature = 13,
 inline constexpr std::uint8_t line = 2, circle = 3, select = 4, smart_dimension = 6,
                               horizontal = 7, vertical = 8, fix = 9, exit_sketch = 10,
                               edit_sketch = 12, redo = 26, open_part = 29, save = 30,
-                              close_part = 32;
+                              close_part = 32, project = 42;
 }  // namespace commands
 
 // What the typed-path window was opened for.
@@ -95,6 +100,12 @@ class SmokeHost {
   virtual void latch_occlusion() = 0;
   [[nodiscard]] virtual std::string local_worker_label() = 0;
   virtual void publish_report(bool passed, std::vector<std::string> lines) = 0;
+
+  // The collaboration client, the Project panel's state and whether the panel is shown (a host
+  // without them gives none and false).
+  [[nodiscard]] virtual collaboration::CollabUi* collab() { return nullptr; }
+  [[nodiscard]] virtual collaboration::ProjectScreenState* project_screen() { return nullptr; }
+  [[nodiscard]] virtual bool project_panel_shown() { return false; }
 
   // The demo kept by the application (none until the first start).
   [[nodiscard]] virtual std::optional<ReferenceDemo>& demo() = 0;

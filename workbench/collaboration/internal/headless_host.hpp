@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "platform/desktop/window.hpp"
+#include "workbench/ui/rect.hpp"
 
 namespace hv::collaboration::internal {
 
@@ -31,6 +32,16 @@ inline void run_frames(desktop::HeadlessWindow& window, HostApp& app, int frames
     window.advance_time(1.0 / 60);
     window.run_pass(app);
   }
+}
+
+// A press and a release of the left button at the rectangle's centre, over four passes.
+inline void click_centre(desktop::HeadlessWindow& window, HostApp& app, const ui::Rect& rect) {
+  const float x = (rect.x0 + rect.x1) / 2;
+  const float y = (rect.y0 + rect.y1) / 2;
+  run_frames(window, app, 4, [&](int i) {
+    window.set_pointer(x, y);
+    window.set_mouse_button(0, i == 1);
+  });
 }
 
 }  // namespace hv::collaboration::internal

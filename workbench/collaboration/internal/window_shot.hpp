@@ -3,7 +3,8 @@
 // `draw` in a full-size host window every frame and is taken with `import -window` as an RGBA
 // image for the golden helper. With `pointer`, the pointer rests at that point of the window and
 // the window gets the input focus (no window manager gives it), so that the toolkit sees the
-// pointer there; else the pointer rests outside the window.
+// pointer there, and with `click` the left button is clicked there before the picture is taken;
+// else the pointer rests outside the window.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +27,9 @@ namespace hv::collaboration::internal {
 class ShotApp : public desktop::WindowApp {
  public:
   ShotApp(const platform::testing::VirtualDisplay& display, std::string title,
-          std::function<void()> draw, bool focus, std::optional<std::string>& shot)
+          std::function<void()> draw, bool focus, bool click, std::optional<std::string>& shot)
       : display_(display), title_(std::move(title)), draw_(std::move(draw)), focus_(focus),
-        shot_(shot) {}
+        click_(click), shot_(shot) {}
 
   void logic_pass(desktop::WindowPass& pass) override {
     pass.request_repaint();
@@ -41,6 +42,7 @@ class ShotApp : public desktop::WindowApp {
       }
       if (focus_) (void)display_.tool({"/usr/bin/xdotool", "windowfocus", window_->id});
     }
+    if (frames_ == 6 && click_ && window_) (void)display_.tool({"/usr/bin/xdotool", "click", "1"});
     if (frames_ < 10 || !window_) return;
     shot_ = display_.tool({"/usr/bin/import", "-window", window_->id, "-depth", "8", "rgb:-"});
     pass.close = true;
@@ -59,6 +61,7 @@ class ShotApp : public desktop::WindowApp {
   std::string title_;
   std::function<void()> draw_;
   bool focus_ = false;
+  bool click_ = false;
   std::optional<std::string>& shot_;
   std::optional<platform::testing::VirtualDisplay::Window> window_;
   int frames_ = 0;
@@ -67,7 +70,7 @@ class ShotApp : public desktop::WindowApp {
 
 inline std::expected<viewport::golden::PamImage, std::string> shoot_window(
     const std::string& title, int width, int height, std::function<void()> draw,
-    std::optional<ImVec2> pointer = std::nullopt) {
+    std::optional<ImVec2> pointer = std::nullopt, bool click = false) {
   platform::testing::VirtualDisplay display;
   if (display.name().empty()) return std::unexpected(std::string("Xvfb did not start"));
   // The window of this process opens on the private display alone.
@@ -96,7 +99,8 @@ inline std::expected<viewport::golden::PamImage, std::string> shoot_window(
   const auto ran = desktop::run_window(settings, [&] {
     ui::apply_style();
     ui::apply_theme(false);
-    return std::make_unique<ShotApp>(display, title, draw, pointer.has_value(), shot);
+    return std::make_unique<ShotApp>(display, title, draw, pointer.has_value(),
+                                     click && pointer.has_value(), shot);
   });
   if (!ran) return std::unexpected(ran.error());
   const auto w = static_cast<std::size_t>(width);

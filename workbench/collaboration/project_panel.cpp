@@ -1,0 +1,284 @@
+#include "workbench/collaboration/project_panel.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <map>
+#include <optional>
+#include <variant>
+
+#include "platform/unicode.hpp"
+#include "project/queries.hpp"
+#include "workbench/collaboration/internal/joined.hpp"
+#include "workbench/collaboration/internal/labelled_button.hpp"
+#include "workbench/collaboration/list_widgets.hpp"
+#include "workbench/collaboration/project_view_switch.hpp"
+#include "workbench/collaboration/review_tables.hpp"
+#include "workbench/collaboration/review_texts.hpp"
+#include "workbench/ui/style.hpp"
+
+namespace hv::collaboration {
+namespace {
+
+using ui::PaletteEntry;
+
+constexpr std::string_view kWorkFileHint = "/path/work.json";
+constexpr std::string_view kModelFileHint = "/path/model.json";
+constexpr float kSpaceBeforeListButtons = 4;
+
+void record(ui::AccessibilityRegistry& registry, std::string_view label, ui::ControlKind kind,
+            bool enabled = true, bool selected = false, std::string_view hover = {}) {
+  const ImVec2 a = ImGui::GetItemRectMin();
+  const ImVec2 b = ImGui::GetItemRectMax();
+  registry.record_control({std::string(label), kind, ui::Rect{a.x, a.y, b.x, b.y}, enabled,
+                           selected, std::string(hover)});
+}
+
+// A text in a colour, wrapped at the area's edge, recorded under its text.
+void wrapped(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
+  ImGui::PushTextWrapPos(0);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  record(registry, text, ui::ControlKind::label);
+}
+
+// One line cut with "…" at the area's edge, recorded under its whole text; `hover` shows on
+// hover.
+void cut_line(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour,
+              std::string_view hover = {}) {
+  ImFont* font = ImGui::GetFont();
+  const std::string shown =
+      elide_to_width(text, ImGui::GetContentRegionAvail().x, font, ImGui::GetFontSize());
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
+  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+  ImGui::PopStyleColor();
+  record(registry, text, ui::ControlKind::label, true, false, hover);
+  if (!hover.empty() && ImGui::IsItemHovered()) {
+    const std::string tip(hover);
+    ImGui::SetTooltip("%s", tip.c_str());
+  }
+}
+
+// A row of selectable values; true when `chosen` changed.
+template <class Value, std::size_t N>
+bool choice_row(ui::AccessibilityRegistry& registry,
+                const std::pair<const char*, Value> (&values)[N], Value& chosen) {
+  bool changed = false;
+  const Value before = chosen;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) ImGui::SameLine();
+    const auto& [text, value] = values[i];
+    const bool selected = before == value;
+    if (ImGui::Selectable(text, selected, 0, ImGui::CalcTextSize(text)) && !selected) {
+      chosen = value;
+      changed = true;
+    }
+    record(registry, text, ui::ControlKind::tab, true, selected);
+  }
+  return changed;
+}
+
+// The one-line path field as wide as the panel; true when Enter ended its editing this frame.
+bool path_line(ui::AccessibilityRegistry& registry, std::string& buffer, std::string_view hint,
+               std::string_view name) {
+  (void)path_field(buffer, hint, ImGui::GetContentRegionAvail().x);
+  const bool entered = submitted_with_enter();
+  record(registry, name, ui::ControlKind::text_field);
+  return entered;
+}
+
+bool button(ui::AccessibilityRegistry& registry, std::string_view caption, bool enabled) {
+  return internal::labelled_button(caption, caption, caption, enabled, "", registry);
+}
+
+ProjectPanelFacts facts_of(const ProjectPanelContext& ctx) {
+  const ProjectScreenState& s = ctx.screen;
+  const bool target =
+      s.selected.has_value() && !std::holds_alternative<row_keys::Definition>(*s.selected);
+  return {ctx.open, s.role == ProjectRole::Owner, s.tab == ProjectTab::Tree, target};
+}
+
+void work_file_role(ProjectPanelContext& ctx) {
+  CollabUi& collab = ctx.collab;
+  ProjectScreenState& s = ctx.screen;
+  wrapped(ctx.registry, kWorkFileCaption, ctx.palette[PaletteEntry::muted_text]);
+  const bool entered = path_line(ctx.registry, s.work_file_path, kWorkFileHint, kWorkFilePathName);
+  const bool idle = !collab.busy();
+  const bool clicked = button(ctx.registry, "Open work file", idle);
+  if ((clicked || entered) && idle) {
+    s.work_file_parts_offset = 0;
+    (void)collab.open_work_file(trimmed_path(s.work_file_path));
+  }
+  if (!collab.work_file) return;
+  const project::Assignment& a = collab.work_file->packet.assignment;
+  const ui::Rgba text = ctx.palette[PaletteEntry::muted_text];
+  wrapped(ctx.registry, fmt::format("Assignment {} for {}", short_id(a.id), a.assignee), text);
+  wrapped(ctx.registry, fmt::format("Base revision {}", short_id(a.base)), text);
+  wrapped(ctx.registry,
+          fmt::format("Parts: {}", internal::joined(collab.work_file->packet.parts,
+                                                    [](const project::Component& c) { return c.id; })),
+          text);
+}
+
+void no_project_yet(ProjectPanelContext& ctx) {
+  CollabUi& collab = ctx.collab;
+  ProjectScreenState& s = ctx.screen;
+  wrapped(ctx.registry, kNoProjectYetText, ctx.palette[PaletteEntry::text]);
+  const bool entered =
+      path_line(ctx.registry, s.model_file_path, kModelFileHint, kModelFilePathName);
+  const bool idle = !collab.busy();
+  const bool clicked = button(ctx.registry, "Create project", idle);
+  if ((clicked || entered) && idle) (void)collab.create_project(trimmed_path(s.model_file_path));
+}
+
+// The current tab's cards, the pager and the list buttons.
+void project_list(ProjectPanelContext& ctx, const ui::Rect& panel) {
+  CollabUi& collab = ctx.collab;
+  ProjectScreenState& s = ctx.screen;
+  const ProjectList list(*collab.view, s.tab);
+  cut_line(ctx.registry, list.heading(), ctx.palette[PaletteEntry::text]);
+
+  const float height = panel.y1 - ImGui::GetCursorScreenPos().y;
+  const ProjectPaging paging = project_paging(list.size(), height, s.page);
+  s.page = paging.page;
+  for (const ProjectListRow& row : list.rows(s.page * paging.rows_per_page, paging.rows_per_page)) {
+    const bool selected = s.selected.has_value() && *s.selected == row.key;
+    if (library_row(row.label, row.detail, row.accessible_text, selected, ctx.palette, ctx.registry)
+            .clicked) {
+      s.selected = row.key;
+      collab.clear_last_error();
+      if (ctx.repaint) ctx.repaint();
+    }
+  }
+  if (paging.pages > 1) (void)page_buttons(ctx.registry, s.page, paging.pages);
+
+  ImGui::Dummy({0, kSpaceBeforeListButtons});
+  const bool idle = !collab.busy();
+  if (button(ctx.registry, "Combined review", idle)) {
+    s.selected = row_keys::Combined{};
+    collab.clear_last_error();
+  }
+  if (button(ctx.registry, "Reload project", idle)) (void)collab.request_load();
+}
+
+void owner_role(ProjectPanelContext& ctx, const ui::Rect& panel) {
+  CollabUi& collab = ctx.collab;
+  const ui::Palette& p = ctx.palette;
+  if (!collab.project) {
+    wrapped(ctx.registry, kNoFolderText, p[PaletteEntry::text]);
+    return;
+  }
+  const std::string folder = platform::with_replacement_characters(*collab.project);
+  cut_line(ctx.registry, fmt::format("Folder {} \u00b7 acting as {}", folder, collab.actor),
+           p[PaletteEntry::muted_text], folder);
+  if (collab.no_project.has_value()) {
+    if (*collab.no_project) {
+      wrapped(ctx.registry, kFolderWithoutProjectText, p[PaletteEntry::text]);
+    } else {
+      no_project_yet(ctx);
+    }
+    return;
+  }
+  if (collab.load_error) wrapped(ctx.registry, *collab.load_error, p[PaletteEntry::attention]);
+  constexpr std::pair<const char*, ProjectTab> kTabs[] = {
+      {"Tree", ProjectTab::Tree}, {"Tasks", ProjectTab::Tasks}, {"History", ProjectTab::History}};
+  ProjectTab tab = ctx.screen.tab;
+  if (choice_row(ctx.registry, kTabs, tab)) ctx.screen.set_tab(tab);
+  if (!collab.view) {
+    wrapped(ctx.registry, kLoadingText, p[PaletteEntry::muted_text]);
+    return;
+  }
+  project_list(ctx, panel);
+}
+
+}  // namespace
+
+ProjectList::ProjectList(const ProjectView& view, ProjectTab tab) : view_(view), tab_(tab) {
+  if (tab_ == ProjectTab::Tree && !view_.revisions.empty()) {
+    tree_ = project::component_tree_rows(view_.revisions.back().record.model);
+  }
+}
+
+std::uint64_t ProjectList::size() const {
+  switch (tab_) {
+    case ProjectTab::Tree: return tree_.size();
+    case ProjectTab::Tasks: return view_.tasks.size();
+    case ProjectTab::History: return view_.revisions.size();
+  }
+  return 0;
+}
+
+std::vector<ProjectListRow> ProjectList::rows(std::uint64_t first, std::uint64_t count) const {
+  const std::uint64_t total = size();
+  if (first >= total) return {};
+  count = std::min(count, total - first);
+  switch (tab_) {
+    case ProjectTab::Tree: {
+      // The walk counted the uses already; the page's rows need only theirs.
+      const auto page = std::span(tree_).subspan(first, count);
+      std::map<std::string, std::uint64_t> uses;
+      for (const project::ComponentRow& row : page) {
+        if (row.uses > 0) uses.emplace(row.id, row.uses);
+      }
+      return definition_tree_rows(page, view_.revisions.back().record.model.components, uses);
+    }
+    case ProjectTab::Tasks:
+      return task_rows(std::span(view_.tasks).subspan(first, count));
+    case ProjectTab::History:
+      // Newest first: the page's revisions lie `first` from the end.
+      return project_history_rows(std::span(view_.revisions).subspan(total - first - count, count));
+  }
+  return {};
+}
+
+std::string ProjectList::heading() const {
+  switch (tab_) {
+    case ProjectTab::Tree: {
+      if (view_.revisions.empty()) return "0 definitions at head";
+      const project::Revision& head = view_.revisions.back();
+      return fmt::format("{} definitions at head {}", head.record.model.components.size(),
+                         short_id(head.id));
+    }
+    case ProjectTab::Tasks: {
+      const auto open = std::ranges::count_if(view_.tasks, [](const project::Task& t) {
+        return std::holds_alternative<project::Status::Open>(t.status);
+      });
+      return fmt::format("{} assignment(s), {} open", view_.tasks.size(), open);
+    }
+    case ProjectTab::History:
+      return fmt::format("{} revision(s), newest first", view_.revisions.size());
+  }
+  return {};
+}
+
+void project_panel(ProjectPanelContext& ctx, const ui::Rect& panel) {
+  ProjectScreenState& s = ctx.screen;
+  CollabUi& collab = ctx.collab;
+  const ProjectPanelFacts facts = facts_of(ctx);
+
+  // 1. The header, 2. the preview check, 3. the preview's controls alone while it is on.
+  project_panel_header(ctx.run_command, facts, collab, s.preview, ctx.palette, ctx.registry);
+  const auto controls = [&ctx] {
+    if (ctx.preview_controls) ctx.preview_controls();
+  };
+  if (project_view_switch(facts, collab, s.preview, controls)) return;
+
+  // 4. The role selector.
+  constexpr std::pair<const char*, ProjectRole> kRoles[] = {{"Owner", ProjectRole::Owner},
+                                                            {"Work file", ProjectRole::WorkFile}};
+  ProjectRole role = s.role;
+  if (choice_row(ctx.registry, kRoles, role)) s.set_role(role);
+
+  // 5. The contributor, 6. to 12. the owner.
+  if (s.role == ProjectRole::WorkFile) {
+    work_file_role(ctx);
+  } else {
+    owner_role(ctx, panel);
+  }
+}
+
+}  // namespace hv::collaboration
