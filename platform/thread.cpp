@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -13,38 +11,9 @@
 namespace hv::platform {
 namespace {
 
-// The count of the process's detached threads that have not yet ended.
-class RunningThreads {
- public:
-  void enter() {
-    const std::lock_guard lock(mutex_);
-    ++count_;
-  }
-  void leave() {
-    {
-      const std::lock_guard lock(mutex_);
-      --count_;
-    }
-    none_.notify_all();
-  }
-  std::size_t count() {
-    const std::lock_guard lock(mutex_);
-    return count_;
-  }
-  bool wait_for_none(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return none_.wait_for(lock, timeout, [&] { return count_ == 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable none_;
-  std::size_t count_ = 0;
-};
-
 // One for the whole process, never destroyed: a thread may still leave while the process ends.
-RunningThreads& running_threads() {
-  static auto* const running = new RunningThreads;
+LiveThreads& running_threads() {
+  static auto* const running = new LiveThreads;
   return *running;
 }
 
@@ -53,7 +22,7 @@ RunningThreads& running_threads() {
 std::expected<void, std::string> start_detached_thread(std::string_view name,
                                                        std::move_only_function<void()> body) {
   std::string shown(name.substr(0, kThreadNameBytes));
-  RunningThreads& running = running_threads();
+  LiveThreads& running = running_threads();
   running.enter();
   try {
     std::thread thread([shown = std::move(shown), body = std::move(body), &running]() mutable {

@@ -1,4 +1,4 @@
-// Background threads with a name the system shows.
+// Background threads with a name the system shows, and a count of running threads to wait on.
 //
 // `start_detached_thread` fails with the system's error words ("would block" when the system
 // refuses another thread) when the thread cannot be started. `wait_for_detached_threads` fails
@@ -6,13 +6,45 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace hv::platform {
+
+// A count of running threads that others can wait to see fall to zero.
+class LiveThreads {
+ public:
+  void enter() {
+    const std::lock_guard lock(mutex_);
+    ++count_;
+  }
+  void leave() {
+    {
+      const std::lock_guard lock(mutex_);
+      --count_;
+    }
+    none_.notify_all();
+  }
+  [[nodiscard]] std::size_t count() {
+    const std::lock_guard lock(mutex_);
+    return count_;
+  }
+  // True when the count reached 0 within the timeout.
+  bool wait_for_none(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return none_.wait_for(lock, timeout, [&] { return count_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable none_;
+  std::size_t count_ = 0;
+};
 
 // The system keeps at most 15 bytes of a thread's name; longer names are cut there.
 inline constexpr std::size_t kThreadNameBytes = 15;
