@@ -62,7 +62,11 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 
-start --smoke-part "$tmp/hv/p/q"
+# A worker whose probe never answers keeps the part run at its first step, so the run is still
+# going when the window is closed.
+printf '#!/bin/sh\nexec /bin/sleep 30\n' >"$tmp/silent-worker"
+chmod +x "$tmp/silent-worker"
+start --smoke-part "$tmp/hv/p/q" --worker "$tmp/silent-worker" --worker-timeout-ms 60000
 check "window opens" 0 $?
 sleep 0.5
 info="$(xwininfo -id "$window")"

@@ -25,6 +25,14 @@ class AppPartsSmokeHost final : public smoke::PartsSmokeHost {
 
 }  // namespace
 
+// The smoke folder's names of the actions the Save changes? question waits for follow the file
+// flow's order.
+static_assert(static_cast<int>(smoke::UnsavedPromptAction::close) ==
+              static_cast<int>(PendingKind::close));
+static_assert(static_cast<int>(smoke::UnsavedPromptAction::quit) == static_cast<int>(PendingKind::quit));
+static_assert(static_cast<int>(smoke::UnsavedPromptAction::open_other) ==
+              static_cast<int>(PendingKind::open_other));
+
 void step_reference_demo(WorkbenchApp& app, desktop::WindowPass& pass, smoke::ReferenceDemo& demo) {
   AppSmokeHost host(app, pass);
   smoke::step_reference_demo(host, demo);

@@ -9,6 +9,7 @@
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/handlers.hpp"
+#include "workbench/shell/part_dimension.hpp"
 #include "workbench/shell/remote_windows.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/smoke/reference_demo.hpp"
@@ -28,6 +29,9 @@ class AppSmokeHost : public smoke::SmokeHost {
   void commit_rectangle_entry() override { shell::commit_rectangle_entry(app_); }
   void close_command_on_new_part() override { shell::close_command_on_new_part(app_); }
   void confirm_connect_remote() override { shell::confirm_connect_remote(app_); }
+  bool connect_window_open() override {
+    return app_.remote_window && app_.remote_window->kind == RemoteWindowKind::connect;
+  }
 
   bool command_open() override { return app_.open_command_kind() != OpenCommand::none; }
   sketch::SketchEditor* open_sketch() override {
@@ -36,6 +40,11 @@ class AppSmokeHost : public smoke::SmokeHost {
   std::string* open_depth_text() override {
     auto* editor = std::get_if<FeatureEditor>(&app_.open_command);
     return editor == nullptr ? nullptr : &editor->depth_text;
+  }
+
+  sketch::PartEditResult set_part_dimension_text(sketch::PartDimension dimension,
+                                                 std::string_view text) override {
+    return shell::set_part_dimension_text(app_.session(), dimension, text);
   }
 
   bool unsaved_changes() override { return part_has_unsaved_changes(app_); }
@@ -64,6 +73,14 @@ class AppSmokeHost : public smoke::SmokeHost {
   std::optional<std::string> command_unavailable_reason(std::uint8_t id) override {
     return shell::command_unavailable_reason(app_, id);
   }
+  std::optional<smoke::UnsavedPromptAction> unsaved_prompt_action() override {
+    if (!app_.file_ui.pending_prompt) return std::nullopt;
+    return static_cast<smoke::UnsavedPromptAction>(app_.file_ui.pending_prompt->kind);
+  }
+  void cancel_unsaved_prompt() override {
+    (void)shell::answer_unsaved_prompt(app_, PromptAnswer::cancel);
+  }
+  std::string status_text() override { return app_.status_notice.value_or(std::string()); }
 
   viewport::Camera camera() override { return app_.view.camera; }
   ui::Rect viewport_rect() override { return app_.view.rect; }

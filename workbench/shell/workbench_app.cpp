@@ -163,6 +163,13 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
     smoke_runs.emplace_back(smoke::RunKind::profile,
                             std::make_unique<smoke::ProfileSmokeRun>(start_.profile_smoke->folder));
   }
+  if (start_.remote_smoke) {
+    smoke_runs.emplace_back(smoke::RunKind::remote, std::make_unique<smoke::RemoteSmokeRun>());
+  }
+  if (start_.part_smoke) {
+    smoke_runs.emplace_back(smoke::RunKind::part,
+                            std::make_unique<smoke::PartSmokeRun>(start_.part_smoke->folder));
+  }
 }
 
 OpenCommand WorkbenchApp::open_command_kind() const {

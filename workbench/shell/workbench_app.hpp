@@ -2,7 +2,7 @@
 //
 // WorkbenchApp is created once per window from the start record, in a fixed order of steps
 // (style, account store, ID source, local worker, remote target, session, parts library,
-// collaboration, quit-probe log, view, part-file thread). A local worker client that cannot
+// collaboration, quit-probe log, view, part-file thread, the scripted smoke run). A local worker client that cannot
 // start is replaced by the unavailable route holding its error; a quit-probe log that cannot
 // start is dropped; the session's account thread, the collaboration service thread and the
 // part-file thread failing end the program with "the account thread starts", "a service
@@ -18,7 +18,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/desktop/window.hpp"
 #include "platform/texture_sink.hpp"
@@ -34,9 +36,11 @@
 #include "workbench/shell/start_options.hpp"
 #include "workbench/sketch/panels/panel_workbench.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
+#include "workbench/smoke/part_smoke.hpp"
 #include "workbench/smoke/collab_smoke.hpp"
 #include "workbench/smoke/parts_smoke.hpp"
 #include "workbench/smoke/reference_demo.hpp"
+#include "workbench/smoke/remote_smoke.hpp"
 #include "workbench/smoke/smoke_driver.hpp"
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workbench/session/session.hpp"
+#include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/ui/rect.hpp"
 #include "workbench/viewport/camera.hpp"
@@ -32,11 +34,14 @@ inline constexpr std::uint8_t sketch = 0, extruded_boss = 11, edit_feature = 13,
 inline constexpr std::uint8_t line = 2, circle = 3, select = 4, smart_dimension = 6,
                               horizontal = 7, vertical = 8, fix = 9, exit_sketch = 10,
                               edit_sketch = 12, redo = 26, open_part = 29, save = 30,
-                              close_part = 32, project = 42;
+                              close_part = 32, quit = 33, connect_remote = 36,
+                              project = 42;
 }  // namespace commands
 
 // What the typed-path window was opened for.
 enum class PathPurpose : std::uint8_t { open, save };
+// The action the Save changes? question waits for.
+enum class UnsavedPromptAction : std::uint8_t { new_part, close, quit, open_other };
 
 class SmokeHost {
  public:
@@ -54,11 +59,17 @@ class SmokeHost {
   virtual void close_command_on_new_part() = 0;
   // Connect, as the Connect window's button does.
   virtual void confirm_connect_remote() = 0;
+  // The Connect window is open.
+  [[nodiscard]] virtual bool connect_window_open() = 0;
 
   // The open command: a sketch editor, Boss-Extrude1's editor (its typed depth), or neither.
   [[nodiscard]] virtual bool command_open() = 0;
   [[nodiscard]] virtual sketch::SketchEditor* open_sketch() = 0;
   [[nodiscard]] virtual std::string* open_depth_text() = 0;
+
+  // A typed width, height or depth of the part, as the part's dimension fields apply it.
+  virtual sketch::PartEditResult set_part_dimension_text(sketch::PartDimension dimension,
+                                                         std::string_view text) = 0;
 
   // The part file flow.
   [[nodiscard]] virtual bool unsaved_changes() = 0;
@@ -76,6 +87,11 @@ class SmokeHost {
   virtual void discard_unsaved_prompt() = 0;
   // Why the dispatcher would refuse the command now, or none.
   [[nodiscard]] virtual std::optional<std::string> command_unavailable_reason(std::uint8_t id) = 0;
+  // The action the Save changes? question waits for while it shows; its Cancel.
+  [[nodiscard]] virtual std::optional<UnsavedPromptAction> unsaved_prompt_action() = 0;
+  virtual void cancel_unsaved_prompt() = 0;
+  // The workbench's status notice, empty without one.
+  [[nodiscard]] virtual std::string status_text() = 0;
 
   // The viewport: its camera and the rectangle of its area on the screen.
   [[nodiscard]] virtual viewport::Camera camera() = 0;

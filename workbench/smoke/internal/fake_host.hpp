@@ -56,6 +56,7 @@ class FakeHost final : public SmokeHost {
   ui::Rect rect{0, 0, 800, 600};
   std::optional<ReferenceDemo> demo_;
   std::vector<std::uint8_t> commands_run;
+  std::string status;  // the status notice's text
 
   // Ticks (the session clock standing still) until the account thread has answered everything.
   void settle_account() {
@@ -72,9 +73,13 @@ class FakeHost final : public SmokeHost {
   void commit_rectangle_entry() override {}
   void close_command_on_new_part() override {}
   void confirm_connect_remote() override { (void)s.connect_remote(); }
+  bool connect_window_open() override { return false; }
   bool command_open() override { return editor.has_value(); }
   sketch::SketchEditor* open_sketch() override { return editor ? &*editor : nullptr; }
   std::string* open_depth_text() override { return nullptr; }
+  sketch::PartEditResult set_part_dimension_text(sketch::PartDimension, std::string_view) override {
+    return std::optional<sketch::AcceptedEdit>{};
+  }
   bool unsaved_changes() override { return unsaved; }
   bool file_operation_in_flight() override { return file_operation; }
   bool file_dialog_open() override { return dialog; }
@@ -83,6 +88,9 @@ class FakeHost final : public SmokeHost {
   bool unsaved_prompt_open() override { return false; }
   void discard_unsaved_prompt() override {}
   std::optional<std::string> command_unavailable_reason(std::uint8_t) override { return std::nullopt; }
+  std::optional<UnsavedPromptAction> unsaved_prompt_action() override { return std::nullopt; }
+  void cancel_unsaved_prompt() override {}
+  std::string status_text() override { return status; }
   viewport::Camera camera() override { return view; }
   ui::Rect viewport_rect() override { return rect; }
   void fit_view(viewport::Vec2, viewport::Vec2) override {}

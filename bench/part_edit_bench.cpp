@@ -1,0 +1,129 @@
+// What a user feels after typing a dimension: headless, with the built worker, fixture A's
+// depth is set through the session and the clock stops at the first frame whose viewport shows
+// the rebuilt solid as current (the edit, the job, the worker round trip, the reply, its check
+// and the frame that draws it). Beside it, in the same iteration, the bare worker round trip of
+// the same job (start the worker, write the job, read and parse the reply line).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "bench/discarding_texture_sink.hpp"
+#include "compute/job.hpp"
+#include "platform/desktop/window.hpp"
+#include "platform/process.hpp"
+#include "workbench/shell/part_dimension.hpp"
+#include "workbench/shell/workbench_app.hpp"
+#include "workbench/ui/units.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The reply of one run of the worker, parsed; false when it gave no output.
+bool worker_round_trip(const std::string& job) {
+  hv::platform::ChildCommand command;
+  command.program = HV_WORKER_PROGRAM;
+  command.arguments = {"local", "run"};
+  command.environment = hv::platform::cleared_environment();
+  command.input = hv::platform::StreamMode::pipe;
+  command.output = hv::platform::StreamMode::pipe;
+  hv::platform::RunOptions options;
+  options.input = job;
+  options.output_cap = 64 << 20;
+  auto result = hv::platform::run_child(command, options);
+  if (!result || !result->status.success()) return false;
+  const auto reply = hv::compute::read_reply(result->output);
+  return reply && std::holds_alternative<hv::compute::Output>(reply->outcome);
+}
+
+struct EditBench {
+  // The window size that gives the viewport an area of 1000 × 600.
+  hv::desktop::HeadlessWindow window{1232, 728};
+  hv::shell::WorkbenchApp app;
+
+  EditBench() : app(start()) {
+    app.set_texture_sink(std::make_unique<hv::bench::DiscardingSink>());
+  }
+  static hv::shell::StartOptions start() {
+    hv::shell::StartOptions s("1-1", {HV_WORKER_PROGRAM, std::chrono::seconds(10)});
+    s.account = hv::shell::AccountSessionOnly{};
+    return s;
+  }
+  void pass() {
+    window.advance_time(1.0 / 60);
+    (void)window.run_pass(app);
+  }
+  // The viewport drew the part's current revision as current in the last frame.
+  [[nodiscard]] bool shows_current() const {
+    const hv::session::Session& s = app.session();
+    const auto& shown = app.view.shown;
+    return s.displayed && s.displayed->part_revision == s.part.revision && shown.current &&
+           shown.kind != hv::viewport::ShownKind::nothing && shown.revision == s.part.revision;
+  }
+  // Passes until the current result shows, at most 10 s.
+  bool pass_until_shown() {
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    do {
+      pass();
+      if (shows_current()) return true;
+    } while (Clock::now() < give_up);
+    return false;
+  }
+};
+
+void BM_PartDepthEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
+  EditBench b;
+  const auto ready = Clock::now() + std::chrono::seconds(10);
+  while (!std::holds_alternative<hv::session::ProbeReady>(b.app.session().probe_state) &&
+         Clock::now() < ready) {
+    b.pass();
+  }
+  hv::session::Session& s = b.app.session();
+  const auto width = hv::ui::parse_length_mm("40");
+  const auto height = hv::ui::parse_length_mm("20");
+  if (!width || !height || !s.apply_part_edit(hv::sketch::part_edit::SetRectangle{*width, *height}) ||
+      !hv::shell::set_part_dimension_text(s, hv::sketch::PartDimension::Depth, "10") ||
+      !b.pass_until_shown()) {
+    state.SkipWithError("fixture A must rebuild on the built worker");
+    return;
+  }
+  double edit_s = 0;
+  double worker_s = 0;
+  bool deep = false;
+  for (auto _ : state) {
+    deep = !deep;
+    const auto t0 = Clock::now();
+    const auto edited =
+        hv::shell::set_part_dimension_text(s, hv::sketch::PartDimension::Depth, deep ? "15" : "10");
+    std::string job;
+    if (s.pending_job) job = hv::compute::write_job(s.pending_job->job);
+    const bool shown = edited && b.pass_until_shown();
+    const auto t1 = Clock::now();
+    const bool answered = !job.empty() && worker_round_trip(job);
+    const auto t2 = Clock::now();
+    if (!shown || !answered) {
+      state.SkipWithError("the edit must rebuild and the worker answer its job");
+      return;
+    }
+    const double e = std::chrono::duration<double>(t1 - t0).count();
+    edit_s += e;
+    worker_s += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(e);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["edit_ms"] = edit_s / n * 1e3;
+  state.counters["worker_ms"] = worker_s / n * 1e3;
+  state.counters["ratio"] = worker_s > 0 ? edit_s / worker_s : 0;
+  state.counters["viewport_w"] = static_cast<double>(b.app.view.rect.x1 - b.app.view.rect.x0);
+  state.counters["viewport_h"] = static_cast<double>(b.app.view.rect.y1 - b.app.view.rect.y0);
+}
+BENCHMARK(BM_PartDepthEditToFrameBesideWorkerRoundTrip)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+}  // namespace
