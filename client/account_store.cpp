@@ -227,7 +227,7 @@ std::expected<bool, AccountError> check_settings_file(const std::string& path) {
   return check_entry(path, platform::EntryKind::regular);
 }
 
-std::expected<platform::UniqueFd, AccountError> AccountStore::lock(const AccountLocation& location,
+std::expected<platform::HeldLock, AccountError> AccountStore::lock(const AccountLocation& location,
                                                                    bool exclusive) {
   const std::string path = lock_path(location);
   const auto exists = check_settings_file(path);
@@ -247,11 +247,12 @@ std::expected<platform::UniqueFd, AccountError> AccountStore::lock(const Account
     if (is_errno(locked.error(), EWOULDBLOCK)) return fail(AccountErrorKind::would_block);
     return system_failure(locked.error());
   }
+  platform::HeldLock lock(std::move(*opened));
   // A lock file can be removed or replaced while it is held: the name must still lead to the
   // locked file.
   const auto named = platform::inspect_path(path);
   if (!named || !named->same_file(*held)) return invalid_settings();
-  return std::move(*opened);
+  return lock;
 }
 
 std::expected<ComputeAccess, AccountError> AccountStore::load(const AccountLocation& location) {

@@ -178,9 +178,10 @@ struct AccountStore {
   // How often this process built this computer's account location.
   [[nodiscard]] static std::uint64_t this_computer_builds();
 
-  // The opened lock file, holding a shared or exclusive flock taken without waiting. A shared
-  // lock needs the lock file (permission denied without it); an exclusive one creates it.
-  [[nodiscard]] static std::expected<platform::UniqueFd, AccountError> lock(
+  // The opened lock file, holding a shared or exclusive flock taken without waiting and let go
+  // of when the HeldLock goes. A shared lock needs the lock file (permission denied without
+  // it); an exclusive one creates it.
+  [[nodiscard]] static std::expected<platform::HeldLock, AccountError> lock(
       const AccountLocation& location, bool exclusive);
   // The stored choice (undecided without a record), read without a lock.
   [[nodiscard]] static std::expected<ComputeAccess, AccountError> load(

@@ -82,7 +82,7 @@ std::string outcome(const std::expected<T, AccountError>& result) {
   }
   if constexpr (std::is_same_v<T, ComputeAccess>) {
     return std::string(compute_access_name(*result));
-  } else if constexpr (std::is_same_v<T, platform::UniqueFd>) {
+  } else if constexpr (std::is_same_v<T, platform::HeldLock>) {
     return "locked";
   } else {
     return "ok";

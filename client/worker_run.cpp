@@ -26,7 +26,7 @@ WorkerError account_blocked(AccountErrorKind kind) {
 // A remote job goes out only when the account's choice, read again right now, allows remote
 // compute. The shared lock that the check takes is held until the child has started, so the
 // choice cannot change in between.
-std::expected<platform::UniqueFd, WorkerError> pass_account_gate(const AccountLocation& location) {
+std::expected<platform::HeldLock, WorkerError> pass_account_gate(const AccountLocation& location) {
   const auto folder = check_settings_folder(location);
   if (!folder) return std::unexpected(account_blocked(folder.error().kind));
   if (!*folder) return std::unexpected(account_blocked(AccountErrorKind::permission_denied));
@@ -69,7 +69,7 @@ std::expected<std::string, WorkerError> exchange(const std::string& program,
   command.error = platform::StreamMode::null;
 
   // The account's choice is read again under its lock, held until the child has started.
-  std::optional<platform::UniqueFd> gate_lock;
+  std::optional<platform::HeldLock> gate_lock;
   if (request.job && request.account) {
     auto held = pass_account_gate(*request.account);
     if (!held) return std::unexpected(held.error());

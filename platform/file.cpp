@@ -43,6 +43,24 @@ void UniqueFd::reset() noexcept {
   }
 }
 
+HeldLock::~HeldLock() { reset(); }
+
+HeldLock& HeldLock::operator=(HeldLock&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = std::move(other.fd_);
+  }
+  return *this;
+}
+
+void HeldLock::reset() noexcept {
+  if (!fd_.valid()) return;
+  // Copies of the descriptor in children still starting share the lock; this releases it for
+  // all of them. A failure here leaves the close below to release it.
+  (void)::flock(fd_.get(), LOCK_UN);
+  fd_.reset();
+}
+
 std::string FileError::text() const {
   switch (fault) {
     case FileFault::system:

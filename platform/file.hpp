@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/random.hpp"
@@ -183,8 +184,31 @@ struct EntryInfo {
 [[nodiscard]] std::expected<void, FileError> remove_tree(const std::string& path);
 
 // flock(2) without waiting on an opened file or folder: shared or exclusive. A lock another
-// descriptor holds fails with "would block". The lock goes with the descriptor.
+// descriptor holds fails with "would block". The lock goes with the descriptor; hand it to a
+// HeldLock to let go of it as soon as the holder is done.
 [[nodiscard]] std::expected<void, FileError> try_lock(const UniqueFd& fd, bool exclusive);
+
+// A descriptor whose flock(2) lock is let go of explicitly before the descriptor closes. A child
+// that another thread starts while the lock is held gets a copy of the descriptor and keeps it
+// until it closes it on its way to its program; a plain close would leave the lock held by that
+// copy, and a holder that locks the file again soon after would find it "would block".
+class HeldLock {
+ public:
+  HeldLock() = default;
+  explicit HeldLock(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
+  ~HeldLock();
+  HeldLock(HeldLock&& other) noexcept = default;
+  HeldLock& operator=(HeldLock&& other) noexcept;
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+  [[nodiscard]] const UniqueFd& fd() const noexcept { return fd_; }
+  // Lets go of the lock and closes the descriptor now (a no-op when none is held).
+  void reset() noexcept;
+
+ private:
+  UniqueFd fd_;
+};
 
 // Opens `path` for reading and writing (with `create`, made with mode 0644 less the umask when
 // missing; never truncated) and takes an exclusive flock(2) on it, waiting for as long as another

@@ -1,6 +1,7 @@
 #include "platform/file.hpp"
 #include "platform/paths.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +179,36 @@ TEST(File, LockFileWaitsKeepsBytesAndFollowsAReplacement) {
   const auto now = open_regular(lock);
   ASSERT_TRUE(now.has_value());
   EXPECT_EQ(waiter_inode, inode_of(now->fd.get())) << "the waiter holds a file with no name";
+}
+
+// A child started by another thread while a lock is held has a copy of the descriptor until it
+// closes it on its way to its program; the copy here stands for it.
+TEST(File, AHeldLockIsLetGoOfWhileACopyOfItsDescriptorIsStillOpen) {
+  TempDir dir;
+  const std::string path = dir.at("held.lock");
+  write(path, "");
+  const auto open_lock = [&] { return UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC)); };
+  const auto outcome = [](const std::expected<void, FileError>& locked) {
+    return locked ? std::string("locked") : locked.error().text();
+  };
+
+  UniqueFd first = open_lock();
+  ASSERT_TRUE(first.valid());
+  ASSERT_EQ(outcome(try_lock(first, true)), "locked");
+  const UniqueFd copy(::dup(first.get()));
+  ASSERT_TRUE(copy.valid());
+  HeldLock held(std::move(first));
+  EXPECT_EQ(outcome(try_lock(open_lock(), true)), "would block") << "the lock is held";
+  held.reset();
+  EXPECT_FALSE(held.fd().valid());
+  EXPECT_EQ(outcome(try_lock(open_lock(), true)), "locked") << "the copy kept the lock";
+
+  // A plain close leaves the lock with the copy: what HeldLock is for.
+  UniqueFd plain = open_lock();
+  ASSERT_EQ(outcome(try_lock(plain, true)), "locked");
+  const UniqueFd plain_copy(::dup(plain.get()));
+  plain.reset();
+  EXPECT_EQ(outcome(try_lock(open_lock(), true)), "would block");
 }
 
 TEST(File, ReplaceFileSynced) {

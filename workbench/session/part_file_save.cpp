@@ -264,14 +264,15 @@ std::expected<void, FileOpError> save_part_file(const std::string& path, std::st
   }
   const auto lock_path = lock_file_path(path);
   if (!lock_path) return fail(FileOpErrorKind::NotRegular, path);
-  auto lock = open_lock_file(*lock_path, path);
-  if (!lock) return std::unexpected(std::move(lock.error()));
-  if (auto locked = platform::try_lock(*lock, /*exclusive=*/true); !locked) {
+  auto opened = open_lock_file(*lock_path, path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  if (auto locked = platform::try_lock(*opened, /*exclusive=*/true); !locked) {
     if (is_errno(locked.error(), EWOULDBLOCK)) return fail(FileOpErrorKind::BeingSaved, path);
     return other(*lock_path, locked.error());
   }
-  // From here the lock is held until `lock` closes, on every way out.
-  if (auto same = check_lock_file(*lock_path, path, *lock); !same) {
+  // From here the lock is held until `lock` goes, on every way out.
+  const platform::HeldLock lock(std::move(*opened));
+  if (auto same = check_lock_file(*lock_path, path, lock.fd()); !same) {
     return std::unexpected(std::move(same.error()));
   }
   const auto unchanged = [&]() -> std::expected<CheckedContent, FileOpError> {
@@ -286,7 +287,7 @@ std::expected<void, FileOpError> save_part_file(const std::string& path, std::st
   if (!before) return std::unexpected(before.error());
   auto staged = stage_new_version(path, *folder, bytes, before->mode);
   if (!staged) return std::unexpected(std::move(staged.error()));
-  if (auto same = check_lock_file(*lock_path, path, *lock); !same) {
+  if (auto same = check_lock_file(*lock_path, path, lock.fd()); !same) {
     return std::unexpected(std::move(same.error()));
   }
   // Looked at again right before the rename, for writers that do not take the lock.

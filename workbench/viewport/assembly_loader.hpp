@@ -12,7 +12,6 @@
 // project's error text alone, or check_assembly_preview's texts.
 #pragma once
 
-#include <condition_variable>
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -24,6 +23,7 @@
 #include <variant>
 
 #include "platform/channel.hpp"
+#include "platform/thread.hpp"
 #include "project/project_file.hpp"
 #include "workbench/viewport/assembly_draw.hpp"
 
@@ -68,34 +68,7 @@ class RepaintNotifier {
 };
 
 // How many loader threads are running; the application waits for none at exit.
-class LiveLoaders {
- public:
-  void enter() {
-    const std::lock_guard lock(mutex_);
-    ++count_;
-  }
-  void leave() {
-    {
-      const std::lock_guard lock(mutex_);
-      --count_;
-    }
-    none_.notify_all();
-  }
-  [[nodiscard]] std::size_t count() {
-    const std::lock_guard lock(mutex_);
-    return count_;
-  }
-  // True when the count reached 0 within the timeout.
-  bool wait_for_none(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return none_.wait_for(lock, timeout, [&] { return count_ == 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable none_;
-  std::size_t count_ = 0;
-};
+using LiveLoaders = platform::LiveThreads;
 
 // What the window hands each loader.
 struct AssemblyLoaderContext {

@@ -101,7 +101,8 @@ struct AccountRoot {
     return client::AccountStore::load(location);
   }
   void store_choice(client::ComputeAccess expected, client::ComputeAccess next) const {
-    ASSERT_TRUE(client::AccountStore::save(location, expected, next).has_value());
+    const auto saved = client::AccountStore::save(location, expected, next);
+    ASSERT_TRUE(saved.has_value()) << client::account_error_text(saved.error());
   }
   // Another process storing a choice: the store tool's line ("stored" or the refusal).
   [[nodiscard]] std::string other_process_stores(std::string_view expected,
