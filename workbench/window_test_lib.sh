@@ -13,6 +13,7 @@
 #                                TOL of the colour in each channel, else "no"
 #   wait_for_colour AREA COLOUR TOL  captures $tmp/shot.png until `holds` says yes (10 s)
 #   require_display              ends the test with a failure when no X display is set
+#   line N                       line N of $tmp/out (the output of the last run)
 # The leak check at exit runs without reading thread-local storage as roots: the sanitizer's
 # walk of the main thread's dynamic TLS list crashes on a stale entry the OpenGL driver leaves
 # behind ("Tracer caught signal 11"), a fault of the checker, not of the program.
@@ -22,6 +23,8 @@ pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 passed=0
 failed=0
+
+line() { sed -n "$1p" "$tmp/out"; }
 
 check() {
   if [ "$2" == "$3" ]; then

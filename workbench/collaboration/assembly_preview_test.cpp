@@ -22,14 +22,13 @@
 #include "workbench/collaboration/project_panel.hpp"
 #include "workbench/collaboration/project_view_switch.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/viewport/testing/three_parts.hpp"
 
 namespace hv::collaboration {
 namespace {
 
 using namespace std::chrono_literals;
 using internal::ScratchFolder;
-using project::Shape;
-using project::Transform;
 using viewport::AssemblyViewKey;
 
 TEST(AssemblyPreviewControls, CameraTable) {
@@ -125,27 +124,12 @@ TEST(AssemblyPreviewControls, CameraTable) {
   EXPECT_EQ(world_origin_text({1500000, -2000000, 0}), "1.500, -2.000, 0.000");
 }
 
-// A block, a plate and a pin side by side, with its layout.
+// The three-part assembly as the revision the scripted service holds.
 project::Revision fixture_revision() {
-  project::Model model{"A",
-                       {{"A", Shape::Assembly{{"B", "L", "P"}}},
-                        {"B", Shape::Block{20000, 20000, 20000}},
-                        {"L", Shape::Plate{30000, 30000, 4000, 10000}},
-                        {"P", Shape::Pin{6000, 30000}}},
-                       {}};
+  project::Model model = viewport::testing::three_part_model();
   project::Record record{std::nullopt, "owner", project::Action::Create{"A"}, std::move(model)};
   const std::string id = project::record_digest(project::DigestKind::revision, record);
   return {id, std::move(record)};
-}
-
-project::Layout fixture_layout(const project::Model& model) {
-  return {1,
-          project::graph_fingerprint(model),
-          Transform{0, {0, 0, 0}},
-          {{"A",
-            {{"b", "B", Transform{0, {0, 0, 0}}},
-             {"l", "L", Transform{0, {40000000, 0, 0}}},
-             {"p", "P", Transform{0, {90000000, 10000000, 0}}}}}}};
 }
 
 // The Project screen with the preview: the panel at the left (its preview controls the
@@ -226,7 +210,7 @@ TEST(AssemblyPreviewControls, LayoutRowAndControls) {
   const std::string layout = t.at("layout.json");
   {
     const project::Revision revision = fixture_revision();
-    std::ofstream(layout) << project::layout_to_compact_text(fixture_layout(revision.record.model));
+    std::ofstream(layout) << project::layout_to_compact_text(viewport::testing::three_part_layout(revision.record.model));
   }
   PreviewFrames f;
   f.click(kShowPreviewCaption);

@@ -63,38 +63,19 @@ ProjectView hinge_view() {
 // The panel in a headless window, in a padded child area at its rectangle as the window's
 // layout opens the "project" region, over a collaboration state that answers in the logic pass.
 // The selection becomes the review selection before and after the panel, as the frame pass does.
-// A scripted state's service end is the test's (`requests`, `replies`); a real one runs the
-// service thread on a folder.
-struct PanelFrames : desktop::WindowApp {
-  desktop::HeadlessWindow window{1280, 720};
-  platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
-  platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
-  std::optional<CollabUi> collab;
-  ProjectScreenState screen;
-  ui::AccessibilityRegistry registry;
-  ui::Palette palette = ui::make_palette(false);
+// A real state runs the service thread on a folder.
+struct PanelFrames : internal::CollabFrames {
   ui::Rect panel{0, 100, 232, 692};
   bool open = true;
   std::vector<std::uint8_t> commands;
   int repaints = 0;
   std::function<void()> preview_controls;
 
-  // Scripted: the test holds the service's end.
-  explicit PanelFrames(std::optional<std::string> project) {
-    ui::apply_style();
-    collab.emplace("owner", std::move(project),
-                   CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver)));
-  }
-  // Real: the service thread on `project`.
-  struct Real {};
-  PanelFrames(Real, std::optional<std::string> project) {
-    ui::apply_style();
-    auto started = CollabUi::start("owner", std::move(project));
-    HV_CHECK(started.has_value(), "the service starts");
-    collab.emplace(std::move(*started));
-  }
+  explicit PanelFrames(std::optional<std::string> project)
+      : CollabFrames("owner", std::move(project)) {}
+  PanelFrames(Real, std::optional<std::string> project)
+      : CollabFrames(Real{}, "owner", std::move(project)) {}
 
-  void logic_pass(desktop::WindowPass&) override { collab->poll(); }
   void frame_pass(desktop::WindowPass& pass) override {
     registry.clear();
     update_review_selection(screen, *collab);
@@ -134,13 +115,9 @@ struct PanelFrames : desktop::WindowApp {
     ImGui::EndChild();
   }
 
-  internal::FrameScript script{window, *this, registry};
-  void pass() { script.pass(); }
-  void settle() { script.settle(*collab); }
   [[nodiscard]] std::optional<ui::ControlRecord> find(std::string_view label) const {
     return registry.find(label);
   }
-  void click(std::string_view label) { script.click(label); }
   void type_and_enter(std::string_view field, const std::string& text) {
     script.type_and_enter(field, text);
   }

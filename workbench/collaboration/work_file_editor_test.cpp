@@ -114,31 +114,12 @@ EditedWorkFile plate_and_pin() {
 }
 
 // The editor in a headless window, in a padded child area as the review area opens it.
-struct EditorFrames : desktop::WindowApp {
-  desktop::HeadlessWindow window{1280, 720};
-  platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
-  platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
-  std::optional<CollabUi> collab;
-  ProjectScreenState screen;
-  ui::AccessibilityRegistry registry;
-  ui::Palette palette = ui::make_palette(false);
+struct EditorFrames : internal::CollabFrames {
   ui::Rect area{232, 100, 1280, 692};
 
-  // Scripted: the test holds the service's end.
-  EditorFrames() {
-    ui::apply_style();
-    collab.emplace("agent-1", std::nullopt,
-                   CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver)));
-  }
-  struct Real {};
-  explicit EditorFrames(Real) {
-    ui::apply_style();
-    auto started = CollabUi::start("agent-1", std::nullopt);
-    HV_CHECK(started.has_value(), "the service starts");
-    collab.emplace(std::move(*started));
-  }
+  EditorFrames() : CollabFrames("agent-1", std::nullopt) {}
+  explicit EditorFrames(Real) : CollabFrames(Real{}, "agent-1", std::nullopt) {}
 
-  void logic_pass(desktop::WindowPass&) override { collab->poll(); }
   void frame_pass(desktop::WindowPass&) override {
     registry.clear();
     ImGui::SetNextWindowPos({0, 0});
@@ -156,10 +137,6 @@ struct EditorFrames : desktop::WindowApp {
     ImGui::EndChild();
     ImGui::End();
   }
-  internal::FrameScript script{window, *this, registry};
-  void pass() { script.pass(); }
-  void settle() { script.settle(*collab); }
-  void click(std::string_view label) { script.click(label); }
   void press(ImGuiKey key) { script.press(key); }
   // Replaces a field's text as a user would: click, clear with Backspace, type.
   void retype(std::string_view field, const std::string& text) {

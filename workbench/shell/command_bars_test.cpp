@@ -13,6 +13,7 @@
 #include "workbench/shell/part_dimension.hpp"
 #include "workbench/shell/status_bar.hpp"
 #include "workbench/shell/testing/file_thread.hpp"
+#include "workbench/ui/testing/window_input.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -73,12 +74,7 @@ struct Fixture {
     }
   }
   void click(const ui::Rect& r) {
-    window.set_pointer((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
-    frames(1);
-    window.set_mouse_button(0, true);
-    frames(1);
-    window.set_mouse_button(0, false);
-    frames(1);
+    ui::testing::click_at(window, r, [this] { frames(1); });
   }
   [[nodiscard]] std::optional<ui::ControlRecord> find(std::string_view label) const {
     return app.registry().find(label);

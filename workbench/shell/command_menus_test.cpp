@@ -13,6 +13,7 @@
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/testing/remote_starts.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
+#include "workbench/ui/testing/window_input.hpp"
 #include "workbench/ui/text_field.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include <imgui_internal.h>
@@ -66,18 +67,10 @@ struct Fixture {
     settle();
   }
   void click(const ui::Rect& r) {
-    window.set_pointer((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
-    pass();
-    window.set_mouse_button(0, true);
-    pass();
-    window.set_mouse_button(0, false);
-    pass();
+    ui::testing::click_at(window, r, [this] { pass(); });
   }
   void press(ImGuiKey key) {
-    window.set_key(key, true);
-    pass();
-    window.set_key(key, false);
-    pass();
+    ui::testing::press_key(window, key, [this] { pass(); });
   }
   [[nodiscard]] bool shows(std::string_view label) const {
     return app.registry().find(label).has_value();

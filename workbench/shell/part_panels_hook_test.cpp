@@ -7,6 +7,7 @@
 
 #include "workbench/shell/part_dimension.hpp"
 #include "workbench/shell/workbench_app.hpp"
+#include "workbench/ui/testing/window_input.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -34,15 +35,8 @@ struct Workbench {
     window.set_mouse_button(0, down);
     frame();
   }
-  void point_at(std::string_view label) {
-    const ui::Rect r = control(label).rect;
-    window.set_pointer((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
-    frame();
-  }
   void click(std::string_view label) {
-    point_at(label);
-    button(true);
-    button(false);
+    ui::testing::click_at(window, control(label).rect, [this] { frame(); });
     frame();
   }
   void double_click(std::string_view label) {
@@ -52,10 +46,7 @@ struct Workbench {
     frame();
   }
   void press(ImGuiKey key) {
-    window.set_key(key, true);
-    frame();
-    window.set_key(key, false);
-    frame();
+    ui::testing::press_key(window, key, [this] { frame(); });
   }
   void type_depth(const char* text) {
     const ui::Rect r = control("Depth").rect;

@@ -16,6 +16,7 @@
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/workbench_app.hpp"
+#include "workbench/ui/testing/window_input.hpp"
 
 namespace hv::shell {
 namespace {
@@ -52,15 +53,7 @@ struct Fixture {
   }
   void click(std::string_view label) {
     pass();
-    const auto c = app.registry().find(label);
-    ASSERT_TRUE(c.has_value()) << label;
-    window.set_pointer((c->rect.x0 + c->rect.x1) / 2, (c->rect.y0 + c->rect.y1) / 2);
-    pass();
-    window.set_mouse_button(0, true);
-    pass();
-    window.set_mouse_button(0, false);
-    pass();
-    pass();
+    ui::testing::click_control(window, app.registry(), label, [this] { pass(); });
   }
   [[nodiscard]] bool inside_region(std::string_view region, std::string_view label) const {
     const auto r = app.registry().find(region);

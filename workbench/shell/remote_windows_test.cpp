@@ -20,6 +20,7 @@
 #include "workbench/shell/testing/remote_starts.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/window_input.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -128,12 +129,7 @@ void step(desktop::HeadlessWindow& window, desktop::WindowApp& app) {
 
 // A click at the centre of a rectangle: pointer there, button down, button up.
 void click_centre(desktop::HeadlessWindow& window, desktop::WindowApp& app, const ui::Rect& r) {
-  window.set_pointer((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
-  step(window, app);
-  window.set_mouse_button(0, true);
-  step(window, app);
-  window.set_mouse_button(0, false);
-  step(window, app);
+  ui::testing::click_at(window, r, [&] { step(window, app); });
 }
 
 constexpr std::string_view kSimulatedConnectText =

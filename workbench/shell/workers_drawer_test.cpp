@@ -12,6 +12,7 @@
 #include "workbench/session/remote_target.hpp"
 #include "workbench/shell/shell_texts.hpp"
 #include "workbench/shell/testing/remote_starts.hpp"
+#include "workbench/ui/testing/window_input.hpp"
 
 namespace hv::shell {
 namespace {
@@ -36,12 +37,7 @@ struct Fixture {
     for (int i = 0; i < 3; ++i) pass();
   }
   void click(const ui::Rect& r) {
-    window.set_pointer((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
-    pass();
-    window.set_mouse_button(0, true);
-    pass();
-    window.set_mouse_button(0, false);
-    pass();
+    ui::testing::click_at(window, r, [this] { pass(); });
   }
   // The controls recorded inside one region: from its record to the next region's.
   [[nodiscard]] std::vector<ui::ControlRecord> in_region(std::string_view name) const {

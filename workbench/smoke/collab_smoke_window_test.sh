@@ -16,7 +16,6 @@ D="$tmp/demo"
 mkdir "$D"
 "$wb" --smoke-collab "$D" --worker "$worker" >"$tmp/out" 2>"$tmp/err"
 check "exit" 0 $?
-line() { sed -n "$1p" "$tmp/out"; }
 hex='[0-9a-f]{12}'
 check "the run's first line" "smoke-collab: project $D/hinge-project · files in $D · actor lead" "$(line 1)"
 matches "created" "smoke: created $D/hinge-project at revision $hex from $model" "$(line 2)"

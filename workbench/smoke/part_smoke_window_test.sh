@@ -10,8 +10,6 @@ worker="$(readlink -f "$2")"
 source "$(dirname "${BASH_SOURCE[0]}")/../window_test_lib.sh"
 require_display
 
-line() { sed -n "$1p" "$tmp/out"; }
-
 dir="$tmp/parts"
 file="$dir/fixture-a.hvpart"
 "$wb" --smoke-part "$dir" --worker "$worker" >"$tmp/out" 2>"$tmp/err"

@@ -14,8 +14,6 @@ fixture="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/../window_test_lib.sh"
 require_display
 
-line() { sed -n "$1p" "$tmp/out"; }
-
 port="$(cat "$fixture/port")"
 account="$(cat "$fixture/user")"
 identity="$fixture/smoke_key"

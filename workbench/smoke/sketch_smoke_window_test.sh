@@ -12,8 +12,6 @@ here="$(dirname "${BASH_SOURCE[0]}")"
 source "$here/../window_test_lib.sh"
 require_display
 
-line() { sed -n "$1p" "$tmp/out"; }
-
 num='[0-9]+'
 at="at revision $num \\(hv-[^ ]+-cpu\\)"
 

@@ -10,9 +10,6 @@ worker="$(readlink -f "$2")"
 source "$(dirname "${BASH_SOURCE[0]}")/../window_test_lib.sh"
 require_display
 
-# The demo's report: line N of the output.
-line() { sed -n "$1p" "$tmp/out"; }
-
 # The probe can fail before the first frame is painted, which adds the line that says so.
 "$wb" --smoke --worker "/bin/false" >"$tmp/out" 2>"$tmp/err"
 check "a worker that fails its probe: exit" 1 $?

@@ -3,16 +3,24 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "platform/channel.hpp"
+#include "platform/check.hpp"
 #include "platform/desktop/window.hpp"
 #include "workbench/collaboration/collab_ui.hpp"
+#include "workbench/collaboration/project_screen.hpp"
 #include "workbench/ui/accessibility.hpp"
+#include "workbench/ui/palette.hpp"
+#include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/window_input.hpp"
 
 namespace hv::collaboration::internal {
 
@@ -29,21 +37,10 @@ struct FrameScript {
   // what the click changed.
   void click(std::string_view label) {
     pass();
-    const auto c = registry.find(label);
-    ASSERT_TRUE(c.has_value()) << label;
-    window.set_pointer((c->rect.x0 + c->rect.x1) / 2, (c->rect.y0 + c->rect.y1) / 2);
-    pass();
-    window.set_mouse_button(0, true);
-    pass();
-    window.set_mouse_button(0, false);
-    pass();
-    pass();
+    ui::testing::click_control(window, registry, label, [this] { pass(); });
   }
   void press(ImGuiKey key) {
-    window.set_key(key, true);
-    pass();
-    window.set_key(key, false);
-    pass();
+    ui::testing::press_key(window, key, [this] { pass(); });
   }
   // Clicks into the field, types the text and presses Enter.
   void type_and_enter(std::string_view field, const std::string& text) {
@@ -65,6 +62,42 @@ struct FrameScript {
     pass();
     ASSERT_FALSE(collab.busy()) << "the service did not answer";
   }
+};
+
+// A screen of the collaboration state in a 1280 × 720 headless window, its last frame's
+// controls in `registry`; the derived test fixture draws it in `frame_pass`. The logic pass
+// polls the state. A scripted state's service end is the test's (`requests`, `replies`); a real
+// one runs the service thread (on `project` when given).
+struct CollabFrames : desktop::WindowApp {
+  desktop::HeadlessWindow window{1280, 720};
+  platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
+  platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
+  std::optional<CollabUi> collab;
+  ProjectScreenState screen;
+  ui::AccessibilityRegistry registry;
+  ui::Palette palette = ui::make_palette(false);
+
+  // Scripted: the test holds the service's end.
+  CollabFrames(std::string actor, std::optional<std::string> project) {
+    ui::apply_style();
+    collab.emplace(std::move(actor), std::move(project),
+                   CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver)));
+  }
+  // Real: the service thread.
+  struct Real {};
+  CollabFrames(Real, const std::string& actor, std::optional<std::string> project) {
+    ui::apply_style();
+    auto started = CollabUi::start(actor, std::move(project));
+    HV_CHECK(started.has_value(), "the service starts");
+    collab.emplace(std::move(*started));
+  }
+
+  void logic_pass(desktop::WindowPass&) override { collab->poll(); }
+
+  FrameScript script{window, *this, registry};
+  void pass() { script.pass(); }
+  void settle() { script.settle(*collab); }
+  void click(std::string_view label) { script.click(label); }
 };
 
 }  // namespace hv::collaboration::internal

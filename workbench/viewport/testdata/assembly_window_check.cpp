@@ -26,36 +26,20 @@
 #include "workbench/ui/style.hpp"
 #include "workbench/viewport/assembly_view.hpp"
 #include "workbench/viewport/internal/full_window.hpp"
+#include "workbench/viewport/testing/three_parts.hpp"
 
 namespace {
 
 using namespace hv;
 using namespace hv::viewport;
-using project::Shape;
-using project::Transform;
 
 project::Revision fixture_revision() {
-  project::Model model{"A",
-                       {{"A", Shape::Assembly{{"B", "L", "P"}}},
-                        {"B", Shape::Block{20000, 20000, 20000}},
-                        {"L", Shape::Plate{30000, 30000, 4000, 10000}},
-                        {"P", Shape::Pin{6000, 30000}}},
-                       {}};
+  project::Model model = viewport::testing::three_part_model();
   project::Record record{std::nullopt, "author",
                          project::Action::Create{"0123456789abcdef0123456789abcdef"},
                          std::move(model)};
   const std::string id = project::record_digest(project::DigestKind::revision, record);
   return {id, std::move(record)};
-}
-
-project::Layout fixture_layout(const project::Model& model) {
-  return {1,
-          project::graph_fingerprint(model),
-          Transform{0, {0, 0, 0}},
-          {{"A",
-            {{"b", "B", Transform{0, {0, 0, 0}}},
-             {"l", "L", Transform{0, {40000000, 0, 0}}},
-             {"p", "P", Transform{0, {90000000, 10000000, 0}}}}}}};
 }
 
 // Forwards to the window's textures and keeps the last image, which the checks read.
@@ -90,7 +74,7 @@ class CheckApp final : public desktop::WindowApp {
     ui::apply_style();
     const project::Revision revision = fixture_revision();
     const std::string path = (dir_ / "layout.json").string();
-    std::ofstream(path) << project::layout_to_compact_text(fixture_layout(revision.record.model));
+    std::ofstream(path) << project::layout_to_compact_text(viewport::testing::three_part_layout(revision.record.model));
     repaint_ = std::make_shared<RepaintNotifier>([] { desktop::push_repaint_event(); });
     auto loader = start_assembly_loader(revision, path, {repaint_, live_});
     if (!loader) {
