@@ -18,6 +18,7 @@
 #include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/library/testing/stand_in_site.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/window_input.hpp"
 
 namespace hv::library {
 namespace {
@@ -119,14 +120,7 @@ struct Panels : desktop::WindowApp {
     }
     return {};
   }
-  void click_at(float x, float y) {
-    window.set_pointer(x, y);
-    pass();
-    window.set_mouse_button(0, true);
-    pass();
-    window.set_mouse_button(0, false);
-    pass();
-  }
+  void click_at(float x, float y) { ui::testing::click_at(window, {x, y, x, y}, [&] { pass(); }); }
   void click(std::string_view label) {
     const auto c = find(label);
     ASSERT_TRUE(c.has_value()) << label;

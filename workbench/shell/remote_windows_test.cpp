@@ -89,14 +89,7 @@ struct Fixture {
     for (++it; it != controls.end(); ++it) out.push_back({it->kind, it->label, it->enabled});
     return out;
   }
-  void click_at(float x, float y) {
-    window.set_pointer(x, y);
-    pass();
-    window.set_mouse_button(0, true);
-    pass();
-    window.set_mouse_button(0, false);
-    pass();
-  }
+  void click_at(float x, float y) { ui::testing::click_at(window, {x, y, x, y}, [&] { pass(); }); }
   void click(std::string_view label) {
     const auto c = find(label);
     ASSERT_TRUE(c.has_value()) << label;
