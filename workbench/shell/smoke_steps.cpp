@@ -42,7 +42,6 @@ void run_smoke_driver(WorkbenchApp& app, desktop::WindowPass& pass) {
   AppSmokeHost host(app, pass);
   std::vector<std::pair<smoke::RunKind, smoke::SmokeRun*>> runs;
   for (const auto& [kind, run] : app.smoke_runs) runs.emplace_back(kind, run.get());
-  if (app.collab_smoke) runs.emplace_back(smoke::RunKind::collaboration, &*app.collab_smoke);
   AppPartsSmokeHost parts_host(app, pass);
   std::optional<smoke::PartsSmoke> parts;
   if (app.parts_smoke) {

@@ -11,8 +11,11 @@
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/layout.hpp"
 #include "workbench/shell/shell_texts.hpp"
+#include "workbench/smoke/collab_smoke.hpp"
 #include "workbench/smoke/dimensions_smoke.hpp"
+#include "workbench/smoke/part_smoke.hpp"
 #include "workbench/smoke/profile_smoke.hpp"
+#include "workbench/smoke/remote_smoke.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/ui/window_layout.hpp"
@@ -144,7 +147,6 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   HV_CHECK(collab.has_value(), "a service thread");
   collab_ = std::make_unique<collaboration::CollabUi>(std::move(*collab));
   if (start_.collab_project) collab_->send(collaboration::requests::Load{});
-  if (start_.collab_smoke) collab_smoke.emplace(start_.collab_smoke->folder);
   // 9. Quit-probe log; a log that cannot start is dropped.
   if (start_.quit_log_path) {
     if (auto log = services.start_quit_probe_log(*start_.quit_log_path); log) {
@@ -172,6 +174,10 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   if (start_.part_smoke) {
     smoke_runs.emplace_back(smoke::RunKind::part,
                             std::make_unique<smoke::PartSmokeRun>(start_.part_smoke->folder));
+  }
+  if (start_.collab_smoke) {
+    smoke_runs.emplace_back(smoke::RunKind::collaboration,
+                            std::make_unique<smoke::CollabSmokeRun>(start_.collab_smoke->folder));
   }
 }
 

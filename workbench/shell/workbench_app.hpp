@@ -36,11 +36,8 @@
 #include "workbench/shell/start_options.hpp"
 #include "workbench/sketch/panels/panel_workbench.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
-#include "workbench/smoke/part_smoke.hpp"
-#include "workbench/smoke/collab_smoke.hpp"
 #include "workbench/smoke/parts_smoke.hpp"
 #include "workbench/smoke/reference_demo.hpp"
-#include "workbench/smoke/remote_smoke.hpp"
 #include "workbench/smoke/smoke_driver.hpp"
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
@@ -190,7 +187,6 @@ class WorkbenchApp : public desktop::WindowApp {
   smoke::DriverState smoke_driver;  // the smoke driver's first pass
   // The scripted smoke run asked for at start, if any; the driver steps it.
   std::vector<std::pair<smoke::RunKind, std::unique_ptr<smoke::SmokeRun>>> smoke_runs;
-  std::optional<smoke::CollabSmokeRun> collab_smoke;  // --smoke-collab
   std::optional<smoke::PartsSmokeRun> parts_smoke;  // --smoke-parts
   viewport::ViewportState view;
   FileUi file_ui;  // the part file flow (file_flow.hpp) and what its windows showed
