@@ -8,14 +8,16 @@
 #     with CTest; each *_fuzz.cpp becomes a libFuzzer target named after the file when HV_FUZZ
 #     is on.
 #     TEST_DEPS adds libraries the tests alone link; TEST_PROPERTIES sets CTest properties on
-#     every test of the binary (for example FIXTURES_REQUIRED).
+#     every test of the binary. FIXTURE_TESTS lists the tests (GoogleTest names, `*` allowed)
+#     that need the CTest fixture FIXTURE: they alone require it, so the other tests of the
+#     binary run whether or not the fixture could be set up.
 #   hv_program(NAME SRCS <files...> DEPS <targets...> [STATIC])
 #     STATIC links the program with -static in builds without sanitizers (HV_STATIC_LINK).
 #
 # Libraries format through ${HV_FMT}, never fmt::fmt by name: Debian's libfmt has no static
 # archive, so the builds that link programs statically use fmt header-only throughout, and one
-# program must not mix the two forms. Those builds also take OpenSSL, GMP and MPFR (for CGAL) from
-# their static archives.
+# program must not mix the two forms. Those builds also take Nettle (SHA-256), GMP and MPFR (for
+# CGAL) from their static archives.
 #   hv_golden_library(<source>)
 #     Builds the golden-file helper hv_golden (tests only) and the one `bless` target:
 #     `cmake --build <build> --target bless` copies every actual file a failed golden comparison
@@ -99,9 +101,9 @@ if(HV_STATIC_LINK)
   set(HV_FMT fmt::fmt-header-only)
   # The archives are looked up under names of their own, so that a build folder configured
   # before keeps no shared library in their place.
-  find_library(HV_CRYPTO_ARCHIVE NAMES libcrypto.a REQUIRED)
-  set(OPENSSL_USE_STATIC_LIBS TRUE)
-  set(OPENSSL_CRYPTO_LIBRARY ${HV_CRYPTO_ARCHIVE} CACHE FILEPATH "libcrypto" FORCE)
+  find_library(HV_NETTLE_ARCHIVE NAMES libnettle.a REQUIRED)
+  add_library(PkgConfig::NETTLE INTERFACE IMPORTED)
+  target_link_libraries(PkgConfig::NETTLE INTERFACE ${HV_NETTLE_ARCHIVE})
   find_library(HV_GMP_ARCHIVE NAMES libgmp.a REQUIRED)
   find_library(HV_GMPXX_ARCHIVE NAMES libgmpxx.a REQUIRED)
   add_library(PkgConfig::GMP INTERFACE IMPORTED)
@@ -117,8 +119,8 @@ if(HV_STATIC_LINK)
 else()
   set(HV_FMT fmt::fmt)
   pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp gmpxx)
+  pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 endif()
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 function(hv_apply_flags target)
   target_compile_options(${target} PRIVATE ${HV_WARNINGS} ${HV_FLOAT_FLAGS})
@@ -126,7 +128,7 @@ function(hv_apply_flags target)
 endfunction()
 
 function(hv_library NAME)
-  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS;TEST_PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "" "FIXTURE" "DEPS;TEST_DEPS;TEST_PROPERTIES;FIXTURE_TESTS" ${ARGN})
   file(GLOB_RECURSE all_srcs CONFIGURE_DEPENDS
        RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE sub_lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
@@ -176,12 +178,22 @@ function(hv_library NAME)
     target_link_libraries(${NAME}_test PRIVATE hv_${NAME} ${A_TEST_DEPS} GTest::gmock GTest::gtest_main)
     target_compile_definitions(${NAME}_test PRIVATE
       HV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+    set(discovery DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+        DISCOVERY_TIMEOUT 60)
     set(properties)
     if(A_TEST_PROPERTIES)
       set(properties PROPERTIES ${A_TEST_PROPERTIES})
     endif()
-    gtest_discover_tests(${NAME}_test DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60 ${properties})
+    if(A_FIXTURE_TESTS)
+      list(JOIN A_FIXTURE_TESTS ":" fixture_filter)
+      gtest_discover_tests(${NAME}_test ${discovery} TEST_FILTER "-${fixture_filter}"
+        TEST_LIST ${NAME}_OTHER_TESTS ${properties})
+      gtest_discover_tests(${NAME}_test ${discovery} TEST_FILTER "${fixture_filter}"
+        TEST_LIST ${NAME}_FIXTURE_TESTS
+        PROPERTIES ${A_TEST_PROPERTIES} FIXTURES_REQUIRED ${A_FIXTURE})
+    else()
+      gtest_discover_tests(${NAME}_test ${discovery} ${properties})
+    endif()
   endif()
 
   if(HV_FUZZ)

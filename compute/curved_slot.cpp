@@ -75,10 +75,8 @@ CurvedError curved_error(std::uint8_t code, std::string name) {
 
 ResolvedSpan integer_arc_span(std::string wall, std::array<std::int64_t, 2> start_twice_nm,
                               std::int64_t cx, std::int64_t cy, bool clockwise) {
-  curves::Support::Arc arc;
-  arc.numerators = {fmt::format("{}", cx), fmt::format("{}", cy)};
-  arc.denominator = "1";
-  arc.clockwise = clockwise;
+  curves::Support::Arc arc{{fmt::format("{}", cx), fmt::format("{}", cy)}, std::string("1"),
+                          clockwise};
   return ResolvedSpan{std::move(wall), start_twice_nm, curves::Support{std::move(arc)}};
 }
 
@@ -91,7 +89,7 @@ std::vector<ResolvedSpan> split_circle_spans(std::string_view id,
   const auto [cx, cy] = center_nm;
   std::vector<ResolvedSpan> spans;
   spans.push_back(integer_arc_span(std::string(id), {2 * cx - d, 2 * cy}, cx, cy, clockwise));
-  spans.push_back(integer_arc_span("split-" + h, {2 * cx + d, 2 * cy}, cx, cy, clockwise));
+  spans.push_back(integer_arc_span(fmt::format("split-{}", h), {2 * cx + d, 2 * cy}, cx, cy, clockwise));
   return spans;
 }
 

@@ -1,10 +1,9 @@
-// The low-level SHA-256 interface is used on purpose: the EVP interface loads providers and
-// configuration on first use, which costs milliseconds in a one-shot worker process.
-#define OPENSSL_API_COMPAT 10101
+// Nettle's SHA-256: a plain hash with no configuration, provider loading or network code, so the
+// statically linked worker takes nothing of the dynamic loader with it, and a one-shot worker
+// process pays no start-up cost for it.
 #include "platform/sha256.hpp"
 
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
+#include <nettle/sha2.h>
 
 #include "platform/check.hpp"
 #include "platform/hex.hpp"
@@ -12,12 +11,12 @@
 namespace hv::platform {
 
 struct Sha256::State {
-  SHA256_CTX ctx;
+  sha256_ctx ctx;
   bool finished = false;
 };
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
-  HV_CHECK(SHA256_Init(&state_->ctx) == 1, "sha256 init");
+  sha256_init(&state_->ctx);
 }
 
 Sha256::~Sha256() = default;
@@ -26,7 +25,7 @@ Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::update(std::span<const std::uint8_t> bytes) {
   HV_CHECK(state_ && !state_->finished, "sha256 stream is open");
-  if (!bytes.empty()) SHA256_Update(&state_->ctx, bytes.data(), bytes.size());
+  if (!bytes.empty()) sha256_update(&state_->ctx, bytes.size(), bytes.data());
 }
 
 void Sha256::update(std::string_view text) {
@@ -52,14 +51,17 @@ void Sha256::update_i64_le(std::int64_t v) { update_u64_le(static_cast<std::uint
 Digest Sha256::finish() {
   HV_CHECK(state_ && !state_->finished, "sha256 stream is open");
   Digest out{};
-  SHA256_Final(out.data(), &state_->ctx);
+  sha256_digest(&state_->ctx, out.size(), out.data());
   state_->finished = true;
   return out;
 }
 
 Digest sha256(std::span<const std::uint8_t> bytes) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, bytes.size(), bytes.data());
   Digest out{};
-  SHA256(bytes.data(), bytes.size(), out.data());
+  sha256_digest(&ctx, out.size(), out.data());
   return out;
 }
 
@@ -69,6 +71,8 @@ Digest sha256(std::string_view text) {
 
 std::string sha256_hex(std::string_view text) { return lower_hex(sha256(text)); }
 
-void release_thread_hash_state() { OPENSSL_thread_stop(); }
+// The hash keeps nothing per thread; callers keep calling this so that a hashing library that
+// does can take its place without touching them.
+void release_thread_hash_state() {}
 
 }  // namespace hv::platform

@@ -2,7 +2,7 @@
 //
 // `Sha256` is a streaming hasher: open it, append bytes in any number of pieces, finish it once.
 // `sha256` and `sha256_hex` hash one byte string. `release_thread_hash_state` frees what the
-// hashing library keeps for the calling thread. None of these fail.
+// hashing library keeps for the calling thread (today's keeps nothing). None of these fail.
 #pragma once
 
 #include <array>

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bitset>
 #include <chrono>
+#include <limits>
 #include <string_view>
 
 #include "platform/desktop/internal/toolkit_allocations.hpp"
@@ -142,7 +143,9 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
   std::unique_ptr<WindowApp> app = factory();
   const auto& c = settings.clear_colour;
   double input_time = 0;
-  std::optional<double> repaint_at = monotonic_seconds();  // the first pass draws at once
+  // When the next repaint is due; infinity when none was asked. The first pass draws at once.
+  constexpr double kNoRepaint = std::numeric_limits<double>::infinity();
+  double repaint_at = monotonic_seconds();
   bool extra_pass = false;
   // A key release held back from the pass that saw its press (see below).
   std::optional<SDL_Event> carried;
@@ -156,8 +159,8 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
       have_event = true;
     } else if (extra_pass) {
       have_event = SDL_PollEvent(&event) != 0;
-    } else if (repaint_at) {
-      const double wait = *repaint_at - monotonic_seconds();
+    } else if (repaint_at != kNoRepaint) {
+      const double wait = repaint_at - monotonic_seconds();
       if (wait <= 0) {
         have_event = SDL_PollEvent(&event) != 0;
       } else {
@@ -240,8 +243,7 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
       SDL_GL_SwapWindow(tk.window);
     }
     if (pass.close) break;
-    repaint_at.reset();
-    if (pass.repaint_after) repaint_at = monotonic_seconds() + *pass.repaint_after;
+    repaint_at = pass.repaint_after ? monotonic_seconds() + *pass.repaint_after : kNoRepaint;
   }
   app->exit_hook();
   app.reset();

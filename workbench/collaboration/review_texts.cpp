@@ -105,7 +105,7 @@ std::vector<TableRow> review_changed_rows(const ReviewView& view) {
 
 std::string gap_text(std::uint32_t pin_um, std::uint32_t bore_um) {
   if (bore_um >= pin_um) return format_um_as_mm(bore_um - pin_um);
-  return "-" + format_um_as_mm(pin_um - bore_um);
+  return fmt::format("-{}", format_um_as_mm(pin_um - bore_um));
 }
 
 std::vector<TableRow> interface_rows(std::span<const project::Interface> interfaces) {
@@ -116,7 +116,7 @@ std::vector<TableRow> interface_rows(std::span<const project::Interface> interfa
     const std::int64_t gap =
         static_cast<std::int64_t>(i.bore_um) - static_cast<std::int64_t>(i.pin_um);
     rows.push_back({i.fit.pin, i.fit.plate, format_um_with_unit(i.pin_um),
-                    format_um_with_unit(i.bore_um), gap_text(i.pin_um, i.bore_um) + " mm",
+                    format_um_with_unit(i.bore_um), fmt::format("{} mm", gap_text(i.pin_um, i.bore_um)),
                     "min " + format_um_with_unit(i.fit.min_clearance_um),
                     gap < static_cast<std::int64_t>(i.fit.min_clearance_um) ? "fail" : "pass"});
   }

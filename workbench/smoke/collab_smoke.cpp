@@ -142,7 +142,7 @@ std::string error_debug(const collab::CollabError& error) {
 std::string gap_text(const project::Interface& interface) {
   const std::string gap = interface.bore_um >= interface.pin_um
                               ? format_um_as_mm(interface.bore_um - interface.pin_um)
-                              : "-" + format_um_as_mm(interface.pin_um - interface.bore_um);
+                              : fmt::format("-{}", format_um_as_mm(interface.pin_um - interface.bore_um));
   return fmt::format("{} {} mm", interface.fit.plate, gap);
 }
 
