@@ -31,23 +31,6 @@ std::optional<compute::Operation> checked_operation(const sketch::Content& conte
   return std::nullopt;
 }
 
-std::string_view problem_kind_text(const sketch::SketchProblem& problem) {
-  switch (problem.stage) {
-    case 0: return "the sketch is not a closed profile yet";
-    case 1: return "the sketch geometry is invalid";
-    default: return "valid, but beyond this version's display limits";
-  }
-}
-
-std::optional<std::string> draft_status_text(const sketch::Content& content) {
-  if (content.sketch.relations.empty()) return std::nullopt;
-  const PartOperation operation = operation_for_part(content);
-  const auto* problems = std::get_if<std::vector<sketch::SketchProblem>>(&operation);
-  if (problems == nullptr || problems->empty()) return std::nullopt;
-  return fmt::format("Draft, not computed ({}): {} Nothing is sent until an edit makes it valid.",
-                     problem_kind_text(problems->front()), problems->front().message);
-}
-
 std::string short_digest(std::string_view text) { return std::string(text.substr(0, 12)); }
 
 bool operation_changed(const compute::Operation& a, const compute::Operation& b) {

@@ -35,14 +35,6 @@ using PartOperation = std::variant<compute::Operation, NoSolid, std::vector<sket
 // The operation, or none for every other outcome.
 [[nodiscard]] std::optional<compute::Operation> checked_operation(const sketch::Content& content);
 
-// "the sketch is not a closed profile yet" (0), "the sketch geometry is invalid" (1), "valid,
-// but beyond this version's display limits" (2 and above).
-[[nodiscard]] std::string_view problem_kind_text(const sketch::SketchProblem& problem);
-
-// Only for a sketch with relations whose problems keep it from being computed: "Draft, not
-// computed (<kind text>): <first message> Nothing is sent until an edit makes it valid."
-[[nodiscard]] std::optional<std::string> draft_status_text(const sketch::Content& content);
-
 // The first 12 bytes, or the whole text when it is shorter (digests and IDs are ASCII).
 [[nodiscard]] std::string short_digest(std::string_view text);
 

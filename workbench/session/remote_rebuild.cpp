@@ -8,6 +8,7 @@
 #include "client/worker_error.hpp"
 #include "compute/job_validation.hpp"
 #include "workbench/session/failure_texts.hpp"
+#include "workbench/session/rebuild_texts.hpp"
 #include "workbench/session/session.hpp"
 
 namespace hv::session {

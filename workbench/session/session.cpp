@@ -8,6 +8,7 @@
 #include "client/worker_error.hpp"
 #include "compute/job_validation.hpp"
 #include "workbench/session/failure_texts.hpp"
+#include "workbench/session/rebuild_texts.hpp"
 
 namespace hv::session {
 namespace {
@@ -37,20 +38,6 @@ std::string probe_state_text(const ProbeState& state) {
   if (const auto* ready = std::get_if<ProbeReady>(&state)) return target_label(ready->target);
   return fmt::format("unavailable ({})", compute_error_short_text(
                                               kLocalWorker, std::get<ProbeUnavailable>(state).error));
-}
-
-Attention profile_refusal_notice(std::string document, std::uint64_t revision,
-                                 std::string_view worker) {
-  return Attention{
-      std::move(document),
-      fmt::format("Revision {} not sent: this worker cannot extrude general profiles", revision),
-      fmt::format("Revision {} was not sent: {} does not offer the profile operation, so it cannot "
-                  "extrude this sketch. Only a single rectangle at the origin can be computed by "
-                  "such a worker; nothing is sent in this part's place. Use a worker built with "
-                  "OW-040 or later.",
-                  revision, worker),
-      {AttentionAction::Dismiss},
-      revision};
 }
 
 Session::Session(IdSource ids, std::unique_ptr<client::ComputeWorker> local,
@@ -199,105 +186,45 @@ std::optional<compute::Stamp> Session::retire_pending_job(const std::string& rea
   return stamp;
 }
 
-std::string Session::rebuild_refusal_text(std::uint64_t revision, const WorkerError& error) {
-  const std::string short_text = compute_error_short_text(kLocalWorker, error);
-  const std::string long_text = compute_error_long_text(kLocalWorker, error);
-  Attention attention{part.id, {}, {}, {}, revision};
-  if (needs_reprobe(error)) {
-    attention.summary = fmt::format("Local worker not ready: {}", short_text);
-    attention.detail = fmt::format(
-        "Revision {} was not sent to the local worker. {} Re-probe the local worker, then "
-        "Rebuild. Your edits and the last good model are kept.",
-        revision, long_text);
-    attention.actions = {AttentionAction::ReProbe};
-  } else {
-    attention.summary = fmt::format("Revision {} was not sent: local worker {}", revision, short_text);
-    attention.detail = fmt::format(
-        "Revision {} was not sent to the local worker. {} Your edits and the last good model are "
-        "kept. Rebuild to send it again.",
-        revision, long_text);
-    attention.actions = {AttentionAction::Rebuild};
-  }
-  log(EventKind::rejected, std::nullopt, attention.detail);
+std::string Session::show_refusal(EventKind kind, Attention attention) {
+  log(kind, std::nullopt, attention.detail);
   std::string summary = attention.summary;
   notice = std::move(attention);
   return summary;
+}
+
+std::string Session::rebuild_refusal_text(std::uint64_t revision, const WorkerError& error) {
+  return show_refusal(EventKind::rejected,
+                      local_refusal_notice(part.id, revision, error, needs_reprobe(error)));
+}
+
+std::optional<std::string> Session::draft_status_text() const {
+  return session::draft_status_text(part.content, operation_for_part(part.content));
 }
 
 std::expected<compute::Stamp, std::string> Session::rebuild_local() {
   const std::uint64_t r = part.revision;
   PartOperation planned = operation_for_part(part.content);
   if (std::holds_alternative<NoSolid>(planned)) return std::unexpected("the part has no solid");
-  if (auto* problems = std::get_if<std::vector<sketch::SketchProblem>>(&planned)) {
-    Attention attention{part.id, {}, {}, {AttentionAction::Dismiss}, r};
-    if (auto draft = draft_status_text()) {
-      attention.summary = fmt::format("Revision {} is a draft: not computed", r);
-      attention.detail = fmt::format(
-          "{} Revision {} keeps its positions and relations so it can be repaired. Any solid "
-          "shown is from an earlier revision and is stale; a pending reply for it was retired.",
-          *draft, r);
-    } else {
-      const std::uint8_t kind = problems->empty() ? 0 : problems->front().stage;
-      attention.summary =
-          kind >= 2   ? fmt::format("Revision {} not computed: valid, but not displayable by this version", r)
-          : kind == 1 ? fmt::format("Revision {} not computed: the sketch geometry is invalid", r)
-                      : fmt::format("Revision {} not computed: the sketch is not a closed profile yet", r);
-      std::string messages;
-      for (const auto& problem : *problems) {
-        if (!messages.empty()) messages += ' ';
-        messages += problem.message;
-      }
-      attention.detail = fmt::format("Nothing was sent. {}", messages);
-    }
-    log(EventKind::info, std::nullopt, attention.detail);
-    std::string summary = attention.summary;
-    notice = std::move(attention);
-    return std::unexpected(std::move(summary));
+  if (const auto* problems = std::get_if<std::vector<sketch::SketchProblem>>(&planned)) {
+    return std::unexpected(show_refusal(
+        EventKind::info, not_computed_notice(part.id, r, *problems, draft_status_text())));
   }
   compute::Operation operation = std::move(std::get<compute::Operation>(planned));
 
   const bool profile = operation.kind() == compute::OperationKind::profile;
   if (profile && std::holds_alternative<ProbeReady>(probe_state) && !local_->serves_profile()) {
     (void)retire_pending_job("the local worker cannot extrude general profiles");
-    Attention attention = profile_refusal_notice(part.id, r, "The local worker");
-    log(EventKind::rejected, std::nullopt, attention.detail);
-    std::string summary = attention.summary;
-    notice = std::move(attention);
-    return std::unexpected(std::move(summary));
+    return std::unexpected(
+        show_refusal(EventKind::rejected, profile_refusal_notice(part.id, r, "The local worker")));
   }
 
   (void)retire_pending_job("superseded by a new request");
 
   const auto* ready = std::get_if<ProbeReady>(&probe_state);
   if (ready == nullptr) {
-    Attention attention{part.id, {}, {}, {}, r};
-    if (std::holds_alternative<ProbeProbing>(probe_state)) {
-      attention.summary = "Local worker is still being checked";
-      attention.detail = fmt::format(
-          "Revision {} was not sent: the local worker is still being probed. Rebuild when it is "
-          "ready.",
-          r);
-      attention.actions = {AttentionAction::Rebuild};
-    } else if (const auto* unavailable = std::get_if<ProbeUnavailable>(&probe_state)) {
-      attention.summary = fmt::format("Local worker unavailable: {}",
-                                      compute_error_short_text(kLocalWorker, unavailable->error));
-      attention.detail = fmt::format(
-          "Revision {} was not sent: {} Nothing ran on the remote worker. Re-probe the local "
-          "worker after fixing it, then Rebuild.",
-          r, compute_error_long_text(kLocalWorker, unavailable->error));
-      attention.actions = {AttentionAction::ReProbe};
-    } else {
-      attention.summary = "Local worker not probed";
-      attention.detail = fmt::format(
-          "Revision {} was not sent: the local worker has no valid probe. Re-probe the local "
-          "worker, then Rebuild.",
-          r);
-      attention.actions = {AttentionAction::ReProbe};
-    }
-    log(EventKind::disconnected, std::nullopt, attention.detail);
-    std::string summary = attention.summary;
-    notice = std::move(attention);
-    return std::unexpected(std::move(summary));
+    return std::unexpected(show_refusal(EventKind::disconnected,
+                                        local_worker_not_ready_notice(part.id, r, probe_state)));
   }
   const compute::Target target = ready->target;
 
@@ -318,14 +245,9 @@ std::expected<compute::Stamp, std::string> Session::rebuild_local() {
     }
     return std::unexpected(rebuild_refusal_text(r, sent.error()));
   }
-  const compute::Stamp& stamp = job.stamp;
   const ComputeRoute route = ComputeRoute::Local{};
-  log(EventKind::queued, stamp.request,
-      fmt::format("{} · document {} · revision {} · job revision {} · digest {} · evaluator {} · "
-                  "queued for {}: {}.",
-                  stamp.request, stamp.document, r, stamp.revision, short_digest(stamp.input_sha256),
-                  target.evaluator, compute_route_label(route), operation_summary_text(job)));
-  compute::Stamp result = stamp;
+  log(EventKind::queued, job.stamp.request, local_queued_line(job, r, route));
+  compute::Stamp result = job.stamp;
   pending_job = PendingJob{std::move(job), route, r, now_ms_, JobRoute::local, std::nullopt};
   notice.reset();
   return result;

@@ -98,11 +98,6 @@ struct Attention {
   friend bool operator==(const Attention&, const Attention&) = default;
 };
 
-// "Revision <r> not sent: this worker cannot extrude general profiles" for a worker without the
-// profile operation; `worker` names it at the start of a clause ("The local worker").
-[[nodiscard]] Attention profile_refusal_notice(std::string document, std::uint64_t revision,
-                                               std::string_view worker);
-
 // The worker's extrusion of a profile and its area, shared read-only with the viewport.
 struct ProfileResult {
   std::shared_ptr<const compute::Extrusion> extrusion;
@@ -352,10 +347,8 @@ class Session {
   [[nodiscard]] std::optional<RemoteJobDetails> last_remote_job_rows() const;
   // The remote job whose result is displayed, or none.
   [[nodiscard]] std::optional<RemoteJobDetails> result_job_rows() const;
-  // The draft sentence of the part (part_operation.hpp), or none.
-  [[nodiscard]] std::optional<std::string> draft_status_text() const {
-    return session::draft_status_text(part.content);
-  }
+  // The draft sentence of the part (rebuild_texts.hpp), or none.
+  [[nodiscard]] std::optional<std::string> draft_status_text() const;
 
   [[nodiscard]] client::ComputeWorker& local_route() { return *local_; }
   [[nodiscard]] const client::ComputeWorker& local_route() const { return *local_; }
@@ -397,6 +390,8 @@ class Session {
 
   void log(ui::EventKind kind, std::optional<std::string> detail, std::string message);
   void set_status_notice(std::string text);
+  // Logs the notice's detail as `kind`, shows the notice and gives its summary.
+  std::string show_refusal(ui::EventKind kind, Attention attention);
   // Hands every event the remote route has ready to handle_worker_event.
   void drain_remote_route();
   void reset_document(std::string document_id);
