@@ -15,7 +15,6 @@
 #include "compute/job.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/process.hpp"
-#include "workbench/shell/part_dimension.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -85,8 +84,8 @@ void BM_PartDepthEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
   hv::session::Session& s = b.app.session();
   const auto width = hv::ui::parse_length_mm("40");
   const auto height = hv::ui::parse_length_mm("20");
-  if (!width || !height || !s.apply_part_edit(hv::sketch::part_edit::SetRectangle{*width, *height}) ||
-      !hv::shell::set_part_dimension_text(s, hv::sketch::PartDimension::Depth, "10") ||
+  if (!width || !height || !s.edit(hv::sketch::part_edit::SetRectangle{*width, *height}) ||
+      !s.edit(hv::session::edits::TypedDimension{hv::sketch::PartDimension::Depth, "10"}) ||
       !b.pass_until_shown()) {
     state.SkipWithError("fixture A must rebuild on the built worker");
     return;
@@ -97,8 +96,8 @@ void BM_PartDepthEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
   for (auto _ : state) {
     deep = !deep;
     const auto t0 = Clock::now();
-    const auto edited =
-        hv::shell::set_part_dimension_text(s, hv::sketch::PartDimension::Depth, deep ? "15" : "10");
+    const auto edited = s.edit(
+        hv::session::edits::TypedDimension{hv::sketch::PartDimension::Depth, deep ? "15" : "10"});
     std::string job;
     if (s.pending_job) job = hv::compute::write_job(s.pending_job->job);
     const bool shown = edited && b.pass_until_shown();

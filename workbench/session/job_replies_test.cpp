@@ -87,7 +87,7 @@ TEST(JobReplies, FailuresKeepTheLastGoodModel) {
     const DisplayedResult good = *s.displayed;
     if (row.delete_worker) std::filesystem::remove(faulty.worker.program);
 
-    ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetWidth{{30 * kMm}}).has_value());
+    ASSERT_TRUE(s.edit(sketch::part_edit::SetWidth{{30 * kMm}}).has_value());
     ASSERT_EQ(s.part.revision, 3u);
     ASSERT_TRUE(s.pending_job.has_value());
     settle(s);
@@ -124,7 +124,7 @@ TEST(JobReplies, AProbeAfterAWrongWorkerAsksForARebuild) {
   settle(s);
   s.open_part("D-x", 2, rectangle_part());
   settle(s);
-  ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetWidth{{30 * kMm}}).has_value());
+  ASSERT_TRUE(s.edit(sketch::part_edit::SetWidth{{30 * kMm}}).has_value());
   settle(s);
   ASSERT_EQ(probe_state_text(s.probe_state), "not probed");
   ASSERT_TRUE(s.notice.has_value());

@@ -52,7 +52,7 @@ TEST(RemoteRebuild, AnUndecidedAccountIsAskedAndAnEditWithdrawsTheQuestion) {
   t.tick(1400);
   EXPECT_TRUE(t.s.remote_question_open());
 
-  ASSERT_TRUE(t.s.apply_part_edit(sketch::PartEdit{sketch::part_edit::SetDepth{{12 * kMm}}}));
+  ASSERT_TRUE(t.s.edit(sketch::part_edit::SetDepth{{12 * kMm}}));
   ASSERT_EQ(t.s.part.revision, 4u);
   EXPECT_FALSE(t.s.remote_question_open());
   EXPECT_FALSE(t.s.answer_remote_compute_question(RemoteComputeAnswer::Allow));
@@ -522,7 +522,7 @@ TEST(RemoteRebuild, AnExplanationAfterAnEditIsOnlyLogged) {
       JobRoute::remote,
       client::WorkerResult{client::WorkerError{client::WorkerErrorKind::account_blocked},
                            t.s.pending_job->job.stamp});
-  ASSERT_TRUE(t.s.apply_part_edit(sketch::PartEdit{sketch::part_edit::SetDepth{{12 * kMm}}}));
+  ASSERT_TRUE(t.s.edit(sketch::part_edit::SetDepth{{12 * kMm}}));
   const std::size_t from = t.r.size();
   t.settle_account();
   const std::string text =

@@ -114,6 +114,38 @@ void Session::part_saved_as_copy(std::string document_id) {
   if (computable()) rebuild_dropping_result();
 }
 
+// The session's part and its note, for the typed dimensions of the sketch folder.
+class Session::DimensionHost final : public sketch::PartEditHost {
+ public:
+  explicit DimensionHost(Session& session) : session_(session) {}
+  sketch::PartDocument& document() override { return session_.part; }
+  void note_part_edited(const std::optional<sketch::AcceptedEdit>& record) override {
+    session_.note_part_edited(record);
+  }
+
+ private:
+  Session& session_;
+};
+
+sketch::PartEditResult Session::edit(PartEdit change) {
+  if (const auto* part_edit = std::get_if<sketch::PartEdit>(&change)) {
+    sketch::PartEditResult result = sketch::edit_part(part, *part_edit);
+    if (result) note_part_edited(*result);
+    return result;
+  }
+  if (auto* exit = std::get_if<edits::ExitSketch>(&change)) {
+    sketch::PartEditResult result =
+        sketch::replace_part_sketch(part, std::move(exit->sketch), exit->snapshots);
+    if (result) note_part_edited(*result);
+    return result;
+  }
+  if (const auto* typed = std::get_if<edits::TypedDimension>(&change)) {
+    DimensionHost host(*this);
+    return sketch::set_part_dimension_text(host, typed->dimension, typed->text);
+  }
+  return step_history(std::holds_alternative<edits::Undo>(change));
+}
+
 void Session::note_part_edited(const std::optional<sketch::AcceptedEdit>& edit) {
   if (!edit) return;
   log(EventKind::edit, std::nullopt, fmt::format("{} (revision {}).", edit->label, edit->revision));
@@ -121,28 +153,14 @@ void Session::note_part_edited(const std::optional<sketch::AcceptedEdit>& edit) 
   on_part_changed("you edited the part");
 }
 
-bool Session::note_undo() { return step_history(true); }
-bool Session::note_redo() { return step_history(false); }
-
-bool Session::step_history(bool undo) {
-  const auto label = undo ? sketch::undo_part_edit(part) : sketch::redo_part_edit(part);
-  if (!label) return false;
+sketch::PartEditResult Session::step_history(bool undo) {
+  auto label = undo ? sketch::undo_part_edit(part) : sketch::redo_part_edit(part);
+  if (!label) return std::optional<sketch::AcceptedEdit>{};
   log(EventKind::edit, std::nullopt,
       fmt::format("{}: {} (new revision {}).", undo ? "Undo" : "Redo", *label, part.revision));
   on_part_changed(undo ? "you used Undo" : "you used Redo");
-  return true;
-}
-
-sketch::PartEditResult Session::apply_part_edit(const sketch::PartEdit& edit) {
-  sketch::PartEditResult result = sketch::edit_part(part, edit);
-  if (result) note_part_edited(*result);
-  return result;
-}
-
-sketch::PartEditResult Session::apply_part_edit(sketch::PartSketch sketch) {
-  sketch::PartEditResult result = sketch::replace_part_sketch(part, std::move(sketch), {});
-  if (result) note_part_edited(*result);
-  return result;
+  return std::optional<sketch::AcceptedEdit>{
+      sketch::AcceptedEdit{std::move(*label), part.revision}};
 }
 
 void Session::on_part_changed(const std::string& reason) {

@@ -36,6 +36,7 @@
 #include "workbench/session/account_thread.hpp"
 #include "workbench/session/id_source.hpp"
 #include "workbench/session/job_details.hpp"
+#include "workbench/session/part_edit.hpp"
 #include "workbench/session/part_operation.hpp"
 #include "workbench/session/remote_target.hpp"
 #include "workbench/session/route_texts.hpp"
@@ -254,14 +255,11 @@ class Session {
   void new_part();
   void open_part(std::string document_id, std::uint64_t revision, sketch::Content content);
   void part_saved_as_copy(std::string document_id);
-  // None: nothing was edited.
-  void note_part_edited(const std::optional<sketch::AcceptedEdit>& edit);
-  bool note_undo();
-  bool note_redo();
-  // Applies the edit and notes it; the refusal leaves everything as it was.
-  sketch::PartEditResult apply_part_edit(const sketch::PartEdit& edit);
-  sketch::PartEditResult apply_part_edit(sketch::PartSketch sketch);
-  void on_part_changed(const std::string& reason);
+  // Every edit of the part (part_edit.hpp) comes in here: it is applied, logged, and a part
+  // that can be computed is rebuilt. Gives the accepted edit (for Undo and Redo the step's label
+  // and the new revision), none when nothing changed (Undo or Redo with nothing on that side
+  // among them), or the refusal, which leaves everything as it was and logs nothing.
+  sketch::PartEditResult edit(PartEdit change);
   void supersede_local(const std::string& reason);
   // The stamp of the retired job, or none when nothing was pending.
   std::optional<compute::Stamp> retire_pending_job(const std::string& reason);
@@ -396,7 +394,12 @@ class Session {
   void drain_remote_route();
   void reset_document(std::string document_id);
   void rebuild_dropping_result();
-  bool step_history(bool undo);
+  // A typed dimension's view of the session: its part and the note of an edit.
+  class DimensionHost;
+  // Logs an accepted edit and rebuilds; none: nothing was edited.
+  void note_part_edited(const std::optional<sketch::AcceptedEdit>& edit);
+  sketch::PartEditResult step_history(bool undo);
+  void on_part_changed(const std::string& reason);
   // The tick's handling of one account reply's purpose, and of a stale question.
   void handle_account_reply(const AccountReply& reply, AccountRequestPurpose purpose);
   void handle_store_choice(const AccountReply& reply, client::ComputeAccess choice);

@@ -83,7 +83,8 @@ TEST(SessionLifecycle, PartReplacementsAndHistory) {
         "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu · queued for Local native worker: extrude "
         "40 × 20 mm, depth 10 mm."},
        true, true},
-      {"undo with an empty history", shown_rectangle, [](Session& s) { EXPECT_FALSE(s.note_undo()); },
+      {"undo with an empty history", shown_rectangle,
+       [](Session& s) { EXPECT_FALSE(s.edit(edits::Undo{})->has_value()); },
        {}, true, false},
   };
   for (const Row& row : rows) {
@@ -116,7 +117,7 @@ TEST(SessionLifecycle, UndoingTheExtrusionRebuildsNothing) {
   sketch::Content sketch_only = rectangle_part();
   sketch_only.extrusion.reset();
   s.open_part("D-u", 3, sketch_only);
-  const auto edit = s.apply_part_edit(sketch::part_edit::SetDepth{{10 * kMm}});
+  const auto edit = s.edit(sketch::part_edit::SetDepth{{10 * kMm}});
   ASSERT_TRUE(edit.has_value());
   ASSERT_EQ(*edit, (sketch::AcceptedEdit{"Extrude 10 mm", 4}));
   EXPECT_EQ(s.event_log.entries()[s.event_log.entries().size() - 2].message,
@@ -126,7 +127,7 @@ TEST(SessionLifecycle, UndoingTheExtrusionRebuildsNothing) {
   const std::uint64_t jobs = s.job_counter();
   const std::size_t before = s.event_log.entries().size();
 
-  EXPECT_TRUE(s.note_undo());
+  EXPECT_TRUE(s.edit(edits::Undo{})->has_value());
   EXPECT_EQ(messages_from(s, before),
             (std::vector<std::string>{"Undo: Extrude 10 mm (new revision 5)."}));
   EXPECT_EQ(s.event_log.entries().back().kind, EventKind::edit);
@@ -137,12 +138,12 @@ TEST(SessionLifecycle, UndoingTheExtrusionRebuildsNothing) {
   EXPECT_EQ(s.notice, std::nullopt);
 
   // Redo brings the extrusion back and rebuilds it.
-  EXPECT_TRUE(s.note_redo());
+  EXPECT_TRUE(s.edit(edits::Redo{})->has_value());
   EXPECT_EQ(s.event_log.entries()[before + 1].message, "Redo: Extrude 10 mm (new revision 6).");
   EXPECT_EQ(s.job_counter(), jobs + 1);
   ASSERT_TRUE(s.pending_job.has_value());
   EXPECT_EQ(s.pending_job->part_revision, 6u);
-  EXPECT_FALSE(s.note_redo());
+  EXPECT_FALSE(s.edit(edits::Redo{})->has_value());
 }
 
 TEST(SessionLifecycle, AnEditRetiresTheRunningJobAndItsLateReplyIsIgnored) {
@@ -154,7 +155,7 @@ TEST(SessionLifecycle, AnEditRetiresTheRunningJobAndItsLateReplyIsIgnored) {
   const compute::Stamp old = s.pending_job->job.stamp;
   const std::size_t before = s.event_log.entries().size();
 
-  ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetDepth{{12 * kMm}}).has_value());
+  ASSERT_TRUE(s.edit(sketch::part_edit::SetDepth{{12 * kMm}}).has_value());
   const std::vector<std::string> lines = messages_from(s, before);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Depth 10 to 12 mm (revision 4).");

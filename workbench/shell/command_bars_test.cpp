@@ -10,7 +10,6 @@
 
 #include "platform/desktop/window.hpp"
 #include "workbench/shell/file_flow.hpp"
-#include "workbench/shell/part_dimension.hpp"
 #include "workbench/shell/status_bar.hpp"
 #include "workbench/shell/testing/file_thread.hpp"
 #include "workbench/ui/testing/window_input.hpp"
@@ -87,8 +86,9 @@ struct Fixture {
     return std::nullopt;
   }
   void box() {
-    ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
-    ASSERT_TRUE(set_part_dimension_text(s, sketch::PartDimension::Depth, "10").has_value());
+    ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+    ASSERT_TRUE(
+        s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value());
   }
 };
 

@@ -12,7 +12,6 @@
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/session/part_file.hpp"
 #include "workbench/shell/file_windows.hpp"
-#include "workbench/shell/part_dimension.hpp"
 #include "workbench/shell/testing/file_thread.hpp"
 #include "workbench/shell/testing/sketches.hpp"
 
@@ -38,10 +37,12 @@ struct Fixture {
 
   // Fixture A's 40 × 20 mm rectangle (revision 1), then its 10 mm depth (revision 2).
   void rectangle() {
-    ASSERT_TRUE(s().apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+    ASSERT_TRUE(s().edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
   }
   void depth(std::string_view text) {
-    ASSERT_TRUE(set_part_dimension_text(s(), sketch::PartDimension::Depth, text).has_value());
+    ASSERT_TRUE(
+        s().edit(session::edits::TypedDimension{sketch::PartDimension::Depth, std::string(text)})
+            .has_value());
   }
   void box() {
     rectangle();
@@ -582,8 +583,9 @@ TEST(FileFlowOnDisk, SaveAsThenAChangeOnDiskRefusesTheSave) {
   const std::string path = folder.at("box.hvpart");
   RealThreadFixture f;
   session::Session& s = f.app.session();
-  ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
-  ASSERT_TRUE(set_part_dimension_text(s, sketch::PartDimension::Depth, "10").has_value());
+  ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+  ASSERT_TRUE(
+      s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value());
   ASSERT_EQ(save_part_as(f.app, path), FileOutcome::sent);
   f.wait_for_result();
   EXPECT_EQ(f.app.status_notice, "Saved revision 2 to " + path + ".");
@@ -596,7 +598,8 @@ TEST(FileFlowOnDisk, SaveAsThenAChangeOnDiskRefusesTheSave) {
   // Another program changes the file; the next save must not write over it.
   platform::testing::write_file(path, written + " ");
   const auto digest = command_output("sha256sum " + shell_quoted(path));
-  ASSERT_TRUE(set_part_dimension_text(s, sketch::PartDimension::Depth, "12").has_value());
+  ASSERT_TRUE(
+      s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "12"}).has_value());
   ASSERT_EQ(save_part(f.app), FileOutcome::sent);
   f.wait_for_result();
   EXPECT_EQ(f.app.status_notice,

@@ -15,7 +15,6 @@
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/file_flow.hpp"
-#include "workbench/shell/part_dimension.hpp"
 #include "workbench/shell/testing/file_thread.hpp"
 #include "workbench/ui/text_styles.hpp"
 
@@ -29,8 +28,9 @@ StartOptions plain_start() {
 }
 
 void make_box(session::Session& s) {
-  ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
-  ASSERT_TRUE(set_part_dimension_text(s, sketch::PartDimension::Depth, "10").has_value());
+  ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+  ASSERT_TRUE(
+      s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value());
 }
 
 // The headless window with the application and a scripted file thread.

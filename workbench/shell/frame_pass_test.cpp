@@ -14,7 +14,6 @@
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/handlers.hpp"
-#include "workbench/shell/part_dimension.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -89,8 +88,9 @@ struct Fixture {
   }
   // The 40 × 20 mm rectangle extruded 10 mm.
   void make_box() {
-    ASSERT_TRUE(s().apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
-    ASSERT_TRUE(set_part_dimension_text(s(), sketch::PartDimension::Depth, "10").has_value());
+    ASSERT_TRUE(s().edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+    ASSERT_TRUE(
+        s().edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value());
   }
 };
 
@@ -251,9 +251,9 @@ TEST(FramePass, ShortcutKeys) {
     SCOPED_TRACE(c.name);
     Fixture f;
     // Three edits, two of them undone: redo has two steps to give.
-    ASSERT_TRUE(f.s().apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
-    ASSERT_TRUE(f.s().apply_part_edit(sketch::part_edit::SetWidth{{50 * kMm}}));
-    ASSERT_TRUE(f.s().apply_part_edit(sketch::part_edit::SetWidth{{60 * kMm}}));
+    ASSERT_TRUE(f.s().edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+    ASSERT_TRUE(f.s().edit(sketch::part_edit::SetWidth{{50 * kMm}}));
+    ASSERT_TRUE(f.s().edit(sketch::part_edit::SetWidth{{60 * kMm}}));
     undo_command(f.app);
     undo_command(f.app);
     ASSERT_EQ(f.s().part.redo.size(), 2u);
@@ -283,7 +283,7 @@ TEST(FramePass, TextFieldKeepsItsKeys) {
   desktop::HeadlessWindow window;
   WorkbenchApp app(plain_start());
   app.viewport_focused = true;
-  ASSERT_TRUE(app.session().apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+  ASSERT_TRUE(app.session().edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
   const auto revision = app.session().part.revision;
   KeysProbe probe(app, FrameFocus{false, true});
   struct Case {
@@ -327,7 +327,7 @@ TEST(FramePass, EscapeChain) {
     bool refocuses = true;
   };
   const auto sketching = [](Fixture& f) {
-    ASSERT_TRUE(f.s().apply_part_edit(two_points_and_a_line()).has_value());
+    ASSERT_TRUE(f.s().edit(sketch::part_edit::ReplaceSketch{two_points_and_a_line()}).has_value());
     f.open_sketch();
   };
   const Case cases[] = {
@@ -627,7 +627,7 @@ TEST(FramePass, ViewportTraffic) {
                                              sketch::PointRef::point(2),
                                              30 * static_cast<std::int64_t>(kMm)}}};
     sketch.last_id = 4;
-    ASSERT_TRUE(f.s().apply_part_edit(two_points_and_a_line()).has_value());
+    ASSERT_TRUE(f.s().edit(sketch::part_edit::ReplaceSketch{two_points_and_a_line()}).has_value());
     if (c.sketching) {
       f.open_sketch();
       // The distance D4 for the label click; it would hold P1 against a drag.

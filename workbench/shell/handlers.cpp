@@ -161,15 +161,13 @@ void exit_sketch(WorkbenchApp& app, desktop::WindowPass& pass) {
   const bool unchanged = editor->sketch == editor->opened_sketch;
   std::optional<sketch::AcceptedEdit> accepted;
   if (!unchanged) {
-    auto edit = sketch::edit_part_sketch(s.part, sketch::part_edit::ReplaceSketch{editor->sketch},
-                                         editor->undo);
+    auto edit = s.edit(session::edits::ExitSketch{editor->sketch, editor->undo});
     if (!edit) {
       std::string refusal = sketch::part_edit_error_text(edit.error());
       app.status_notice = "Sketch1 was not applied: " + refusal;
       editor->notice = std::move(refusal);
       return;
     }
-    s.note_part_edited(*edit);
     accepted = *edit;
   }
   const bool has_problems = !editor->profile.problems.empty();
@@ -227,7 +225,7 @@ void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
   const bool existed = editor->existed;
   app.open_command = std::monostate{};
   session::Session& s = app.session();
-  const auto edit = s.apply_part_edit(sketch::part_edit::SetDepth{*depth});
+  const auto edit = s.edit(sketch::part_edit::SetDepth{*depth});
   if (!edit) {
     app.status_notice = "Boss-Extrude1 was not applied: " + sketch::part_edit_error_text(edit.error());
   } else if (!edit->has_value()) {
@@ -261,7 +259,7 @@ void undo_command(WorkbenchApp& app) {
   if (SketchEditor* editor = sketch_editor(app)) {
     sketch::undo_sketch_edit(*editor);
   } else if (std::holds_alternative<std::monostate>(app.open_command)) {
-    app.session().note_undo();
+    (void)app.session().edit(session::edits::Undo{});
   }
 }
 
@@ -269,7 +267,7 @@ void redo_command(WorkbenchApp& app) {
   if (SketchEditor* editor = sketch_editor(app)) {
     sketch::redo_sketch_edit(*editor);
   } else if (std::holds_alternative<std::monostate>(app.open_command)) {
-    app.session().note_redo();
+    (void)app.session().edit(session::edits::Redo{});
   }
 }
 

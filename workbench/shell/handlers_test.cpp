@@ -51,9 +51,9 @@ struct Fixture {
 
   // Gives the part the 40 × 20 mm rectangle, extruded `depth_mm` unless 0.
   void rectangle_part(std::uint64_t depth_mm) {
-    ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}).has_value());
+    ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}).has_value());
     if (depth_mm != 0) {
-      ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetDepth{{depth_mm * kMm}}).has_value());
+      ASSERT_TRUE(s.edit(sketch::part_edit::SetDepth{{depth_mm * kMm}}).has_value());
     }
     settle();
   }
@@ -269,7 +269,7 @@ using testing::two_points_and_a_line;
 
 TEST(CommandHandlers, RelationCommands) {
   Fixture f;
-  ASSERT_TRUE(f.s.apply_part_edit(two_points_and_a_line()).has_value());
+  ASSERT_TRUE(f.s.edit(sketch::part_edit::ReplaceSketch{two_points_and_a_line()}).has_value());
   ASSERT_TRUE(f.run(cmd::sketch));
 
   // Nothing typed, no line selected: the tool and its hint.

@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "workbench/shell/handlers.hpp"
-#include "workbench/shell/part_dimension.hpp"
 #include "workbench/shell/smoke_steps.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/ui/units.hpp"
@@ -26,12 +25,12 @@ constexpr double kBusyWake = 0.030;
 
 // The part that the quit probe leaves unsaved: fixture A's 40 × 20 mm rectangle, then its
 // depth typed as "10". True when neither edit was refused.
-bool make_part_dirty(session::Session& session) {
+bool make_part_dirty(session::Session& s) {
   const auto width = ui::parse_length_mm("40");
   const auto height = ui::parse_length_mm("20");
   if (!width || !height) return false;
-  if (!session.apply_part_edit(sketch::part_edit::SetRectangle{*width, *height})) return false;
-  return set_part_dimension_text(session, sketch::PartDimension::Depth, "10").has_value();
+  if (!s.edit(sketch::part_edit::SetRectangle{*width, *height})) return false;
+  return s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "workbench/shell/part_dimension.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/ui/testing/window_input.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -66,8 +65,9 @@ struct Workbench {
   // The 40 × 20 mm rectangle extruded 10 mm.
   void make_box() {
     session::Session& s = app.session();
-    ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
-    ASSERT_TRUE(set_part_dimension_text(s, sketch::PartDimension::Depth, "10").has_value());
+    ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+    ASSERT_TRUE(
+        s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value());
     frame();
   }
 };

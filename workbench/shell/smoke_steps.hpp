@@ -9,7 +9,6 @@
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/handlers.hpp"
-#include "workbench/shell/part_dimension.hpp"
 #include "workbench/shell/remote_windows.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/smoke/reference_demo.hpp"
@@ -40,11 +39,6 @@ class AppSmokeHost : public smoke::SmokeHost {
   std::string* open_depth_text() override {
     auto* editor = std::get_if<FeatureEditor>(&app_.open_command);
     return editor == nullptr ? nullptr : &editor->depth_text;
-  }
-
-  sketch::PartEditResult set_part_dimension_text(sketch::PartDimension dimension,
-                                                 std::string_view text) override {
-    return shell::set_part_dimension_text(app_.session(), dimension, text);
   }
 
   bool unsaved_changes() override { return part_has_unsaved_changes(app_); }

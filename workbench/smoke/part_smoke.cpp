@@ -124,7 +124,8 @@ std::optional<SmokeOutcome> PartSmokeRun::fail(std::string_view message) {
 }
 
 std::optional<SmokeOutcome> PartSmokeRun::type_depth(SmokeHost& host, std::string_view text) {
-  const sketch::PartEditResult edit = host.set_part_dimension_text(sketch::PartDimension::Depth, text);
+  const sketch::PartEditResult edit = host.session().edit(
+      session::edits::TypedDimension{sketch::PartDimension::Depth, std::string(text)});
   if (!edit) return fail(part_edit_refusal_text(edit.error()));
   return std::nullopt;
 }
@@ -152,14 +153,14 @@ std::optional<SmokeOutcome> PartSmokeRun::run_step(SmokeHost& host) {
       const auto height = ui::parse_length_mm("20");
       HV_CHECK(width && height, "fixture A's sides are lengths");
       const sketch::PartEditResult rectangle =
-          s.apply_part_edit(sketch::part_edit::SetRectangle{*width, *height});
+          s.edit(sketch::part_edit::SetRectangle{*width, *height});
       if (!rectangle) return fail(part_edit_refusal_text(rectangle.error()));
       return type_depth(host, "10");
     }
     case 2: return volume(host, "sketch 40 × 20, extrude 10", 8000);
     case 3: {
       const sketch::PartEditResult edit =
-          host.set_part_dimension_text(sketch::PartDimension::Depth, "15");
+          host.session().edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "15"});
       if (s.pending_job) fifteen_mm_job = s.pending_job->job;
       if (!edit) return fail(part_edit_refusal_text(edit.error()));
       return std::nullopt;

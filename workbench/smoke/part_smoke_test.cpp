@@ -43,7 +43,7 @@ class LosingCancelHost final : public shell::AppSmokeHost {
   using AppSmokeHost::AppSmokeHost;
   void cancel_unsaved_prompt() override {
     AppSmokeHost::cancel_unsaved_prompt();
-    (void)session().note_undo();
+    (void)session().edit(session::edits::Undo{});
   }
 };
 

@@ -159,7 +159,7 @@ TEST(ReferenceDemo, WithoutARemoteTargetStepFiveDoesNotConnect) {
 
 TEST(ReferenceDemo, UnsavedChanges) {
   DemoApp d;
-  ASSERT_TRUE(d.app.session().apply_part_edit(sketch::part_edit::SetRectangle{{40'000'000}, {20'000'000}}));
+  ASSERT_TRUE(d.app.session().edit(sketch::part_edit::SetRectangle{{40'000'000}, {20'000'000}}));
   EXPECT_EQ(shell::command_unavailable_reason(d.app, shell::cmd::reference_demo),
             "The part has unsaved changes: save it, or close it and Discard, before running the "
             "demo.");

@@ -84,10 +84,10 @@ std::optional<SmokeOutcome> RemoteSmokeRun::run_step(SmokeHost& host) {
       const auto height = ui::parse_length_mm("20");
       HV_CHECK(width && height, "fixture A's sides are lengths");
       const sketch::PartEditResult rectangle =
-          s.apply_part_edit(sketch::part_edit::SetRectangle{*width, *height});
+          s.edit(sketch::part_edit::SetRectangle{*width, *height});
       if (!rectangle) return fail(redacted(part_edit_refusal_text(rectangle.error())));
       const sketch::PartEditResult depth =
-          host.set_part_dimension_text(sketch::PartDimension::Depth, "10");
+          host.session().edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"});
       if (!depth) return fail(redacted(part_edit_refusal_text(depth.error())));
       return std::nullopt;
     }
@@ -128,7 +128,7 @@ std::optional<SmokeOutcome> RemoteSmokeRun::run_step(SmokeHost& host) {
     case 8: {
       requests_mark = s.remote_contact_count();
       const sketch::PartEditResult depth =
-          host.set_part_dimension_text(sketch::PartDimension::Depth, "15");
+          host.session().edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "15"});
       if (!depth) return fail(redacted(part_edit_refusal_text(depth.error())));
       return std::nullopt;
     }

@@ -67,10 +67,6 @@ class SmokeHost {
   [[nodiscard]] virtual sketch::SketchEditor* open_sketch() = 0;
   [[nodiscard]] virtual std::string* open_depth_text() = 0;
 
-  // A typed width, height or depth of the part, as the part's dimension fields apply it.
-  virtual sketch::PartEditResult set_part_dimension_text(sketch::PartDimension dimension,
-                                                         std::string_view text) = 0;
-
   // The part file flow.
   [[nodiscard]] virtual bool unsaved_changes() = 0;
   [[nodiscard]] virtual bool file_operation_in_flight() = 0;

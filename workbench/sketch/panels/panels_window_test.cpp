@@ -140,7 +140,7 @@ TEST(PartPanels, StatusLineColoursOnScreen) {
       {{"Current · revision 1", nullptr},
        {"Stale · showing revision 1; revision 2 computing",
         // The next revision, its job queued and not answered: the result is stale.
-        [&](PanelsHost&) { (void)s.apply_part_edit(sketch::part_edit::SetDepth{{15 * kMm}}); }}});
+        [&](PanelsHost&) { (void)s.edit(sketch::part_edit::SetDepth{{15 * kMm}}); }}});
   ASSERT_EQ(shots.size(), 2u);
   expect_colour_only(shots[0], kSuccess, kWarning);
   expect_colour_only(shots[1], kWarning, kSuccess);

@@ -57,7 +57,7 @@ TEST(PartPanels, NewEmptyPart) {
 
 TEST(PartPanels, SketchWithoutFeatureSitsAtIndentTen) {
   session::Session s = probed_session();
-  ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
+  ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
   ASSERT_FALSE(s.has_extrusion());
   HeadlessPanels p(s);
   EXPECT_EQ(p.control("Sketch1").rect.x0, p.control("Front Plane").rect.x0);
@@ -145,7 +145,7 @@ TEST(PartPanels, DetailsFollowTheSessionStates) {
   EXPECT_FALSE(p.has("Remote job details…"));
 
   SCOPED_TRACE("revision 2 computing");
-  ASSERT_TRUE(s.apply_part_edit(sketch::part_edit::SetDepth{{15 * kMm}}));
+  ASSERT_TRUE(s.edit(sketch::part_edit::SetDepth{{15 * kMm}}));
   ASSERT_TRUE(s.pending_job.has_value());
   p.frame();
   EXPECT_EQ(result_status_line(s, result_view(s)),

@@ -77,9 +77,6 @@ class FakeHost final : public SmokeHost {
   bool command_open() override { return editor.has_value(); }
   sketch::SketchEditor* open_sketch() override { return editor ? &*editor : nullptr; }
   std::string* open_depth_text() override { return nullptr; }
-  sketch::PartEditResult set_part_dimension_text(sketch::PartDimension, std::string_view) override {
-    return std::optional<sketch::AcceptedEdit>{};
-  }
   bool unsaved_changes() override { return unsaved; }
   bool file_operation_in_flight() override { return file_operation; }
   bool file_dialog_open() override { return dialog; }
