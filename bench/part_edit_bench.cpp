@@ -60,8 +60,8 @@ struct EditBench {
   [[nodiscard]] bool shows_current() const {
     const hv::session::Session& s = app.session();
     const auto& shown = app.view.shown;
-    return s.displayed && s.displayed->part_revision == s.part.revision && shown.current &&
-           shown.kind != hv::viewport::ShownKind::nothing && shown.revision == s.part.revision;
+    return s.displayed() && s.displayed()->part_revision == s.part().revision && shown.current &&
+           shown.kind != hv::viewport::ShownKind::nothing && shown.revision == s.part().revision;
   }
   // Passes until the current result shows, at most 10 s.
   bool pass_until_shown() {
@@ -77,7 +77,7 @@ struct EditBench {
 void BM_PartDepthEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
   EditBench b;
   const auto ready = Clock::now() + std::chrono::seconds(10);
-  while (!std::holds_alternative<hv::session::ProbeReady>(b.app.session().probe_state) &&
+  while (!std::holds_alternative<hv::session::ProbeReady>(b.app.session().probe_state()) &&
          Clock::now() < ready) {
     b.pass();
   }
@@ -99,7 +99,7 @@ void BM_PartDepthEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
     const auto edited = s.edit(
         hv::session::edits::TypedDimension{hv::sketch::PartDimension::Depth, deep ? "15" : "10"});
     std::string job;
-    if (s.pending_job) job = hv::compute::write_job(s.pending_job->job);
+    if (s.pending_job()) job = hv::compute::write_job(s.pending_job()->job);
     const bool shown = edited && b.pass_until_shown();
     const auto t1 = Clock::now();
     const bool answered = !job.empty() && worker_round_trip(job);

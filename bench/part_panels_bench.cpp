@@ -46,9 +46,9 @@ void BM_PartPanels_TreeAndDetails(benchmark::State& state) {
     s.update(++clock);
   };
   settle();
-  s.open_part(s.part.id, 1, sketch::simple_rectangle_content({40 * kMm}, {20 * kMm}, {10 * kMm}));
+  s.open_part(s.part().id, 1, sketch::simple_rectangle_content({40 * kMm}, {20 * kMm}, {10 * kMm}));
   settle();
-  if (!s.displayed) {
+  if (!s.displayed()) {
     state.SkipWithError("the part must have its result");
     return;
   }

@@ -42,7 +42,7 @@ void BM_SessionUpdate_Idle(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   s.update(++clock);
-  if (s.has_work_in_flight() || !std::holds_alternative<session::ProbeReady>(s.probe_state)) {
+  if (s.has_work_in_flight() || !std::holds_alternative<session::ProbeReady>(s.probe_state())) {
     state.SkipWithError("the session must settle with a probed worker");
     return;
   }

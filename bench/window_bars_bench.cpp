@@ -7,6 +7,7 @@
 
 #include "bench/time_beside.hpp"
 #include "platform/desktop/window.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/layout.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/ui/window_layout.hpp"
@@ -41,8 +42,8 @@ void BM_WindowBarsSketchTabSimulatedRemote(benchmark::State& bench) {
   hv::shell::WorkbenchApp app(
       hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", {}}));
   app.active_tab = hv::shell::CommandTab::sketch;
-  app.session().remote.endpoint = hv::session::Simulated{};
-  app.session().remote.connection = hv::session::Connected{};
+  hv::session::testing::writable(app.session()).remote.endpoint = hv::session::Simulated{};
+  hv::session::testing::writable(app.session()).remote.connection = hv::session::Connected{};
   EmptyLayoutApp empty;
   window.run_pass(app);
   window.run_pass(empty);

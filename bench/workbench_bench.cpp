@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/desktop/window.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/ui/event_log.hpp"
@@ -58,7 +59,7 @@ void BM_Workbench_DrawerAndFullLogFrame(benchmark::State& state) {
   hv::shell::WorkbenchApp app(
       hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", {}}));
   app.panels.diagnostics_drawer = true;
-  auto& log = app.session().event_log;
+  auto& log = hv::session::testing::writable(app.session()).event_log;
   for (int i = 0; i < 500; ++i) {
     log.push_activity(static_cast<std::uint64_t>(i) * 1375, static_cast<hv::ui::EventKind>(i % 10),
                       std::nullopt,
@@ -79,12 +80,14 @@ void BM_Commands_AvailabilityAll46Busy(benchmark::State& state) {
   hv::shell::WorkbenchApp app(
       hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", std::chrono::seconds(10)}));
   auto& s = app.session();
-  s.remote.endpoint = hv::session::Simulated{};
-  s.remote.connection = hv::session::Connected{};
-  s.pending_job = hv::session::PendingJob{
-      {}, hv::session::ComputeRoute::Simulated{}, 1, 0, hv::session::JobRoute::remote, std::nullopt};
-  s.part.content.sketch.entities = {hv::sketch::Entity{1, hv::sketch::Point{}}};
-  s.part.content.extrusion = hv::sketch::PartExtrusion{10000000};
+  const auto state_of = [&s] { return hv::session::testing::writable(s); };
+  state_of().remote.endpoint = hv::session::Simulated{};
+  state_of().remote.connection = hv::session::Connected{};
+  state_of().pending_job =
+      hv::session::PendingJob{{}, hv::session::ComputeRoute::Simulated{}, 1,
+                              0,  hv::session::JobRoute::remote,          std::nullopt};
+  state_of().part.content.sketch.entities = {hv::sketch::Entity{1, hv::sketch::Point{}}};
+  state_of().part.content.extrusion = hv::sketch::PartExtrusion{10000000};
   app.remote_window = hv::shell::RemoteWindow{hv::shell::RemoteWindowKind::remote_job_details};
   std::size_t refused = 0;
   for (auto _ : state) {

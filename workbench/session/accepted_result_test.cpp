@@ -7,6 +7,7 @@
 
 #include "client/unavailable_route.hpp"
 #include "workbench/session/internal/session_testing.hpp"
+#include "workbench/session/testing/session_access.hpp"
 
 namespace hv::session {
 namespace {
@@ -42,12 +43,13 @@ compute::Output profile_output(std::vector<compute::Point3> vertices) {
 TEST(AcceptedResult, ExtrudedProfileMeasuresAndLine) {
   Session s = quiet_session();
   s.update(42);
-  s.notice = Attention{"D-x", "Revision 3 failed", "", {AttentionAction::Rebuild}, 3};
+  testing::writable(s).notice =
+      Attention{"D-x", "Revision 3 failed", "", {AttentionAction::Rebuild}, 3};
   const compute::Stamp stamp = a_stamp();
   s.accept_job_result(JobRoute::local, stamp, pending_for(stamp, 3),
                       profile_output({{0, 0, 10'000'000}, {40'000'000, 20'000'000, 0}}));
-  ASSERT_TRUE(s.displayed.has_value());
-  const DisplayedResult& d = *s.displayed;
+  ASSERT_TRUE(s.displayed().has_value());
+  const DisplayedResult& d = *s.displayed();
   EXPECT_EQ(d.stamp, stamp);
   EXPECT_EQ(d.compute_route, ComputeRoute{ComputeRoute::Local{}});
   EXPECT_EQ(d.part_revision, 3u);
@@ -58,8 +60,8 @@ TEST(AcceptedResult, ExtrudedProfileMeasuresAndLine) {
   ASSERT_TRUE(d.profile_result.has_value());
   EXPECT_EQ(d.profile_result->area_mm2, 800);
   EXPECT_EQ(d.profile_result->extrusion->vertices_nm.size(), 2u);
-  EXPECT_EQ(s.notice, std::nullopt);
-  const ui::EventLogEntry& line = s.event_log.entries().back();
+  EXPECT_EQ(s.notice(), std::nullopt);
+  const ui::EventLogEntry& line = s.event_log().entries().back();
   EXPECT_EQ(line.kind, EventKind::accepted);
   EXPECT_EQ(line.detail, "R-s1-0007");
   EXPECT_EQ(line.message,
@@ -76,11 +78,11 @@ TEST(AcceptedResult, CircleAreaUsesPi) {
   e.measure.diameter_squared_nm2.value = compute::Int128{4'000'000'000'000};  // Ø 2 mm
   e.measure.depth_nm = 1'000'000;
   s.accept_job_result(JobRoute::local, a_stamp(), pending_for(a_stamp(), 3), std::move(output));
-  EXPECT_DOUBLE_EQ(s.displayed->profile_result->area_mm2, 3.141592653589793);
-  EXPECT_TRUE(s.event_log.entries().back().message.ends_with(
+  EXPECT_DOUBLE_EQ(s.displayed()->profile_result->area_mm2, 3.141592653589793);
+  EXPECT_TRUE(s.event_log().entries().back().message.ends_with(
       "area 3.142 mm², 3.142 mm³ (Extruded profile · native worker · CPU · exact area and volume, "
       "faceted display mesh)."))
-      << s.event_log.entries().back().message;
+      << s.event_log().entries().back().message;
 }
 
 TEST(AcceptedResult, ExtentsAreExactAtTheLimitsOf64Bits) {
@@ -103,8 +105,8 @@ TEST(AcceptedResult, ExtentsAreExactAtTheLimitsOf64Bits) {
     Session s = quiet_session();
     s.accept_job_result(JobRoute::local, a_stamp(), pending_for(a_stamp(), 3),
                         profile_output(row.vertices));
-    ASSERT_TRUE(s.displayed.has_value());
-    EXPECT_EQ(s.displayed->size_mm, row.size);
+    ASSERT_TRUE(s.displayed().has_value());
+    EXPECT_EQ(s.displayed()->size_mm, row.size);
   }
 }
 
@@ -113,11 +115,11 @@ TEST(AcceptedResult, APrismIsShownAsReported) {
   s.accept_job_result(JobRoute::local, a_stamp(), pending_for(a_stamp(), 2),
                       compute::make_output<OperationKind::extrude>(
                           compute::Output::Prism{{1.5, 2, 1000}, 3000.25}));
-  ASSERT_TRUE(s.displayed.has_value());
-  EXPECT_EQ(s.displayed->size_mm, (std::array<double, 3>{1.5, 2, 1000}));
-  EXPECT_EQ(s.displayed->volume_mm3, 3000.25);
-  EXPECT_FALSE(s.displayed->profile_result.has_value());
-  EXPECT_EQ(s.event_log.entries().back().message,
+  ASSERT_TRUE(s.displayed().has_value());
+  EXPECT_EQ(s.displayed()->size_mm, (std::array<double, 3>{1.5, 2, 1000}));
+  EXPECT_EQ(s.displayed()->volume_mm3, 3000.25);
+  EXPECT_FALSE(s.displayed()->profile_result.has_value());
+  EXPECT_EQ(s.event_log().entries().back().message,
             "R-s1-0007 · document D-x · revision 2 · job revision 7 · digest 0123456789ab · ran on "
             "Local native worker · evaluator hv-test-cpu · 3,000.25 mm³ (Analytic prism · native "
             "worker · CPU f64 · not a general solid kernel).");
@@ -126,27 +128,28 @@ TEST(AcceptedResult, APrismIsShownAsReported) {
 TEST(AcceptedResult, OnlyARemoteResultTakesTheRemoteJobRecord) {
   Session s = quiet_session();
   const compute::Stamp stamp = a_stamp();
-  s.last_remote_job = RemoteJobRecord{compute::Job{stamp, {}}, {}, 3, std::nullopt,
-                                      RemoteDelivery::answered};
-  s.shown_remote_job = RemoteJobRecord{{}, {}, 1, std::nullopt, RemoteDelivery::answered};
+  testing::writable(s).last_remote_job =
+      RemoteJobRecord{compute::Job{stamp, {}}, {}, 3, std::nullopt, RemoteDelivery::answered};
+  testing::writable(s).shown_remote_job =
+      RemoteJobRecord{{}, {}, 1, std::nullopt, RemoteDelivery::answered};
   s.accept_job_result(JobRoute::local, stamp, pending_for(stamp, 3), profile_output({}));
-  ASSERT_TRUE(s.shown_remote_job.has_value());
-  EXPECT_EQ(s.shown_remote_job->part_revision, 1u);
+  ASSERT_TRUE(s.shown_remote_job().has_value());
+  EXPECT_EQ(s.shown_remote_job()->part_revision, 1u);
 
   PendingJob remote = pending_for(stamp, 3);
   remote.route = JobRoute::remote;
   remote.compute_route = ComputeRoute::Remote{"a@h:22"};
   s.accept_job_result(JobRoute::remote, stamp, remote, profile_output({}));
-  ASSERT_TRUE(s.shown_remote_job.has_value());
-  EXPECT_EQ(s.shown_remote_job->part_revision, 3u);
-  EXPECT_TRUE(s.event_log.entries().back().message.ends_with(
+  ASSERT_TRUE(s.shown_remote_job().has_value());
+  EXPECT_EQ(s.shown_remote_job()->part_revision, 3u);
+  EXPECT_TRUE(s.event_log().entries().back().message.ends_with(
       "(Extruded profile · remote worker a@h:22 · CPU · exact area and volume, faceted display "
       "mesh)."));
 
   compute::Stamp other = stamp;
   other.request = "R-s1-0008";
   s.accept_job_result(JobRoute::remote, other, remote, profile_output({}));
-  EXPECT_EQ(s.shown_remote_job, std::nullopt);
+  EXPECT_EQ(s.shown_remote_job(), std::nullopt);
 }
 
 }  // namespace

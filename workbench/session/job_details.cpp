@@ -159,16 +159,16 @@ std::vector<StampRow> job_stamp_rows(const compute::Job& job) {
 }
 
 std::optional<RemoteJobDetails> Session::preview_remote_job_rows() const {
-  if (!remote.configured()) return std::nullopt;
-  const auto* connected = std::get_if<Connected>(&remote.connection);
+  if (!remote_.configured()) return std::nullopt;
+  const auto* connected = std::get_if<Connected>(&remote_.connection);
   if (connected == nullptr) return std::nullopt;
-  std::optional<compute::Operation> operation = checked_operation(part.content);
+  std::optional<compute::Operation> operation = checked_operation(part_.content);
   if (!operation) return std::nullopt;
   const std::uint64_t revision = job_counter_ + 1;
-  auto job = compute::build_job(part.id, revision, "R-preview", connected->target,
-                                std::move(*operation));
+  auto job =
+      compute::build_job(part_.id, revision, "R-preview", connected->target, std::move(*operation));
   if (!job) return std::nullopt;
-  RemoteJobDetails details{job_stamp_rows(*job), remote.endpoint, part.revision, std::nullopt,
+  RemoteJobDetails details{job_stamp_rows(*job), remote_.endpoint, part_.revision, std::nullopt,
                            std::nullopt};
   for (StampRow& row : details.rows) {
     if (row.key == "stamp.request") {
@@ -177,20 +177,21 @@ std::optional<RemoteJobDetails> Session::preview_remote_job_rows() const {
       row.value = fmt::format("{} or higher, assigned when the job is queued", revision);
     }
   }
-  if (const auto* known = std::get_if<SettingKnown>(&remote_setting)) details.access = known->access;
+  if (const auto* known = std::get_if<SettingKnown>(&remote_setting_))
+    details.access = known->access;
   return details;
 }
 
 std::optional<RemoteJobDetails> Session::last_remote_job_rows() const {
-  if (!last_remote_job) return std::nullopt;
-  return details_of(*last_remote_job);
+  if (!last_remote_job_) return std::nullopt;
+  return details_of(*last_remote_job_);
 }
 
 std::optional<RemoteJobDetails> Session::result_job_rows() const {
-  if (!displayed || !shown_remote_job || !(displayed->stamp == shown_remote_job->job.stamp)) {
+  if (!displayed_ || !shown_remote_job_ || !(displayed_->stamp == shown_remote_job_->job.stamp)) {
     return std::nullopt;
   }
-  return details_of(*shown_remote_job);
+  return details_of(*shown_remote_job_);
 }
 
 }  // namespace hv::session

@@ -8,6 +8,7 @@
 #include "compute/job_validation.hpp"
 #include "workbench/session/internal/remote_testing.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/session/testing/session_access.hpp"
 
 namespace hv::session {
 namespace {
@@ -149,9 +150,9 @@ TEST(RemoteJobDetails, ThePreviewSendsNothing) {
   EXPECT_EQ(t.s.remote_contact_count(), contacts);
   EXPECT_EQ(t.s.job_counter(), 0u);
 
-  t.s.remote_setting = SettingReading{};
+  testing::writable(t.s).remote_setting = SettingReading{};
   EXPECT_EQ(t.s.preview_remote_job_rows()->access, std::nullopt);
-  t.s.part.content.extrusion.reset();
+  testing::writable(t.s).part.content.extrusion.reset();
   EXPECT_EQ(t.s.preview_remote_job_rows(), std::nullopt);
 }
 
@@ -172,7 +173,7 @@ TEST(RemoteJobDetails, TheLastJobAndTheShownResult) {
   EXPECT_EQ(t.s.result_job_rows(), std::nullopt);
 
   t.tick(t.clock + kSimulatedJobMs);
-  ASSERT_TRUE(t.s.displayed.has_value());
+  ASSERT_TRUE(t.s.displayed().has_value());
   EXPECT_FALSE(t.s.last_remote_job_current());
   auto shown = t.s.result_job_rows();
   ASSERT_TRUE(shown.has_value());
@@ -188,7 +189,7 @@ TEST(RemoteJobDetails, TheLastJobAndTheShownResult) {
   EXPECT_EQ(t.s.result_job_rows()->rows[1].value, "R-s1-0002");
 
   // An edit: the last job no longer belongs to the part's revision.
-  t.s.part.revision = 4;
+  testing::writable(t.s).part.revision = 4;
   EXPECT_FALSE(t.s.last_remote_job_current());
 }
 

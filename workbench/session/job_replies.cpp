@@ -102,64 +102,64 @@ void Session::handle_worker_event(JobRoute route, client::WorkerEvent event) {
   if (route == JobRoute::remote) {
     // Connect's probe answers belong to the remote connection; without a Connect waiting they
     // are only noted, and without a remote target dropped.
-    if (!remote.configured()) return;
-    if (!std::holds_alternative<Connecting>(remote.connection)) {
+    if (!remote_.configured()) return;
+    if (!std::holds_alternative<Connecting>(remote_.connection)) {
       log(EventKind::ignored, std::nullopt,
           "Ignored a remote probe answer: no Connect was waiting for it.");
       return;
     }
     if (auto* failed = std::get_if<client::ProbeFailed>(&event)) {
-      remote.connection = ConnectionFailed{failed->error};
+      remote_.connection = ConnectionFailed{failed->error};
       supersede_local("the connection failed");
-      const RemoteEndpoint endpoint = remote.endpoint;
+      const RemoteEndpoint endpoint = remote_.endpoint;
       connect_failed(endpoint, failed->error);
       return;
     }
     compute::Target target = std::get<client::ProbeAnswer>(event).target;
     std::string message = fmt::format("Connected to {}: {} (pinned). No part data was sent.",
-                                      endpoint_label(remote.endpoint), target_label(target));
-    remote.connection = Connected{std::move(target)};
+                                      endpoint_label(remote_.endpoint), target_label(target));
+    remote_.connection = Connected{std::move(target)};
     log(EventKind::reconnected, std::nullopt, message);
     set_status_notice(std::move(message));
-    if (notice && std::ranges::find(notice->actions, AttentionAction::Connect) !=
-                      notice->actions.end()) {
-      notice.reset();
+    if (notice_ &&
+        std::ranges::find(notice_->actions, AttentionAction::Connect) != notice_->actions.end()) {
+      notice_.reset();
     }
     return;
   }
   if (auto* failed = std::get_if<client::ProbeFailed>(&event)) {
     log(EventKind::disconnected, std::nullopt,
         fmt::format("Local worker probe failed: {}", compute_error_long_text(kLocalWorker, failed->error)));
-    probe_state = ProbeUnavailable{failed->error};
+    probe_state_ = ProbeUnavailable{failed->error};
     return;
   }
   compute::Target target = std::get<client::ProbeAnswer>(event).target;
   log(EventKind::info, std::nullopt, fmt::format("Local worker ready: {}.", target_label(target)));
-  probe_state = ProbeReady{std::move(target)};
-  if (!notice) return;
+  probe_state_ = ProbeReady{std::move(target)};
+  if (!notice_) return;
   bool asks_reprobe = false;
-  for (const AttentionAction action : notice->actions) {
+  for (const AttentionAction action : notice_->actions) {
     asks_reprobe = asks_reprobe || action == AttentionAction::ReProbe;
   }
   if (!asks_reprobe) return;
-  const bool current = displayed && displayed->stamp.document == part.id &&
-                       displayed->part_revision == part.revision;
+  const bool current = displayed_ && displayed_->stamp.document == part_.id &&
+                       displayed_->part_revision == part_.revision;
   if (!computable() || current) {
-    notice.reset();
+    notice_.reset();
     return;
   }
-  notice = Attention{
-      part.id,
-      fmt::format("Local worker ready: revision {} has no result", part.revision),
+  notice_ = Attention{
+      part_.id,
+      fmt::format("Local worker ready: revision {} has no result", part_.revision),
       fmt::format("The local worker answered the probe. Rebuild to compute revision {}; nothing is "
                   "sent until you do.",
-                  part.revision),
+                  part_.revision),
       {AttentionAction::Rebuild},
-      part.revision};
+      part_.revision};
 }
 
 const RemoteEndpoint& Session::error_target(JobRoute route) const {
-  if (route == JobRoute::remote && remote.configured()) return remote.endpoint;
+  if (route == JobRoute::remote && remote_.configured()) return remote_.endpoint;
   return kLocalWorker;
 }
 
@@ -186,33 +186,34 @@ void Session::handle_job_reply(JobRoute route, client::WorkerResult result) {
   }
 
   // 2. Does it answer the job in flight on this route?
-  const bool matched = pending_job && pending_job->job.stamp == result.submitted &&
-                       pending_job->route == route;
+  const bool matched =
+      pending_job_ && pending_job_->job.stamp == result.submitted && pending_job_->route == route;
 
   // 3. Where the remote job's reply stands.
-  if (route == JobRoute::remote && last_remote_job && last_remote_job->job.stamp == result.submitted) {
+  if (route == JobRoute::remote && last_remote_job_ &&
+      last_remote_job_->job.stamp == result.submitted) {
     if (const auto* error = std::get_if<WorkerError>(&result.outcome)) {
-      last_remote_job->delivery =
+      last_remote_job_->delivery =
           error->kind == WorkerErrorKind::account_blocked ? RemoteDelivery::account_refused
           : error->kind == WorkerErrorKind::not_found || error->kind == WorkerErrorKind::launch
               ? RemoteDelivery::ssh_not_started
               : RemoteDelivery::effect_not_known;
     } else {
-      last_remote_job->delivery = RemoteDelivery::answered;
+      last_remote_job_->delivery = RemoteDelivery::answered;
     }
   }
 
   // 4, 5. The slot's verdict; a matching reply ends the pending job whatever it says.
   client::DecodedReply decoded = client::decode_worker_reply(result, slot_);
   std::optional<PendingJob> taken;
-  if (matched) taken = std::exchange(pending_job, std::nullopt);
+  if (matched) taken = std::exchange(pending_job_, std::nullopt);
 
   // 6. The route the texts name.
   ComputeRoute texts_route = ComputeRoute::Local{};
   if (taken) {
     texts_route = taken->compute_route;
-  } else if (route == JobRoute::remote && remote.configured()) {
-    texts_route = compute_route_for(remote.endpoint);
+  } else if (route == JobRoute::remote && remote_.configured()) {
+    texts_route = compute_route_for(remote_.endpoint);
   }
   const std::string route_label = compute_route_label(texts_route);
 
@@ -245,17 +246,22 @@ void Session::handle_accepted(JobRoute route, const client::WorkerResult& result
       fmt::format("{} returned {}, which this editor does not display. The last good model is kept.",
                   route_label, output_description(kind));
   log(EventKind::rejected, result.submitted.request,
-      fmt::format("{} · {}", identity_line(result.submitted, part.revision), message));
+      fmt::format("{} · {}", identity_line(result.submitted, part_.revision), message));
   if (!taken) return;
   const std::uint64_t r = taken->part_revision;
   if (route == JobRoute::local) {
-    notice = Attention{part.id, fmt::format("Revision {} failed: unexpected output", r), message,
-                       {AttentionAction::Rebuild}, r};
+    notice_ = Attention{part_.id,
+                        fmt::format("Revision {} failed: unexpected output", r),
+                        message,
+                        {AttentionAction::Rebuild},
+                        r};
   } else {
-    notice = Attention{part.id, "Remote rebuild failed: unexpected output",
-                       fmt::format("{} Nothing ran on this computer instead. Connect again or Cancel.",
-                                   message),
-                       {AttentionAction::Connect, AttentionAction::Dismiss}, r};
+    notice_ = Attention{
+        part_.id,
+        "Remote rebuild failed: unexpected output",
+        fmt::format("{} Nothing ran on this computer instead. Connect again or Cancel.", message),
+        {AttentionAction::Connect, AttentionAction::Dismiss},
+        r};
   }
 }
 
@@ -263,7 +269,7 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
                             std::optional<PendingJob> taken, const std::string& route_label,
                             const std::string& note, bool worker_changed, const WorkerError& error) {
   const compute::Stamp& stamp = result.submitted;
-  const std::uint64_t r = taken ? taken->part_revision : part.revision;
+  const std::uint64_t r = taken ? taken->part_revision : part_.revision;
   const RemoteEndpoint& target = error_target(route);
   const std::string short_text = compute_error_short_text(target, error);
   log(EventKind::rejected, stamp.request,
@@ -272,30 +278,34 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
   if (route == JobRoute::local) {
     const bool wrong_worker =
         error.kind == WorkerErrorKind::protocol && error.failure == compute::Failure::wrong_worker;
-    if (wrong_worker) probe_state = ProbeNotProbed{};
+    if (wrong_worker) probe_state_ = ProbeNotProbed{};
     if (!taken) return;
     const std::string long_text = compute_error_long_text(kLocalWorker, error);
     if (wrong_worker) {
-      notice = Attention{stamp.document, "Local worker changed: re-probe it",
-                         fmt::format("{} failed on the local worker. {} Its pin was dropped. "
-                                     "Re-probe the local worker, then Rebuild. Your edits and the "
-                                     "last good model are kept.",
-                                     stamp.request, long_text),
-                         {AttentionAction::ReProbe}, r};
+      notice_ = Attention{stamp.document,
+                          "Local worker changed: re-probe it",
+                          fmt::format("{} failed on the local worker. {} Its pin was dropped. "
+                                      "Re-probe the local worker, then Rebuild. Your edits and the "
+                                      "last good model are kept.",
+                                      stamp.request, long_text),
+                          {AttentionAction::ReProbe},
+                          r};
       return;
     }
     const bool replaced_hint = error.kind == WorkerErrorKind::invalid_settings ||
                                error.kind == WorkerErrorKind::not_probed ||
                                error.kind == WorkerErrorKind::not_found ||
                                error.kind == WorkerErrorKind::launch;
-    notice = Attention{
-        stamp.document, fmt::format("Revision {} failed on the local worker: {}", r, short_text),
-        fmt::format("{} (job revision {}) failed on the local worker. {} Your edits and the last "
-                    "good model are kept. Rebuild to send it again{}.",
-                    stamp.request, stamp.revision, long_text,
-                    replaced_hint ? "; if the worker was replaced, Re-probe the local worker first"
-                                  : ""),
-        {AttentionAction::Rebuild}, r};
+    notice_ = Attention{
+        stamp.document,
+        fmt::format("Revision {} failed on the local worker: {}", r, short_text),
+        fmt::format(
+            "{} (job revision {}) failed on the local worker. {} Your edits and the last "
+            "good model are kept. Rebuild to send it again{}.",
+            stamp.request, stamp.revision, long_text,
+            replaced_hint ? "; if the worker was replaced, Re-probe the local worker first" : ""),
+        {AttentionAction::Rebuild},
+        r};
     return;
   }
 
@@ -308,25 +318,27 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
     return;
   }
   if (worker_changed) {
-    if (remote.configured()) remote.connection = NotConnected{};
+    if (remote_.configured()) remote_.connection = NotConnected{};
     supersede_local("the remote target was disconnected");
   }
-  if (!remote.configured()) return;
-  const bool local_current = displayed && displayed->stamp.document == part.id &&
-                             displayed->part_revision == part.revision;
+  if (!remote_.configured()) return;
+  const bool local_current = displayed_ && displayed_->stamp.document == part_.id &&
+                             displayed_->part_revision == part_.revision;
   const std::string kept =
       local_current
           ? fmt::format("Your edits are kept and the local result for revision {} stays valid.", r)
           : std::string("Your edits and the last good result are kept.");
-  notice = Attention{
-      stamp.document, fmt::format("Remote rebuild failed: {}", short_text),
+  notice_ = Attention{
+      stamp.document,
+      fmt::format("Remote rebuild failed: {}", short_text),
       fmt::format("{} (job revision {}) for revision {}: {}{}{} {} Nothing ran on this computer "
                   "instead. {}",
                   stamp.request, stamp.revision, r, compute_error_long_text(target, error),
                   reach_sentence(error.kind),
                   worker_changed ? " The remote target was disconnected." : "", kept,
                   next_step_sentence(error.kind)),
-      {AttentionAction::Connect, AttentionAction::Dismiss}, r};
+      {AttentionAction::Connect, AttentionAction::Dismiss},
+      r};
 }
 
 void Session::accept_job_result(JobRoute route, const compute::Stamp& submitted, PendingJob pending,
@@ -359,17 +371,17 @@ void Session::accept_job_result(JobRoute route, const compute::Stamp& submitted,
     shown.profile_result = ProfileResult{std::move(extrusion), area_mm2};
   }
   if (route == JobRoute::remote) {
-    shown_remote_job = last_remote_job && last_remote_job->job.stamp == submitted
-                           ? last_remote_job
-                           : std::optional<RemoteJobRecord>();
+    shown_remote_job_ = last_remote_job_ && last_remote_job_->job.stamp == submitted
+                            ? last_remote_job_
+                            : std::optional<RemoteJobRecord>();
   }
   shown.stamp = submitted;
   shown.compute_route = std::move(pending.compute_route);
   shown.part_revision = pending.part_revision;
   shown.accepted_at_ms = now_ms_;
   shown.route = route;
-  displayed = std::move(shown);
-  notice.reset();
+  displayed_ = std::move(shown);
+  notice_.reset();
   log(EventKind::accepted, submitted.request, std::move(message));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "workbench/session/internal/session_testing.hpp"
+#include "workbench/session/testing/session_access.hpp"
 
 namespace hv::session {
 namespace {
@@ -78,42 +79,42 @@ TEST(JobReplies, FailuresKeepTheLastGoodModel) {
     TwoFacedWorker faulty(row.fault);
     Session s = session_of(faulty.worker.program);
     settle(s);
-    const auto* ready = std::get_if<ProbeReady>(&s.probe_state);
+    const auto* ready = std::get_if<ProbeReady>(&s.probe_state());
     ASSERT_NE(ready, nullptr);
     const compute::Target target = ready->target;
     s.open_part("D-x", 2, rectangle_part());
     settle(s);
-    ASSERT_TRUE(s.displayed.has_value());
-    const DisplayedResult good = *s.displayed;
+    ASSERT_TRUE(s.displayed().has_value());
+    const DisplayedResult good = *s.displayed();
     if (row.delete_worker) std::filesystem::remove(faulty.worker.program);
 
     ASSERT_TRUE(s.edit(sketch::part_edit::SetWidth{{30 * kMm}}).has_value());
-    ASSERT_EQ(s.part.revision, 3u);
-    ASSERT_TRUE(s.pending_job.has_value());
+    ASSERT_EQ(s.part().revision, 3u);
+    ASSERT_TRUE(s.pending_job().has_value());
     settle(s);
 
-    const ui::EventLogEntry& line = s.event_log.entries().back();
+    const ui::EventLogEntry& line = s.event_log().entries().back();
     EXPECT_EQ(line.kind, EventKind::rejected);
     EXPECT_EQ(line.detail, "R-s1-0002");
     EXPECT_TRUE(line.message.starts_with("R-s1-0002 · document D-x · revision 3 · job revision 2 · "))
         << line.message;
     EXPECT_TRUE(line.message.ends_with(row.line_end)) << line.message;
-    ASSERT_TRUE(s.notice.has_value());
-    EXPECT_EQ(s.notice->summary, row.summary);
-    EXPECT_EQ(s.notice->actions, row.actions);
-    EXPECT_EQ(s.notice->revision, 3u);
-    EXPECT_TRUE(s.notice->detail.ends_with(row.detail_end)) << s.notice->detail;
-    EXPECT_TRUE(s.notice->detail.starts_with("R-s1-0002 ")) << s.notice->detail;
+    ASSERT_TRUE(s.notice().has_value());
+    EXPECT_EQ(s.notice()->summary, row.summary);
+    EXPECT_EQ(s.notice()->actions, row.actions);
+    EXPECT_EQ(s.notice()->revision, 3u);
+    EXPECT_TRUE(s.notice()->detail.ends_with(row.detail_end)) << s.notice()->detail;
+    EXPECT_TRUE(s.notice()->detail.starts_with("R-s1-0002 ")) << s.notice()->detail;
     // The last good model stays on screen; nothing is pending.
-    ASSERT_TRUE(s.displayed.has_value());
-    EXPECT_EQ(s.displayed->stamp, good.stamp);
-    EXPECT_EQ(s.displayed->size_mm, good.size_mm);
-    EXPECT_FALSE(s.pending_job.has_value());
+    ASSERT_TRUE(s.displayed().has_value());
+    EXPECT_EQ(s.displayed()->stamp, good.stamp);
+    EXPECT_EQ(s.displayed()->size_mm, good.size_mm);
+    EXPECT_FALSE(s.pending_job().has_value());
     EXPECT_EQ(s.job_slot().pending(), std::nullopt);
     if (std::holds_alternative<ProbeReady>(row.probe_after)) {
-      EXPECT_EQ(s.probe_state, ProbeState{ProbeReady{target}});
+      EXPECT_EQ(s.probe_state(), ProbeState{ProbeReady{target}});
     } else {
-      EXPECT_EQ(s.probe_state, row.probe_after);
+      EXPECT_EQ(s.probe_state(), row.probe_after);
     }
   }
 }
@@ -126,21 +127,24 @@ TEST(JobReplies, AProbeAfterAWrongWorkerAsksForARebuild) {
   settle(s);
   ASSERT_TRUE(s.edit(sketch::part_edit::SetWidth{{30 * kMm}}).has_value());
   settle(s);
-  ASSERT_EQ(probe_state_text(s.probe_state), "not probed");
-  ASSERT_TRUE(s.notice.has_value());
-  ASSERT_EQ(s.notice->actions, std::vector<AttentionAction>{AttentionAction::ReProbe});
+  ASSERT_EQ(probe_state_text(s.probe_state()), "not probed");
+  ASSERT_TRUE(s.notice().has_value());
+  ASSERT_EQ(s.notice()->actions, std::vector<AttentionAction>{AttentionAction::ReProbe});
 
   // A rebuild before the probe is refused until the worker is probed again.
   EXPECT_EQ(s.rebuild_local().error(), "Local worker not probed");
   s.run_attention_action(AttentionAction::ReProbe);
-  EXPECT_EQ(probe_state_text(s.probe_state), "probing");
+  EXPECT_EQ(probe_state_text(s.probe_state()), "probing");
   settle(s);
-  ASSERT_TRUE(s.notice.has_value());
-  EXPECT_EQ(*s.notice,
-            (Attention{"D-x", "Local worker ready: revision 3 has no result",
-                       "The local worker answered the probe. Rebuild to compute revision 3; nothing "
-                       "is sent until you do.",
-                       {AttentionAction::Rebuild}, 3}));
+  ASSERT_TRUE(s.notice().has_value());
+  EXPECT_EQ(
+      *s.notice(),
+      (Attention{"D-x",
+                 "Local worker ready: revision 3 has no result",
+                 "The local worker answered the probe. Rebuild to compute revision 3; nothing "
+                 "is sent until you do.",
+                 {AttentionAction::Rebuild},
+                 3}));
 }
 
 TEST(JobReplies, AProbeAnswerClearsAReProbeNoticeWhenTheResultIsCurrent) {
@@ -148,41 +152,42 @@ TEST(JobReplies, AProbeAnswerClearsAReProbeNoticeWhenTheResultIsCurrent) {
   settle(s);
   s.open_part("D-x", 3, rectangle_part());
   settle(s);
-  s.notice = Attention{"D-x", "Local worker not probed", "", {AttentionAction::ReProbe}, 3};
+  testing::writable(s).notice =
+      Attention{"D-x", "Local worker not probed", "", {AttentionAction::ReProbe}, 3};
   s.probe_local(false);
   settle(s);
-  EXPECT_EQ(s.notice, std::nullopt);
+  EXPECT_EQ(s.notice(), std::nullopt);
 }
 
 TEST(JobReplies, ALocalProbeFailureIsAWorkerFailure) {
   FaultWorker broken("exit 3");
   Session s = session_of(broken.program);
   settle(s);
-  const ui::EventLogEntry& line = s.event_log.entries().back();
+  const ui::EventLogEntry& line = s.event_log().entries().back();
   EXPECT_EQ(line.kind, EventKind::disconnected);
   EXPECT_EQ(line.message,
             "Local worker probe failed: The local worker stopped unexpectedly (exit code: 3).");
-  EXPECT_EQ(probe_state_text(s.probe_state), "unavailable (stopped unexpectedly (exit code: 3))");
+  EXPECT_EQ(probe_state_text(s.probe_state()), "unavailable (stopped unexpectedly (exit code: 3))");
 }
 
 TEST(JobReplies, AFailedReplyWithoutItsPendingJobRaisesNoNotice) {
   Session s = session_of(HV_WORKER);
   settle(s);
   s.open_part("D-x", 3, rectangle_part());
-  ASSERT_TRUE(s.pending_job.has_value());
-  const compute::Stamp stamp = s.pending_job->job.stamp;
+  ASSERT_TRUE(s.pending_job().has_value());
+  const compute::Stamp stamp = s.pending_job()->job.stamp;
   // The slot still expects the job, so its output check refuses a profile answer to an extrude;
   // the session no longer has the job pending, so only the line is written.
   compute::Output profile = compute::make_output<compute::OperationKind::profile>(compute::Extrusion{});
-  s.pending_job.reset();
+  testing::writable(s).pending_job.reset();
   s.handle_job_reply(JobRoute::local, client::WorkerResult{compute::Reply{stamp, profile}, stamp});
-  EXPECT_EQ(s.event_log.entries().back().kind, EventKind::rejected);
-  EXPECT_EQ(s.event_log.entries().back().message,
+  EXPECT_EQ(s.event_log().entries().back().kind, EventKind::rejected);
+  EXPECT_EQ(s.event_log().entries().back().message,
             std::string("R-s1-0001 · document D-x · revision 3 · job revision 1 · digest "
                         "d7da1b8da02b (an extruded profile) · Local native worker · failed: "
                         "refused or failed the job (InvalidOutput)."));
-  EXPECT_EQ(s.notice, std::nullopt);
-  EXPECT_FALSE(s.displayed.has_value());
+  EXPECT_EQ(s.notice(), std::nullopt);
+  EXPECT_FALSE(s.displayed().has_value());
 }
 
 }  // namespace

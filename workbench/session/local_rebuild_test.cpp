@@ -6,6 +6,7 @@
 
 #include "client/unavailable_route.hpp"
 #include "workbench/session/internal/session_testing.hpp"
+#include "workbench/session/testing/session_access.hpp"
 
 namespace hv::session {
 namespace {
@@ -38,9 +39,10 @@ TEST(LocalRebuild, OpeningAComputablePartQueuesItAndShowsTheResult) {
     SCOPED_TRACE(row.name);
     Session s = session_of(HV_WORKER);
     settle(s);
-    s.notice = Attention{"D-s1-001", "an older notice", "", {AttentionAction::Dismiss}, 0};
+    testing::writable(s).notice =
+        Attention{"D-s1-001", "an older notice", "", {AttentionAction::Dismiss}, 0};
     s.open_part("D-x", 3, row.content);
-    const auto& entries = s.event_log.entries();
+    const auto& entries = s.event_log().entries();
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(entries[entries.size() - 2].message, "Opened part D-x at revision 3.");
     const ui::EventLogEntry queued = entries.back();
@@ -54,12 +56,12 @@ TEST(LocalRebuild, OpeningAComputablePartQueuesItAndShowsTheResult) {
       EXPECT_TRUE(queued.message.ends_with(" · queued for Local native worker: " + row.queued_tail))
           << queued.message;
     }
-    ASSERT_TRUE(s.pending_job.has_value());
-    EXPECT_EQ(s.pending_job->part_revision, 3u);
+    ASSERT_TRUE(s.pending_job().has_value());
+    EXPECT_EQ(s.pending_job()->part_revision, 3u);
     EXPECT_EQ(s.result_status(), 2);
 
     settle(s);
-    const ui::EventLogEntry accepted = s.event_log.entries().back();
+    const ui::EventLogEntry accepted = s.event_log().entries().back();
     EXPECT_EQ(accepted.kind, EventKind::accepted);
     EXPECT_EQ(accepted.detail, "R-s1-0001");
     const std::string queued_head = queued.message.substr(0, queued.message.find(" · queued for "));
@@ -67,16 +69,16 @@ TEST(LocalRebuild, OpeningAComputablePartQueuesItAndShowsTheResult) {
                                     " · ran on Local native worker · evaluator " +
                                     "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu · " +
                                     row.accepted_tail);
-    ASSERT_TRUE(s.displayed.has_value());
-    EXPECT_EQ(s.displayed->size_mm, (std::array<double, 3>{40, 20, 10}));
-    EXPECT_EQ(s.displayed->volume_mm3, 8000);
-    EXPECT_EQ(s.displayed->part_revision, 3u);
-    EXPECT_EQ(s.displayed->profile_result.has_value(), row.area_mm2 != 0);
-    if (s.displayed->profile_result) {
-      EXPECT_EQ(s.displayed->profile_result->area_mm2, 800);
+    ASSERT_TRUE(s.displayed().has_value());
+    EXPECT_EQ(s.displayed()->size_mm, (std::array<double, 3>{40, 20, 10}));
+    EXPECT_EQ(s.displayed()->volume_mm3, 8000);
+    EXPECT_EQ(s.displayed()->part_revision, 3u);
+    EXPECT_EQ(s.displayed()->profile_result.has_value(), row.area_mm2 != 0);
+    if (s.displayed()->profile_result) {
+      EXPECT_EQ(s.displayed()->profile_result->area_mm2, 800);
     }
-    EXPECT_EQ(s.notice, std::nullopt);
-    EXPECT_FALSE(s.pending_job.has_value());
+    EXPECT_EQ(s.notice(), std::nullopt);
+    EXPECT_FALSE(s.pending_job().has_value());
     EXPECT_EQ(s.result_status(), 1);
   }
 }
@@ -141,29 +143,29 @@ TEST(LocalRebuild, RefusalsLeaveANoticeAndOneLine) {
     SCOPED_TRACE(row.name);
     Session s = row.make();
     s.open_part("D-x", 3, row.content);
-    const std::size_t before = s.event_log.entries().size();
+    const std::size_t before = s.event_log().entries().size();
     const std::uint64_t generation = s.supersede_generation();
     const auto outcome = s.rebuild_local();
     ASSERT_FALSE(outcome.has_value());
     EXPECT_EQ(outcome.error(), row.summary);
     EXPECT_EQ(s.job_counter(), 0u);
     EXPECT_EQ(s.supersede_generation(), generation);
-    EXPECT_FALSE(s.pending_job.has_value());
+    EXPECT_FALSE(s.pending_job().has_value());
     if (!row.kind) {
-      EXPECT_EQ(s.event_log.entries().size(), before);
-      EXPECT_EQ(s.notice, std::nullopt);
+      EXPECT_EQ(s.event_log().entries().size(), before);
+      EXPECT_EQ(s.notice(), std::nullopt);
       continue;
     }
-    ASSERT_EQ(s.event_log.entries().size(), before + 1);
-    const ui::EventLogEntry& line = s.event_log.entries().back();
+    ASSERT_EQ(s.event_log().entries().size(), before + 1);
+    const ui::EventLogEntry& line = s.event_log().entries().back();
     EXPECT_EQ(line.kind, *row.kind);
-    ASSERT_TRUE(s.notice.has_value());
-    EXPECT_EQ(s.notice->summary, row.summary);
-    EXPECT_EQ(s.notice->document, "D-x");
-    EXPECT_EQ(s.notice->revision, 3u);
-    EXPECT_EQ(s.notice->actions, row.actions);
-    EXPECT_EQ(line.message, s.notice->detail);
-    EXPECT_TRUE(s.notice->detail.starts_with(row.detail_start)) << s.notice->detail;
+    ASSERT_TRUE(s.notice().has_value());
+    EXPECT_EQ(s.notice()->summary, row.summary);
+    EXPECT_EQ(s.notice()->document, "D-x");
+    EXPECT_EQ(s.notice()->revision, 3u);
+    EXPECT_EQ(s.notice()->actions, row.actions);
+    EXPECT_EQ(line.message, s.notice()->detail);
+    EXPECT_TRUE(s.notice()->detail.starts_with(row.detail_start)) << s.notice()->detail;
   }
 }
 
@@ -173,11 +175,12 @@ TEST(LocalRebuild, DraftDetailNamesTheProblemAndItsRepair) {
   const auto draft = s.draft_status_text();
   ASSERT_TRUE(draft.has_value());
   EXPECT_TRUE(draft->ends_with(" Nothing is sent until an edit makes it valid.")) << *draft;
-  ASSERT_TRUE(s.notice.has_value());
-  EXPECT_EQ(s.notice->detail,
-            *draft + " Revision 3 keeps its positions and relations so it can be repaired. Any "
-                     "solid shown is from an earlier revision and is stale; a pending reply for it "
-                     "was retired.");
+  ASSERT_TRUE(s.notice().has_value());
+  EXPECT_EQ(s.notice()->detail,
+            *draft +
+                " Revision 3 keeps its positions and relations so it can be repaired. Any "
+                "solid shown is from an earlier revision and is stale; a pending reply for it "
+                "was retired.");
   // Without relations there is no draft sentence.
   s.open_part("D-y", 3, open_chain(false));
   EXPECT_EQ(s.draft_status_text(), std::nullopt);
@@ -185,20 +188,20 @@ TEST(LocalRebuild, DraftDetailNamesTheProblemAndItsRepair) {
 
 TEST(LocalRebuild, ProbeThatCannotStartAndReProbeWhileBusy) {
   Session unavailable = unavailable_session();
-  ASSERT_EQ(unavailable.event_log.entries().size(), 2u);
-  const ui::EventLogEntry& line = unavailable.event_log.entries()[1];
+  ASSERT_EQ(unavailable.event_log().entries().size(), 2u);
+  const ui::EventLogEntry& line = unavailable.event_log().entries()[1];
   EXPECT_EQ(line.message,
             "Local worker probe could not start: The local worker settings were refused (its path "
             "or deadline).");
   EXPECT_EQ(line.kind, EventKind::disconnected);
-  EXPECT_EQ(probe_state_text(unavailable.probe_state), "unavailable (settings refused)");
+  EXPECT_EQ(probe_state_text(unavailable.probe_state()), "unavailable (settings refused)");
 
   Session probing = session_of(HV_WORKER);
   probing.probe_local(false);
-  EXPECT_EQ(probing.event_log.entries().back().message,
+  EXPECT_EQ(probing.event_log().entries().back().message,
             "Local worker is busy; probe it again when it is idle.");
-  EXPECT_EQ(probing.event_log.entries().back().kind, EventKind::info);
-  EXPECT_TRUE(std::holds_alternative<ProbeProbing>(probing.probe_state));
+  EXPECT_EQ(probing.event_log().entries().back().kind, EventKind::info);
+  EXPECT_TRUE(std::holds_alternative<ProbeProbing>(probing.probe_state()));
 }
 
 TEST(LocalRebuild, TwoRebuildsInARowAdvanceTheCounters) {
@@ -208,13 +211,13 @@ TEST(LocalRebuild, TwoRebuildsInARowAdvanceTheCounters) {
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->revision, 2u);
   EXPECT_EQ(second->request, "R-s1-0002");
-  EXPECT_EQ(s.event_log.entries()[s.event_log.entries().size() - 2].message,
+  EXPECT_EQ(s.event_log().entries()[s.event_log().entries().size() - 2].message,
             "Retired R-s1-0001 (job revision 1) on Local native worker: superseded by a new "
             "request. A reply for it will be ignored.");
   EXPECT_EQ(s.job_slot().pending()->stamp, *second);
   settle(s);
-  ASSERT_TRUE(s.displayed.has_value());
-  EXPECT_EQ(s.displayed->stamp, *second);
+  ASSERT_TRUE(s.displayed().has_value());
+  EXPECT_EQ(s.displayed()->stamp, *second);
 }
 
 TEST(LocalRebuild, ShortDigestAndOperationComparison) {

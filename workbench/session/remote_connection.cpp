@@ -17,14 +17,14 @@ std::string_view on_off(bool on) { return on ? "on" : "off"; }
 }  // namespace
 
 void Session::set_status_notice(std::string text) {
-  status_notice = std::move(text);
-  ++status_notice_seq;
+  status_notice_ = std::move(text);
+  ++status_notice_count_;
 }
 
 void Session::drain_remote_route() {
   // Handling an event may replace the route, so it is looked up before every poll.
-  while (remote.configured() && remote.route) {
-    auto event = remote.route->poll();
+  while (remote_.configured() && remote_.route) {
+    auto event = remote_.route->poll();
     if (!event) return;
     handle_worker_event(JobRoute::remote, std::move(*event));
   }
@@ -33,36 +33,36 @@ void Session::drain_remote_route() {
 void Session::configure_remote(RemoteTarget target) {
   supersede_local("the remote endpoint changed");
   ++remote_target_counter_;
-  remote = std::move(target);
-  remote.connection = NotConnected{};
-  remote.route = make_remote_route(remote);
-  remote_generation = remote_target_counter_;
+  remote_ = std::move(target);
+  remote_.connection = NotConnected{};
+  remote_.route = make_remote_route(remote_);
+  remote_generation_ = remote_target_counter_;
   log(EventKind::info, std::nullopt,
       fmt::format("Remote worker configured: {}. Nothing is contacted until you choose Connect.",
-                  endpoint_label(remote.endpoint)));
+                  endpoint_label(remote_.endpoint)));
 }
 
 std::optional<std::string> Session::connect_remote() {
-  if (!remote.configured()) return std::string(kNoRemoteConfigured);
+  if (!remote_.configured()) return std::string(kNoRemoteConfigured);
   if (remote_job_runs()) {
     return "A remote rebuild is running; cancel it or wait before connecting again.";
   }
-  const std::string label = endpoint_label(remote.endpoint);
-  if (std::holds_alternative<Connecting>(remote.connection)) {
+  const std::string label = endpoint_label(remote_.endpoint);
+  if (std::holds_alternative<Connecting>(remote_.connection)) {
     return fmt::format("Already connecting to {}.", label);
   }
   supersede_local("the remote worker is being connected again");
-  if (!remote.route) remote.route = make_remote_route(remote);
-  const auto started = remote.route->start_probe();
+  if (!remote_.route) remote_.route = make_remote_route(remote_);
+  const auto started = remote_.route->start_probe();
   if (started) {
-    remote.connection = Connecting{};
+    remote_.connection = Connecting{};
     ++remote_contacts_;
     log(EventKind::info, std::nullopt,
         fmt::format("Connecting to {}: a probe that sends no part data.", label));
     return std::nullopt;
   }
-  remote.connection = ConnectionFailed{started.error()};
-  const RemoteEndpoint endpoint = remote.endpoint;
+  remote_.connection = ConnectionFailed{started.error()};
+  const RemoteEndpoint endpoint = remote_.endpoint;
   connect_failed(endpoint, started.error());
   return std::nullopt;
 }
@@ -71,30 +71,31 @@ void Session::connect_failed(const RemoteEndpoint& endpoint, const client::Worke
   const std::string long_text = compute_error_long_text(endpoint, error);
   log(EventKind::disconnected, std::nullopt,
       fmt::format("Connect to {} failed: {}", endpoint_label(endpoint), long_text));
-  notice = Attention{part.id,
-                     fmt::format("Could not connect: {}", compute_error_short_text(endpoint, error)),
-                     fmt::format("{} No part data was sent and nothing ran on this computer "
-                                 "instead. Connect again when it is fixed, or Cancel.",
-                                 long_text),
-                     {AttentionAction::Connect, AttentionAction::Dismiss},
-                     part.revision};
+  notice_ =
+      Attention{part_.id,
+                fmt::format("Could not connect: {}", compute_error_short_text(endpoint, error)),
+                fmt::format("{} No part data was sent and nothing ran on this computer "
+                            "instead. Connect again when it is fixed, or Cancel.",
+                            long_text),
+                {AttentionAction::Connect, AttentionAction::Dismiss},
+                part_.revision};
 }
 
 bool Session::disconnect_remote() {
-  if (!remote.configured()) return false;
+  if (!remote_.configured()) return false;
   const std::string reason = "the remote worker was disconnected";
   std::optional<compute::Stamp> retired;
   if (remote_job_runs()) retired = retire_pending_job(reason);
   supersede_local(reason);
   // The old route goes with its request, so a late reply cannot arrive; the simulated remote
   // keeps its clock, switches and link.
-  if (const SimulatedRemote* simulated = remote.simulated_remote()) {
-    remote.route = std::make_unique<SimulatedRemote>(simulated->fresh());
+  if (const SimulatedRemote* simulated = remote_.simulated_remote()) {
+    remote_.route = std::make_unique<SimulatedRemote>(simulated->fresh());
   } else {
-    remote.route = make_remote_route(remote);
+    remote_.route = make_remote_route(remote_);
   }
-  remote.connection = NotConnected{};
-  const std::string label = endpoint_label(remote.endpoint);
+  remote_.connection = NotConnected{};
+  const std::string label = endpoint_label(remote_.endpoint);
   log(EventKind::disconnected, std::nullopt,
       fmt::format("Disconnected from {}: the pinned target was dropped. Connect again to use it.",
                   label));
@@ -103,7 +104,7 @@ bool Session::disconnect_remote() {
 }
 
 bool Session::simulate_remote_disconnect() {
-  SimulatedRemote* simulated = remote.simulated_remote();
+  SimulatedRemote* simulated = remote_.simulated_remote();
   if (simulated == nullptr || !simulated->drop_link()) return false;
   log(EventKind::disconnected, std::nullopt, "Simulated remote worker disconnected.");
   drain_remote_route();
@@ -111,7 +112,7 @@ bool Session::simulate_remote_disconnect() {
 }
 
 bool Session::simulate_remote_reconnect() {
-  SimulatedRemote* simulated = remote.simulated_remote();
+  SimulatedRemote* simulated = remote_.simulated_remote();
   if (simulated == nullptr || !simulated->restore_link()) return false;
   log(EventKind::reconnected, std::nullopt,
       "Simulated remote worker reachable again. Nothing was resent or connected; use Connect.");
@@ -119,7 +120,7 @@ bool Session::simulate_remote_reconnect() {
 }
 
 void Session::set_simulated_remote_options(SimulatedSwitches switches) {
-  SimulatedRemote* simulated = remote.simulated_remote();
+  SimulatedRemote* simulated = remote_.simulated_remote();
   if (simulated == nullptr) return;
   const SimulatedSwitches was = simulated_remote_options();
   if (switches == was) return;
@@ -141,36 +142,38 @@ void Session::set_simulated_remote_options(SimulatedSwitches switches) {
 }
 
 SimulatedSwitches Session::simulated_remote_options() const {
-  const SimulatedRemote* simulated = remote.simulated_remote();
+  const SimulatedRemote* simulated = remote_.simulated_remote();
   if (simulated == nullptr) return {};
   return {simulated->slow(), simulated->late(), simulated->duplicate()};
 }
 
 bool Session::simulated_reply_queued() const {
-  const SimulatedRemote* simulated = remote.simulated_remote();
+  const SimulatedRemote* simulated = remote_.simulated_remote();
   return simulated != nullptr && simulated->reply_queued();
 }
 
 std::optional<compute::Target> Session::pinned_remote_target() const {
-  if (const auto* connected = std::get_if<Connected>(&remote.connection)) return connected->target;
+  if (const auto* connected = std::get_if<Connected>(&remote_.connection)) return connected->target;
   return std::nullopt;
 }
 
 void Session::note_remote_job_stopped(const compute::Stamp& stamp, std::string_view label) {
-  const std::uint64_t r = part.revision;
-  if (displayed && displayed->stamp.document == part.id && displayed->part_revision == r) {
+  const std::uint64_t r = part_.revision;
+  if (displayed_ && displayed_->stamp.document == part_.id && displayed_->part_revision == r) {
     set_status_notice(fmt::format("{}: {} was retired. The local result for revision {} stays valid.",
                                   label, stamp.request, r));
-    notice.reset();
+    notice_.reset();
     return;
   }
-  notice = Attention{
-      part.id, fmt::format("{}: revision {} has no result", label, r),
+  notice_ = Attention{
+      part_.id,
+      fmt::format("{}: revision {} has no result", label, r),
       fmt::format("{}: {} (job revision {}) was retired; a reply for it will be ignored. Nothing "
                   "ran on this computer instead. Rebuild runs the revision on the local worker; "
                   "Rebuild on remote worker\u2026 asks again.",
                   label, stamp.request, stamp.revision),
-      {AttentionAction::Dismiss}, r};
+      {AttentionAction::Dismiss},
+      r};
 }
 
 }  // namespace hv::session

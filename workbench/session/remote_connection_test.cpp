@@ -10,6 +10,7 @@
 #include "workbench/session/internal/remote_testing.hpp"
 #include "workbench/session/remote_target.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/session/testing/session_access.hpp"
 
 namespace hv::session {
 namespace {
@@ -49,8 +50,8 @@ TEST(RemoteConnection, ConnectingToTheSimulatedRemote) {
       "Connected to Simulated remote (demo option, no network): simulated-remote · "
       "simulated-remote-analytic-v1 · CPU f64 (pinned). No part data was sent.";
   EXPECT_EQ(r.lines(3), (std::vector<std::string>{"7 " + connected}));
-  EXPECT_EQ(r.s.status_notice, connected);
-  EXPECT_EQ(r.s.status_notice_seq, 1u);
+  EXPECT_EQ(r.s.status_notice(), connected);
+  EXPECT_EQ(r.s.status_notice_count(), 1u);
   EXPECT_EQ(r.connection(),
             "connected · simulated-remote · simulated-remote-analytic-v1 · CPU f64");
   EXPECT_EQ(r.s.pinned_remote_target(), simulated_target());
@@ -83,9 +84,9 @@ TEST(RemoteConnection, DropsRestoresAndDisconnect) {
                                       "use it."}));
   EXPECT_EQ(r.connection(), "not connected");
   EXPECT_EQ(r.s.pinned_remote_target(), std::nullopt);
-  ASSERT_NE(r.s.remote.simulated_remote(), nullptr);
-  EXPECT_FALSE(r.s.remote.simulated_remote()->link_up());
-  EXPECT_EQ(r.s.remote.simulated_remote()->now(), 1300u);
+  ASSERT_NE(r.s.remote().simulated_remote(), nullptr);
+  EXPECT_FALSE(r.s.remote().simulated_remote()->link_up());
+  EXPECT_EQ(r.s.remote().simulated_remote()->now(), 1300u);
 }
 
 // Disconnect retires a remote job in flight on the old route, which goes with it: no reply for the
@@ -96,22 +97,23 @@ TEST(RemoteConnection, DisconnectRetiresTheRunningRemoteJob) {
   ASSERT_EQ(r.s.connect_remote(), std::nullopt);
   r.s.update(1300);
   // The job as a remote rebuild queues it.
-  auto job = compute::build_job(r.s.part.id, 1, "R-s1-0001", simulated_target(),
+  auto job = compute::build_job(r.s.part().id, 1, "R-s1-0001", simulated_target(),
                                 compute::make_operation<compute::OperationKind::extrude>(
                                     compute::Operation::Extrude{40, 20, 10}));
   ASSERT_TRUE(job.has_value());
-  ASSERT_TRUE(r.s.remote.route->submit(*job).has_value());
-  r.s.pending_job = PendingJob{*job, ComputeRoute::Simulated{}, r.s.part.revision, 1300,
-                               JobRoute::remote, client::ComputeAccess::allow_remote};
+  ASSERT_TRUE(r.s.remote().route->submit(*job).has_value());
+  testing::writable(r.s).pending_job =
+      PendingJob{*job, ComputeRoute::Simulated{}, r.s.part().revision,
+                 1300, JobRoute::remote,          client::ComputeAccess::allow_remote};
   EXPECT_TRUE(r.s.disconnect_remote());
-  EXPECT_FALSE(r.s.pending_job.has_value());
-  ASSERT_TRUE(r.s.notice.has_value());
-  EXPECT_EQ(r.s.notice->summary, "Disconnected: revision 0 has no result");
-  EXPECT_EQ(r.s.notice->detail,
+  EXPECT_FALSE(r.s.pending_job().has_value());
+  ASSERT_TRUE(r.s.notice().has_value());
+  EXPECT_EQ(r.s.notice()->summary, "Disconnected: revision 0 has no result");
+  EXPECT_EQ(r.s.notice()->detail,
             "Disconnected: R-s1-0001 (job revision 1) was retired; a reply for it will be "
             "ignored. Nothing ran on this computer instead. Rebuild runs the revision on the "
             "local worker; Rebuild on remote worker\u2026 asks again.");
-  EXPECT_EQ(r.s.notice->actions, std::vector<AttentionAction>{AttentionAction::Dismiss});
+  EXPECT_EQ(r.s.notice()->actions, std::vector<AttentionAction>{AttentionAction::Dismiss});
   const std::size_t from = r.size();
   r.s.update(10'000);
   EXPECT_EQ(r.size(), from);
@@ -133,10 +135,10 @@ TEST(RemoteConnection, ADropWhileConnectingFailsTheConnect) {
                 "or use Simulated remote (demo option, no network) (the connection failed "
                 "(connection reset)). Check the network connection, the host key file and the "
                 "account."}));
-  ASSERT_TRUE(r.s.notice.has_value());
-  EXPECT_EQ(r.s.notice->summary,
+  ASSERT_TRUE(r.s.notice().has_value());
+  EXPECT_EQ(r.s.notice()->summary,
             "Could not connect: could not reach or use Simulated remote (demo option, no network)");
-  EXPECT_EQ(r.s.notice->actions,
+  EXPECT_EQ(r.s.notice()->actions,
             (std::vector<AttentionAction>{AttentionAction::Connect, AttentionAction::Dismiss}));
   EXPECT_EQ(r.connection(),
             "not connected: could not reach or use Simulated remote (demo option, no network)");
@@ -252,8 +254,8 @@ TEST(RemoteConnection, OverTheLoopbackSshd) {
     ASSERT_EQ(r.s.connect_remote(), std::nullopt);
     wait_while_connecting(r.s);
     EXPECT_EQ(r.connection(), "not connected: could not reach or use " + label);
-    ASSERT_TRUE(r.s.notice.has_value());
-    EXPECT_EQ(r.s.notice->summary, "Could not connect: could not reach or use " + label);
+    ASSERT_TRUE(r.s.notice().has_value());
+    EXPECT_EQ(r.s.notice()->summary, "Could not connect: could not reach or use " + label);
   }
   {
     SCOPED_TRACE("a store without location");
@@ -261,8 +263,8 @@ TEST(RemoteConnection, OverTheLoopbackSshd) {
     ASSERT_EQ(r.s.connect_remote(), std::nullopt);
     EXPECT_EQ(r.lines().back(), "6 Connect to " + label + " failed: The remote settings were refused.");
     EXPECT_EQ(r.connection(), "not connected: the remote settings were refused");
-    ASSERT_TRUE(r.s.notice.has_value());
-    EXPECT_EQ(r.s.notice->summary, "Could not connect: the remote settings were refused");
+    ASSERT_TRUE(r.s.notice().has_value());
+    EXPECT_EQ(r.s.notice()->summary, "Could not connect: the remote settings were refused");
     EXPECT_EQ(r.s.remote_contact_count(), 0u);
   }
 }

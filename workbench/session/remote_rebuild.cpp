@@ -40,8 +40,8 @@ bool drops_the_pin(const WorkerError& e) {
 
 // The remote target cannot extrude general profiles: the simulated remote never does, an SSH
 // worker only when its probe offered the profile operation.
-bool remote_refuses_profiles(const RemoteTarget& remote) {
-  return remote.simulated() || !remote.route || !remote.route->serves_profile();
+bool remote_refuses_profiles(const RemoteTarget& target) {
+  return target.simulated() || !target.route || !target.route->serves_profile();
 }
 
 bool stored_ok(const AccountReply& reply) { return reply.stored.has_value() && reply.stored->has_value(); }
@@ -66,21 +66,21 @@ std::string remote_compute_setting_text(const RemoteComputeSetting& setting) {
 }
 
 std::expected<void, std::string> Session::request_remote_rebuild() {
-  if (!remote.configured()) return std::unexpected(std::string(kNoRemoteConfigured));
+  if (!remote_.configured()) return std::unexpected(std::string(kNoRemoteConfigured));
   if (auto draft = draft_status_text()) return std::unexpected(std::move(*draft));
   if (remote_job_runs()) return std::unexpected("A remote rebuild is already running.");
-  if (remote_request) return std::unexpected("A remote rebuild is already being checked.");
-  const std::string label = endpoint_label(remote.endpoint);
-  if (std::holds_alternative<Connecting>(remote.connection)) {
+  if (remote_request_) return std::unexpected("A remote rebuild is already being checked.");
+  const std::string label = endpoint_label(remote_.endpoint);
+  if (std::holds_alternative<Connecting>(remote_.connection)) {
     return std::unexpected(fmt::format("Still connecting to {}.", label));
   }
-  const auto* connected = std::get_if<Connected>(&remote.connection);
+  const auto* connected = std::get_if<Connected>(&remote_.connection);
   if (connected == nullptr) {
     return std::unexpected(
         fmt::format("Not connected to {}. Connect first (a probe with no part data).", label));
   }
   const compute::Target pinned = connected->target;
-  PartOperation planned = operation_for_part(part.content);
+  PartOperation planned = operation_for_part(part_.content);
   if (std::holds_alternative<NoSolid>(planned)) {
     return std::unexpected("The part has no solid to rebuild: there is no Boss-Extrude1 yet.");
   }
@@ -89,7 +89,7 @@ std::expected<void, std::string> Session::request_remote_rebuild() {
                                        problems->empty() ? "" : problems->front().message));
   }
   compute::Operation operation = std::move(std::get<compute::Operation>(planned));
-  if (operation.kind() == compute::OperationKind::profile && remote_refuses_profiles(remote)) {
+  if (operation.kind() == compute::OperationKind::profile && remote_refuses_profiles(remote_)) {
     return std::unexpected(fmt::format(
         "Nothing was sent: {} cannot extrude general profiles (its worker does not offer the "
         "profile operation). This part is not a rectangle at the origin, so an older worker "
@@ -97,42 +97,42 @@ std::expected<void, std::string> Session::request_remote_rebuild() {
         label));
   }
   RemoteRebuildRequest request{pinned,
-                               part.id,
-                               remote.endpoint,
+                               part_.id,
+                               remote_.endpoint,
                                std::move(operation),
-                               part.revision,
+                               part_.revision,
                                supersede_generation_,
-                               remote_generation,
+                               remote_generation_,
                                0,
                                RemoteRequestPhase::reading_setting};
   log(EventKind::info, std::nullopt,
       fmt::format("Rebuild on {} requested for revision {}: reading the account's remote compute "
                   "setting first.",
                   endpoint_label(request.pinned_endpoint), request.part_revision));
-  kept_supersede_reason.reset();
+  kept_supersede_reason_.reset();
   request.account_request = account_.send_load();
   account_requests_.emplace(request.account_request, purposes::RemoteRebuildRead{});
-  remote_request = std::move(request);
+  remote_request_ = std::move(request);
   return {};
 }
 
 std::optional<std::string> Session::remote_request_invalid_reason(
     const RemoteRebuildRequest& request) const {
   if (supersede_generation_ != request.supersede_generation) {
-    return kept_supersede_reason.value_or("something changed after it was asked for");
+    return kept_supersede_reason_.value_or("something changed after it was asked for");
   }
-  if (!remote.configured()) return "no remote worker is configured";
-  if (remote_generation != request.remote_generation) return "the remote endpoint changed";
-  if (part.id != request.document) return "the part was replaced";
-  if (part.revision != request.part_revision) {
+  if (!remote_.configured()) return "no remote worker is configured";
+  if (remote_generation_ != request.remote_generation) return "the remote endpoint changed";
+  if (part_.id != request.document) return "the part was replaced";
+  if (part_.revision != request.part_revision) {
     return fmt::format("the part changed (revision {} is now {})", request.part_revision,
-                       part.revision);
+                       part_.revision);
   }
-  const std::optional<compute::Operation> operation = checked_operation(part.content);
+  const std::optional<compute::Operation> operation = checked_operation(part_.content);
   if (!operation || operation_changed(*operation, request.operation)) {
     return "the part's dimensions changed";
   }
-  const auto* connected = std::get_if<Connected>(&remote.connection);
+  const auto* connected = std::get_if<Connected>(&remote_.connection);
   if (connected == nullptr) return "the remote worker is no longer connected";
   if (!(connected->target == request.pinned_target)) return "the pinned target changed";
   if (remote_job_runs()) return "a remote rebuild is already running";
@@ -144,25 +144,25 @@ bool Session::remote_question_open() const {
 }
 
 std::optional<RemoteRequestPhase> Session::remote_request_phase() const {
-  if (!remote_request || remote_request_invalid_reason(*remote_request)) return std::nullopt;
-  return remote_request->phase;
+  if (!remote_request_ || remote_request_invalid_reason(*remote_request_)) return std::nullopt;
+  return remote_request_->phase;
 }
 
 std::string Session::withdraw_remote_request(const RemoteRebuildRequest& request,
                                              const std::string& reason) {
-  kept_supersede_reason.reset();
+  kept_supersede_reason_.reset();
   std::string text = fmt::format("The remote rebuild of revision {} was withdrawn: {}. Nothing was sent.",
                                  request.part_revision, reason);
   log(EventKind::info, std::nullopt, text);
-  if (request.document == part.id) set_status_notice(text);
+  if (request.document == part_.id) set_status_notice(text);
   return text;
 }
 
 bool Session::answer_remote_compute_question(RemoteComputeAnswer answer) {
   if (!remote_question_open()) return false;
-  RemoteRebuildRequest request = std::move(*std::exchange(remote_request, std::nullopt));
+  RemoteRebuildRequest request = std::move(*std::exchange(remote_request_, std::nullopt));
   if (answer != RemoteComputeAnswer::Allow && answer != RemoteComputeAnswer::LocalOnly) {
-    kept_supersede_reason.reset();
+    kept_supersede_reason_.reset();
     std::string text = "Remote compute is still not chosen for this account; nothing was sent.";
     log(EventKind::info, std::nullopt, text);
     set_status_notice(std::move(text));
@@ -175,7 +175,7 @@ bool Session::answer_remote_compute_question(RemoteComputeAnswer answer) {
   if (answer == RemoteComputeAnswer::Allow) {
     request.account_request = number;
     request.phase = RemoteRequestPhase::storing_choice;
-    remote_request = std::move(request);
+    remote_request_ = std::move(request);
   }
   return true;
 }
@@ -184,7 +184,7 @@ std::expected<void, std::string> Session::set_remote_compute_local_only(ComputeA
   if (choice == ComputeAccess::undecided) {
     return std::unexpected("A choice can be changed, not unmade.");
   }
-  const auto* known = std::get_if<SettingKnown>(&remote_setting);
+  const auto* known = std::get_if<SettingKnown>(&remote_setting_);
   if (known == nullptr) {
     account_requests_.emplace(account_.send_load(), purposes::RefreshSetting{});
     return std::unexpected(
@@ -192,7 +192,7 @@ std::expected<void, std::string> Session::set_remote_compute_local_only(ComputeA
   }
   const ComputeAccess expected = known->access;
   if (choice == ComputeAccess::local_only && remote_job_runs()) {
-    const compute::Stamp stamp = pending_job->job.stamp;
+    const compute::Stamp stamp = pending_job_->job.stamp;
     (void)retire_pending_job("remote compute was set to local only");
     note_remote_job_stopped(stamp, "Remote compute set to local only");
   }
@@ -202,8 +202,8 @@ std::expected<void, std::string> Session::set_remote_compute_local_only(ComputeA
 }
 
 std::optional<compute::Stamp> Session::cancel_pending_job() {
-  if (!pending_job) return std::nullopt;
-  const JobRoute route = pending_job->route;
+  if (!pending_job_) return std::nullopt;
+  const JobRoute route = pending_job_->route;
   std::optional<compute::Stamp> retired = retire_pending_job("cancelled by the user");
   if (!retired) return std::nullopt;
   std::string text = fmt::format(
@@ -214,8 +214,11 @@ std::optional<compute::Stamp> Session::cancel_pending_job() {
   if (route == JobRoute::remote) {
     note_remote_job_stopped(*retired, "Remote rebuild cancelled");
   } else {
-    notice = Attention{part.id, fmt::format("Cancelled: revision {} has no result", part.revision),
-                       std::move(text), {AttentionAction::Rebuild}, part.revision};
+    notice_ = Attention{part_.id,
+                        fmt::format("Cancelled: revision {} has no result", part_.revision),
+                        std::move(text),
+                        {AttentionAction::Rebuild},
+                        part_.revision};
   }
   return retired;
 }
@@ -229,15 +232,15 @@ void Session::hold_account_requests(bool hold) {
 }
 
 bool Session::last_remote_job_current() const {
-  return last_remote_job && last_remote_job->job.stamp.document == part.id &&
-         last_remote_job->part_revision == part.revision &&
-         last_remote_job->delivery != RemoteDelivery::answered;
+  return last_remote_job_ && last_remote_job_->job.stamp.document == part_.id &&
+         last_remote_job_->part_revision == part_.revision &&
+         last_remote_job_->delivery != RemoteDelivery::answered;
 }
 
 std::string Session::explain_refused_remote(const RemoteEndpoint& endpoint, std::uint64_t revision,
                                             const WorkerError& error) {
-  const bool local_current = displayed && displayed->stamp.document == part.id &&
-                             displayed->part_revision == part.revision;
+  const bool local_current = displayed_ && displayed_->stamp.document == part_.id &&
+                             displayed_->part_revision == part_.revision;
   std::string summary =
       fmt::format("Remote rebuild not sent: {}", compute_error_short_text(endpoint, error));
   const std::string kept =
@@ -250,8 +253,11 @@ std::string Session::explain_refused_remote(const RemoteEndpoint& endpoint, std:
       "or Cancel.",
       revision, endpoint_label(endpoint), compute_error_long_text(endpoint, error), kept);
   log(EventKind::rejected, std::nullopt, detail);
-  notice = Attention{part.id, summary, std::move(detail),
-                     {AttentionAction::Connect, AttentionAction::Dismiss}, revision};
+  notice_ = Attention{part_.id,
+                      summary,
+                      std::move(detail),
+                      {AttentionAction::Connect, AttentionAction::Dismiss},
+                      revision};
   return summary;
 }
 
@@ -289,8 +295,8 @@ void Session::handle_store_choice(const AccountReply& reply, ComputeAccess choic
 
 void Session::handle_rebuild_store(const AccountReply& reply,
                                    const purposes::RemoteRebuildStore& store) {
-  const bool waiting = remote_request && remote_request->account_request == reply.number &&
-                       remote_request->phase == RemoteRequestPhase::storing_choice;
+  const bool waiting = remote_request_ && remote_request_->account_request == reply.number &&
+                       remote_request_->phase == RemoteRequestPhase::storing_choice;
   if (stored_ok(reply)) {
     std::string text = fmt::format(
         "Remote compute for this account: {}. Change it any time with Remote compute setting\u2026.",
@@ -303,12 +309,12 @@ void Session::handle_rebuild_store(const AccountReply& reply,
       // The stored answer is read back before anything is sent.
       const std::uint64_t number = account_.send_load();
       account_requests_.emplace(number, purposes::RemoteRebuildRead{});
-      remote_request->account_request = number;
-      remote_request->phase = RemoteRequestPhase::reading_setting;
+      remote_request_->account_request = number;
+      remote_request_->phase = RemoteRequestPhase::reading_setting;
     }
     return;
   }
-  if (waiting) remote_request.reset();
+  if (waiting) remote_request_.reset();
   std::string text =
       reply.current
           ? fmt::format(
@@ -323,11 +329,11 @@ void Session::handle_rebuild_store(const AccountReply& reply,
 }
 
 void Session::handle_rebuild_read(const AccountReply& reply) {
-  if (!remote_request || remote_request->account_request != reply.number ||
-      remote_request->phase != RemoteRequestPhase::reading_setting) {
+  if (!remote_request_ || remote_request_->account_request != reply.number ||
+      remote_request_->phase != RemoteRequestPhase::reading_setting) {
     return;
   }
-  RemoteRebuildRequest request = std::move(*std::exchange(remote_request, std::nullopt));
+  RemoteRebuildRequest request = std::move(*std::exchange(remote_request_, std::nullopt));
   if (auto reason = remote_request_invalid_reason(request)) {
     (void)withdraw_remote_request(request, *reason);
     return;
@@ -338,15 +344,17 @@ void Session::handle_rebuild_read(const AccountReply& reply) {
         "unreadable setting never allows remote compute. Check the setting, then try again.",
         reply.current.error());
     log(EventKind::rejected, std::nullopt, text);
-    notice = Attention{part.id, "Remote compute setting unreadable: nothing was sent", std::move(text),
-                       {AttentionAction::ChangeSetting, AttentionAction::Dismiss},
-                       request.part_revision};
+    notice_ = Attention{part_.id,
+                        "Remote compute setting unreadable: nothing was sent",
+                        std::move(text),
+                        {AttentionAction::ChangeSetting, AttentionAction::Dismiss},
+                        request.part_revision};
     return;
   }
   switch (*reply.current) {
     case ComputeAccess::undecided:
       request.phase = RemoteRequestPhase::asking_user;
-      remote_request = std::move(request);
+      remote_request_ = std::move(request);
       return;
     case ComputeAccess::local_only: {
       std::string text = fmt::format(
@@ -354,9 +362,11 @@ void Session::handle_rebuild_read(const AccountReply& reply) {
           "change it, use Remote compute setting\u2026 (in the status bar, or search for it).",
           endpoint_label(request.pinned_endpoint));
       log(EventKind::info, std::nullopt, text);
-      notice = Attention{part.id, "Remote compute is local only: nothing was sent", std::move(text),
-                         {AttentionAction::ChangeSetting, AttentionAction::Dismiss},
-                         request.part_revision};
+      notice_ = Attention{part_.id,
+                          "Remote compute is local only: nothing was sent",
+                          std::move(text),
+                          {AttentionAction::ChangeSetting, AttentionAction::Dismiss},
+                          request.part_revision};
       return;
     }
     case ComputeAccess::allow_remote: submit_remote(std::move(request)); return;
@@ -364,18 +374,20 @@ void Session::handle_rebuild_read(const AccountReply& reply) {
 }
 
 void Session::submit_remote(RemoteRebuildRequest request) {
-  kept_supersede_reason.reset();
+  kept_supersede_reason_.reset();
   const std::uint64_t r = request.part_revision;
-  if (request.operation.kind() == compute::OperationKind::profile && remote_refuses_profiles(remote)) {
+  if (request.operation.kind() == compute::OperationKind::profile &&
+      remote_refuses_profiles(remote_)) {
     Attention attention =
         profile_refusal_notice(request.document, r, endpoint_label(request.pinned_endpoint));
     log(EventKind::rejected, std::nullopt, attention.detail);
-    notice = std::move(attention);
+    notice_ = std::move(attention);
     return;
   }
   (void)retire_pending_job("superseded by a remote rebuild");
-  ComputeRoute route = remote.simulated() ? ComputeRoute(ComputeRoute::Simulated{})
-                                          : ComputeRoute(ComputeRoute::Remote{endpoint_label(remote.endpoint)});
+  ComputeRoute route = remote_.simulated()
+                           ? ComputeRoute(ComputeRoute::Simulated{})
+                           : ComputeRoute(ComputeRoute::Remote{endpoint_label(remote_.endpoint)});
   ++job_counter_;
   std::string request_id = ids_.next_request_id();
   auto built = compute::build_job(request.document, job_counter_, std::move(request_id),
@@ -389,12 +401,12 @@ void Session::submit_remote(RemoteRebuildRequest request) {
     (void)explain_refused_remote(request.pinned_endpoint, r, client::protocol_error(*refused));
     return;
   }
-  auto sent = remote.route ? remote.route->submit(job)
-                           : std::expected<void, WorkerError>(
-                                 std::unexpected(WorkerError{WorkerErrorKind::not_probed}));
+  auto sent = remote_.route ? remote_.route->submit(job)
+                            : std::expected<void, WorkerError>(
+                                  std::unexpected(WorkerError{WorkerErrorKind::not_probed}));
   if (!sent) {
     slot_.finish(job.stamp);
-    if (drops_the_pin(sent.error())) remote.connection = NotConnected{};
+    if (drops_the_pin(sent.error())) remote_.connection = NotConnected{};
     (void)explain_refused_remote(request.pinned_endpoint, r, sent.error());
     return;
   }
@@ -407,20 +419,20 @@ void Session::submit_remote(RemoteRebuildRequest request) {
                   stamp.request, stamp.document, r, stamp.revision, short_digest(stamp.input_sha256),
                   request.pinned_target.evaluator, compute_route_label(route),
                   operation_summary_text(job)));
-  last_remote_job = RemoteJobRecord{job, request.pinned_endpoint, r, ComputeAccess::allow_remote,
-                                    RemoteDelivery::not_answered};
+  last_remote_job_ = RemoteJobRecord{job, request.pinned_endpoint, r, ComputeAccess::allow_remote,
+                                     RemoteDelivery::not_answered};
   // The details of the displayed result belong to the job that produced it; a newer remote job
   // shows its own only once its result is displayed.
-  shown_remote_job.reset();
-  pending_job = PendingJob{std::move(job), std::move(route), r, now_ms_, JobRoute::remote,
-                           ComputeAccess::allow_remote};
-  notice.reset();
+  shown_remote_job_.reset();
+  pending_job_ = PendingJob{std::move(job), std::move(route), r,
+                            now_ms_,        JobRoute::remote, ComputeAccess::allow_remote};
+  notice_.reset();
 }
 
 void Session::handle_explain_blocked(const AccountReply& reply,
                                      const purposes::ExplainBlocked& blocked) {
   const std::string& refused = blocked.refused.request;
-  if (!context_unchanged(blocked.snapshot) || remote_request) {
+  if (!context_unchanged(blocked.snapshot) || remote_request_) {
     log(EventKind::ignored, refused,
         fmt::format("The explanation for refused request {} (part {}, revision {}) arrived after "
                     "the part, the remote worker or the jobs had changed; it was not shown.",
@@ -428,7 +440,7 @@ void Session::handle_explain_blocked(const AccountReply& reply,
     return;
   }
   const std::string label =
-      remote.configured() ? endpoint_label(remote.endpoint) : std::string("the remote worker");
+      remote_.configured() ? endpoint_label(remote_.endpoint) : std::string("the remote worker");
   const std::string first = fmt::format(
       "{} was not sent: the account check refused it before ssh started, so no host was "
       "contacted and no job data was sent",
@@ -455,15 +467,15 @@ void Session::handle_explain_blocked(const AccountReply& reply,
     attention.actions = {AttentionAction::ChangeSetting, AttentionAction::Dismiss};
   }
   log(EventKind::rejected, std::nullopt, attention.detail);
-  explanation_copy = attention;
-  notice = std::move(attention);
+  explanation_copy_ = attention;
+  notice_ = std::move(attention);
 }
 
 void Session::withdraw_stale_question() {
-  if (!remote_request || remote_request->phase != RemoteRequestPhase::asking_user) return;
-  auto reason = remote_request_invalid_reason(*remote_request);
+  if (!remote_request_ || remote_request_->phase != RemoteRequestPhase::asking_user) return;
+  auto reason = remote_request_invalid_reason(*remote_request_);
   if (!reason) return;
-  RemoteRebuildRequest request = std::move(*std::exchange(remote_request, std::nullopt));
+  RemoteRebuildRequest request = std::move(*std::exchange(remote_request_, std::nullopt));
   (void)withdraw_remote_request(request, *reason);
 }
 

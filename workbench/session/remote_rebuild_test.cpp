@@ -17,6 +17,7 @@
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/session/internal/remote_testing.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/session/testing/session_access.hpp"
 
 namespace hv::session {
 namespace {
@@ -44,8 +45,8 @@ TEST(RemoteRebuild, AnUndecidedAccountIsAskedAndAnEditWithdrawsTheQuestion) {
   t.settle_account();
   EXPECT_TRUE(t.s.remote_question_open());
   EXPECT_EQ(t.s.remote_request_phase(), RemoteRequestPhase::asking_user);
-  EXPECT_EQ(t.s.remote_setting, RemoteComputeSetting{SettingKnown{ComputeAccess::undecided}});
-  EXPECT_FALSE(t.s.pending_job.has_value());
+  EXPECT_EQ(t.s.remote_setting(), RemoteComputeSetting{SettingKnown{ComputeAccess::undecided}});
+  EXPECT_FALSE(t.s.pending_job().has_value());
   EXPECT_EQ(t.s.remote_contact_count(), 1u);  // the Connect alone
 
   // Every tick leaves a question that still holds alone.
@@ -53,7 +54,7 @@ TEST(RemoteRebuild, AnUndecidedAccountIsAskedAndAnEditWithdrawsTheQuestion) {
   EXPECT_TRUE(t.s.remote_question_open());
 
   ASSERT_TRUE(t.s.edit(sketch::part_edit::SetDepth{{12 * kMm}}));
-  ASSERT_EQ(t.s.part.revision, 4u);
+  ASSERT_EQ(t.s.part().revision, 4u);
   EXPECT_FALSE(t.s.remote_question_open());
   EXPECT_FALSE(t.s.answer_remote_compute_question(RemoteComputeAnswer::Allow));
   const std::size_t edited = t.r.size();
@@ -62,8 +63,8 @@ TEST(RemoteRebuild, AnUndecidedAccountIsAskedAndAnEditWithdrawsTheQuestion) {
   const std::string withdrawn =
       "The remote rebuild of revision 3 was withdrawn: you edited the part. Nothing was sent.";
   EXPECT_EQ(t.r.lines(edited), std::vector<std::string>{"8 " + withdrawn});
-  EXPECT_EQ(t.s.status_notice, withdrawn);
-  EXPECT_FALSE(t.s.remote_request.has_value());
+  EXPECT_EQ(t.s.status_notice(), withdrawn);
+  EXPECT_FALSE(t.s.remote_request().has_value());
   EXPECT_EQ(t.requests(), sent);
   EXPECT_EQ(t.s.remote_contact_count(), 1u);
 }
@@ -76,14 +77,19 @@ TEST(RemoteRebuild, AQuestionThatNoLongerHoldsIsWithdrawnWithItsReason) {
     const char* reason;
   };
   const Row rows[] = {
-      {"the revision", [](SimulatedRebuild& t) { t.s.part.revision = 4; },
+      {"the revision", [](SimulatedRebuild& t) { testing::writable(t.s).part.revision = 4; },
        "the part changed (revision 3 is now 4)"},
-      {"the part", [](SimulatedRebuild& t) { t.s.part.id = "D-other"; }, "the part was replaced"},
+      {"the part", [](SimulatedRebuild& t) { testing::writable(t.s).part.id = "D-other"; },
+       "the part was replaced"},
       {"the dimensions",
-       [](SimulatedRebuild& t) { t.s.part.content = testing::rectangle_part(5, 0); },
+       [](SimulatedRebuild& t) {
+         testing::writable(t.s).part.content = testing::rectangle_part(5, 0);
+       },
        "the part's dimensions changed"},
       {"the pinned target",
-       [](SimulatedRebuild& t) { t.s.remote.connection = Connected{compute::Target{}}; },
+       [](SimulatedRebuild& t) {
+         testing::writable(t.s).remote.connection = Connected{compute::Target{}};
+       },
        "the pinned target changed"},
       {"Disconnect", [](SimulatedRebuild& t) { ASSERT_TRUE(t.s.disconnect_remote()); },
        "the remote worker was disconnected"},
@@ -101,7 +107,7 @@ TEST(RemoteRebuild, AQuestionThatNoLongerHoldsIsWithdrawnWithItsReason) {
         "The remote rebuild of revision 3 was withdrawn: {}. Nothing was sent.", row.reason);
     ASSERT_FALSE(t.r.lines(from).empty());
     EXPECT_EQ(t.r.lines(from).back(), "8 " + text);
-    EXPECT_FALSE(t.s.remote_request.has_value());
+    EXPECT_FALSE(t.s.remote_request().has_value());
   }
 }
 
@@ -122,7 +128,7 @@ TEST(RemoteRebuild, AllowIsStoredReadAgainAndOnlyThenSent) {
   EXPECT_EQ(lines[0],
             "8 Remote compute for this account: allowed. Change it any time with Remote compute "
             "setting\u2026.");
-  EXPECT_TRUE(lines[1].starts_with("1 R-s1-0001 · document " + t.s.part.id +
+  EXPECT_TRUE(lines[1].starts_with("1 R-s1-0001 · document " + t.s.part().id +
                                    " · revision 3 · job revision 1 · digest "))
       << lines[1];
   EXPECT_TRUE(lines[1].ends_with(
@@ -130,20 +136,20 @@ TEST(RemoteRebuild, AllowIsStoredReadAgainAndOnlyThenSent) {
       "option, no network) (remote compute allowed for this account; the client checks the "
       "setting again before it starts ssh): extrude 40 × 20 mm, depth 10 mm."))
       << lines[1];
-  EXPECT_EQ(t.s.event_log.entries().back().detail, "R-s1-0001");
+  EXPECT_EQ(t.s.event_log().entries().back().detail, "R-s1-0001");
   ASSERT_TRUE(t.s.remote_job_runs());
-  EXPECT_EQ(t.s.pending_job->access, ComputeAccess::allow_remote);
+  EXPECT_EQ(t.s.pending_job()->access, ComputeAccess::allow_remote);
   EXPECT_EQ(t.s.remote_contact_count(), 2u);
   EXPECT_EQ(t.account.stored(), ComputeAccess::allow_remote);
-  EXPECT_FALSE(t.s.remote_request.has_value());
+  EXPECT_FALSE(t.s.remote_request().has_value());
 
   t.tick(t.clock + 1499);
-  EXPECT_FALSE(t.s.displayed.has_value());
+  EXPECT_FALSE(t.s.displayed().has_value());
   t.tick(t.clock + 1);
-  ASSERT_TRUE(t.s.displayed.has_value());
-  EXPECT_EQ(analytic_prism_provenance(t.s.displayed->compute_route),
+  ASSERT_TRUE(t.s.displayed().has_value());
+  EXPECT_EQ(analytic_prism_provenance(t.s.displayed()->compute_route),
             "Simulated result · simulated remote worker, no network");
-  EXPECT_EQ(t.s.displayed->part_revision, 3u);
+  EXPECT_EQ(t.s.displayed()->part_revision, 3u);
 }
 
 // The stored Allow is read again; another process changed it to local only in between.
@@ -160,19 +166,19 @@ TEST(RemoteRebuild, TheReadAfterTheStoreDecides) {
   EXPECT_EQ(t.account.other_process_stores("allow_remote", "local_only"), "stored");
   t.s.hold_account_requests(false);
   t.settle_account();
-  ASSERT_TRUE(t.s.notice.has_value());
-  EXPECT_EQ(t.s.notice->summary, "Remote compute is local only: nothing was sent");
-  EXPECT_EQ(t.s.notice->detail,
+  ASSERT_TRUE(t.s.notice().has_value());
+  EXPECT_EQ(t.s.notice()->summary, "Remote compute is local only: nothing was sent");
+  EXPECT_EQ(t.s.notice()->detail,
             "Remote compute is set to local only for this account, so nothing was sent to "
             "Simulated remote (demo option, no network). To change it, use Remote compute "
             "setting\u2026 (in the status bar, or search for it).");
-  EXPECT_EQ(t.s.notice->actions,
-            (std::vector<AttentionAction>{AttentionAction::ChangeSetting, AttentionAction::Dismiss}));
-  EXPECT_EQ(t.s.notice->revision, 3u);
-  EXPECT_FALSE(t.s.pending_job.has_value());
+  EXPECT_EQ(t.s.notice()->actions, (std::vector<AttentionAction>{AttentionAction::ChangeSetting,
+                                                                 AttentionAction::Dismiss}));
+  EXPECT_EQ(t.s.notice()->revision, 3u);
+  EXPECT_FALSE(t.s.pending_job().has_value());
   EXPECT_EQ(t.s.remote_contact_count(), 1u);
-  EXPECT_FALSE(t.s.remote.simulated_remote()->running_for().has_value());
-  EXPECT_FALSE(t.s.remote_request.has_value());
+  EXPECT_FALSE(t.s.remote().simulated_remote()->running_for().has_value());
+  EXPECT_FALSE(t.s.remote_request().has_value());
 }
 
 TEST(RemoteRebuild, ALinkDroppedAfterConnectRefusesTheAllowedJob) {
@@ -181,21 +187,22 @@ TEST(RemoteRebuild, ALinkDroppedAfterConnectRefusesTheAllowedJob) {
   ASSERT_TRUE(t.s.request_remote_rebuild().has_value());
   ASSERT_TRUE(t.s.simulate_remote_disconnect());
   t.settle_account();
-  ASSERT_TRUE(t.s.notice.has_value());
-  EXPECT_EQ(t.s.notice->summary, std::string("Remote rebuild not sent: could not reach or use ") + kLabel);
-  EXPECT_TRUE(t.s.notice->detail.starts_with(
-      std::string("Revision 3 was not sent to ") + kLabel + ". Could not reach or use "))
-      << t.s.notice->detail;
-  EXPECT_TRUE(t.s.notice->detail.ends_with(
+  ASSERT_TRUE(t.s.notice().has_value());
+  EXPECT_EQ(t.s.notice()->summary,
+            std::string("Remote rebuild not sent: could not reach or use ") + kLabel);
+  EXPECT_TRUE(t.s.notice()->detail.starts_with(std::string("Revision 3 was not sent to ") + kLabel +
+                                               ". Could not reach or use "))
+      << t.s.notice()->detail;
+  EXPECT_TRUE(t.s.notice()->detail.ends_with(
       " Your edits and the last good result are kept. Nothing ran on this computer instead. "
       "Connect again or Cancel."))
-      << t.s.notice->detail;
-  EXPECT_EQ(t.s.notice->actions,
+      << t.s.notice()->detail;
+  EXPECT_EQ(t.s.notice()->actions,
             (std::vector<AttentionAction>{AttentionAction::Connect, AttentionAction::Dismiss}));
-  EXPECT_EQ(t.r.lines().back(), "3 " + t.s.notice->detail);
+  EXPECT_EQ(t.r.lines().back(), "3 " + t.s.notice()->detail);
   EXPECT_EQ(t.r.connection(), "not connected");
-  EXPECT_FALSE(t.s.pending_job.has_value());
-  EXPECT_FALSE(t.s.last_remote_job.has_value());
+  EXPECT_FALSE(t.s.pending_job().has_value());
+  EXPECT_FALSE(t.s.last_remote_job().has_value());
   EXPECT_EQ(t.s.remote_contact_count(), 1u);
 }
 
@@ -208,16 +215,16 @@ TEST(RemoteRebuild, LocalOnlyAndCancelAnswers) {
     const std::uint64_t before = t.requests();
     const std::size_t from = t.r.size();
     EXPECT_TRUE(t.s.answer_remote_compute_question(RemoteComputeAnswer::LocalOnly));
-    EXPECT_FALSE(t.s.remote_request.has_value());
+    EXPECT_FALSE(t.s.remote_request().has_value());
     t.settle_account();
     EXPECT_EQ(t.requests(), before + 1);  // the store alone
     const std::string text =
         "Remote compute for this account: local only. Change it any time with Remote compute "
         "setting\u2026.";
     EXPECT_EQ(t.r.lines(from), std::vector<std::string>{"8 " + text});
-    EXPECT_EQ(t.s.status_notice, text + " Nothing was sent.");
+    EXPECT_EQ(t.s.status_notice(), text + " Nothing was sent.");
     EXPECT_EQ(t.account.stored(), ComputeAccess::local_only);
-    EXPECT_FALSE(t.s.pending_job.has_value());
+    EXPECT_FALSE(t.s.pending_job().has_value());
   }
   for (const auto answer : {RemoteComputeAnswer::Cancel, static_cast<RemoteComputeAnswer>(7)}) {
     SCOPED_TRACE(static_cast<int>(answer));
@@ -229,9 +236,9 @@ TEST(RemoteRebuild, LocalOnlyAndCancelAnswers) {
     EXPECT_TRUE(t.s.answer_remote_compute_question(answer));
     const std::string text = "Remote compute is still not chosen for this account; nothing was sent.";
     EXPECT_EQ(t.r.lines(from), std::vector<std::string>{"8 " + text});
-    EXPECT_EQ(t.s.status_notice, text);
+    EXPECT_EQ(t.s.status_notice(), text);
     EXPECT_EQ(t.requests(), before);
-    EXPECT_FALSE(t.s.remote_request.has_value());
+    EXPECT_FALSE(t.s.remote_request().has_value());
     EXPECT_FALSE(t.s.answer_remote_compute_question(RemoteComputeAnswer::Allow));
     EXPECT_EQ(t.account.stored(), ComputeAccess::undecided);
   }
@@ -242,11 +249,11 @@ TEST(RemoteRebuild, OnlyTheReplyWithTheRequestsNumberMovesIt) {
   SimulatedRebuild t;
   ASSERT_TRUE(t.s.request_remote_rebuild().has_value());
   // The request moved on to a newer number: the reply to its read is an older one's.
-  ++t.s.remote_request->account_request;
+  ++testing::writable(t.s).remote_request->account_request;
   t.settle_account();
-  ASSERT_TRUE(t.s.remote_request.has_value());
-  EXPECT_EQ(t.s.remote_request->phase, RemoteRequestPhase::reading_setting);
-  EXPECT_EQ(t.s.remote_setting, RemoteComputeSetting{SettingKnown{ComputeAccess::undecided}});
+  ASSERT_TRUE(t.s.remote_request().has_value());
+  EXPECT_EQ(t.s.remote_request()->phase, RemoteRequestPhase::reading_setting);
+  EXPECT_EQ(t.s.remote_setting(), RemoteComputeSetting{SettingKnown{ComputeAccess::undecided}});
 }
 
 TEST(RemoteRebuild, Refusals) {
@@ -260,50 +267,54 @@ TEST(RemoteRebuild, Refusals) {
   };
   const auto none = [](SimulatedRebuild&) {};
   const auto open_point = [](SimulatedRebuild& t) {
-    t.s.part.content = sketch::Content{};
-    t.s.part.content.sketch.entities = {sketch::Entity{1, sketch::Point{}}};
-    t.s.part.content.sketch.last_id = 1;
-    t.s.part.content.extrusion = sketch::PartExtrusion{10 * kMm};
+    testing::writable(t.s).part.content = sketch::Content{};
+    testing::writable(t.s).part.content.sketch.entities = {sketch::Entity{1, sketch::Point{}}};
+    testing::writable(t.s).part.content.sketch.last_id = 1;
+    testing::writable(t.s).part.content.extrusion = sketch::PartExtrusion{10 * kMm};
   };
   const Row rows[] = {
       {"no remote target", NoRemote{}, none, std::string(kNoRemoteConfigured)},
       {"a draft", Simulated{},
        [&](SimulatedRebuild& t) {
          open_point(t);
-         t.s.part.content.sketch.relations = {sketch::SketchRelation{
-             2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}}};
-         t.s.part.content.sketch.last_id = 2;
-         t.s.remote.connection = NotConnected{};
+         testing::writable(t.s).part.content.sketch.relations = {
+             sketch::SketchRelation{2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}}};
+         testing::writable(t.s).part.content.sketch.last_id = 2;
+         testing::writable(t.s).remote.connection = NotConnected{};
        },
        "Draft, not computed (the sketch is not a closed profile yet): " + not_closed +
            " Nothing is sent until an edit makes it valid."},
       {"a remote job runs, before the connection", Simulated{},
        [](SimulatedRebuild& t) {
-         t.s.remote.connection = NotConnected{};
-         t.s.pending_job = PendingJob{{}, ComputeRoute::Simulated{}, 3, 0, JobRoute::remote,
-                                      ComputeAccess::allow_remote};
+         testing::writable(t.s).remote.connection = NotConnected{};
+         testing::writable(t.s).pending_job = PendingJob{
+             {}, ComputeRoute::Simulated{}, 3, 0, JobRoute::remote, ComputeAccess::allow_remote};
        },
        "A remote rebuild is already running."},
       {"a request waits", Simulated{},
        [](SimulatedRebuild& t) { ASSERT_TRUE(t.s.request_remote_rebuild().has_value()); },
        "A remote rebuild is already being checked."},
-      {"connecting", Simulated{}, [](SimulatedRebuild& t) { t.s.remote.connection = Connecting{}; },
+      {"connecting", Simulated{},
+       [](SimulatedRebuild& t) { testing::writable(t.s).remote.connection = Connecting{}; },
        std::string("Still connecting to ") + kLabel + "."},
       {"not connected", Simulated{},
-       [](SimulatedRebuild& t) { t.s.remote.connection = NotConnected{}; },
+       [](SimulatedRebuild& t) { testing::writable(t.s).remote.connection = NotConnected{}; },
        std::string("Not connected to ") + kLabel + ". Connect first (a probe with no part data)."},
       {"a failed connection", Simulated{},
        [](SimulatedRebuild& t) {
-         t.s.remote.connection = ConnectionFailed{client::WorkerError{client::WorkerErrorKind::io}};
+         testing::writable(t.s).remote.connection =
+             ConnectionFailed{client::WorkerError{client::WorkerErrorKind::io}};
        },
        std::string("Not connected to ") + kLabel + ". Connect first (a probe with no part data)."},
       {"no extrusion", Simulated{},
-       [](SimulatedRebuild& t) { t.s.part.content.extrusion.reset(); },
+       [](SimulatedRebuild& t) { testing::writable(t.s).part.content.extrusion.reset(); },
        "The part has no solid to rebuild: there is no Boss-Extrude1 yet."},
       {"a sketch problem", Simulated{}, open_point,
        "Nothing was sent: the sketch has a problem. " + not_closed},
       {"a profile part", Simulated{},
-       [](SimulatedRebuild& t) { t.s.part.content = testing::rectangle_part(5, 5); },
+       [](SimulatedRebuild& t) {
+         testing::writable(t.s).part.content = testing::rectangle_part(5, 5);
+       },
        std::string("Nothing was sent: ") + kLabel +
            " cannot extrude general profiles (its worker does not offer the profile operation). "
            "This part is not a rectangle at the origin, so an older worker cannot compute it; "
@@ -313,7 +324,7 @@ TEST(RemoteRebuild, Refusals) {
     SCOPED_TRACE(row.name);
     SimulatedRebuild t(std::holds_alternative<Simulated>(row.endpoint));
     if (!std::holds_alternative<Simulated>(row.endpoint)) {
-      t.s.remote = build_remote_target(NoRemote{}, t.account.store, 30s);
+      testing::writable(t.s).remote = build_remote_target(NoRemote{}, t.account.store, 30s);
     }
     row.setup(t);
     const std::size_t from = t.r.size();
@@ -330,14 +341,14 @@ TEST(RemoteRebuild, TheRemoteComputeSetting) {
   {
     SCOPED_TRACE("not known yet");
     SimulatedRebuild t(false);
-    t.s.remote_setting = SettingReading{};
+    testing::writable(t.s).remote_setting = SettingReading{};
     const std::uint64_t before = t.requests();
     EXPECT_EQ(t.s.set_remote_compute_local_only(ComputeAccess::local_only),
               std::unexpected(std::string(
                   "The current setting is not known yet; it is being read again. Try once it shows.")));
     EXPECT_EQ(t.requests(), before + 1);
     t.settle_account();
-    EXPECT_EQ(t.s.remote_setting, RemoteComputeSetting{SettingKnown{ComputeAccess::undecided}});
+    EXPECT_EQ(t.s.remote_setting(), RemoteComputeSetting{SettingKnown{ComputeAccess::undecided}});
     EXPECT_EQ(t.s.set_remote_compute_local_only(ComputeAccess::undecided),
               std::unexpected(std::string("A choice can be changed, not unmade.")));
     EXPECT_EQ(t.requests(), before + 1);
@@ -350,17 +361,17 @@ TEST(RemoteRebuild, TheRemoteComputeSetting) {
     t.show_local_result();
     const std::size_t from = t.r.size();
     ASSERT_TRUE(t.s.set_remote_compute_local_only(ComputeAccess::local_only).has_value());
-    EXPECT_FALSE(t.s.pending_job.has_value());
-    EXPECT_EQ(t.s.status_notice,
+    EXPECT_FALSE(t.s.pending_job().has_value());
+    EXPECT_EQ(t.s.status_notice(),
               "Remote compute set to local only: R-s1-0001 was retired. The local result for "
               "revision 3 stays valid.");
-    EXPECT_FALSE(t.s.notice.has_value());
-    EXPECT_EQ(t.s.last_remote_job->delivery, RemoteDelivery::effect_not_known);
+    EXPECT_FALSE(t.s.notice().has_value());
+    EXPECT_EQ(t.s.last_remote_job()->delivery, RemoteDelivery::effect_not_known);
     t.settle_account();
-    EXPECT_EQ(t.s.status_notice, "Remote compute for this account is now local only.");
+    EXPECT_EQ(t.s.status_notice(), "Remote compute for this account is now local only.");
     EXPECT_EQ(t.r.lines(from).back(), "8 Remote compute for this account is now local only.");
     EXPECT_EQ(t.account.stored(), ComputeAccess::local_only);
-    EXPECT_EQ(t.s.remote_setting, RemoteComputeSetting{SettingKnown{ComputeAccess::local_only}});
+    EXPECT_EQ(t.s.remote_setting(), RemoteComputeSetting{SettingKnown{ComputeAccess::local_only}});
   }
   {
     SCOPED_TRACE("Disconnect in the same state");
@@ -369,9 +380,9 @@ TEST(RemoteRebuild, TheRemoteComputeSetting) {
     t.queue_allowed_job();
     t.show_local_result();
     ASSERT_TRUE(t.s.disconnect_remote());
-    EXPECT_EQ(t.s.status_notice,
+    EXPECT_EQ(t.s.status_notice(),
               "Disconnected: R-s1-0001 was retired. The local result for revision 3 stays valid.");
-    EXPECT_FALSE(t.s.notice.has_value());
+    EXPECT_FALSE(t.s.notice().has_value());
   }
   {
     SCOPED_TRACE("changed elsewhere");
@@ -379,7 +390,7 @@ TEST(RemoteRebuild, TheRemoteComputeSetting) {
     EXPECT_EQ(t.account.other_process_stores("undecided", "allow_remote"), "stored");
     ASSERT_TRUE(t.s.set_remote_compute_local_only(ComputeAccess::local_only).has_value());
     t.settle_account();
-    EXPECT_EQ(t.s.status_notice,
+    EXPECT_EQ(t.s.status_notice(),
               "The remote compute setting was not changed: it is allowed (it was changed "
               "elsewhere, or could not be written).");
     EXPECT_EQ(t.account.stored(), ComputeAccess::allow_remote);
@@ -391,42 +402,44 @@ TEST(RemoteRebuild, CancelOfTheLocalJob) {
   testing::FaultWorker worker(testing::probe_real_then("exec /usr/bin/sleep 60"));
   Session s = testing::session_of(worker.program);
   (void)testing::settle(s);
-  ASSERT_TRUE(std::holds_alternative<ProbeReady>(s.probe_state));
+  ASSERT_TRUE(std::holds_alternative<ProbeReady>(s.probe_state()));
   EXPECT_EQ(s.cancel_pending_job(), std::nullopt);
   s.open_part("D-cancel", 3, testing::rectangle_part());
-  ASSERT_TRUE(s.pending_job.has_value());
-  const compute::Stamp stamp = s.pending_job->job.stamp;
+  ASSERT_TRUE(s.pending_job().has_value());
+  const compute::Stamp stamp = s.pending_job()->job.stamp;
   EXPECT_EQ(s.cancel_pending_job(), stamp);
-  const auto& last = s.event_log.entries().back();
+  const auto& last = s.event_log().entries().back();
   const std::string text =
       "Cancelled " + stamp.request + " (job revision " + std::to_string(stamp.revision) +
       "). Your edit is kept; the result stays stale until you rebuild.";
   EXPECT_EQ(last.kind, ui::EventKind::cancelled);
   EXPECT_EQ(last.message, text);
   EXPECT_EQ(last.detail, stamp.request);
-  ASSERT_TRUE(s.notice.has_value());
-  EXPECT_EQ(*s.notice, (Attention{"D-cancel", "Cancelled: revision 3 has no result", text,
-                                  {AttentionAction::Rebuild}, 3}));
-  EXPECT_FALSE(s.pending_job.has_value());
-  const std::size_t entries = s.event_log.entries().size();
+  ASSERT_TRUE(s.notice().has_value());
+  EXPECT_EQ(
+      *s.notice(),
+      (Attention{
+          "D-cancel", "Cancelled: revision 3 has no result", text, {AttentionAction::Rebuild}, 3}));
+  EXPECT_FALSE(s.pending_job().has_value());
+  const std::size_t entries = s.event_log().entries().size();
   EXPECT_EQ(s.cancel_pending_job(), std::nullopt);
-  EXPECT_EQ(s.event_log.entries().size(), entries);
+  EXPECT_EQ(s.event_log().entries().size(), entries);
 }
 
 TEST(RemoteRebuild, CancelOfTheRemoteJob) {
   SimulatedRebuild t;
   t.account.store_choice(ComputeAccess::undecided, ComputeAccess::allow_remote);
   t.queue_allowed_job();
-  EXPECT_EQ(t.s.cancel_pending_job(), t.s.last_remote_job->job.stamp);
-  ASSERT_TRUE(t.s.notice.has_value());
-  EXPECT_EQ(t.s.notice->summary, "Remote rebuild cancelled: revision 3 has no result");
+  EXPECT_EQ(t.s.cancel_pending_job(), t.s.last_remote_job()->job.stamp);
+  ASSERT_TRUE(t.s.notice().has_value());
+  EXPECT_EQ(t.s.notice()->summary, "Remote rebuild cancelled: revision 3 has no result");
   EXPECT_EQ(t.r.lines().back(),
             "5 Cancelled R-s1-0001 (job revision 1). Your edit is kept; the result stays stale "
             "until you rebuild.");
   const std::size_t from = t.r.size();
   t.tick(t.clock + 5000);
   EXPECT_EQ(t.r.size(), from);
-  EXPECT_FALSE(t.s.displayed.has_value());
+  EXPECT_FALSE(t.s.displayed().has_value());
 }
 
 // The account check refused the queued job before ssh: the fresh read picks the explanation.
@@ -496,19 +509,19 @@ TEST(RemoteRebuild, ExplanationsOfAJobTheAccountCheckRefused) {
     client::WorkerError blocked{client::WorkerErrorKind::account_blocked};
     blocked.account_kind = row.kind;
     t.s.handle_job_reply(JobRoute::remote,
-                         client::WorkerResult{blocked, t.s.pending_job->job.stamp});
-    EXPECT_FALSE(t.s.pending_job.has_value());
-    EXPECT_FALSE(t.s.notice.has_value());
-    EXPECT_EQ(t.s.last_remote_job->delivery, RemoteDelivery::account_refused);
+                         client::WorkerResult{blocked, t.s.pending_job()->job.stamp});
+    EXPECT_FALSE(t.s.pending_job().has_value());
+    EXPECT_FALSE(t.s.notice().has_value());
+    EXPECT_EQ(t.s.last_remote_job()->delivery, RemoteDelivery::account_refused);
     t.settle_account();
-    ASSERT_TRUE(t.s.notice.has_value());
-    EXPECT_EQ(*t.s.notice, (Attention{t.s.part.id, row.summary, row.detail, row.actions, 3}));
+    ASSERT_TRUE(t.s.notice().has_value());
+    EXPECT_EQ(*t.s.notice(), (Attention{t.s.part().id, row.summary, row.detail, row.actions, 3}));
     EXPECT_EQ(t.r.lines().back(), "3 " + row.detail);
-    EXPECT_EQ(t.s.explanation_copy, t.s.notice);
+    EXPECT_EQ(t.s.explanation_copy(), t.s.notice());
 
     // A supersede withdraws the explanation while it is shown unchanged.
     t.s.supersede_local("you edited the part");
-    EXPECT_FALSE(t.s.notice.has_value());
+    EXPECT_FALSE(t.s.notice().has_value());
     EXPECT_EQ(t.r.lines().back(),
               "8 The explanation of an earlier refused request was cleared: you edited the part.");
   }
@@ -521,17 +534,17 @@ TEST(RemoteRebuild, AnExplanationAfterAnEditIsOnlyLogged) {
   t.s.handle_job_reply(
       JobRoute::remote,
       client::WorkerResult{client::WorkerError{client::WorkerErrorKind::account_blocked},
-                           t.s.pending_job->job.stamp});
+                           t.s.pending_job()->job.stamp});
   ASSERT_TRUE(t.s.edit(sketch::part_edit::SetDepth{{12 * kMm}}));
   const std::size_t from = t.r.size();
   t.settle_account();
   const std::string text =
-      "4 The explanation for refused request R-s1-0001 (part " + t.s.part.id +
+      "4 The explanation for refused request R-s1-0001 (part " + t.s.part().id +
       ", revision 3) arrived after the part, the remote worker or the jobs had changed; it was "
       "not shown.";
   EXPECT_EQ(t.r.lines(from), std::vector<std::string>{text});
-  EXPECT_EQ(t.s.event_log.entries().back().detail, "R-s1-0001");
-  EXPECT_FALSE(t.s.explanation_copy.has_value());
+  EXPECT_EQ(t.s.event_log().entries().back().detail, "R-s1-0001");
+  EXPECT_FALSE(t.s.explanation_copy().has_value());
 }
 
 // The lines of `text` holding both `first` and `second`.
@@ -574,15 +587,15 @@ TEST(RemoteRebuild, OverTheLoopbackSshd) {
   clock = testing::wait_while_connecting(s, clock);
   ASSERT_TRUE(s.pinned_remote_target().has_value());
   EXPECT_EQ(logins() - earlier, 1u);
-  s.part.content = testing::rectangle_part();
-  s.part.revision = 3;
+  testing::writable(s).part.content = testing::rectangle_part();
+  testing::writable(s).part.revision = 3;
 
   ASSERT_TRUE(s.request_remote_rebuild().has_value());
   tick_until(s, clock, [&] { return s.remote_question_open(); });
   ASSERT_TRUE(s.answer_remote_compute_question(RemoteComputeAnswer::Allow));
-  tick_until(s, clock, [&] { return s.displayed.has_value(); });
-  ASSERT_TRUE(s.displayed.has_value());
-  EXPECT_EQ(analytic_prism_provenance(s.displayed->compute_route),
+  tick_until(s, clock, [&] { return s.displayed().has_value(); });
+  ASSERT_TRUE(s.displayed().has_value());
+  EXPECT_EQ(analytic_prism_provenance(s.displayed()->compute_route),
             "Analytic prism · remote worker " + label + " · CPU f64");
   EXPECT_EQ(account.stored(), ComputeAccess::allow_remote);
   EXPECT_EQ(logins() - earlier, 2u);
@@ -601,18 +614,18 @@ TEST(RemoteRebuild, OverTheLoopbackSshd) {
     for (int i = 0; i < 5000 && !std::filesystem::exists(held); ++i) std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(std::filesystem::exists(held));
     ASSERT_TRUE(s.request_remote_rebuild().has_value());
-    tick_until(s, clock, [&] { return s.notice.has_value(); });
+    tick_until(s, clock, [&] { return s.notice().has_value(); });
     (void)holder->kill();
-    ASSERT_TRUE(s.notice.has_value());
-    EXPECT_EQ(s.notice->summary, "Could not confirm the account setting: nothing was sent");
-    EXPECT_EQ(s.notice->detail,
-              s.last_remote_job->job.stamp.request +
+    ASSERT_TRUE(s.notice().has_value());
+    EXPECT_EQ(s.notice()->summary, "Could not confirm the account setting: nothing was sent");
+    EXPECT_EQ(s.notice()->detail,
+              s.last_remote_job()->job.stamp.request +
                   " was not sent: the account check refused it before ssh started, so no host "
                   "was contacted and no job data was sent. The setting could not be confirmed at "
                   "launch (another window was changing it); it is stored as allowed. " +
                   label + " stays connected: try Rebuild on " + label + " again.");
-    EXPECT_EQ(s.notice->actions, std::vector<AttentionAction>{AttentionAction::Dismiss});
-    EXPECT_EQ(s.last_remote_job->delivery, RemoteDelivery::account_refused);
+    EXPECT_EQ(s.notice()->actions, std::vector<AttentionAction>{AttentionAction::Dismiss});
+    EXPECT_EQ(s.last_remote_job()->delivery, RemoteDelivery::account_refused);
     EXPECT_EQ(logins() - earlier, 2u);
     EXPECT_EQ(r.connection().rfind("connected · ", 0), 0u) << r.connection();
   }
@@ -635,30 +648,30 @@ TEST(RemoteRebuild, ASleepingRemoteWorkerMissesTheDeadline) {
   ASSERT_FALSE(s.connect_remote().has_value());
   clock = testing::wait_while_connecting(s, clock);
   ASSERT_TRUE(s.pinned_remote_target().has_value());
-  s.part.content = testing::rectangle_part();
-  s.part.revision = 3;
+  testing::writable(s).part.content = testing::rectangle_part();
+  testing::writable(s).part.revision = 3;
   DisplayedResult kept;
-  kept.stamp.document = s.part.id;
+  kept.stamp.document = s.part().id;
   kept.part_revision = 2;
-  s.displayed = kept;
+  testing::writable(s).displayed = kept;
 
   ASSERT_TRUE(s.request_remote_rebuild().has_value());
   tick_until(s, clock, [&] { return s.remote_job_runs(); });
   tick_until(s, clock, [&] { return !s.remote_job_runs(); });
-  ASSERT_TRUE(s.notice.has_value());
-  EXPECT_EQ(s.notice->summary,
+  ASSERT_TRUE(s.notice().has_value());
+  EXPECT_EQ(s.notice()->summary,
             "Remote rebuild failed: no answer from " + label + " before the deadline");
-  EXPECT_NE(s.notice->detail.find(" The remote target was disconnected."), std::string::npos)
-      << s.notice->detail;
-  EXPECT_TRUE(s.notice->detail.ends_with(
+  EXPECT_NE(s.notice()->detail.find(" The remote target was disconnected."), std::string::npos)
+      << s.notice()->detail;
+  EXPECT_TRUE(s.notice()->detail.ends_with(
       "Nothing ran on this computer instead. Connect again to check the worker before another "
       "remote rebuild, or Cancel."))
-      << s.notice->detail;
+      << s.notice()->detail;
   EXPECT_EQ(r.connection(), "not connected");
-  ASSERT_TRUE(s.displayed.has_value());
-  EXPECT_EQ(s.displayed->part_revision, 2u);
-  EXPECT_EQ(s.part.revision, 3u);
-  EXPECT_EQ(s.last_remote_job->delivery, RemoteDelivery::effect_not_known);
+  ASSERT_TRUE(s.displayed().has_value());
+  EXPECT_EQ(s.displayed()->part_revision, 2u);
+  EXPECT_EQ(s.part().revision, 3u);
+  EXPECT_EQ(s.last_remote_job()->delivery, RemoteDelivery::effect_not_known);
 }
 
 }  // namespace

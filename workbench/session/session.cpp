@@ -42,37 +42,42 @@ std::string probe_state_text(const ProbeState& state) {
 
 Session::Session(IdSource ids, std::unique_ptr<client::ComputeWorker> local,
                  RemoteTarget remote_target, AccountThread account, std::string document)
-    : remote(std::move(remote_target)),
+    : remote_(std::move(remote_target)),
       ids_(std::move(ids)),
       local_(std::move(local)),
       account_(std::move(account)),
       slot_(document) {
-  part.id = std::move(document);
+  part_.id = std::move(document);
 }
 
 std::expected<Session, std::string> Session::start(IdSource ids,
                                                    std::unique_ptr<client::ComputeWorker> local,
-                                                   RemoteTarget remote, client::AccountStore account) {
+                                                   RemoteTarget remote_target,
+                                                   client::AccountStore account) {
   std::string document = ids.next_document_id();
   auto thread = start_account_thread(std::move(account));
   if (!thread) return std::unexpected(std::string(kAccountThreadFailure));
   Session s(std::move(ids), std::move(local), RemoteTarget{}, std::move(*thread),
             std::move(document));
-  s.log(EventKind::info, std::nullopt, fmt::format("New part {} at revision 0.", s.part.id));
+  s.log(EventKind::info, std::nullopt, fmt::format("New part {} at revision 0.", s.part_.id));
   s.probe_local(false);
   const std::uint64_t number = s.account_.send_load();
   s.account_requests_.emplace(number, purposes::RefreshSetting{});
-  if (remote.configured()) s.configure_remote(std::move(remote));
+  if (remote_target.configured()) s.configure_remote(std::move(remote_target));
   return s;
 }
 
+void Session::log_event(EventKind kind, std::string message) {
+  log(kind, std::nullopt, std::move(message));
+}
+
 void Session::log(EventKind kind, std::optional<std::string> detail, std::string message) {
-  event_log.push_activity(now_ms_, kind, std::move(detail), std::move(message));
+  event_log_.push_activity(now_ms_, kind, std::move(detail), std::move(message));
 }
 
 void Session::reset_document(std::string document_id) {
-  part.id = std::move(document_id);
-  slot_ = compute::JobSlot(part.id);
+  part_.id = std::move(document_id);
+  slot_ = compute::JobSlot(part_.id);
 }
 
 // A rebuild started by the lifecycle reports its own refusals; its result is not needed.
@@ -81,36 +86,36 @@ void Session::rebuild_dropping_result() { (void)rebuild_local(); }
 void Session::new_part() {
   (void)retire_pending_job("its document was closed");
   supersede_local("the part was closed");
-  part = sketch::PartDocument{};
+  part_ = sketch::PartDocument{};
   reset_document(ids_.next_document_id());
-  displayed.reset();
-  notice.reset();
-  log(EventKind::info, std::nullopt, fmt::format("New part {} at revision 0.", part.id));
+  displayed_.reset();
+  notice_.reset();
+  log(EventKind::info, std::nullopt, fmt::format("New part {} at revision 0.", part_.id));
 }
 
 void Session::open_part(std::string document_id, std::uint64_t revision, sketch::Content content) {
   (void)retire_pending_job("its document was closed");
   supersede_local("another part was opened");
-  part = sketch::PartDocument{};
-  part.entity_number_floor = content.sketch.last_id;
-  part.content = std::move(content);
-  part.revision = revision;
+  part_ = sketch::PartDocument{};
+  part_.entity_number_floor = content.sketch.last_id;
+  part_.content = std::move(content);
+  part_.revision = revision;
   reset_document(std::move(document_id));
-  displayed.reset();
-  notice.reset();
+  displayed_.reset();
+  notice_.reset();
   log(EventKind::info, std::nullopt,
-      fmt::format("Opened part {} at revision {}.", part.id, part.revision));
+      fmt::format("Opened part {} at revision {}.", part_.id, part_.revision));
   if (computable()) rebuild_dropping_result();
 }
 
 void Session::part_saved_as_copy(std::string document_id) {
-  const std::string old_id = part.id;
+  const std::string old_id = part_.id;
   (void)retire_pending_job("the part was saved as a copy with a new ID");
   supersede_local("the part was saved as a copy with a new part ID");
   reset_document(std::move(document_id));
-  notice.reset();
+  notice_.reset();
   log(EventKind::info, std::nullopt,
-      fmt::format("Part {} is now {} (Save As gave it a new ID).", old_id, part.id));
+      fmt::format("Part {} is now {} (Save As gave it a new ID).", old_id, part_.id));
   if (computable()) rebuild_dropping_result();
 }
 
@@ -118,7 +123,7 @@ void Session::part_saved_as_copy(std::string document_id) {
 class Session::DimensionHost final : public sketch::PartEditHost {
  public:
   explicit DimensionHost(Session& session) : session_(session) {}
-  sketch::PartDocument& document() override { return session_.part; }
+  sketch::PartDocument& document() override { return session_.part_; }
   void note_part_edited(const std::optional<sketch::AcceptedEdit>& record) override {
     session_.note_part_edited(record);
   }
@@ -129,13 +134,13 @@ class Session::DimensionHost final : public sketch::PartEditHost {
 
 sketch::PartEditResult Session::edit(PartEdit change) {
   if (const auto* part_edit = std::get_if<sketch::PartEdit>(&change)) {
-    sketch::PartEditResult result = sketch::edit_part(part, *part_edit);
+    sketch::PartEditResult result = sketch::edit_part(part_, *part_edit);
     if (result) note_part_edited(*result);
     return result;
   }
   if (auto* exit = std::get_if<edits::ExitSketch>(&change)) {
     sketch::PartEditResult result =
-        sketch::replace_part_sketch(part, std::move(exit->sketch), exit->snapshots);
+        sketch::replace_part_sketch(part_, std::move(exit->sketch), exit->snapshots);
     if (result) note_part_edited(*result);
     return result;
   }
@@ -149,51 +154,51 @@ sketch::PartEditResult Session::edit(PartEdit change) {
 void Session::note_part_edited(const std::optional<sketch::AcceptedEdit>& edit) {
   if (!edit) return;
   log(EventKind::edit, std::nullopt, fmt::format("{} (revision {}).", edit->label, edit->revision));
-  if (part.outline_notice) log(EventKind::info, std::nullopt, *part.outline_notice);
+  if (part_.outline_notice) log(EventKind::info, std::nullopt, *part_.outline_notice);
   on_part_changed("you edited the part");
 }
 
 sketch::PartEditResult Session::step_history(bool undo) {
-  auto label = undo ? sketch::undo_part_edit(part) : sketch::redo_part_edit(part);
+  auto label = undo ? sketch::undo_part_edit(part_) : sketch::redo_part_edit(part_);
   if (!label) return std::optional<sketch::AcceptedEdit>{};
   log(EventKind::edit, std::nullopt,
-      fmt::format("{}: {} (new revision {}).", undo ? "Undo" : "Redo", *label, part.revision));
+      fmt::format("{}: {} (new revision {}).", undo ? "Undo" : "Redo", *label, part_.revision));
   on_part_changed(undo ? "you used Undo" : "you used Redo");
   return std::optional<sketch::AcceptedEdit>{
-      sketch::AcceptedEdit{std::move(*label), part.revision}};
+      sketch::AcceptedEdit{std::move(*label), part_.revision}};
 }
 
 void Session::on_part_changed(const std::string& reason) {
-  (void)retire_pending_job(fmt::format("superseded by revision {}", part.revision));
+  (void)retire_pending_job(fmt::format("superseded by revision {}", part_.revision));
   supersede_local(reason);
   if (computable()) {
     rebuild_dropping_result();
   } else {
-    notice.reset();
+    notice_.reset();
   }
 }
 
 void Session::supersede_local(const std::string& reason) {
   ++supersede_generation_;
-  if (remote_request && !kept_supersede_reason) kept_supersede_reason = reason;
-  std::optional<Attention> copy = std::exchange(explanation_copy, std::nullopt);
-  if (copy && notice && *notice == *copy) {
-    notice.reset();
+  if (remote_request_ && !kept_supersede_reason_) kept_supersede_reason_ = reason;
+  std::optional<Attention> copy = std::exchange(explanation_copy_, std::nullopt);
+  if (copy && notice_ && *notice_ == *copy) {
+    notice_.reset();
     log(EventKind::info, std::nullopt,
         fmt::format("The explanation of an earlier refused request was cleared: {}.", reason));
   }
 }
 
 std::optional<compute::Stamp> Session::retire_pending_job(const std::string& reason) {
-  std::optional<PendingJob> job = std::exchange(pending_job, std::nullopt);
+  std::optional<PendingJob> job = std::exchange(pending_job_, std::nullopt);
   if (!job) return std::nullopt;
   const compute::Stamp& stamp = job->job.stamp;
   slot_.finish(stamp);
   if (job->route == JobRoute::remote) {
-    if (remote.route) (void)remote.route->retire(stamp);
-    if (last_remote_job && last_remote_job->job.stamp == stamp &&
-        last_remote_job->delivery == RemoteDelivery::not_answered) {
-      last_remote_job->delivery = RemoteDelivery::effect_not_known;
+    if (remote_.route) (void)remote_.route->retire(stamp);
+    if (last_remote_job_ && last_remote_job_->job.stamp == stamp &&
+        last_remote_job_->delivery == RemoteDelivery::not_answered) {
+      last_remote_job_->delivery = RemoteDelivery::effect_not_known;
     }
   } else {
     (void)local_->retire(stamp);
@@ -207,50 +212,50 @@ std::optional<compute::Stamp> Session::retire_pending_job(const std::string& rea
 std::string Session::show_refusal(EventKind kind, Attention attention) {
   log(kind, std::nullopt, attention.detail);
   std::string summary = attention.summary;
-  notice = std::move(attention);
+  notice_ = std::move(attention);
   return summary;
 }
 
 std::string Session::rebuild_refusal_text(std::uint64_t revision, const WorkerError& error) {
   return show_refusal(EventKind::rejected,
-                      local_refusal_notice(part.id, revision, error, needs_reprobe(error)));
+                      local_refusal_notice(part_.id, revision, error, needs_reprobe(error)));
 }
 
 std::optional<std::string> Session::draft_status_text() const {
-  return session::draft_status_text(part.content, operation_for_part(part.content));
+  return session::draft_status_text(part_.content, operation_for_part(part_.content));
 }
 
 std::expected<compute::Stamp, std::string> Session::rebuild_local() {
-  const std::uint64_t r = part.revision;
-  PartOperation planned = operation_for_part(part.content);
+  const std::uint64_t r = part_.revision;
+  PartOperation planned = operation_for_part(part_.content);
   if (std::holds_alternative<NoSolid>(planned)) return std::unexpected("the part has no solid");
   if (const auto* problems = std::get_if<std::vector<sketch::SketchProblem>>(&planned)) {
     return std::unexpected(show_refusal(
-        EventKind::info, not_computed_notice(part.id, r, *problems, draft_status_text())));
+        EventKind::info, not_computed_notice(part_.id, r, *problems, draft_status_text())));
   }
   compute::Operation operation = std::move(std::get<compute::Operation>(planned));
 
   const bool profile = operation.kind() == compute::OperationKind::profile;
-  if (profile && std::holds_alternative<ProbeReady>(probe_state) && !local_->serves_profile()) {
+  if (profile && std::holds_alternative<ProbeReady>(probe_state_) && !local_->serves_profile()) {
     (void)retire_pending_job("the local worker cannot extrude general profiles");
     return std::unexpected(
-        show_refusal(EventKind::rejected, profile_refusal_notice(part.id, r, "The local worker")));
+        show_refusal(EventKind::rejected, profile_refusal_notice(part_.id, r, "The local worker")));
   }
 
   (void)retire_pending_job("superseded by a new request");
 
-  const auto* ready = std::get_if<ProbeReady>(&probe_state);
+  const auto* ready = std::get_if<ProbeReady>(&probe_state_);
   if (ready == nullptr) {
     return std::unexpected(show_refusal(EventKind::disconnected,
-                                        local_worker_not_ready_notice(part.id, r, probe_state)));
+                                        local_worker_not_ready_notice(part_.id, r, probe_state_)));
   }
   const compute::Target target = ready->target;
 
   supersede_local("a newer job was queued for the local worker");
   ++job_counter_;
   std::string request = ids_.next_request_id();
-  auto built = compute::build_job(part.id, job_counter_, std::move(request), target,
-                                  std::move(operation));
+  auto built =
+      compute::build_job(part_.id, job_counter_, std::move(request), target, std::move(operation));
   if (!built) return std::unexpected(rebuild_refusal_text(r, client::protocol_error(built.error())));
   compute::Job job = std::move(*built);
   if (const auto refused = slot_.submit(job)) {
@@ -259,15 +264,15 @@ std::expected<compute::Stamp, std::string> Session::rebuild_local() {
   if (auto sent = local_->submit(job); !sent) {
     slot_.finish(job.stamp);
     if (sent.error().kind == WorkerErrorKind::not_probed || is_wrong_worker(sent.error())) {
-      probe_state = ProbeNotProbed{};
+      probe_state_ = ProbeNotProbed{};
     }
     return std::unexpected(rebuild_refusal_text(r, sent.error()));
   }
   const ComputeRoute route = ComputeRoute::Local{};
   log(EventKind::queued, job.stamp.request, local_queued_line(job, r, route));
   compute::Stamp result = job.stamp;
-  pending_job = PendingJob{std::move(job), route, r, now_ms_, JobRoute::local, std::nullopt};
-  notice.reset();
+  pending_job_ = PendingJob{std::move(job), route, r, now_ms_, JobRoute::local, std::nullopt};
+  notice_.reset();
   return result;
 }
 
@@ -278,14 +283,14 @@ void Session::probe_local(bool remote_flag) {
   }
   auto started = local_->start_probe();
   if (started) {
-    probe_state = ProbeProbing{};
+    probe_state_ = ProbeProbing{};
   } else if (started.error().kind == WorkerErrorKind::busy) {
     log(EventKind::info, std::nullopt, "Local worker is busy; probe it again when it is idle.");
   } else {
     log(EventKind::disconnected, std::nullopt,
         fmt::format("Local worker probe could not start: {}",
                     compute_error_long_text(kLocalWorker, started.error())));
-    probe_state = ProbeUnavailable{started.error()};
+    probe_state_ = ProbeUnavailable{started.error()};
   }
 }
 
@@ -294,10 +299,12 @@ void Session::run_attention_action(AttentionAction action) {
     case AttentionAction::Rebuild: rebuild_dropping_result(); break;
     case AttentionAction::ReProbe: probe_local(false); break;
     case AttentionAction::Connect:
-      notice.reset();
+      notice_.reset();
       probe_local(true);
       break;
-    case AttentionAction::Dismiss: notice.reset(); break;
+    case AttentionAction::Dismiss:
+      notice_.reset();
+      break;
     case AttentionAction::ChangeSetting: break;  // the shell opens the setting
   }
 }
@@ -305,21 +312,22 @@ void Session::run_attention_action(AttentionAction action) {
 bool Session::has_work_in_flight() const {
   if (account_.in_flight() > 0) return true;
   if (local_->running_for().has_value()) return true;
-  if (!remote.configured() || !remote.route) return false;
-  if (const SimulatedRemote* simulated = remote.simulated_remote()) {
+  if (!remote_.configured() || !remote_.route) return false;
+  if (const SimulatedRemote* simulated = remote_.simulated_remote()) {
     return simulated->running_for().has_value() || simulated->reply_queued();
   }
-  return remote.route->running_for().has_value();
+  return remote_.route->running_for().has_value();
 }
 
 ContextSnapshot Session::context_snapshot() const {
-  return ContextSnapshot{remote.configured(),
-                         remote_generation,
-                         part.id,
-                         displayed ? std::optional<compute::Stamp>(displayed->stamp) : std::nullopt,
-                         part.revision,
-                         supersede_generation_,
-                         job_counter_};
+  return ContextSnapshot{
+      remote_.configured(),
+      remote_generation_,
+      part_.id,
+      displayed_ ? std::optional<compute::Stamp>(displayed_->stamp) : std::nullopt,
+      part_.revision,
+      supersede_generation_,
+      job_counter_};
 }
 
 bool Session::context_unchanged(const ContextSnapshot& snapshot) const {
@@ -332,34 +340,35 @@ bool Session::context_unchanged(const ContextSnapshot& snapshot) const {
 
 std::uint8_t Session::result_status() const {
   if (!computable()) return 0;
-  if (displayed && displayed->stamp.document == part.id && displayed->part_revision == part.revision) {
+  if (displayed_ && displayed_->stamp.document == part_.id &&
+      displayed_->part_revision == part_.revision) {
     return 1;
   }
-  return pending_job ? 2 : 3;
+  return pending_job_ ? 2 : 3;
 }
 
 std::optional<std::chrono::nanoseconds> Session::pending_job_running_for() const {
-  if (!pending_job) return std::nullopt;
-  if (pending_job->route == JobRoute::local) return local_->running_for();
-  if (!remote.configured() || !remote.route) return std::nullopt;
-  return remote.route->running_for();
+  if (!pending_job_) return std::nullopt;
+  if (pending_job_->route == JobRoute::local) return local_->running_for();
+  if (!remote_.configured() || !remote_.route) return std::nullopt;
+  return remote_.route->running_for();
 }
 
 std::optional<std::chrono::nanoseconds> Session::probe_running_for() const {
-  if (!std::holds_alternative<ProbeProbing>(probe_state)) return std::nullopt;
+  if (!std::holds_alternative<ProbeProbing>(probe_state_)) return std::nullopt;
   return local_->running_for();
 }
 
 void Session::update(std::uint64_t now_ms) {
   now_ms_ = std::max(now_ms_, now_ms);
-  if (SimulatedRemote* simulated = remote.simulated_remote()) simulated->advance_clock(now_ms_);
+  if (SimulatedRemote* simulated = remote_.simulated_remote()) simulated->advance_clock(now_ms_);
   while (auto event = local_->poll()) handle_worker_event(JobRoute::local, std::move(*event));
   drain_remote_route();
   while (auto reply = account_.poll_reply()) {
     if (reply->current) {
-      remote_setting = SettingKnown{*reply->current};
+      remote_setting_ = SettingKnown{*reply->current};
     } else {
-      remote_setting = SettingUnreadable{reply->current.error()};
+      remote_setting_ = SettingUnreadable{reply->current.error()};
     }
     const auto filed = account_requests_.find(reply->number);
     if (filed == account_requests_.end()) continue;

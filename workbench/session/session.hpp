@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -241,6 +242,10 @@ inline constexpr std::string_view kNoRemoteConfigured =
     "No remote worker is configured. Start the workbench with the --remote-\u2026 launch options "
     "to pair one.";
 
+namespace testing {
+struct SessionAccess;  // tests only: testing/session_access.hpp
+}  // namespace testing
+
 class Session {
  public:
   [[nodiscard]] static std::expected<Session, std::string> start(
@@ -330,11 +335,11 @@ class Session {
   // The status notice or notice after a remote job was stopped for the reason `label`.
   void note_remote_job_stopped(const compute::Stamp& stamp, std::string_view label);
 
-  [[nodiscard]] bool has_sketch() const { return !part.content.sketch.entities.empty(); }
-  [[nodiscard]] bool has_extrusion() const { return part.content.extrusion.has_value(); }
-  [[nodiscard]] bool computable() const { return is_computable(part.content); }
+  [[nodiscard]] bool has_sketch() const { return !part_.content.sketch.entities.empty(); }
+  [[nodiscard]] bool has_extrusion() const { return part_.content.extrusion.has_value(); }
+  [[nodiscard]] bool computable() const { return is_computable(part_.content); }
   [[nodiscard]] bool remote_job_runs() const {
-    return pending_job && pending_job->route == JobRoute::remote;
+    return pending_job_ && pending_job_->route == JobRoute::remote;
   }
   // The last remote job belongs to the open part at its revision and no reply answered it.
   [[nodiscard]] bool last_remote_job_current() const;
@@ -361,26 +366,42 @@ class Session {
   }
 
   // The part document: ID, revision, content, history, edit note and entity number floor.
-  sketch::PartDocument part;
-
-  ui::EventLog event_log;
-  ProbeState probe_state;
-  std::optional<PendingJob> pending_job;
-  std::optional<DisplayedResult> displayed;
-  std::optional<Attention> notice;
-  RemoteComputeSetting remote_setting;
-
-  RemoteTarget remote;
-  std::uint64_t remote_generation = 0;
-  std::optional<RemoteJobRecord> last_remote_job;
-  std::optional<RemoteJobRecord> shown_remote_job;
-  std::optional<std::string> kept_supersede_reason;
-  std::optional<Attention> explanation_copy;
-  std::optional<std::string> status_notice;
-  std::uint64_t status_notice_seq = 0;
-
+  [[nodiscard]] const sketch::PartDocument& part() const { return part_; }
+  [[nodiscard]] const ui::EventLog& event_log() const { return event_log_; }
+  [[nodiscard]] const ProbeState& probe_state() const { return probe_state_; }
+  [[nodiscard]] const std::optional<PendingJob>& pending_job() const { return pending_job_; }
+  [[nodiscard]] const std::optional<DisplayedResult>& displayed() const { return displayed_; }
+  [[nodiscard]] const std::optional<Attention>& notice() const { return notice_; }
+  [[nodiscard]] const RemoteComputeSetting& remote_setting() const { return remote_setting_; }
+  [[nodiscard]] const RemoteTarget& remote() const { return remote_; }
+  [[nodiscard]] std::uint64_t remote_generation() const { return remote_generation_; }
+  [[nodiscard]] const std::optional<RemoteJobRecord>& last_remote_job() const {
+    return last_remote_job_;
+  }
+  [[nodiscard]] const std::optional<RemoteJobRecord>& shown_remote_job() const {
+    return shown_remote_job_;
+  }
+  // The copy of the explanation of a refused remote job while it is the notice.
+  [[nodiscard]] const std::optional<Attention>& explanation_copy() const {
+    return explanation_copy_;
+  }
   // The remote rebuild request waiting for the account (at most one).
-  std::optional<RemoteRebuildRequest> remote_request;
+  [[nodiscard]] const std::optional<RemoteRebuildRequest>& remote_request() const {
+    return remote_request_;
+  }
+
+  // The sentences the session gives the status line (a connection made, a request withdrawn, a
+  // choice stored), which shows them: the last one not taken yet, taken once; and how many were
+  // given since the start.
+  std::optional<std::string> take_status_notice() {
+    return std::exchange(status_notice_, std::nullopt);
+  }
+  [[nodiscard]] const std::optional<std::string>& status_notice() const { return status_notice_; }
+  [[nodiscard]] std::uint64_t status_notice_count() const { return status_notice_count_; }
+
+  // An event-log entry of the workbench's own (the file flow, the reference demo) at the
+  // session's clock.
+  void log_event(ui::EventKind kind, std::string message);
 
  private:
   Session(IdSource ids, std::unique_ptr<client::ComputeWorker> local, RemoteTarget remote,
@@ -417,6 +438,25 @@ class Session {
                      std::optional<PendingJob> taken, const std::string& route_label,
                      const std::string& note, bool worker_changed,
                      const client::WorkerError& error);
+
+  friend struct testing::SessionAccess;
+
+  sketch::PartDocument part_;
+  ui::EventLog event_log_;
+  ProbeState probe_state_;
+  std::optional<PendingJob> pending_job_;
+  std::optional<DisplayedResult> displayed_;
+  std::optional<Attention> notice_;
+  RemoteComputeSetting remote_setting_;
+  RemoteTarget remote_;
+  std::uint64_t remote_generation_ = 0;
+  std::optional<RemoteJobRecord> last_remote_job_;
+  std::optional<RemoteJobRecord> shown_remote_job_;
+  std::optional<std::string> kept_supersede_reason_;
+  std::optional<Attention> explanation_copy_;
+  std::optional<std::string> status_notice_;
+  std::uint64_t status_notice_count_ = 0;
+  std::optional<RemoteRebuildRequest> remote_request_;
 
   IdSource ids_;
   std::unique_ptr<client::ComputeWorker> local_;

@@ -149,10 +149,10 @@ TEST(AppCreation, NewPartViewAndCollaboration) {
       EXPECT_FALSE(app.collab().busy());
     }
     const auto& s = app.session();
-    EXPECT_EQ(s.part.id, "D-1-1-001");
-    EXPECT_EQ(s.part.revision, 0u);
-    ASSERT_EQ(s.event_log.entries().size(), 1u);
-    EXPECT_EQ(s.event_log.entries().front().message, "New part D-1-1-001 at revision 0.");
+    EXPECT_EQ(s.part().id, "D-1-1-001");
+    EXPECT_EQ(s.part().revision, 0u);
+    ASSERT_EQ(s.event_log().entries().size(), 1u);
+    EXPECT_EQ(s.event_log().entries().front().message, "New part D-1-1-001 at revision 0.");
     const auto& v = app.view;
     EXPECT_EQ(v.camera, (viewport::Camera{45, 35.264389682754654, {20, 10, 5}, 5}));
     EXPECT_TRUE(v.fit_pending);
@@ -171,7 +171,7 @@ TEST(AppCreation, RefusedLocalClientBecomesTheUnavailableWorker) {
   const client::WorkerError gone{client::WorkerErrorKind::supervisor_gone};
   EXPECT_EQ(route->error(), gone);
   // The first probe reports the local worker unavailable with that error.
-  const auto* unavailable = std::get_if<session::ProbeUnavailable>(&app.session().probe_state);
+  const auto* unavailable = std::get_if<session::ProbeUnavailable>(&app.session().probe_state());
   ASSERT_NE(unavailable, nullptr);
   EXPECT_EQ(unavailable->error, gone);
 }

@@ -166,7 +166,7 @@ std::vector<std::vector<CommandId>> command_groups(CommandTab tab) {
 DocumentTexts document_texts(const WorkbenchApp& app) {
   const session::Session& s = app.session();
   DocumentTexts t;
-  t.name = fmt::format("Part {} · Revision {}", s.part.id, s.part.revision);
+  t.name = fmt::format("Part {} · Revision {}", s.part().id, s.part().revision);
   t.file_line = "not saved";
   t.detail = std::string(kNoFileDetail);
   if (const auto& file = app.file_ui.file) {
@@ -197,8 +197,8 @@ bool command_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id, 
                     ui::Rgba icon_colour) {
   const CommandEntry& entry = command_entry(id);
   const session::Session& s = app.session();
-  std::string label = command_label(id, s.remote.simulated());
-  if (id == cmd::rebuild_remote && s.remote.configured()) {
+  std::string label = command_label(id, s.remote().simulated());
+  if (id == cmd::rebuild_remote && s.remote().configured()) {
     if (auto on = rebuild_on_label(app)) label = std::move(*on);
   }
   const auto refusal = command_unavailable_reason(app, id);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/desktop/window.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/status_bar.hpp"
 #include "workbench/shell/testing/file_thread.hpp"
@@ -63,7 +64,7 @@ struct Fixture {
 
   explicit Fixture(int width = 1280, int height = 720) {
     window.set_size(width, height);
-    s.probe_state = session::ProbeNotProbed{};
+    session::testing::writable(s).probe_state = session::ProbeNotProbed{};
     frames(2);
   }
   void frames(int n) {
@@ -101,35 +102,45 @@ TEST(StatusBar, StateTexts) {
   const Row rows[] = {
       {"a notice",
        [](session::Session& s) {
-         s.notice = session::Attention{s.part.id, "Revision 2 was refused", "Why it was refused",
-                                       {session::AttentionAction::Rebuild,
-                                        session::AttentionAction::Dismiss},
-                                       2};
-         s.pending_job = session::PendingJob{{}, {}, 3, 0, session::JobRoute::local, std::nullopt};
+         session::testing::writable(s).notice = session::Attention{
+             s.part().id,
+             "Revision 2 was refused",
+             "Why it was refused",
+             {session::AttentionAction::Rebuild, session::AttentionAction::Dismiss},
+             2};
+         session::testing::writable(s).pending_job =
+             session::PendingJob{{}, {}, 3, 0, session::JobRoute::local, std::nullopt};
        },
        {"Revision 2 was refused", ui::PaletteEntry::attention, "Why it was refused",
         StateFollow::notice_actions}},
       {"a local job",
        [](session::Session& s) {
-         s.pending_job = session::PendingJob{{}, {}, 3, 0, session::JobRoute::local, std::nullopt};
+         session::testing::writable(s).pending_job =
+             session::PendingJob{{}, {}, 3, 0, session::JobRoute::local, std::nullopt};
        },
        {"Computing revision 3 on Local · 0.0 s", ui::PaletteEntry::busy, std::nullopt,
         StateFollow::cancel_job}},
       {"a remote job without a remote",
        [](session::Session& s) {
-         s.pending_job = session::PendingJob{{}, {}, 3, 0, session::JobRoute::remote, std::nullopt};
+         session::testing::writable(s).pending_job =
+             session::PendingJob{{}, {}, 3, 0, session::JobRoute::remote, std::nullopt};
        },
        {"Revision 3 queued for the remote worker · 0.0 s", ui::PaletteEntry::busy, std::nullopt,
         StateFollow::cancel_job}},
       {"ready",
        [](session::Session& s) {
-         s.probe_state = session::ProbeReady{compute::Target{"local", "hv-test", compute::Backend::cpu}};
+         session::testing::writable(s).probe_state =
+             session::ProbeReady{compute::Target{"local", "hv-test", compute::Backend::cpu}};
        },
        {"Ready", ui::PaletteEntry::ready, std::nullopt, StateFollow::cancel_job}},
-      {"probing", [](session::Session& s) { s.probe_state = session::ProbeProbing{}; },
+      {"probing",
+       [](session::Session& s) {
+         session::testing::writable(s).probe_state = session::ProbeProbing{};
+       },
        {"Probing local worker · 0.0 s", ui::PaletteEntry::busy, std::nullopt,
         StateFollow::cancel_job}},
-      {"never probed", [](session::Session&) {},
+      {"never probed",
+       [](session::Session&) {},
        {"Local worker unavailable", ui::PaletteEntry::attention, "Local worker: not probed",
         StateFollow::reprobe}},
   };
@@ -143,9 +154,12 @@ TEST(StatusBar, StateTexts) {
 
 TEST(StatusBar, WhatFollowsTheStateText) {
   Fixture f;
-  f.s.notice = session::Attention{f.s.part.id, "Revision 2 was refused", "Why",
-                                  {session::AttentionAction::Rebuild, session::AttentionAction::Dismiss},
-                                  2};
+  session::testing::writable(f.s).notice =
+      session::Attention{f.s.part().id,
+                         "Revision 2 was refused",
+                         "Why",
+                         {session::AttentionAction::Rebuild, session::AttentionAction::Dismiss},
+                         2};
   f.frames(1);
   const auto rebuild = f.in_status_band("Rebuild");
   const auto dismiss = f.in_status_band("Cancel");
@@ -153,11 +167,11 @@ TEST(StatusBar, WhatFollowsTheStateText) {
   EXPECT_LT(rebuild->rect.x1, dismiss->rect.x0);
   EXPECT_EQ(dismiss->hover_text, "Close this message. Nothing is sent and nothing runs.");
   EXPECT_FALSE(f.find("Cancel job").has_value());
-  f.s.notice.reset();
+  session::testing::writable(f.s).notice.reset();
   f.frames(1);
   EXPECT_TRUE(f.in_status_band("Re-probe").has_value());
   EXPECT_EQ(f.find("Local worker unavailable")->hover_text,
-            "Local worker: " + session::probe_state_text(f.s.probe_state));
+            "Local worker: " + session::probe_state_text(f.s.probe_state()));
 }
 
 TEST(StatusBar, Widths) {
@@ -180,31 +194,33 @@ TEST(StatusBar, Widths) {
 
 TEST(StatusBar, ANarrowBarWithTheSimulatedRemote) {
   Fixture f(1024, 640);
-  f.s.remote.endpoint = session::Simulated{};
-  f.s.remote.connection = session::Connected{compute::Target{"sim", "hv-sim", compute::Backend::cpu}};
+  session::testing::writable(f.s).remote.endpoint = session::Simulated{};
+  session::testing::writable(f.s).remote.connection =
+      session::Connected{compute::Target{"sim", "hv-sim", compute::Backend::cpu}};
   f.frames(1);
   EXPECT_EQ(f.find("Local worker unavailable")->rect.x1 - f.find("Local worker unavailable")->rect.x0, 160);
   EXPECT_FALSE(f.find("Local worker: not probed").has_value());  // no details box
   EXPECT_FALSE(f.find("Details\u2026").has_value());
-  const std::string setting = session::remote_compute_setting_text(f.s.remote_setting);
+  const std::string setting = session::remote_compute_setting_text(f.s.remote_setting());
   ASSERT_TRUE(setting.starts_with("Remote compute: "));
   EXPECT_TRUE(f.find("Remote: " + setting.substr(16)).has_value());
 }
 
 TEST(StatusBar, RemoteButtonsOfTheSimulatedRemote) {
   Fixture f;
-  f.s.remote.endpoint = session::Simulated{};
+  session::testing::writable(f.s).remote.endpoint = session::Simulated{};
   f.frames(1);
   const auto connect = f.find("Simulated: Connect remote\u2026");
   ASSERT_TRUE(connect.has_value());
   EXPECT_EQ(connect->hover_text, "Simulated remote (demo option, no network) · not connected");
-  const auto setting = f.find(session::remote_compute_setting_text(f.s.remote_setting));
+  const auto setting = f.find(session::remote_compute_setting_text(f.s.remote_setting()));
   ASSERT_TRUE(setting.has_value());
   EXPECT_EQ(setting->hover_text, "This account's remote compute setting; click to change it");
-  f.s.remote.connection = session::Connecting{};
+  session::testing::writable(f.s).remote.connection = session::Connecting{};
   f.frames(1);
   EXPECT_TRUE(f.find("Simulated: Connecting\u2026").has_value());
-  f.s.remote.connection = session::Connected{compute::Target{"sim", "hv-sim", compute::Backend::cpu}};
+  session::testing::writable(f.s).remote.connection =
+      session::Connected{compute::Target{"sim", "hv-sim", compute::Backend::cpu}};
   f.frames(1);
   EXPECT_TRUE(f.find("Rebuild on Simulated remote").has_value());
   EXPECT_TRUE(f.find("Details\u2026").has_value());
@@ -212,8 +228,8 @@ TEST(StatusBar, RemoteButtonsOfTheSimulatedRemote) {
 
 TEST(StatusBar, TheChangeSettingActionOpensTheSettingWindow) {
   Fixture f;
-  f.s.notice = session::Attention{f.s.part.id, "Remote compute is off", "",
-                                  {session::AttentionAction::ChangeSetting}, 0};
+  session::testing::writable(f.s).notice = session::Attention{
+      f.s.part().id, "Remote compute is off", "", {session::AttentionAction::ChangeSetting}, 0};
   f.frames(1);
   const auto button = f.find("Remote compute setting\u2026");
   ASSERT_TRUE(button.has_value());
@@ -260,7 +276,7 @@ TEST(TitleBar, DocumentTexts) {
   EXPECT_FALSE(f.find(ui::kUnsavedChangesName).has_value());
   const float saved_x = f.find("Part D-1-1-001 · Revision 2")->rect.x0;
   // The same texts with unsaved changes: the file holds another ID at the same revision.
-  auto other = part_file_bytes(f.s.part, "D-1-1-009");
+  auto other = part_file_bytes(f.s.part(), "D-1-1-009");
   ASSERT_TRUE(other.has_value());
   f.app.file_ui.file->bytes = *other;
   f.frames(1);

@@ -48,7 +48,7 @@ std::string offered_command_label(const WorkbenchApp& app, CommandId id) {
   if (id == cmd::rebuild_remote) {
     if (auto label = rebuild_on_label(app)) return *label;
   }
-  return command_label(id, app.session().remote.simulated());
+  return command_label(id, app.session().remote().simulated());
 }
 
 std::optional<CommandId> first_available(const WorkbenchApp& app,

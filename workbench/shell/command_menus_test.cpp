@@ -214,8 +214,8 @@ TEST(CommandMenus, TheFirstAvailableRowTakesTheFocusOnceOpened) {
 
 struct SketchFixture : Fixture {
   SketchFixture() {
-    app.open_command = sketch::open_sketch_editor(app.session().part.content.sketch,
-                                                  app.session().part.entity_number_floor,
+    app.open_command = sketch::open_sketch_editor(app.session().part().content.sketch,
+                                                  app.session().part().entity_number_floor,
                                                   sketch::SketchTool::select);
     editor().dimension_box = sketch::DimensionBox{
         {"abc", std::nullopt},

@@ -49,7 +49,7 @@ struct State {
            app.file_ui.prompt_pending() || app.path_window.has_value() || app.alert.has_value();
   }
   [[nodiscard]] bool connecting() const {
-    return std::holds_alternative<session::Connecting>(s.remote.connection);
+    return std::holds_alternative<session::Connecting>(s.remote().connection);
   }
 };
 
@@ -74,15 +74,15 @@ Reason file_rule(const State& st) {
 }
 
 Reason reprobe_rule(const State& st) {
-  if (std::holds_alternative<session::ProbeProbing>(st.s.probe_state)) {
+  if (std::holds_alternative<session::ProbeProbing>(st.s.probe_state())) {
     return say("The local worker is being checked now.");
   }
-  if (!st.s.pending_job || st.s.remote_job_runs()) return kAvailable;
+  if (!st.s.pending_job() || st.s.remote_job_runs()) return kAvailable;
   return say("A local job is running; cancel it or wait before re-probing.");
 }
 
 Reason connect_rule(const State& st) {
-  if (!st.s.remote.configured()) return say(kNoRemote);
+  if (!st.s.remote().configured()) return say(kNoRemote);
   if (st.dialog_open()) return say(kAnswerDialog);
   if (st.s.remote_job_runs()) return say(kRemoteRuns);
   if (st.connecting()) return say(kConnecting);
@@ -90,7 +90,7 @@ Reason connect_rule(const State& st) {
 }
 
 Reason remote_rebuild_rule(const State& st) {
-  if (!st.s.remote.configured()) return say(kNoRemote);
+  if (!st.s.remote().configured()) return say(kNoRemote);
   if (st.editor == nullptr && !st.extrude_open) {
     if (auto draft = st.s.draft_status_text()) return draft;
   }
@@ -103,7 +103,7 @@ Reason remote_rebuild_rule(const State& st) {
   if (st.editor != nullptr) return say(kExitSketchFirst);
   if (st.extrude_open) return say(kFinishExtrude);
   if (!st.s.has_sketch() || !st.s.has_extrusion()) return say(kNothingToRebuild);
-  if (!std::holds_alternative<session::Connected>(st.s.remote.connection)) {
+  if (!std::holds_alternative<session::Connected>(st.s.remote().connection)) {
     return say("Not connected: choose Connect to remote worker\u2026 first (it sends no part data).");
   }
   if (st.app.file_ui.in_flight()) return say(kFileInProgress);
@@ -111,8 +111,8 @@ Reason remote_rebuild_rule(const State& st) {
 }
 
 Reason disconnect_rule(const State& st) {
-  if (!st.s.remote.configured()) return say(kNoRemote);
-  if (std::holds_alternative<session::NotConnected>(st.s.remote.connection) &&
+  if (!st.s.remote().configured()) return say(kNoRemote);
+  if (std::holds_alternative<session::NotConnected>(st.s.remote().connection) &&
       !st.s.remote_job_runs()) {
     return say("Not connected.");
   }
@@ -121,13 +121,13 @@ Reason disconnect_rule(const State& st) {
 
 Reason job_details_rule(const State& st) {
   if (st.dialog_open()) return say(kAnswerDialog);
-  if (!st.s.remote.configured()) return say(kNoRemote);
+  if (!st.s.remote().configured()) return say(kNoRemote);
   if (st.s.preview_remote_job_rows() || st.s.last_remote_job_rows()) return kAvailable;
   return say("Nothing to show yet: connect to the remote worker and extrude the part.");
 }
 
 Reason demo_rule(const State& st) {
-  if (!st.s.remote.simulated()) {
+  if (!st.s.remote().simulated()) {
     return say(
         "The reference demo's step 5 uses the labelled simulated remote: start with "
         "--simulated-remote (a demo option) or --smoke.");
@@ -215,17 +215,15 @@ Reason reason_for(const State& st, CommandId id) {
     case cmd::cancel:
       return by_column(st, say("No command is open."), kAvailable, kAvailable);
     case cmd::undo:
-      return by_column(st, s.part.undo.empty() ? say("Nothing to undo.") : kAvailable,
-                       st.editor && st.editor->undo.empty()
-                           ? say("No sketch changes to undo.")
-                           : kAvailable,
-                       finish);
+      return by_column(
+          st, s.part().undo.empty() ? say("Nothing to undo.") : kAvailable,
+          st.editor && st.editor->undo.empty() ? say("No sketch changes to undo.") : kAvailable,
+          finish);
     case cmd::redo:
-      return by_column(st, s.part.redo.empty() ? say("Nothing to redo.") : kAvailable,
-                       st.editor && st.editor->redo.empty()
-                           ? say("No sketch changes to redo.")
-                           : kAvailable,
-                       finish);
+      return by_column(
+          st, s.part().redo.empty() ? say("Nothing to redo.") : kAvailable,
+          st.editor && st.editor->redo.empty() ? say("No sketch changes to redo.") : kAvailable,
+          finish);
     case cmd::rebuild: return rebuild_rule(st);
     case cmd::new_part:
     case cmd::open_part:
@@ -235,7 +233,8 @@ Reason reason_for(const State& st, CommandId id) {
     case cmd::quit:
       if (st.editor) return say(kExitSketchFirst);
       return st.extrude_open ? finish : file_rule(st);
-    case cmd::cancel_job: return s.pending_job ? kAvailable : say("No job is running.");
+    case cmd::cancel_job:
+      return s.pending_job() ? kAvailable : say("No job is running.");
     case cmd::reprobe: return reprobe_rule(st);
     case cmd::connect_remote: return connect_rule(st);
     case cmd::rebuild_remote: return remote_rebuild_rule(st);
@@ -328,7 +327,7 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
     case cmd::remote_job_details: {
       const auto& s = app.session();
       const bool preview = !s.last_remote_job_current() &&
-                           std::holds_alternative<session::Connected>(s.remote.connection) &&
+                           std::holds_alternative<session::Connected>(s.remote().connection) &&
                            s.has_sketch() && s.has_extrusion();
       app.remote_window = RemoteWindow{RemoteWindowKind::remote_job_details,
                                        preview ? JobDetails::preview : JobDetails::last_remote_job};

@@ -8,6 +8,7 @@
 
 #include "platform/desktop/window.hpp"
 #include "workbench/session/testing/remote_request.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/testing/file_thread.hpp"
 #include "workbench/ui/text_styles.hpp"
 
@@ -31,7 +32,7 @@ struct Fixture {
     for (int i = 0; i < 10'000 && !s.local_route().poll().has_value(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    s.probe_state = session::ProbeNotProbed{};
+    session::testing::writable(s).probe_state = session::ProbeNotProbed{};
   }
 };
 
@@ -40,17 +41,19 @@ using Setup = std::function<void(Fixture&)>;
 sketch::Entity a_point() { return sketch::Entity{1, sketch::Point{}}; }
 
 // Building blocks of the rows' states.
-void with_sketch(Fixture& f) { f.s.part.content.sketch.entities = {a_point()}; }
+void with_sketch(Fixture& f) {
+  session::testing::writable(f.s).part.content.sketch.entities = {a_point()};
+}
 void extruded(Fixture& f) {
   with_sketch(f);
-  f.s.part.content.extrusion = sketch::PartExtrusion{10000000};
+  session::testing::writable(f.s).part.content.extrusion = sketch::PartExtrusion{10000000};
 }
 void draft(Fixture& f) {
   extruded(f);
   // A relation on an open sketch makes it a draft.
-  f.s.part.content.sketch.relations = {
+  session::testing::writable(f.s).part.content.sketch.relations = {
       sketch::SketchRelation{2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}}};
-  f.s.part.content.sketch.last_id = 2;
+  session::testing::writable(f.s).part.content.sketch.last_id = 2;
 }
 void sketching(Fixture& f) { f.app.open_command = sketch::SketchEditor{}; }
 void sketching_with_entity(Fixture& f) {
@@ -63,19 +66,36 @@ void dialog(Fixture& f) { f.app.alert = AlertWindow{"Nothing was written."}; }
 void file_in_flight(Fixture& f) {
   ASSERT_TRUE(session::send_file_request(f.app.file_ui.client, session::OpenRequest{"/t/a.hvpart"}, 0));
 }
-void ssh_remote(Fixture& f) { f.s.remote.endpoint = session::SshSettings{}; }
-void simulated_remote(Fixture& f) { f.s.remote.endpoint = session::Simulated{}; }
-void connecting(Fixture& f) { f.s.remote.connection = session::Connecting{}; }
-void connected(Fixture& f) { f.s.remote.connection = session::Connected{}; }
-void failed_connection(Fixture& f) {
-  f.s.remote.connection = session::ConnectionFailed{client::WorkerError{client::WorkerErrorKind::io}};
+void ssh_remote(Fixture& f) {
+  session::testing::writable(f.s).remote.endpoint = session::SshSettings{};
 }
-void remote_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, {}, 0, 0, session::JobRoute::remote, std::nullopt}; }
-void local_job(Fixture& f) { f.s.pending_job = session::PendingJob{{}, {}, 0, 0, session::JobRoute::local, std::nullopt}; }
+void simulated_remote(Fixture& f) {
+  session::testing::writable(f.s).remote.endpoint = session::Simulated{};
+}
+void connecting(Fixture& f) {
+  session::testing::writable(f.s).remote.connection = session::Connecting{};
+}
+void connected(Fixture& f) {
+  session::testing::writable(f.s).remote.connection = session::Connected{};
+}
+void failed_connection(Fixture& f) {
+  session::testing::writable(f.s).remote.connection =
+      session::ConnectionFailed{client::WorkerError{client::WorkerErrorKind::io}};
+}
+void remote_job(Fixture& f) {
+  session::testing::writable(f.s).pending_job =
+      session::PendingJob{{}, {}, 0, 0, session::JobRoute::remote, std::nullopt};
+}
+void local_job(Fixture& f) {
+  session::testing::writable(f.s).pending_job =
+      session::PendingJob{{}, {}, 0, 0, session::JobRoute::local, std::nullopt};
+}
 void waiting_request(Fixture& f) {
   session::testing::place_remote_request(f.s, session::RemoteRequestPhase::reading_setting);
 }
-void last_remote_job(Fixture& f) { f.s.last_remote_job = session::RemoteJobRecord{}; }
+void last_remote_job(Fixture& f) {
+  session::testing::writable(f.s).last_remote_job = session::RemoteJobRecord{};
+}
 
 Setup all(std::initializer_list<void (*)(Fixture&)> steps) {
   std::vector<void (*)(Fixture&)> list(steps);
@@ -117,7 +137,9 @@ TEST(CommandAvailability, StateTable) {
     with_sketch(f);
     f.app.selection = Selection::right_plane;
   };
-  const auto probing = [](Fixture& f) { f.s.probe_state = session::ProbeProbing{}; };
+  const auto probing = [](Fixture& f) {
+    session::testing::writable(f.s).probe_state = session::ProbeProbing{};
+  };
   const auto entity_selected = [](Fixture& f) {
     sketch::SketchEditor editor;
     editor.selected_relation = 3;
@@ -128,7 +150,9 @@ TEST(CommandAvailability, StateTable) {
     editor.undo.push_back({});
     f.app.open_command = editor;
   };
-  const auto part_undo = [](Fixture& f) { f.s.part.undo = {sketch::HistoryStep{{}, "Set the depth"}}; };
+  const auto part_undo = [](Fixture& f) {
+    session::testing::writable(f.s).part.undo = {sketch::HistoryStep{{}, "Set the depth"}};
+  };
   const auto demo_running = [](Fixture& f) {
     simulated_remote(f);
     f.app.demo = smoke::start_reference_demo(0);
@@ -140,7 +164,7 @@ TEST(CommandAvailability, StateTable) {
   };
   const auto demo_unsaved = [](Fixture& f) {
     simulated_remote(f);
-    f.s.part.revision = 1;  // edited, and never saved
+    session::testing::writable(f.s).part.revision = 1;  // edited, and never saved
   };
   const auto demo_path_window = [](Fixture& f) {
     simulated_remote(f);
@@ -467,7 +491,7 @@ TEST(RunCommand, ReprobeAsksTheLocalWorkerAgain) {
   Fixture f;
   desktop::WindowPass pass;
   ASSERT_TRUE(run_command(f.app, pass, cmd::reprobe));
-  EXPECT_TRUE(std::holds_alternative<session::ProbeProbing>(f.s.probe_state));
+  EXPECT_TRUE(std::holds_alternative<session::ProbeProbing>(f.s.probe_state()));
   EXPECT_EQ(command_unavailable_reason(f.app, cmd::reprobe), "The local worker is being checked now.");
 }
 

@@ -30,8 +30,7 @@ void info_notice(FileUi& files, std::string text) {
 }
 
 void log_event(WorkbenchApp& app, ui::EventKind kind, std::string text) {
-  session::Session& s = app.session();
-  s.event_log.push_activity(s.now_ms(), kind, std::nullopt, std::move(text));
+  app.session().log_event(kind, std::move(text));
 }
 
 // Sends the request in the current part generation; a refusal is the notice and drops the
@@ -125,7 +124,7 @@ void save_result(WorkbenchApp& app, SaveContext context, session::FileResult res
   const std::uint64_t r = context.revision;
   if (context.new_id) {
     session::Session& s = app.session();
-    const std::string old_id = s.part.id;
+    const std::string old_id = s.part().id;
     s.part_saved_as_copy(*context.new_id);
     ++files.generation;
     const std::string unchanged =
@@ -197,7 +196,7 @@ std::expected<std::string, session::SaveRefusal> part_file_bytes(const sketch::P
 
 std::expected<std::string, session::SaveRefusal> part_file_bytes(const session::Session& session,
                                                                  std::string_view id) {
-  return part_file_bytes(session.part, id);
+  return part_file_bytes(session.part(), id);
 }
 
 bool part_has_unsaved_changes(const FileUi& files, const sketch::PartDocument& part) {
@@ -208,7 +207,7 @@ bool part_has_unsaved_changes(const FileUi& files, const sketch::PartDocument& p
 }
 
 bool part_has_unsaved_changes(const WorkbenchApp& app) {
-  return part_has_unsaved_changes(app.file_ui, app.session().part);
+  return part_has_unsaved_changes(app.file_ui, app.session().part());
 }
 
 std::string save_version_note(const std::optional<std::string>& previous, std::string_view bytes) {
@@ -270,11 +269,11 @@ FileOutcome save_part(WorkbenchApp& app) {
                                    files.file->path, revision_of_bytes(files.file->bytes)));
     return FileOutcome::nothing_to_save;
   }
-  auto bytes = part_file_bytes(s, s.part.id);
+  auto bytes = part_file_bytes(s, s.part().id);
   if (!bytes) return refuse_save(files, bytes.error());
   std::string expected = platform::sha256_hex(files.file->bytes);
   std::string path = files.file->path;
-  SaveContext context{path, std::nullopt, s.part.revision};
+  SaveContext context{path, std::nullopt, s.part().revision};
   return send_file_op(app, session::SaveRequest{std::move(path), std::move(*bytes), std::move(expected)},
                       std::move(context));
 }
@@ -286,14 +285,15 @@ FileOutcome save_part_as(WorkbenchApp& app, const std::string& path) {
     return FileOutcome::dropped;
   }
   session::Session& s = app.session();
-  if (auto checked = part_file_bytes(s, s.part.id); !checked) return refuse_save(files, checked.error());
+  if (auto checked = part_file_bytes(s, s.part().id); !checked)
+    return refuse_save(files, checked.error());
   // A part that has a file is saved as a copy with an ID of its own; a first save keeps its ID.
   std::optional<std::string> new_id;
   if (files.file) new_id = s.ids().next_document_id();
-  auto bytes = part_file_bytes(s, new_id.value_or(s.part.id));
+  auto bytes = part_file_bytes(s, new_id.value_or(s.part().id));
   if (!bytes) return refuse_save(files, bytes.error());
   return send_file_op(app, session::CreateNewRequest{path, std::move(*bytes)},
-                      SaveContext{path, std::move(new_id), s.part.revision});
+                      SaveContext{path, std::move(new_id), s.part().revision});
 }
 
 void save_command(WorkbenchApp& app) {

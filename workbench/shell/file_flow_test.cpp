@@ -82,7 +82,7 @@ struct Fixture {
     ASSERT_TRUE(ui().file.has_value());
   }
 
-  const ui::EventLogEntry& last_event() { return s().event_log.entries().back(); }
+  const ui::EventLogEntry& last_event() { return s().event_log().entries().back(); }
 };
 
 // The bytes of a part file holding `content`.
@@ -107,12 +107,12 @@ session::OpenedReply opened(const std::string& path, std::string bytes) {
 
 TEST(FileFlow, NewOnANeverEditedPartActsAtOnce) {
   Fixture f;
-  const std::string first = f.s().part.id;
+  const std::string first = f.s().part().id;
   run_file_action(f.app, FileAction::new_part);
   EXPECT_FALSE(f.ui().prompt_pending());
   EXPECT_EQ(f.notice().text, "New empty part.");
   EXPECT_EQ(f.notice().kind, kFileNoticeInformation);
-  EXPECT_NE(f.s().part.id, first);
+  EXPECT_NE(f.s().part().id, first);
   EXPECT_EQ(f.ui().part_replacements, 1u);
   EXPECT_EQ(f.ui().generation, 1u);
 }
@@ -188,7 +188,7 @@ TEST(FileFlow, QuitWithoutAFileAndTheSaveAsCancelled) {
   ASSERT_TRUE(f.app.alert.has_value());
   EXPECT_FALSE(f.app.alert->offer_save_as);
   EXPECT_FALSE(f.ui().quit_confirmed);
-  EXPECT_EQ(f.s().part.revision, 2u);
+  EXPECT_EQ(f.s().part().revision, 2u);
 }
 
 TEST(FileFlow, QuitWithAFileSavesThenQuits) {
@@ -215,14 +215,14 @@ TEST(FileFlow, SaveAsOfAPartWithAFileMakesACopy) {
   f.box();
   f.save_as("/t/a.hvpart");
   EXPECT_EQ(f.notice().text, "Saved revision 2 to /t/a.hvpart.");  // the first save keeps the ID
-  EXPECT_EQ(f.s().part.id, "D-1-1-001");
+  EXPECT_EQ(f.s().part().id, "D-1-1-001");
   const std::uint64_t generation = f.ui().generation;
   ASSERT_EQ(save_part_as(f.app, "/t/b.hvpart"), FileOutcome::sent);
   const auto request = f.write();
   EXPECT_EQ(f.notice().text,
             "Saved a copy of revision 2 as /t/b.hvpart with a new part ID, D-1-1-002 (was "
             "D-1-1-001). You are now editing the copy. /t/a.hvpart is unchanged.");
-  EXPECT_EQ(f.s().part.id, "D-1-1-002");
+  EXPECT_EQ(f.s().part().id, "D-1-1-002");
   EXPECT_EQ(f.ui().file->path, "/t/b.hvpart");
   EXPECT_EQ(f.ui().generation, generation + 1);
   EXPECT_EQ(f.ui().part_replacements, 0u);  // the part was not replaced
@@ -243,10 +243,10 @@ TEST(FileFlow, CancelIsANoticeNeverAnAlert) {
   take_file_notice(f.app);
   EXPECT_EQ(f.app.status_notice, "Cancelled: nothing was saved, closed or discarded.");
   EXPECT_FALSE(f.app.alert.has_value());
-  EXPECT_EQ(f.s().part.revision, 2u);
+  EXPECT_EQ(f.s().part().revision, 2u);
   // A second answer finds nothing pending.
   EXPECT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::discard), FileOutcome::dropped);
-  EXPECT_EQ(f.s().part.revision, 2u);
+  EXPECT_EQ(f.s().part().revision, 2u);
 }
 
 TEST(FileFlow, DiscardCarriesTheActionOut) {
@@ -255,7 +255,7 @@ TEST(FileFlow, DiscardCarriesTheActionOut) {
   run_file_action(f.app, FileAction::close);
   EXPECT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::discard), FileOutcome::sent);
   EXPECT_EQ(f.notice().text, "Closed the part. A new empty part is open; nothing was written.");
-  EXPECT_EQ(f.s().part.revision, 0u);
+  EXPECT_EQ(f.s().part().revision, 0u);
   EXPECT_FALSE(f.files.take().has_value());
 }
 
@@ -297,7 +297,7 @@ TEST(FileFlow, ASaveAnsweredAfterThePartWasReplacedIsIgnored) {
   f.depth("12");
   ASSERT_EQ(save_part(f.app), FileOutcome::sent);
   replace_open_part(f.app, PendingAction{PendingKind::new_part, {}});
-  const std::string new_id = f.s().part.id;
+  const std::string new_id = f.s().part().id;
   const auto saves = f.ui().saves_completed;
   const auto number = f.notice().number;
   f.write();
@@ -309,7 +309,7 @@ TEST(FileFlow, ASaveAnsweredAfterThePartWasReplacedIsIgnored) {
   EXPECT_EQ(f.notice().number, number);
   EXPECT_EQ(f.notice().text, "New empty part.");
   EXPECT_FALSE(f.ui().file.has_value());
-  EXPECT_EQ(f.s().part.id, new_id);
+  EXPECT_EQ(f.s().part().id, new_id);
   EXPECT_FALSE(f.ui().in_flight());
 }
 
@@ -325,7 +325,7 @@ TEST(FileFlow, AStoppedThread) {
             "Not saved: The file thread stopped. Nothing was written and your edits are kept.");
   EXPECT_EQ(f.notice().flag, 0);
   EXPECT_EQ(f.last_event().kind, ui::EventKind::rejected);
-  EXPECT_EQ(f.s().part.revision, 3u);
+  EXPECT_EQ(f.s().part().revision, 3u);
   EXPECT_EQ(save_part(f.app), FileOutcome::dropped);
   EXPECT_EQ(f.notice().text, "The file thread stopped.");
   run_file_action(f.app, FileAction::open("/t/b.hvpart"));
@@ -349,7 +349,7 @@ TEST(FileFlow, AnEditWhileTheQuitsSaveRunsBringsTheQuestionBack) {
   ASSERT_TRUE(f.ui().prompt_pending());
   EXPECT_EQ(f.ui().pending_prompt->kind, PendingKind::quit);
   EXPECT_FALSE(f.ui().quit_confirmed);
-  EXPECT_EQ(f.s().event_log.entries().back().message, "Saved revision 2 to /t/a.hvpart.");
+  EXPECT_EQ(f.s().event_log().entries().back().message, "Saved revision 2 to /t/a.hvpart.");
 }
 
 TEST(FileFlow, OpenWithUnsavedChangesReadsFirst) {
@@ -365,7 +365,7 @@ TEST(FileFlow, OpenWithUnsavedChangesReadsFirst) {
             "Not opened: /t/c.hvpart does not exist (it was moved or deleted). The open part is "
             "unchanged.");
   EXPECT_FALSE(f.ui().prompt_pending());
-  EXPECT_EQ(f.s().part.revision, 2u);
+  EXPECT_EQ(f.s().part().revision, 2u);
 
   // A file that is no part file says so itself.
   run_file_action(f.app, FileAction::open("/t/c.hvpart"));
@@ -389,14 +389,14 @@ TEST(FileFlow, OpenWithUnsavedChangesReadsFirst) {
   auto second = f.files.take();
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(std::get<session::OpenRequest>(*second).path, "/t/c.hvpart");
-  EXPECT_EQ(f.s().part.id, "D-1-1-001");  // not installed before the second read
+  EXPECT_EQ(f.s().part().id, "D-1-1-001");  // not installed before the second read
   const std::string changed = file_bytes("D-9-9-001", 8, box_content());
   f.files.answer(opened("/t/c.hvpart", changed));
   f.poll();
   EXPECT_EQ(f.notice().text,
             "Opened /t/c.hvpart at revision 8 (40 × 20 × 10 mm). Rebuilding on the local worker.");
-  EXPECT_EQ(f.s().part.id, "D-9-9-001");
-  EXPECT_EQ(f.s().part.revision, 8u);
+  EXPECT_EQ(f.s().part().id, "D-9-9-001");
+  EXPECT_EQ(f.s().part().revision, 8u);
   EXPECT_EQ(f.ui().file->bytes, changed);
   EXPECT_FALSE(part_has_unsaved_changes(f.app));
 }
@@ -463,7 +463,7 @@ TEST(FileFlow, SaveFailuresByKind) {
     ASSERT_TRUE(f.app.alert.has_value());
     EXPECT_EQ(f.app.alert->offer_save_as, row.offer);
     EXPECT_EQ(f.ui().file->path, "/t/a.hvpart");
-    EXPECT_EQ(f.s().part.revision, 3u);
+    EXPECT_EQ(f.s().part().revision, 3u);
   }
 }
 
@@ -482,7 +482,7 @@ TEST(FileFlow, AFailedSaveEndsTheWaitingAction) {
             "Did not go on with starting a new part: the save failed. Your part is kept as it is.");
   EXPECT_EQ(f.notice().flag, 0);
   EXPECT_FALSE(f.ui().waiting.has_value());
-  EXPECT_EQ(f.s().part.revision, 3u);
+  EXPECT_EQ(f.s().part().revision, 3u);
 }
 
 TEST(FileFlow, VersionNotes) {
@@ -610,7 +610,7 @@ TEST(FileFlowOnDisk, SaveAsThenAChangeOnDiskRefusesTheSave) {
   EXPECT_TRUE(f.app.alert->offer_save_as);
   EXPECT_EQ(command_output("sha256sum " + shell_quoted(path)), digest);
   EXPECT_EQ(f.app.file_ui.file->bytes, written);  // the flow still knows what it last wrote
-  EXPECT_EQ(s.part.revision, 3u);
+  EXPECT_EQ(s.part().revision, 3u);
   // The alert's Save As… offer, as the window draws it.
   f.window.advance_time(0.016);
   (void)f.window.run_pass(f.app);

@@ -250,11 +250,11 @@ std::string unsaved_question_text(const WorkbenchApp& app) {
   const FileUi& files = app.file_ui;
   if (!files.pending_prompt) return {};
   const session::Session& s = app.session();
-  const std::string first =
-      files.file ? fmt::format("Part {} (revision {}) differs from {}.", s.part.id, s.part.revision,
-                               files.file->path)
-                 : fmt::format("Part {} (revision {}) has never been saved.", s.part.id,
-                               s.part.revision);
+  const std::string first = files.file
+                                ? fmt::format("Part {} (revision {}) differs from {}.", s.part().id,
+                                              s.part().revision, files.file->path)
+                                : fmt::format("Part {} (revision {}) has never been saved.",
+                                              s.part().id, s.part().revision);
   return fmt::format("{} Save the changes before {}?", first,
                      pending_phrase(files.pending_prompt->kind));
 }

@@ -136,7 +136,7 @@ TEST(FileWindows, EscapeOnTheQuestionIsCancelAndLogged) {
   f.press(ImGuiKey_Escape);
   EXPECT_FALSE(f.app.file_ui.prompt_pending());
   EXPECT_FALSE(f.app.file_ui.quit_confirmed);
-  EXPECT_EQ(f.app.session().part.revision, 2u);
+  EXPECT_EQ(f.app.session().part().revision, 2u);
   EXPECT_EQ(f.app.status_notice, std::string(kPromptCancelled));
   EXPECT_FALSE(f.app.alert.has_value());
   EXPECT_EQ(log_messages(*start.quit_log_path, 4),
@@ -187,7 +187,7 @@ TEST(FileWindows, SaveWithoutAFileAsksForThePathAndCancellingEndsTheQuit) {
 TEST(FileWindows, SaveAsOfAPartWithAFile) {
   Fixture f;
   make_box(f.app.session());
-  auto bytes = part_file_bytes(f.app.session(), f.app.session().part.id);
+  auto bytes = part_file_bytes(f.app.session(), f.app.session().part().id);
   ASSERT_TRUE(bytes.has_value());
   f.app.file_ui.file = PartFileOnDisk{"/t/parts/a.hvpart", *bytes};
   open_path_window(f.app, PathWindowMode::save_as);

@@ -382,17 +382,17 @@ PopUpLook pop_up_look(const WorkbenchApp& app, const PopUp& pop_up) {
 viewport::ResultState viewport_result_state(const WorkbenchApp& app) {
   const session::Session& s = app.session();
   if (!s.has_extrusion() || !s.has_sketch()) return viewport::ResultState::none;
-  if (s.displayed && s.displayed->stamp.document == s.part.id &&
-      s.displayed->part_revision == s.part.revision) {
+  if (s.displayed() && s.displayed()->stamp.document == s.part().id &&
+      s.displayed()->part_revision == s.part().revision) {
     return viewport::ResultState::current;
   }
-  return s.pending_job ? viewport::ResultState::pending : viewport::ResultState::stale;
+  return s.pending_job() ? viewport::ResultState::pending : viewport::ResultState::stale;
 }
 
 viewport::ViewportInput build_viewport_input(const WorkbenchApp& app) {
   const session::Session& s = app.session();
   viewport::ViewportInput in;
-  const auto& content = s.part.content;
+  const auto& content = s.part().content;
   if (const auto rectangle = sketch::as_simple_rectangle(content)) {
     in.rectangle = viewport::RectangleSize{rectangle->width.nm, rectangle->height.nm};
     in.plain_box = true;
@@ -417,9 +417,9 @@ viewport::ViewportInput build_viewport_input(const WorkbenchApp& app) {
   if (const auto* feature = std::get_if<FeatureEditor>(&app.open_command)) {
     in.preview_depth_mm = feature->depth_mm;
   }
-  const bool same_document = s.displayed && s.displayed->stamp.document == s.part.id;
+  const bool same_document = s.displayed() && s.displayed()->stamp.document == s.part().id;
   if (same_document) {
-    const auto& shown = *s.displayed;
+    const auto& shown = *s.displayed();
     if (shown.profile_result) {
       in.displayed_mesh = shown.profile_result->extrusion;
     } else {
@@ -433,7 +433,7 @@ viewport::ViewportInput build_viewport_input(const WorkbenchApp& app) {
       in.route = viewport::route::NativeWorker{};
     }
   }
-  in.part_revision = s.part.revision;
+  in.part_revision = s.part().revision;
   in.draft_status = s.draft_status_text();
   in.selection = pick_of(app.selection);
   in.result_state = viewport_result_state(app);
@@ -533,7 +533,7 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   // The panel's selected item is what the review area reviews.
   if (!viewport_shown) collaboration::update_review_selection(project_screen, *collab_);
   std::optional<viewport::ViewportOutcome> outcome;
-  LayoutState state{panels, open, {}, &session_->event_log};
+  LayoutState state{panels, open, {}, &session_->event_log()};
   place_part_panels(*this, pass, state);
   state.title_bar = [&](const ui::Rect& r) { title_bar(*this, pass, r); };
   state.command_tabs = [&](const ui::Rect& r) { command_tabs(*this, r); };

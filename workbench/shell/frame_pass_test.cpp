@@ -10,10 +10,11 @@
 
 #include "platform/desktop/window.hpp"
 #include "workbench/session/testing/remote_request.hpp"
-#include "workbench/shell/testing/sketches.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/handlers.hpp"
+#include "workbench/shell/testing/sketches.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -82,9 +83,8 @@ struct Fixture {
   session::Session& s() { return app.session(); }
   sketch::SketchEditor& editor() { return std::get<sketch::SketchEditor>(app.open_command); }
   void open_sketch() {
-    app.open_command = sketch::open_sketch_editor(s().part.content.sketch,
-                                                  s().part.entity_number_floor,
-                                                  sketch::SketchTool::select);
+    app.open_command = sketch::open_sketch_editor(
+        s().part().content.sketch, s().part().entity_number_floor, sketch::SketchTool::select);
   }
   // The 40 × 20 mm rectangle extruded 10 mm.
   void make_box() {
@@ -196,13 +196,12 @@ TEST(FramePass, ShortcutKeys) {
        }},
       {"S without the viewport's focus does nothing", nothing,
        [](Fixture& f) { f.press_char('s'); }, [](Fixture& f) { EXPECT_FALSE(f.app.pop_up); }},
-      {"Ctrl+Shift+Z redoes once", nothing,
-       [](Fixture& f) { f.press_char('z', true, true); },
-       [](Fixture& f) { EXPECT_EQ(f.s().part.redo.size(), 1u); }},
+      {"Ctrl+Shift+Z redoes once", nothing, [](Fixture& f) { f.press_char('z', true, true); },
+       [](Fixture& f) { EXPECT_EQ(f.s().part().redo.size(), 1u); }},
       {"Ctrl+Y redoes once", nothing, [](Fixture& f) { f.press_char('y', true); },
-       [](Fixture& f) { EXPECT_EQ(f.s().part.redo.size(), 1u); }},
+       [](Fixture& f) { EXPECT_EQ(f.s().part().redo.size(), 1u); }},
       {"Ctrl+Z undoes", nothing, [](Fixture& f) { f.press_char('z', true); },
-       [](Fixture& f) { EXPECT_EQ(f.s().part.redo.size(), 3u); }},
+       [](Fixture& f) { EXPECT_EQ(f.s().part().redo.size(), 3u); }},
       {"Ctrl+Shift+D toggles the drawer", nothing,
        [](Fixture& f) { f.press_char('d', true, true); },
        [](Fixture& f) {
@@ -256,7 +255,7 @@ TEST(FramePass, ShortcutKeys) {
     ASSERT_TRUE(f.s().edit(sketch::part_edit::SetWidth{{60 * kMm}}));
     undo_command(f.app);
     undo_command(f.app);
-    ASSERT_EQ(f.s().part.redo.size(), 2u);
+    ASSERT_EQ(f.s().part().redo.size(), 2u);
     c.setup(f);
     c.keys(f);
     c.check(f);
@@ -284,7 +283,7 @@ TEST(FramePass, TextFieldKeepsItsKeys) {
   WorkbenchApp app(plain_start());
   app.viewport_focused = true;
   ASSERT_TRUE(app.session().edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
-  const auto revision = app.session().part.revision;
+  const auto revision = app.session().part().revision;
   KeysProbe probe(app, FrameFocus{false, true});
   struct Case {
     const char* name;
@@ -305,18 +304,18 @@ TEST(FramePass, TextFieldKeepsItsKeys) {
     window.advance_time(0.016);
     window.run_pass(probe);
   }
-  EXPECT_EQ(app.session().part.revision, revision);
+  EXPECT_EQ(app.session().part().revision, revision);
   EXPECT_FALSE(app.pop_up);
 }
 
 TEST(FramePass, RebuildOnAnEmptyPartChangesNothing) {
   Fixture f;
-  const auto revision = f.s().part.revision;
-  const auto logged = f.s().event_log.count();
+  const auto revision = f.s().part().revision;
+  const auto logged = f.s().event_log().count();
   f.press_char('b', true);
-  EXPECT_EQ(f.s().part.revision, revision);
-  EXPECT_EQ(f.s().event_log.count(), logged);
-  EXPECT_FALSE(f.s().pending_job);
+  EXPECT_EQ(f.s().part().revision, revision);
+  EXPECT_EQ(f.s().event_log().count(), logged);
+  EXPECT_FALSE(f.s().pending_job());
 }
 
 TEST(FramePass, EscapeChain) {
@@ -373,7 +372,7 @@ TEST(FramePass, EscapeChain) {
        },
        [](Fixture& f) {
          EXPECT_EQ(f.app.open_command_kind(), OpenCommand::none);
-         EXPECT_EQ(f.s().part.content.sketch, two_points_and_a_line());
+         EXPECT_EQ(f.s().part().content.sketch, two_points_and_a_line());
          EXPECT_EQ(f.app.status_notice, "Sketch changes discarded; the part is unchanged.");
        }},
       {"no command: the Project panel hides first",
@@ -577,9 +576,10 @@ TEST(FramePass, ViewportTraffic) {
                                      3 * static_cast<std::int64_t>(kMm), 4};
   const Case cases[] = {
       {"no sketch editor: the actions change nothing", false,
-       ViewportOutcome{{}, {action::DragEnd{free_spot, 1}, action::ToolPoint{free_spot}}, {}, {}, {}},
+       ViewportOutcome{
+           {}, {action::DragEnd{free_spot, 1}, action::ToolPoint{free_spot}}, {}, {}, {}},
        [](Fixture& f) {
-         EXPECT_EQ(f.s().part.content.sketch, two_points_and_a_line());
+         EXPECT_EQ(f.s().part().content.sketch, two_points_and_a_line());
          EXPECT_EQ(f.app.open_command_kind(), OpenCommand::none);
        }},
       {"released on another point: Join", true,
@@ -636,9 +636,9 @@ TEST(FramePass, ViewportTraffic) {
         f.editor().sketch = sketch;
       }
     }
-    const auto revision = f.s().part.revision;
+    const auto revision = f.s().part().revision;
     apply_viewport_outcome(f.app, f.last, c.outcome);
-    EXPECT_EQ(f.s().part.revision, revision);
+    EXPECT_EQ(f.s().part().revision, revision);
     c.check(f);
   }
 }
@@ -664,24 +664,24 @@ TEST(FramePass, ResultStateHandedToTheViewport) {
   Fixture f;
   EXPECT_EQ(viewport_result_state(f.app), ResultState::none);  // no extrusion
   f.make_box();
-  f.s().pending_job.reset();
-  f.s().displayed.reset();
+  session::testing::writable(f.s()).pending_job.reset();
+  session::testing::writable(f.s()).displayed.reset();
   EXPECT_EQ(viewport_result_state(f.app), ResultState::stale);
-  f.s().pending_job = session::PendingJob{};
+  session::testing::writable(f.s()).pending_job = session::PendingJob{};
   EXPECT_EQ(viewport_result_state(f.app), ResultState::pending);
   session::DisplayedResult shown;
-  shown.stamp.document = f.s().part.id;
-  shown.part_revision = f.s().part.revision;
-  f.s().displayed = shown;
+  shown.stamp.document = f.s().part().id;
+  shown.part_revision = f.s().part().revision;
+  session::testing::writable(f.s()).displayed = shown;
   EXPECT_EQ(viewport_result_state(f.app), ResultState::current);
   EXPECT_EQ(build_viewport_input(f.app).result_state, ResultState::current);
-  f.s().displayed->stamp.document = "another document";
+  session::testing::writable(f.s()).displayed->stamp.document = "another document";
   EXPECT_EQ(viewport_result_state(f.app), ResultState::pending);
-  f.s().displayed->stamp.document = f.s().part.id;
-  f.s().displayed->part_revision = f.s().part.revision - 1;
+  session::testing::writable(f.s()).displayed->stamp.document = f.s().part().id;
+  session::testing::writable(f.s()).displayed->part_revision = f.s().part().revision - 1;
   EXPECT_EQ(viewport_result_state(f.app), ResultState::pending);
   // An extrusion over an empty sketch shows nothing.
-  f.s().part.content.sketch = {};
+  session::testing::writable(f.s()).part.content.sketch = {};
   EXPECT_EQ(viewport_result_state(f.app), ResultState::none);
 }
 

@@ -74,9 +74,9 @@ void choose_sketch_tool(WorkbenchApp& app, desktop::WindowPass& pass, SketchTool
   } else {
     const session::Session& s = app.session();
     SketchEditor opened =
-        sketch::open_sketch_editor(s.part.content.sketch, s.part.entity_number_floor, tool);
+        sketch::open_sketch_editor(s.part().content.sketch, s.part().entity_number_floor, tool);
     std::vector<sketch::PartSketch> history;
-    for (auto step = s.part.undo.rbegin(); step != s.part.undo.rend(); ++step) {
+    for (auto step = s.part().undo.rbegin(); step != s.part().undo.rend(); ++step) {
       history.push_back(step->content.sketch);
     }
     app.status_notice = s.has_sketch() ? kEditingSketch : kNewSketch;
@@ -177,7 +177,7 @@ void exit_sketch(WorkbenchApp& app, desktop::WindowPass& pass) {
   if (accepted) {
     std::string notice = "Sketch1 applied as revision " + std::to_string(accepted->revision) + ".";
     if (has_problems) notice += " The sketch is not a valid closed profile yet: see its problems.";
-    if (s.part.outline_notice) notice += " " + *s.part.outline_notice;
+    if (s.part().outline_notice) notice += " " + *s.part().outline_notice;
     app.status_notice = std::move(notice);
     app.selection = Selection::sketch1;
   } else if (!unchanged || has_entities) {
@@ -191,7 +191,7 @@ void exit_sketch(WorkbenchApp& app, desktop::WindowPass& pass) {
 void edit_feature(WorkbenchApp& app, desktop::WindowPass& pass) {
   app.panels.parts_library = false;
   app.panels.project_panel = false;
-  const auto& extrusion = app.session().part.content.extrusion;
+  const auto& extrusion = app.session().part().content.extrusion;
   FeatureEditor editor;
   editor.existed = extrusion.has_value();
   if (extrusion) {
@@ -233,10 +233,10 @@ void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
   } else {
     const std::string head =
         "Boss-Extrude1 accepted as revision " + std::to_string((*edit)->revision);
-    app.status_notice =
-        s.pending_job ? head + "; queued for " +
-                            session::compute_route_label(s.pending_job->compute_route) + "."
-                      : head + "; not computed.";
+    app.status_notice = s.pending_job()
+                            ? head + "; queued for " +
+                                  session::compute_route_label(s.pending_job()->compute_route) + "."
+                            : head + "; not computed.";
   }
   if (!existed) (void)view_event(app, viewport::ViewEvent::depth_applied);
   focus_viewport(app, pass);

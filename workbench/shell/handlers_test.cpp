@@ -87,7 +87,7 @@ TEST(CommandHandlers, SketchOpensTheEditorOnTheFrontPlane) {
   ASSERT_TRUE(g.run(cmd::sketch));
   EXPECT_EQ(g.app.status_notice,
             "Editing Sketch1 on the Front Plane. Changes apply on Exit Sketch (OK).");
-  EXPECT_EQ(g.editor().sketch, g.s.part.content.sketch);
+  EXPECT_EQ(g.editor().sketch, g.s.part().content.sketch);
   EXPECT_EQ(g.editor().history_sketches.size(), 1u);  // the empty sketch before the rectangle
   EXPECT_EQ(*g.app.focus_request, kViewportFocus);
 }
@@ -165,7 +165,7 @@ TEST(CommandHandlers, ExitSketch) {
     EXPECT_EQ(!f.sketching(), row.closed);
     ASSERT_TRUE(f.app.status_notice.has_value());
     EXPECT_TRUE(f.app.status_notice->starts_with(row.notice)) << *f.app.status_notice;
-    EXPECT_EQ(f.s.part.revision, row.revision_after);
+    EXPECT_EQ(f.s.part().revision, row.revision_after);
     EXPECT_EQ(f.app.selection, row.selection);
     if (row.closed) {
       EXPECT_EQ(f.app.status_notice, row.notice);
@@ -200,12 +200,12 @@ TEST(CommandHandlers, DepthEditorOpensAcceptsAndCancels) {
   ASSERT_TRUE(f.run(cmd::ok));
   ASSERT_TRUE(std::holds_alternative<FeatureEditor>(f.app.open_command));
   EXPECT_EQ(f.feature().refusal, "Not a number. Type a length such as 40 or 12.5.");
-  EXPECT_EQ(f.s.part.revision, 1u);
+  EXPECT_EQ(f.s.part().revision, 1u);
 
   ASSERT_TRUE(f.run(cmd::cancel));
   EXPECT_EQ(f.app.status_notice, "Boss-Extrude1 cancelled; the part is unchanged.");
   EXPECT_TRUE(std::holds_alternative<std::monostate>(f.app.open_command));
-  EXPECT_EQ(f.s.part.revision, 1u);
+  EXPECT_EQ(f.s.part().revision, 1u);
 }
 
 TEST(CommandHandlers, DepthEditorOutcomes) {
@@ -247,7 +247,7 @@ TEST(CommandHandlers, ARefusedDepthStillClosesTheEditor) {
   ASSERT_TRUE(f.run(cmd::ok));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(f.app.open_command));
   EXPECT_EQ(f.app.status_notice, "Boss-Extrude1 was not applied: Sketch a rectangle first.");
-  EXPECT_EQ(f.s.part.revision, 0u);
+  EXPECT_EQ(f.s.part().revision, 0u);
   EXPECT_TRUE(f.app.view.fit_pending);  // Boss-Extrude1 did not exist
 }
 
@@ -261,8 +261,8 @@ TEST(CommandHandlers, CancelSketchLeavesThePart) {
   EXPECT_EQ(f.app.status_notice, "Sketch changes discarded; the part is unchanged.");
   EXPECT_FALSE(f.sketching());
   EXPECT_EQ(f.app.active_tab, CommandTab::features);
-  EXPECT_EQ(f.s.part.revision, 0u);
-  EXPECT_TRUE(f.s.part.content.sketch.entities.empty());
+  EXPECT_EQ(f.s.part().revision, 0u);
+  EXPECT_TRUE(f.s.part().content.sketch.entities.empty());
 }
 
 using testing::two_points_and_a_line;
@@ -377,12 +377,12 @@ TEST(CommandHandlers, TheMostNegativeOffsetOpensAsTheLargest) {
 TEST(CommandHandlers, UndoAndRedo) {
   Fixture f;
   f.rectangle_part(10);
-  ASSERT_EQ(f.s.part.revision, 2u);
+  ASSERT_EQ(f.s.part().revision, 2u);
   ASSERT_TRUE(f.run(cmd::undo));
-  EXPECT_EQ(f.s.part.revision, 3u);
+  EXPECT_EQ(f.s.part().revision, 3u);
   EXPECT_FALSE(f.s.has_extrusion());
   ASSERT_TRUE(f.run(cmd::redo));
-  EXPECT_EQ(f.s.part.revision, 4u);
+  EXPECT_EQ(f.s.part().revision, 4u);
   EXPECT_TRUE(f.s.has_extrusion());
 
   // In the sketch editor they step the editor's own history.
@@ -391,17 +391,17 @@ TEST(CommandHandlers, UndoAndRedo) {
                   f.editor(), sketch::commands::AddCircle{{0, 0}, 2 * kMm})
                   .has_value());
   ASSERT_TRUE(f.run(cmd::undo));
-  EXPECT_EQ(f.editor().sketch, f.s.part.content.sketch);
+  EXPECT_EQ(f.editor().sketch, f.s.part().content.sketch);
   ASSERT_TRUE(f.run(cmd::redo));
   EXPECT_EQ(f.editor().sketch.entities.size(), 2u);
-  EXPECT_EQ(f.s.part.revision, 4u);
+  EXPECT_EQ(f.s.part().revision, 4u);
 
   // With Boss-Extrude1 open the dispatcher refuses them.
   ASSERT_TRUE(f.run(cmd::cancel));
   ASSERT_TRUE(f.run(cmd::edit_feature));
   EXPECT_FALSE(f.run(cmd::undo));
   EXPECT_FALSE(f.run(cmd::redo));
-  EXPECT_EQ(f.s.part.revision, 4u);
+  EXPECT_EQ(f.s.part().revision, 4u);
 }
 
 TEST(CommandHandlers, AReplacedPartClosesTheOpenCommandOnce) {
@@ -419,7 +419,7 @@ TEST(CommandHandlers, AReplacedPartClosesTheOpenCommandOnce) {
   EXPECT_TRUE(f.app.view.fit_pending);
 
   // Saved as it is, so that New replaces the part at once.
-  auto bytes = part_file_bytes(f.s, f.s.part.id);
+  auto bytes = part_file_bytes(f.s, f.s.part().id);
   ASSERT_TRUE(bytes.has_value());
   f.app.file_ui.file = PartFileOnDisk{"/t/a.hvpart", *bytes};
   ASSERT_TRUE(f.run(cmd::new_part));

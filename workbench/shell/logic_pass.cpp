@@ -47,10 +47,7 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
   session_->update(app_clock_ms(clock_.seconds, start_.time_factor));
 
   // 4. Session notice.
-  if (session_->status_notice && session_->status_notice_seq != session_notice_seen_) {
-    session_notice_seen_ = session_->status_notice_seq;
-    status_notice = *session_->status_notice;
-  }
+  if (auto taken = session_->take_status_notice()) status_notice = std::move(*taken);
 
   // 5. The background threads' replies.
   library_->poll();
@@ -89,11 +86,11 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
   // 12. Quit probe.
   if (quit_log_) {
     if (!quit_log_->dirty_part_logged &&
-        std::holds_alternative<session::ProbeReady>(session_->probe_state)) {
+        std::holds_alternative<session::ProbeReady>(session_->probe_state())) {
       quit_log_->dirty_part_logged = true;
       const bool applied = make_part_dirty(*session_);
       quit_log_->log(fmt::format("dirty part ready: fixture A at revision {}, unsaved ({})",
-                                 session_->part.revision, applied ? "ok" : "edit refused"));
+                                 session_->part().revision, applied ? "ok" : "edit refused"));
     }
     if (close_requests_ > quit_log_->last_close_request_logged) {
       quit_log_->last_close_request_logged = close_requests_;

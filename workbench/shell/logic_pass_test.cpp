@@ -11,6 +11,7 @@
 
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/app_clock.hpp"
 #include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/testing/file_thread.hpp"
@@ -254,20 +255,18 @@ TEST(LogicPass, SmokeTimeFactorReachesTheSession) {
   EXPECT_EQ(f.app->session().now_ms(), 5000u);
 }
 
-TEST(LogicPass, SessionNoticeIsTakenOverOncePerNumber) {
+TEST(LogicPass, SessionNoticeIsTakenOverOnce) {
   Fixture f;
   f.settle();
   auto& s = f.app->session();
-  s.status_notice = "Connected to the remote worker.";
-  s.status_notice_seq = 7;
+  session::testing::writable(s).status_notice = "Connected to the remote worker.";
   f.pass();
   EXPECT_EQ(f.app->status_notice, "Connected to the remote worker.");
-  // A command's notice after it stays while the session's number stays.
+  // A command's notice after it stays while the session gives no new one.
   f.app->status_notice = "Sketch1 applied as revision 1.";
   f.pass();
   EXPECT_EQ(f.app->status_notice, "Sketch1 applied as revision 1.");
-  s.status_notice = "Remote compute set to local only";
-  s.status_notice_seq = 8;
+  session::testing::writable(s).status_notice = "Remote compute set to local only";
   f.pass();
   EXPECT_EQ(f.app->status_notice, "Remote compute set to local only");
 }
@@ -356,14 +355,14 @@ TEST(LogicPass, QuitProbeLog) {
   f.services.script->hold_probe = true;
   f.pass();
   f.pass();
-  EXPECT_EQ(f.app->session().part.revision, 0u);  // nothing before the probe is ready
+  EXPECT_EQ(f.app->session().part().revision, 0u);  // nothing before the probe is ready
   f.services.script->hold_probe = false;
   f.pass();
-  EXPECT_EQ(f.app->session().part.revision, 2u);
-  EXPECT_EQ(f.app->session().part.undo.size(), 2u);
+  EXPECT_EQ(f.app->session().part().revision, 2u);
+  EXPECT_EQ(f.app->session().part().undo.size(), 2u);
   f.pass();
   f.pass();
-  EXPECT_EQ(f.app->session().part.revision, 2u);  // once per window
+  EXPECT_EQ(f.app->session().part().revision, 2u);  // once per window
   f.app->open_command = sketch::SketchEditor{};
   f.pass(true);
   f.pass();
@@ -394,7 +393,7 @@ TEST(LogicPass, QuitProbeEditRefused) {
   start.quit_log_path = folder.at("q.log");
   Fixture f(start);
   // Two points: the part's sketch is no place for the fixture's one rectangle.
-  auto& sketch = f.app->session().part.content.sketch;
+  auto& sketch = session::testing::writable(f.app->session()).part.content.sketch;
   sketch.entities = {sketch::Entity{1, sketch::Point{}}, sketch::Entity{2, sketch::Point{{5, 5}}}};
   sketch.last_id = 2;
   f.pass();
@@ -407,7 +406,7 @@ TEST(LogicPass, QuitProbeEditRefused) {
                 "quit confirmed: closing the window",
                 "close request held (#1) with CancelClose; prompt shown: false",
             }));
-  EXPECT_EQ(f.app->session().part.revision, 0u);
+  EXPECT_EQ(f.app->session().part().revision, 0u);
 }
 
 TEST(LogicPass, QuitProbeWithoutItsLog) {
@@ -418,7 +417,7 @@ TEST(LogicPass, QuitProbeWithoutItsLog) {
   EXPECT_FALSE(f.app->quit_log().has_value());
   f.pass();
   f.pass();
-  EXPECT_EQ(f.app->session().part.revision, 0u);  // no log, no probe edit
+  EXPECT_EQ(f.app->session().part().revision, 0u);  // no log, no probe edit
   EXPECT_TRUE(f.pass(true).close);
   EXPECT_EQ(folder.names(), std::vector<std::string>{});
 }
@@ -437,7 +436,7 @@ TEST(LogicPass, PartReplacedClosesTheOpenCommand) {
     Fixture f;
     f.settle();
     WorkbenchApp& a = *f.app;
-    const auto revision = a.session().part.revision;
+    const auto revision = a.session().part().revision;
     const auto front = [&a, &row] {
       a.open_command = row.command;
       a.selection = Selection::sketch1;
@@ -460,7 +459,7 @@ TEST(LogicPass, PartReplacedClosesTheOpenCommand) {
     EXPECT_EQ(a.view.camera.pitch_deg, 35.264389682754654);
     EXPECT_TRUE(a.view.fit_pending);
     EXPECT_EQ(a.view.orientation, viewport::ViewOrientation::isometric);
-    EXPECT_EQ(a.session().part.revision, revision);  // nothing was applied
+    EXPECT_EQ(a.session().part().revision, revision);  // nothing was applied
 
     front();
     f.pass();

@@ -74,7 +74,7 @@ struct Workbench {
 
 TEST(PartPanels, ShellLayoutShowsTheTreeAndDetails) {
   Workbench w;
-  const std::string part = "Part " + w.app.session().part.id;
+  const std::string part = "Part " + w.app.session().part().id;
   EXPECT_TRUE(w.has(part));
   EXPECT_TRUE(w.has("Front Plane"));
   EXPECT_TRUE(w.has("Start with Sketch on the Front Plane, or search commands (Cmd/Ctrl+K)."));
@@ -127,7 +127,7 @@ TEST(PartPanels, ShellRefusesABadDepthOnOk) {
   EXPECT_TRUE(w.has("Reads as 12.5 mm."));
   w.press(ImGuiKey_Enter);
   EXPECT_EQ(w.app.open_command_kind(), OpenCommand::none);
-  EXPECT_EQ(w.app.session().part.content.extrusion->depth_nm, 12'500'000u);
+  EXPECT_EQ(w.app.session().part().content.extrusion->depth_nm, 12'500'000u);
 }
 
 TEST(SketchPanel, ShellShowsItWhileTheSketchIsOpen) {

@@ -215,7 +215,7 @@ std::optional<RemoteWindowShown> remote_window_to_show(const WorkbenchApp& app) 
   if (!app.remote_window) return std::nullopt;
   switch (app.remote_window->kind) {
     case RemoteWindowKind::connect:
-      if (!app.session().remote.configured()) return std::nullopt;
+      if (!app.session().remote().configured()) return std::nullopt;
       return RemoteWindowShown::connect;
     case RemoteWindowKind::remote_compute_setting:
       return RemoteWindowShown::compute_setting;
@@ -394,7 +394,7 @@ void job_field_rows(std::span<const session::StampRow> rows, std::span<const std
 }
 
 std::optional<std::string> rebuild_on_label(const WorkbenchApp& app) {
-  const auto& remote = app.session().remote;
+  const auto& remote = app.session().remote();
   if (!remote.configured()) return std::nullopt;
   return fmt::format("Rebuild on {}", session::remote_target_label(remote.endpoint, 20));
 }
@@ -479,7 +479,7 @@ std::optional<std::size_t> remote_button_row(std::span<const RowButton> buttons,
 void remote_windows_frame(WorkbenchApp& app, desktop::WindowPass& pass) {
   // A Connect window without a remote target to connect is dropped unseen.
   if (app.remote_window && app.remote_window->kind == RemoteWindowKind::connect &&
-      !app.session().remote.configured()) {
+      !app.session().remote().configured()) {
     app.remote_window.reset();
   }
   const auto shown = remote_window_to_show(app);
@@ -500,7 +500,7 @@ void remote_windows_frame(WorkbenchApp& app, desktop::WindowPass& pass) {
     case RemoteWindowShown::connect: {
       const ui::Rect rect =
           begin_remote_window(kConnectWindowName, content, kConnectWindowWidth, registry);
-      draw_texts(connect_window_texts(s.remote.endpoint), palette, registry);
+      draw_texts(connect_window_texts(s.remote().endpoint), palette, registry);
       const std::array<RowButton, 2> buttons{{{kCancel, {}}, {kConnect, {}}}};
       pressed = remote_button_row(buttons, focus_first, registry);
       closing = end_remote_window(rect, focus_first);
@@ -512,7 +512,7 @@ void remote_windows_frame(WorkbenchApp& app, desktop::WindowPass& pass) {
           begin_remote_window(kQuestionWindowName, content, kQuestionWindowWidth, registry);
       // The waiting request's endpoint; none (an empty label) without a request.
       const session::RemoteEndpoint waiting =
-          s.remote_request ? s.remote_request->pinned_endpoint : session::RemoteEndpoint{};
+          s.remote_request() ? s.remote_request()->pinned_endpoint : session::RemoteEndpoint{};
       draw_texts(question_window_texts(waiting), palette, registry);
       const std::array<RowButton, 3> buttons{{{kCancel, {}}, {kKeepLocal, {}}, {kAllow, {}}}};
       pressed = remote_button_row(buttons, focus_first, registry);
@@ -523,9 +523,9 @@ void remote_windows_frame(WorkbenchApp& app, desktop::WindowPass& pass) {
     case RemoteWindowShown::compute_setting: {
       const ui::Rect rect =
           begin_remote_window(kSettingWindowName, content, kSettingWindowWidth, registry);
-      draw_texts(setting_window_texts(s.remote_setting, app.account_store().label), palette,
+      draw_texts(setting_window_texts(s.remote_setting(), app.account_store().label), palette,
                  registry);
-      const SettingButtons enabled = setting_window_buttons(s.remote_setting);
+      const SettingButtons enabled = setting_window_buttons(s.remote_setting());
       const std::array<RowButton, 3> buttons{
           {{kClose, {}}, {kKeepLocal, enabled.keep_local}, {kAllow, enabled.allow}}};
       pressed = remote_button_row(buttons, focus_first, registry);

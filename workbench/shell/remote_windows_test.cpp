@@ -15,6 +15,7 @@
 #include "platform/check.hpp"
 #include "platform/desktop/window.hpp"
 #include "workbench/session/testing/remote_request.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/testing/remote_starts.hpp"
@@ -64,12 +65,12 @@ struct Fixture {
   // Passes until the session's start-up read of the account's setting has answered, so that a
   // setting a test puts in is not overwritten.
   void wait_for_setting() {
-    for (int i = 0; i < 2000 && std::holds_alternative<session::SettingReading>(s().remote_setting);
-         ++i) {
+    for (int i = 0;
+         i < 2000 && std::holds_alternative<session::SettingReading>(s().remote_setting()); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       pass();
     }
-    ASSERT_FALSE(std::holds_alternative<session::SettingReading>(s().remote_setting));
+    ASSERT_FALSE(std::holds_alternative<session::SettingReading>(s().remote_setting()));
   }
   // A few frames: a new auto-sized window settles its size in its second frame.
   void settle() {
@@ -186,7 +187,7 @@ TEST(RemoteWindowsConnect, CancelEscapeAndAClickOutsideContactNothing) {
     EXPECT_FALSE(f.app.remote_window.has_value());
     EXPECT_EQ(f.app.status_notice, "Connect cancelled; nothing was contacted.");
     EXPECT_EQ(f.s().remote_contact_count(), 0u);
-    EXPECT_TRUE(std::holds_alternative<session::NotConnected>(f.s().remote.connection));
+    EXPECT_TRUE(std::holds_alternative<session::NotConnected>(f.s().remote().connection));
     f.pass();
     EXPECT_FALSE(f.contents(kConnectWindowName).has_value());
   }
@@ -199,7 +200,7 @@ TEST(RemoteWindowsConnect, ConnectClosesTheWindowAndStartsOneProbe) {
   f.click("Connect");
   EXPECT_FALSE(f.app.remote_window.has_value());
   EXPECT_EQ(f.s().remote_contact_count(), 1u);
-  EXPECT_FALSE(std::holds_alternative<session::NotConnected>(f.s().remote.connection));
+  EXPECT_FALSE(std::holds_alternative<session::NotConnected>(f.s().remote().connection));
   f.pass();
   EXPECT_FALSE(f.contents(kConnectWindowName).has_value());
 }
@@ -255,7 +256,8 @@ TEST(RemoteWindowsQuestion, ShowsExactlyWhileTheSessionAsks) {
   session::testing::place_remote_request(f.s(), session::RemoteRequestPhase::reading_setting);
   f.settle();
   EXPECT_FALSE(f.contents(kQuestionWindowName).has_value());
-  f.s().remote_request->phase = session::RemoteRequestPhase::asking_user;
+  session::testing::writable(f.s()).remote_request->phase =
+      session::RemoteRequestPhase::asking_user;
   f.settle();
   const auto seen = f.contents(kQuestionWindowName);
   ASSERT_TRUE(seen.has_value());
@@ -272,7 +274,7 @@ TEST(RemoteWindowsQuestion, ShowsExactlyWhileTheSessionAsks) {
   f.pass();
   EXPECT_TRUE(f.contents(kQuestionWindowName).has_value());
   EXPECT_FALSE(f.contents(kSettingWindowName).has_value());
-  f.s().part.revision += 1;
+  session::testing::writable(f.s()).part.revision += 1;
   f.pass();
   EXPECT_FALSE(f.contents(kQuestionWindowName).has_value());
   EXPECT_TRUE(f.contents(kSettingWindowName).has_value());
@@ -312,13 +314,14 @@ TEST(RemoteWindowsQuestion, ButtonsAndEscapeAnswerTheSession) {
       EXPECT_EQ(f.app.status_notice, c.notice);
     }
     // The store's reply, when one was asked for, comes back through the account thread.
-    for (int i = 0; i < 2000 && f.s().remote_setting !=
+    for (int i = 0; i < 2000 && f.s().remote_setting() !=
                                     session::RemoteComputeSetting{session::SettingKnown{c.stored}};
          ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       f.pass();
     }
-    EXPECT_EQ(f.s().remote_setting, session::RemoteComputeSetting{session::SettingKnown{c.stored}});
+    EXPECT_EQ(f.s().remote_setting(),
+              session::RemoteComputeSetting{session::SettingKnown{c.stored}});
     const auto kept = f.app.account_store().backend->load();
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(*kept, c.stored);
@@ -368,7 +371,7 @@ TEST(RemoteWindowsSetting, ChoiceGivesButtonsAndText) {
     SCOPED_TRACE(c.name);
     Fixture f;
     f.wait_for_setting();
-    f.s().remote_setting = c.setting;
+    session::testing::writable(f.s()).remote_setting = c.setting;
     f.app.remote_window = RemoteWindow{RemoteWindowKind::remote_compute_setting};
     f.settle();
     const auto seen = f.contents(kSettingWindowName);
@@ -424,7 +427,7 @@ TEST(RemoteWindowsSetting, AChoiceClosesTheWindowAndARefusalBecomesTheNotice) {
     SCOPED_TRACE(c.name);
     Fixture f;
     f.wait_for_setting();
-    if (!c.read_first) f.s().remote_setting = session::SettingReading{};
+    if (!c.read_first) session::testing::writable(f.s()).remote_setting = session::SettingReading{};
     f.app.remote_window = RemoteWindow{RemoteWindowKind::remote_compute_setting};
     f.settle();
     choose_remote_compute(f.app, ComputeAccess::allow_remote);
@@ -544,7 +547,7 @@ session::RemoteJobRecord refused_record(session::RemoteEndpoint endpoint) {
 
 TEST(RemoteWindowsJobDetails, RefusedJobOverSsh) {
   Fixture f(ssh_endpoint());
-  f.s().last_remote_job = refused_record(ssh_endpoint());
+  session::testing::writable(f.s()).last_remote_job = refused_record(ssh_endpoint());
   f.app.remote_window =
       RemoteWindow{RemoteWindowKind::remote_job_details, JobDetails::last_remote_job};
   f.settle();
@@ -596,7 +599,7 @@ TEST(RemoteWindowsJobDetails, RowsScrollWithinTheScreenRule) {
     SCOPED_TRACE(c.height);
     EXPECT_FLOAT_EQ(job_rows_height(static_cast<float>(c.height)), c.rows);
     Fixture f(RemoteSimulated{}, 1280, c.height);
-    f.s().last_remote_job = refused_record(session::Simulated{});
+    session::testing::writable(f.s()).last_remote_job = refused_record(session::Simulated{});
     f.app.remote_window =
         RemoteWindow{RemoteWindowKind::remote_job_details, JobDetails::last_remote_job};
     f.settle();
@@ -712,9 +715,10 @@ TEST(RemoteWindowsLabels, RebuildOnRemoteCommandNotice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f(ssh_endpoint("abcdefghijklmnopqrstuvwxyz1234"));
-    f.s().part.content = sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000});
+    session::testing::writable(f.s()).part.content =
+        sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000});
     if (c.connected) {
-      f.s().remote.connection =
+      session::testing::writable(f.s()).remote.connection =
           session::Connected{compute::Target{"w1", "eval-1", compute::Backend::cpu}};
     }
     request_remote_rebuild_command(f.app);

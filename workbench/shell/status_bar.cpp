@@ -69,20 +69,20 @@ std::string endpoint_text(const session::RemoteEndpoint& endpoint) {
 
 void remote_part(WorkbenchApp& app, desktop::WindowPass& pass, bool wide) {
   const session::Session& s = app.session();
-  const bool simulated = s.remote.simulated();
+  const bool simulated = s.remote().simulated();
   const ui::Rgba remote = app.palette()[ui::PaletteEntry::remote];
   const std::optional<ui::Rgba> colour = simulated ? std::optional(remote) : std::nullopt;
-  const std::string hover = fmt::format("{} · {}", endpoint_text(s.remote.endpoint),
-                                        session::remote_connection_text(s.remote.connection,
-                                                                        s.remote.endpoint));
+  const std::string hover =
+      fmt::format("{} · {}", endpoint_text(s.remote().endpoint),
+                  session::remote_connection_text(s.remote().connection, s.remote().endpoint));
   separator();
   const std::string prefix = simulated ? "Simulated: " : "";
-  const bool connected = std::holds_alternative<session::Connected>(s.remote.connection);
+  const bool connected = std::holds_alternative<session::Connected>(s.remote().connection);
   if (connected) {
     const std::string label = rebuild_on_label(app).value_or("Rebuild on remote worker");
     (void)labelled_command_button(app, pass, cmd::rebuild_remote, label, hover, colour);
   } else {
-    const bool connecting = std::holds_alternative<session::Connecting>(s.remote.connection);
+    const bool connecting = std::holds_alternative<session::Connecting>(s.remote().connection);
     const std::string label = prefix + (connecting ? "Connecting\u2026" : "Connect remote\u2026");
     (void)labelled_command_button(app, pass, cmd::connect_remote, label, hover, colour);
   }
@@ -94,7 +94,7 @@ void remote_part(WorkbenchApp& app, desktop::WindowPass& pass, bool wide) {
                                   colour);
   }
   ImGui::SameLine();
-  std::string setting = session::remote_compute_setting_text(s.remote_setting);
+  std::string setting = session::remote_compute_setting_text(s.remote_setting());
   constexpr std::string_view kLong = "Remote compute:";
   if (!wide && setting.starts_with(kLong)) setting = "Remote:" + setting.substr(kLong.size());
   (void)labelled_command_button(app, pass, cmd::remote_setting, setting,
@@ -105,33 +105,33 @@ void remote_part(WorkbenchApp& app, desktop::WindowPass& pass, bool wide) {
 
 StatusState status_state(const WorkbenchApp& app) {
   const session::Session& s = app.session();
-  if (s.notice) {
-    return {s.notice->summary, ui::PaletteEntry::attention, s.notice->detail,
+  if (s.notice()) {
+    return {s.notice()->summary, ui::PaletteEntry::attention, s.notice()->detail,
             StateFollow::notice_actions};
   }
-  if (s.pending_job) {
+  if (s.pending_job()) {
     const double running = seconds_of(s.pending_job_running_for());
-    if (s.pending_job->route == session::JobRoute::local) {
-      return {fmt::format("Computing revision {} on Local · {:.1f} s", s.pending_job->part_revision,
-                          running),
+    if (s.pending_job()->route == session::JobRoute::local) {
+      return {fmt::format("Computing revision {} on Local · {:.1f} s",
+                          s.pending_job()->part_revision, running),
               ui::PaletteEntry::busy, std::nullopt, StateFollow::cancel_job};
     }
-    std::string destination = s.remote.configured()
-                                  ? session::remote_target_label(s.remote.endpoint, kShortHost)
+    std::string destination = s.remote().configured()
+                                  ? session::remote_target_label(s.remote().endpoint, kShortHost)
                                   : std::string("the remote worker");
-    return {fmt::format("Revision {} queued for {} · {:.1f} s", s.pending_job->part_revision,
+    return {fmt::format("Revision {} queued for {} · {:.1f} s", s.pending_job()->part_revision,
                         destination, running),
             ui::PaletteEntry::busy, std::nullopt, StateFollow::cancel_job};
   }
-  if (std::holds_alternative<session::ProbeReady>(s.probe_state)) {
+  if (std::holds_alternative<session::ProbeReady>(s.probe_state())) {
     return {"Ready", ui::PaletteEntry::ready, std::nullopt, StateFollow::cancel_job};
   }
-  if (std::holds_alternative<session::ProbeProbing>(s.probe_state)) {
+  if (std::holds_alternative<session::ProbeProbing>(s.probe_state())) {
     return {fmt::format("Probing local worker · {:.1f} s", seconds_of(s.probe_running_for())),
             ui::PaletteEntry::busy, std::nullopt, StateFollow::cancel_job};
   }
   return {"Local worker unavailable", ui::PaletteEntry::attention,
-          "Local worker: " + session::probe_state_text(s.probe_state), StateFollow::reprobe};
+          "Local worker: " + session::probe_state_text(s.probe_state()), StateFollow::reprobe};
 }
 
 StatusWidths status_widths(float width, bool remote_configured) {
@@ -142,7 +142,7 @@ StatusWidths status_widths(float width, bool remote_configured) {
 void status_bar(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Rect& area) {
   const ui::Palette& palette = app.palette();
   const session::Session& s = app.session();
-  const bool remote = s.remote.configured();
+  const bool remote = s.remote().configured();
   const float width = area.width();
   const StatusWidths widths = status_widths(width, remote);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, 4));
@@ -160,7 +160,7 @@ void status_bar(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Rect& ar
   ImGui::SameLine();
   switch (state.follow) {
     case StateFollow::notice_actions: {
-      const auto actions = s.notice->actions;
+      const auto actions = s.notice()->actions;
       for (std::size_t i = 0; i < actions.size(); ++i) {
         if (i > 0) ImGui::SameLine();
         attention_action_button(app, actions[i]);
@@ -175,12 +175,12 @@ void status_bar(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Rect& ar
   // 3. The local worker's details.
   if (widths.details) {
     separator();
-    if (const auto* ready = std::get_if<session::ProbeReady>(&s.probe_state)) {
+    if (const auto* ready = std::get_if<session::ProbeReady>(&s.probe_state())) {
       status_text_with_tooltip(app, fmt::format("Local worker · CPU f64 · {}", ready->target.evaluator),
                                *widths.details, palette[ui::PaletteEntry::text],
                                target_text(ready->target));
     } else {
-      const std::string probe = session::probe_state_text(s.probe_state);
+      const std::string probe = session::probe_state_text(s.probe_state());
       status_text_with_tooltip(
           app, "Local worker: " + probe, *widths.details, palette[ui::PaletteEntry::attention],
           fmt::format("Local worker: {}. {}", probe,

@@ -182,6 +182,7 @@ class WorkbenchApp : public desktop::WindowApp {
   library::LibraryPanelState library_panels;  // the Parts Library's view, page and notice offset
   std::optional<PathWindow> path_window;
   std::optional<AlertWindow> alert;  // the last part-file failure notice shown
+  // The status line: the commands' sentences and the session's, taken over on every logic pass.
   std::optional<std::string> status_notice;
   std::optional<smoke::ReferenceDemo> demo;
   smoke::DriverState smoke_driver;  // the smoke driver's first pass
@@ -218,7 +219,6 @@ class WorkbenchApp : public desktop::WindowApp {
   std::uint64_t painted_frames_ = 0;
   std::uint64_t logic_passes_ = 0;
   AppClock clock_;
-  std::uint64_t session_notice_seen_ = 0;  // the session notice number last taken over
   std::uint32_t close_requests_ = 0;
   bool closing_ = false;
 };

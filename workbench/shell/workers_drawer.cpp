@@ -128,9 +128,9 @@ std::string remote_connection_label_text(const session::RemoteTarget& remote) {
 }
 
 std::string remote_line(const session::Session& session) {
-  const session::RemoteTarget& remote = session.remote;
+  const session::RemoteTarget& remote = session.remote();
   const std::string connection = session::remote_connection_text(remote.connection, remote.endpoint);
-  const std::string setting = session::remote_compute_setting_text(session.remote_setting);
+  const std::string setting = session::remote_compute_setting_text(session.remote_setting());
   if (remote.simulated()) {
     return fmt::format("{}: {} \u00b7 {}", kSimulatedRemoteLine, connection, setting);
   }
@@ -154,7 +154,7 @@ void local_worker_row(WorkbenchApp& app, desktop::WindowPass& pass) {
   (void)command_button(app, pass, cmd::reprobe, false, palette[ui::PaletteEntry::accent]);
   ImGui::SameLine();
   const std::string label =
-      fmt::format("Local worker: {}", session::probe_state_text(app.session().probe_state));
+      fmt::format("Local worker: {}", session::probe_state_text(app.session().probe_state()));
   const std::string hover = fmt::format("{}. Configured: {}", label,
                                         local_worker_label(app.start_options().local_worker));
   rest_of_row_label(label, palette[ui::PaletteEntry::muted_text], hover, app.registry());
@@ -162,14 +162,14 @@ void local_worker_row(WorkbenchApp& app, desktop::WindowPass& pass) {
 
 void remote_connection_label(const WorkbenchApp& app, float width,
                              ui::AccessibilityRegistry& registry) {
-  row_label(remote_connection_label_text(app.session().remote),
+  row_label(remote_connection_label_text(app.session().remote()),
             app.palette()[ui::PaletteEntry::muted_text], width, true, remote_line(app.session()),
             registry);
 }
 
 void remote_worker_row(WorkbenchApp& app, desktop::WindowPass& pass) {
   const ui::Palette& palette = app.palette();
-  const bool simulated = app.session().remote.simulated();
+  const bool simulated = app.session().remote().simulated();
   const ui::Rgba remote_colour = palette[ui::PaletteEntry::remote];
   ImGui::AlignTextToFramePadding();
   ImGui::PushStyleColor(ImGuiCol_Text,
@@ -217,7 +217,7 @@ void simulated_reply_switches(session::SimulatedSwitches& switches,
 
 void simulated_link_controls(WorkbenchApp& app) {
   session::Session& s = app.session();
-  const session::SimulatedRemote* simulated = s.remote.simulated_remote();
+  const session::SimulatedRemote* simulated = s.remote().simulated_remote();
   const bool up = simulated == nullptr || simulated->link_up();
   if (drawer_button("Drop worker connection", up,
                     up ? "Disconnect the simulated remote, for example in the middle of a job"
@@ -241,14 +241,14 @@ void workers_and_demo_drawer(WorkbenchApp& app, desktop::WindowPass& pass, const
   demo_progress_row(app, pass);
   local_worker_row(app, pass);
   session::Session& s = app.session();
-  if (!s.remote.configured()) {
-    rest_of_row_label(
-        fmt::format("{}{}", kNoRemoteWorker, session::remote_compute_setting_text(s.remote_setting)),
-        palette[ui::PaletteEntry::muted_text], {}, registry);
+  if (!s.remote().configured()) {
+    rest_of_row_label(fmt::format("{}{}", kNoRemoteWorker,
+                                  session::remote_compute_setting_text(s.remote_setting())),
+                      palette[ui::PaletteEntry::muted_text], {}, registry);
   } else {
     remote_worker_row(app, pass);
   }
-  if (s.remote.simulated()) {
+  if (s.remote().simulated()) {
     const session::SimulatedSwitches was = s.simulated_remote_options();
     session::SimulatedSwitches switches = was;
     simulated_speed_controls(palette, switches, registry);
@@ -263,7 +263,7 @@ void workers_and_demo_drawer(WorkbenchApp& app, desktop::WindowPass& pass, const
 void event_log_header(const ui::Palette& palette, const WorkbenchApp& app,
                       ui::AccessibilityRegistry& registry) {
   panels::recorded_heading("Event log", palette, registry);
-  (void)panels::one_line_text(event_log_header_text(app.session().event_log.entries().size()),
+  (void)panels::one_line_text(event_log_header_text(app.session().event_log().entries().size()),
                               palette[ui::PaletteEntry::muted_text], registry, false);
 }
 

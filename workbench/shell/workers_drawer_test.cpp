@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workbench/session/remote_target.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/shell_texts.hpp"
 #include "workbench/shell/testing/remote_starts.hpp"
 #include "workbench/ui/testing/window_input.hpp"
@@ -92,9 +93,9 @@ TEST(WorkersDrawer, Texts) {
 TEST(WorkersDrawer, WithoutARemote) {
   Fixture f;
   const auto& s = f.session();
-  const std::string line =
-      fmt::format("Remote worker: none configured (start with the --remote-\u2026 options) \u00b7 {}",
-                  session::remote_compute_setting_text(s.remote_setting));
+  const std::string line = fmt::format(
+      "Remote worker: none configured (start with the --remote-\u2026 options) \u00b7 {}",
+      session::remote_compute_setting_text(s.remote_setting()));
   EXPECT_TRUE(f.drawer(line)) << line;
   for (const char* absent : {"Connect\u2026", "Disconnect", "Simulated remote", "Remote worker",
                              "Simulation", "Normal speed", "Slow remote", "Retired jobs reply late",
@@ -105,7 +106,8 @@ TEST(WorkersDrawer, WithoutARemote) {
   // The demo and local worker rows.
   ASSERT_TRUE(f.drawer("Run reference demo"));
   ASSERT_TRUE(f.drawer("Re-probe"));
-  const std::string local = fmt::format("Local worker: {}", session::probe_state_text(s.probe_state));
+  const std::string local =
+      fmt::format("Local worker: {}", session::probe_state_text(s.probe_state()));
   const auto local_label = f.drawer(local);
   ASSERT_TRUE(local_label) << local;
   EXPECT_EQ(local_label->hover_text,
@@ -116,7 +118,7 @@ TEST(WorkersDrawer, WithoutARemote) {
 TEST(WorkersDrawer, SshRemoteShowsItsShortLabelAndNoSimulationControls) {
   const std::string host = "build-machine-number-seven.example.org";
   Fixture f(ssh_endpoint(host));
-  const auto& remote = f.session().remote;
+  const auto& remote = f.session().remote();
   ASSERT_TRUE(f.drawer("Remote worker"));
   const std::string label =
       fmt::format("{} \u00b7 not connected", session::remote_target_label(remote.endpoint, 20));
@@ -128,7 +130,7 @@ TEST(WorkersDrawer, SshRemoteShowsItsShortLabelAndNoSimulationControls) {
   EXPECT_EQ(shown->hover_text,
             fmt::format("Remote worker: me@{}:22 \u00b7 /opt/hv/halvermoss-worker \u00b7 not "
                         "connected \u00b7 {}",
-                        host, session::remote_compute_setting_text(f.session().remote_setting)));
+                        host, session::remote_compute_setting_text(f.session().remote_setting())));
   const auto connect = f.drawer("Connect\u2026");
   const auto disconnect = f.drawer("Disconnect");
   ASSERT_TRUE(connect);
@@ -152,7 +154,7 @@ TEST(WorkersDrawer, SimulatedRemoteRow) {
   ASSERT_TRUE(label);
   EXPECT_EQ(label->hover_text,
             fmt::format("Simulated remote (demo option, no network): not connected \u00b7 {}",
-                        session::remote_compute_setting_text(f.session().remote_setting)));
+                        session::remote_compute_setting_text(f.session().remote_setting())));
   const auto connect = f.drawer("Connect\u2026");
   ASSERT_TRUE(connect);
   EXPECT_TRUE(connect->hover_text.starts_with("Connect to remote worker\u2026 (Simulated)"))
@@ -196,11 +198,11 @@ TEST(WorkersDrawer, EachSwitchHandsAllThreeOverOnce) {
     Fixture f(RemoteSimulated{});
     const auto control = f.drawer(row.control);
     ASSERT_TRUE(control);
-    const std::size_t before = f.session().event_log.entries().size();
+    const std::size_t before = f.session().event_log().entries().size();
     f.click(control->rect);
     f.settle();
     EXPECT_EQ(f.session().simulated_remote_options(), row.after);
-    const auto& entries = f.session().event_log.entries();
+    const auto& entries = f.session().event_log().entries();
     ASSERT_EQ(entries.size(), before + 1);
     EXPECT_EQ(entries.back().message, row.event);
     EXPECT_TRUE(f.drawer(row.control)->selected);
@@ -209,11 +211,11 @@ TEST(WorkersDrawer, EachSwitchHandsAllThreeOverOnce) {
   Fixture f(RemoteSimulated{});
   f.session().set_simulated_remote_options({true, false, false});
   f.settle();
-  const std::size_t before = f.session().event_log.entries().size();
+  const std::size_t before = f.session().event_log().entries().size();
   f.click(f.drawer("Normal speed")->rect);
   f.settle();
   EXPECT_EQ(f.session().simulated_remote_options(), (session::SimulatedSwitches{}));
-  EXPECT_EQ(f.session().event_log.entries().size(), before + 1);
+  EXPECT_EQ(f.session().event_log().entries().size(), before + 1);
 }
 
 TEST(WorkersDrawer, DropAndRestoreTheSimulatedLink) {
@@ -228,14 +230,15 @@ TEST(WorkersDrawer, DropAndRestoreTheSimulatedLink) {
   EXPECT_EQ(restore->hover_text, "The simulated remote is connected");
 
   // A click on the disabled button does nothing.
-  std::size_t before = f.session().event_log.entries().size();
+  std::size_t before = f.session().event_log().entries().size();
   f.click(restore->rect);
-  EXPECT_EQ(f.session().event_log.entries().size(), before);
+  EXPECT_EQ(f.session().event_log().entries().size(), before);
 
   f.click(drop->rect);
   f.settle();
-  ASSERT_FALSE(f.session().remote.simulated_remote()->link_up());
-  EXPECT_EQ(f.session().event_log.entries().back().message, "Simulated remote worker disconnected.");
+  ASSERT_FALSE(f.session().remote().simulated_remote()->link_up());
+  EXPECT_EQ(f.session().event_log().entries().back().message,
+            "Simulated remote worker disconnected.");
   drop = f.drawer("Drop worker connection");
   restore = f.drawer("Restore worker");
   EXPECT_FALSE(drop->enabled);
@@ -243,12 +246,12 @@ TEST(WorkersDrawer, DropAndRestoreTheSimulatedLink) {
   EXPECT_TRUE(restore->enabled);
   EXPECT_EQ(restore->hover_text, "Make the simulated remote available again without sending anything");
 
-  const std::size_t connection = f.session().remote.connection.index();
+  const std::size_t connection = f.session().remote().connection.index();
   const std::uint64_t contacts = f.session().remote_contact_count();
-  before = f.session().event_log.entries().size();
+  before = f.session().event_log().entries().size();
   f.click(restore->rect);
   f.settle();
-  const auto& entries = f.session().event_log.entries();
+  const auto& entries = f.session().event_log().entries();
   ASSERT_EQ(entries.size(), before + 1);
   const ui::EventLogEntry& restored = entries.back();
   EXPECT_EQ(restored.kind, ui::EventKind::reconnected);
@@ -256,8 +259,8 @@ TEST(WorkersDrawer, DropAndRestoreTheSimulatedLink) {
             "Simulated remote worker reachable again. Nothing was resent or connected; use Connect.");
   EXPECT_FALSE(restored.detail);
   EXPECT_LE(restored.at_ms, f.session().now_ms());
-  EXPECT_TRUE(f.session().remote.simulated_remote()->link_up());
-  EXPECT_EQ(f.session().remote.connection.index(), connection);
+  EXPECT_TRUE(f.session().remote().simulated_remote()->link_up());
+  EXPECT_EQ(f.session().remote().connection.index(), connection);
   EXPECT_EQ(f.session().remote_contact_count(), contacts);
   EXPECT_FALSE(f.drawer("Restore worker")->enabled);
 }
@@ -291,7 +294,7 @@ TEST(WorkersDrawer, DemoRowShowsTheDemoState) {
 TEST(WorkersDrawer, EventLogHeaderCountsTheEntries) {
   Fixture f;
   const auto header = [&] {
-    return event_log_header_text(f.session().event_log.entries().size());
+    return event_log_header_text(f.session().event_log().entries().size());
   };
   const auto in_log = [&](const std::string& label) {
     const auto controls = f.in_region("Event log");
@@ -300,11 +303,13 @@ TEST(WorkersDrawer, EventLogHeaderCountsTheEntries) {
   };
   EXPECT_TRUE(in_log("Event log"));
   EXPECT_TRUE(in_log(header())) << header();
-  const std::size_t before = f.session().event_log.entries().size();
-  f.session().event_log.push_activity(0, ui::EventKind::info, std::nullopt, "one");
-  f.session().event_log.push_activity(0, ui::EventKind::info, std::nullopt, "two");
+  const std::size_t before = f.session().event_log().entries().size();
+  session::testing::writable(f.session())
+      .event_log.push_activity(0, ui::EventKind::info, std::nullopt, "one");
+  session::testing::writable(f.session())
+      .event_log.push_activity(0, ui::EventKind::info, std::nullopt, "two");
   f.settle();
-  ASSERT_GE(f.session().event_log.entries().size(), before + 2);
+  ASSERT_GE(f.session().event_log().entries().size(), before + 2);
   EXPECT_TRUE(in_log(header())) << header();
 }
 

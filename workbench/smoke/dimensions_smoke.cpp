@@ -318,8 +318,8 @@ StepEnd check_widened(SmokeHost& host, DimensionsSmokeRun& run) {
   if (auto* refused = std::get_if<std::string>(&probed)) return std::move(*refused);
   const double volume = std::get<ProfileProbe>(probed).volume_mm3;
   const session::Session& s = host.session();
-  const auto c13 = sketch::point_position(s.part.content.sketch, PointRef::center(13));
-  const auto c14 = sketch::point_position(s.part.content.sketch, PointRef::center(14));
+  const auto c13 = sketch::point_position(s.part().content.sketch, PointRef::center(13));
+  const auto c14 = sketch::point_position(s.part().content.sketch, PointRef::center(14));
   const bool right = std::abs(volume - run.free_volume - 3'520) <= 1e-9 &&
                      c13 == sketch::Position{-27'000'000, 17'000'000} &&
                      c14 == sketch::Position{47'000'000, -19'000'000};
@@ -338,17 +338,18 @@ StepEnd check_widened(SmokeHost& host, DimensionsSmokeRun& run) {
 
 StepEnd make_draft(SmokeHost& host, DimensionsSmokeRun& run) {
   const session::Session& s = host.session();
-  if (!s.displayed) return std::string("no result");
+  if (!s.displayed()) return std::string("no result");
   auto probed = probe(host);
   if (auto* refused = std::get_if<std::string>(&probed)) return std::move(*refused);
   const ProfileProbe& undone = std::get<ProfileProbe>(probed);
   if (undone.input_sha256 != run.free_input || undone.volume_mm3 != run.free_volume ||
-      s.displayed->stamp.revision <= run.undo_jobs) {
+      s.displayed()->stamp.revision <= run.undo_jobs) {
     return fmt::format("undo: digest or volume differ ({})", project::debug_float(undone.volume_mm3));
   }
-  push_text_line(run.lines, fmt::format("undo: revision {}, job revision {}, input {} again, {} mm³",
-                                        s.part.revision, s.displayed->stamp.revision,
-                                        short_digest(undone.input_sha256), volume_text(undone.volume_mm3)));
+  push_text_line(run.lines,
+                 fmt::format("undo: revision {}, job revision {}, input {} again, {} mm³",
+                             s.part().revision, s.displayed()->stamp.revision,
+                             short_digest(undone.input_sha256), volume_text(undone.volume_mm3)));
   host.run_command(commands::edit_sketch);
   if (!run.inset_relation) return std::string("no inset");
   sketch::SketchEditor* editor = host.open_sketch();
@@ -363,9 +364,9 @@ StepEnd make_draft(SmokeHost& host, DimensionsSmokeRun& run) {
 }
 
 bool solid_stale(const session::Session& s) {
-  return s.has_extrusion() && s.has_sketch() && !s.pending_job &&
-         (!s.displayed || s.displayed->stamp.document != s.part.id ||
-          s.displayed->part_revision != s.part.revision);
+  return s.has_extrusion() && s.has_sketch() && !s.pending_job() &&
+         (!s.displayed() || s.displayed()->stamp.document != s.part().id ||
+          s.displayed()->part_revision != s.part().revision);
 }
 
 StepEnd check_draft(SmokeHost& host, DimensionsSmokeRun& run) {
@@ -400,11 +401,13 @@ StepEnd check_saved_draft(SmokeHost& host, DimensionsSmokeRun& run) {
 StepEnd repair(SmokeHost& host, DimensionsSmokeRun& run) {
   const session::Session& s = host.session();
   const bool draft = s.draft_status_text().has_value();
-  if (s.part.revision != run.saved_revision || !draft || s.job_counter() != run.jobs_before_reopen) {
-    return fmt::format("reopened at revision {}, draft {}, job revision {} (was {})", s.part.revision,
-                       draft, s.job_counter(), run.jobs_before_reopen);
+  if (s.part().revision != run.saved_revision || !draft ||
+      s.job_counter() != run.jobs_before_reopen) {
+    return fmt::format("reopened at revision {}, draft {}, job revision {} (was {})",
+                       s.part().revision, draft, s.job_counter(), run.jobs_before_reopen);
   }
-  push_text_line(run.lines, fmt::format("reopened: the same draft at revision {}, no job", s.part.revision));
+  push_text_line(run.lines,
+                 fmt::format("reopened: the same draft at revision {}, no job", s.part().revision));
   host.run_command(commands::edit_sketch);
   sketch::SketchEditor* editor = host.open_sketch();
   if (editor == nullptr) return std::string(kNoSketchOpen);
@@ -495,15 +498,16 @@ StepEnd open_chain(SmokeHost& host, DimensionsSmokeRun& run) {
 StepEnd close_chain(SmokeHost& host, DimensionsSmokeRun& run) {
   const session::Session& s = host.session();
   std::optional<std::string> notice;
-  if (s.notice) notice = s.notice->summary;
-  if (s.job_counter() != run.open_chain_jobs || s.pending_job) {
+  if (s.notice()) notice = s.notice()->summary;
+  if (s.job_counter() != run.open_chain_jobs || s.pending_job()) {
     return fmt::format("open chain applied: job revision {} (was {}), {}", s.job_counter(),
                        run.open_chain_jobs, optional_text_debug(notice));
   }
-  push_text_line(run.lines, fmt::format("open width 80 → 100 mm: P2 and P4 moved; applied as revision "
-                                        "{}, no job sent (job revision still {}){}",
-                                        s.part.revision, s.job_counter(),
-                                        notice ? ": " + *notice : std::string()));
+  push_text_line(
+      run.lines,
+      fmt::format("open width 80 → 100 mm: P2 and P4 moved; applied as revision "
+                  "{}, no job sent (job revision still {}){}",
+                  s.part().revision, s.job_counter(), notice ? ": " + *notice : std::string()));
   host.run_command(commands::edit_sketch);
   sketch::SketchEditor* editor = host.open_sketch();
   if (editor == nullptr) return std::string(kNoSketchOpen);

@@ -10,6 +10,7 @@
 #include "platform/quoted.hpp"
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/session/part_file.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/smoke/internal/run_harness.hpp"
 
 namespace hv::smoke {
@@ -83,9 +84,12 @@ TEST(DimensionsSmoke, DoctoredStatesFailWithTheirText) {
   const Row rows[] = {
       {"a first dimension that changes the input digest", 4,
        [](shell::WorkbenchApp& app, DimensionsSmokeRun&) {
-         app.session().displayed->stamp.input_sha256 = std::string(64, 'a');
+         session::testing::writable(app.session()).displayed->stamp.input_sha256 =
+             std::string(64, 'a');
        },
-       [](shell::WorkbenchApp&) { return std::string("FAILED: the first dimension changed the job input"); }},
+       [](shell::WorkbenchApp&) {
+         return std::string("FAILED: the first dimension changed the job input");
+       }},
       {"a job sent for the draft", 8,
        [](shell::WorkbenchApp&, DimensionsSmokeRun& run) { run.draft_jobs -= 1; },
        [](shell::WorkbenchApp& app) {

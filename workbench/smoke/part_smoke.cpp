@@ -28,14 +28,14 @@ bool same_profile(const std::optional<session::ProfileResult>& a,
 
 std::uint64_t ignored_entries(const session::Session& s) {
   std::uint64_t count = 0;
-  for (const ui::EventLogEntry& entry : s.event_log.entries()) {
+  for (const ui::EventLogEntry& entry : s.event_log().entries()) {
     count += entry.kind == ui::EventKind::ignored ? 1 : 0;
   }
   return count;
 }
 
 std::optional<std::uint64_t> depth_nm(const session::Session& s) {
-  const auto depth = sketch::part_dimension_value(sketch::PartDimension::Depth, s.part.content);
+  const auto depth = sketch::part_dimension_value(sketch::PartDimension::Depth, s.part().content);
   if (!depth) return std::nullopt;
   return depth->nm;
 }
@@ -51,11 +51,11 @@ std::optional<std::string> check_part_volume(const session::Session& session,
                                              std::string_view label, double expected_mm3) {
   std::optional<std::string> found;
   if (result_current(session)) {
-    const double volume = session.displayed->volume_mm3;
+    const double volume = session.displayed()->volume_mm3;
     if (std::abs(volume - expected_mm3) < 1e-6) {
-      push_text_line(lines, fmt::format("{}: {} mm³ at revision {}", label,
-                                        ui::format_number_grouped(volume, 3),
-                                        session.part.revision));
+      push_text_line(lines,
+                     fmt::format("{}: {} mm³ at revision {}", label,
+                                 ui::format_number_grouped(volume, 3), session.part().revision));
       return std::nullopt;
     }
     found = project::debug_float(volume);
@@ -143,10 +143,10 @@ std::optional<SmokeOutcome> PartSmokeRun::run_step(SmokeHost& host) {
   const std::uint64_t current = next_step++;
   switch (current) {
     case 0:
-      if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&s.probe_state)) {
+      if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&s.probe_state())) {
         return fail(fmt::format("local worker: {}", client::worker_error_display(unavailable->error)));
       }
-      if (!std::holds_alternative<session::ProbeReady>(s.probe_state)) next_step = 0;
+      if (!std::holds_alternative<session::ProbeReady>(s.probe_state())) next_step = 0;
       return std::nullopt;
     case 1: {
       const auto width = ui::parse_length_mm("40");
@@ -161,7 +161,7 @@ std::optional<SmokeOutcome> PartSmokeRun::run_step(SmokeHost& host) {
     case 3: {
       const sketch::PartEditResult edit =
           host.session().edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "15"});
-      if (s.pending_job) fifteen_mm_job = s.pending_job->job;
+      if (s.pending_job()) fifteen_mm_job = s.pending_job()->job;
       if (!edit) return fail(part_edit_refusal_text(edit.error()));
       return std::nullopt;
     }
@@ -202,12 +202,12 @@ std::optional<SmokeOutcome> PartSmokeRun::late_reply(SmokeHost& host) {
   session::Session& s = host.session();
   if (!fifteen_mm_job) return fail("no 15 mm job was recorded");
   const std::uint64_t before = ignored_entries(s);
-  const std::optional<session::DisplayedResult> shown = s.displayed;
+  const std::optional<session::DisplayedResult> shown = s.displayed();
   const std::optional<compute::Reply> reply = extrusion_reply(*fifteen_mm_job);
   if (!reply) return fail(kLateReplyNotIgnored);
   s.handle_worker_event(session::JobRoute::local,
                         client::JobReply{client::WorkerResult{*reply, fifteen_mm_job->stamp}});
-  if (!late_reply_ignored(before, ignored_entries(s), shown, s.displayed)) {
+  if (!late_reply_ignored(before, ignored_entries(s), shown, s.displayed())) {
     return fail(kLateReplyNotIgnored);
   }
   push_text_line(lines, fmt::format("late 15 mm reply from {} (job revision {}) ignored",
@@ -249,17 +249,17 @@ std::optional<SmokeOutcome> PartSmokeRun::close_with_unsaved(SmokeHost& host) {
 
 std::optional<SmokeOutcome> PartSmokeRun::check_reopen(SmokeHost& host) {
   const session::Session& s = host.session();
-  const bool history = !s.part.undo.empty();
-  if (!s.displayed || s.part.revision != saved_revision ||
-      s.displayed->stamp.revision <= jobs_before_reopen || history) {
-    return fail(fmt::format("reopened at revision {} (undo {}), expected {}", s.part.revision,
+  const bool history = !s.part().undo.empty();
+  if (!s.displayed() || s.part().revision != saved_revision ||
+      s.displayed()->stamp.revision <= jobs_before_reopen || history) {
+    return fail(fmt::format("reopened at revision {} (undo {}), expected {}", s.part().revision,
                             history, saved_revision));
   }
   const std::optional<std::string> failure =
       check_part_volume(s, lines, "reopened, fresh local rebuild", 12000);
   push_text_line(lines, fmt::format("reopen rebuild: request {}, job revision {} (above every "
                                     "earlier job, {}), on the local worker",
-                                    s.displayed->stamp.request, s.displayed->stamp.revision,
+                                    s.displayed()->stamp.request, s.displayed()->stamp.revision,
                                     jobs_before_reopen));
   if (failure) return fail(*failure);
   return std::nullopt;

@@ -14,6 +14,7 @@
 
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/smoke_steps.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/smoke/internal/line_match.hpp"
@@ -112,7 +113,7 @@ TEST(PartSmoke, TakesFixtureAThroughItsLife) {
   const std::optional<session::PartFile> file = read_fixture_file(path);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->depth.nm, 20'000'000u);
-  EXPECT_EQ(file->id, d.app.session().part.id);
+  EXPECT_EQ(file->id, d.app.session().part().id);
   EXPECT_TRUE(outcome.lines.back().ends_with(
       fmt::format("at revision {}; no unsaved changes", file->revision)));
   for (const std::string& name : folder.names()) {
@@ -151,12 +152,13 @@ TEST(PartSmoke, FailuresEndTheRunWithTheirMessage) {
   };
   const std::vector<Row> rows = {
       {"volume off by half a cubic millimetre", 4,
-       [](session::Session& s) { s.displayed->volume_mm3 += 0.5; },
+       [](session::Session& s) { session::testing::writable(s).displayed->volume_mm3 += 0.5; },
        "FAILED: edit depth 15: expected 12000 mm³, have Some(12000.5)"},
       {"a result of another revision", 4,
-       [](session::Session& s) { s.displayed->part_revision -= 1; },
+       [](session::Session& s) { session::testing::writable(s).displayed->part_revision -= 1; },
        "FAILED: edit depth 15: expected 12000 mm³, have None"},
-      {"no result at all", 2, [](session::Session& s) { s.displayed.reset(); },
+      {"no result at all", 2,
+       [](session::Session& s) { session::testing::writable(s).displayed.reset(); },
        "FAILED: sketch 40 × 20, extrude 10: expected 8000 mm³, have None"},
       {"no 15 mm job", 9, [](session::Session&) {}, "FAILED: no 15 mm job was recorded"},
   };

@@ -105,11 +105,11 @@ StepEnd reopen(SmokeHost& host, ProfileSmokeRun& run) {
 
 StepEnd check_reopened(SmokeHost& host, ProfileSmokeRun& run) {
   const session::Session& s = host.session();
-  const bool undo = !s.part.undo.empty();
-  const bool fresh = s.displayed && s.displayed->stamp.revision > run.jobs_before_reopen;
-  if (s.part.revision != run.saved_revision || undo || !fresh) {
-    return fmt::format("reopened at revision {} (undo {}, fresh {}), expected {}", s.part.revision,
-                       undo, fresh, run.saved_revision);
+  const bool undo = !s.part().undo.empty();
+  const bool fresh = s.displayed() && s.displayed()->stamp.revision > run.jobs_before_reopen;
+  if (s.part().revision != run.saved_revision || undo || !fresh) {
+    return fmt::format("reopened at revision {} (undo {}, fresh {}), expected {}",
+                       s.part().revision, undo, fresh, run.saved_revision);
   }
   return check(host, run.lines, "reopened as version 2, fresh local rebuild", kMovedBracketTwice,
                kMovedBracketArea, 10, bracket_shape());

@@ -7,6 +7,7 @@
 
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/session/part_file.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/smoke.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/smoke/internal/run_harness.hpp"
@@ -98,11 +99,12 @@ TEST(ProfileSmoke, DoctoredStatesFailWithTheirText) {
   rows.push_back({"a version 3 file",
                   [&](shell::WorkbenchApp& app, std::uint64_t step) {
                     if (step != 11) return;
-                    sketch::Content content = app.session().part.content;
+                    sketch::Content content = app.session().part().content;
                     content.sketch.relations.push_back(
                         {99, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}});
                     content.sketch.last_id = 99;
-                    const session::PartFileV3 v3{session::PartFileV23{app.session().part.id, 7, content}};
+                    const session::PartFileV3 v3{
+                        session::PartFileV23{app.session().part().id, 7, content}};
                     platform::testing::write_file(app.file_ui.current_path().value(),
                                                   session::write_part_file(v3));
                   },
@@ -110,9 +112,11 @@ TEST(ProfileSmoke, DoctoredStatesFailWithTheirText) {
                   "last_id: 99 }, extrusion: Some(PartExtrusion { depth_nm: 10000000 }) } } })"});
   rows.push_back({"a reopen whose rebuild reuses a job revision",
                   [](shell::WorkbenchApp& app, std::uint64_t step) {
-                    if (step == 13 && app.session().displayed) app.session().displayed->stamp.revision = 1;
+                    if (step == 13 && app.session().displayed())
+                      session::testing::writable(app.session()).displayed->stamp.revision = 1;
                   },
-                  nullptr, "FAILED: reopened at revision ", " (undo false, fresh false), expected "});
+                  nullptr, "FAILED: reopened at revision ",
+                  " (undo false, fresh false), expected "});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     platform::testing::ScratchFolder folder{"hv-profile-doctored-"};

@@ -15,12 +15,10 @@ namespace {
 
 using session::Session;
 
-void log_demo(Session& s, std::string text) {
-  s.event_log.push_activity(s.now_ms(), ui::EventKind::demo, std::nullopt, std::move(text));
-}
+void log_demo(Session& s, std::string text) { s.log_event(ui::EventKind::demo, std::move(text)); }
 
 bool volume_is(const Session& s, double mm3) {
-  return s.displayed && std::abs(s.displayed->volume_mm3 - mm3) <= 1e-6;
+  return s.displayed() && std::abs(s.displayed()->volume_mm3 - mm3) <= 1e-6;
 }
 
 // Field 0 and 1: the open sketch's Width and Height entries; field 2: Boss-Extrude1's depth.
@@ -73,34 +71,34 @@ void finish(Session& s, ReferenceDemo& demo) {
 }
 
 std::uint64_t shown_job_revision(const Session& s) {
-  return s.displayed ? s.displayed->stamp.revision : 0;
+  return s.displayed() ? s.displayed()->stamp.revision : 0;
 }
 
 // State 0: a new part with the typed 40 × 20 mm rectangle, extruded 10 mm.
 void start_on_new_part(SmokeHost& host, ReferenceDemo& demo) {
   Session& s = host.session();
   if (host.command_open()) return fail_reference_demo(s, demo, "a command was open");
-  if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&s.probe_state)) {
+  if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&s.probe_state())) {
     return fail_reference_demo(
         s, demo,
         fmt::format("the local worker is unavailable ({})",
                     session::compute_error_short_text(session::NoRemote{}, unavailable->error)));
   }
-  if (!std::holds_alternative<session::ProbeReady>(s.probe_state)) return;
+  if (!std::holds_alternative<session::ProbeReady>(s.probe_state())) return;
   if (auto blocker = demo_blocker(host.unsaved_changes(), host.file_operation_in_flight(),
                                   host.file_dialog_open())) {
     return fail_reference_demo(s, demo, std::string(*blocker));
   }
   demo.saved_switches = s.simulated_remote_options();
   s.set_simulated_remote_options({});
-  const std::string old_id = s.part.id;
+  const std::string old_id = s.part().id;
   host.run_command(commands::new_part);
   host.close_command_on_new_part();
-  if (s.part.id == old_id || s.part.revision != 0 || s.has_sketch() || s.has_extrusion() ||
+  if (s.part().id == old_id || s.part().revision != 0 || s.has_sketch() || s.has_extrusion() ||
       host.file_dialog_open()) {
     return fail_reference_demo(s, demo, "the part could not be replaced by a new empty part");
   }
-  demo.part_id = s.part.id;
+  demo.part_id = s.part().id;
   log_demo(s,
            "Reference demo (fixture A) started on a new part. Steps 1 to 4 run on the local native "
            "worker; step 5 uses the simulated remote (demo option, no network).");
@@ -125,18 +123,18 @@ void connect_remote(SmokeHost& host, ReferenceDemo& demo) {
              "replying late, approves one remote rebuild, then edits the depth locally before it "
              "finishes.");
     s.set_simulated_remote_options({false, true, false});
-    if (!std::holds_alternative<session::Connected>(s.remote.connection)) {
+    if (!std::holds_alternative<session::Connected>(s.remote().connection)) {
       host.confirm_connect_remote();
     }
     demo.deadline_ms = s.now_ms() + kDemoStepMs;
   }
-  if (std::holds_alternative<session::Connected>(s.remote.connection)) {
+  if (std::holds_alternative<session::Connected>(s.remote().connection)) {
     demo.state = 9;
-  } else if (const auto* failed = std::get_if<session::ConnectionFailed>(&s.remote.connection)) {
-    fail_reference_demo(s, demo,
-                        fmt::format("step 5: the simulated remote did not connect ({})",
-                                    session::compute_error_short_text(s.remote.endpoint,
-                                                                      failed->error)));
+  } else if (const auto* failed = std::get_if<session::ConnectionFailed>(&s.remote().connection)) {
+    fail_reference_demo(
+        s, demo,
+        fmt::format("step 5: the simulated remote did not connect ({})",
+                    session::compute_error_short_text(s.remote().endpoint, failed->error)));
   } else if (demo.deadline_ms < s.now_ms()) {
     fail_reference_demo(s, demo, "step 5: the simulated remote did not connect");
   }
@@ -159,13 +157,13 @@ void send_remote_rebuild(SmokeHost& host, ReferenceDemo& demo) {
                             account_place(s)));
     (void)s.answer_remote_compute_question(session::RemoteComputeAnswer::Allow);
   } else if (s.remote_job_runs()) {
-    demo.remote_request = s.pending_job->job.stamp.request;
+    demo.remote_request = s.pending_job()->job.stamp.request;
     demo.not_before_ms = s.now_ms() + 300;
     demo.state = 10;
   } else if (!s.remote_request_phase() && !s.has_work_in_flight()) {
     fail_reference_demo(s, demo,
                         fmt::format("step 5: the remote job was not queued ({})",
-                                    s.notice ? s.notice->summary : "nothing was queued"));
+                                    s.notice() ? s.notice()->summary : "nothing was queued"));
   }
 }
 
@@ -174,13 +172,13 @@ void judge_late_reply(Session& s, ReferenceDemo& demo) {
   const bool current = result_current(s);
   bool ignored = false;
   if (demo.remote_request) {
-    for (const ui::EventLogEntry& entry : s.event_log.entries()) {
+    for (const ui::EventLogEntry& entry : s.event_log().entries()) {
       ignored = ignored || (entry.kind == ui::EventKind::ignored && entry.detail == demo.remote_request);
     }
   }
   if (demo.remote_request && current && ignored) {
-    const bool passed = s.displayed && s.displayed->stamp.request != *demo.remote_request &&
-                        s.displayed->route == session::JobRoute::local && volume_is(s, 12000);
+    const bool passed = s.displayed() && s.displayed()->stamp.request != *demo.remote_request &&
+                        s.displayed()->route == session::JobRoute::local && volume_is(s, 12000);
     demo_step_verdict(s, demo.records, 5,
                       passed,
                       fmt::format("Simulated remote rebuild {} (allowed in {}) retired by a local "
@@ -214,12 +212,12 @@ std::optional<std::string_view> demo_blocker(bool unsaved_changes, bool file_ope
 void demo_step_verdict(Session& s, std::vector<DemoStepRecord>& records, std::uint64_t step,
                        bool passed, std::string_view name) {
   std::string result = "no result";
-  if (s.displayed) {
+  if (s.displayed()) {
     result = fmt::format("{} mm³ at revision {}, job revision {}, from {} on {}",
-                         ui::format_number_grouped(s.displayed->volume_mm3, 3),
-                         s.displayed->part_revision, s.displayed->stamp.revision,
-                         s.displayed->stamp.request,
-                         session::compute_route_label(s.displayed->compute_route));
+                         ui::format_number_grouped(s.displayed()->volume_mm3, 3),
+                         s.displayed()->part_revision, s.displayed()->stamp.revision,
+                         s.displayed()->stamp.request,
+                         session::compute_route_label(s.displayed()->compute_route));
   }
   std::string text = fmt::format("{}: {}", name, result);
   log_demo(s, fmt::format("Step {} of {} {}. {}.", step, kDemoSteps, passed ? "passed" : "FAILED",
@@ -239,7 +237,7 @@ void step_reference_demo(SmokeHost& host, ReferenceDemo& demo) {
   if (demo.outcome != DemoOutcome::running) return;
   const std::uint64_t now = s.now_ms();
   if (now < demo.not_before_ms) return;
-  if (demo.state != 0 && (!demo.part_id || s.part.id != *demo.part_id)) {
+  if (demo.state != 0 && (!demo.part_id || s.part().id != *demo.part_id)) {
     return fail_reference_demo(s, demo, "the part was replaced while the demo ran");
   }
   const bool current = result_current(s);
@@ -262,7 +260,7 @@ void step_reference_demo(SmokeHost& host, ReferenceDemo& demo) {
       return;
     case 3:
       if (!current) return;
-      demo.revision_before_undo = s.part.revision;
+      demo.revision_before_undo = s.part().revision;
       demo_step_verdict(s, demo.records, 2, volume_is(s, 12000), "Edit Feature: depth 15 mm");
       return next_step(s, demo);
     case 4:
@@ -272,7 +270,7 @@ void step_reference_demo(SmokeHost& host, ReferenceDemo& demo) {
       return;
     case 5: {
       if (!current) return;
-      const std::uint64_t revision = s.part.revision;
+      const std::uint64_t revision = s.part().revision;
       const bool passed = demo.revision_before_undo < revision && volume_is(s, 8000);
       demo.job_revision_before_rebuild = shown_job_revision(s);
       demo_step_verdict(s, demo.records, 3, passed,
@@ -286,7 +284,7 @@ void step_reference_demo(SmokeHost& host, ReferenceDemo& demo) {
       demo.deadline_ms = k;
       return;
     case 7: {
-      if (!current || s.pending_job) return;
+      if (!current || s.pending_job()) return;
       const std::uint64_t job_revision = shown_job_revision(s);
       const bool passed = demo.job_revision_before_rebuild < job_revision && volume_is(s, 8000);
       demo_step_verdict(s, demo.records, 4, passed,

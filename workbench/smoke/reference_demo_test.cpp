@@ -70,7 +70,7 @@ struct DemoApp {
     }));
   }
   [[nodiscard]] std::string last_log() const {
-    return app.session().event_log.entries().back().message;
+    return app.session().event_log().entries().back().message;
   }
 };
 
@@ -101,7 +101,7 @@ TEST(ReferenceDemo, RunsItsFiveSteps) {
   EXPECT_EQ(d.last_log(), "Reference demo passed: 5 of 5 steps.");
   // The switches are back and the simulated remote disconnected.
   EXPECT_EQ(d.app.session().simulated_remote_options(), session::SimulatedSwitches{});
-  EXPECT_TRUE(std::holds_alternative<session::NotConnected>(d.app.session().remote.connection));
+  EXPECT_TRUE(std::holds_alternative<session::NotConnected>(d.app.session().remote().connection));
 }
 
 TEST(ReferenceDemo, StepFiveNamesTheIsolatedAccountRoot) {
@@ -117,7 +117,7 @@ TEST(ReferenceDemo, StepFiveNamesTheIsolatedAccountRoot) {
             std::string::npos)
       << demo.records[4].text;
   bool answered = false;
-  for (const auto& entry : d.app.session().event_log.entries()) {
+  for (const auto& entry : d.app.session().event_log().entries()) {
     answered = answered || entry.message ==
                                "Step 5 answers the first-use question with Allow remote compute, "
                                "in the isolated account root (never this account's own).";
@@ -164,7 +164,7 @@ TEST(ReferenceDemo, UnsavedChanges) {
             "The part has unsaved changes: save it, or close it and Discard, before running the "
             "demo.");
   ReferenceDemo demo = start_reference_demo(d.app.session().now_ms());
-  const std::string part = d.app.session().part.id;
+  const std::string part = d.app.session().part().id;
   d.run_demo(demo);
   EXPECT_EQ(demo.failure,
             "the part has unsaved changes; save it, or close it and Discard, then run the demo "
@@ -172,10 +172,10 @@ TEST(ReferenceDemo, UnsavedChanges) {
   EXPECT_EQ(d.last_log(),
             "Reference demo failed: the part has unsaved changes; save it, or close it and "
             "Discard, then run the demo again.");
-  EXPECT_EQ(d.app.session().part.id, part);
+  EXPECT_EQ(d.app.session().part().id, part);
   EXPECT_TRUE(demo.records.empty());
 
-  EXPECT_EQ(d.app.session().part.revision, 1u);
+  EXPECT_EQ(d.app.session().part().revision, 1u);
 }
 
 // Command 44 starts a demo, does nothing while it runs, and after its end starts a fresh one.

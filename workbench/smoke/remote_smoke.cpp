@@ -42,7 +42,7 @@ bool local_volume_is(const std::optional<ResultSnapshot>& snapshot, double mm3) 
 
 std::optional<ResultSnapshot> result_snapshot(const session::Session& session) {
   if (!result_current(session)) return std::nullopt;
-  const session::DisplayedResult& shown = *session.displayed;
+  const session::DisplayedResult& shown = *session.displayed();
   return ResultSnapshot{shown.stamp, shown.route,
                         std::holds_alternative<session::ComputeRoute::Simulated>(shown.compute_route),
                         shown.part_revision, shown.volume_mm3};
@@ -71,12 +71,12 @@ std::optional<SmokeOutcome> RemoteSmokeRun::run_step(SmokeHost& host) {
   const std::uint64_t current = next_step++;
   switch (current) {
     case 0:
-      if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&s.probe_state)) {
+      if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&s.probe_state())) {
         return fail(fmt::format("local worker: {}",
                                       redacted(session::compute_error_short_text(
                                           session::NoRemote{}, unavailable->error))));
       }
-      if (!std::holds_alternative<session::ProbeReady>(s.probe_state)) next_step = 0;
+      if (!std::holds_alternative<session::ProbeReady>(s.probe_state())) next_step = 0;
       return std::nullopt;
     case 1: {
       requests_mark = s.remote_contact_count();
@@ -98,8 +98,9 @@ std::optional<SmokeOutcome> RemoteSmokeRun::run_step(SmokeHost& host) {
                                       "worker, have {}",
                                       volume_found(snapshot)));
       }
-      push_text_line(lines, fmt::format("fixture A locally: 8,000 mm³ at revision {} from the local worker",
-                                 s.part.revision));
+      push_text_line(
+          lines, fmt::format("fixture A locally: 8,000 mm³ at revision {} from the local worker",
+                             s.part().revision));
       return std::nullopt;
     }
     case 3:
@@ -140,9 +141,10 @@ std::optional<SmokeOutcome> RemoteSmokeRun::run_step(SmokeHost& host) {
                                       "and no remote request; have {}, {} requests",
                                       volume_found(snapshot), requests));
       }
-      push_text_line(lines, fmt::format("edit to 15 mm rebuilt locally: 12,000 mm³ at revision {}, no "
+      push_text_line(lines,
+                     fmt::format("edit to 15 mm rebuilt locally: 12,000 mm³ at revision {}, no "
                                  "remote request",
-                                 s.part.revision));
+                                 s.part().revision));
       return std::nullopt;
     }
     case 10:
@@ -170,12 +172,13 @@ std::optional<SmokeOutcome> RemoteSmokeRun::run_step(SmokeHost& host) {
 
 std::optional<SmokeOutcome> RemoteSmokeRun::connected(SmokeHost& host) {
   const session::Session& s = host.session();
-  const auto* link = std::get_if<session::Connected>(&s.remote.connection);
+  const auto* link = std::get_if<session::Connected>(&s.remote().connection);
   if (link == nullptr) {
-    const auto* failed = std::get_if<session::ConnectionFailed>(&s.remote.connection);
-    std::string text = failed != nullptr
-                           ? session::compute_error_short_text(s.remote.endpoint, failed->error)
-                           : session::remote_connection_text(s.remote.connection, s.remote.endpoint);
+    const auto* failed = std::get_if<session::ConnectionFailed>(&s.remote().connection);
+    std::string text =
+        failed != nullptr
+            ? session::compute_error_short_text(s.remote().endpoint, failed->error)
+            : session::remote_connection_text(s.remote().connection, s.remote().endpoint);
     return fail(fmt::format("Connect failed: {}", redact_endpoint(s, std::move(text))));
   }
   if (const std::uint64_t requests = new_requests(host); requests != 1) {
@@ -190,12 +193,12 @@ std::optional<SmokeOutcome> RemoteSmokeRun::connected(SmokeHost& host) {
 
 std::optional<SmokeOutcome> RemoteSmokeRun::details_before_sending(SmokeHost& host) {
   session::Session& s = host.session();
-  const auto* known = std::get_if<session::SettingKnown>(&s.remote_setting);
+  const auto* known = std::get_if<session::SettingKnown>(&s.remote_setting());
   if (known == nullptr || known->access != client::ComputeAccess::undecided) {
-    return fail(fmt::format("the isolated account root already holds a choice ({}): give a "
-                                  "new folder with --account-root",
-                                  redact_endpoint(s, session::remote_compute_setting_text(
-                                                         s.remote_setting))));
+    return fail(
+        fmt::format("the isolated account root already holds a choice ({}): give a "
+                    "new folder with --account-root",
+                    redact_endpoint(s, session::remote_compute_setting_text(s.remote_setting()))));
   }
   const std::optional<session::RemoteJobDetails> details = s.preview_remote_job_rows();
   if (!details) return fail("the details view has nothing to show");
@@ -231,7 +234,7 @@ std::optional<std::string> RemoteSmokeRun::remote_result(SmokeHost& host, double
                       *evaluator == snapshot->stamp.target.evaluator && requests == 1;
   if (!passed) {
     std::optional<std::string> detail;
-    if (s.notice) detail = s.notice->summary;
+    if (s.notice()) detail = s.notice()->summary;
     return fmt::format("remote rebuild: expected {} mm³ from the configured endpoint with one "
                        "request; have {} ({} requests){}",
                        expected_mm3, volume_and_route_found(snapshot), requests,

@@ -13,10 +13,11 @@
 
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/smoke_steps.hpp"
 #include "workbench/shell/workbench_app.hpp"
-#include "workbench/smoke/internal/line_match.hpp"
 #include "workbench/smoke/internal/fake_host.hpp"
+#include "workbench/smoke/internal/line_match.hpp"
 
 namespace hv::smoke {
 namespace {
@@ -100,7 +101,7 @@ TEST(RemoteSmoke, AnAccountRootThatHoldsAChoiceEndsTheRunBeforeAnyJob) {
             "FAILED: the isolated account root already holds a choice (Remote compute: allowed): "
             "give a new folder with --account-root");
   EXPECT_EQ(again.app.session().remote_contact_count(), 1u);  // the probe alone
-  EXPECT_FALSE(again.app.session().last_remote_job.has_value());
+  EXPECT_FALSE(again.app.session().last_remote_job().has_value());
 }
 
 // Each row makes one remote request where none belongs and expects the run's last line.
@@ -126,7 +127,7 @@ TEST(RemoteSmoke, AStrayRemoteRequestFailsTheRun) {
       ASSERT_EQ(d.app.session().connect_remote(), std::nullopt);
       // Let the probe answer before the step runs.
       for (int i = 0; i < 200 && std::holds_alternative<session::Connecting>(
-                                     d.app.session().remote.connection);
+                                     d.app.session().remote().connection);
            ++i) {
         d.window.advance_time(0.05);
         (void)d.window.run_pass(d.app);
@@ -182,7 +183,7 @@ TEST(RemoteSmoke, FailureMessagesNameTheEndpointOnlyAsTheConfiguredEndpoint) {
   }
   SCOPED_TRACE("a failed Connect");
   testing::FakeHost host(an_endpoint());
-  host.s.remote.connection =
+  session::testing::writable(host.s).remote.connection =
       session::ConnectionFailed{client::WorkerError{client::WorkerErrorKind::busy}};
   RemoteSmokeRun run;
   run.next_step = 4;

@@ -22,9 +22,9 @@ std::optional<SmokeOutcome> reference_demo_run(SmokeHost& host, const DriverStat
   session::Session& s = host.session();
   std::optional<ReferenceDemo>& demo = host.demo();
   if (!demo) {
-    if (std::holds_alternative<session::ProbeReady>(s.probe_state)) {
+    if (std::holds_alternative<session::ProbeReady>(s.probe_state())) {
       demo = start_reference_demo(s.now_ms());
-    } else if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&s.probe_state)) {
+    } else if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&s.probe_state())) {
       return SmokeOutcome{false,
                           {fmt::format("local worker probe failed: {} (worker: {})",
                                        session::compute_error_long_text(session::NoRemote{},
@@ -44,7 +44,7 @@ std::optional<SmokeOutcome> reference_demo_run(SmokeHost& host, const DriverStat
   if (!finished && !late) return std::nullopt;
   SmokeOutcome outcome;
   outcome.lines.push_back(fmt::format("local worker: {} (worker: {})",
-                                      session::probe_state_text(s.probe_state),
+                                      session::probe_state_text(s.probe_state()),
                                       host.local_worker_label()));
   for (const DemoStepRecord& record : demo->records) {
     outcome.lines.push_back(
@@ -71,15 +71,17 @@ bool run_held_back(SmokeHost& host, RunKind kind) {
   const session::Session& s = host.session();
   switch (kind) {
     case RunKind::remote: {
-      const bool request_waits = s.remote_request && !s.remote_request_invalid_reason(*s.remote_request) &&
-                                 s.remote_request->phase != session::RemoteRequestPhase::asking_user;
-      return request_waits || s.pending_job ||
-             std::holds_alternative<session::Connecting>(s.remote.connection) ||
+      const bool request_waits =
+          s.remote_request() && !s.remote_request_invalid_reason(*s.remote_request()) &&
+          s.remote_request()->phase != session::RemoteRequestPhase::asking_user;
+      return request_waits || s.pending_job() ||
+             std::holds_alternative<session::Connecting>(s.remote().connection) ||
              s.has_work_in_flight();
     }
     case RunKind::dimensions:
     case RunKind::profile:
-    case RunKind::part: return host.file_operation_in_flight() || s.pending_job.has_value();
+    case RunKind::part:
+      return host.file_operation_in_flight() || s.pending_job().has_value();
     case RunKind::collaboration:
     case RunKind::parts: return false;  // these runs hold themselves back
   }

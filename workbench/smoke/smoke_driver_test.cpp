@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/unavailable_route.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/smoke/internal/fake_host.hpp"
 #include "workbench/smoke/reference_demo.hpp"
 
@@ -119,7 +120,7 @@ TEST(SmokeDriver, RunsArePickedInOrderAndHeldByTheirGates) {
   EXPECT_EQ(dimensions.steps + part.steps, 0u);
 
   // The remote run waits while a Connect runs; the file runs while a file operation runs.
-  host.s.remote.connection = session::Connecting{};
+  session::testing::writable(host.s).remote.connection = session::Connecting{};
   EXPECT_TRUE(run_held_back(host, RunKind::remote));
   EXPECT_FALSE(run_held_back(host, RunKind::part));
   host.file_operation = true;
@@ -134,7 +135,8 @@ TEST(SmokeDriver, RunsArePickedInOrderAndHeldByTheirGates) {
 TEST(SmokeDriver, AScriptedRunThatIsNotThereOnlyTimesOut) {
   FakeHost host;
   host.demo_asked = false;
-  host.s.probe_state = session::ProbeReady{compute::Target{"local", "eval", compute::Backend::cpu}};
+  session::testing::writable(host.s).probe_state =
+      session::ProbeReady{compute::Target{"local", "eval", compute::Backend::cpu}};
   DriverState state;
   run_smoke_driver(host, state);
   EXPECT_FALSE(host.demo_.has_value());
@@ -147,7 +149,8 @@ TEST(SmokeDriver, TheReferenceDemoRunWaitsForTheLocalWorker) {
   {
     SCOPED_TRACE("unavailable");
     FakeHost host;
-    host.s.probe_state = session::ProbeUnavailable{client::WorkerError{client::WorkerErrorKind::not_found}};
+    session::testing::writable(host.s).probe_state =
+        session::ProbeUnavailable{client::WorkerError{client::WorkerErrorKind::not_found}};
     DriverState state;
     run_smoke_driver(host, state);
     ASSERT_EQ(host.published.size(), 1u);
@@ -161,7 +164,7 @@ TEST(SmokeDriver, TheReferenceDemoRunWaitsForTheLocalWorker) {
   {
     SCOPED_TRACE("no answer");
     FakeHost host;
-    host.s.probe_state = session::ProbeProbing{};
+    session::testing::writable(host.s).probe_state = session::ProbeProbing{};
     DriverState state;
     run_smoke_driver(host, state);
     host.now += 30s;
@@ -177,7 +180,8 @@ TEST(SmokeDriver, TheReferenceDemoRunWaitsForTheLocalWorker) {
   {
     SCOPED_TRACE("ready: the demo starts, and its outcome is reported");
     FakeHost host;
-    host.s.probe_state = session::ProbeReady{compute::Target{"local", "eval", compute::Backend::cpu}};
+    session::testing::writable(host.s).probe_state =
+        session::ProbeReady{compute::Target{"local", "eval", compute::Backend::cpu}};
     DriverState state;
     run_smoke_driver(host, state);
     ASSERT_TRUE(host.demo_.has_value());

@@ -44,7 +44,7 @@ std::string_view action_name(session::AttentionAction action) {
 }
 
 const compute::Measure* profile_measure(const session::Session& session) {
-  const auto& shown = session.displayed;
+  const auto& shown = session.displayed();
   if (!shown || !shown->profile_result || !shown->profile_result->extrusion) return nullptr;
   return &shown->profile_result->extrusion->measure;
 }
@@ -61,10 +61,10 @@ SmokeOutcome fail_smoke_run(std::vector<std::string>& lines, std::string_view me
 }
 
 std::string redact_endpoint(const session::Session& session, std::string text) {
-  const auto* ssh = std::get_if<session::SshSettings>(&session.remote.endpoint);
+  const auto* ssh = std::get_if<session::SshSettings>(&session.remote().endpoint);
   if (ssh == nullptr) return text;
   for (const std::string& what :
-       {session::endpoint_label(session.remote.endpoint), ssh->remote_worker_path,
+       {session::endpoint_label(session.remote().endpoint), ssh->remote_worker_path,
         ssh->identity_file, ssh->known_hosts_file, ssh->host, ssh->account}) {
     text = replace_all(std::move(text), what);
   }
@@ -121,21 +121,22 @@ std::optional<sketch::PartSketch> open_sketch_snapshot(const sketch::SketchEdito
 }
 
 bool result_current(const session::Session& session) {
-  const auto& shown = session.displayed;
+  const auto& shown = session.displayed();
   return session.has_extrusion() && session.has_sketch() && shown &&
-         shown->stamp.document == session.part.id && shown->part_revision == session.part.revision;
+         shown->stamp.document == session.part().id &&
+         shown->part_revision == session.part().revision;
 }
 
 std::variant<ProfileProbe, std::string> profile_result_probe(const session::Session& session) {
   if (!result_current(session)) {
     std::optional<std::string> text;
-    if (session.notice) text = project::debug_text(session.notice->summary);
+    if (session.notice()) text = project::debug_text(session.notice()->summary);
     return fmt::format("no current result ({})", project::debug_optional(text));
   }
   const compute::Measure* measure = profile_measure(session);
   if (measure == nullptr) return std::string(kNotAProfileResult);
-  return ProfileProbe{measure->polygon_twice_nm2.value, session.displayed->stamp.input_sha256,
-                      session.displayed->volume_mm3, measure->diameter_squared_nm2.value};
+  return ProfileProbe{measure->polygon_twice_nm2.value, session.displayed()->stamp.input_sha256,
+                      session.displayed()->volume_mm3, measure->diameter_squared_nm2.value};
 }
 
 std::string attention_debug(const std::optional<session::Attention>& notice) {
@@ -166,12 +167,12 @@ std::optional<std::string> check_profile_measure(const session::Session& session
                                                  const ExpectedMeasure& expected,
                                                  std::string_view label) {
   if (!result_current(session)) {
-    return fmt::format("{}: no current result ({})", label, attention_debug(session.notice));
+    return fmt::format("{}: no current result ({})", label, attention_debug(session.notice()));
   }
   const compute::Measure* measure = profile_measure(session);
   if (measure == nullptr) return std::string(kNotAProfileResult);
-  const double area = session.displayed->profile_result->area_mm2;
-  const double volume = session.displayed->volume_mm3;
+  const double area = session.displayed()->profile_result->area_mm2;
+  const double volume = session.displayed()->volume_mm3;
   const double expected_volume = expected.area_mm2 * static_cast<double>(expected.depth_mm);
   const bool matches =
       measure->polygon_twice_nm2.value == expected.polygon_twice_nm2 &&
@@ -180,14 +181,13 @@ std::optional<std::string> check_profile_measure(const session::Session& session
       measure->depth_nm == static_cast<std::int64_t>(expected.depth_mm * 1'000'000) &&
       std::abs(volume - expected_volume) <= expected_volume * 1e-15;
   if (matches) {
-    push_text_line(lines,
-                   fmt::format("{}: polygon_twice_nm2 {}, diameter_squared_nm2 {}, area {} mm², "
-                               "volume {} mm³ at revision {} ({})",
-                               label, curves::decimal_text(measure->polygon_twice_nm2.value),
-                               curves::decimal_text(measure->diameter_squared_nm2.value),
-                               ui::format_number_grouped(area, 6),
-                               ui::format_number_grouped(volume, 6), session.part.revision,
-                               session.displayed->stamp.target.evaluator));
+    push_text_line(
+        lines, fmt::format("{}: polygon_twice_nm2 {}, diameter_squared_nm2 {}, area {} mm², "
+                           "volume {} mm³ at revision {} ({})",
+                           label, curves::decimal_text(measure->polygon_twice_nm2.value),
+                           curves::decimal_text(measure->diameter_squared_nm2.value),
+                           ui::format_number_grouped(area, 6), ui::format_number_grouped(volume, 6),
+                           session.part().revision, session.displayed()->stamp.target.evaluator));
     return std::nullopt;
   }
   return fmt::format(

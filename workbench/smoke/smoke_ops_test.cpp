@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/smoke/internal/fake_host.hpp"
 #include "workbench/viewport/camera.hpp"
 
@@ -125,19 +126,20 @@ TEST(SmokeOps, TypeSketchFields) {
 // The displayed result of a profile whose measure and figures the test sets.
 void show_profile(session::Session& s, compute::Int128 twice, std::int64_t depth_nm, double area,
                   double volume) {
-  s.part.content = sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000});
-  s.part.revision = 4;
+  session::testing::writable(s).part.content =
+      sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000});
+  session::testing::writable(s).part.revision = 4;
   compute::Extrusion extrusion;
   extrusion.measure.polygon_twice_nm2.value = twice;
   extrusion.measure.depth_nm = depth_nm;
   session::DisplayedResult shown;
-  shown.stamp.document = s.part.id;
+  shown.stamp.document = s.part().id;
   shown.stamp.target.evaluator = "eval-1";
   shown.part_revision = 4;
   shown.volume_mm3 = volume;
   shown.profile_result =
       session::ProfileResult{std::make_shared<const compute::Extrusion>(extrusion), area};
-  s.displayed = shown;
+  session::testing::writable(s).displayed = shown;
 }
 
 TEST(SmokeOps, CheckProfileMeasure) {
@@ -181,12 +183,12 @@ TEST(SmokeOps, CheckProfileMeasure) {
     SCOPED_TRACE("a stale result");
     session::Session s = fake_session();
     show_profile(s, twice, 10'000'000, area, 8000);
-    s.part.revision = 5;
+    session::testing::writable(s).part.revision = 5;
     std::vector<std::string> lines;
     EXPECT_EQ(check_profile_measure(s, lines, expected, "bracket"),
               "bracket: no current result (None)");
-    s.notice = session::Attention{"D-1", "Revision 5 failed", "It \"broke\".",
-                                  {session::AttentionAction::Rebuild}, 5};
+    session::testing::writable(s).notice = session::Attention{
+        "D-1", "Revision 5 failed", "It \"broke\".", {session::AttentionAction::Rebuild}, 5};
     EXPECT_EQ(check_profile_measure(s, lines, expected, "bracket"),
               "bracket: no current result (Some(Attention { document: \"D-1\", summary: "
               "\"Revision 5 failed\", detail: \"It \\\"broke\\\".\", actions: [Rebuild], revision: "
@@ -198,7 +200,7 @@ TEST(SmokeOps, CheckProfileMeasure) {
     SCOPED_TRACE("a plain extrusion");
     session::Session s = fake_session();
     show_profile(s, twice, 10'000'000, area, 8000);
-    s.displayed->profile_result.reset();
+    session::testing::writable(s).displayed->profile_result.reset();
     std::vector<std::string> lines;
     EXPECT_EQ(check_profile_measure(s, lines, expected, "bracket"), std::string(kNotAProfileResult));
     EXPECT_EQ(std::get<std::string>(profile_result_probe(s)), std::string(kNotAProfileResult));

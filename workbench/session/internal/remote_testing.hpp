@@ -20,6 +20,7 @@
 #include "workbench/session/remote_target.hpp"
 #include "workbench/session/route_texts.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/session/testing/session_access.hpp"
 
 namespace hv::session::testing {
 
@@ -42,15 +43,15 @@ struct RemoteSession {
   // The log's entries from `from` on, each as "<kind> <message>".
   [[nodiscard]] std::vector<std::string> lines(std::size_t from = 0) const {
     std::vector<std::string> out;
-    const auto& entries = s.event_log.entries();
+    const auto& entries = s.event_log().entries();
     for (std::size_t i = from; i < entries.size(); ++i) {
       out.push_back(std::to_string(static_cast<int>(entries[i].kind)) + " " + entries[i].message);
     }
     return out;
   }
-  [[nodiscard]] std::size_t size() const { return s.event_log.entries().size(); }
+  [[nodiscard]] std::size_t size() const { return s.event_log().entries().size(); }
   [[nodiscard]] std::string connection() const {
-    return remote_connection_text(s.remote.connection, s.remote.endpoint);
+    return remote_connection_text(s.remote().connection, s.remote().endpoint);
   }
 };
 
@@ -68,7 +69,7 @@ inline SshSettings loopback_endpoint(std::string_view known_hosts = "known_hosts
 inline std::uint64_t wait_while_connecting(Session& s, std::uint64_t clock = 1) {
   for (const std::uint64_t end = clock + 30'000; clock < end; ++clock) {
     s.update(clock);
-    if (!std::holds_alternative<Connecting>(s.remote.connection)) return clock;
+    if (!std::holds_alternative<Connecting>(s.remote().connection)) return clock;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ADD_FAILURE() << "the Connect did not end";
@@ -132,8 +133,8 @@ struct SimulatedRebuild {
       HV_CHECK(!s.connect_remote().has_value(), "the simulated Connect starts");
       tick(1300);
     }
-    s.part.content = testing::rectangle_part();
-    s.part.revision = 3;
+    testing::writable(s).part.content = testing::rectangle_part();
+    testing::writable(s).part.revision = 3;
   }
   void tick(std::uint64_t to) {
     clock = to;
@@ -144,10 +145,10 @@ struct SimulatedRebuild {
   // The local result of the open part at its revision.
   void show_local_result() {
     DisplayedResult shown;
-    shown.stamp.document = s.part.id;
+    shown.stamp.document = s.part().id;
     shown.stamp.request = "R-s1-0099";
-    shown.part_revision = s.part.revision;
-    s.displayed = shown;
+    shown.part_revision = s.part().revision;
+    testing::writable(s).displayed = shown;
   }
   // Request, read (allowed): the remote job is queued.
   void queue_allowed_job() {

@@ -10,27 +10,32 @@
 
 #include "platform/check.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/sketch/part_edits.hpp"
 
 namespace hv::session::testing {
 
 inline void place_remote_request(Session& s, RemoteRequestPhase phase) {
-  if (!s.remote.configured()) s.remote.endpoint = Simulated{};
-  if (!std::holds_alternative<Connected>(s.remote.connection)) s.remote.connection = Connected{};
-  if (!checked_operation(s.part.content)) {
-    s.part.content = sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000});
+  if (!s.remote().configured()) writable(s).remote.endpoint = Simulated{};
+  if (!std::holds_alternative<Connected>(s.remote().connection)) {
+    writable(s).remote.connection = Connected{};
   }
-  std::optional<compute::Operation> operation = checked_operation(s.part.content);
+  if (!checked_operation(s.part().content)) {
+    writable(s).part.content =
+        sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000});
+  }
+  std::optional<compute::Operation> operation = checked_operation(s.part().content);
   HV_CHECK(operation.has_value(), "the placed request's part yields an operation");
-  s.remote_request = RemoteRebuildRequest{std::get<Connected>(s.remote.connection).target,
-                                          s.part.id,
-                                          s.remote.endpoint,
-                                          std::move(*operation),
-                                          s.part.revision,
-                                          s.supersede_generation(),
-                                          s.remote_generation,
-                                          0,
-                                          phase};
+  writable(s).remote_request =
+      RemoteRebuildRequest{std::get<Connected>(s.remote().connection).target,
+                           s.part().id,
+                           s.remote().endpoint,
+                           std::move(*operation),
+                           s.part().revision,
+                           s.supersede_generation(),
+                           s.remote_generation(),
+                           0,
+                           phase};
 }
 
 }  // namespace hv::session::testing

@@ -134,7 +134,7 @@ TEST(PartPanels, StatusLineColoursOnScreen) {
   session::Session s = probed_session();
   open_box(s);
   settle(s);
-  ASSERT_TRUE(s.displayed.has_value());
+  ASSERT_TRUE(s.displayed().has_value());
   const auto shots = shoot(
       d.display, s, [](PanelsHost&) {},
       {{"Current · revision 1", nullptr},

@@ -71,7 +71,7 @@ bool enter_pressed() {
 std::string details_heading(const PanelWorkbench& wb, bool command_open) {
   if (command_open) return "Result";
   const session::Session& s = wb.session;
-  const std::string part = "Part " + s.part.id;
+  const std::string part = "Part " + s.part().id;
   if (!wb.selected) return part;
   return std::visit(
       platform::Overloaded{
@@ -79,7 +79,7 @@ std::string details_heading(const PanelWorkbench& wb, bool command_open) {
           [](const tree_item::Sketch1&) { return std::string("Sketch1"); },
           [](const tree_item::BossExtrude1&) { return std::string("Boss-Extrude1"); },
           [&](const tree_item::SketchEntity& e) {
-            const auto& entities = s.part.content.sketch.entities;
+            const auto& entities = s.part().content.sketch.entities;
             if (const sketch::Entity* entity = sketch::find_entity(entities, e.id)) {
               return sketch::sketch_entity_text(entities, *entity);
             }
@@ -120,12 +120,12 @@ const PlaneTexts& plane_texts(int index) {
 
 ResultView result_view(const session::Session& s) {
   ResultView v;
-  if (s.displayed && s.displayed->stamp.document == s.part.id) v.shown = &*s.displayed;
+  if (s.displayed() && s.displayed()->stamp.document == s.part().id) v.shown = &*s.displayed();
   if (!s.has_extrusion() || !s.has_sketch()) {
     v.mode = ResultMode::no_solid;
-  } else if (v.shown != nullptr && v.shown->part_revision == s.part.revision) {
+  } else if (v.shown != nullptr && v.shown->part_revision == s.part().revision) {
     v.mode = ResultMode::current;
-  } else if (s.pending_job) {
+  } else if (s.pending_job()) {
     v.mode = ResultMode::computing;
   } else {
     v.mode = ResultMode::no_result;
@@ -134,7 +134,7 @@ ResultView result_view(const session::Session& s) {
 }
 
 std::optional<ColouredText> result_status_line(const session::Session& s, const ResultView& v) {
-  const std::uint64_t part = s.part.revision;
+  const std::uint64_t part = s.part().revision;
   if (v.mode == ResultMode::no_solid) return std::nullopt;
   if (v.shown != nullptr) {
     const std::uint64_t shown = v.shown->part_revision;
@@ -179,7 +179,7 @@ std::string dimension_value_text(double mm) { return ui::format_mm_plain(mm) + "
 
 ComputeStatusTexts compute_status_texts(const session::Session& s) {
   ComputeStatusTexts t;
-  if (const auto& job = s.pending_job) {
+  if (const auto& job = s.pending_job()) {
     const compute::Stamp& stamp = job->job.stamp;
     t.active = fmt::format(
         "Active request: {} \u00b7 document {} \u00b7 revision {} \u00b7 job revision {} \u00b7 "
@@ -189,7 +189,7 @@ ComputeStatusTexts compute_status_texts(const session::Session& s) {
   } else {
     t.active = "Active request: none";
   }
-  if (const auto& shown = s.displayed) {
+  if (const auto& shown = s.displayed()) {
     t.last_accepted = fmt::format(
         "Last accepted: {} at revision {} \u00b7 ran on {} \u00b7 evaluator {}",
         volume_text(shown->volume_mm3), shown->part_revision,
@@ -219,7 +219,7 @@ void feature_tree_panel(PanelWorkbench& wb, const ui::Rect& region) {
   const session::Session& s = wb.session;
   recorded_heading("Feature tree", wb.theme, wb.registry);
   ImGui::Dummy(ImVec2(0, 2));
-  feature_tree_part_row(wb.theme, s.part.id, wb.registry);
+  feature_tree_part_row(wb.theme, s.part().id, wb.registry);
   feature_tree_origin_row(wb.theme, wb.registry);
   for (int i = 0; i < 3; ++i) {
     feature_tree_row(wb, region, ui::IconKind::plane, plane_texts(i).name, 10,

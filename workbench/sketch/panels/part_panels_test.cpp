@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "workbench/session/testing/session_access.hpp"
 #include "workbench/sketch/panels/internal/panels_testing.hpp"
 #include "workbench/sketch/panels/shared_pieces.hpp"
 
@@ -29,8 +30,8 @@ std::string value_after(const ui::AccessibilityRegistry& registry, std::string_v
 TEST(PartPanels, NewEmptyPart) {
   session::Session s = probed_session();
   HeadlessPanels p(s);
-  const std::string part = "Part " + s.part.id;
-  ASSERT_TRUE(starts_with(s.part.id, "D-"));
+  const std::string part = "Part " + s.part().id;
+  ASSERT_TRUE(starts_with(s.part().id, "D-"));
   for (const char* label : {"Origin", "Front Plane", "Top Plane", "Right Plane",
                             "Start with Sketch on the Front Plane, or search commands (Cmd/Ctrl+K)."}) {
     SCOPED_TRACE(label);
@@ -116,7 +117,7 @@ TEST(PartPanels, DetailsFollowTheSessionStates) {
   const auto& reg = p.host.registry;
 
   SCOPED_TRACE("a pending job, no result");
-  ASSERT_TRUE(s.pending_job.has_value());
+  ASSERT_TRUE(s.pending_job().has_value());
   p.frame();
   EXPECT_TRUE(p.has("Computing revision 1"));
   EXPECT_EQ(result_status_line(s, result_view(s)),
@@ -125,7 +126,7 @@ TEST(PartPanels, DetailsFollowTheSessionStates) {
 
   SCOPED_TRACE("the analytic prism at revision 1");
   settle(s);
-  ASSERT_TRUE(s.displayed.has_value());
+  ASSERT_TRUE(s.displayed().has_value());
   p.frame();
   EXPECT_EQ(result_status_line(s, result_view(s)),
             (ColouredText{"Current · revision 1", PaletteEntry::ready}));
@@ -137,16 +138,16 @@ TEST(PartPanels, DetailsFollowTheSessionStates) {
   const std::string provenance =
       session::analytic_prism_provenance(session::ComputeRoute::Local{});
   const auto line = p.control(provenance);
-  EXPECT_EQ(line.hover_text, "Ran on Local native worker · evaluator " +
-                                 s.displayed->stamp.target.evaluator);
-  EXPECT_FALSE(s.displayed->stamp.target.evaluator.empty());
-  EXPECT_TRUE(p.has(s.displayed->stamp.request + " · revision 1 · job revision " +
-                    std::to_string(s.displayed->stamp.revision)));
+  EXPECT_EQ(line.hover_text,
+            "Ran on Local native worker · evaluator " + s.displayed()->stamp.target.evaluator);
+  EXPECT_FALSE(s.displayed()->stamp.target.evaluator.empty());
+  EXPECT_TRUE(p.has(s.displayed()->stamp.request + " · revision 1 · job revision " +
+                    std::to_string(s.displayed()->stamp.revision)));
   EXPECT_FALSE(p.has("Remote job details…"));
 
   SCOPED_TRACE("revision 2 computing");
   ASSERT_TRUE(s.edit(sketch::part_edit::SetDepth{{15 * kMm}}));
-  ASSERT_TRUE(s.pending_job.has_value());
+  ASSERT_TRUE(s.pending_job().has_value());
   p.frame();
   EXPECT_EQ(result_status_line(s, result_view(s)),
             (ColouredText{"Stale · showing revision 1; revision 2 computing", PaletteEntry::busy}));
@@ -167,7 +168,7 @@ TEST(PartPanels, StatusLineTable) {
   session::Session s = probed_session();
   open_box(s);
   settle(s);
-  ASSERT_TRUE(s.displayed.has_value());
+  ASSERT_TRUE(s.displayed().has_value());
   struct Row {
     const char* name;
     bool shown;
@@ -185,7 +186,7 @@ TEST(PartPanels, StatusLineTable) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(result_status_line(s, {row.shown ? &*s.displayed : nullptr, row.mode}), row.line);
+    EXPECT_EQ(result_status_line(s, {row.shown ? &*s.displayed() : nullptr, row.mode}), row.line);
   }
 }
 
@@ -193,8 +194,8 @@ TEST(PartPanels, ResultOfAnotherDocumentIsNotShown) {
   session::Session s = probed_session();
   open_box(s);
   settle(s);
-  ASSERT_TRUE(s.displayed.has_value());
-  s.displayed->stamp.document = "D-other";
+  ASSERT_TRUE(s.displayed().has_value());
+  session::testing::writable(s).displayed->stamp.document = "D-other";
   const ResultView v = result_view(s);
   EXPECT_EQ(v.shown, nullptr);
   EXPECT_EQ(v.mode, ResultMode::no_result);
@@ -205,7 +206,11 @@ TEST(PartPanels, RemoteResultOffersJobDetails) {
   open_box(s);
   (void)s.retire_pending_job("the remote worker answers instead");
   // A remote worker's extruded profile of the part at revision 1.
-  const compute::Stamp stamp{1, s.part.id, 9, "R-s1-0009", {"ada", "hv-remote-cpu", compute::Backend::cpu},
+  const compute::Stamp stamp{1,
+                             s.part().id,
+                             9,
+                             "R-s1-0009",
+                             {"ada", "hv-remote-cpu", compute::Backend::cpu},
                              std::string(64, 'e')};
   const session::ComputeRoute route = session::ComputeRoute::Remote{"ada@lab:22"};
   compute::Extrusion e;
@@ -216,7 +221,7 @@ TEST(PartPanels, RemoteResultOffersJobDetails) {
                       session::PendingJob{compute::Job{stamp, {}}, route, 1, 0,
                                           session::JobRoute::remote, std::nullopt},
                       compute::make_output<compute::OperationKind::profile>(std::move(e)));
-  ASSERT_TRUE(s.displayed.has_value());
+  ASSERT_TRUE(s.displayed().has_value());
   HeadlessPanels p(s);
   EXPECT_TRUE(p.has("Current · revision 1"));
   EXPECT_EQ(value_after(p.host.registry, "Area"), "800 mm²");
@@ -235,10 +240,10 @@ TEST(PartPanels, DeletedEntityHeadsAsSketch1) {
   session::Session s = probed_session();
   open_box(s);
   HeadlessPanels p(s);
-  const sketch::Entity& r1 = s.part.content.sketch.entities.at(0);
+  const sketch::Entity& r1 = s.part().content.sketch.entities.at(0);
   p.host.selected = tree_item::SketchEntity{r1.id};
   p.frame();
-  const std::string line = sketch::sketch_entity_text(s.part.content.sketch.entities, r1);
+  const std::string line = sketch::sketch_entity_text(s.part().content.sketch.entities, r1);
   EXPECT_TRUE(p.has(line));
   EXPECT_TRUE(p.has("Edit Sketch"));
   p.host.selected = tree_item::SketchEntity{r1.id + 100};
@@ -311,20 +316,22 @@ TEST(PartPanels, DrawerRows) {
   EXPECT_TRUE(p.has("Active request: none"));
   open_box(s);
   p.frame();
-  const compute::Stamp& stamp = s.pending_job->job.stamp;
-  const std::string active = "Active request: " + stamp.request + " · document " + s.part.id +
+  const compute::Stamp& stamp = s.pending_job()->job.stamp;
+  const std::string active = "Active request: " + stamp.request + " · document " + s.part().id +
                              " · revision 1 · job revision 1 · digest d7da1b8da02b · queued for "
                              "Local native worker";
   EXPECT_EQ(compute_status_texts(s).active, active);
   EXPECT_TRUE(starts_with(stamp.request, "R-"));
   settle(s);
   p.frame();
-  const std::string last = "Last accepted: 8,000 mm³ at revision 1 · ran on Local native worker · "
-                           "evaluator " + s.displayed->stamp.target.evaluator;
+  const std::string last =
+      "Last accepted: 8,000 mm³ at revision 1 · ran on Local native worker · "
+      "evaluator " +
+      s.displayed()->stamp.target.evaluator;
   EXPECT_EQ(p.control(last).hover_text, last);
   EXPECT_TRUE(p.has("Active request: none"));
   EXPECT_FALSE(compute_status_texts(s).last_from_simulated);
-  s.displayed->compute_route = session::ComputeRoute::Simulated{};
+  session::testing::writable(s).displayed->compute_route = session::ComputeRoute::Simulated{};
   EXPECT_TRUE(compute_status_texts(s).last_from_simulated);
 }
 

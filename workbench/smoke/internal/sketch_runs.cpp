@@ -106,8 +106,8 @@ std::optional<SmokeOutcome> end_step(std::vector<std::string>& lines, std::uint6
 }
 
 StepEnd wait_for_local_worker(const session::Session& session) {
-  if (std::holds_alternative<session::ProbeReady>(session.probe_state)) return Go{};
-  if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&session.probe_state)) {
+  if (std::holds_alternative<session::ProbeReady>(session.probe_state())) return Go{};
+  if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&session.probe_state())) {
     return fmt::format("local worker: {}", client::worker_error_display(unavailable->error));
   }
   return Stay{};
@@ -181,9 +181,10 @@ StepEnd open_through_path_window(SmokeHost& host, const std::string& path) {
 std::expected<session::VersionedPartFile, std::string> read_back_saved_part(
     SmokeHost& host, const std::string& path, std::size_t version) {
   auto file = read_saved_part(path);
-  const bool right = file && file->index() + 1 == version &&
-                     session::part_from_file(*file).sketch == host.session().part.content.sketch &&
-                     !host.unsaved_changes();
+  const bool right =
+      file && file->index() + 1 == version &&
+      session::part_from_file(*file).sketch == host.session().part().content.sketch &&
+      !host.unsaved_changes();
   if (!right) return std::unexpected(fmt::format("the saved file is wrong: {}", part_file_debug(file)));
   return std::move(*file);
 }

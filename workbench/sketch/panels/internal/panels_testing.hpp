@@ -65,7 +65,7 @@ inline void settle(session::Session& s) {
 
 // The plain 40 × 20 × 10 mm part at revision 1; its rebuild is queued.
 inline void open_box(session::Session& s) {
-  s.open_part(s.part.id, 1, sketch::simple_rectangle_content({40 * kMm}, {20 * kMm}, {10 * kMm}));
+  s.open_part(s.part().id, 1, sketch::simple_rectangle_content({40 * kMm}, {20 * kMm}, {10 * kMm}));
 }
 
 class PanelsHost : public desktop::WindowApp {
