@@ -1,17 +1,11 @@
 // Where a result was computed, in the workbench's own words: the compute route a job runs on,
-// the route's label and the provenance texts of accepted results, the remote endpoint's label and
-// the phrase that names it inside sentences, and the label of a probed target. Pure; nothing here
-// fails.
+// the route's label and the provenance texts of accepted results. Pure; nothing here fails.
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <variant>
 
-#include "compute/job.hpp"
-#include "workbench/session/remote_target.hpp"
-
-namespace hv::session {
+namespace hv::client {
 
 namespace routes {
 struct Local {  // the local worker program
@@ -37,10 +31,6 @@ struct ComputeRoute : std::variant<routes::Local, routes::Remote, routes::Simula
   }
 };
 
-// The route of a job for `endpoint`: Local without one, Remote with the SSH endpoint's label,
-// Simulated for the simulated remote.
-[[nodiscard]] ComputeRoute compute_route_for(const RemoteEndpoint& endpoint);
-
 // "Local native worker", "remote worker {label}", "Simulated remote worker (demo option, no
 // network)".
 [[nodiscard]] std::string compute_route_label(const ComputeRoute& route);
@@ -53,14 +43,4 @@ struct ComputeRoute : std::variant<routes::Local, routes::Remote, routes::Simula
 // extruded_profile_provenance when `extruded_profile`, else analytic_prism_provenance.
 [[nodiscard]] std::string result_provenance(const ComputeRoute& route, bool extruded_profile);
 
-// The endpoint's label: "{account}@{host}:{port}" for an SSH endpoint, "Simulated remote (demo
-// option, no network)" for the simulated remote; empty without a remote (never shown).
-[[nodiscard]] std::string endpoint_label(const RemoteEndpoint& endpoint);
-// The endpoint inside a sentence: "the remote worker at {label}", "the simulated remote (demo
-// option, no network)"; empty without a remote.
-[[nodiscard]] std::string remote_worker_phrase(const RemoteEndpoint& endpoint);
-
-// "{worker} · {evaluator} · {backend display name} f64".
-[[nodiscard]] std::string target_label(const compute::Target& target);
-
-}  // namespace hv::session
+}  // namespace hv::client

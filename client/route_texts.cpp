@@ -1,8 +1,10 @@
-#include "workbench/session/route_texts.hpp"
+#include "client/route_texts.hpp"
 
 #include <fmt/format.h>
 
-namespace hv::session {
+#include <string_view>
+
+namespace hv::client {
 namespace {
 
 // One operation's three texts, by variant; a Remote text holds "{}" for the label.
@@ -23,14 +25,6 @@ std::string route_text(const ComputeRoute& route, const RouteTexts& texts) {
 constexpr std::string_view kSimulatedResult = "Simulated result · simulated remote worker";
 
 }  // namespace
-
-ComputeRoute compute_route_for(const RemoteEndpoint& endpoint) {
-  if (std::holds_alternative<SshSettings>(endpoint)) {
-    return ComputeRoute::Remote{endpoint_label(endpoint)};
-  }
-  if (std::holds_alternative<Simulated>(endpoint)) return ComputeRoute::Simulated{};
-  return ComputeRoute::Local{};
-}
 
 std::string compute_route_label(const ComputeRoute& route) {
   return route_text(route, {"Local native worker", "remote worker {}",
@@ -67,29 +61,4 @@ std::string result_provenance(const ComputeRoute& route, bool extruded_profile) 
   return extruded_profile ? extruded_profile_provenance(route) : analytic_prism_provenance(route);
 }
 
-std::string endpoint_label(const RemoteEndpoint& endpoint) {
-  if (const auto* ssh = std::get_if<SshSettings>(&endpoint)) {
-    return fmt::format("{}@{}:{}", ssh->account, ssh->host, ssh->port);
-  }
-  if (std::holds_alternative<Simulated>(endpoint)) {
-    return "Simulated remote (demo option, no network)";
-  }
-  return {};
-}
-
-std::string remote_worker_phrase(const RemoteEndpoint& endpoint) {
-  if (std::holds_alternative<SshSettings>(endpoint)) {
-    return "the remote worker at " + endpoint_label(endpoint);
-  }
-  if (std::holds_alternative<Simulated>(endpoint)) {
-    return "the simulated remote (demo option, no network)";
-  }
-  return {};
-}
-
-std::string target_label(const compute::Target& target) {
-  return fmt::format("{} · {} · {} f64", target.worker, target.evaluator,
-                     compute::backend_display_name(target.backend));
-}
-
-}  // namespace hv::session
+}  // namespace hv::client

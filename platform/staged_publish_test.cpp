@@ -1,23 +1,29 @@
-#include "workbench/session/staged_publish.hpp"
+#include "platform/staged_publish.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "workbench/session/internal/file_testing.hpp"
+#include "platform/testing/scratch_files.hpp"
+#include "platform/testing/staged_names.hpp"
 
-namespace hv::session {
+namespace hv::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using internal::read_file;
-using internal::ScratchFolder;
-using internal::write_file;
+using testing::read_file;
+using testing::write_file;
+
+// A fresh, empty folder for one test, removed afterwards.
+struct ScratchFolder : testing::ScratchFolder {
+  ScratchFolder() : testing::ScratchFolder("hv-staged-publish-") {}
+};
 
 std::string create_text(const std::string& path) {
-  auto created = create_new_file(path);
+  auto created = stage_new_file(path);
   if (!created) return create_file_error_text(created.error());
   return "created";
 }
@@ -109,10 +115,10 @@ TEST(StagedPublishing, CreationGivesUpAfterAHundredTakenNames) {
 TEST(StagedPublishing, PublishWritesTheWholeFileUnderItsName) {
   ScratchFolder dir;
   const std::string target = dir.at("work.hvpart");
-  auto created = create_new_file(target);
+  auto created = stage_new_file(target);
   ASSERT_TRUE(created.has_value());
   EXPECT_EQ(created->target, target);
-  EXPECT_TRUE(internal::is_staged_name(created->staged.path().substr(dir.path.size() + 1)))
+  EXPECT_TRUE(testing::is_staged_name(created->staged.path().substr(dir.path.size() + 1)))
       << created->staged.path();
   // Until it is published the name is free.
   EXPECT_FALSE(fs::exists(target));
@@ -136,7 +142,7 @@ TEST(StagedPublishing, ANameThatAppearedIsLeftUntouched) {
     SCOPED_TRACE(row.name);
     ScratchFolder dir;
     const std::string target = dir.at("work.hvpart");
-    auto created = create_new_file(target);
+    auto created = stage_new_file(target);
     ASSERT_TRUE(created.has_value());
     row.appear(target);
     const auto published = publish_new_file(target, std::move(created->staged), "mine");
@@ -153,7 +159,7 @@ TEST(StagedPublishing, ANameThatAppearedIsLeftUntouched) {
 
 TEST(StagedPublishing, APublishThatCannotLinkLeavesNothing) {
   ScratchFolder dir;
-  auto created = create_new_file(dir.at("work.hvpart"));
+  auto created = stage_new_file(dir.at("work.hvpart"));
   ASSERT_TRUE(created.has_value());
   // The target's folder went away between the check and the publish.
   const std::string target = dir.at("gone/work.hvpart");
@@ -165,4 +171,4 @@ TEST(StagedPublishing, APublishThatCannotLinkLeavesNothing) {
 }
 
 }  // namespace
-}  // namespace hv::session
+}  // namespace hv::platform

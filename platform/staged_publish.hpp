@@ -3,7 +3,7 @@
 // target's name by a hard link, which fails when the name exists, so a new file never replaces
 // anything. The part file thread and the collaboration service publish their new files here.
 //
-// `create_new_file` (and its two halves) refuses with `CreateFileError`, `publish_new_file` with
+// `stage_new_file` (and its two halves) refuses with `CreateFileError`, `publish_new_file` with
 // `PublishError`; their texts are whole sentences for the user. Paths are shown as given.
 #pragma once
 
@@ -15,7 +15,7 @@
 #include "platform/file.hpp"
 #include "platform/random.hpp"
 
-namespace hv::session {
+namespace hv::platform {
 
 inline constexpr std::string_view kStagedPrefix = ".hv-staged-";
 inline constexpr std::string_view kStagedSuffix = ".part";
@@ -38,7 +38,7 @@ struct CreateFileError {
 };
 
 // "{path}: {error}": a path as given, a colon and a blank, then the system's error text.
-[[nodiscard]] std::string path_error_text(std::string_view path, const platform::FileError& error);
+[[nodiscard]] std::string path_error_text(std::string_view path, const FileError& error);
 
 [[nodiscard]] std::string create_file_error_text(const CreateFileError& error);
 
@@ -59,15 +59,15 @@ struct PublishError {
 // before it was published removes its name.
 class StagedFile {
  public:
-  StagedFile(platform::UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  StagedFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&& other) noexcept;
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
   ~StagedFile();
 
-  [[nodiscard]] const platform::UniqueFd& fd() const { return fd_; }
-  [[nodiscard]] platform::UniqueFd& fd() { return fd_; }
+  [[nodiscard]] const UniqueFd& fd() const { return fd_; }
+  [[nodiscard]] UniqueFd& fd() { return fd_; }
   [[nodiscard]] const std::string& path() const { return path_; }
   // Closes the file and removes its name now (a failure to remove is ignored).
   void discard();
@@ -75,7 +75,7 @@ class StagedFile {
   void keep() { path_.clear(); }
 
  private:
-  platform::UniqueFd fd_;
+  UniqueFd fd_;
   std::string path_;  // empty once discarded or kept
 };
 
@@ -92,10 +92,10 @@ struct NewFile {
 // A new staged file in `folder`; a name that exists is drawn again, at most `kStagedNameDraws`
 // times. Refuses with CannotWrite only.
 [[nodiscard]] std::expected<StagedFile, CreateFileError> create_staged_file(
-    const std::string& folder, platform::RandomSource& random = platform::system_random());
+    const std::string& folder, RandomSource& random = system_random());
 
 // `check_new_target`, then `create_staged_file` in the target's folder.
-[[nodiscard]] std::expected<NewFile, CreateFileError> create_new_file(const std::string& path);
+[[nodiscard]] std::expected<NewFile, CreateFileError> stage_new_file(const std::string& path);
 
 // Writes `bytes` into the staged file, flushes it, links it as `target` and flushes the folder.
 // The staged name is removed in every case. A failed folder flush is WriteFailed with
@@ -104,4 +104,4 @@ struct NewFile {
                                                                  StagedFile staged,
                                                                  std::string_view bytes);
 
-}  // namespace hv::session
+}  // namespace hv::platform

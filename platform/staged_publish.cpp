@@ -1,4 +1,4 @@
-#include "workbench/session/staged_publish.hpp"
+#include "platform/staged_publish.hpp"
 
 #include <cerrno>
 #include <utility>
@@ -8,13 +8,12 @@
 #include "platform/errno_words.hpp"
 #include "platform/folder_files.hpp"
 #include "platform/paths.hpp"
-#include "workbench/session/internal/file_paths.hpp"
 
-namespace hv::session {
+namespace hv::platform {
 namespace {
 
-bool is_errno(const platform::FileError& error, int number) {
-  return error.fault == platform::FileFault::system && error.error == number;
+bool is_errno(const FileError& error, int number) {
+  return error.fault == FileFault::system && error.error == number;
 }
 
 std::unexpected<CreateFileError> create_error(CreateFileErrorKind kind, std::string path,
@@ -28,7 +27,7 @@ std::unexpected<PublishError> write_failed(std::string text) {
 
 }  // namespace
 
-std::string path_error_text(std::string_view path, const platform::FileError& error) {
+std::string path_error_text(std::string_view path, const FileError& error) {
   return fmt::format("{}: {}", path, error.text());
 }
 
@@ -77,20 +76,20 @@ StagedFile::~StagedFile() { discard(); }
 void StagedFile::discard() {
   fd_.reset();
   if (!path_.empty()) {
-    (void)platform::remove_file(path_);
+    (void)remove_file(path_);
     path_.clear();
   }
 }
 
 std::expected<std::string, CreateFileError> check_new_target(const std::string& path) {
-  if (!platform::is_absolute_path(path)) return create_error(CreateFileErrorKind::NotAbsolute, path);
-  const auto folder = internal::parent_folder_of(path);
+  if (!is_absolute_path(path)) return create_error(CreateFileErrorKind::NotAbsolute, path);
+  const auto folder = parent_folder_of(path);
   if (!folder) return create_error(CreateFileErrorKind::NoFolder, path);
-  const auto holder = platform::inspect_path(*folder, /*follow_links=*/true);
-  if (!holder || holder->kind != platform::EntryKind::folder) {
+  const auto holder = inspect_path(*folder, /*follow_links=*/true);
+  if (!holder || holder->kind != EntryKind::folder) {
     return create_error(CreateFileErrorKind::NoFolder, path);
   }
-  const auto found = platform::inspect_path(path);
+  const auto found = inspect_path(path);
   if (found) return create_error(CreateFileErrorKind::AlreadyExists, path);
   if (!is_errno(found.error(), ENOENT)) {
     return create_error(CreateFileErrorKind::Inspect, path, found.error().text());
@@ -99,24 +98,24 @@ std::expected<std::string, CreateFileError> check_new_target(const std::string& 
 }
 
 std::expected<StagedFile, CreateFileError> create_staged_file(const std::string& folder,
-                                                              platform::RandomSource& random) {
+                                                              RandomSource& random) {
   for (int draw = 0; draw < kStagedNameDraws; ++draw) {
-    const auto letters = platform::random_alphanumeric(random, 6);
+    const auto letters = random_alphanumeric(random, 6);
     if (!letters) {
-      return create_error(CreateFileErrorKind::CannotWrite, folder, platform::errno_words(EIO));
+      return create_error(CreateFileErrorKind::CannotWrite, folder, errno_words(EIO));
     }
     std::string path =
-        platform::join_path(folder, fmt::format("{}{}{}", kStagedPrefix, *letters, kStagedSuffix));
-    auto created = platform::create_new_file(path);
+        join_path(folder, fmt::format("{}{}{}", kStagedPrefix, *letters, kStagedSuffix));
+    auto created = create_new_file(path);
     if (created) return StagedFile(std::move(*created), std::move(path));
     if (!is_errno(created.error(), EEXIST)) {
       return create_error(CreateFileErrorKind::CannotWrite, folder, created.error().text());
     }
   }
-  return create_error(CreateFileErrorKind::CannotWrite, folder, platform::errno_words(EEXIST));
+  return create_error(CreateFileErrorKind::CannotWrite, folder, errno_words(EEXIST));
 }
 
-std::expected<NewFile, CreateFileError> create_new_file(const std::string& path) {
+std::expected<NewFile, CreateFileError> stage_new_file(const std::string& path) {
   auto folder = check_new_target(path);
   if (!folder) return std::unexpected(std::move(folder.error()));
   auto staged = create_staged_file(*folder);
@@ -126,16 +125,16 @@ std::expected<NewFile, CreateFileError> create_new_file(const std::string& path)
 
 std::expected<void, PublishError> publish_new_file(const std::string& target, StagedFile staged,
                                                    std::string_view bytes) {
-  const auto writing_failed = [&](const platform::FileError& error) {
+  const auto writing_failed = [&](const FileError& error) {
     return write_failed(
         fmt::format("Writing {} failed ({}); nothing was published there.", target, error.text()));
   };
-  if (auto wrote = platform::write_all(staged.fd(), bytes); !wrote) {
+  if (auto wrote = write_all(staged.fd(), bytes); !wrote) {
     return writing_failed(wrote.error());
   }
-  if (auto synced = platform::sync_fd(staged.fd()); !synced) return writing_failed(synced.error());
-  if (auto closed = platform::close_fd(staged.fd()); !closed) return writing_failed(closed.error());
-  const auto linked = platform::hard_link(staged.path(), target);
+  if (auto synced = sync_fd(staged.fd()); !synced) return writing_failed(synced.error());
+  if (auto closed = close_fd(staged.fd()); !closed) return writing_failed(closed.error());
+  const auto linked = hard_link(staged.path(), target);
   // The staged name goes whether or not the link was made.
   staged.discard();
   if (!linked) {
@@ -146,15 +145,15 @@ std::expected<void, PublishError> publish_new_file(const std::string& target, St
                                     target, linked.error().text()));
   }
   // The new name and the removed staged name survive a power cut only once the folder is flushed.
-  const auto folder = internal::parent_folder_of(target);
+  const auto folder = parent_folder_of(target);
   if (folder) {
-    auto dir = platform::open_folder(*folder);
+    auto dir = open_folder(*folder);
     if (!dir) return write_failed(path_error_text(target, dir.error()));
-    if (auto synced = platform::sync_fd(*dir); !synced) {
+    if (auto synced = sync_fd(*dir); !synced) {
       return write_failed(path_error_text(target, synced.error()));
     }
   }
   return {};
 }
 
-}  // namespace hv::session
+}  // namespace hv::platform
