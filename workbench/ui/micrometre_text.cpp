@@ -1,10 +1,10 @@
-#include "workbench/collaboration/micrometre_text.hpp"
+#include "workbench/ui/micrometre_text.hpp"
 
 #include <fmt/format.h>
 
 #include "platform/unicode.hpp"
 
-namespace hv::collaboration {
+namespace hv::ui {
 
 std::string_view micrometre_text_error_text(MicrometreTextError error) {
   switch (error) {
@@ -85,4 +85,4 @@ std::string format_um_as_mm(std::uint32_t um) {
 
 std::string format_um_with_unit(std::uint32_t um) { return format_um_as_mm(um) + " mm"; }
 
-}  // namespace hv::collaboration
+}  // namespace hv::ui

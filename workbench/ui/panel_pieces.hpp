@@ -1,9 +1,9 @@
-// Small pieces the side panels and the review screens share: the absolute-path field with its
-// action button, long values collapsed behind "Show all", the sketch panel's list entries and
-// switch, the header buttons of the Parts Library and Project panels, and the fixed review
-// sections (returns, conflicts, recovery steps).
+// Small pieces the side panels and the project screens share: the labelled button, the
+// absolute-path field with its action button, long values collapsed behind "Show all", the
+// sketch panel's list entries and switch, and the header buttons of the Parts Library and
+// Project panels.
 //
-// Each piece draws into the current ImGui window at the cursor and records its buttons in the
+// Each piece draws into the current ImGui window at the cursor and records its controls in the
 // accessibility registry under their labels (with their enabled state and hover text). None
 // keeps state except the expanded set that the caller owns. Nothing here fails.
 #pragma once
@@ -18,10 +18,9 @@
 #include <variant>
 #include <vector>
 
-#include "workbench/collaboration/service_types.hpp"
 #include "workbench/ui/accessibility.hpp"
 
-namespace hv::collaboration {
+namespace hv::ui {
 
 // The shell's command numbers that the header buttons run.
 inline constexpr std::uint8_t kPartsLibraryCommand = 41;
@@ -29,6 +28,18 @@ inline constexpr std::uint8_t kProjectCommand = 42;
 
 // Runs a shell command as its button would; true when it ran.
 using RunCommand = std::function<bool(std::uint8_t)>;
+
+// The text wrapped at the window's edge.
+void wrapped_text(std::string_view text);
+
+// Records the last ImGui item as a control under `label`.
+void record_last_item(AccessibilityRegistry& registry, std::string_view label, ControlKind kind,
+                      bool enabled, bool selected, std::string_view hover);
+
+// The button `caption` with the ImGui id `id`, recorded under `label` with its enabled state and
+// hover text; the hover text shows on hover, also while disabled. True when clicked.
+bool labelled_button(std::string_view caption, std::string_view id, std::string_view label,
+                     bool enabled, std::string_view hover, AccessibilityRegistry& registry);
 
 inline constexpr std::string_view kPathHint = "/absolute/path/new-file.json";
 inline constexpr float kMinPathFieldWidth = 120;
@@ -39,7 +50,7 @@ inline constexpr float kMinPathFieldWidth = 120;
 // Enter left the field this frame.
 bool path_action_row(std::string_view label, std::string_view field_name, std::string& buffer,
                      std::string_view button, const std::optional<std::string>& refusal,
-                     ui::AccessibilityRegistry& registry, std::string_view hint = kPathHint);
+                     AccessibilityRegistry& registry, std::string_view hint = kPathHint);
 
 // The field's width on a line `available` wide beside the button `button`.
 [[nodiscard]] float path_field_width(float available, std::string_view button);
@@ -63,7 +74,7 @@ inline constexpr std::size_t kLongTextBytes = 96;
 // `key` is in `expanded`), whose hover text is "{label} ({key})"; a click adds or removes the
 // key; while expanded the whole value follows below.
 void long_value_row(std::string_view key, std::string_view label, const LongValue& value,
-                    std::set<std::string>& expanded, ui::AccessibilityRegistry& registry);
+                    std::set<std::string>& expanded, AccessibilityRegistry& registry);
 
 // One entry of the sketch panel's relation and free-axis lists.
 struct SketchListEntry {
@@ -73,34 +84,16 @@ struct SketchListEntry {
 };
 
 // A selectable entry as a selectable button, any other as a plain label. True when clicked.
-bool sketch_list_entry(const SketchListEntry& entry, ui::AccessibilityRegistry& registry);
+bool sketch_list_entry(const SketchListEntry& entry, AccessibilityRegistry& registry);
 
 // "Properties" while the relations show, else "Relations ({relations})". True when clicked.
 bool sketch_panel_switch(bool showing_relations, std::size_t relations,
-                         ui::AccessibilityRegistry& registry);
+                         AccessibilityRegistry& registry);
 
 // The Parts Library panel's "Close" (accessible label "Close library"), which runs command 41.
-void library_panel_header_close(const RunCommand& run, ui::AccessibilityRegistry& registry);
+void library_panel_header_close(const RunCommand& run, AccessibilityRegistry& registry);
 
 // The Project panel's "Close" (accessible label "Close project"), which runs command 42.
-void project_panel_close(const RunCommand& run, ui::AccessibilityRegistry& registry);
+void project_panel_close(const RunCommand& run, AccessibilityRegistry& registry);
 
-// "Return from {assignee} for assignment {id} ({file name})", per return of the review; the
-// whole path when it has no last component.
-[[nodiscard]] std::vector<std::string> return_heading_texts(const ReviewView& view);
-void return_headings(const ReviewView& view);
-
-inline constexpr std::string_view kUncheckedChangesHeading =
-    "Changed dimensions with no declared check (unchecked)";
-void unchecked_changes_heading();
-
-// Per conflict: "Conflict on {}", then "base shape {}", "current shape {}", "returned shape {}".
-[[nodiscard]] std::vector<std::string> conflict_row_texts(const std::vector<ConflictView>& conflicts);
-void conflict_rows(const std::vector<ConflictView>& conflicts);
-
-// "Recovery" and its four numbered steps.
-inline constexpr std::string_view kRecoveryHeading = "Recovery";
-[[nodiscard]] std::vector<std::string> recovery_step_texts();
-void recovery_steps();
-
-}  // namespace hv::collaboration
+}  // namespace hv::ui

@@ -1,4 +1,4 @@
-#include "workbench/collaboration/list_widgets.hpp"
+#include "workbench/ui/list_widgets.hpp"
 
 #include <imgui.h>
 
@@ -7,7 +7,7 @@
 #include "platform/unicode.hpp"
 #include "workbench/ui/style.hpp"
 
-namespace hv::collaboration {
+namespace hv::ui {
 namespace {
 
 constexpr std::string_view kEllipsis = "\u2026";
@@ -66,8 +66,8 @@ std::string elide_to_width(std::string_view text, float width, ImFont* font, flo
 }
 
 RowInteraction library_row(std::string_view title, std::string_view subtitle,
-                           std::string_view label, bool selected, const ui::Palette& palette,
-                           ui::AccessibilityRegistry& registry) {
+                           std::string_view label, bool selected, const Palette& palette,
+                           AccessibilityRegistry& registry) {
   const ImVec2 min = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
   const std::string id(label);
@@ -77,46 +77,46 @@ RowInteraction library_row(std::string_view title, std::string_view subtitle,
   const bool hovered = ImGui::IsItemHovered();
   const ImVec2 max{min.x + width, min.y + kListRowHeight};
   ImDrawList* list = ImGui::GetWindowDrawList();
-  const ui::Rgba accent = palette[ui::PaletteEntry::library_accent];
+  const Rgba accent = palette[PaletteEntry::library_accent];
   if (selected) {
-    list->AddRectFilled(min, max, ui::to_imgui(ui::scaled(accent, kSelectedStrength)),
+    list->AddRectFilled(min, max, to_imgui(scaled(accent, kSelectedStrength)),
                         kCornerRadius);
-    list->AddRect(min, max, ui::to_imgui(accent), kCornerRadius, 0, 1);
+    list->AddRect(min, max, to_imgui(accent), kCornerRadius, 0, 1);
   } else if (hovered) {
-    list->AddRectFilled(min, max, ui::to_imgui(palette[ui::PaletteEntry::library_hover_fill]),
+    list->AddRectFilled(min, max, to_imgui(palette[PaletteEntry::library_hover_fill]),
                         kCornerRadius);
   }
   const float text_width = width - 2 * kTextInset;
-  ImFont* body = ui::text_style_font(ui::TextStyle::body);
-  ImFont* small = ui::text_style_font(ui::TextStyle::small);
+  ImFont* body = text_style_font(TextStyle::body);
+  ImFont* small = text_style_font(TextStyle::small);
   draw_at(list, body, body->FontSize, {min.x + kTextInset, min.y + kTitleTop},
-          ui::to_imgui(palette[ui::PaletteEntry::library_text]),
+          to_imgui(palette[PaletteEntry::library_text]),
           elide_to_width(title, text_width, body, body->FontSize));
   draw_at(list, small, small->FontSize, {min.x + kTextInset, min.y + kSubtitleTop},
-          ui::to_imgui(palette[ui::PaletteEntry::library_secondary_text]),
+          to_imgui(palette[PaletteEntry::library_secondary_text]),
           elide_to_width(subtitle, text_width, small, small->FontSize));
-  registry.record_control({std::string(label), ui::ControlKind::selectable,
-                           ui::Rect{min.x, min.y, max.x, max.y}, true, selected, ""});
+  registry.record_control({std::string(label), ControlKind::selectable,
+                           Rect{min.x, min.y, max.x, max.y}, true, selected, ""});
   return out;
 }
 
 namespace {
 
 // One pager button, disabled unless `enabled`; true when pressed.
-bool pager_button(ui::AccessibilityRegistry& registry, const char* text, bool enabled) {
+bool pager_button(AccessibilityRegistry& registry, const char* text, bool enabled) {
   ImGui::BeginDisabled(!enabled);
   const bool pressed = ImGui::Button(text);
   ImGui::EndDisabled();
   const ImVec2 a = ImGui::GetItemRectMin();
   const ImVec2 b = ImGui::GetItemRectMax();
   registry.record_control(
-      {text, ui::ControlKind::button, ui::Rect{a.x, a.y, b.x, b.y}, enabled, false, ""});
+      {text, ControlKind::button, Rect{a.x, a.y, b.x, b.y}, enabled, false, ""});
   return pressed && enabled;
 }
 
 }  // namespace
 
-bool page_buttons(ui::AccessibilityRegistry& registry, std::uint64_t& page,
+bool page_buttons(AccessibilityRegistry& registry, std::uint64_t& page,
                   std::uint64_t page_count) {
   const std::uint64_t before = page;
   if (pager_button(registry, "Previous page", page > 0)) --page;
@@ -132,9 +132,9 @@ std::string long_text_notice_text(std::string_view text) {
   return std::string(text.substr(0, at[kLongTextCharacters])) + "\u2026 (more in the hover text)";
 }
 
-void long_text_notice(std::string_view text, const ui::Palette& palette) {
+void long_text_notice(std::string_view text, const Palette& palette) {
   const std::string shown = long_text_notice_text(text);
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(palette[ui::PaletteEntry::library_attention]));
+  ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(palette[PaletteEntry::library_attention]));
   ImGui::PushTextWrapPos(0);
   ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
   ImGui::PopTextWrapPos();
@@ -145,11 +145,11 @@ void long_text_notice(std::string_view text, const ui::Palette& palette) {
   }
 }
 
-TextLayout elided_text_job(std::string_view text, ui::Rgba colour, float width) {
+TextLayout elided_text_job(std::string_view text, Rgba colour, float width) {
   constexpr std::size_t kRows = 2;
   TextLayout layout;
   layout.colour = colour;
-  ImFont* font = ui::sans_font(layout.font_size);
+  ImFont* font = sans_font(layout.font_size);
   const float size = layout.font_size;
   std::vector<std::string> rows;
   bool more = false;
@@ -188,12 +188,12 @@ TextLayout elided_text_job(std::string_view text, ui::Rgba colour, float width) 
 }
 
 void draw_text_layout(const TextLayout& layout) {
-  ImFont* font = ui::sans_font(layout.font_size);
+  ImFont* font = sans_font(layout.font_size);
   ImGui::PushFont(font);
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(layout.colour));
+  ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(layout.colour));
   for (const std::string& row : layout.rows) ImGui::TextUnformatted(row.data(), row.data() + row.size());
   ImGui::PopStyleColor();
   ImGui::PopFont();
 }
 
-}  // namespace hv::collaboration
+}  // namespace hv::ui

@@ -22,7 +22,7 @@
 #include "workbench/ui/style.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
 
-namespace hv::collaboration::internal {
+namespace hv::ui::testing {
 
 class ShotApp : public desktop::WindowApp {
  public:
@@ -97,8 +97,8 @@ inline std::expected<viewport::golden::PamImage, std::string> shoot_window(
   settings.clear_colour = {0xf7, 0xf8, 0xfa, 0xff};
   std::optional<std::string> shot;
   const auto ran = desktop::run_window(settings, [&] {
-    ui::apply_style();
-    ui::apply_theme(false);
+    apply_style();
+    apply_theme(false);
     return std::make_unique<ShotApp>(display, title, draw, pointer.has_value(),
                                      click && pointer.has_value(), shot);
   });
@@ -118,4 +118,4 @@ inline std::expected<viewport::golden::PamImage, std::string> shoot_window(
   return image;
 }
 
-}  // namespace hv::collaboration::internal
+}  // namespace hv::ui::testing

@@ -1,4 +1,4 @@
-#include "workbench/collaboration/list_widgets.hpp"
+#include "workbench/ui/list_widgets.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
-#include "workbench/collaboration/internal/headless_host.hpp"
-#include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/headless_host.hpp"
+#include "workbench/ui/testing/window_shot.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
 
-namespace hv::collaboration {
+namespace hv::ui {
 namespace {
 
-using Host = internal::HostApp;
+using Host = testing::HostApp;
 
 std::string characters(std::size_t n) {
   std::string s;
@@ -35,9 +35,9 @@ TEST(LibraryWidgets, LongTextNotice) {
 
 TEST(LibraryWidgets, RowsRecordThemselvesAndAnswerClicks) {
   desktop::HeadlessWindow window(600, 200);
-  ui::apply_style();
-  const ui::Palette palette = ui::make_palette(false);
-  ui::AccessibilityRegistry registry;
+  apply_style();
+  const Palette palette = make_palette(false);
+  AccessibilityRegistry registry;
   std::vector<RowInteraction> got;
   Host app;
   app.draw = [&] {
@@ -52,7 +52,7 @@ TEST(LibraryWidgets, RowsRecordThemselvesAndAnswerClicks) {
   const auto first = registry.find("Bracket row");
   const auto second = registry.find("Washer row");
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->kind, ui::ControlKind::selectable);
+  EXPECT_EQ(first->kind, ControlKind::selectable);
   EXPECT_TRUE(first->selected);
   EXPECT_FALSE(second->selected);
   EXPECT_EQ(first->rect.height(), kListRowHeight);
@@ -74,17 +74,17 @@ TEST(LibraryWidgets, RowsRecordThemselvesAndAnswerClicks) {
 
 TEST(LibraryWidgets, ElidedTextJob) {
   desktop::HeadlessWindow window(600, 200);
-  ui::apply_style();
+  apply_style();
   Host app;
   TextLayout one, wrapped, cut, breaks;
   float width_of_cut_row = 0;
   app.draw = [&] {
-    const ui::Rgba grey = ui::rgba_from_hex(0x808080ff);
+    const Rgba grey = rgba_from_hex(0x808080ff);
     one = elided_text_job("short text", grey, 300);
     wrapped = elided_text_job("alpha beta gamma delta", grey, 90);
     cut = elided_text_job("alpha beta gamma delta epsilon zeta eta theta iota kappa", grey, 90);
     breaks = elided_text_job("one\ntwo\nthree", grey, 300);
-    ImFont* font = ui::sans_font(12);
+    ImFont* font = sans_font(12);
     width_of_cut_row = font->CalcTextSizeA(12, FLT_MAX, 0, cut.rows.back().c_str()).x;
   };
   window.run_pass(app);
@@ -101,9 +101,9 @@ TEST(LibraryWidgets, ElidedTextJob) {
 }
 
 TEST(LibraryWidgets, RowsUnderX) {
-  const ui::Palette palette = ui::make_palette(false);
-  ui::AccessibilityRegistry registry;
-  const auto image = internal::shoot_window(
+  const Palette palette = make_palette(false);
+  AccessibilityRegistry registry;
+  const auto image = testing::shoot_window(
       "library rows", 360, 150,
       [&] {
         registry.clear();
@@ -122,4 +122,4 @@ TEST(LibraryWidgets, RowsUnderX) {
 }
 
 }  // namespace
-}  // namespace hv::collaboration
+}  // namespace hv::ui

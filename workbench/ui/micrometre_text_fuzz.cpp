@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "platform/check.hpp"
-#include "workbench/collaboration/micrometre_text.hpp"
+#include "workbench/ui/micrometre_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace hv::collaboration;
+  using namespace hv::ui;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto value = parse_mm_to_um(text);
   if (!value) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace hv::collaboration {
+namespace hv::ui {
 
 // The largest typed value, 1000000 mm.
 inline constexpr std::uint32_t kMaxDimensionUm = 1'000'000'000;
@@ -38,4 +38,4 @@ enum class MicrometreTextError : std::uint8_t {
 // format_um_as_mm followed by " mm".
 [[nodiscard]] std::string format_um_with_unit(std::uint32_t um);
 
-}  // namespace hv::collaboration
+}  // namespace hv::ui

@@ -1,11 +1,10 @@
-#include "workbench/collaboration/panel_pieces.hpp"
+#include "workbench/ui/panel_pieces.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -13,36 +12,35 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
-#include "workbench/collaboration/internal/headless_host.hpp"
-#include "workbench/collaboration/internal/window_shot.hpp"
-#include "workbench/collaboration/review_tables.hpp"
+#include "workbench/ui/review_tables.hpp"
 #include "workbench/ui/style.hpp"
-#include "workbench/viewport/testdata/golden.hpp"
+#include "workbench/ui/testing/headless_host.hpp"
+#include "workbench/ui/testing/window_shot.hpp"
 
-namespace hv::collaboration {
+namespace hv::ui {
 namespace {
 
 // Headless frames of one panel body, its controls recorded afresh in every frame.
 struct Panel {
   desktop::HeadlessWindow window;
-  internal::HostApp app;
-  ui::AccessibilityRegistry registry;
+  testing::HostApp app;
+  AccessibilityRegistry registry;
   std::function<void()> body = [] {};
 
   explicit Panel(int width = 600, int height = 300) : window(width, height) {
-    ui::apply_style();
+    apply_style();
     app.draw = [this] {
       registry.clear();
       body();
     };
   }
   void frames(int n, const std::function<void(int)>& between = {}) {
-    internal::run_frames(window, app, n, between);
+    testing::run_frames(window, app, n, between);
   }
   // The control of the last frame with this label (and hover text, when given).
-  std::optional<ui::ControlRecord> control(std::string_view label,
+  std::optional<ControlRecord> control(std::string_view label,
                                            std::optional<std::string_view> hover = {}) const {
-    for (const ui::ControlRecord& c : registry.controls()) {
+    for (const ControlRecord& c : registry.controls()) {
       if (c.label == label && (!hover || c.hover_text == *hover)) return c;
     }
     return std::nullopt;
@@ -51,7 +49,7 @@ struct Panel {
   void click(std::string_view label, std::optional<std::string_view> hover = {}) {
     const auto c = control(label, hover);
     ASSERT_TRUE(c.has_value()) << label;
-    internal::click_centre(window, app, c->rect);
+    testing::click_centre(window, app, c->rect);
   }
 };
 
@@ -67,7 +65,7 @@ TEST(PanelPieces, PathActionRow) {
     p.frames(2);
     const auto button = p.control("Review");
     ASSERT_TRUE(button.has_value());
-    EXPECT_EQ(button->kind, ui::ControlKind::button);
+    EXPECT_EQ(button->kind, ControlKind::button);
     EXPECT_EQ(button->enabled, !refused);
     EXPECT_EQ(button->hover_text, reason.value_or(""));
 
@@ -181,9 +179,9 @@ TEST(PanelPieces, SketchPanelPieces) {
 
   const auto entry = p.control("Horizontal P1 P2");
   ASSERT_TRUE(entry.has_value());
-  EXPECT_EQ(entry->kind, ui::ControlKind::selectable);
+  EXPECT_EQ(entry->kind, ControlKind::selectable);
   EXPECT_TRUE(entry->selected);
-  EXPECT_EQ(p.control("P3 x is free")->kind, ui::ControlKind::label);
+  EXPECT_EQ(p.control("P3 x is free")->kind, ControlKind::label);
   p.click("Horizontal P1 P2");
   EXPECT_EQ(picked, 1);
 }
@@ -206,42 +204,18 @@ TEST(PanelPieces, HeaderButtonsRunTheirCommands) {
   EXPECT_EQ(ran, (std::vector<int>{41, 42}));
 }
 
-TEST(PanelPieces, ReviewSectionTexts) {
-  const std::string id(32, 'a');
-  ReviewView view;
-  view.returns = {{id, "agent-1", {"p"}, {"p"}, "/w/ret.json"},
-                  {id, "agent-2", {"q"}, {"q"}, "/w/ret/"},
-                  {id, "agent-3", {"r"}, {"r"}, "/w/\xff.json"}};
-  EXPECT_EQ(return_heading_texts(view),
-            (std::vector<std::string>{
-                "Return from agent-1 for assignment " + id + " (ret.json)",
-                "Return from agent-2 for assignment " + id + " (/w/ret/)",
-                "Return from agent-3 for assignment " + id + " (\uFFFD.json)",
-            }));
-  EXPECT_EQ(conflict_row_texts({{"p", "d0", "d1", "d2"}}),
-            (std::vector<std::string>{"Conflict on p", "base shape d0", "current shape d1",
-                                      "returned shape d2"}));
-  EXPECT_EQ(recovery_step_texts(),
-            (std::vector<std::string>{
-                "1. Keep the returned file: it is untouched.",
-                "2. Revoke the old assignment (Tasks).",
-                "3. Issue a fresh assignment from the current head.",
-                "4. Reapply the intended edits to the fresh work file and return it.",
-            }));
-}
-
 // The disabled button under the real pointer: it is hovered, shows its reason as a tooltip, and
 // the registry has it disabled with that hover text.
 TEST(PanelPieces, DisabledPathActionUnderTheRealPointer) {
   const std::string reason = "Another project request is running.";
   std::string buffer;
-  ui::AccessibilityRegistry registry;
+  AccessibilityRegistry registry;
   const auto row = [&] {
     registry.clear();
     path_action_row("Returned file", "Returned file path", buffer, "Review", reason, registry);
   };
   // Where the button is, from headless frames of the same size.
-  std::optional<ui::ControlRecord> button;
+  std::optional<ControlRecord> button;
   {
     Panel p(480, 120);
     p.body = [&] { path_action_row("Returned file", "Returned file path", buffer, "Review", reason, p.registry); };
@@ -251,8 +225,8 @@ TEST(PanelPieces, DisabledPathActionUnderTheRealPointer) {
   ASSERT_TRUE(button.has_value());
   bool hovered = false;
   bool tooltip = false;
-  std::optional<ui::ControlRecord> seen;
-  const auto image = internal::shoot_window(
+  std::optional<ControlRecord> seen;
+  const auto image = testing::shoot_window(
       "disabled path action", 480, 120,
       [&] {
         row();
@@ -270,26 +244,5 @@ TEST(PanelPieces, DisabledPathActionUnderTheRealPointer) {
   EXPECT_EQ(seen->hover_text, reason);
 }
 
-TEST(PanelPieces, ReviewSectionsUnderX) {
-  ReviewView view;
-  view.returns = {{"4f1c2a9b0d3e4f5a6b7c8d9e0f1a2b3c", "agent-1", {"pin"}, {"pin"}, "/w/ret.json"}};
-  const std::vector<ConflictView> conflicts = {
-      {"pin", "3e9a4c1f", "7b20d6e4", "c5a18f02"}};
-  std::set<std::string> expanded = {"open"};
-  const LongValue parts = std::vector<std::string>{"leaf-a", "leaf-b", "pin", "bush", "cap"};
-  ui::AccessibilityRegistry registry;
-  const auto image = internal::shoot_window("review pieces", 600, 250, [&] {
-    registry.clear();
-    return_headings(view);
-    conflict_rows(conflicts);
-    recovery_steps();
-    long_value_row("open", "Parts", parts, expanded, registry);
-    long_value_row("closed", "Parts", parts, expanded, registry);
-  });
-  ASSERT_TRUE(image.has_value()) << image.error();
-  EXPECT_TRUE(viewport::golden::matches_golden_image(
-      "review_pieces", std::filesystem::path(HV_TEST_DATA) / "review_pieces.pam", *image));
-}
-
 }  // namespace
-}  // namespace hv::collaboration
+}  // namespace hv::ui

@@ -8,7 +8,7 @@
 #include "platform/desktop/window.hpp"
 #include "workbench/ui/rect.hpp"
 
-namespace hv::collaboration::internal {
+namespace hv::ui::testing {
 
 // Runs `draw` once per pass inside the host window.
 struct HostApp : desktop::WindowApp {
@@ -35,7 +35,7 @@ inline void run_frames(desktop::HeadlessWindow& window, HostApp& app, int frames
 }
 
 // A press and a release of the left button at the rectangle's centre, over four passes.
-inline void click_centre(desktop::HeadlessWindow& window, HostApp& app, const ui::Rect& rect) {
+inline void click_centre(desktop::HeadlessWindow& window, HostApp& app, const Rect& rect) {
   const float x = (rect.x0 + rect.x1) / 2;
   const float y = (rect.y0 + rect.y1) / 2;
   run_frames(window, app, 4, [&](int i) {
@@ -44,4 +44,4 @@ inline void click_centre(desktop::HeadlessWindow& window, HostApp& app, const ui
   });
 }
 
-}  // namespace hv::collaboration::internal
+}  // namespace hv::ui::testing

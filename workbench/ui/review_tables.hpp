@@ -1,5 +1,5 @@
-// The widgets the project screens share: tables framed with their title, the review's changed
-// dimensions and declared fits, the limits section, and the small pieces of path fields.
+// The widgets the project screens share: tables framed with their title, framed sections, and
+// the small pieces of path fields.
 //
 // The drawing functions draw into the current ImGui window at the cursor; the text routines
 // need the workbench style (workbench/ui/style.hpp). Nothing here fails.
@@ -10,13 +10,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "project/packet.hpp"
-#include "workbench/collaboration/review_texts.hpp"
-#include "workbench/collaboration/service_types.hpp"
 #include "workbench/ui/accessibility.hpp"
 
-namespace hv::collaboration {
+namespace hv::ui {
+
+// One table row: one text per column.
+using TableRow = std::vector<std::string>;
 
 // One line in the bold body font.
 void bold_label(std::string_view s);
@@ -27,21 +28,13 @@ void bold_label(std::string_view s);
 // beyond the columns are not shown. At most 64 columns. With a registry, the title and each row
 // (its texts joined with " | ") are recorded as labels.
 void review_table(std::string_view title, std::span<const std::string_view> columns,
-                  std::span<const TableRow> rows, ui::AccessibilityRegistry* registry = nullptr);
-
-// The review's changed dimensions under kChangedDimensionsTitle.
-void changed_dimensions_table(const ReviewView& view,
-                              ui::AccessibilityRegistry* registry = nullptr);
-
-// The interfaces' rows (interface_rows) under the title.
-void interfaces_table(std::string_view title, std::span<const project::Interface> interfaces,
-                      ui::AccessibilityRegistry* registry = nullptr);
+                  std::span<const TableRow> rows, AccessibilityRegistry* registry = nullptr);
 
 // A framed group around what `body` draws, with the title as a bold label first when given.
 void framed_section(std::optional<std::string_view> title, const std::function<void()>& body);
 
-// A framed group with the heading kLimitsHeading and kLimitsText wrapped.
-void review_limits_section();
+// A framed group with the title as a bold label and the text wrapped inside the frame.
+void framed_text(std::string_view title, std::string_view text);
 
 // True when the last item lost the keyboard focus in this frame while Enter was pressed in this
 // frame.
@@ -58,4 +51,4 @@ bool path_field(std::string& buffer, std::string_view hint, float width);
 // The typed text without White_Space at either end.
 [[nodiscard]] std::string trimmed_path(std::string_view text);
 
-}  // namespace hv::collaboration
+}  // namespace hv::ui

@@ -1,4 +1,4 @@
-#include "workbench/collaboration/review_tables.hpp"
+#include "workbench/ui/review_tables.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -12,7 +12,7 @@
 #include "platform/unicode.hpp"
 #include "workbench/ui/style.hpp"
 
-namespace hv::collaboration {
+namespace hv::ui {
 namespace {
 
 // Space between a framed group's border and its content.
@@ -22,10 +22,10 @@ constexpr std::size_t kMaxColumns = 64;
 
 void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
 
-void record_label(ui::AccessibilityRegistry& registry, std::string label) {
+void record_label(AccessibilityRegistry& registry, std::string label) {
   const ImVec2 a = ImGui::GetItemRectMin();
   const ImVec2 b = ImGui::GetItemRectMax();
-  registry.record_control({std::move(label), ui::ControlKind::label, {a.x, a.y, b.x, b.y}, true,
+  registry.record_control({std::move(label), ControlKind::label, {a.x, a.y, b.x, b.y}, true,
                            false, {}});
 }
 
@@ -51,13 +51,13 @@ void end_frame() {
 }  // namespace
 
 void bold_label(std::string_view s) {
-  ImGui::PushFont(ui::bold_font());
+  ImGui::PushFont(bold_font());
   text(s);
   ImGui::PopFont();
 }
 
 void review_table(std::string_view title, std::span<const std::string_view> columns,
-                  std::span<const TableRow> rows, ui::AccessibilityRegistry* registry) {
+                  std::span<const TableRow> rows, AccessibilityRegistry* registry) {
   HV_CHECK(columns.size() <= kMaxColumns, "a review table has at most 64 columns");
   const std::string id(title);
   begin_frame();
@@ -76,7 +76,7 @@ void review_table(std::string_view title, std::span<const std::string_view> colu
     ImGui::TableHeadersRow();
     for (const TableRow& row : rows) {
       ImGui::TableNextRow();
-      ui::Rect cells{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+      Rect cells{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
       for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
         ImGui::TableSetColumnIndex(static_cast<int>(c));
         text(row[c]);
@@ -91,23 +91,12 @@ void review_table(std::string_view title, std::span<const std::string_view> colu
           if (c > 0) joined += " | ";
           joined += row[c];
         }
-        registry->record_control({std::move(joined), ui::ControlKind::label, cells, true, false, {}});
+        registry->record_control({std::move(joined), ControlKind::label, cells, true, false, {}});
       }
     }
     ImGui::EndTable();
   }
   end_frame();
-}
-
-void changed_dimensions_table(const ReviewView& view, ui::AccessibilityRegistry* registry) {
-  const auto rows = review_changed_rows(view);
-  review_table(kChangedDimensionsTitle, kChangedDimensionsColumns, rows, registry);
-}
-
-void interfaces_table(std::string_view title, std::span<const project::Interface> interfaces,
-                      ui::AccessibilityRegistry* registry) {
-  const auto rows = interface_rows(interfaces);
-  review_table(title, kInterfaceColumns, rows, registry);
 }
 
 void framed_section(std::optional<std::string_view> title, const std::function<void()>& body) {
@@ -117,11 +106,11 @@ void framed_section(std::optional<std::string_view> title, const std::function<v
   end_frame();
 }
 
-void review_limits_section() {
+void framed_text(std::string_view title, std::string_view s) {
   begin_frame();
-  bold_label(kLimitsHeading);
+  bold_label(title);
   ImGui::PushTextWrapPos(ImGui::GetContentRegionMax().x - kFramePadding);
-  text(kLimitsText);
+  text(s);
   ImGui::PopTextWrapPos();
   end_frame();
 }
@@ -140,7 +129,7 @@ bool path_field(std::string& buffer, std::string_view hint, float width) {
 }
 
 float label_width(std::string_view s) {
-  ImFont* font = ui::text_style_font(ui::TextStyle::body);
+  ImFont* font = text_style_font(TextStyle::body);
   const float width =
       font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
   return width + 2 * ImGui::GetStyle().ItemSpacing.x;
@@ -148,4 +137,4 @@ float label_width(std::string_view s) {
 
 std::string trimmed_path(std::string_view s) { return std::string(platform::trim_white_space(s)); }
 
-}  // namespace hv::collaboration
+}  // namespace hv::ui

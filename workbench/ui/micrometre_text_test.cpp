@@ -1,4 +1,4 @@
-#include "workbench/collaboration/micrometre_text.hpp"
+#include "workbench/ui/micrometre_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-namespace hv::collaboration {
+namespace hv::ui {
 namespace {
 
 using E = MicrometreTextError;
@@ -142,4 +142,4 @@ TEST(MicrometreText, AboveTheMaximumDoesNotReadBack) {
 }
 
 }  // namespace
-}  // namespace hv::collaboration
+}  // namespace hv::ui
