@@ -82,7 +82,7 @@ void BM_Commands_AvailabilityAll46Busy(benchmark::State& state) {
   s.remote.endpoint = hv::session::Simulated{};
   s.remote.connection = hv::session::Connected{};
   s.pending_job = hv::session::PendingJob{
-      {}, hv::session::ComputeRoute::Simulated{}, 1, 0, hv::session::JobRoute::remote, std::nullopt};
+      {}, hv::client::ComputeRoute::Simulated{}, 1, 0, hv::session::JobRoute::remote, std::nullopt};
   s.part.content.sketch.entities = {hv::sketch::Entity{1, hv::sketch::Point{}}};
   s.part.content.extrusion = hv::sketch::PartExtrusion{10000000};
   app.remote_window = hv::shell::RemoteWindow{hv::shell::RemoteWindowKind::remote_job_details};

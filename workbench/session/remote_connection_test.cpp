@@ -101,7 +101,7 @@ TEST(RemoteConnection, DisconnectRetiresTheRunningRemoteJob) {
                                     compute::Operation::Extrude{40, 20, 10}));
   ASSERT_TRUE(job.has_value());
   ASSERT_TRUE(r.s.remote.route->submit(*job).has_value());
-  r.s.pending_job = PendingJob{*job, ComputeRoute::Simulated{}, r.s.part.revision, 1300,
+  r.s.pending_job = PendingJob{*job, client::ComputeRoute::Simulated{}, r.s.part.revision, 1300,
                                JobRoute::remote, client::ComputeAccess::allow_remote};
   EXPECT_TRUE(r.s.disconnect_remote());
   EXPECT_FALSE(r.s.pending_job.has_value());

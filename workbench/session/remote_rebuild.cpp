@@ -373,6 +373,7 @@ void Session::submit_remote(RemoteRebuildRequest request) {
     return;
   }
   (void)retire_pending_job("superseded by a remote rebuild");
+  using client::ComputeRoute;
   ComputeRoute route = remote.simulated() ? ComputeRoute(ComputeRoute::Simulated{})
                                           : ComputeRoute(ComputeRoute::Remote{endpoint_label(remote.endpoint)});
   ++job_counter_;

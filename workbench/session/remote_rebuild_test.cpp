@@ -280,7 +280,7 @@ TEST(RemoteRebuild, Refusals) {
       {"a remote job runs, before the connection", Simulated{},
        [](SimulatedRebuild& t) {
          t.s.remote.connection = NotConnected{};
-         t.s.pending_job = PendingJob{{}, ComputeRoute::Simulated{}, 3, 0, JobRoute::remote,
+         t.s.pending_job = PendingJob{{}, client::ComputeRoute::Simulated{}, 3, 0, JobRoute::remote,
                                       ComputeAccess::allow_remote};
        },
        "A remote rebuild is already running."},

@@ -319,7 +319,7 @@ std::expected<compute::Stamp, std::string> Session::rebuild_local() {
     return std::unexpected(rebuild_refusal_text(r, sent.error()));
   }
   const compute::Stamp& stamp = job.stamp;
-  const ComputeRoute route = ComputeRoute::Local{};
+  const client::ComputeRoute route = client::ComputeRoute::Local{};
   log(EventKind::queued, stamp.request,
       fmt::format("{} · document {} · revision {} · job revision {} · digest {} · evaluator {} · "
                   "queued for {}: {}.",

@@ -43,9 +43,10 @@ bool local_volume_is(const std::optional<ResultSnapshot>& snapshot, double mm3) 
 std::optional<ResultSnapshot> result_snapshot(const session::Session& session) {
   if (!result_current(session)) return std::nullopt;
   const session::DisplayedResult& shown = *session.displayed;
-  return ResultSnapshot{shown.stamp, shown.route,
-                        std::holds_alternative<session::ComputeRoute::Simulated>(shown.compute_route),
-                        shown.part_revision, shown.volume_mm3};
+  return ResultSnapshot{
+      shown.stamp, shown.route,
+      std::holds_alternative<client::ComputeRoute::Simulated>(shown.compute_route),
+      shown.part_revision, shown.volume_mm3};
 }
 
 std::optional<SmokeOutcome> RemoteSmokeRun::step(SmokeHost& host) {

@@ -7,7 +7,7 @@
 
 #include "curves/bigint.hpp"
 #include "platform/check.hpp"
-#include "workbench/session/panel_helpers.hpp"
+#include "workbench/viewport/fixed_point.hpp"
 #include "workbench/viewport/internal/band_pool.hpp"
 #include "workbench/viewport/internal/convert.hpp"
 
@@ -498,7 +498,7 @@ void clip_polygon(std::vector<std::array<double, 2>>& poly, std::vector<std::arr
 void add_fill(std::vector<FillTriangle>& fills, std::array<std::array<double, 2>, 3> v,
               std::uint32_t plane, std::int64_t height) {
   std::array<std::array<std::int64_t, 2>, 3> p{};
-  for (int k = 0; k < 3; ++k) p[k] = session::to_subpixel_fixed(v[k][0], v[k][1]);
+  for (int k = 0; k < 3; ++k) p[k] = to_subpixel_fixed(v[k][0], v[k][1]);
   const std::int64_t area =
       (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
   if (area == 0) return;
@@ -586,9 +586,9 @@ RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& styl
   const double cx = width_pt * 0.5 * ppp;
   const double cy = height_pt * 0.5 * ppp;
   const Vec3& centre_mm = request.camera.centre_mm;
-  const i128 centre_nm[3] = {session::mm_to_nm_wide(centre_mm.x),
-                             session::mm_to_nm_wide(centre_mm.y),
-                             session::mm_to_nm_wide(centre_mm.z)};
+  const i128 centre_nm[3] = {mm_to_nm_wide(centre_mm.x),
+                             mm_to_nm_wide(centre_mm.y),
+                             mm_to_nm_wide(centre_mm.z)};
   const bool basis_finite = std::isfinite(R.x) && std::isfinite(R.y) && std::isfinite(R.z) &&
                             std::isfinite(U.x) && std::isfinite(U.y) && std::isfinite(U.z) &&
                             std::isfinite(F.x) && std::isfinite(F.y) && std::isfinite(F.z);
