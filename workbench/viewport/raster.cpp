@@ -17,6 +17,7 @@ namespace hv::viewport {
 namespace {
 
 using curves::i128;
+using internal::ceil_div;
 using internal::ceil_to_i64;
 using internal::clamp_to_i64;
 using internal::EdgeSpan;
@@ -30,7 +31,6 @@ constexpr std::size_t kMaxVertices = 65536;
 constexpr std::size_t kMaxTriangles = std::size_t{1} << 31;
 constexpr double kGuard = 262144.0;  // 2^18 pixels beyond each image side
 constexpr double kCos25 = 0.9063077870366499;
-constexpr float kFar = -std::numeric_limits<float>::infinity();
 constexpr std::uint32_t kNoVertex = 0xffffffffu;
 
 struct Projected {
@@ -44,9 +44,6 @@ struct Normal {
   Vec3 n;
 };
 
-// Triangles at most this many columns wide, and four times as tall, are filled column by column.
-constexpr std::int64_t kNarrowColumns = 16;
-
 struct EdgeRecord {
   std::uint32_t low;
   std::uint32_t high;
@@ -54,25 +51,18 @@ struct EdgeRecord {
   std::optional<std::uint32_t> b;
 };
 
-// The caller's image-sized working buffer and scene, kept between calls on the same thread so
-// their pages are touched once; every call overwrites what it reads.
+// The caller's depth map, scene and bins, kept between calls on the same thread so their pages
+// are touched once; every call overwrites what it reads.
 struct Scratch {
   std::vector<float> depth;
   Scene scene;
+  internal::Bins bins;
 };
 
 Scratch& thread_scratch() {
   thread_local Scratch scratch;
   return scratch;
 }
-
-std::int64_t floor_div(std::int64_t n, std::int64_t d) {
-  std::int64_t q = n / d;
-  if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
-  return q;
-}
-
-std::int64_t ceil_div(std::int64_t n, std::int64_t d) { return -floor_div(-n, d); }
 
 Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -95,38 +85,6 @@ double vertex_coord_mm(std::int64_t v, std::int64_t origin) {
   return exact_difference(v, origin) / 1e6;
 }
 
-// The exact column bound of one triangle edge, stepped a row at a time: at row r the first
-// column whose centre lies at or right of the edge, ceil(((xa − 128)·dy + (256r + 128 − ya)·dx)
-// / (256·dy)), kept as a quotient and a remainder so each step needs no division.
-struct EdgeWalk {
-  std::int64_t q = 0;
-  std::int64_t rem = 0;
-  std::int64_t q_step = 0;
-  std::int64_t r_step = 0;
-  std::int64_t den = 1;
-
-  void start(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb,
-             std::int64_t row) {
-    const std::int64_t dy = yb - ya;
-    const std::int64_t dx = xb - xa;
-    den = 256 * dy;
-    const std::int64_t n = (xa - 128) * dy + (256 * row + 128 - ya) * dx;
-    q = floor_div(n, den);
-    rem = n - q * den;
-    q_step = floor_div(256 * dx, den);
-    r_step = 256 * dx - q_step * den;
-  }
-  [[nodiscard]] std::int64_t column() const { return q + (rem != 0 ? 1 : 0); }
-  void next() {
-    q += q_step;
-    rem += r_step;
-    if (rem >= den) {
-      ++q;
-      rem -= den;
-    }
-  }
-};
-
 // Sorts the edge keys. They are made in increasing triangle order, and one vertex pair occurs
 // at most once per triangle, so keys of equal upper halves already come in increasing order: a
 // stable sort on the upper 32 bits (least significant byte first, skipping bytes every key
@@ -145,248 +103,6 @@ void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& sw
     keys.swap(swap);
   }
 }
-
-// Everything the bands read; built on the caller before any band starts.
-struct BandWork {
-  std::uint64_t width;
-  std::uint64_t height;
-  float* depth;
-  std::uint8_t* rgba;
-  std::int32_t* ids;
-  std::span<const FillTriangle> fills;
-  std::span<const Plane> planes;
-  std::span<const std::array<std::uint8_t, 3>> colours;
-  std::span<const EdgeSpan> spans;
-  std::array<std::uint8_t, 3> edge_rgb;
-  std::uint8_t alpha;
-  std::size_t triangle_count;
-};
-
-// Rows [row_begin, row_end) of one part of a triangle, between the two edge walks.
-void fill_part(const BandWork& w, const Plane& plane, EdgeWalk& left, EdgeWalk& right,
-               std::int64_t row_begin, std::int64_t row_end, std::int64_t& touched_first,
-               std::int64_t& touched_end) {
-  const auto width = static_cast<std::int64_t>(w.width);
-  for (std::int64_t r = row_begin; r < row_end; ++r) {
-    const std::int64_t c0 = std::max<std::int64_t>(left.column(), 0);
-    const std::int64_t c1 = std::min(right.column(), width);
-    left.next();
-    right.next();
-    if (c0 >= c1) continue;
-    touched_first = std::min(touched_first, r);
-    touched_end = std::max(touched_end, r + 1);
-    double z = (static_cast<double>(r) + 0.5 - plane.y0) * plane.dzdy +
-               ((static_cast<double>(c0) + 0.5 - plane.x0) * plane.dzdx + plane.z0);
-    const std::size_t row = static_cast<std::size_t>(r) * w.width;
-    float* depth = w.depth + row;
-    std::int32_t* ids = w.ids + row;
-    for (std::int64_t c = c0; c < c1; ++c) {
-      const float zf = static_cast<float>(std::clamp(z, plane.zlo, plane.zhi));
-      if (zf > depth[c]) {
-        depth[c] = zf;
-        ids[c] = plane.id;
-      }
-      z += plane.dzdx;
-    }
-  }
-}
-
-// Narrows the rows [lo, hi) of column centre X to those inside one edge's half plane: right of
-// (or on) a left edge, strictly left of a right edge. The triangle is convex, so its span at a
-// row is bounded by the nearest of these lines, and each edge's line may be applied at every row
-// of the triangle. With u = Y − ya and A = (X − xa)·dy the left condition is u·dx <= A, the
-// right one u·dx > A.
-void clip_column(std::int64_t X, std::int64_t xa, std::int64_t ya, std::int64_t xb,
-                 std::int64_t yb, bool left_edge, std::int64_t& lo, std::int64_t& hi) {
-  const std::int64_t dy = yb - ya;
-  const std::int64_t dx = xb - xa;
-  const std::int64_t A = (X - xa) * dy;
-  // Rows of the centre offsets u: 256r + 128 − ya = u.
-  const auto row_at_least = [&](std::int64_t u) { return ceil_div(u + ya - 128, 256); };
-  const auto row_at_most = [&](std::int64_t u) { return floor_div(u + ya - 128, 256); };
-  if (dx == 0) {
-    if (left_edge ? A < 0 : A >= 0) hi = lo;
-    return;
-  }
-  if (left_edge) {
-    if (dx > 0) {
-      hi = std::min(hi, row_at_most(floor_div(A, dx)) + 1);
-    } else {
-      lo = std::max(lo, row_at_least(ceil_div(A, dx)));
-    }
-  } else {
-    if (dx > 0) {
-      lo = std::max(lo, row_at_least(floor_div(A, dx) + 1));
-    } else {
-      hi = std::min(hi, row_at_most(ceil_div(A, dx) - 1) + 1);
-    }
-  }
-}
-
-// The same pixels as the row walk, found from the covered rows of each column: a tall, narrow
-// triangle then costs its pixels rather than its rows. The depth of each row still starts at
-// the row's first covered pixel and steps to the right.
-void fill_columns(const BandWork& w, const FillTriangle& f, std::int64_t row_begin,
-                  std::int64_t row_end, std::int64_t& touched_first, std::int64_t& touched_end) {
-  const Plane& plane = w.planes[f.plane];
-  const std::int64_t c_first = std::max<std::int64_t>(f.column_first, 0);
-  const std::int64_t c_end = std::min<std::int64_t>(f.column_end, static_cast<std::int64_t>(w.width));
-  std::array<std::int64_t, kNarrowColumns> lo{};
-  std::array<std::int64_t, kNarrowColumns> hi{};
-  std::int64_t all_lo = row_end;
-  std::int64_t all_hi = row_begin;
-  const bool long_left = !f.long_edge_right;
-  for (std::int64_t c = c_first; c < c_end; ++c) {
-    const std::int64_t X = 256 * c + 128;
-    std::int64_t l = row_begin;
-    std::int64_t h = row_end;
-    clip_column(X, f.x[0], f.y[0], f.x[2], f.y[2], long_left, l, h);
-    if (f.y[1] > f.y[0]) clip_column(X, f.x[0], f.y[0], f.x[1], f.y[1], !long_left, l, h);
-    if (f.y[2] > f.y[1]) clip_column(X, f.x[1], f.y[1], f.x[2], f.y[2], !long_left, l, h);
-    lo[c - c_first] = l;
-    hi[c - c_first] = h;
-    if (l < h) {
-      all_lo = std::min(all_lo, l);
-      all_hi = std::max(all_hi, h);
-    }
-  }
-  const std::int64_t n = c_end - c_first;
-  for (std::int64_t r = all_lo; r < all_hi; ++r) {
-    std::int64_t k = 0;
-    while (k < n && !(lo[k] <= r && r < hi[k])) ++k;
-    if (k == n) continue;
-    touched_first = std::min(touched_first, r);
-    touched_end = std::max(touched_end, r + 1);
-    const std::int64_t c0 = c_first + k;
-    double z = (static_cast<double>(r) + 0.5 - plane.y0) * plane.dzdy +
-               ((static_cast<double>(c0) + 0.5 - plane.x0) * plane.dzdx + plane.z0);
-    const std::size_t row = static_cast<std::size_t>(r) * w.width;
-    for (; k < n && lo[k] <= r && r < hi[k]; ++k) {
-      const std::size_t p = row + static_cast<std::size_t>(c_first + k);
-      const float zf = static_cast<float>(std::clamp(z, plane.zlo, plane.zhi));
-      if (zf > w.depth[p]) {
-        w.depth[p] = zf;
-        w.ids[p] = plane.id;
-      }
-      z += plane.dzdx;
-    }
-  }
-}
-
-void fill_rows(const BandWork& w, const FillTriangle& f, std::int64_t row_begin,
-               std::int64_t row_end, std::int64_t& touched_first, std::int64_t& touched_end) {
-  const std::int64_t columns = std::int64_t{f.column_end} - f.column_first;
-  if (columns <= kNarrowColumns && 4 * columns < std::int64_t{f.row_end} - f.row_first) {
-    fill_columns(w, f, row_begin, row_end, touched_first, touched_end);
-    return;
-  }
-  const Plane& plane = w.planes[f.plane];
-  EdgeWalk long_edge;
-  long_edge.start(f.x[0], f.y[0], f.x[2], f.y[2], row_begin);
-  EdgeWalk short_edge;
-  const std::int64_t mid = std::clamp<std::int64_t>(f.row_mid, row_begin, row_end);
-  EdgeWalk& left = f.long_edge_right ? short_edge : long_edge;
-  EdgeWalk& right = f.long_edge_right ? long_edge : short_edge;
-  if (row_begin < mid) {
-    short_edge.start(f.x[0], f.y[0], f.x[1], f.y[1], row_begin);
-    fill_part(w, plane, left, right, row_begin, mid, touched_first, touched_end);
-  }
-  if (mid < row_end) {
-    short_edge.start(f.x[1], f.y[1], f.x[2], f.y[2], mid);
-    fill_part(w, plane, left, right, mid, row_end, touched_first, touched_end);
-  }
-}
-
-void paint_edge_pixel(const BandWork& w, const EdgeSpan& e, std::size_t p, float z) {
-  if (w.ids[p] == e.a || w.ids[p] == e.b || z >= w.depth[p]) {
-    std::uint8_t* px = w.rgba + 4 * p;
-    px[0] = w.edge_rgb[0];
-    px[1] = w.edge_rgb[1];
-    px[2] = w.edge_rgb[2];
-    px[3] = w.alpha;
-  }
-}
-
-void draw_edge_rows(const BandWork& w, const EdgeSpan& e, std::int64_t row_begin,
-                    std::int64_t row_end) {
-  const auto minor_limit = static_cast<std::int64_t>(e.major_x ? w.height : w.width);
-  std::int64_t j_first = e.j_first;
-  std::int64_t j_end = e.j_end;
-  if (!e.major_x) {
-    j_first = std::max(j_first, row_begin);
-    j_end = std::min(j_end, row_end);
-  }
-  for (std::int64_t j = j_first; j < j_end; ++j) {
-    const double u =
-        e.length > 0
-            ? std::clamp((static_cast<double>(j) + 0.5 - e.s_major) / e.length, 0.0, 1.0)
-            : 0.0;
-    const double c = e.s_minor + u * (e.e_minor - e.s_minor);
-    std::int64_t i_first = std::max<std::int64_t>(
-        0, ceil_to_i64(c - e.half_minor - 0.5, INT32_MIN, INT32_MAX));
-    std::int64_t i_end = std::min(
-        minor_limit, ceil_to_i64(c + e.half_minor - 0.5, INT32_MIN, INT32_MAX));
-    if (e.major_x) {
-      i_first = std::max(i_first, row_begin);
-      i_end = std::min(i_end, row_end);
-    }
-    const auto z = static_cast<float>(e.s_depth + u * (e.e_depth - e.s_depth) + e.bias);
-    for (std::int64_t i = i_first; i < i_end; ++i) {
-      const std::size_t p = e.major_x ? static_cast<std::size_t>(i) * w.width + j
-                                      : static_cast<std::size_t>(j) * w.width + i;
-      paint_edge_pixel(w, e, p, z);
-    }
-  }
-}
-
-void run_band(const BandWork& w, std::int64_t row_begin, std::int64_t row_end) {
-  const std::size_t first = static_cast<std::size_t>(row_begin) * w.width;
-  const std::size_t end = static_cast<std::size_t>(row_end) * w.width;
-  std::fill(w.depth + first, w.depth + end, kFar);
-  std::fill(w.ids + first, w.ids + end, -1);
-  std::fill(w.rgba + 4 * first, w.rgba + 4 * end, std::uint8_t{0});
-
-  std::int64_t touched_first = row_end;
-  std::int64_t touched_end = row_begin;
-  for (const FillTriangle& f : w.fills) {
-    const std::int64_t r0 = std::max<std::int64_t>(f.row_first, row_begin);
-    const std::int64_t r1 = std::min<std::int64_t>(f.row_end, row_end);
-    if (r0 < r1) fill_rows(w, f, r0, r1, touched_first, touched_end);
-  }
-
-  for (std::int64_t r = touched_first; r < touched_end; ++r) {
-    const std::size_t row = static_cast<std::size_t>(r) * w.width;
-    for (std::size_t c = 0; c < w.width; ++c) {
-      const std::int32_t id = w.ids[row + c];
-      if (id < 0 || static_cast<std::size_t>(id) >= w.triangle_count) continue;
-      std::uint8_t* px = w.rgba + 4 * (row + c);
-      const auto& rgb = w.colours[static_cast<std::size_t>(id)];
-      px[0] = rgb[0];
-      px[1] = rgb[1];
-      px[2] = rgb[2];
-      px[3] = w.alpha;
-    }
-  }
-
-  for (const EdgeSpan& e : w.spans) {
-    if (e.row_first < row_end && e.row_end > row_begin) draw_edge_rows(w, e, row_begin, row_end);
-  }
-}
-
-}  // namespace
-
-unsigned max_raster_threads() { return internal::BandPool::shared().workers() + 1; }
-
-RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& style) {
-  const Frame frame = internal::image_frame(request);
-  // A band of fewer than about 48 rows costs more to hand over than it saves.
-  const auto threads = static_cast<unsigned>(
-      std::clamp<std::uint64_t>(frame.height / 48, 1, max_raster_threads()));
-  return rasterize_mesh(request, style, threads);
-}
-
-namespace {
-
 
 // Clips a polygon of pixel positions to one side of an axis-aligned line (kept side inclusive).
 void clip_polygon(std::vector<std::array<double, 2>>& poly, std::vector<std::array<double, 2>>& tmp,
@@ -931,6 +647,16 @@ void setup_scene(const RasterRequest& request, const RasterStyle& style, const F
 
 }  // namespace internal
 
+unsigned max_raster_threads() { return internal::BandPool::shared().workers() + 1; }
+
+RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& style) {
+  const Frame frame = internal::image_frame(request);
+  // A band of fewer than about 48 rows costs more to hand over than it saves.
+  const auto threads = static_cast<unsigned>(
+      std::clamp<std::uint64_t>(frame.height / 48, 1, max_raster_threads()));
+  return rasterize_mesh(request, style, threads);
+}
+
 RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& style,
                            unsigned threads) {
   const Frame frame = internal::image_frame(request);
@@ -949,29 +675,18 @@ RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& styl
   if (s.depth.size() < pixels) s.depth.resize(pixels);
   internal::setup_scene(request, style, frame, s.scene);
 
-  const std::size_t triangle_count = std::min(request.triangles.size(), kMaxTriangles);
-  const BandWork work{W,
-                      H,
-                      s.depth.data(),
-                      image.rgba.data(),
-                      image.triangle_ids.data(),
-                      s.scene.fills,
-                      s.scene.planes,
-                      s.scene.colours,
-                      s.scene.spans,
-                      style.edge_rgb,
-                      style.alpha,
-                      triangle_count};
   threads = std::clamp(threads, 1u, max_raster_threads());
-  // Bands of whole rows, a few per thread so uneven rows even out.
-  const auto bands = static_cast<unsigned>(
-      std::min<std::uint64_t>(H, threads == 1 ? 1 : 3 * std::uint64_t{threads}));
+  const internal::BandLayout layout = internal::band_layout(H, threads);
+  internal::bin_scene(s.scene, layout, s.bins);
+  const internal::ImageMaps maps{W, H, s.depth.data(), image.triangle_ids.data(),
+                                 image.rgba.data()};
+  const internal::Ink ink{style.edge_rgb, style.alpha};
   const std::function<void(unsigned)> band = [&](unsigned b) {
-    const auto r0 = static_cast<std::int64_t>(H * b / bands);
-    const auto r1 = static_cast<std::int64_t>(H * (b + 1) / bands);
-    run_band(work, r0, r1);
+    const internal::BandRows rows = layout.rows(b);
+    const internal::Touched touched = internal::raster_band(maps, s.scene, s.bins.fills_of(b), rows);
+    internal::resolve_band(maps, s.scene, s.bins.spans_of(b), rows, touched, ink);
   };
-  internal::BandPool::shared().run(threads, bands, band);
+  internal::BandPool::shared().run(threads, layout.count, band);
   return image;
 }
 

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <span>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "workbench/viewport/internal/test_meshes.hpp"
@@ -244,6 +248,296 @@ TEST(RasterSetup, EdgeSpanClippedToTheMargin) {
   EXPECT_DOUBLE_EQ(top->bias, 4 + 1e-6);
   EXPECT_EQ(top->a, 0);
   EXPECT_EQ(top->b, -2);
+}
+
+TEST(RasterBands, LayoutCoversEveryRowOnce) {
+  struct Row {
+    std::uint64_t height;
+    unsigned threads;
+    unsigned count;
+  };
+  const std::vector<Row> rows = {{600, 1, 1}, {600, 14, 42}, {10, 14, 10}, {1, 5, 1}, {7, 2, 6}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.height) + " rows, " + std::to_string(row.threads) + " threads");
+    const BandLayout layout = band_layout(row.height, row.threads);
+    ASSERT_EQ(layout.count, row.count);
+    EXPECT_EQ(layout.rows(0).begin, 0);
+    EXPECT_EQ(layout.rows(layout.count - 1).end, static_cast<std::int64_t>(row.height));
+    for (unsigned b = 0; b < layout.count; ++b) {
+      const BandRows r = layout.rows(b);
+      EXPECT_LT(r.begin, r.end);
+      if (b + 1 < layout.count) {
+        EXPECT_EQ(r.end, layout.rows(b + 1).begin);
+      }
+    }
+  }
+}
+
+template <typename Item>
+Item rows_item(std::int32_t first, std::int32_t end) {
+  Item item{};
+  item.row_first = first;
+  item.row_end = end;
+  return item;
+}
+
+std::vector<std::uint32_t> listed(std::span<const std::uint32_t> s) { return {s.begin(), s.end()}; }
+
+TEST(RasterBands, BinsHoldEachItemInExactlyTheBandsItReaches) {
+  // Bands of rows [0, 3), [3, 6), [6, 10).
+  const BandLayout layout{10, 3};
+  Scene scene;
+  for (const auto& [first, end] : {std::pair{0, 10}, {2, 4}, {3, 6}, {9, 10}, {5, 7}}) {
+    scene.fills.push_back(rows_item<FillTriangle>(first, end));
+  }
+  scene.spans = {rows_item<EdgeSpan>(0, 1), rows_item<EdgeSpan>(6, 10)};
+  Bins bins;
+  bin_scene(scene, layout, bins);
+  using List = std::vector<std::uint32_t>;
+  EXPECT_EQ(listed(bins.fills_of(0)), (List{0, 1}));
+  EXPECT_EQ(listed(bins.fills_of(1)), (List{0, 1, 2, 4}));
+  EXPECT_EQ(listed(bins.fills_of(2)), (List{0, 3, 4}));
+  EXPECT_EQ(listed(bins.spans_of(0)), (List{0}));
+  EXPECT_EQ(listed(bins.spans_of(1)), (List{}));
+  EXPECT_EQ(listed(bins.spans_of(2)), (List{1}));
+
+  // Many ranges over uneven bands: an item is listed in a band exactly when its rows meet the
+  // band's, in increasing order. The bins of the last call are replaced, not added to.
+  const BandLayout uneven{600, 42};
+  scene.fills.clear();
+  for (std::int32_t first = 0; first < 600; first += 7) {
+    for (const std::int32_t length : {1, 13, 14, 15, 200}) {
+      scene.fills.push_back(rows_item<FillTriangle>(first, std::min(first + length, 600)));
+    }
+  }
+  scene.spans.clear();
+  bin_scene(scene, uneven, bins);
+  for (unsigned b = 0; b < uneven.count; ++b) {
+    const BandRows r = uneven.rows(b);
+    List expected;
+    for (std::uint32_t i = 0; i < scene.fills.size(); ++i) {
+      if (scene.fills[i].row_first < r.end && scene.fills[i].row_end > r.begin)
+        expected.push_back(i);
+    }
+    EXPECT_EQ(listed(bins.fills_of(b)), expected) << "band " << b;
+    EXPECT_TRUE(bins.spans_of(b).empty());
+  }
+}
+
+// The maps of a small image, filled with values no stage writes, so a pixel left alone shows.
+struct Maps {
+  std::uint64_t width;
+  std::uint64_t height;
+  std::vector<float> depth;
+  std::vector<std::int32_t> ids;
+  std::vector<std::uint8_t> rgba;
+
+  Maps(std::uint64_t w, std::uint64_t h)
+      : width(w), height(h), depth(w * h, 1e6f), ids(w * h, 77), rgba(4 * w * h, 0xab) {}
+  [[nodiscard]] ImageMaps view() { return {width, height, depth.data(), ids.data(), rgba.data()}; }
+  // One character a pixel and a line a row: '.' for no face, else the id's digit.
+  [[nodiscard]] std::string id_art() const {
+    std::string art;
+    for (std::uint64_t r = 0; r < height; ++r) {
+      for (std::uint64_t c = 0; c < width; ++c) {
+        const std::int32_t id = ids[r * width + c];
+        art += id == -1 ? '.' : id == 77 ? '?' : static_cast<char>('0' + id);
+      }
+      art += '\n';
+    }
+    return art;
+  }
+};
+
+// Sets up the mesh and rasters its bands one by one, last band first.
+Maps raster_bands(const TestMesh& mesh, RasterSize size, unsigned bands,
+                  std::vector<Touched>* touched = nullptr) {
+  const Prepared s = set_up(mesh, kExact, size);
+  Maps maps(s.frame.width, s.frame.height);
+  const BandLayout layout{s.frame.height, bands};
+  Bins bins;
+  bin_scene(s.scene, layout, bins);
+  for (unsigned b = bands; b-- > 0;) {
+    const Touched t = raster_band(maps.view(), s.scene, bins.fills_of(b), layout.rows(b));
+    if (touched != nullptr) touched->insert(touched->begin(), t);
+  }
+  return maps;
+}
+
+TEST(RasterBands, RasterCoversPixelCentresByTheFillRule) {
+  // A pixel is covered when its centre lies inside, or on a left or top edge. The tall, narrow
+  // triangle takes the column walk, the other the row walk; both in three bands.
+  struct Row {
+    std::string name;
+    RasterSize size;
+    std::array<PixelVertex, 3> tri;
+    std::string art;
+    std::vector<std::pair<std::int64_t, std::int64_t>> touched;
+  };
+  const std::vector<Row> rows = {
+      {"right angle at the top left",
+       {8, 8},
+       {{{0, 0, 0}, {8, 0, 0}, {0, 8, 0}}},
+       "0000000.\n"
+       "000000..\n"
+       "00000...\n"
+       "0000....\n"
+       "000.....\n"
+       "00......\n"
+       "0.......\n"
+       "........\n",
+       {{0, 2}, {2, 5}, {5, 7}}},
+      {"tall and narrow",
+       {6, 12},
+       {{{2, 0, 0}, {4, 0, 0}, {2, 12, 0}}},
+       "..00..\n..00..\n..00..\n..0...\n..0...\n..0...\n"
+       "..0...\n..0...\n..0...\n......\n......\n......\n",
+       {{0, 4}, {4, 8}, {8, 9}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TestMesh mesh = pixel_mesh({row.tri}, row.size);
+    std::vector<Touched> touched;
+    const Maps banded = raster_bands(mesh, row.size, 3, &touched);
+    EXPECT_EQ(banded.id_art(), row.art);
+    ASSERT_EQ(touched.size(), row.touched.size());
+    for (std::size_t b = 0; b < touched.size(); ++b) {
+      EXPECT_EQ(touched[b].first, row.touched[b].first) << "band " << b;
+      EXPECT_EQ(touched[b].end, row.touched[b].second) << "band " << b;
+    }
+    const Maps whole = raster_bands(mesh, row.size, 1);
+    EXPECT_EQ(whole.ids, banded.ids);
+    EXPECT_EQ(whole.depth, banded.depth);
+  }
+}
+
+TEST(RasterBands, RasterLeavesOtherRowsAlone) {
+  const RasterSize size{8, 8};
+  const Prepared s = set_up(pixel_mesh({{{{0, 0, 0}, {8, 0, 0}, {0, 8, 0}}}}, size), kExact, size);
+  Maps maps(8, 8);
+  const std::vector<std::uint32_t> all{0};
+  raster_band(maps.view(), s.scene, all, {3, 5});
+  EXPECT_EQ(maps.id_art(),
+            "????????\n????????\n????????\n"
+            "0000....\n000.....\n"
+            "????????\n????????\n????????\n");
+  EXPECT_EQ(maps.depth[3 * 8 + 7], -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(maps.depth[2 * 8 + 7], 1e6f);
+}
+
+TEST(RasterBands, NearerFaceWinsAndEqualDepthsKeepTheFirst) {
+  // A sloped triangle under the whole image; a flat one nearer in its middle, and after it a
+  // coincident copy, which loses every pixel to it.
+  const RasterSize size{8, 8};
+  const std::array<PixelVertex, 3> small{{{2, 2, 1}, {2, 6, 1}, {6, 2, 1}}};
+  const TestMesh mesh = pixel_mesh({{{{0, 0, -1}, {0, 16, 0}, {16, 0, 0}}}, small, small}, size);
+  const Maps maps = raster_bands(mesh, size, 2);
+  EXPECT_EQ(maps.id_art(),
+            "00000000\n00000000\n00111000\n00110000\n00100000\n00000000\n00000000\n00000000\n");
+  // Depths centred on the middle of [−1, 1]: the flat face at 1, the slope at its plane's value
+  // at each pixel centre.
+  EXPECT_EQ(maps.depth[2 * 8 + 2], 1.0f);
+  for (const auto& [c, r] : {std::pair{0, 0}, {7, 0}, {0, 7}, {5, 5}}) {
+    const double z = -1 + (c + 0.5 + r + 0.5) / 16;
+    EXPECT_NEAR(maps.depth[r * 8 + c], z, 1e-6) << c << "," << r;
+  }
+}
+
+// A scene of three face colours, 0 to 2.
+Scene coloured_scene() {
+  Scene scene;
+  scene.colours = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+  return scene;
+}
+
+constexpr Ink kInk{{255, 255, 0}, 200};
+
+std::array<std::uint8_t, 4> pixel(const Maps& m, std::uint64_t c, std::uint64_t r) {
+  const std::uint8_t* p = m.rgba.data() + 4 * (r * m.width + c);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(RasterBands, ResolveShadesFacesAndClearsTheRest) {
+  const Scene scene = coloured_scene();
+  Maps maps(4, 4);
+  maps.ids = {-1, 0, 1, -1, 1, 1, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0};
+  // The band of rows 0 to 2, faces on its first two; row 3 belongs to another band.
+  resolve_band(maps.view(), scene, {}, {0, 3}, {0, 2}, kInk);
+  using Px = std::array<std::uint8_t, 4>;
+  const Px none{0, 0, 0, 0};
+  const Px c0{10, 20, 30, 200};
+  const Px c1{40, 50, 60, 200};
+  const std::vector<Px> expected = {none, c0, c1, none, c1, c1, c0, c0, none, none, none, none};
+  for (std::uint64_t p = 0; p < 12; ++p) EXPECT_EQ(pixel(maps, p % 4, p / 4), expected[p]) << p;
+  for (std::uint64_t c = 0; c < 4; ++c) EXPECT_EQ(pixel(maps, c, 3), (Px{0xab, 0xab, 0xab, 0xab}));
+}
+
+TEST(RasterBands, ResolveDrawsEdgesThroughTheHiddenLineTest) {
+  // A horizontal edge along row 1 at depth 0.25 between triangles 1 and 2; a vertical one down
+  // column 6 on the boundary of triangle 1.
+  Scene scene = coloured_scene();
+  EdgeSpan across{};
+  across.s_minor = across.e_minor = 1.5;
+  across.length = 8;
+  across.half_minor = 0.5;
+  across.bias = 0.25;
+  across.j_first = 0;
+  across.j_end = 8;
+  across.row_first = 0;
+  across.row_end = 3;
+  across.major_x = true;
+  across.a = 1;
+  across.b = 2;
+  EdgeSpan down{};
+  down.s_minor = down.e_minor = 6.5;
+  down.length = 4;
+  down.half_minor = 0.5;
+  down.bias = 0.25;
+  down.j_first = 0;
+  down.j_end = 4;
+  down.row_first = 0;
+  down.row_end = 4;
+  down.a = 1;
+  down.b = -2;
+  scene.spans = {across, down};
+  const float far = -std::numeric_limits<float>::infinity();
+  const auto fresh = [&] {
+    Maps maps(8, 4);
+    std::fill(maps.depth.begin(), maps.depth.end(), far);
+    std::fill(maps.ids.begin(), maps.ids.end(), -1);
+    // Row 1: behind the edge, level with it, in front of it, in front but one of its own faces
+    // (either).
+    for (const auto& [c, z, id] :
+         {std::tuple{0, -1.0f, 0}, {1, 0.25f, 0}, {2, 1.0f, 0}, {3, 1.0f, 1}, {4, 1.0f, 2}}) {
+      maps.depth[8 + c] = z;
+      maps.ids[8 + c] = id;
+    }
+    // Column 6, row 3: a face in front of the vertical edge.
+    maps.depth[3 * 8 + 6] = 1;
+    maps.ids[3 * 8 + 6] = 0;
+    return maps;
+  };
+  const std::vector<std::uint32_t> both{0, 1};
+  Maps whole = fresh();
+  resolve_band(whole.view(), scene, both, {0, 4}, {1, 4}, kInk);
+  Maps halves = fresh();
+  resolve_band(halves.view(), scene, both, {2, 4}, {3, 4}, kInk);
+  resolve_band(halves.view(), scene, both, {0, 2}, {1, 2}, kInk);
+  for (const Maps* m : {&whole, &halves}) {
+    std::string art;
+    for (std::uint64_t r = 0; r < 4; ++r) {
+      for (std::uint64_t c = 0; c < 8; ++c) {
+        const auto p = pixel(*m, c, r);
+        art += p == std::array<std::uint8_t, 4>{255, 255, 0, 200} ? 'E' : p[3] == 0 ? '.' : 'F';
+      }
+      art += '\n';
+    }
+    EXPECT_EQ(art,
+              "......E.\n"
+              "EEFEEEEE\n"
+              "......E.\n"
+              "......F.\n");
+  }
 }
 
 }  // namespace
