@@ -1,6 +1,7 @@
 #include "workbench/viewport/internal/raster_stages.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "platform/check.hpp"
@@ -280,22 +281,36 @@ Touched raster_band(const ImageMaps& maps, const Scene& scene, std::span<const s
 
 void resolve_band(const ImageMaps& maps, const Scene& scene, std::span<const std::uint32_t> spans,
                   BandRows rows, Touched touched, Ink ink) {
-  const std::size_t first = static_cast<std::size_t>(rows.begin) * maps.width;
-  const std::size_t end = static_cast<std::size_t>(rows.end) * maps.width;
-  std::fill(maps.rgba + 4 * first, maps.rgba + 4 * end, std::uint8_t{0});
-  for (std::int64_t r = touched.first; r < touched.end; ++r) {
-    const std::size_t row = static_cast<std::size_t>(r) * maps.width;
-    for (std::size_t c = 0; c < maps.width; ++c) {
-      const std::int32_t id = maps.ids[row + c];
-      if (id < 0 || static_cast<std::size_t>(id) >= scene.colours.size()) continue;
-      std::uint8_t* px = maps.rgba + 4 * (row + c);
-      const auto& rgb = scene.colours[static_cast<std::size_t>(id)];
+  // Read once: the byte stores below could alias anything the loop would otherwise reload.
+  const std::size_t width = maps.width;
+  const std::int32_t* ids = maps.ids;
+  std::uint8_t* rgba = maps.rgba;
+  const std::array<std::uint8_t, 3>* colours = scene.colours.data();
+  const std::size_t colour_count = scene.colours.size();
+  const std::int64_t faces_first = std::clamp(touched.first, rows.begin, rows.end);
+  const std::int64_t faces_end = std::clamp(touched.end, faces_first, rows.end);
+  const auto clear_rows = [&](std::int64_t r0, std::int64_t r1) {
+    std::fill(rgba + 4 * static_cast<std::size_t>(r0) * width,
+              rgba + 4 * static_cast<std::size_t>(r1) * width, std::uint8_t{0});
+  };
+  clear_rows(rows.begin, faces_first);
+  for (std::int64_t r = faces_first; r < faces_end; ++r) {
+    const std::size_t row = static_cast<std::size_t>(r) * width;
+    for (std::size_t c = 0; c < width; ++c) {
+      const std::int32_t id = ids[row + c];
+      std::uint8_t* px = rgba + 4 * (row + c);
+      if (id < 0 || static_cast<std::size_t>(id) >= colour_count) {
+        std::memset(px, 0, 4);
+        continue;
+      }
+      const auto& rgb = colours[static_cast<std::size_t>(id)];
       px[0] = rgb[0];
       px[1] = rgb[1];
       px[2] = rgb[2];
       px[3] = ink.alpha;
     }
   }
+  clear_rows(faces_end, rows.end);
   for (const std::uint32_t i : spans) draw_edge_rows(maps, ink, scene.spans[i], rows);
 }
 
