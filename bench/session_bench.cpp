@@ -64,7 +64,7 @@ void BM_AcceptJobResult_150000Vertices(benchmark::State& state) {
   }
   const compute::Stamp stamp{1, "D-b", 1, "R-b1-0001", {"local", "hv-bench-cpu", compute::Backend::cpu},
                              std::string(64, 'a')};
-  const session::PendingJob pending{compute::Job{stamp, {}}, session::ComputeRoute::Local{}, 1, 0,
+  const session::PendingJob pending{compute::Job{stamp, {}}, client::ComputeRoute::Local{}, 1, 0,
                                     session::JobRoute::local, std::nullopt};
   compute::Output output;
   hv::bench::time_beside_prepared(

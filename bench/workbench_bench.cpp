@@ -84,7 +84,7 @@ void BM_Commands_AvailabilityAll46Busy(benchmark::State& state) {
   state_of().remote.endpoint = hv::session::Simulated{};
   state_of().remote.connection = hv::session::Connected{};
   state_of().pending_job =
-      hv::session::PendingJob{{}, hv::session::ComputeRoute::Simulated{}, 1,
+      hv::session::PendingJob{{}, hv::client::ComputeRoute::Simulated{}, 1,
                               0,  hv::session::JobRoute::remote,          std::nullopt};
   state_of().part.content.sketch.entities = {hv::sketch::Entity{1, hv::sketch::Point{}}};
   state_of().part.content.extrusion = hv::sketch::PartExtrusion{10000000};

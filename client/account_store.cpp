@@ -1,6 +1,5 @@
 #include "client/account_store.hpp"
 
-#include <atomic>
 #include <cerrno>
 
 #include <fmt/format.h>
@@ -185,20 +184,8 @@ std::expected<AccountLocation, AccountError> AccountStore::at(std::string_view r
   return AccountLocation{join_path(root, "compute-access"), platform::lower_hex(digest)};
 }
 
-namespace {
-
-std::atomic<std::uint64_t>& this_computer_count() {
-  static std::atomic<std::uint64_t> count{0};
-  return count;
-}
-
-}  // namespace
-
-std::uint64_t AccountStore::this_computer_builds() { return this_computer_count().load(); }
-
 std::expected<AccountLocation, AccountError> AccountStore::this_computer(
     const EnvironmentLookup& env) {
-  this_computer_count().fetch_add(1);
   const auto folder = platform::data_root(env);
   if (!folder) {
     return std::unexpected(AccountError{AccountErrorKind::not_found, std::string(kNoSettingsFolder)});

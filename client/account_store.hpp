@@ -169,14 +169,11 @@ struct AccountStore {
       std::string_view root, std::string_view name_space, std::string_view account_text);
   // This computer's account: under the per-user data folder (platform::data_root) joined with
   // "halvermoss.io", namespace "offline", account text "current". Error: kNoSettingsFolder.
-  // Each call adds one to `this_computer_builds`.
   [[nodiscard]] static std::expected<AccountLocation, AccountError> this_computer(
       const EnvironmentLookup& env);
   // An isolated or other account under a root: namespace "account".
   [[nodiscard]] static std::expected<AccountLocation, AccountError> for_account(
       std::string_view root, std::string_view account_text);
-  // How often this process built this computer's account location.
-  [[nodiscard]] static std::uint64_t this_computer_builds();
 
   // The opened lock file, holding a shared or exclusive flock taken without waiting and let go
   // of when the HeldLock goes. A shared lock needs the lock file (permission denied without

@@ -127,9 +127,7 @@ TEST(AccountStore, KeysAndFolders) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::uint64_t before = AccountStore::this_computer_builds();
     const auto location = AccountStore::this_computer(env_of(row.env));
-    EXPECT_EQ(AccountStore::this_computer_builds(), before + 1);
     if (!location) {
       EXPECT_EQ(outcome(std::expected<void, AccountError>(std::unexpected(location.error()))),
                 row.folder);

@@ -27,8 +27,6 @@ class WorkerRoute final : public ComputeWorker {
  public:
   explicit WorkerRoute(WorkerClient client) : client_(std::move(client)) {}
 
-  [[nodiscard]] const WorkerClient& client() const { return client_; }
-
   std::expected<compute::Operation, compute::PlanError> plan_operation(
       const compute::StockDesign& design) override;
   std::uint8_t curve_prism_status() const override;

@@ -279,11 +279,6 @@ std::optional<std::string> MixedResult::owner_of_wall(std::string_view wall) con
   return owner;
 }
 
-std::expected<ProfileV2, ProfileError> MixedResult::checked_profile() const {
-  if (status) return std::unexpected(*status);
-  return profile;
-}
-
 bool operator==(const MixedResult& a, const MixedResult& b) {
   return a.status == b.status && a.driven == b.driven && a.profile == b.profile &&
          lists_equal(a.free, b.free) && lists_equal(a.redundant, b.redundant);

@@ -100,9 +100,6 @@ struct MixedResult {
   // The id of the circle named `wall` or of the slot with `wall` among its four walls, outer
   // first; polygons are not searched.
   [[nodiscard]] std::optional<std::string> owner_of_wall(std::string_view wall) const;
-
-  // The built profile when there is no status, else the status.
-  [[nodiscard]] std::expected<ProfileV2, ProfileError> checked_profile() const;
 };
 
 [[nodiscard]] bool operator==(const MixedResult& a, const MixedResult& b);

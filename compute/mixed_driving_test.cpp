@@ -115,7 +115,6 @@ TEST(MixedDriving, SolvesAndBuildsThePlate) {
   EXPECT_EQ(result->owner_of_wall("se1"), "slot");
   EXPECT_EQ(result->owner_of_wall("bore"), "bore");
   EXPECT_EQ(result->owner_of_wall("e0"), std::nullopt);
-  EXPECT_EQ(result->checked_profile(), result->profile);
 }
 
 struct SolveCase {
@@ -236,7 +235,6 @@ TEST(MixedEdits, OffsetMovingAHoleAcrossTheOutlineGivesAStatus) {
   ASSERT_TRUE(moved.has_value());
   ASSERT_TRUE(moved->status.has_value());
   EXPECT_EQ(moved->status->kind, Kind::Touching);
-  EXPECT_EQ(moved->checked_profile().error(), *moved->status);
 }
 
 struct RefusedEdit {

@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "compute/internal/pocket_testing.hpp"
 
 namespace hv::compute {
-
-void PrintTo(const PocketError& e, std::ostream* out) {
-  *out << "code " << int{e.code} << " {" << e.data[0] << ", " << e.data[1] << ", " << e.data[2]
-       << ", " << e.data[3] << "}";
-}
-
 namespace {
 
 using internal::boundary;

@@ -20,15 +20,6 @@ mpz_class big(Int128 v) { return curves::bigint_from_i128(v); }
 
 mpz_class big(std::int64_t v) { return curves::bigint_from_i64(v); }
 
-}  // namespace
-
-void PrintTo(const ProfileError& e, std::ostream* os) {
-  *os << "kind " << static_cast<int>(e.kind) << " a " << e.a << " b " << e.b << " c " << e.c
-      << " contour " << e.contour;
-}
-
-namespace {
-
 ProfileError ring_error(ProfileErrorKind kind, std::uint32_t a = 0, std::uint32_t b = 0) {
   return {.kind = kind, .a = a, .b = b, .c = 0, .contour = 0};
 }

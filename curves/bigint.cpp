@@ -82,19 +82,11 @@ double bigint_to_double(const mpz_class& n) {
   return sign > 0 ? result : -result;
 }
 
-int bigint_sign(const mpz_class& n) { return mpz_sgn(n.get_mpz_t()); }
-
 mpz_class bigint_mul_i128(const mpz_class& n, i128 m) { return n * bigint_from_i128(m); }
 
 mpz_class shift_left(const mpz_class& n, std::uint64_t bits) {
   mpz_class r;
   mpz_mul_2exp(r.get_mpz_t(), n.get_mpz_t(), bits);
-  return r;
-}
-
-mpz_class shift_right_floor(const mpz_class& n, std::uint64_t bits) {
-  mpz_class r;
-  mpz_fdiv_q_2exp(r.get_mpz_t(), n.get_mpz_t(), bits);
   return r;
 }
 

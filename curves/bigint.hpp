@@ -39,17 +39,11 @@ inline constexpr i128 kI128Min = -kI128Max - 1;
 // The double nearest to n, ties to even; ±infinity when n's magnitude rounds to 2^1024 or more.
 [[nodiscard]] double bigint_to_double(const mpz_class& n);
 
-// -1, 0 or +1.
-[[nodiscard]] int bigint_sign(const mpz_class& n);
-
 // n times the 128-bit factor m, exact.
 [[nodiscard]] mpz_class bigint_mul_i128(const mpz_class& n, i128 m);
 
 // n · 2^bits.
 [[nodiscard]] mpz_class shift_left(const mpz_class& n, std::uint64_t bits);
-
-// floor(n / 2^bits): the shift rounds toward minus infinity, so -1 >> 1 is -1.
-[[nodiscard]] mpz_class shift_right_floor(const mpz_class& n, std::uint64_t bits);
 
 // floor(n / d) for d > 0: the truncated quotient, less one when n is negative and the division
 // leaves a remainder. Exact quotients are not adjusted.

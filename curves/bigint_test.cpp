@@ -52,30 +52,6 @@ TEST(Gcd, NeverNegative) {
   }
 }
 
-TEST(Shifts, RightShiftRoundsTowardMinusInfinity) {
-  struct Case {
-    mpz_class n;
-    unsigned bits;
-    mpz_class right;
-  };
-  const Case cases[] = {
-      {-1, 1, -1},
-      {-3, 1, -2},
-      {3, 1, 1},
-      {-4, 2, -1},
-      {-5, 2, -2},
-      {0, 7, 0},
-      {-pow2(384) - 1, 384, -2},
-      {pow2(384) - 1, 384, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.n.get_str() + " >> " + std::to_string(c.bits));
-    EXPECT_EQ(shift_right_floor(c.n, c.bits), c.right);
-    EXPECT_EQ(shift_left(c.right, c.bits) <= c.n, true);
-    EXPECT_EQ(shift_left(c.right + 1, c.bits) > c.n, true);
-  }
-}
-
 TEST(Isqrt, LargestRootNotAbove) {
   struct Case {
     mpz_class n, root;

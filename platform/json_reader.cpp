@@ -112,9 +112,6 @@ std::string JsonError::text() const {
 
 JsonReader::JsonReader(std::string_view text) noexcept : data_(text.data()), end_(text.size()) {}
 
-JsonReader::JsonReader(std::span<const std::uint8_t> bytes) noexcept
-    : data_(reinterpret_cast<const char*>(bytes.data())), end_(bytes.size()) {}
-
 bool JsonReader::fail_at(std::size_t offset, std::string message) {
   if (failed_) return false;
   failed_ = true;

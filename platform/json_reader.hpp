@@ -29,7 +29,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,7 +68,6 @@ class JsonReader {
   static constexpr int kDepthLimit = 128;
 
   explicit JsonReader(std::string_view text) noexcept;
-  explicit JsonReader(std::span<const std::uint8_t> bytes) noexcept;
 
   // Settings the caller chooses before reading (the record layer applies them).
   struct Settings {
@@ -160,7 +158,6 @@ class JsonReader {
   [[nodiscard]] std::string_view input() const noexcept { return {data_, end_}; }
   // Byte offset of the next unread byte.
   [[nodiscard]] std::size_t offset() const noexcept { return pos_; }
-  [[nodiscard]] std::size_t size() const noexcept { return end_; }
   // How many arrays and objects are open.
   [[nodiscard]] int depth() const noexcept { return depth_; }
 

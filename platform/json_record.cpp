@@ -529,10 +529,6 @@ bool value_from_tape(const Tape& tape, std::uint32_t index, JsonValue& out, std:
 
 }  // namespace internal
 
-bool JsonContent::is_object() const noexcept {
-  return view_.tape->nodes[view_.node].kind == JsonValue::Kind::object;
-}
-
 std::expected<JsonValue, std::string> JsonContent::to_value() const {
   JsonValue out;
   std::string error;

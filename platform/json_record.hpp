@@ -158,8 +158,6 @@ struct ContentView {
 class JsonContent {
  public:
   explicit JsonContent(const internal::ContentView& view) : view_(view) {}
-  // True for the object form, false for the array form.
-  [[nodiscard]] bool is_object() const noexcept;
   // The content as a generic value (an object or an array); refuses a key given twice
   // ("duplicate field `k`").
   [[nodiscard]] std::expected<JsonValue, std::string> to_value() const;

@@ -37,8 +37,6 @@ class JsonWriter {
 
   explicit JsonWriter(Style style = Style::compact) : style_(style) {}
 
-  [[nodiscard]] Style style() const noexcept { return style_; }
-
   // Objects: `key` introduces each member, whose value is written next.
   void begin_object();
   void key(std::string_view name);

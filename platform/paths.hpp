@@ -26,6 +26,22 @@ namespace hv::platform {
 // "/opt/hv/bin/y"); a path without a separator gives `file_name` alone.
 [[nodiscard]] std::string sibling_path(std::string_view path, std::string_view file_name);
 
+// The name after the last "/"; none for a path that ends in "/" or has no "/".
+[[nodiscard]] inline std::optional<std::string> file_name_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos || slash + 1 == path.size()) return std::nullopt;
+  return std::string(path.substr(slash + 1));
+}
+
+// The folder that holds the last name: "/" for "/a", "/t" for "/t/a"; none when the path names
+// no entry inside a folder ("/", "/t/", a path without "/").
+[[nodiscard]] inline std::optional<std::string> parent_folder_of(std::string_view path) {
+  if (!file_name_of(path)) return std::nullopt;
+  const std::size_t slash = path.rfind('/');
+  if (slash == 0) return std::string("/");
+  return std::string(path.substr(0, slash));
+}
+
 // The path of the running executable. Error: the system's error words.
 [[nodiscard]] std::expected<std::string, std::string> own_executable_path();
 

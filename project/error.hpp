@@ -188,7 +188,6 @@ class ProjectError {
   [[nodiscard]] ProjectErrorKind kind() const noexcept {
     return static_cast<ProjectErrorKind>(payload_.index());
   }
-  [[nodiscard]] const Payload& payload() const noexcept { return payload_; }
   // The payload of kind P, or nullptr when the error is of another kind.
   template <class P>
   [[nodiscard]] const P* get_if() const noexcept {

@@ -121,7 +121,6 @@ class Replica {
   Replica& operator=(const Replica&) = delete;
   ~Replica();
 
-  [[nodiscard]] const std::string& folder() const noexcept { return folder_; }
   [[nodiscard]] const Repository& repository() const noexcept { return *repository_; }
   [[nodiscard]] const ObjectId& tip() const noexcept { return *tip_; }
 

@@ -25,10 +25,6 @@ std::expected<Task, JsonError> deserialize_task(JsonReader& reader) {
   return internal::read_at<Task>(reader);
 }
 
-std::expected<Contribution, JsonError> deserialize_contribution(JsonReader& reader) {
-  return internal::read_at<Contribution>(reader);
-}
-
 std::expected<Reservation, JsonError> deserialize_reservation(JsonReader& reader) {
   return internal::read_at<Reservation>(reader);
 }
@@ -48,22 +44,6 @@ std::expected<Assignment, std::string> deserialize_assignment_content(const Json
 std::expected<Contribution, std::string> deserialize_contribution_content(
     const JsonContent& content) {
   return platform::read_json_content<Contribution>(content);
-}
-
-void peer_to_json(JsonWriter& writer, const Peer& peer) { platform::write_json(writer, peer); }
-
-void assignment_to_json(JsonWriter& writer, const Assignment& assignment) {
-  platform::write_json(writer, assignment);
-}
-
-void status_to_json(JsonWriter& writer, const Status& status) {
-  platform::write_json(writer, status);
-}
-
-void task_to_json(JsonWriter& writer, const Task& task) { platform::write_json(writer, task); }
-
-void contribution_to_json(JsonWriter& writer, const Contribution& contribution) {
-  platform::write_json(writer, contribution);
 }
 
 void reservation_to_json(JsonWriter& writer, const Reservation& reservation) {

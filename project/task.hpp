@@ -178,8 +178,6 @@ constexpr auto json_shape(std::type_identity<Draft>) {
     platform::JsonReader& reader);
 [[nodiscard]] std::expected<Task, platform::JsonError> deserialize_task(
     platform::JsonReader& reader);
-[[nodiscard]] std::expected<Contribution, platform::JsonError> deserialize_contribution(
-    platform::JsonReader& reader);
 [[nodiscard]] std::expected<Reservation, platform::JsonError> deserialize_reservation(
     platform::JsonReader& reader);
 [[nodiscard]] std::expected<Draft, platform::JsonError> deserialize_draft(
@@ -196,11 +194,6 @@ constexpr auto json_shape(std::type_identity<Draft>) {
     const platform::JsonContent& content);
 
 // Each writes one record into the writer, in the writer's style.
-void peer_to_json(platform::JsonWriter& writer, const Peer& peer);
-void assignment_to_json(platform::JsonWriter& writer, const Assignment& assignment);
-void status_to_json(platform::JsonWriter& writer, const Status& status);
-void task_to_json(platform::JsonWriter& writer, const Task& task);
-void contribution_to_json(platform::JsonWriter& writer, const Contribution& contribution);
 void reservation_to_json(platform::JsonWriter& writer, const Reservation& reservation);
 void draft_to_json(platform::JsonWriter& writer, const Draft& draft);
 

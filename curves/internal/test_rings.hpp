@@ -57,18 +57,6 @@ class RingBuilder {
     return *this;
   }
 
-  // An arc about the centre numerators / denominator, taken exactly as given.
-  RingBuilder& rational_arc(Pair64 to, Pair128 numerators, i128 denominator, bool clockwise) {
-    NamedPoint end = named(to);
-    specs_.push_back(
-        {EdgeSpec::Arc{edge_name(), points_.back(), end,
-                       ArcShape{ArcShape::Rational{numerators, denominator, clockwise}}}});
-    points_.push_back(std::move(end));
-    return *this;
-  }
-
-  [[nodiscard]] const std::vector<EdgeSpec>& specs() const { return specs_; }
-
   [[nodiscard]] CurvePath path(bool closed = true) const {
     auto built = build_path(specs_, closed);
     if (!built)

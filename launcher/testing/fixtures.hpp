@@ -73,7 +73,6 @@ class TestServer {
   TestServer();
   ~TestServer();
   [[nodiscard]] std::string base() const;
-  [[nodiscard]] std::uint16_t port() const { return port_; }
   [[nodiscard]] const fs::path& root() const { return root_.path; }
   // Puts a file under the served root ("updates/linux-x64/feed.json").
   void put(std::string_view rel, std::string_view bytes) const;

@@ -9,10 +9,11 @@
 
 #include "platform/unicode.hpp"
 #include "workbench/collaboration/internal/area_pieces.hpp"
-#include "workbench/collaboration/internal/labelled_button.hpp"
-#include "workbench/collaboration/list_widgets.hpp"
-#include "workbench/collaboration/review_tables.hpp"
 #include "workbench/collaboration/review_texts.hpp"
+#include "workbench/ui/list_widgets.hpp"
+#include "workbench/ui/panel_pieces.hpp"
+#include "workbench/ui/review_tables.hpp"
+#include "workbench/ui/short_id.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/viewport/assembly_draw.hpp"
 #include "workbench/viewport/painter.hpp"
@@ -38,7 +39,7 @@ void text_line(ui::AccessibilityRegistry& registry, std::string_view text, ui::R
 }
 
 bool button(ui::AccessibilityRegistry& registry, std::string_view caption, bool enabled = true) {
-  return internal::labelled_button(caption, caption, caption, enabled, "", registry);
+  return ui::labelled_button(caption, caption, caption, enabled, "", registry);
 }
 
 void no_pan(viewport::AssemblyViewKey& key) {
@@ -56,11 +57,11 @@ void layout_field_row(AssemblyPreviewContext& ctx) {
   viewport::AssemblyPreviewState& preview = ctx.screen.preview;
   const float width =
       std::max(kMinLayoutField, ImGui::GetContentRegionAvail().x - kLayoutButtonRoom);
-  if (path_field(ctx.screen.layout_path, kLayoutPathHint, width)) preview.notice.reset();
-  const bool entered = submitted_with_enter();
+  if (ui::path_field(ctx.screen.layout_path, kLayoutPathHint, width)) preview.notice.reset();
+  const bool entered = ui::submitted_with_enter();
   record(ctx.registry, kLayoutPathName, ui::ControlKind::text_field);
   ImGui::SameLine();
-  const std::string path = trimmed_path(ctx.screen.layout_path);
+  const std::string path = ui::trimmed_path(ctx.screen.layout_path);
   const bool clicked = button(ctx.registry, "Load layout", !path.empty());
   const project::Revision* head = head_of(ctx.collab);
   if (!(clicked || entered) || path.empty() || head == nullptr) return;
@@ -81,8 +82,9 @@ void layout_view_row(AssemblyPreviewContext& ctx) {
     return;
   }
   ImGui::SameLine();
-  internal::cut_label(ctx.registry, layout_line_text(trimmed_path(ctx.screen.layout_path), *preview.view),
-           ctx.palette[PaletteEntry::text], ctx.screen.layout_path);
+  internal::cut_label(ctx.registry,
+                      layout_line_text(ui::trimmed_path(ctx.screen.layout_path), *preview.view),
+                      ctx.palette[PaletteEntry::text], ctx.screen.layout_path);
 }
 
 void picked_instance_details(AssemblyPreviewContext& ctx, const viewport::AssemblySummary& summary,
@@ -153,7 +155,7 @@ std::string world_origin_text(const std::array<std::int64_t, 3>& nm) {
 std::string layout_line_text(std::string_view layout_path, const viewport::AssemblyViewState& view) {
   const std::string name = platform::with_replacement_characters(
       std::filesystem::path(layout_path).filename().string());
-  const std::string loaded = view.summary ? short_id(view.loader.revision) : "Loading\u2026";
+  const std::string loaded = view.summary ? ui::short_id(view.loader.revision) : "Loading\u2026";
   return fmt::format("Layout \u00b7 {} \u00b7 {}", name, loaded);
 }
 
@@ -205,7 +207,7 @@ void assembly_preview_controls(AssemblyPreviewContext& ctx) {
   // 1. to 3. The head and "Reload project".
   ImGui::Separator();
   internal::cut_label(ctx.registry, head->record.model.root, p[PaletteEntry::text]);
-  text_line(ctx.registry, fmt::format("Saved revision {}", short_id(head->id)),
+  text_line(ctx.registry, fmt::format("Saved revision {}", ui::short_id(head->id)),
             p[PaletteEntry::muted_text]);
   ImGui::Dummy({0, kSpaceBeforeReload});
   if (button(ctx.registry, "Reload project")) {

@@ -7,9 +7,10 @@
 #include <type_traits>
 
 #include "platform/overloaded.hpp"
-#include "workbench/collaboration/internal/joined.hpp"
 #include "platform/unicode.hpp"
+#include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/review_texts.hpp"
+#include "workbench/ui/short_id.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -44,8 +45,9 @@ std::string capitalised(std::string_view name) {
 
 std::string parallel_note(const project::Assignment& assignment) {
   if (assignment.parallel_with.empty()) return {};
-  return fmt::format(" In parallel with {}.", joined(assignment.parallel_with, [](const project::Peer& p) {
-                       return fmt::format("{} ({})", p.assignee, short_id(p.id));
+  return fmt::format(" In parallel with {}.",
+                     joined(assignment.parallel_with, [](const project::Peer& p) {
+                       return fmt::format("{} ({})", p.assignee, ui::short_id(p.id));
                      }));
 }
 
@@ -57,7 +59,7 @@ std::string review_ready_text(const ReviewView& review) {
             return fmt::format("Combined review of {} returns ready.", review.files.size());
           },
           [](const review_kinds::Restore& r) {
-            return fmt::format("Restore review of revision {} ready.", short_id(r.revision));
+            return fmt::format("Restore review of revision {} ready.", ui::short_id(r.revision));
           },
       },
       review.kind);
@@ -132,7 +134,7 @@ void CollabUi::poll() {
     ++stale_replies;
     if (const auto* approve = std::get_if<requests::Approve>(&pending.request)) {
       const std::string returns = joined(approve->view.returns, [](const ReviewReturn& r) {
-        return fmt::format("{} {}", r.assignee, short_id(r.assignment));
+        return fmt::format("{} {}", r.assignee, ui::short_id(r.assignment));
       });
       set_status(fmt::format("An approval sent for an earlier selection ({}) {} after the "
                              "selection changed. Nothing on screen was approved by it; the "
@@ -187,17 +189,17 @@ void CollabUi::take_reply(CollabReply reply) {
             no_project = r.folder_exists;
           },
           [&](replies::Created& r) {
-            set_status(fmt::format("Created the project at revision {}.", short_id(r.revision)),
+            set_status(fmt::format("Created the project at revision {}.", ui::short_id(r.revision)),
                        true);
           },
           [&](replies::Assigned& r) {
             const project::Assignment& a = r.packet.assignment;
-            set_status(fmt::format("Assigned {} to {} as {}.{} Work file written to {}. Sharing "
-                                   "it is your own step: the app sends nothing.",
-                                   joined(a.parts, [](const std::string& p) { return p; }),
-                                   a.assignee, short_id(a.id), parallel_note(a),
-                                   shown_path(r.path)),
-                       true);
+            set_status(
+                fmt::format("Assigned {} to {} as {}.{} Work file written to {}. Sharing "
+                            "it is your own step: the app sends nothing.",
+                            joined(a.parts, [](const std::string& p) { return p; }), a.assignee,
+                            ui::short_id(a.id), parallel_note(a), shown_path(r.path)),
+                true);
             parallel_prompt.reset();
             written = WrittenWorkFile{std::move(r.path), std::move(r.packet)};
           },
@@ -213,12 +215,12 @@ void CollabUi::take_reply(CollabReply reply) {
           },
           [&](replies::Reissued& r) {
             set_status(fmt::format("Re-issued the work file for {} to {}.",
-                                   short_id(r.packet.assignment.id), shown_path(r.path)),
+                                   ui::short_id(r.packet.assignment.id), shown_path(r.path)),
                        true);
             written = WrittenWorkFile{std::move(r.path), std::move(r.packet)};
           },
           [&](replies::Revoked& r) {
-            set_status(fmt::format("Revoked assignment {}.", short_id(r.assignment)), true);
+            set_status(fmt::format("Revoked assignment {}.", ui::short_id(r.assignment)), true);
           },
           [&](replies::Reviewed& r) {
             if (r.view.selection != selection) {
@@ -233,16 +235,16 @@ void CollabUi::take_reply(CollabReply reply) {
             if (r.already_current) {
               set_status(fmt::format("Recorded: the result was already current. The task closed "
                                      "with a receipt; no new revision (head {}).",
-                                     short_id(r.revision)),
+                                     ui::short_id(r.revision)),
                          true);
             } else {
-              set_status(fmt::format("Recorded: new revision {}.", short_id(r.revision)), true);
+              set_status(fmt::format("Recorded: new revision {}.", ui::short_id(r.revision)), true);
             }
           },
           [&](replies::OpenedWorkFile& r) {
             const project::Assignment& a = r.packet.assignment;
             set_status(fmt::format("Opened {} for assignment {} ({}).", shown_path(r.path),
-                                   short_id(a.id), a.assignee),
+                                   ui::short_id(a.id), a.assignee),
                        true);
             std::vector<DimensionEdit> edits = work_file_edits(r.packet);
             work_file = EditedWorkFile{std::move(r.path), std::move(r.packet), std::move(edits)};

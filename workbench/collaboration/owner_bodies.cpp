@@ -9,12 +9,12 @@
 #include "project/review.hpp"
 #include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
-#include "workbench/collaboration/internal/labelled_button.hpp"
-#include "workbench/collaboration/panel_pieces.hpp"
 #include "workbench/collaboration/project_rows.hpp"
-#include "workbench/collaboration/review_tables.hpp"
 #include "workbench/collaboration/review_texts.hpp"
 #include "workbench/sketch/panels/shared_pieces.hpp"
+#include "workbench/ui/panel_pieces.hpp"
+#include "workbench/ui/review_tables.hpp"
+#include "workbench/ui/short_id.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -48,8 +48,8 @@ const project::Model* head_model(const CollabUi& collab) {
 // A labelled button under its caption; true when clicked while enabled.
 bool button(const OwnerBodyContext& ctx, std::string_view caption,
             const std::optional<std::string>& refusal) {
-  return internal::labelled_button(caption, caption, caption, !refusal.has_value(),
-                                   refusal.value_or(""), ctx.registry);
+  return ui::labelled_button(caption, caption, caption, !refusal.has_value(), refusal.value_or(""),
+                             ctx.registry);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ bool button(const OwnerBodyContext& ctx, std::string_view caption,
 std::string overlap_list_text(const std::vector<project::Peer>& peers) {
   if (peers.empty()) return "none";
   return joined(peers, [](const project::Peer& p) {
-    return fmt::format("{} ({})", p.assignee, short_id(p.id));
+    return fmt::format("{} ({})", p.assignee, ui::short_id(p.id));
   });
 }
 
@@ -79,23 +79,23 @@ void assignment_details(const OwnerBodyContext& ctx, std::string_view assignment
   const std::string id = task->assignment.id;
   const bool open = std::holds_alternative<project::Status::Open>(task->status);
   internal::area_heading(
-      fmt::format("Assignment {} \u00b7 {}", short_id(id), task->assignment.assignee), ctx.palette,
-      ctx.registry);
+      fmt::format("Assignment {} \u00b7 {}", ui::short_id(id), task->assignment.assignee),
+      ctx.palette, ctx.registry);
   for (const std::string& line : assignment_detail_lines(*task)) {
     internal::area_text(line, text_colour(ctx), ctx.registry);
   }
   if (!open) return;
   ImGui::Dummy(ImVec2(0, 6));
   const std::optional<std::string> refusal = ctx.collab.action_refusal();
-  if (path_action_row("Returned file to review (absolute path)", "Returned file path",
-                      ctx.screen.returned_file_path, "Review return", refusal, ctx.registry)) {
+  if (ui::path_action_row("Returned file to review (absolute path)", "Returned file path",
+                          ctx.screen.returned_file_path, "Review return", refusal, ctx.registry)) {
     (void)ctx.collab.start_review(
-        selections::Return{id, trimmed_path(ctx.screen.returned_file_path)});
+        selections::Return{id, ui::trimmed_path(ctx.screen.returned_file_path)});
   }
-  if (path_action_row(
+  if (ui::path_action_row(
           "Re-issue the same assignment as a new work file (absolute path that does not exist yet)",
           "Re-issue path", ctx.screen.reissue_path, "Re-issue work file", refusal, ctx.registry)) {
-    (void)ctx.collab.reissue_work_file(id, trimmed_path(ctx.screen.reissue_path));
+    (void)ctx.collab.reissue_work_file(id, ui::trimmed_path(ctx.screen.reissue_path));
   }
   if (button(ctx, "Revoke assignment", refusal)) (void)ctx.collab.revoke_assignment(id);
   internal::area_text(kRevokeNote, muted_colour(ctx), ctx.registry);
@@ -149,14 +149,14 @@ void assign_form(const OwnerBodyContext& ctx, std::string_view definition) {
   ImGui::TextUnformatted("Assignee");
   ImGui::SameLine();
   ImGui::PushID("assignee");
-  (void)path_field(ctx.screen.assignee, kAssigneeHint, kAssigneeFieldWidth);
+  (void)ui::path_field(ctx.screen.assignee, kAssigneeHint, kAssigneeFieldWidth);
   ImGui::PopID();
   internal::record_item(ctx.registry, "Assignee", ui::ControlKind::text_field);
-  if (path_action_row("New work file: an absolute path that does not exist yet",
-                      "New work file path", ctx.screen.new_work_file_path, "Assign and export",
-                      ctx.collab.action_refusal(), ctx.registry)) {
-    (void)ctx.collab.assign_and_export(trimmed_path(ctx.screen.assignee), {component},
-                                       trimmed_path(ctx.screen.new_work_file_path));
+  if (ui::path_action_row("New work file: an absolute path that does not exist yet",
+                          "New work file path", ctx.screen.new_work_file_path, "Assign and export",
+                          ctx.collab.action_refusal(), ctx.registry)) {
+    (void)ctx.collab.assign_and_export(ui::trimmed_path(ctx.screen.assignee), {component},
+                                       ui::trimmed_path(ctx.screen.new_work_file_path));
   }
 }
 
@@ -194,7 +194,7 @@ void combined_review_form(const OwnerBodyContext& ctx) {
 std::string revision_line(const project::Revision& revision) {
   const auto& parent = revision.record.parent;
   return fmt::format("{} by {}, parent {}", history_action_text(revision.record.action),
-                     revision.record.by, parent ? short_id(*parent) : std::string("none"));
+                     revision.record.by, parent ? ui::short_id(*parent) : std::string("none"));
 }
 
 std::optional<std::string> restore_refusal(const CollabUi& collab, std::string_view revision) {
@@ -209,7 +209,7 @@ void revision_restore_view(const OwnerBodyContext& ctx, std::string_view revisio
   const project::Revision* found = find_revision(ctx.collab, revision);
   if (found == nullptr) return;
   const std::string id = found->id;
-  internal::area_heading(fmt::format("Revision {}", short_id(id)), ctx.palette, ctx.registry);
+  internal::area_heading(fmt::format("Revision {}", ui::short_id(id)), ctx.palette, ctx.registry);
   internal::area_text(revision_line(*found), text_colour(ctx), ctx.registry);
   if (button(ctx, "Review restore of this revision", restore_refusal(ctx.collab, id))) {
     (void)ctx.collab.start_review(selections::Restore{id});

@@ -14,9 +14,9 @@
 #include "platform/check.hpp"
 #include "workbench/collaboration/internal/area_testing.hpp"
 #include "workbench/collaboration/internal/service_testing.hpp"
-#include "workbench/collaboration/internal/window_shot.hpp"
-#include "workbench/collaboration/panel_pieces.hpp"
 #include "workbench/collaboration/review_area.hpp"
+#include "workbench/ui/panel_pieces.hpp"
+#include "workbench/ui/testing/window_shot.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
 
 namespace hv::collaboration {
@@ -42,7 +42,7 @@ project::Task open_task() {
 void type_and_enter(Area& a, std::string_view field, const char* text) {
   const auto f = a.control(field);
   ASSERT_TRUE(f.has_value()) << field;
-  internal::click_centre(a.window, a.app, f->rect);
+  ui::testing::click_centre(a.window, a.app, f->rect);
   a.window.add_text(text);
   a.frames(4, [&](int i) { a.window.set_key(ImGuiKey_Enter, i == 2); });
 }
@@ -113,7 +113,8 @@ TEST(AssignmentDetails, PathRows) {
     ASSERT_TRUE(field && review);
     // The toolkit rounds an item's width down to whole points.
     EXPECT_NEAR(field->rect.x1 - field->rect.x0,
-                path_field_width(900 - 2 * ImGui::GetStyle().WindowPadding.x, "Review return"), 1);
+                ui::path_field_width(900 - 2 * ImGui::GetStyle().WindowPadding.x, "Review return"),
+                1);
 
     // While a request runs: disabled, the reason on hover, Enter sends nothing.
     s.make_busy();

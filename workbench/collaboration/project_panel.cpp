@@ -11,13 +11,14 @@
 
 #include "platform/unicode.hpp"
 #include "project/queries.hpp"
-#include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/internal/area_pieces.hpp"
-#include "workbench/collaboration/internal/labelled_button.hpp"
-#include "workbench/collaboration/list_widgets.hpp"
+#include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/project_view_switch.hpp"
-#include "workbench/collaboration/review_tables.hpp"
 #include "workbench/collaboration/review_texts.hpp"
+#include "workbench/ui/list_widgets.hpp"
+#include "workbench/ui/panel_pieces.hpp"
+#include "workbench/ui/review_tables.hpp"
+#include "workbench/ui/short_id.hpp"
 #include "workbench/ui/style.hpp"
 
 namespace hv::collaboration {
@@ -63,14 +64,14 @@ bool choice_row(ui::AccessibilityRegistry& registry,
 // The one-line path field as wide as the panel; true when Enter ended its editing this frame.
 bool path_line(ui::AccessibilityRegistry& registry, std::string& buffer, std::string_view hint,
                std::string_view name) {
-  (void)path_field(buffer, hint, ImGui::GetContentRegionAvail().x);
-  const bool entered = submitted_with_enter();
+  (void)ui::path_field(buffer, hint, ImGui::GetContentRegionAvail().x);
+  const bool entered = ui::submitted_with_enter();
   record(registry, name, ui::ControlKind::text_field);
   return entered;
 }
 
 bool button(ui::AccessibilityRegistry& registry, std::string_view caption, bool enabled) {
-  return internal::labelled_button(caption, caption, caption, enabled, "", registry);
+  return ui::labelled_button(caption, caption, caption, enabled, "", registry);
 }
 
 ProjectPanelFacts facts_of(const ProjectPanelContext& ctx) {
@@ -89,13 +90,13 @@ void work_file_role(ProjectPanelContext& ctx) {
   const bool clicked = button(ctx.registry, "Open work file", idle);
   if ((clicked || entered) && idle) {
     s.work_file_parts_offset = 0;
-    (void)collab.open_work_file(trimmed_path(s.work_file_path));
+    (void)collab.open_work_file(ui::trimmed_path(s.work_file_path));
   }
   if (!collab.work_file) return;
   const project::Assignment& a = collab.work_file->packet.assignment;
   const ui::Rgba text = ctx.palette[PaletteEntry::muted_text];
-  wrapped(ctx.registry, fmt::format("Assignment {} for {}", short_id(a.id), a.assignee), text);
-  wrapped(ctx.registry, fmt::format("Base revision {}", short_id(a.base)), text);
+  wrapped(ctx.registry, fmt::format("Assignment {} for {}", ui::short_id(a.id), a.assignee), text);
+  wrapped(ctx.registry, fmt::format("Base revision {}", ui::short_id(a.base)), text);
   wrapped(ctx.registry,
           fmt::format("Parts: {}", internal::joined(collab.work_file->packet.parts,
                                                     [](const project::Component& c) { return c.id; })),
@@ -110,7 +111,8 @@ void no_project_yet(ProjectPanelContext& ctx) {
       path_line(ctx.registry, s.model_file_path, kModelFileHint, kModelFilePathName);
   const bool idle = !collab.busy();
   const bool clicked = button(ctx.registry, "Create project", idle);
-  if ((clicked || entered) && idle) (void)collab.create_project(trimmed_path(s.model_file_path));
+  if ((clicked || entered) && idle)
+    (void)collab.create_project(ui::trimmed_path(s.model_file_path));
 }
 
 // The current tab's cards, the pager and the list buttons.
@@ -125,14 +127,15 @@ void project_list(ProjectPanelContext& ctx, const ui::Rect& panel) {
   s.page = paging.page;
   for (const ProjectListRow& row : list.rows(s.page * paging.rows_per_page, paging.rows_per_page)) {
     const bool selected = s.selected.has_value() && *s.selected == row.key;
-    if (library_row(row.label, row.detail, row.accessible_text, selected, ctx.palette, ctx.registry)
+    if (ui::library_row(row.label, row.detail, row.accessible_text, selected, ctx.palette,
+                        ctx.registry)
             .clicked) {
       s.selected = row.key;
       collab.clear_last_error();
       if (ctx.repaint) ctx.repaint();
     }
   }
-  if (paging.pages > 1) (void)page_buttons(ctx.registry, s.page, paging.pages);
+  if (paging.pages > 1) (void)ui::page_buttons(ctx.registry, s.page, paging.pages);
 
   ImGui::Dummy({0, kSpaceBeforeListButtons});
   const bool idle = !collab.busy();
@@ -219,7 +222,7 @@ std::string ProjectList::heading() const {
       if (view_.revisions.empty()) return "0 definitions at head";
       const project::Revision& head = view_.revisions.back();
       return fmt::format("{} definitions at head {}", head.record.model.components.size(),
-                         short_id(head.id));
+                         ui::short_id(head.id));
     }
     case ProjectTab::Tasks: {
       const auto open = std::ranges::count_if(view_.tasks, [](const project::Task& t) {

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "workbench/collaboration/collab_ui.hpp"
-#include "workbench/collaboration/panel_pieces.hpp"
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/project_screen.hpp"
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
+#include "workbench/ui/panel_pieces.hpp"
 #include "workbench/ui/rect.hpp"
 
 namespace hv::collaboration {
@@ -46,7 +46,7 @@ struct ProjectPanelContext {
   ui::AccessibilityRegistry& registry;
   const ui::Palette& palette;
   bool open = false;       // the window's Project panel toggle
-  RunCommand run_command;  // "Close" runs command 42
+  ui::RunCommand run_command;  // "Close" runs command 42
   std::function<void()> repaint;
   // The assembly preview's inspection controls, drawn in place of the panel's content while the
   // 3D view is on; none draws nothing there.

@@ -20,8 +20,8 @@
 #include "workbench/collaboration/internal/frame_script.hpp"
 #include "workbench/collaboration/internal/service_testing.hpp"
 #include "workbench/collaboration/project_view_switch.hpp"
-#include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/window_shot.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
 
 namespace hv::collaboration {
@@ -460,7 +460,7 @@ TEST(ProjectPanel, CloseRunsTheProjectCommand) {
   PanelFrames f(std::nullopt);
   f.pass();
   f.click("Close project");
-  EXPECT_EQ(f.commands, std::vector<std::uint8_t>{kProjectCommand});
+  EXPECT_EQ(f.commands, std::vector<std::uint8_t>{ui::kProjectCommand});
   // The buttons end at the panel's right edge, inside its margin.
   EXPECT_NEAR(f.find("Close project")->rect.x1, f.panel.x1 - 10, 1);
 }
@@ -479,7 +479,7 @@ TEST(ProjectPanel, SelectedCardUnderX) {
   // The pointer over the second card: the padding, the three lines above the list, the heading
   // and one card of 44 points.
   const ImVec2 second_card{130, 8 + 4 * 24 + 44 + 20};
-  const auto image = internal::shoot_window(
+  const auto image = ui::testing::shoot_window(
       "project panel", 260, 420,
       [&] {
         registry.clear();

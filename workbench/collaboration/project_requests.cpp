@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "platform/file.hpp"
+#include "platform/staged_publish.hpp"
 #include "project/store.hpp"
 #include "workbench/collaboration/work_files.hpp"
-#include "workbench/session/staged_publish.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -72,7 +72,7 @@ CollabResult assign_work(const std::optional<std::string>& folder, const request
   auto project_folder = require_project_folder(folder);
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
   // The path is staged first: a path that cannot take the file leaves nothing recorded.
-  auto created = session::create_new_file(request.path);
+  auto created = platform::stage_new_file(request.path);
   if (!created) return refuse(service_error_from_file(created.error()));
   project::ProjectStore store(*project_folder);
   auto packet = store.assign(request.assignee, request.parts, request.parallel);
@@ -80,7 +80,7 @@ CollabResult assign_work(const std::optional<std::string>& folder, const request
   auto published = publish(created->target, std::move(created->staged), *packet);
   if (!published) {
     return replies::AssignedNotWritten{request.path, std::move(*packet),
-                                       session::publish_error_text(published.error())};
+                                       platform::publish_error_text(published.error())};
   }
   return replies::Assigned{request.path, std::move(*packet)};
 }
@@ -89,7 +89,7 @@ CollabResult reissue_work(const std::optional<std::string>& folder,
                           const requests::Reissue& request, const PublishPacket& publish) {
   auto project_folder = require_project_folder(folder);
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
-  auto created = session::create_new_file(request.path);
+  auto created = platform::stage_new_file(request.path);
   if (!created) return refuse(service_error_from_file(created.error()));
   project::ProjectStore store(*project_folder);
   auto packet = store.packet(request.assignment);

@@ -196,11 +196,11 @@ TEST_F(ProjectFolderRequests, AssignOverlapNamesEveryHolder) {
 
 TEST_F(ProjectFolderRequests, AssignAFailedPublishKeepsTheTaskAndAReissueWritesIt) {
   ASSERT_NO_FATAL_FAILURE(create());
-  service.publish = [](const std::string&, session::StagedFile staged, const project::Packet&)
-      -> std::expected<void, session::PublishError> {
+  service.publish = [](const std::string&, platform::StagedFile staged, const project::Packet&)
+      -> std::expected<void, platform::PublishError> {
     staged.discard();
-    return std::unexpected(session::PublishError{
-        session::PublishErrorKind::WriteFailed,
+    return std::unexpected(platform::PublishError{
+        platform::PublishErrorKind::WriteFailed,
         "Writing /t/w.json failed (no space left on device); nothing was published there."});
   };
   const CollabResult result = assign("agent-1", {"leaf"}, t.at("w.json"));
@@ -227,7 +227,7 @@ TEST_F(ProjectFolderRequests, AssignAFailedPublishKeepsTheTaskAndAReissueWritesI
 // `Exists`; the file that appeared is untouched.
 TEST_F(ProjectFolderRequests, AssignAFileThatAppearsBeforePublishing) {
   ASSERT_NO_FATAL_FAILURE(create());
-  service.publish = [](const std::string& path, session::StagedFile staged,
+  service.publish = [](const std::string& path, platform::StagedFile staged,
                        const project::Packet& packet) {
     write_file(path, "theirs");
     return publish_packet_file(path, std::move(staged), packet);

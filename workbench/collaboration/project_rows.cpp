@@ -5,7 +5,8 @@
 
 #include "platform/check.hpp"
 #include "platform/overloaded.hpp"
-#include "workbench/collaboration/review_tables.hpp"
+#include "workbench/ui/review_tables.hpp"
+#include "workbench/ui/short_id.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -87,18 +88,19 @@ std::vector<TableRow> definition_table_rows(std::span<const project::ComponentRo
 void definitions_table(std::string_view title, const project::Model& model,
                        ui::AccessibilityRegistry* registry) {
   const std::vector<project::ComponentRow> tree = project::component_tree_rows(model);
-  review_table(title, kDefinitionColumns, definition_table_rows(tree, model.components), registry);
+  ui::review_table(title, kDefinitionColumns, definition_table_rows(tree, model.components),
+                   registry);
 }
 
 std::string head_tree_title(std::string_view head) {
-  return fmt::format("Project tree at head {}", short_id(head));
+  return fmt::format("Project tree at head {}", ui::short_id(head));
 }
 
 std::vector<ProjectListRow> project_history_rows(std::span<const project::Revision> revisions) {
   std::vector<ProjectListRow> rows;
   rows.reserve(revisions.size());
   for (auto it = revisions.rbegin(); it != revisions.rend(); ++it) {
-    const std::string id = short_id(it->id);
+    const std::string id = ui::short_id(it->id);
     const std::string action = history_action_text(it->record.action);
     rows.push_back({row_keys::Revision{it->id}, fmt::format("{} \u00b7 {}", id, action),
                     fmt::format("by {}", it->record.by),
@@ -112,7 +114,7 @@ std::vector<ProjectListRow> task_rows(std::span<const project::Task> tasks) {
   rows.reserve(tasks.size());
   for (const project::Task& task : tasks) {
     const project::Assignment& a = task.assignment;
-    const std::string id = short_id(a.id);
+    const std::string id = ui::short_id(a.id);
     const std::string parts = fmt::format("{}", fmt::join(a.parts, ", "));
     const std::string outcome = task_outcome_text(task.status);
     rows.push_back({row_keys::Task{a.id}, fmt::format("{} \u00b7 {}", a.assignee, parts),

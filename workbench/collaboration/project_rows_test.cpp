@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
-#include "workbench/collaboration/internal/headless_host.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/headless_host.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -134,7 +134,7 @@ TEST(ProjectPanel, TaskRows) {
 TEST(ProjectRows, DefinitionsTableIsAReviewTable) {
   desktop::HeadlessWindow window(900, 400);
   ui::apply_style();
-  internal::HostApp app;
+  ui::testing::HostApp app;
   const std::string title = head_tree_title("0123456789abcdef");
   EXPECT_EQ(title, "Project tree at head 0123456789ab");
   int columns = 0;
@@ -144,7 +144,7 @@ TEST(ProjectRows, DefinitionsTableIsAReviewTable) {
       columns = table->ColumnsCount;
     }
   };
-  internal::run_frames(window, app, 2);
+  ui::testing::run_frames(window, app, 2);
   EXPECT_EQ(columns, 3);
 }
 

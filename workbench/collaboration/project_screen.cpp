@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "workbench/collaboration/collab_ui.hpp"
-#include "workbench/collaboration/review_tables.hpp"
+#include "workbench/ui/review_tables.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -45,7 +45,7 @@ std::vector<std::string> combined_list_paths(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    std::string path = trimmed_path(line);
+    std::string path = ui::trimmed_path(line);
     if (!path.empty()) paths.push_back(std::move(path));
   }
   std::ranges::stable_sort(paths, [](const std::string& a, const std::string& b) {
@@ -58,7 +58,7 @@ ReviewSelection project_review_selection(const ProjectScreenState& state) {
   if (state.role == ProjectRole::WorkFile || !state.selected) return selections::Nothing{};
   const ProjectListKey& key = *state.selected;
   if (const auto* task = std::get_if<row_keys::Task>(&key))
-    return selections::Return{task->id, trimmed_path(state.returned_file_path)};
+    return selections::Return{task->id, ui::trimmed_path(state.returned_file_path)};
   if (const auto* revision = std::get_if<row_keys::Revision>(&key))
     return selections::Restore{revision->id};
   if (std::holds_alternative<row_keys::Combined>(key))

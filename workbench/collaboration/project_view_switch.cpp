@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "workbench/collaboration/internal/labelled_button.hpp"
+#include "workbench/ui/panel_pieces.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::collaboration {
@@ -23,7 +23,7 @@ void project_view_switch_button(const ProjectPanelFacts& panel, const CollabUi& 
                                 ui::AccessibilityRegistry& registry) {
   if (!project_view_switch_available(panel, collab) || collab.busy()) return;
   const char* caption = preview.three_d ? kShowTreeCaption : kShowPreviewCaption;
-  if (!internal::labelled_button(caption, "project view switch", caption, true, "", registry)) {
+  if (!ui::labelled_button(caption, "project view switch", caption, true, "", registry)) {
     return;
   }
   preview.three_d = !preview.three_d;
@@ -31,7 +31,7 @@ void project_view_switch_button(const ProjectPanelFacts& panel, const CollabUi& 
   preview.notice.reset();
 }
 
-void project_panel_header(const RunCommand& run, const ProjectPanelFacts& panel,
+void project_panel_header(const ui::RunCommand& run, const ProjectPanelFacts& panel,
                           const CollabUi& collab, viewport::AssemblyPreviewState& preview,
                           const ui::Palette& palette, ui::AccessibilityRegistry& registry) {
   ImGui::AlignTextToFramePadding();
@@ -57,7 +57,7 @@ void project_panel_header(const RunCommand& run, const ProjectPanelFacts& panel,
     project_view_switch_button(panel, collab, preview, registry);
     ImGui::SameLine();
   }
-  project_panel_close(run, registry);
+  ui::project_panel_close(run, registry);
 }
 
 bool project_view_switch(const ProjectPanelFacts& panel, const CollabUi& collab,

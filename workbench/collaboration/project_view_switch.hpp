@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "workbench/collaboration/collab_ui.hpp"
-#include "workbench/collaboration/panel_pieces.hpp"
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
+#include "workbench/ui/panel_pieces.hpp"
 #include "workbench/viewport/assembly_view.hpp"
 
 namespace hv::collaboration {
@@ -44,7 +44,7 @@ inline constexpr std::string_view kProjectHeading = "Project";
 
 // The Project panel's header row: the heading "Project" at the left; at the right end "Close"
 // (command 42) with the switch button left of it.
-void project_panel_header(const RunCommand& run, const ProjectPanelFacts& panel,
+void project_panel_header(const ui::RunCommand& run, const ProjectPanelFacts& panel,
                           const CollabUi& collab, viewport::AssemblyPreviewState& preview,
                           const ui::Palette& palette, ui::AccessibilityRegistry& registry);
 

@@ -10,8 +10,8 @@
 
 #include "platform/channel.hpp"
 #include "platform/desktop/window.hpp"
-#include "workbench/collaboration/internal/headless_host.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/headless_host.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -23,7 +23,7 @@ const std::string kHead = "11111111111111111111111111111111111111111111111111111
 // open on the owner's Tree tab and a project of one revision loaded.
 struct SwitchPanel {
   desktop::HeadlessWindow window{600, 300};
-  internal::HostApp app;
+  ui::testing::HostApp app;
   ui::AccessibilityRegistry registry;
   ui::Palette palette = ui::make_palette(false);
   platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
@@ -49,7 +49,7 @@ struct SwitchPanel {
     };
   }
   void frames(int n, const std::function<void(int)>& between = {}) {
-    internal::run_frames(window, app, n, between);
+    ui::testing::run_frames(window, app, n, between);
   }
   // A layout loaded for `revision`, the preview on with a notice.
   void load_layout(std::string revision) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "project/queries.hpp"
-#include "workbench/collaboration/micrometre_text.hpp"
+#include "workbench/ui/micrometre_text.hpp"
 
 namespace hv::collaboration {
 
@@ -13,7 +13,7 @@ std::vector<DimensionEdit> work_file_edits(const project::Packet& packet) {
   std::vector<DimensionEdit> edits;
   for (const project::Component& part : packet.parts) {
     for (const project::Dimension& d : project::shape_dimensions(part.shape)) {
-      edits.push_back({part.id, format_um_as_mm(d.value), std::string(d.name), d.value});
+      edits.push_back({part.id, ui::format_um_as_mm(d.value), std::string(d.name), d.value});
     }
   }
   return edits;
@@ -27,10 +27,10 @@ std::expected<project::Packet, std::string> build_proposal(const EditedWorkFile&
   auto cursor = parts.begin();
   std::size_t changes = 0;
   for (const DimensionEdit& edit : work_file.edits) {
-    const auto value = parse_mm_to_um(edit.text);
+    const auto value = ui::parse_mm_to_um(edit.text);
     if (!value) {
       return std::unexpected(fmt::format("{}.{}: {}", edit.part, edit.dimension,
-                                         micrometre_text_error_text(value.error())));
+                                         ui::micrometre_text_error_text(value.error())));
     }
     if (*value == edit.file_um) continue;
     const auto found = std::find_if(cursor, parts.end(), [&](const project::Component& c) {

@@ -12,14 +12,15 @@
 #include "project/review.hpp"
 #include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
-#include "workbench/collaboration/internal/labelled_button.hpp"
-#include "workbench/collaboration/micrometre_text.hpp"
 #include "workbench/collaboration/owner_bodies.hpp"
-#include "workbench/collaboration/panel_pieces.hpp"
 #include "workbench/collaboration/project_rows.hpp"
-#include "workbench/collaboration/review_tables.hpp"
+#include "workbench/collaboration/review_sections.hpp"
 #include "workbench/collaboration/review_texts.hpp"
 #include "workbench/collaboration/work_file_editor.hpp"
+#include "workbench/ui/micrometre_text.hpp"
+#include "workbench/ui/panel_pieces.hpp"
+#include "workbench/ui/review_tables.hpp"
+#include "workbench/ui/short_id.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::collaboration {
@@ -84,7 +85,7 @@ void draw_heading(const ReviewAreaContext& ctx, std::string_view heading) {
 // A framed section recorded under its title.
 void section(const ReviewAreaContext& ctx, std::optional<std::string_view> shown_title,
              std::string_view label, const std::function<void()>& body) {
-  framed_section(shown_title, body);
+  ui::framed_section(shown_title, body);
   record_item(ctx.registry, std::string(label), ui::ControlKind::label);
 }
 
@@ -103,8 +104,7 @@ std::optional<AreaAction> draw_view(const ReviewAreaContext& ctx, const AreaView
   for (const AreaButton& b : view.buttons) {
     if (!first) ImGui::SameLine();
     first = false;
-    if (internal::labelled_button(b.caption, b.caption, b.caption, b.enabled, b.hover,
-                                  ctx.registry)) {
+    if (ui::labelled_button(b.caption, b.caption, b.caption, b.enabled, b.hover, ctx.registry)) {
       clicked = b.action;
     }
   }
@@ -123,12 +123,12 @@ void blocked_sections(const ReviewAreaContext& ctx, const BlockedView& blocked) 
   for (const ChangeView& change : blocked.changes) {
     for (TableRow& row : changed_dimension_rows(change)) rows.push_back(std::move(row));
   }
-  review_table("Proposed dimensions (blocked)", kChangedDimensionsColumns, rows, &ctx.registry);
+  ui::review_table("Proposed dimensions (blocked)", kChangedDimensionsColumns, rows, &ctx.registry);
   draw_line(ctx, text_line(fmt::format("Affected assemblies: {}.", joined(blocked.parents, same))));
   if (blocked.contributors.empty()) return;
   std::vector<TableRow> contributors;
   for (const auto& c : blocked.contributors) contributors.push_back(contributor_row(c));
-  review_table("Contributors by part", kContributorColumns, contributors, &ctx.registry);
+  ui::review_table("Contributors by part", kContributorColumns, contributors, &ctx.registry);
 }
 
 void refusal_body(const ReviewAreaContext& ctx, const ui::Rect& region, const CollabError& error) {
@@ -153,8 +153,8 @@ void review_sections(const ReviewAreaContext& ctx, const ReviewView& review) {
             [&] { return_headings(review); });
   }
   if (std::holds_alternative<review_kinds::Combined>(review.kind)) {
-    review_table("Members and what each contributed", kMemberColumns, member_rows(review.action),
-                 &ctx.registry);
+    ui::review_table("Members and what each contributed", kMemberColumns,
+                     member_rows(review.action), &ctx.registry);
   }
   changed_dimensions_table(review, &ctx.registry);
   draw_line(ctx, text_line(affected_assemblies_text(review.affected_assemblies)));
@@ -232,15 +232,16 @@ std::string clearance_failure_text(const ClearanceFailure& f) {
   return fmt::format(
       "Declared clearance failed: pin {} ({} mm) in plate {} ({} mm bore) needs at least {} mm "
       "diametral clearance; the result would have {} mm.",
-      f.pin, format_um_as_mm(f.pin_um), f.plate, format_um_as_mm(f.bore_um),
-      format_um_as_mm(f.min_um), gap_text(f.pin_um, f.bore_um));
+      f.pin, ui::format_um_as_mm(f.pin_um), f.plate, ui::format_um_as_mm(f.bore_um),
+      ui::format_um_as_mm(f.min_um), gap_text(f.pin_um, f.bore_um));
 }
 
 std::vector<std::string> stale_lines(const StaleView& stale) {
   std::vector<std::string> lines;
   if (!stale.current_head || *stale.current_head != stale.reviewed_head) {
-    lines.push_back(fmt::format("The head moved from {} to {}.", short_id(stale.reviewed_head),
-                                stale.current_head ? short_id(*stale.current_head) : "unknown"));
+    lines.push_back(
+        fmt::format("The head moved from {} to {}.", ui::short_id(stale.reviewed_head),
+                    stale.current_head ? ui::short_id(*stale.current_head) : "unknown"));
   }
   for (const std::string& file : stale.changed_files) {
     lines.push_back(fmt::format("{} changed after review.", shown_path(file)));
@@ -326,13 +327,14 @@ AreaView review_view(const ReviewView& review, const CollabUi& collab) {
             return fmt::format("Combined review of {} returns", review.files.size());
           },
           [](const review_kinds::Restore& r) {
-            return fmt::format("Restore review of revision {}", short_id(r.revision));
+            return fmt::format("Restore review of revision {}", ui::short_id(r.revision));
           },
       },
       review.kind);
-  view.lines.push_back({fmt::format("Against head {} \u00b7 reviewer {} \u00b7 approval {}",
-                                    short_id(review.head), review.reviewer, short_id(review.ticket)),
-                        LineColour::muted});
+  view.lines.push_back(
+      {fmt::format("Against head {} \u00b7 reviewer {} \u00b7 approval {}",
+                   ui::short_id(review.head), review.reviewer, ui::short_id(review.ticket)),
+       LineColour::muted});
   const std::optional<std::string> refusal = collab.approve_refusal();
   view.buttons.push_back(
       {AreaAction::approve, "Approve this review", !refusal.has_value(), refusal.value_or("")});
@@ -379,12 +381,12 @@ std::optional<std::string> working_line_text(const CollabUi& collab,
   return fmt::format("Working: {} \u00b7 {:.1f} s", collab_request_name(pending->request), seconds);
 }
 
-std::optional<TextLayout> status_line_layout(const CollabUi& collab, const ui::Palette& palette,
-                                             float width) {
+std::optional<ui::TextLayout> status_line_layout(const CollabUi& collab, const ui::Palette& palette,
+                                                 float width) {
   if (!collab.status) return std::nullopt;
-  return elided_text_job(
-      *collab.status, line_colour(collab.status_ok ? LineColour::success : LineColour::error, palette),
-      width);
+  return ui::elided_text_job(
+      *collab.status,
+      line_colour(collab.status_ok ? LineColour::success : LineColour::error, palette), width);
 }
 
 void apply_area_action(AreaAction action, CollabUi& collab, ProjectScreenState& screen) {
@@ -419,7 +421,7 @@ void project_review_screen(const ReviewAreaContext& ctx, const ui::Rect& region)
   if (const auto status =
           status_line_layout(ctx.collab, ctx.palette, ImGui::GetContentRegionAvail().x)) {
     ImGui::BeginGroup();
-    draw_text_layout(*status);
+    ui::draw_text_layout(*status);
     ImGui::EndGroup();
     std::string shown;
     for (const std::string& row : status->rows) shown += (shown.empty() ? "" : "\n") + row;

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "workbench/collaboration/collab_ui.hpp"
-#include "workbench/collaboration/list_widgets.hpp"
 #include "workbench/collaboration/project_screen.hpp"
 #include "workbench/collaboration/service_types.hpp"
 #include "workbench/ui/accessibility.hpp"
+#include "workbench/ui/list_widgets.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/ui/rect.hpp"
 
@@ -135,9 +135,9 @@ struct AreaView {
 
 // The status text laid out `width` wide, at most two rows, in the success colour after a
 // success and the error colour otherwise; none without a status.
-[[nodiscard]] std::optional<TextLayout> status_line_layout(const CollabUi& collab,
-                                                           const ui::Palette& palette,
-                                                           float width);
+[[nodiscard]] std::optional<ui::TextLayout> status_line_layout(const CollabUi& collab,
+                                                               const ui::Palette& palette,
+                                                               float width);
 
 // Does what the button does. Approve and the sending actions go through the collaboration
 // state's own checks.

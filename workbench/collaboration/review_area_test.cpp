@@ -18,11 +18,11 @@
 #include "platform/check.hpp"
 #include "platform/desktop/window.hpp"
 #include "workbench/collaboration/internal/area_testing.hpp"
-#include "workbench/collaboration/internal/headless_host.hpp"
 #include "workbench/collaboration/internal/service_testing.hpp"
-#include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/headless_host.hpp"
+#include "workbench/ui/testing/window_shot.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
 
 namespace hv::collaboration {

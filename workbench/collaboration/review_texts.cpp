@@ -8,16 +8,10 @@
 #include "platform/overloaded.hpp"
 #include "project/queries.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
-#include "workbench/collaboration/micrometre_text.hpp"
+#include "workbench/ui/micrometre_text.hpp"
+#include "workbench/ui/short_id.hpp"
 
 namespace hv::collaboration {
-
-std::string short_id(std::string_view id) {
-  constexpr std::size_t kShort = 12;
-  const bool continues = id.size() > kShort && (static_cast<unsigned char>(id[kShort]) & 0xC0) == 0x80;
-  if (id.size() <= kShort || continues) return std::string(id);
-  return std::string(id.substr(0, kShort));
-}
 
 std::string task_outcome_text(const project::Status& status) {
   using S = project::Status;
@@ -25,9 +19,10 @@ std::string task_outcome_text(const project::Status& status) {
       platform::Overloaded{
           [](const S::Open&) { return std::string("open"); },
           [](const S::Revoked&) { return std::string("revoked"); },
-          [](const S::Merged& m) { return fmt::format("merged in {}", short_id(m.revision)); },
+          [](const S::Merged& m) { return fmt::format("merged in {}", ui::short_id(m.revision)); },
           [](const S::AlreadyCurrent& a) {
-            return fmt::format("closed with a receipt (already current at {})", short_id(a.head));
+            return fmt::format("closed with a receipt (already current at {})",
+                               ui::short_id(a.head));
           },
       },
       static_cast<const S::variant&>(status));
@@ -42,14 +37,14 @@ std::string history_action_text(const project::Action& action) {
           [](const A::MergeSet& m) {
             return fmt::format("combined merge of {} returns", m.returns.size());
           },
-          [](const A::Restore& r) { return fmt::format("restore of {}", short_id(r.from)); },
+          [](const A::Restore& r) { return fmt::format("restore of {}", ui::short_id(r.from)); },
       },
       static_cast<const A::variant&>(action));
 }
 
 std::string shape_dimensions_text(const project::Shape& shape) {
   using S = project::Shape;
-  const auto mm = format_um_as_mm;
+  const auto mm = ui::format_um_as_mm;
   return std::visit(
       platform::Overloaded{
           [](const S::Assembly& a) { return fmt::format("{} children", a.children.size()); },
@@ -75,7 +70,8 @@ std::string shape_details_text(const project::Shape& shape) {
   std::string text;
   for (const project::Dimension& d : project::shape_dimensions(shape)) {
     if (!text.empty()) text += ", ";
-    text += fmt::format("{} {}", project::dimension_label(d.name), format_um_with_unit(d.value));
+    text +=
+        fmt::format("{} {}", project::dimension_label(d.name), ui::format_um_with_unit(d.value));
   }
   return text;
 }
@@ -89,8 +85,8 @@ std::vector<TableRow> changed_dimension_rows(const ChangeView& change) {
   for (std::size_t i = 0; i < n; ++i) {
     if (base[i].value == head[i].value && base[i].value == proposed[i].value) continue;
     rows.push_back({change.id, project::dimension_label(base[i].name),
-                    format_um_with_unit(base[i].value), format_um_with_unit(head[i].value),
-                    format_um_with_unit(proposed[i].value)});
+                    ui::format_um_with_unit(base[i].value), ui::format_um_with_unit(head[i].value),
+                    ui::format_um_with_unit(proposed[i].value)});
   }
   return rows;
 }
@@ -104,8 +100,8 @@ std::vector<TableRow> review_changed_rows(const ReviewView& view) {
 }
 
 std::string gap_text(std::uint32_t pin_um, std::uint32_t bore_um) {
-  if (bore_um >= pin_um) return format_um_as_mm(bore_um - pin_um);
-  return fmt::format("-{}", format_um_as_mm(pin_um - bore_um));
+  if (bore_um >= pin_um) return ui::format_um_as_mm(bore_um - pin_um);
+  return fmt::format("-{}", ui::format_um_as_mm(pin_um - bore_um));
 }
 
 std::vector<TableRow> interface_rows(std::span<const project::Interface> interfaces) {
@@ -115,18 +111,19 @@ std::vector<TableRow> interface_rows(std::span<const project::Interface> interfa
     // Signed 64 bits hold the difference of any two u32 values.
     const std::int64_t gap =
         static_cast<std::int64_t>(i.bore_um) - static_cast<std::int64_t>(i.pin_um);
-    rows.push_back({i.fit.pin, i.fit.plate, format_um_with_unit(i.pin_um),
-                    format_um_with_unit(i.bore_um), fmt::format("{} mm", gap_text(i.pin_um, i.bore_um)),
-                    "min " + format_um_with_unit(i.fit.min_clearance_um),
+    rows.push_back({i.fit.pin, i.fit.plate, ui::format_um_with_unit(i.pin_um),
+                    ui::format_um_with_unit(i.bore_um),
+                    fmt::format("{} mm", gap_text(i.pin_um, i.bore_um)),
+                    "min " + ui::format_um_with_unit(i.fit.min_clearance_um),
                     gap < static_cast<std::int64_t>(i.fit.min_clearance_um) ? "fail" : "pass"});
   }
   return rows;
 }
 
 TableRow member_row(const project::Contribution& contribution) {
-  return {contribution.assignment.assignee, short_id(contribution.assignment.id),
+  return {contribution.assignment.assignee, ui::short_id(contribution.assignment.id),
           internal::joined(contribution.changed_parts, [](const std::string& p) { return p; }),
-          short_id(contribution.proposal),
+          ui::short_id(contribution.proposal),
           contribution.already_current ? "already current" : "changes"};
 }
 

@@ -24,10 +24,6 @@ namespace hv::collaboration {
 // One table row: one text per column.
 using TableRow = std::vector<std::string>;
 
-// The first 12 bytes of an id longer than that whose 13th byte begins a character; otherwise the
-// whole id (it is never cut inside a UTF-8 character).
-[[nodiscard]] std::string short_id(std::string_view id);
-
 // "open", "revoked", "merged in {short revision}" or
 // "closed with a receipt (already current at {short head})".
 [[nodiscard]] std::string task_outcome_text(const project::Status& status);

@@ -1,4 +1,5 @@
 #include "workbench/collaboration/review_texts.hpp"
+#include "workbench/ui/short_id.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,12 @@ TEST(ReviewTexts, Texts) {
     std::string got;
     std::string want;
   } cases[] = {
-      {"short id of 64 digits", short_id(kRevision), "0123456789ab"},
-      {"short id of 8", short_id("01234567"), "01234567"},
-      {"short id of 12", short_id("0123456789ab"), "0123456789ab"},
-      {"short id of 13", short_id("0123456789abc"), "0123456789ab"},
-      {"short id cut inside a character", short_id(e_acute), e_acute},
-      {"short id of 12 then a character", short_id("0123456789ab\xc3\xa9"), "0123456789ab"},
+      {"short id of 64 digits", ui::short_id(kRevision), "0123456789ab"},
+      {"short id of 8", ui::short_id("01234567"), "01234567"},
+      {"short id of 12", ui::short_id("0123456789ab"), "0123456789ab"},
+      {"short id of 13", ui::short_id("0123456789abc"), "0123456789ab"},
+      {"short id cut inside a character", ui::short_id(e_acute), e_acute},
+      {"short id of 12 then a character", ui::short_id("0123456789ab\xc3\xa9"), "0123456789ab"},
       {"open", task_outcome_text(project::Status::Open{}), "open"},
       {"revoked", task_outcome_text(project::Status::Revoked{}), "revoked"},
       {"merged", task_outcome_text(project::Status::Merged{kRevision}), "merged in 0123456789ab"},
@@ -42,8 +43,7 @@ TEST(ReviewTexts, Texts) {
        "closed with a receipt (already current at 0123456789ab)"},
       {"created", history_action_text(project::Action::Create{"hinge"}), "created"},
       {"merge", history_action_text(merge_from("agent-1")), "merge from agent-1"},
-      {"long assignee stays whole",
-       history_action_text(merge_from("a-very-long-assignee-name")),
+      {"long assignee stays whole", history_action_text(merge_from("a-very-long-assignee-name")),
        "merge from a-very-long-assignee-name"},
       {"merge set", history_action_text(two), "combined merge of 2 returns"},
       {"restore", history_action_text(project::Action::Restore{kRevision}),
@@ -60,10 +60,8 @@ TEST(ReviewTexts, Texts) {
        "width 10 mm, height 20 mm, depth 5 mm"},
       {"plate details", shape_details_text(Shape::Plate{10000, 20000, 5000, 6500}),
        "width 10 mm, height 20 mm, depth 5 mm, bore 6.5 mm"},
-      {"pin details", shape_details_text(Shape::Pin{8000, 20000}),
-       "diameter 8 mm, length 20 mm"},
-      {"assembly details", shape_details_text(Shape::Assembly{{"a", "b"}}),
-       "2 child references"},
+      {"pin details", shape_details_text(Shape::Pin{8000, 20000}), "diameter 8 mm, length 20 mm"},
+      {"assembly details", shape_details_text(Shape::Assembly{{"a", "b"}}), "2 child references"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

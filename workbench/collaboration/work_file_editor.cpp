@@ -9,12 +9,13 @@
 
 #include "project/queries.hpp"
 #include "workbench/collaboration/internal/area_pieces.hpp"
-#include "workbench/collaboration/internal/labelled_button.hpp"
-#include "workbench/collaboration/micrometre_text.hpp"
-#include "workbench/collaboration/panel_pieces.hpp"
 #include "workbench/collaboration/project_rows.hpp"
-#include "workbench/collaboration/review_tables.hpp"
+#include "workbench/collaboration/review_sections.hpp"
 #include "workbench/collaboration/review_texts.hpp"
+#include "workbench/ui/micrometre_text.hpp"
+#include "workbench/ui/panel_pieces.hpp"
+#include "workbench/ui/review_tables.hpp"
+#include "workbench/ui/short_id.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::collaboration {
@@ -98,12 +99,12 @@ std::string dimension_field_label(std::string_view dimension) {
 }
 
 DimensionStatus dimension_status(const DimensionEdit& edit) {
-  const auto parsed = parse_mm_to_um(edit.text);
+  const auto parsed = ui::parse_mm_to_um(edit.text);
   if (!parsed) {
-    return {std::string(micrometre_text_error_text(parsed.error())), PaletteEntry::attention};
+    return {std::string(ui::micrometre_text_error_text(parsed.error())), PaletteEntry::attention};
   }
   if (*parsed == edit.file_um) return {"unchanged", PaletteEntry::muted_text};
-  return {fmt::format("was {} mm", format_um_as_mm(edit.file_um)), PaletteEntry::busy};
+  return {fmt::format("was {} mm", ui::format_um_as_mm(edit.file_um)), PaletteEntry::busy};
 }
 
 void work_file_editor(WorkFileEditorContext& ctx, float bottom) {
@@ -120,8 +121,8 @@ void work_file_editor(WorkFileEditorContext& ctx, float bottom) {
   ui::section_heading(fmt::format("Work file for {}", a.assignee), p);
   record(ctx.registry, fmt::format("Work file for {}", a.assignee), ui::ControlKind::label);
   wrapped(ctx.registry,
-          fmt::format("{} \u00b7 assignment {} \u00b7 base revision {}", file.path, short_id(a.id),
-                      short_id(a.base)),
+          fmt::format("{} \u00b7 assignment {} \u00b7 base revision {}", file.path,
+                      ui::short_id(a.id), ui::short_id(a.base)),
           p[PaletteEntry::muted_text]);
   wrapped(ctx.registry, kWorkFileKeptText, p[PaletteEntry::text]);
   interfaces_table(kBaseInterfacesTitle, file.packet.interfaces);
@@ -142,7 +143,7 @@ void work_file_editor(WorkFileEditorContext& ctx, float bottom) {
     const project::Component& part = parts[i];
     const std::string heading =
         fmt::format("{} \u00b7 {}", part.id, definition_kind_name(part.shape));
-    bold_label(heading);
+    ui::bold_label(heading);
     record(ctx.registry, heading, ui::ControlKind::label);
     for (; edit < file.edits.size() && file.edits[edit].part == part.id; ++edit) {
       dimension_row(ctx, edit, file.edits[edit]);
@@ -151,13 +152,13 @@ void work_file_editor(WorkFileEditorContext& ctx, float bottom) {
 
   // 6. The page buttons.
   if (part_page_buttons_shown(page, parts.size())) {
-    if (internal::labelled_button("Previous parts", "previous parts", "Previous parts",
-                                  page.start > 0, "", ctx.registry)) {
+    if (ui::labelled_button("Previous parts", "previous parts", "Previous parts", page.start > 0,
+                            "", ctx.registry)) {
       ctx.screen.work_file_parts_offset = previous_parts_offset(page);
     }
     ImGui::SameLine();
-    if (internal::labelled_button("Next parts", "next parts", "Next parts",
-                                  next_parts_offset(page) < parts.size(), "", ctx.registry)) {
+    if (ui::labelled_button("Next parts", "next parts", "Next parts",
+                            next_parts_offset(page) < parts.size(), "", ctx.registry)) {
       ctx.screen.work_file_parts_offset = next_parts_offset(page);
     }
   }
@@ -165,9 +166,9 @@ void work_file_editor(WorkFileEditorContext& ctx, float bottom) {
   // 7. and 8. Saving.
   std::optional<std::string> waiting;
   if (collab.busy()) waiting = std::string(kWaitingForFileService);
-  if (path_action_row(kProposalRowLabel, kProposalPathName, ctx.screen.proposal_path,
-                      "Save proposal", waiting, ctx.registry, kProposalHint)) {
-    (void)collab.save_proposal(trimmed_path(ctx.screen.proposal_path));
+  if (ui::path_action_row(kProposalRowLabel, kProposalPathName, ctx.screen.proposal_path,
+                          "Save proposal", waiting, ctx.registry, kProposalHint)) {
+    (void)collab.save_proposal(ui::trimmed_path(ctx.screen.proposal_path));
   }
   wrapped(ctx.registry, kProposalNeverOverwrites, p[PaletteEntry::muted_text]);
 }

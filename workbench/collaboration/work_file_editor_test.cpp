@@ -17,8 +17,8 @@
 #include "workbench/collaboration/collab_service.hpp"
 #include "workbench/collaboration/internal/frame_script.hpp"
 #include "workbench/collaboration/internal/service_testing.hpp"
-#include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/window_shot.hpp"
 #include "workbench/viewport/testdata/golden.hpp"
 
 namespace hv::collaboration {
@@ -309,7 +309,7 @@ TEST(WorkFileEditor, StatusColoursUnderX) {
   ProjectScreenState screen;
   ui::AccessibilityRegistry registry;
   const ui::Palette palette = ui::make_palette(false);
-  const auto image = internal::shoot_window("work file editor", 720, 480, [&] {
+  const auto image = ui::testing::shoot_window("work file editor", 720, 480, [&] {
     registry.clear();
     WorkFileEditorContext ctx{collab, screen, registry, palette};
     work_file_editor(ctx, 480);

@@ -43,7 +43,7 @@ std::expected<std::string, errors::File> read_bounded_work_file(const std::strin
   // The name is examined before it is opened: opening a FIFO for reading would wait for a
   // writer, and the thread with it.
   const auto entry = platform::inspect_path(path);
-  if (!entry) return file_error(session::path_error_text(path, entry.error()));
+  if (!entry) return file_error(platform::path_error_text(path, entry.error()));
   if (entry->kind != platform::EntryKind::regular) return not_regular(path);
   // Opened without following a link and without waiting, then examined again: something else
   // may have been put at the name in between.
@@ -53,13 +53,13 @@ std::expected<std::string, errors::File> read_bounded_work_file(const std::strin
     if (e.fault == FileFault::not_regular || (e.fault == FileFault::system && e.error == ELOOP)) {
       return not_regular(path);
     }
-    return file_error(session::path_error_text(path, e));
+    return file_error(platform::path_error_text(path, e));
   }
   if (file->size > kMaxWorkFileBytes) return too_large(path);
   auto bytes = platform::read_bounded(file->fd, kMaxWorkFileBytes);
   if (!bytes) {
     if (bytes.error().fault == FileFault::too_large) return too_large(path);
-    return file_error(session::path_error_text(path, bytes.error()));
+    return file_error(platform::path_error_text(path, bytes.error()));
   }
   return std::move(*bytes);
 }
@@ -114,11 +114,11 @@ std::string packet_file_bytes(const project::Packet& packet) {
   return writer.text() + "\n";
 }
 
-CollabError service_error_from_file(const session::CreateFileError& error) {
-  if (error.kind == session::CreateFileErrorKind::AlreadyExists) {
+CollabError service_error_from_file(const platform::CreateFileError& error) {
+  if (error.kind == platform::CreateFileErrorKind::AlreadyExists) {
     return errors::Exists{error.path};
   }
-  return errors::File{session::create_file_error_text(error)};
+  return errors::File{platform::create_file_error_text(error)};
 }
 
 std::expected<void, errors::File> check_work_file(const project::Packet& packet) {
@@ -154,19 +154,19 @@ CollabResult open_work_file(const requests::OpenWorkFile& request) {
   return replies::OpenedWorkFile{request.path, std::move(file->packet)};
 }
 
-std::expected<void, session::PublishError> publish_packet_file(const std::string& path,
-                                                               session::StagedFile staged,
-                                                               const project::Packet& packet) {
-  return session::publish_new_file(path, std::move(staged), packet_file_bytes(packet));
+std::expected<void, platform::PublishError> publish_packet_file(const std::string& path,
+                                                                platform::StagedFile staged,
+                                                                const project::Packet& packet) {
+  return platform::publish_new_file(path, std::move(staged), packet_file_bytes(packet));
 }
 
-CollabError publish_refusal(const std::string& path, const session::PublishError& error) {
-  if (error.kind == session::PublishErrorKind::Appeared) return errors::Exists{path};
-  return errors::File{session::publish_error_text(error)};
+CollabError publish_refusal(const std::string& path, const platform::PublishError& error) {
+  if (error.kind == platform::PublishErrorKind::Appeared) return errors::Exists{path};
+  return errors::File{platform::publish_error_text(error)};
 }
 
 CollabResult save_proposal(const requests::SaveProposal& request, const PublishPacket& publish) {
-  auto created = session::create_new_file(request.path);
+  auto created = platform::stage_new_file(request.path);
   if (!created) return std::unexpected(service_error_from_file(created.error()));
   auto published = publish(created->target, std::move(created->staged), request.proposal);
   if (!published) return std::unexpected(publish_refusal(request.path, published.error()));

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/staged_publish.hpp"
 #include "project/model.hpp"
 #include "project/packet.hpp"
 #include "workbench/collaboration/service_types.hpp"
-#include "workbench/session/staged_publish.hpp"
 
 namespace hv::collaboration {
 
@@ -65,24 +65,24 @@ struct ReturnedPackets {
 [[nodiscard]] std::string packet_file_bytes(const project::Packet& packet);
 
 // `Exists` for a name that exists, `File` with the refusal's text otherwise.
-[[nodiscard]] CollabError service_error_from_file(const session::CreateFileError& error);
+[[nodiscard]] CollabError service_error_from_file(const platform::CreateFileError& error);
 
 // The checks of an opened work file: version 1, its parts exactly the assignment's (in any
 // order), none of them an assembly.
 [[nodiscard]] std::expected<void, errors::File> check_work_file(const project::Packet& packet);
 
 // The packet's file bytes written into the staged file and published as `path`.
-[[nodiscard]] std::expected<void, session::PublishError> publish_packet_file(
-    const std::string& path, session::StagedFile staged, const project::Packet& packet);
+[[nodiscard]] std::expected<void, platform::PublishError> publish_packet_file(
+    const std::string& path, platform::StagedFile staged, const project::Packet& packet);
 
 // The publish step as the requests call it: `publish_packet_file`, or a stand-in in tests.
-using PublishPacket = std::function<std::expected<void, session::PublishError>(
-    const std::string& path, session::StagedFile staged, const project::Packet& packet)>;
+using PublishPacket = std::function<std::expected<void, platform::PublishError>(
+    const std::string& path, platform::StagedFile staged, const project::Packet& packet)>;
 
 // A failed publish as the refusal of a request that recorded nothing: `Exists` when a file
 // appeared at the path first, `File` with the failure's text otherwise.
 [[nodiscard]] CollabError publish_refusal(const std::string& path,
-                                          const session::PublishError& error);
+                                          const platform::PublishError& error);
 
 [[nodiscard]] CollabResult open_work_file(const requests::OpenWorkFile& request);
 [[nodiscard]] CollabResult save_proposal(const requests::SaveProposal& request,

@@ -54,8 +54,6 @@ class ProcessLibraryClient final : public LibraryClient {
   bool cancel() override;
   [[nodiscard]] std::optional<std::chrono::steady_clock::duration> elapsed() const override;
 
-  [[nodiscard]] const PartsClientSettings& settings() const { return settings_; }
-
  private:
   struct Running {
     platform::Receiver<LibraryResult> replies;

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <variant>
 
-#include "workbench/collaboration/list_widgets.hpp"
 #include "workbench/library/parts_site.hpp"
+#include "workbench/ui/list_widgets.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"
 
@@ -195,7 +195,7 @@ std::string downloads_notice(const std::vector<std::pair<PartKey, DownloadMark>>
 }
 
 void notice_text(LibraryPanelContext& ctx, std::string_view text) {
-  collaboration::long_text_notice(text, ctx.palette);
+  ui::long_text_notice(text, ctx.palette);
   record(ctx.registry, text, ui::ControlKind::label);
 }
 
@@ -299,7 +299,7 @@ void library_panel(LibraryPanelContext& ctx, const ui::Rect& panel) {
   {
     const float width = ImGui::CalcTextSize("Close").x + ImGui::GetStyle().FramePadding.x * 2;
     ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - width));
-    collaboration::library_panel_header_close(ctx.run_command, ctx.registry);
+    ui::library_panel_header_close(ctx.run_command, ctx.registry);
   }
 
   // 2. Site.
@@ -342,8 +342,7 @@ void library_panel(LibraryPanelContext& ctx, const ui::Rect& panel) {
   for (std::uint64_t i = first; i < end; ++i) {
     const LibraryRow& row = list.rows[i];
     const bool selected = lib.selected && *lib.selected == row.key;
-    const auto used = collaboration::library_row(row.name, row.text, row.label, selected, p,
-                                                 ctx.registry);
+    const auto used = ui::library_row(row.name, row.text, row.label, selected, p, ctx.registry);
     if (used.clicked && !selected) {
       lib.select(row.key);
       ctx.state.notice_scroll = 0;
@@ -354,7 +353,7 @@ void library_panel(LibraryPanelContext& ctx, const ui::Rect& panel) {
   // 11. The pager.
   if (paging.pager) {
     ImGui::Dummy({0, 2});
-    (void)collaboration::page_buttons(ctx.registry, page, paging.page_count);
+    (void)ui::page_buttons(ctx.registry, page, paging.page_count);
     ImGui::SameLine();
     line(ctx.registry, page_label(page, paging.rows_per_page, paging.page_count, list.rows.size()),
          secondary);
@@ -515,10 +514,9 @@ void action_row(LibraryPanelContext& ctx, const PartKey& key, const DetailsRecor
 }
 
 void elided(LibraryPanelContext& ctx, std::string_view text, ui::Rgba colour) {
-  const collaboration::TextLayout layout =
-      collaboration::elided_text_job(text, colour, ImGui::GetContentRegionAvail().x);
+  const ui::TextLayout layout = ui::elided_text_job(text, colour, ImGui::GetContentRegionAvail().x);
   ImGui::BeginGroup();
-  collaboration::draw_text_layout(layout);
+  ui::draw_text_layout(layout);
   ImGui::EndGroup();
   record(ctx.registry, text, ui::ControlKind::label);
 }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "workbench/collaboration/panel_pieces.hpp"
 #include "workbench/library/parts_library.hpp"
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
+#include "workbench/ui/panel_pieces.hpp"
 #include "workbench/ui/rect.hpp"
 
 namespace hv::library {
@@ -68,7 +68,7 @@ struct LibraryPanelContext {
   bool drawer_open = false;          // the Workers and demo drawer is open
   std::uint32_t search_field_id = 0;  // the ImGui id the search field takes
   bool focus_search = false;          // the window moves the keyboard focus to the search field
-  collaboration::RunCommand run_command;  // runs a command by its number (Close runs 41)
+  ui::RunCommand run_command;         // runs a command by its number (Close runs 41)
   std::function<void()> repaint;      // asks the window for another frame
 };
 

@@ -15,10 +15,10 @@
 
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
-#include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/library/testing/stand_in_site.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/testing/window_input.hpp"
+#include "workbench/ui/testing/window_shot.hpp"
 
 namespace hv::library {
 namespace {
@@ -527,7 +527,7 @@ TEST(LibraryPanel, BothPanelsUnderX) {
   const ui::Palette palette = ui::make_palette(false);
   const ui::Rect left{0, 0, 300, 480};
   const ui::Rect details{300, 240, 960, 480};
-  const auto image = collaboration::internal::shoot_window("library panels", 960, 480, [&] {
+  const auto image = ui::testing::shoot_window("library panels", 960, 480, [&] {
     registry.clear();
     LibraryPanelContext ctx{lib, state, registry, palette, false, ImHashStr("search"), false, {},
                             {}};

@@ -5,7 +5,7 @@
 #include "platform/desktop/unicode_icu.hpp"
 #include "platform/overloaded.hpp"
 #include "platform/unicode.hpp"
-#include "workbench/collaboration/review_texts.hpp"
+#include "workbench/ui/short_id.hpp"
 
 namespace hv::library {
 
@@ -154,6 +154,6 @@ bool pin_matches_search(const PinStatus& pin, const std::vector<std::string>& te
   return key_matches_search(pin.key.id, terms);
 }
 
-std::string short_sha256(std::string_view text) { return collaboration::short_id(text); }
+std::string short_sha256(std::string_view text) { return ui::short_id(text); }
 
 }  // namespace hv::library

@@ -28,7 +28,7 @@ compute::Stamp a_stamp() {
 }
 
 PendingJob pending_for(const compute::Stamp& stamp, std::uint64_t part_revision) {
-  return PendingJob{compute::Job{stamp, {}}, ComputeRoute::Local{}, part_revision, 5,
+  return PendingJob{compute::Job{stamp, {}}, client::ComputeRoute::Local{}, part_revision, 5,
                     JobRoute::local, std::nullopt};
 }
 
@@ -51,7 +51,7 @@ TEST(AcceptedResult, ExtrudedProfileMeasuresAndLine) {
   ASSERT_TRUE(s.displayed().has_value());
   const DisplayedResult& d = *s.displayed();
   EXPECT_EQ(d.stamp, stamp);
-  EXPECT_EQ(d.compute_route, ComputeRoute{ComputeRoute::Local{}});
+  EXPECT_EQ(d.compute_route, client::ComputeRoute{client::ComputeRoute::Local{}});
   EXPECT_EQ(d.part_revision, 3u);
   EXPECT_EQ(d.accepted_at_ms, 42u);
   EXPECT_EQ(d.route, JobRoute::local);
@@ -138,7 +138,7 @@ TEST(AcceptedResult, OnlyARemoteResultTakesTheRemoteJobRecord) {
 
   PendingJob remote = pending_for(stamp, 3);
   remote.route = JobRoute::remote;
-  remote.compute_route = ComputeRoute::Remote{"a@h:22"};
+  remote.compute_route = client::ComputeRoute::Remote{"a@h:22"};
   s.accept_job_result(JobRoute::remote, stamp, remote, profile_output({}));
   ASSERT_TRUE(s.shown_remote_job().has_value());
   EXPECT_EQ(s.shown_remote_job()->part_revision, 3u);

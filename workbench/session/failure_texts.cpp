@@ -5,7 +5,7 @@
 #include "platform/errno_words.hpp"
 #include "platform/unicode.hpp"
 #include "platform/desktop/unicode_icu.hpp"
-#include "workbench/session/route_texts.hpp"
+#include "workbench/session/endpoint_texts.hpp"
 
 namespace hv::session {
 namespace {

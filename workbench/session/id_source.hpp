@@ -15,7 +15,6 @@ class IdSource {
 
   [[nodiscard]] std::string next_document_id();
   [[nodiscard]] std::string next_request_id();
-  [[nodiscard]] const std::string& tag() const { return tag_; }
 
  private:
   std::string tag_;

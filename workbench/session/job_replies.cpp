@@ -209,7 +209,7 @@ void Session::handle_job_reply(JobRoute route, client::WorkerResult result) {
   if (matched) taken = std::exchange(pending_job_, std::nullopt);
 
   // 6. The route the texts name.
-  ComputeRoute texts_route = ComputeRoute::Local{};
+  client::ComputeRoute texts_route = client::ComputeRoute::Local{};
   if (taken) {
     texts_route = taken->compute_route;
   } else if (route == JobRoute::remote && remote_.configured()) {

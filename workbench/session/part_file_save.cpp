@@ -9,8 +9,7 @@
 #include "platform/folder_files.hpp"
 #include "platform/paths.hpp"
 #include "platform/sha256.hpp"
-#include "workbench/session/internal/file_paths.hpp"
-#include "workbench/session/staged_publish.hpp"
+#include "platform/staged_publish.hpp"
 
 namespace hv::session {
 namespace {
@@ -38,7 +37,7 @@ std::unexpected<FileOpError> other(std::string text) {
 }
 
 std::unexpected<FileOpError> other(const std::string& path, const FileError& error) {
-  return other(path_error_text(path, error));
+  return other(platform::path_error_text(path, error));
 }
 
 std::unexpected<FileOpError> lock_in_way(const std::string& lock_path, const std::string& path,
@@ -98,12 +97,12 @@ std::expected<platform::UniqueFd, FileOpError> open_lock_file(const std::string&
 }
 
 // The new bytes staged beside `path` with `mode`, flushed and closed.
-std::expected<StagedFile, FileOpError> stage_new_version(const std::string& path,
-                                                         const std::string& folder,
-                                                         std::string_view bytes,
-                                                         std::uint32_t mode) {
-  auto staged = create_staged_file(folder);
-  if (!staged) return other(create_file_error_text(staged.error()));
+std::expected<platform::StagedFile, FileOpError> stage_new_version(const std::string& path,
+                                                                   const std::string& folder,
+                                                                   std::string_view bytes,
+                                                                   std::uint32_t mode) {
+  auto staged = platform::create_staged_file(folder);
+  if (!staged) return other(platform::create_file_error_text(staged.error()));
   const auto write_failed = [&](const FileError& error) {
     return other(fmt::format("Writing the new version of {} failed ({}); the file was not changed.",
                              path, error.text()));
@@ -178,8 +177,8 @@ std::expected<void, FileOpError> check_regular_file(const std::string& path) {
 }
 
 std::optional<std::string> lock_file_path(std::string_view path) {
-  const auto name = internal::file_name_of(path);
-  const auto folder = internal::parent_folder_of(path);
+  const auto name = platform::file_name_of(path);
+  const auto folder = platform::parent_folder_of(path);
   if (!name || !folder) return std::nullopt;
   return platform::join_path(*folder, fmt::format(".{}.hv-lock", *name));
 }
@@ -257,7 +256,7 @@ std::expected<OpenedPartFile, FileOpError> open_part_file(const std::string& pat
 std::expected<void, FileOpError> save_part_file(const std::string& path, std::string_view bytes,
                                                 std::string_view expected_sha256) {
   if (!platform::is_absolute_path(path)) return fail(FileOpErrorKind::NotAbsolute, path);
-  const auto folder = internal::parent_folder_of(path);
+  const auto folder = platform::parent_folder_of(path);
   if (!folder) return fail(FileOpErrorKind::NotRegular, path);
   if (auto regular = check_regular_file(path); !regular) {
     return std::unexpected(std::move(regular.error()));

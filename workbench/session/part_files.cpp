@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "platform/staged_publish.hpp"
 #include "platform/thread.hpp"
-#include "workbench/session/staged_publish.hpp"
 
 namespace hv::session {
 namespace {
@@ -13,26 +13,27 @@ FileOpError other(std::string_view text) {
 }
 
 FileResult create_new(const CreateNewRequest& request) {
-  auto created = create_new_file(request.path);
+  auto created = platform::stage_new_file(request.path);
   if (!created) {
-    const CreateFileError& error = created.error();
+    const platform::CreateFileError& error = created.error();
     switch (error.kind) {
-      case CreateFileErrorKind::NotAbsolute:
+      case platform::CreateFileErrorKind::NotAbsolute:
         return std::unexpected(FileOpError::of(FileOpErrorKind::NotAbsolute, error.path));
-      case CreateFileErrorKind::AlreadyExists:
+      case platform::CreateFileErrorKind::AlreadyExists:
         return std::unexpected(FileOpError::of(FileOpErrorKind::AlreadyExists, error.path));
-      case CreateFileErrorKind::NoFolder:
-      case CreateFileErrorKind::Inspect:
-      case CreateFileErrorKind::CannotWrite:
-        return std::unexpected(other(create_file_error_text(error)));
+      case platform::CreateFileErrorKind::NoFolder:
+      case platform::CreateFileErrorKind::Inspect:
+      case platform::CreateFileErrorKind::CannotWrite:
+        return std::unexpected(other(platform::create_file_error_text(error)));
     }
   }
-  auto published = publish_new_file(created->target, std::move(created->staged), request.bytes);
+  auto published =
+      platform::publish_new_file(created->target, std::move(created->staged), request.bytes);
   if (!published) {
-    if (published.error().kind == PublishErrorKind::Appeared) {
+    if (published.error().kind == platform::PublishErrorKind::Appeared) {
       return std::unexpected(FileOpError::of(FileOpErrorKind::AlreadyExists, created->target));
     }
-    return std::unexpected(other(publish_error_text(published.error())));
+    return std::unexpected(other(platform::publish_error_text(published.error())));
   }
   return WrittenReply{request.path, request.bytes};
 }

@@ -120,13 +120,13 @@ Attention profile_refusal_notice(std::string document, std::uint64_t revision,
 }
 
 std::string local_queued_line(const compute::Job& job, std::uint64_t revision,
-                              const ComputeRoute& route) {
+                              const client::ComputeRoute& route) {
   const compute::Stamp& stamp = job.stamp;
   return fmt::format(
       "{} · document {} · revision {} · job revision {} · digest {} · evaluator {} · queued for "
       "{}: {}.",
       stamp.request, stamp.document, revision, stamp.revision, short_digest(stamp.input_sha256),
-      stamp.target.evaluator, compute_route_label(route), operation_summary_text(job));
+      stamp.target.evaluator, client::compute_route_label(route), operation_summary_text(job));
 }
 
 }  // namespace hv::session

@@ -62,6 +62,6 @@ struct ProblemKindTexts {
 // "<request> · document <id> · revision <r> · job revision <n> · digest <12> · evaluator <e> ·
 // queued for <route>: <operation summary>."
 [[nodiscard]] std::string local_queued_line(const compute::Job& job, std::uint64_t revision,
-                                            const ComputeRoute& route);
+                                            const client::ComputeRoute& route);
 
 }  // namespace hv::session

@@ -133,7 +133,7 @@ TEST(RebuildTexts, QueuedLineNamesTheJobAndItsRoute) {
                                       compute::Target{"local", "hv-test", compute::Backend::cpu},
                                       *operation);
   ASSERT_TRUE(job.has_value());
-  EXPECT_EQ(local_queued_line(*job, 9, ComputeRoute::Local{}),
+  EXPECT_EQ(local_queued_line(*job, 9, client::ComputeRoute::Local{}),
             "R-s1-0002 · document D-x · revision 9 · job revision 2 · digest " +
                 job->stamp.input_sha256.substr(0, 12) +
                 " · evaluator hv-test · queued for Local native worker: extrude 40 × 20 mm, depth "

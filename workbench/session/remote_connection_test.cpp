@@ -103,7 +103,7 @@ TEST(RemoteConnection, DisconnectRetiresTheRunningRemoteJob) {
   ASSERT_TRUE(job.has_value());
   ASSERT_TRUE(r.s.remote().route->submit(*job).has_value());
   testing::writable(r.s).pending_job =
-      PendingJob{*job, ComputeRoute::Simulated{}, r.s.part().revision,
+      PendingJob{*job, client::ComputeRoute::Simulated{}, r.s.part().revision,
                  1300, JobRoute::remote,          client::ComputeAccess::allow_remote};
   EXPECT_TRUE(r.s.disconnect_remote());
   EXPECT_FALSE(r.s.pending_job().has_value());

@@ -385,6 +385,7 @@ void Session::submit_remote(RemoteRebuildRequest request) {
     return;
   }
   (void)retire_pending_job("superseded by a remote rebuild");
+  using client::ComputeRoute;
   ComputeRoute route = remote_.simulated()
                            ? ComputeRoute(ComputeRoute::Simulated{})
                            : ComputeRoute(ComputeRoute::Remote{endpoint_label(remote_.endpoint)});

@@ -288,7 +288,7 @@ TEST(RemoteRebuild, Refusals) {
        [](SimulatedRebuild& t) {
          testing::writable(t.s).remote.connection = NotConnected{};
          testing::writable(t.s).pending_job = PendingJob{
-             {}, ComputeRoute::Simulated{}, 3, 0, JobRoute::remote, ComputeAccess::allow_remote};
+             {}, client::ComputeRoute::Simulated{}, 3, 0, JobRoute::remote, ComputeAccess::allow_remote};
        },
        "A remote rebuild is already running."},
       {"a request waits", Simulated{},

@@ -7,8 +7,8 @@
 #include "client/unavailable_route.hpp"
 #include "client/worker_route.hpp"
 #include "platform/unicode.hpp"
+#include "workbench/session/endpoint_texts.hpp"
 #include "workbench/session/failure_texts.hpp"
-#include "workbench/session/route_texts.hpp"
 
 namespace hv::session {
 namespace {

@@ -268,7 +268,7 @@ std::expected<compute::Stamp, std::string> Session::rebuild_local() {
     }
     return std::unexpected(rebuild_refusal_text(r, sent.error()));
   }
-  const ComputeRoute route = ComputeRoute::Local{};
+  const client::ComputeRoute route = client::ComputeRoute::Local{};
   log(EventKind::queued, job.stamp.request, local_queued_line(job, r, route));
   compute::Stamp result = job.stamp;
   pending_job_ = PendingJob{std::move(job), route, r, now_ms_, JobRoute::local, std::nullopt};

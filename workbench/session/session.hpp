@@ -35,12 +35,12 @@
 #include "compute/job_slot.hpp"
 #include "compute/profile.hpp"
 #include "workbench/session/account_thread.hpp"
+#include "workbench/session/endpoint_texts.hpp"
 #include "workbench/session/id_source.hpp"
 #include "workbench/session/job_details.hpp"
 #include "workbench/session/part_edit.hpp"
 #include "workbench/session/part_operation.hpp"
 #include "workbench/session/remote_target.hpp"
-#include "workbench/session/route_texts.hpp"
 #include "workbench/sketch/content.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/event_log.hpp"
@@ -74,7 +74,7 @@ enum class JobRoute : std::uint8_t { local = 0, remote = 1 };
 // The job in flight.
 struct PendingJob {
   compute::Job job;
-  ComputeRoute compute_route;
+  client::ComputeRoute compute_route;
   std::uint64_t part_revision = 0;  // the part revision the job was built from
   std::uint64_t queued_at_ms = 0;
   JobRoute route = JobRoute::local;
@@ -109,7 +109,7 @@ struct ProfileResult {
 // The last accepted result: what the viewport draws and the result panel reads.
 struct DisplayedResult {
   compute::Stamp stamp;
-  ComputeRoute compute_route;
+  client::ComputeRoute compute_route;
   std::uint64_t part_revision = 0;
   std::array<double, 3> size_mm{};  // extents along x, y and z
   double volume_mm3 = 0;

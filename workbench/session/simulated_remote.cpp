@@ -146,14 +146,6 @@ bool SimulatedRemote::restore_link() {
   return true;
 }
 
-std::optional<std::uint64_t> SimulatedRemote::earliest_due() const {
-  std::optional<std::uint64_t> earliest;
-  for (const Queued& q : queue_) {
-    if (!earliest || q.due < *earliest) earliest = q.due;
-  }
-  return earliest;
-}
-
 SimulatedRemote SimulatedRemote::fresh() const {
   SimulatedRemote next;
   next.now_ = now_;

@@ -70,8 +70,6 @@ class SimulatedRemote final : public client::ComputeWorker {
   [[nodiscard]] bool late() const { return late_; }
   [[nodiscard]] bool duplicate() const { return duplicate_; }
 
-  // The smallest due among queued replies; none when the queue is empty.
-  [[nodiscard]] std::optional<std::uint64_t> earliest_due() const;
   [[nodiscard]] bool reply_queued() const { return !queue_.empty(); }
   // A fresh state (nothing queued, nothing running, no recorded target) that keeps the clock,
   // the switches and the link.

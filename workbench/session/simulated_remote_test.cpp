@@ -241,24 +241,21 @@ TEST(SimulatedRemote, ServesOnlyExtrudesAndPlansNothing) {
   EXPECT_EQ(remote.fillet_schema(), std::nullopt);
 }
 
-TEST(SimulatedRemote, RunningTimeAndTheEarliestDue) {
+TEST(SimulatedRemote, RunningTime) {
   SimulatedRemote remote;
   EXPECT_EQ(remote.running_for(), std::nullopt);
-  EXPECT_EQ(remote.earliest_due(), std::nullopt);
   remote.advance_clock(1000);
   ASSERT_EQ(said(remote.start_probe()), "ok");
   remote.advance_clock(500);  // the clock never goes back
   EXPECT_EQ(remote.now(), 1000u);
   remote.advance_clock(1200);
   EXPECT_EQ(remote.running_for(), std::chrono::milliseconds(200));
-  EXPECT_EQ(remote.earliest_due(), 1300u);
   remote.advance_clock(1300);
   ASSERT_EQ(next_event(remote), "probe simulated-remote · simulated-remote-analytic-v1 · CPU");
   EXPECT_EQ(remote.running_for(), std::nullopt);
   ASSERT_EQ(said(remote.submit(extrude(1))), "ok");
   remote.advance_clock(1400);
   EXPECT_EQ(remote.running_for(), std::chrono::milliseconds(100));
-  EXPECT_EQ(remote.earliest_due(), 2800u);
   EXPECT_TRUE(remote.reply_queued());
 }
 

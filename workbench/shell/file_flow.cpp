@@ -19,7 +19,7 @@ constexpr std::string_view kEditsAndSaveAs =
     " Nothing was written and your edits are kept. Use Save As to save them to a new file.";
 
 void set_notice(FileUi& files, std::uint8_t kind, std::string text, bool offer_save_as = false) {
-  session::set_file_notice(files.notices, kind, std::move(text));
+  set_file_notice(files.notices, kind, std::move(text));
   files.notices.notice.flag = offer_save_as ? 1 : 0;
 }
 void error_notice(FileUi& files, std::string text, bool offer_save_as = false) {
@@ -428,7 +428,7 @@ void poll_file_results(WorkbenchApp& app) {
 
 void take_file_notice(WorkbenchApp& app) {
   FileUi& files = app.file_ui;
-  const session::FileNotice& notice = files.notices.notice;
+  const FileNotice& notice = files.notices.notice;
   if (files.notices.counter == 0 || notice.number == files.notice_taken) return;
   files.notice_taken = notice.number;
   app.status_notice = notice.text;

@@ -33,7 +33,7 @@ struct Fixture {
 
   session::Session& s() { return app.session(); }
   FileUi& ui() { return app.file_ui; }
-  const session::FileNotice& notice() { return app.file_ui.notices.notice; }
+  const FileNotice& notice() { return app.file_ui.notices.notice; }
 
   // Fixture A's 40 × 20 mm rectangle (revision 1), then its 10 mm depth (revision 2).
   void rectangle() {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <variant>
 
-#include "workbench/session/panel_helpers.hpp"
 #include "workbench/session/part_files.hpp"
+#include "workbench/shell/file_notice.hpp"
 
 namespace hv::shell {
 
@@ -100,7 +100,7 @@ struct FileUi {
   std::optional<PartFileOnDisk> file;
   std::optional<PendingAction> pending_prompt;  // the Save changes? question shows while set
   std::optional<PendingAction> waiting;         // waits for a save to finish
-  session::FileNoticeState notices;             // set with session::set_file_notice
+  FileNoticeState notices;                      // set with set_file_notice
   bool quit_confirmed = false;  // the Quit file action went through; the window closes
   std::uint64_t late_results = 0;
   std::uint64_t saves_completed = 0;

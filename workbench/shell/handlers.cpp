@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "workbench/session/route_texts.hpp"
+#include "client/route_texts.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -235,7 +235,7 @@ void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
         "Boss-Extrude1 accepted as revision " + std::to_string((*edit)->revision);
     app.status_notice = s.pending_job()
                             ? head + "; queued for " +
-                                  session::compute_route_label(s.pending_job()->compute_route) + "."
+                                  client::compute_route_label(s.pending_job()->compute_route) + "."
                             : head + "; not computed.";
   }
   if (!existed) (void)view_event(app, viewport::ViewEvent::depth_applied);

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "platform/overloaded.hpp"
-#include "workbench/session/route_texts.hpp"
+#include "workbench/session/endpoint_texts.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"

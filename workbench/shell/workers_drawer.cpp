@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <variant>
 
-#include "workbench/collaboration/list_widgets.hpp"
 #include "workbench/session/remote_target.hpp"
 #include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/commands.hpp"
@@ -16,6 +15,7 @@
 #include "workbench/shell/shell_texts.hpp"
 #include "workbench/sketch/panels/part_panels.hpp"
 #include "workbench/sketch/panels/shared_pieces.hpp"
+#include "workbench/ui/list_widgets.hpp"
 #include "workbench/ui/style.hpp"
 
 namespace hv::shell {
@@ -35,8 +35,7 @@ ImVec4 colour_of(ui::Rgba colour) { return ImGui::ColorConvertU32ToFloat4(ui::to
 void row_label(std::string_view text, ui::Rgba colour, float width, bool box,
                std::string_view hover, ui::AccessibilityRegistry& registry) {
   ImFont* font = ui::text_style_font(ui::TextStyle::body);
-  const std::string shown =
-      collaboration::elide_to_width(text, std::max(1.0f, width), font, font->FontSize);
+  const std::string shown = ui::elide_to_width(text, std::max(1.0f, width), font, font->FontSize);
   ImGui::AlignTextToFramePadding();
   ImGui::BeginGroup();
   ImGui::PushStyleColor(ImGuiCol_Text, colour_of(colour));

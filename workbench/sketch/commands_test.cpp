@@ -605,8 +605,6 @@ TEST(RelationTexts, RowsAndFreedom) {
   EXPECT_EQ(freedom_text(group), "X: P1, P2 (anchor P1)");
   EXPECT_EQ(free_axes_text({}), "Fully defined: no free axes");
   EXPECT_EQ(free_axes_text(std::vector<compute::Freedom>{group, group}), "2 free axes");
-  EXPECT_EQ(point_pair_line("P1", "P2", std::nullopt), "P1 P2: None");
-  EXPECT_EQ(point_pair_line("P1", "P2", 40), "P1 P2: Some(40)");
 }
 
 TEST(RelationTexts, Status) {

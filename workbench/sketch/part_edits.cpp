@@ -6,9 +6,10 @@
 #include <limits>
 #include <utility>
 
+#include "workbench/sketch/demo_commands.hpp"
+#include "workbench/sketch/kind_counts.hpp"
 #include "workbench/sketch/names.hpp"
 #include "workbench/sketch/outline.hpp"
-#include "workbench/sketch/panel_helpers.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/sketch/stored.hpp"

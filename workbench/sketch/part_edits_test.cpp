@@ -367,5 +367,45 @@ TEST(SketchSummaries, ReferenceBrackets) {
   EXPECT_EQ(bracket_relations().size(), 16U);
 }
 
+// Through the part edit itself: each refusal held directly and as the reference a caller reads
+// from the result.
+TEST(PartEdits, PartEditErrorTexts) {
+  SketchBuilder two;
+  two.rectangle(0, 0, 40 * kUMm, 20 * kUMm);
+  two.rectangle(0, 0, 10 * kUMm, 10 * kUMm);
+  struct Row {
+    const char* name;
+    PartSketch sketch;
+    PartEdit edit;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"no rectangle", PartSketch{}, part_edit::SetWidth{{5 * kUMm}}, "Sketch a rectangle first."},
+      {"not a rectangle", two.sketch(), part_edit::SetHeight{{5 * kUMm}},
+       "Width and height belong to a rectangle: select one in the sketch to size it."},
+      {"a wrapped sketch refusal", PartSketch{},
+       part_edit::ApplyCommand{commands::Move{9, {0, 0}}}, "Entity 9 is not a point."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PartDocument doc;
+    doc.content.sketch = row.sketch;
+    const PartEditResult result = edit_part(doc, row.edit);
+    ASSERT_FALSE(result.has_value());
+    const PartEditError& through_reference = result.error();
+    const PartEditError held = result.error();
+    EXPECT_EQ(part_edit_error_text(held), row.text);
+    EXPECT_EQ(part_edit_error_text(through_reference), row.text);
+    if (held.kind == PartEditErrorKind::SketchRefused) {
+      EXPECT_EQ(part_edit_error_text(held), sketch_error_text(held.sketch));
+    }
+  }
+  PartEditError length;
+  length.kind = PartEditErrorKind::InvalidLength;
+  length.length = ui::LengthInputError{ui::LengthInputErrorKind::Zero, {}};
+  EXPECT_EQ(part_edit_error_text(length), "Must be greater than 0 mm.");
+  EXPECT_EQ(part_edit_error_text(length), ui::length_input_error_text(length.length));
+}
+
 }  // namespace
 }  // namespace hv::sketch

@@ -8,7 +8,7 @@
 
 #include "compute/point.hpp"
 #include "platform/unicode.hpp"
-#include "workbench/sketch/panel_helpers.hpp"
+#include "workbench/sketch/snapping.hpp"
 
 namespace hv::sketch {
 namespace {

@@ -608,9 +608,4 @@ std::string freedom_text(const compute::Freedom& freedom) {
                      fmt::join(freedom.points, ", "), freedom.anchor);
 }
 
-std::string point_pair_line(std::string_view a, std::string_view b,
-                            std::optional<std::int64_t> value) {
-  return value ? fmt::format("{} {}: Some({})", a, b, *value) : fmt::format("{} {}: None", a, b);
-}
-
 }  // namespace hv::sketch

@@ -115,8 +115,5 @@ struct SolverDrag {
 [[nodiscard]] std::string free_axes_text(std::span<const compute::Freedom> free);
 // "X: P1, P2 (anchor P1)".
 [[nodiscard]] std::string freedom_text(const compute::Freedom& freedom);
-// "P1 P2: None", "P1 P2: Some(40000000)".
-[[nodiscard]] std::string point_pair_line(std::string_view a, std::string_view b,
-                                          std::optional<std::int64_t> value);
 
 }  // namespace hv::sketch

@@ -11,18 +11,19 @@
 #include "platform/file.hpp"
 #include "platform/overloaded.hpp"
 #include "project/debug_form.hpp"
-#include "workbench/collaboration/micrometre_text.hpp"
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/project_screen.hpp"
 #include "workbench/collaboration/review_texts.hpp"
+#include "workbench/ui/micrometre_text.hpp"
+#include "workbench/ui/short_id.hpp"
 
 namespace hv::smoke {
 namespace {
 
 namespace collab = collaboration;
-using collaboration::format_um_as_mm;
-using collaboration::short_id;
 using platform::Overloaded;
+using ui::format_um_as_mm;
+using ui::short_id;
 
 constexpr std::uint64_t kLastStep = 8;
 

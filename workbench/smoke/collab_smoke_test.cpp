@@ -14,15 +14,16 @@
 #include "workbench/collaboration/review_texts.hpp"
 #include "workbench/shell/smoke.hpp"
 #include "workbench/shell/workbench_app.hpp"
+#include "workbench/ui/short_id.hpp"
 
 namespace hv::smoke {
 namespace {
 
 using namespace std::chrono_literals;
-using collaboration::short_id;
 using platform::testing::read_file;
 using platform::testing::ScratchFolder;
 using platform::testing::write_file;
+using ui::short_id;
 
 constexpr std::string_view kLastLine =
     "the 8 mm pin and both 8.2 mm bores landed together in one revision; no intermediate revision";

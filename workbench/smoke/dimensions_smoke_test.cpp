@@ -11,12 +11,12 @@
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/session/part_file.hpp"
 #include "workbench/session/testing/session_access.hpp"
-#include "workbench/smoke/internal/run_harness.hpp"
+#include "workbench/shell/testing/run_harness.hpp"
 
 namespace hv::smoke {
 namespace {
 
-using testing::RunHarness;
+using shell::testing::RunHarness;
 
 // The report with the changing parts (digests, revisions, the draft sentence) cut off.
 std::vector<std::string> heads_of(const std::vector<std::string>& lines) {

@@ -9,13 +9,13 @@
 #include "workbench/session/part_file.hpp"
 #include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/smoke.hpp"
+#include "workbench/shell/testing/run_harness.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
-#include "workbench/smoke/internal/run_harness.hpp"
 
 namespace hv::smoke {
 namespace {
 
-using testing::RunHarness;
+using shell::testing::RunHarness;
 
 // The report with the changing parts (revisions, the evaluator, the folder) replaced.
 std::vector<std::string> shape_of(std::vector<std::string> lines, const std::string& folder) {
@@ -31,7 +31,7 @@ std::vector<std::string> shape_of(std::vector<std::string> lines, const std::str
 
 TEST(ProfileSmoke, RunsThroughInTheWorkbench) {
   platform::testing::ScratchFolder folder{"hv-profile-smoke-"};
-  shell::StartOptions start = testing::run_start();
+  shell::StartOptions start = shell::testing::run_start();
   start.profile_smoke = shell::SmokeFolderGroup{folder.path};
   start.smoke = shell::SmokeHandle(std::chrono::seconds(30));
   const shell::SmokeHandle handle = *start.smoke;

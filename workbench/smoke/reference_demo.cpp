@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "client/route_texts.hpp"
 #include "workbench/session/failure_texts.hpp"
-#include "workbench/session/route_texts.hpp"
 #include "workbench/smoke/smoke_ops.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -217,7 +217,7 @@ void demo_step_verdict(Session& s, std::vector<DemoStepRecord>& records, std::ui
                          ui::format_number_grouped(s.displayed()->volume_mm3, 3),
                          s.displayed()->part_revision, s.displayed()->stamp.revision,
                          s.displayed()->stamp.request,
-                         session::compute_route_label(s.displayed()->compute_route));
+                         client::compute_route_label(s.displayed()->compute_route));
   }
   std::string text = fmt::format("{}: {}", name, result);
   log_demo(s, fmt::format("Step {} of {} {}. {}.", step, kDemoSteps, passed ? "passed" : "FAILED",

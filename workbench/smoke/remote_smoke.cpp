@@ -44,7 +44,7 @@ std::optional<ResultSnapshot> result_snapshot(const session::Session& session) {
   if (!result_current(session)) return std::nullopt;
   const session::DisplayedResult& shown = *session.displayed();
   return ResultSnapshot{shown.stamp, shown.route,
-                        std::holds_alternative<session::ComputeRoute::Simulated>(shown.compute_route),
+                        std::holds_alternative<client::ComputeRoute::Simulated>(shown.compute_route),
                         shown.part_revision, shown.volume_mm3};
 }
 

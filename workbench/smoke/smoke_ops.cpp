@@ -7,8 +7,9 @@
 
 #include "curves/bigint.hpp"
 #include "platform/check.hpp"
+#include "platform/file.hpp"
 #include "project/debug_form.hpp"
-#include "workbench/session/route_texts.hpp"
+#include "workbench/session/endpoint_texts.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/ui/units.hpp"
 #include "workbench/viewport/picking.hpp"
@@ -196,6 +197,10 @@ std::optional<std::string> check_profile_measure(const session::Session& session
       curves::decimal_text(expected.polygon_twice_nm2),
       curves::decimal_text(expected.diameter_squared_nm2), project::debug_float(expected.area_mm2),
       project::debug_float(expected_volume));
+}
+
+std::string smoke_part_path(std::string_view folder) {
+  return platform::join_path(folder, "dimensioned-bracket.hvpart");
 }
 
 }  // namespace hv::smoke

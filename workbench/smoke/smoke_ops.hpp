@@ -1,7 +1,7 @@
-// The operations every smoke run shares: report lines and the failed outcome, hiding the
-// configured remote endpoint in report text, typing into the open sketch's entry fields,
-// clicking a model point on the Front Plane, and probing and checking the displayed profile
-// result.
+// The operations every smoke run shares: the part file's path, report lines and the failed
+// outcome, hiding the configured remote endpoint in report text, typing into the open sketch's
+// entry fields, clicking a model point on the Front Plane, and probing and checking the
+// displayed profile result.
 //
 // Refusals are texts the run decides about: "no sketch is open", "the Front Plane is edge-on",
 // "not a profile result", "no current result (<notice>)" and the check's own lines.
@@ -105,5 +105,8 @@ struct ExpectedMeasure {
 // The debug forms the failure lines use.
 [[nodiscard]] std::string attention_debug(const std::optional<session::Attention>& notice);
 [[nodiscard]] std::string measure_debug(const compute::Measure& measure);
+
+// The smoke runs' part file in the folder: "dimensioned-bracket.hvpart".
+[[nodiscard]] std::string smoke_part_path(std::string_view folder);
 
 }  // namespace hv::smoke

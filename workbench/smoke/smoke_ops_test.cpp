@@ -222,5 +222,11 @@ TEST(SmokeOps, FailSmokeRun) {
   EXPECT_EQ(lines.size(), 2u);
 }
 
+
+TEST(SmokeOps, SmokePartPath) {
+  EXPECT_EQ(smoke_part_path("/t"), "/t/dimensioned-bracket.hvpart");
+  EXPECT_EQ(smoke_part_path("/t/"), "/t/dimensioned-bracket.hvpart");
+}
+
 }  // namespace
 }  // namespace hv::smoke

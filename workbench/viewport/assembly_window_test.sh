@@ -26,8 +26,16 @@ wait_for() {  # FILE: waits for it, for the window and for the program to stay a
   return 1
 }
 field() { grep "^$2 " "$1" | cut -d' ' -f"$3"; }
-shot() { sleep 0.3; import -window "$window" "$tmp/$1.png"; }
 pixel() { convert "$tmp/$1.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6 | tr 'A-F' 'a-f'; }
+# shot NAME X Y COLOUR: captures the window as NAME until the pixel at (X, Y) has COLOUR (10 s at
+# most): a loaded machine may show a picture some time after the program wrote its frame file.
+shot() {
+  for _ in $(seq 1 100); do
+    import -window "$window" "$tmp/$1.png"
+    [ "$(pixel "$1" "$2" "$3")" == "$4" ] && return 0
+    sleep 0.1
+  done
+}
 
 window=""
 if ! wait_for "$tmp/frame1.txt"; then
@@ -37,10 +45,10 @@ x0="$(field "$tmp/frame1.txt" area 2 | cut -d. -f1)"
 y0="$(field "$tmp/frame1.txt" area 3 | cut -d. -f1)"
 bx=$(( x0 + $(field "$tmp/frame1.txt" block 2) ))
 by=$(( y0 + $(field "$tmp/frame1.txt" block 3) ))
-shot first
+block="$(field "$tmp/frame1.txt" block 4)"
+shot first "$bx" "$by" "$block"
 [ "$(pixel first $((x0 + 3)) $((y0 + 3)))" == "$(field "$tmp/frame1.txt" background 2)" ] ||
   fail "background: $(pixel first $((x0 + 3)) $((y0 + 3))) not $(field "$tmp/frame1.txt" background 2)"
-block="$(field "$tmp/frame1.txt" block 4)"
 [ "$(pixel first "$bx" "$by")" == "$block" ] || fail "block: $(pixel first "$bx" "$by") not $block"
 [ "$(field "$tmp/frame1.txt" selection 2)" == "-1" ] || fail "a selection before any click"
 
@@ -49,8 +57,8 @@ if ! wait_for "$tmp/frame2.txt"; then
   echo "FAIL no picture after the click"; cat "$tmp/err"; exit 1
 fi
 [ "$(field "$tmp/frame2.txt" selection 2)" == "0" ] || fail "the click did not select the block"
-shot second
 picked="$(field "$tmp/frame2.txt" block 4)"
+shot second "$bx" "$by" "$picked"
 [ "$(pixel second "$bx" "$by")" == "$picked" ] || fail "picked block: $(pixel second "$bx" "$by") not $picked"
 r=$((16#${picked:0:2})); g=$((16#${picked:2:2})); b=$((16#${picked:4:2}))
 # Shaded from (255, 155, 49): red over green over blue, in about those proportions.

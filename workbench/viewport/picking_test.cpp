@@ -178,11 +178,6 @@ TEST(ViewportPickingSketchInput, ClicksAndDragsBecomeRequests) {
   }
 }
 
-TEST(ViewportPickingSketchInput, ActionKindsFollowTheOnPointFlag) {
-  EXPECT_EQ(action_kind(action::DragEnd{SnapTarget{true, 5, 0, 0, 0}, 3}), 1);
-  EXPECT_EQ(action_kind(action::DragEnd{SnapTarget{false, 0, 0, 0, 1}, 3}), 0);
-}
-
 TEST(ViewportPickingSketchInput, HoverSnapsWhileEditingOnly) {
   ViewportState state;
   state.rect = kRect;

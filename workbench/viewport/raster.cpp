@@ -7,24 +7,30 @@
 
 #include "curves/bigint.hpp"
 #include "platform/check.hpp"
-#include "workbench/session/panel_helpers.hpp"
+#include "workbench/viewport/fixed_point.hpp"
 #include "workbench/viewport/internal/band_pool.hpp"
 #include "workbench/viewport/internal/convert.hpp"
+#include "workbench/viewport/internal/raster_stages.hpp"
 
 namespace hv::viewport {
 
 namespace {
 
 using curves::i128;
+using internal::ceil_div;
 using internal::ceil_to_i64;
 using internal::clamp_to_i64;
+using internal::EdgeSpan;
+using internal::FillTriangle;
+using internal::Frame;
+using internal::Plane;
 using internal::round_to_i64;
+using internal::Scene;
 
 constexpr std::size_t kMaxVertices = 65536;
 constexpr std::size_t kMaxTriangles = std::size_t{1} << 31;
 constexpr double kGuard = 262144.0;  // 2^18 pixels beyond each image side
 constexpr double kCos25 = 0.9063077870366499;
-constexpr float kFar = -std::numeric_limits<float>::infinity();
 constexpr std::uint32_t kNoVertex = 0xffffffffu;
 
 struct Projected {
@@ -38,54 +44,6 @@ struct Normal {
   Vec3 n;
 };
 
-// The depth plane of one drawn triangle, through its first projected vertex.
-struct Plane {
-  double x0;
-  double y0;
-  double z0;
-  double dzdx;
-  double dzdy;
-  double zlo;
-  double zhi;
-  std::int32_t id;
-};
-
-// One triangle of the fill in fixed point, vertices sorted by y; rows [row_first, row_end) are
-// the image rows whose centres it spans.
-struct FillTriangle {
-  std::int64_t x[3];
-  std::int64_t y[3];
-  std::int32_t row_first;
-  std::int32_t row_end;
-  std::int32_t row_mid;  // the first row below the middle vertex
-  bool long_edge_right;  // the edge from the top to the bottom vertex bounds the spans' right
-  std::int32_t column_first;  // columns whose centres lie within the x range, unclamped
-  std::int32_t column_end;
-  std::uint32_t plane;
-};
-
-// Triangles at most this many columns wide, and four times as tall, are filled column by column.
-constexpr std::int64_t kNarrowColumns = 16;
-
-// One feature edge after clipping, ready for the bands.
-struct EdgeSpan {
-  double s_major;
-  double s_minor;
-  double s_depth;
-  double e_minor;
-  double e_depth;
-  double length;      // E.major − S.major
-  double half_minor;  // h'
-  double bias;        // toward the viewer, added after the interpolation
-  std::int64_t j_first;
-  std::int64_t j_end;
-  std::int32_t row_first;  // rows the edge may paint, clamped to the image
-  std::int32_t row_end;
-  bool major_x;
-  std::int32_t a;
-  std::int32_t b;
-};
-
 struct EdgeRecord {
   std::uint32_t low;
   std::uint32_t high;
@@ -93,35 +51,18 @@ struct EdgeRecord {
   std::optional<std::uint32_t> b;
 };
 
-// The caller's working buffers, kept between calls on the same thread so their pages are
-// touched once; every call overwrites what it reads.
+// The caller's depth map, scene and bins, kept between calls on the same thread so their pages
+// are touched once; every call overwrites what it reads.
 struct Scratch {
   std::vector<float> depth;
-  std::vector<Projected> projected;
-  std::vector<Normal> normals;
-  std::vector<std::array<std::uint8_t, 3>> colours;
-  std::vector<std::uint32_t> weld_table;
-  std::vector<std::uint16_t> canonical;
-  std::vector<std::uint64_t> keys;
-  std::vector<std::uint64_t> key_swap;
-  std::vector<EdgeRecord> edges;
-  std::vector<Plane> planes;
-  std::vector<FillTriangle> fills;
-  std::vector<EdgeSpan> spans;
+  Scene scene;
+  internal::Bins bins;
 };
 
 Scratch& thread_scratch() {
   thread_local Scratch scratch;
   return scratch;
 }
-
-std::int64_t floor_div(std::int64_t n, std::int64_t d) {
-  std::int64_t q = n / d;
-  if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
-  return q;
-}
-
-std::int64_t ceil_div(std::int64_t n, std::int64_t d) { return -floor_div(-n, d); }
 
 Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -144,38 +85,6 @@ double vertex_coord_mm(std::int64_t v, std::int64_t origin) {
   return exact_difference(v, origin) / 1e6;
 }
 
-// The exact column bound of one triangle edge, stepped a row at a time: at row r the first
-// column whose centre lies at or right of the edge, ceil(((xa − 128)·dy + (256r + 128 − ya)·dx)
-// / (256·dy)), kept as a quotient and a remainder so each step needs no division.
-struct EdgeWalk {
-  std::int64_t q = 0;
-  std::int64_t rem = 0;
-  std::int64_t q_step = 0;
-  std::int64_t r_step = 0;
-  std::int64_t den = 1;
-
-  void start(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb,
-             std::int64_t row) {
-    const std::int64_t dy = yb - ya;
-    const std::int64_t dx = xb - xa;
-    den = 256 * dy;
-    const std::int64_t n = (xa - 128) * dy + (256 * row + 128 - ya) * dx;
-    q = floor_div(n, den);
-    rem = n - q * den;
-    q_step = floor_div(256 * dx, den);
-    r_step = 256 * dx - q_step * den;
-  }
-  [[nodiscard]] std::int64_t column() const { return q + (rem != 0 ? 1 : 0); }
-  void next() {
-    q += q_step;
-    rem += r_step;
-    if (rem >= den) {
-      ++q;
-      rem -= den;
-    }
-  }
-};
-
 // Sorts the edge keys. They are made in increasing triangle order, and one vertex pair occurs
 // at most once per triangle, so keys of equal upper halves already come in increasing order: a
 // stable sort on the upper 32 bits (least significant byte first, skipping bytes every key
@@ -194,274 +103,6 @@ void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& sw
     keys.swap(swap);
   }
 }
-
-struct Frame {
-  std::uint64_t width;
-  std::uint64_t height;
-  float ppp;
-};
-
-Frame image_frame(const RasterRequest& request, double& width_pt, double& height_pt) {
-  double ppp = request.pixels_per_point;
-  if (!(std::isfinite(ppp) && ppp > 0)) ppp = 1.0;
-  const auto component = [](float v) {
-    return std::isfinite(v) && v > 0 ? static_cast<double>(v) : 0.0;
-  };
-  width_pt = component(request.size.width);
-  height_pt = component(request.size.height);
-  const double limit = static_cast<double>(kMaxImageSide);
-  if (width_pt * ppp > limit) ppp = limit / width_pt;
-  if (height_pt * ppp > limit) ppp = limit / height_pt;
-  const float image_ppp = static_cast<float>(ppp);
-  const auto side = [&](double pt) {
-    return static_cast<std::uint64_t>(
-        clamp_to_i64(std::ceil(pt * static_cast<double>(image_ppp)), 1, kMaxImageSide));
-  };
-  return {side(width_pt), side(height_pt), image_ppp};
-}
-
-// Everything the bands read; built on the caller before any band starts.
-struct BandWork {
-  std::uint64_t width;
-  std::uint64_t height;
-  float* depth;
-  std::uint8_t* rgba;
-  std::int32_t* ids;
-  std::span<const FillTriangle> fills;
-  std::span<const Plane> planes;
-  std::span<const std::array<std::uint8_t, 3>> colours;
-  std::span<const EdgeSpan> spans;
-  std::array<std::uint8_t, 3> edge_rgb;
-  std::uint8_t alpha;
-  std::size_t triangle_count;
-};
-
-// Rows [row_begin, row_end) of one part of a triangle, between the two edge walks.
-void fill_part(const BandWork& w, const Plane& plane, EdgeWalk& left, EdgeWalk& right,
-               std::int64_t row_begin, std::int64_t row_end, std::int64_t& touched_first,
-               std::int64_t& touched_end) {
-  const auto width = static_cast<std::int64_t>(w.width);
-  for (std::int64_t r = row_begin; r < row_end; ++r) {
-    const std::int64_t c0 = std::max<std::int64_t>(left.column(), 0);
-    const std::int64_t c1 = std::min(right.column(), width);
-    left.next();
-    right.next();
-    if (c0 >= c1) continue;
-    touched_first = std::min(touched_first, r);
-    touched_end = std::max(touched_end, r + 1);
-    double z = (static_cast<double>(r) + 0.5 - plane.y0) * plane.dzdy +
-               ((static_cast<double>(c0) + 0.5 - plane.x0) * plane.dzdx + plane.z0);
-    const std::size_t row = static_cast<std::size_t>(r) * w.width;
-    float* depth = w.depth + row;
-    std::int32_t* ids = w.ids + row;
-    for (std::int64_t c = c0; c < c1; ++c) {
-      const float zf = static_cast<float>(std::clamp(z, plane.zlo, plane.zhi));
-      if (zf > depth[c]) {
-        depth[c] = zf;
-        ids[c] = plane.id;
-      }
-      z += plane.dzdx;
-    }
-  }
-}
-
-// Narrows the rows [lo, hi) of column centre X to those inside one edge's half plane: right of
-// (or on) a left edge, strictly left of a right edge. The triangle is convex, so its span at a
-// row is bounded by the nearest of these lines, and each edge's line may be applied at every row
-// of the triangle. With u = Y − ya and A = (X − xa)·dy the left condition is u·dx <= A, the
-// right one u·dx > A.
-void clip_column(std::int64_t X, std::int64_t xa, std::int64_t ya, std::int64_t xb,
-                 std::int64_t yb, bool left_edge, std::int64_t& lo, std::int64_t& hi) {
-  const std::int64_t dy = yb - ya;
-  const std::int64_t dx = xb - xa;
-  const std::int64_t A = (X - xa) * dy;
-  // Rows of the centre offsets u: 256r + 128 − ya = u.
-  const auto row_at_least = [&](std::int64_t u) { return ceil_div(u + ya - 128, 256); };
-  const auto row_at_most = [&](std::int64_t u) { return floor_div(u + ya - 128, 256); };
-  if (dx == 0) {
-    if (left_edge ? A < 0 : A >= 0) hi = lo;
-    return;
-  }
-  if (left_edge) {
-    if (dx > 0) {
-      hi = std::min(hi, row_at_most(floor_div(A, dx)) + 1);
-    } else {
-      lo = std::max(lo, row_at_least(ceil_div(A, dx)));
-    }
-  } else {
-    if (dx > 0) {
-      lo = std::max(lo, row_at_least(floor_div(A, dx) + 1));
-    } else {
-      hi = std::min(hi, row_at_most(ceil_div(A, dx) - 1) + 1);
-    }
-  }
-}
-
-// The same pixels as the row walk, found from the covered rows of each column: a tall, narrow
-// triangle then costs its pixels rather than its rows. The depth of each row still starts at
-// the row's first covered pixel and steps to the right.
-void fill_columns(const BandWork& w, const FillTriangle& f, std::int64_t row_begin,
-                  std::int64_t row_end, std::int64_t& touched_first, std::int64_t& touched_end) {
-  const Plane& plane = w.planes[f.plane];
-  const std::int64_t c_first = std::max<std::int64_t>(f.column_first, 0);
-  const std::int64_t c_end = std::min<std::int64_t>(f.column_end, static_cast<std::int64_t>(w.width));
-  std::array<std::int64_t, kNarrowColumns> lo{};
-  std::array<std::int64_t, kNarrowColumns> hi{};
-  std::int64_t all_lo = row_end;
-  std::int64_t all_hi = row_begin;
-  const bool long_left = !f.long_edge_right;
-  for (std::int64_t c = c_first; c < c_end; ++c) {
-    const std::int64_t X = 256 * c + 128;
-    std::int64_t l = row_begin;
-    std::int64_t h = row_end;
-    clip_column(X, f.x[0], f.y[0], f.x[2], f.y[2], long_left, l, h);
-    if (f.y[1] > f.y[0]) clip_column(X, f.x[0], f.y[0], f.x[1], f.y[1], !long_left, l, h);
-    if (f.y[2] > f.y[1]) clip_column(X, f.x[1], f.y[1], f.x[2], f.y[2], !long_left, l, h);
-    lo[c - c_first] = l;
-    hi[c - c_first] = h;
-    if (l < h) {
-      all_lo = std::min(all_lo, l);
-      all_hi = std::max(all_hi, h);
-    }
-  }
-  const std::int64_t n = c_end - c_first;
-  for (std::int64_t r = all_lo; r < all_hi; ++r) {
-    std::int64_t k = 0;
-    while (k < n && !(lo[k] <= r && r < hi[k])) ++k;
-    if (k == n) continue;
-    touched_first = std::min(touched_first, r);
-    touched_end = std::max(touched_end, r + 1);
-    const std::int64_t c0 = c_first + k;
-    double z = (static_cast<double>(r) + 0.5 - plane.y0) * plane.dzdy +
-               ((static_cast<double>(c0) + 0.5 - plane.x0) * plane.dzdx + plane.z0);
-    const std::size_t row = static_cast<std::size_t>(r) * w.width;
-    for (; k < n && lo[k] <= r && r < hi[k]; ++k) {
-      const std::size_t p = row + static_cast<std::size_t>(c_first + k);
-      const float zf = static_cast<float>(std::clamp(z, plane.zlo, plane.zhi));
-      if (zf > w.depth[p]) {
-        w.depth[p] = zf;
-        w.ids[p] = plane.id;
-      }
-      z += plane.dzdx;
-    }
-  }
-}
-
-void fill_rows(const BandWork& w, const FillTriangle& f, std::int64_t row_begin,
-               std::int64_t row_end, std::int64_t& touched_first, std::int64_t& touched_end) {
-  const std::int64_t columns = std::int64_t{f.column_end} - f.column_first;
-  if (columns <= kNarrowColumns && 4 * columns < std::int64_t{f.row_end} - f.row_first) {
-    fill_columns(w, f, row_begin, row_end, touched_first, touched_end);
-    return;
-  }
-  const Plane& plane = w.planes[f.plane];
-  EdgeWalk long_edge;
-  long_edge.start(f.x[0], f.y[0], f.x[2], f.y[2], row_begin);
-  EdgeWalk short_edge;
-  const std::int64_t mid = std::clamp<std::int64_t>(f.row_mid, row_begin, row_end);
-  EdgeWalk& left = f.long_edge_right ? short_edge : long_edge;
-  EdgeWalk& right = f.long_edge_right ? long_edge : short_edge;
-  if (row_begin < mid) {
-    short_edge.start(f.x[0], f.y[0], f.x[1], f.y[1], row_begin);
-    fill_part(w, plane, left, right, row_begin, mid, touched_first, touched_end);
-  }
-  if (mid < row_end) {
-    short_edge.start(f.x[1], f.y[1], f.x[2], f.y[2], mid);
-    fill_part(w, plane, left, right, mid, row_end, touched_first, touched_end);
-  }
-}
-
-void paint_edge_pixel(const BandWork& w, const EdgeSpan& e, std::size_t p, float z) {
-  if (w.ids[p] == e.a || w.ids[p] == e.b || z >= w.depth[p]) {
-    std::uint8_t* px = w.rgba + 4 * p;
-    px[0] = w.edge_rgb[0];
-    px[1] = w.edge_rgb[1];
-    px[2] = w.edge_rgb[2];
-    px[3] = w.alpha;
-  }
-}
-
-void draw_edge_rows(const BandWork& w, const EdgeSpan& e, std::int64_t row_begin,
-                    std::int64_t row_end) {
-  const auto minor_limit = static_cast<std::int64_t>(e.major_x ? w.height : w.width);
-  std::int64_t j_first = e.j_first;
-  std::int64_t j_end = e.j_end;
-  if (!e.major_x) {
-    j_first = std::max(j_first, row_begin);
-    j_end = std::min(j_end, row_end);
-  }
-  for (std::int64_t j = j_first; j < j_end; ++j) {
-    const double u =
-        e.length > 0
-            ? std::clamp((static_cast<double>(j) + 0.5 - e.s_major) / e.length, 0.0, 1.0)
-            : 0.0;
-    const double c = e.s_minor + u * (e.e_minor - e.s_minor);
-    std::int64_t i_first = std::max<std::int64_t>(
-        0, ceil_to_i64(c - e.half_minor - 0.5, INT32_MIN, INT32_MAX));
-    std::int64_t i_end = std::min(
-        minor_limit, ceil_to_i64(c + e.half_minor - 0.5, INT32_MIN, INT32_MAX));
-    if (e.major_x) {
-      i_first = std::max(i_first, row_begin);
-      i_end = std::min(i_end, row_end);
-    }
-    const auto z = static_cast<float>(e.s_depth + u * (e.e_depth - e.s_depth) + e.bias);
-    for (std::int64_t i = i_first; i < i_end; ++i) {
-      const std::size_t p = e.major_x ? static_cast<std::size_t>(i) * w.width + j
-                                      : static_cast<std::size_t>(j) * w.width + i;
-      paint_edge_pixel(w, e, p, z);
-    }
-  }
-}
-
-void run_band(const BandWork& w, std::int64_t row_begin, std::int64_t row_end) {
-  const std::size_t first = static_cast<std::size_t>(row_begin) * w.width;
-  const std::size_t end = static_cast<std::size_t>(row_end) * w.width;
-  std::fill(w.depth + first, w.depth + end, kFar);
-  std::fill(w.ids + first, w.ids + end, -1);
-  std::fill(w.rgba + 4 * first, w.rgba + 4 * end, std::uint8_t{0});
-
-  std::int64_t touched_first = row_end;
-  std::int64_t touched_end = row_begin;
-  for (const FillTriangle& f : w.fills) {
-    const std::int64_t r0 = std::max<std::int64_t>(f.row_first, row_begin);
-    const std::int64_t r1 = std::min<std::int64_t>(f.row_end, row_end);
-    if (r0 < r1) fill_rows(w, f, r0, r1, touched_first, touched_end);
-  }
-
-  for (std::int64_t r = touched_first; r < touched_end; ++r) {
-    const std::size_t row = static_cast<std::size_t>(r) * w.width;
-    for (std::size_t c = 0; c < w.width; ++c) {
-      const std::int32_t id = w.ids[row + c];
-      if (id < 0 || static_cast<std::size_t>(id) >= w.triangle_count) continue;
-      std::uint8_t* px = w.rgba + 4 * (row + c);
-      const auto& rgb = w.colours[static_cast<std::size_t>(id)];
-      px[0] = rgb[0];
-      px[1] = rgb[1];
-      px[2] = rgb[2];
-      px[3] = w.alpha;
-    }
-  }
-
-  for (const EdgeSpan& e : w.spans) {
-    if (e.row_first < row_end && e.row_end > row_begin) draw_edge_rows(w, e, row_begin, row_end);
-  }
-}
-
-}  // namespace
-
-unsigned max_raster_threads() { return internal::BandPool::shared().workers() + 1; }
-
-RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& style) {
-  double width_pt = 0;
-  double height_pt = 0;
-  const Frame frame = image_frame(request, width_pt, height_pt);
-  // A band of fewer than about 48 rows costs more to hand over than it saves.
-  const auto threads = static_cast<unsigned>(
-      std::clamp<std::uint64_t>(frame.height / 48, 1, max_raster_threads()));
-  return rasterize_mesh(request, style, threads);
-}
-
-namespace {
 
 // Clips a polygon of pixel positions to one side of an axis-aligned line (kept side inclusive).
 void clip_polygon(std::vector<std::array<double, 2>>& poly, std::vector<std::array<double, 2>>& tmp,
@@ -498,7 +139,7 @@ void clip_polygon(std::vector<std::array<double, 2>>& poly, std::vector<std::arr
 void add_fill(std::vector<FillTriangle>& fills, std::array<std::array<double, 2>, 3> v,
               std::uint32_t plane, std::int64_t height) {
   std::array<std::array<std::int64_t, 2>, 3> p{};
-  for (int k = 0; k < 3; ++k) p[k] = session::to_subpixel_fixed(v[k][0], v[k][1]);
+  for (int k = 0; k < 3; ++k) p[k] = to_subpixel_fixed(v[k][0], v[k][1]);
   const std::int64_t area =
       (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
   if (area == 0) return;
@@ -533,13 +174,492 @@ void add_fill(std::vector<FillTriangle>& fills, std::array<std::array<double, 2>
   fills.push_back(f);
 }
 
+// The working buffers of setup, kept between calls on the same thread so their pages are touched
+// once; every call overwrites what it reads.
+struct MeshWork {
+  std::vector<Projected> projected;
+  std::vector<Normal> normals;
+  std::vector<std::uint32_t> weld_table;
+  std::vector<std::uint16_t> canonical;
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint64_t> key_swap;
+  std::vector<EdgeRecord> edges;
+  std::vector<std::array<double, 2>> poly;
+  std::vector<std::array<double, 2>> poly_tmp;
+};
+
+MeshWork& thread_mesh_work() {
+  thread_local MeshWork work;
+  return work;
+}
+
+// The usable part of the request.
+struct Mesh {
+  std::span<const compute::Point3> vertices;
+  std::span<const compute::Triangle> triangles;
+};
+
+// The camera's mapping to pixel positions: x = cx + scale·(R·d), y = cy − scale·(U·d) and depth
+// F·d toward the viewer, d the offset from the centre in mm.
+struct Projection {
+  ViewBasis basis;
+  double scale;
+  double cx;
+  double cy;
+  i128 centre_nm[3];
+};
+
+std::optional<Projection> projection(const RasterRequest& request, const Frame& frame) {
+  const double ppp = frame.ppp;
+  const ViewBasis basis = view_basis(request.camera);
+  const Vec3& R = basis.right;
+  const Vec3& U = basis.up;
+  const Vec3& F = basis.forward;
+  const double scale = request.camera.scale * ppp;
+  const Vec3& centre_mm = request.camera.centre_mm;
+  const bool basis_finite = std::isfinite(R.x) && std::isfinite(R.y) && std::isfinite(R.z) &&
+                            std::isfinite(U.x) && std::isfinite(U.y) && std::isfinite(U.z) &&
+                            std::isfinite(F.x) && std::isfinite(F.y) && std::isfinite(F.z);
+  if (!basis_finite || !(std::isfinite(scale) && scale > 0)) return std::nullopt;
+  return Projection{basis,
+                    scale,
+                    frame.width_pt * 0.5 * ppp,
+                    frame.height_pt * 0.5 * ppp,
+                    {mm_to_nm_wide(centre_mm.x), mm_to_nm_wide(centre_mm.y),
+                     mm_to_nm_wide(centre_mm.z)}};
+}
+
+void project_vertices(const Projection& p, std::span<const compute::Point3> vertices,
+                      std::vector<Projected>& projected) {
+  const Vec3& R = p.basis.right;
+  const Vec3& U = p.basis.up;
+  const Vec3& F = p.basis.forward;
+  projected.resize(vertices.size());
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const compute::Point3& v = vertices[i];
+    const Vec3 d{exact_difference(v.x, p.centre_nm[0]) / 1e6,
+                 exact_difference(v.y, p.centre_nm[1]) / 1e6,
+                 exact_difference(v.z, p.centre_nm[2]) / 1e6};
+    projected[i] = {p.cx + p.scale * dot(R, d), p.cy - p.scale * dot(U, d), dot(F, d)};
+  }
+}
+
+// The unit normal of every triangle whose vertices exist and project finitely and whose area is
+// not zero; the others are marked invalid. Returns the depth range of the valid triangles'
+// vertices, nothing when there is none.
+std::optional<std::array<double, 2>> triangle_normals(const Mesh& mesh,
+                                                      std::span<const Projected> projected,
+                                                      std::vector<Normal>& normals) {
+  const std::size_t vertex_count = mesh.vertices.size();
+  normals.resize(mesh.triangles.size());
+  bool any_valid = false;
+  double zmin = std::numeric_limits<double>::infinity();
+  double zmax = -std::numeric_limits<double>::infinity();
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+    const compute::Triangle& tri = mesh.triangles[t];
+    Normal& normal = normals[t];
+    normal.valid = false;
+    if (tri[0] >= vertex_count || tri[1] >= vertex_count || tri[2] >= vertex_count) continue;
+    bool finite = true;
+    for (const std::uint16_t k : tri) {
+      const Projected& p = projected[k];
+      finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.depth);
+    }
+    if (!finite) continue;
+    const compute::Point3& p0 = mesh.vertices[tri[0]];
+    const compute::Point3& p1 = mesh.vertices[tri[1]];
+    const compute::Point3& p2 = mesh.vertices[tri[2]];
+    const auto diff = [](std::int64_t a, std::int64_t b) { return exact_difference(a, b); };
+    const Vec3 e1{diff(p1.x, p0.x), diff(p1.y, p0.y), diff(p1.z, p0.z)};
+    const Vec3 e2{diff(p2.x, p0.x), diff(p2.y, p0.y), diff(p2.z, p0.z)};
+    const Vec3 n = cross(e1, e2);
+    const double length = std::sqrt(dot(n, n));
+    if (!(std::isfinite(length) && length > 0)) continue;
+    normal = {true, {n.x / length, n.y / length, n.z / length}};
+    any_valid = true;
+    for (const std::uint16_t k : tri) {
+      zmin = std::min(zmin, projected[k].depth);
+      zmax = std::max(zmax, projected[k].depth);
+    }
+  }
+  if (!any_valid) return std::nullopt;
+  return std::array<double, 2>{zmin, zmax};
+}
+
+// Welding: vertices at one position share one canonical index, the first of them in index order
+// (found through an open-addressing table; the order of the table plays no part in the result).
+void weld_vertices(std::span<const compute::Point3> vertices, MeshWork& w) {
+  const std::size_t vertex_count = vertices.size();
+  std::size_t slots = 16;
+  while (slots < 2 * vertex_count) slots *= 2;
+  w.weld_table.assign(slots, kNoVertex);
+  w.canonical.resize(vertex_count);
+  for (std::size_t i = 0; i < vertex_count; ++i) {
+    const compute::Point3& v = vertices[i];
+    std::uint64_t h = static_cast<std::uint64_t>(v.x) * 0x9e3779b97f4a7c15u;
+    h = (h ^ (h >> 29) ^ static_cast<std::uint64_t>(v.y)) * 0xbf58476d1ce4e5b9u;
+    h = (h ^ (h >> 31) ^ static_cast<std::uint64_t>(v.z)) * 0x94d049bb133111ebu;
+    std::size_t slot = (h ^ (h >> 32)) & (slots - 1);
+    for (;;) {
+      const std::uint32_t there = w.weld_table[slot];
+      if (there == kNoVertex) {
+        w.weld_table[slot] = static_cast<std::uint32_t>(i);
+        w.canonical[i] = static_cast<std::uint16_t>(i);
+        break;
+      }
+      if (vertices[there] == v) {
+        w.canonical[i] = static_cast<std::uint16_t>(there);
+        break;
+      }
+      slot = (slot + 1) & (slots - 1);
+    }
+  }
+}
+
+// The feature edges of the valid triangles, between welded vertices: boundaries, non-manifold
+// edges, creases and silhouettes (seen along F), in order of their vertex pair. Returns whether
+// the mesh is closed and consistently oriented: every edge shared by exactly two triangles that
+// run it in opposite directions.
+bool feature_edges(std::span<const compute::Triangle> triangles, const Vec3& F, MeshWork& w) {
+  w.keys.clear();
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    if (!w.normals[t].valid) continue;
+    const compute::Triangle& tri = triangles[t];
+    for (int k = 0; k < 3; ++k) {
+      const std::uint64_t a = w.canonical[tri[k]];
+      const std::uint64_t b = w.canonical[tri[(k + 1) % 3]];
+      const std::uint64_t d = a < b ? 1 : 0;
+      w.keys.push_back(std::min(a, b) << 48 | std::max(a, b) << 32 | (2 * t + d));
+    }
+  }
+  radix_sort(w.keys, w.key_swap);
+
+  w.edges.clear();
+  bool closed = !w.keys.empty();
+  for (std::size_t g = 0; g < w.keys.size();) {
+    std::size_t e = g + 1;
+    while (e < w.keys.size() && (w.keys[e] >> 32) == (w.keys[g] >> 32)) ++e;
+    const std::size_t size = e - g;
+    const auto tri_of = [](std::uint64_t key) {
+      return static_cast<std::uint32_t>((key & 0xffffffffu) >> 1);
+    };
+    const auto low = static_cast<std::uint32_t>(w.keys[g] >> 48);
+    const auto high = static_cast<std::uint32_t>((w.keys[g] >> 32) & 0xffff);
+    const std::uint32_t a = tri_of(w.keys[g]);
+    if (size == 2) {
+      const std::uint32_t b = tri_of(w.keys[g + 1]);
+      const bool opposite = ((w.keys[g] ^ w.keys[g + 1]) & 1) != 0;
+      closed = closed && opposite;
+      const double sigma = opposite ? 1.0 : -1.0;
+      const Vec3& na = w.normals[a].n;
+      const Vec3& nb = w.normals[b].n;
+      const bool crease = sigma * dot(na, nb) < kCos25;
+      const bool silhouette = (dot(na, F) > 0) != (sigma * dot(nb, F) > 0);
+      if (crease || silhouette) w.edges.push_back({low, high, a, b});
+    } else {
+      closed = false;
+      w.edges.push_back(
+          {low, high, a,
+           size == 1 ? std::nullopt : std::optional<std::uint32_t>(tri_of(w.keys[g + 1]))});
+    }
+    g = e;
+  }
+  return closed;
+}
+
+// The orientation of a closed mesh: the sign of its volume about the first valid vertex, 0 when
+// the volume is too small to tell.
+double mesh_orientation(const Mesh& mesh, std::span<const Normal> normals) {
+  std::size_t first = 0;
+  while (!normals[first].valid) ++first;
+  const compute::Point3& p0 = mesh.vertices[mesh.triangles[first][0]];
+  double volume = 0;
+  double largest = 0;
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+    if (!normals[t].valid) continue;
+    Vec3 r[3];
+    for (int k = 0; k < 3; ++k) {
+      const compute::Point3& v = mesh.vertices[mesh.triangles[t][k]];
+      r[k] = {vertex_coord_mm(v.x, p0.x), vertex_coord_mm(v.y, p0.y), vertex_coord_mm(v.z, p0.z)};
+      largest = std::max({largest, std::abs(r[k].x), std::abs(r[k].y), std::abs(r[k].z)});
+    }
+    volume += dot(r[0], cross(r[1], r[2]));
+  }
+  if (std::abs(volume) > 1e-9 * largest * largest * largest) return volume > 0 ? 1 : -1;
+  return 0;
+}
+
+// Light from the viewer, a little above and to the left, turning with the view.
+Vec3 light_direction(const ViewBasis& b) {
+  const Vec3& R = b.right;
+  const Vec3& U = b.up;
+  const Vec3& F = b.forward;
+  Vec3 light{F.x + 0.35 * U.x - 0.35 * R.x, F.y + 0.35 * U.y - 0.35 * R.y,
+             F.z + 0.35 * U.z - 0.35 * R.z};
+  const double length = std::sqrt(dot(light, light));
+  return {light.x / length, light.y / length, light.z / length};
+}
+
+// Appends the fill triangles of one projected triangle that reaches the image: itself within the
+// guard band, else its part inside the guard band as a fan.
+void add_triangle_fills(std::vector<FillTriangle>& fills, const std::array<Projected, 3>& v,
+                        std::uint32_t plane, const Frame& frame, MeshWork& w) {
+  const auto Wd = static_cast<double>(frame.width);
+  const auto Hd = static_cast<double>(frame.height);
+  const auto Hi = static_cast<std::int64_t>(frame.height);
+  const double min_x = std::min({v[0].x, v[1].x, v[2].x});
+  const double max_x = std::max({v[0].x, v[1].x, v[2].x});
+  const double min_y = std::min({v[0].y, v[1].y, v[2].y});
+  const double max_y = std::max({v[0].y, v[1].y, v[2].y});
+  const bool off_screen = min_x > Wd || min_y > Hd || max_x < 0 || max_y < 0;
+  if (off_screen) return;
+  if (min_x >= -kGuard && max_x <= Wd + kGuard && min_y >= -kGuard && max_y <= Hd + kGuard) {
+    add_fill(fills, {{{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}}}, plane, Hi);
+    return;
+  }
+  std::vector<std::array<double, 2>>& poly = w.poly;
+  poly.assign({{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}});
+  clip_polygon(poly, w.poly_tmp, 0, -kGuard, true);
+  clip_polygon(poly, w.poly_tmp, 0, Wd + kGuard, false);
+  clip_polygon(poly, w.poly_tmp, 1, -kGuard, true);
+  clip_polygon(poly, w.poly_tmp, 1, Hd + kGuard, false);
+  const bool usable = !poly.empty() && std::none_of(poly.begin(), poly.end(), [](auto& p) {
+    return std::isnan(p[0]) || std::isnan(p[1]);
+  });
+  if (!usable) return;
+  for (auto& p : poly) {
+    p[0] = std::clamp(p[0], -kGuard, Wd + kGuard);
+    p[1] = std::clamp(p[1], -kGuard, Hd + kGuard);
+  }
+  for (std::size_t i = 1; i + 1 < poly.size(); ++i) {
+    add_fill(fills, {poly[0], poly[i], poly[i + 1]}, plane, Hi);
+  }
+}
+
+// A face colour shaded by the light, two-sided: a face seen from behind is lit as if flipped.
+std::array<std::uint8_t, 3> shaded(std::uint32_t packed, const Vec3& n, double nf,
+                                   const Vec3& light) {
+  const double lit = nf >= 0 ? dot(n, light) : -dot(n, light);
+  const double shade = 0.35 + 0.65 * std::max(0.0, lit);
+  std::array<std::uint8_t, 3> rgb{};
+  for (int c = 0; c < 3; ++c) {
+    const double channel = static_cast<double>((packed >> (8 * c)) & 0xff);
+    rgb[c] =
+        static_cast<std::uint8_t>(std::clamp<std::int64_t>(round_to_i64(channel * shade), 0, 255));
+  }
+  return rgb;
+}
+
+// The face pass: a plane, fills and a colour for each valid triangle not culled, in increasing
+// triangle order. Back faces of an oriented closed mesh are culled; back faces of others sit a
+// little behind a coincident front face.
+void setup_faces(const Mesh& mesh, const RasterStyle& style, const Projection& p,
+                 const Frame& frame, double orientation, double range, MeshWork& w, Scene& scene) {
+  const Vec3& R = p.basis.right;
+  const Vec3& U = p.basis.up;
+  const Vec3& F = p.basis.forward;
+  const Vec3 light = light_direction(p.basis);
+  scene.colours.resize(mesh.triangles.size());
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+    const Normal& normal = w.normals[t];
+    if (!normal.valid) continue;
+    const Vec3& n = normal.n;
+    const double nf = dot(n, F);
+    if (orientation != 0 && orientation * nf < -1e-9) continue;
+
+    const compute::Triangle& tri = mesh.triangles[t];
+    const std::array<Projected, 3> v{w.projected[tri[0]], w.projected[tri[1]], w.projected[tri[2]]};
+    const double k = p.scale * nf;
+    double dzdx = -dot(n, R) / k;
+    double dzdy = dot(n, U) / k;
+    if (!std::isfinite(dzdx) || !std::isfinite(dzdy)) {
+      dzdx = 0;
+      dzdy = 0;
+    }
+    const double bias = nf < 0 ? -(1e-6 + 1e-5 * range) : 0.0;
+    const auto plane = static_cast<std::uint32_t>(scene.planes.size());
+    scene.planes.push_back({v[0].x, v[0].y, v[0].depth + bias, dzdx, dzdy,
+                            std::min({v[0].depth, v[1].depth, v[2].depth}) + bias,
+                            std::max({v[0].depth, v[1].depth, v[2].depth}) + bias,
+                            static_cast<std::int32_t>(t)});
+    add_triangle_fills(scene.fills, v, plane, frame, w);
+
+    HV_CHECK(static_cast<bool>(style.face_colour), "rasterize_mesh needs a face colour");
+    const std::uint32_t packed = style.face_colour(static_cast<std::uint32_t>(t));
+    scene.colours[t] = shaded(packed, n, nf, light);
+  }
+}
+
+// The reach of the edge pass: line width, depth bias and the margin edges are clipped to.
+struct EdgeReach {
+  double half;
+  double depth_bias;
+  double lo_edge;
+  double hi_x;
+  double hi_y;
+  std::uint64_t width;
+  std::uint64_t height;
+};
+
+// One edge clipped to the image and its margin, as the bands draw it; nothing when no part of it
+// can paint a pixel. The span's triangles are left to the caller.
+std::optional<EdgeSpan> edge_span(const Projected& P, const Projected& Q, const EdgeReach& reach) {
+  const double dx = Q.x - P.x;
+  const double dy = Q.y - P.y;
+  const double dd = Q.depth - P.depth;
+  if (!(std::isfinite(P.x) && std::isfinite(P.y) && std::isfinite(P.depth) && std::isfinite(Q.x) &&
+        std::isfinite(Q.y) && std::isfinite(Q.depth) && std::isfinite(dx) && std::isfinite(dy) &&
+        std::isfinite(dd))) {
+    return std::nullopt;
+  }
+  double t0 = 0;
+  double t1 = 1;
+  bool keep = true;
+  const auto clip_axis = [&](double p, double delta, double lo, double hi) {
+    if (delta == 0) {
+      keep = keep && p >= lo && p <= hi;
+      return;
+    }
+    double ta = (lo - p) / delta;
+    double tb = (hi - p) / delta;
+    if (delta < 0) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+  };
+  clip_axis(P.x, dx, reach.lo_edge, reach.hi_x);
+  clip_axis(P.y, dy, reach.lo_edge, reach.hi_y);
+  if (!keep || t0 > t1) return std::nullopt;
+  const Projected A{P.x + t0 * dx, P.y + t0 * dy, P.depth + t0 * dd};
+  const Projected B{P.x + t1 * dx, P.y + t1 * dy, P.depth + t1 * dd};
+  const double half = reach.half;
+  EdgeSpan span{};
+  span.major_x = std::abs(B.x - A.x) >= std::abs(B.y - A.y);
+  const auto major = [&](const Projected& p) { return span.major_x ? p.x : p.y; };
+  const auto minor = [&](const Projected& p) { return span.major_x ? p.y : p.x; };
+  const bool a_first = major(A) <= major(B);
+  const Projected& S = a_first ? A : B;
+  const Projected& E = a_first ? B : A;
+  span.s_major = major(S);
+  span.s_minor = minor(S);
+  span.s_depth = S.depth;
+  span.e_minor = minor(E);
+  span.e_depth = E.depth;
+  span.length = major(E) - major(S);
+  const double m = span.e_minor - span.s_minor;
+  span.half_minor =
+      span.length > 0 ? half * std::sqrt(span.length * span.length + m * m) / span.length : half;
+  span.bias = reach.depth_bias;
+  const auto major_limit = static_cast<std::int64_t>(span.major_x ? reach.width : reach.height);
+  const auto minor_limit = static_cast<std::int64_t>(span.major_x ? reach.height : reach.width);
+  span.j_first =
+      std::max<std::int64_t>(0, ceil_to_i64(span.s_major - half - 0.5, INT32_MIN, INT32_MAX));
+  span.j_end = std::min(major_limit, ceil_to_i64(major(E) + half - 0.5, INT32_MIN, INT32_MAX));
+  if (span.j_first >= span.j_end) return std::nullopt;
+  if (span.major_x) {
+    const double lo = std::min(span.s_minor, span.e_minor) - span.half_minor - 0.5;
+    const double hi = std::max(span.s_minor, span.e_minor) + span.half_minor - 0.5;
+    span.row_first = static_cast<std::int32_t>(
+        std::max<std::int64_t>(0, clamp_to_i64(std::floor(lo), INT32_MIN, INT32_MAX)));
+    span.row_end = static_cast<std::int32_t>(
+        std::min(minor_limit, clamp_to_i64(std::ceil(hi) + 1, INT32_MIN, INT32_MAX)));
+  } else {
+    span.row_first = static_cast<std::int32_t>(span.j_first);
+    span.row_end = static_cast<std::int32_t>(span.j_end);
+  }
+  if (span.row_first >= span.row_end) return std::nullopt;
+  return span;
+}
+
+// The edge pass: each feature edge clipped to the image and its margin, in list order.
+void setup_edges(const Projection& p, const Frame& frame, double range, const MeshWork& w,
+                 Scene& scene) {
+  const double line_width = std::max(static_cast<double>(frame.ppp), 1.0);
+  const double half = line_width / 2;
+  const EdgeReach reach{half,
+                        line_width / p.scale + 1e-5 * range + 1e-6,
+                        -(2 + half),
+                        static_cast<double>(frame.width) + 2 + half,
+                        static_cast<double>(frame.height) + 2 + half,
+                        frame.width,
+                        frame.height};
+  for (const EdgeRecord& edge : w.edges) {
+    std::optional<EdgeSpan> span = edge_span(w.projected[edge.low], w.projected[edge.high], reach);
+    if (!span) continue;
+    span->a = static_cast<std::int32_t>(edge.a);
+    span->b = edge.b ? static_cast<std::int32_t>(*edge.b) : -2;
+    scene.spans.push_back(*span);
+  }
+}
+
 }  // namespace
+
+namespace internal {
+
+Frame image_frame(const RasterRequest& request) {
+  double ppp = request.pixels_per_point;
+  if (!(std::isfinite(ppp) && ppp > 0)) ppp = 1.0;
+  const auto component = [](float v) {
+    return std::isfinite(v) && v > 0 ? static_cast<double>(v) : 0.0;
+  };
+  const double width_pt = component(request.size.width);
+  const double height_pt = component(request.size.height);
+  const double limit = static_cast<double>(kMaxImageSide);
+  if (width_pt * ppp > limit) ppp = limit / width_pt;
+  if (height_pt * ppp > limit) ppp = limit / height_pt;
+  const float image_ppp = static_cast<float>(ppp);
+  const auto side = [&](double pt) {
+    return static_cast<std::uint64_t>(
+        clamp_to_i64(std::ceil(pt * static_cast<double>(image_ppp)), 1, kMaxImageSide));
+  };
+  return {side(width_pt), side(height_pt), image_ppp, width_pt, height_pt};
+}
+
+void setup_scene(const RasterRequest& request, const RasterStyle& style, const Frame& frame,
+                 Scene& scene) {
+  scene.planes.clear();
+  scene.fills.clear();
+  scene.colours.clear();
+  scene.spans.clear();
+  const std::optional<Projection> p = projection(request, frame);
+  if (!p) return;
+
+  MeshWork& w = thread_mesh_work();
+  const std::size_t vertex_count = std::min(request.vertices_nm.size(), kMaxVertices);
+  const std::size_t triangle_count = std::min(request.triangles.size(), kMaxTriangles);
+  const Mesh mesh{request.vertices_nm.first(vertex_count), request.triangles.first(triangle_count)};
+  project_vertices(*p, mesh.vertices, w.projected);
+  const std::optional<std::array<double, 2>> depths =
+      triangle_normals(mesh, w.projected, w.normals);
+  if (!depths) return;
+
+  // Centre the depths on zero before they reach the f32 map.
+  const auto [zmin, zmax] = *depths;
+  const double range = zmax - zmin;
+  const double mid_depth = (zmin + zmax) / 2;
+  for (Projected& v : w.projected) v.depth -= mid_depth;
+
+  weld_vertices(mesh.vertices, w);
+  const bool closed = feature_edges(mesh.triangles, p->basis.forward, w);
+  const double facing = closed ? mesh_orientation(mesh, w.normals) : 0;
+  setup_faces(mesh, style, *p, frame, facing, range, w, scene);
+  setup_edges(*p, frame, range, w, scene);
+}
+
+}  // namespace internal
+
+unsigned max_raster_threads() { return internal::BandPool::shared().workers() + 1; }
+
+RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& style) {
+  const Frame frame = internal::image_frame(request);
+  // A band of fewer than about 48 rows costs more to hand over than it saves.
+  const auto threads = static_cast<unsigned>(
+      std::clamp<std::uint64_t>(frame.height / 48, 1, max_raster_threads()));
+  return rasterize_mesh(request, style, threads);
+}
 
 RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& style,
                            unsigned threads) {
-  double width_pt = 0;
-  double height_pt = 0;
-  const Frame frame = image_frame(request, width_pt, height_pt);
+  const Frame frame = internal::image_frame(request);
   const std::uint64_t W = frame.width;
   const std::uint64_t H = frame.height;
   const std::size_t pixels = W * H;
@@ -553,363 +673,20 @@ RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& styl
 
   Scratch& s = thread_scratch();
   if (s.depth.size() < pixels) s.depth.resize(pixels);
-  s.fills.clear();
-  s.planes.clear();
-  s.spans.clear();
-  s.colours.clear();
+  internal::setup_scene(request, style, frame, s.scene);
 
-  const std::size_t triangle_count = std::min(request.triangles.size(), kMaxTriangles);
-  BandWork work{W,       H,        s.depth.data(), image.rgba.data(), image.triangle_ids.data(),
-                {},      {},       {},             {},                style.edge_rgb,
-                style.alpha, triangle_count};
-
-  const auto draw = [&] {
-    threads = std::clamp(threads, 1u, max_raster_threads());
-    // Bands of whole rows, a few per thread so uneven rows even out.
-    const auto bands = static_cast<unsigned>(
-        std::min<std::uint64_t>(H, threads == 1 ? 1 : 3 * std::uint64_t{threads}));
-    const std::function<void(unsigned)> band = [&](unsigned b) {
-      const auto r0 = static_cast<std::int64_t>(H * b / bands);
-      const auto r1 = static_cast<std::int64_t>(H * (b + 1) / bands);
-      run_band(work, r0, r1);
-    };
-    internal::BandPool::shared().run(threads, bands, band);
+  threads = std::clamp(threads, 1u, max_raster_threads());
+  const internal::BandLayout layout = internal::band_layout(H, threads);
+  internal::bin_scene(s.scene, layout, s.bins);
+  const internal::ImageMaps maps{W, H, s.depth.data(), image.triangle_ids.data(),
+                                 image.rgba.data()};
+  const internal::Ink ink{style.edge_rgb, style.alpha};
+  const std::function<void(unsigned)> band = [&](unsigned b) {
+    const internal::BandRows rows = layout.rows(b);
+    const internal::Touched touched = internal::raster_band(maps, s.scene, s.bins.fills_of(b), rows);
+    internal::resolve_band(maps, s.scene, s.bins.spans_of(b), rows, touched, ink);
   };
-
-  // Projection setup.
-  const double ppp = frame.ppp;
-  const ViewBasis basis = view_basis(request.camera);
-  const Vec3& R = basis.right;
-  const Vec3& U = basis.up;
-  const Vec3& F = basis.forward;
-  const double scale = request.camera.scale * ppp;
-  const double cx = width_pt * 0.5 * ppp;
-  const double cy = height_pt * 0.5 * ppp;
-  const Vec3& centre_mm = request.camera.centre_mm;
-  const i128 centre_nm[3] = {session::mm_to_nm_wide(centre_mm.x),
-                             session::mm_to_nm_wide(centre_mm.y),
-                             session::mm_to_nm_wide(centre_mm.z)};
-  const bool basis_finite = std::isfinite(R.x) && std::isfinite(R.y) && std::isfinite(R.z) &&
-                            std::isfinite(U.x) && std::isfinite(U.y) && std::isfinite(U.z) &&
-                            std::isfinite(F.x) && std::isfinite(F.y) && std::isfinite(F.z);
-  if (!basis_finite || !(std::isfinite(scale) && scale > 0)) {
-    draw();
-    return image;
-  }
-
-  // Vertex projection.
-  const std::size_t vertex_count = std::min(request.vertices_nm.size(), kMaxVertices);
-  const std::span<const compute::Point3> vertices = request.vertices_nm.first(vertex_count);
-  s.projected.resize(vertex_count);
-  for (std::size_t i = 0; i < vertex_count; ++i) {
-    const compute::Point3& v = vertices[i];
-    const Vec3 d{exact_difference(v.x, centre_nm[0]) / 1e6,
-                 exact_difference(v.y, centre_nm[1]) / 1e6,
-                 exact_difference(v.z, centre_nm[2]) / 1e6};
-    s.projected[i] = {cx + scale * dot(R, d), cy - scale * dot(U, d), dot(F, d)};
-  }
-
-  // Triangle normals.
-  const std::span<const compute::Triangle> triangles = request.triangles.first(triangle_count);
-  s.normals.resize(triangle_count);
-  bool any_valid = false;
-  double zmin = std::numeric_limits<double>::infinity();
-  double zmax = -std::numeric_limits<double>::infinity();
-  for (std::size_t t = 0; t < triangle_count; ++t) {
-    const compute::Triangle& tri = triangles[t];
-    Normal& normal = s.normals[t];
-    normal.valid = false;
-    if (tri[0] >= vertex_count || tri[1] >= vertex_count || tri[2] >= vertex_count) continue;
-    bool finite = true;
-    for (const std::uint16_t k : tri) {
-      const Projected& p = s.projected[k];
-      finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.depth);
-    }
-    if (!finite) continue;
-    const compute::Point3& p0 = vertices[tri[0]];
-    const compute::Point3& p1 = vertices[tri[1]];
-    const compute::Point3& p2 = vertices[tri[2]];
-    const auto diff = [](std::int64_t a, std::int64_t b) { return exact_difference(a, b); };
-    const Vec3 e1{diff(p1.x, p0.x), diff(p1.y, p0.y), diff(p1.z, p0.z)};
-    const Vec3 e2{diff(p2.x, p0.x), diff(p2.y, p0.y), diff(p2.z, p0.z)};
-    const Vec3 n = cross(e1, e2);
-    const double length = std::sqrt(dot(n, n));
-    if (!(std::isfinite(length) && length > 0)) continue;
-    normal = {true, {n.x / length, n.y / length, n.z / length}};
-    any_valid = true;
-    for (const std::uint16_t k : tri) {
-      zmin = std::min(zmin, s.projected[k].depth);
-      zmax = std::max(zmax, s.projected[k].depth);
-    }
-  }
-  if (!any_valid) {
-    draw();
-    return image;
-  }
-
-  // Depth range: centre the depths on zero before they reach the f32 map.
-  const double range = zmax - zmin;
-  const double mid_depth = (zmin + zmax) / 2;
-  for (Projected& p : s.projected) p.depth -= mid_depth;
-
-  // Feature edges. Welding: vertices at one position share one canonical index, the first of
-  // them in index order (found through an open-addressing table; the order of the table plays
-  // no part in the result).
-  {
-    std::size_t slots = 16;
-    while (slots < 2 * vertex_count) slots *= 2;
-    s.weld_table.assign(slots, kNoVertex);
-    s.canonical.resize(vertex_count);
-    for (std::size_t i = 0; i < vertex_count; ++i) {
-      const compute::Point3& v = vertices[i];
-      std::uint64_t h = static_cast<std::uint64_t>(v.x) * 0x9e3779b97f4a7c15u;
-      h = (h ^ (h >> 29) ^ static_cast<std::uint64_t>(v.y)) * 0xbf58476d1ce4e5b9u;
-      h = (h ^ (h >> 31) ^ static_cast<std::uint64_t>(v.z)) * 0x94d049bb133111ebu;
-      std::size_t slot = (h ^ (h >> 32)) & (slots - 1);
-      for (;;) {
-        const std::uint32_t there = s.weld_table[slot];
-        if (there == kNoVertex) {
-          s.weld_table[slot] = static_cast<std::uint32_t>(i);
-          s.canonical[i] = static_cast<std::uint16_t>(i);
-          break;
-        }
-        if (vertices[there] == v) {
-          s.canonical[i] = static_cast<std::uint16_t>(there);
-          break;
-        }
-        slot = (slot + 1) & (slots - 1);
-      }
-    }
-  }
-
-  s.keys.clear();
-  for (std::size_t t = 0; t < triangle_count; ++t) {
-    if (!s.normals[t].valid) continue;
-    const compute::Triangle& tri = triangles[t];
-    for (int k = 0; k < 3; ++k) {
-      const std::uint64_t a = s.canonical[tri[k]];
-      const std::uint64_t b = s.canonical[tri[(k + 1) % 3]];
-      const std::uint64_t d = a < b ? 1 : 0;
-      s.keys.push_back(std::min(a, b) << 48 | std::max(a, b) << 32 | (2 * t + d));
-    }
-  }
-  radix_sort(s.keys, s.key_swap);
-
-  s.edges.clear();
-  bool closed = !s.keys.empty();
-  for (std::size_t g = 0; g < s.keys.size();) {
-    std::size_t e = g + 1;
-    while (e < s.keys.size() && (s.keys[e] >> 32) == (s.keys[g] >> 32)) ++e;
-    const std::size_t size = e - g;
-    const auto tri_of = [](std::uint64_t key) {
-      return static_cast<std::uint32_t>((key & 0xffffffffu) >> 1);
-    };
-    const auto low = static_cast<std::uint32_t>(s.keys[g] >> 48);
-    const auto high = static_cast<std::uint32_t>((s.keys[g] >> 32) & 0xffff);
-    const std::uint32_t a = tri_of(s.keys[g]);
-    if (size == 2) {
-      const std::uint32_t b = tri_of(s.keys[g + 1]);
-      const bool opposite = ((s.keys[g] ^ s.keys[g + 1]) & 1) != 0;
-      closed = closed && opposite;
-      const double sigma = opposite ? 1.0 : -1.0;
-      const Vec3& na = s.normals[a].n;
-      const Vec3& nb = s.normals[b].n;
-      const bool crease = sigma * dot(na, nb) < kCos25;
-      const bool silhouette = (dot(na, F) > 0) != (sigma * dot(nb, F) > 0);
-      if (crease || silhouette) s.edges.push_back({low, high, a, b});
-    } else {
-      closed = false;
-      s.edges.push_back({low, high, a,
-                         size == 1 ? std::nullopt : std::optional<std::uint32_t>(tri_of(s.keys[g + 1]))});
-    }
-    g = e;
-  }
-
-  // Orientation of a closed mesh: the sign of its volume about the first valid vertex.
-  double orientation = 0;
-  if (closed) {
-    std::size_t first = 0;
-    while (!s.normals[first].valid) ++first;
-    const compute::Point3& p0 = vertices[triangles[first][0]];
-    double volume = 0;
-    double largest = 0;
-    for (std::size_t t = 0; t < triangle_count; ++t) {
-      if (!s.normals[t].valid) continue;
-      Vec3 r[3];
-      for (int k = 0; k < 3; ++k) {
-        const compute::Point3& v = vertices[triangles[t][k]];
-        r[k] = {vertex_coord_mm(v.x, p0.x), vertex_coord_mm(v.y, p0.y),
-                vertex_coord_mm(v.z, p0.z)};
-        largest = std::max({largest, std::abs(r[k].x), std::abs(r[k].y), std::abs(r[k].z)});
-      }
-      volume += dot(r[0], cross(r[1], r[2]));
-    }
-    if (std::abs(volume) > 1e-9 * largest * largest * largest) orientation = volume > 0 ? 1 : -1;
-  }
-
-  // Light from the viewer, a little above and to the left, turning with the view.
-  Vec3 light{F.x + 0.35 * U.x - 0.35 * R.x, F.y + 0.35 * U.y - 0.35 * R.y,
-             F.z + 0.35 * U.z - 0.35 * R.z};
-  {
-    const double length = std::sqrt(dot(light, light));
-    light = {light.x / length, light.y / length, light.z / length};
-  }
-
-  // Face pass setup, in increasing triangle order.
-  s.colours.resize(triangle_count);
-  const auto Wd = static_cast<double>(W);
-  const auto Hd = static_cast<double>(H);
-  const auto Hi = static_cast<std::int64_t>(H);
-  std::vector<std::array<double, 2>> poly;
-  std::vector<std::array<double, 2>> poly_tmp;
-  for (std::size_t t = 0; t < triangle_count; ++t) {
-    const Normal& normal = s.normals[t];
-    if (!normal.valid) continue;
-    const Vec3& n = normal.n;
-    const double nf = dot(n, F);
-    if (orientation != 0 && orientation * nf < -1e-9) continue;
-
-    const compute::Triangle& tri = triangles[t];
-    const Projected& v0 = s.projected[tri[0]];
-    const Projected& v1 = s.projected[tri[1]];
-    const Projected& v2 = s.projected[tri[2]];
-    const double k = scale * nf;
-    double dzdx = -dot(n, R) / k;
-    double dzdy = dot(n, U) / k;
-    if (!std::isfinite(dzdx) || !std::isfinite(dzdy)) {
-      dzdx = 0;
-      dzdy = 0;
-    }
-    const double bias = nf < 0 ? -(1e-6 + 1e-5 * range) : 0.0;
-    const auto plane = static_cast<std::uint32_t>(s.planes.size());
-    s.planes.push_back({v0.x, v0.y, v0.depth + bias, dzdx, dzdy,
-                        std::min({v0.depth, v1.depth, v2.depth}) + bias,
-                        std::max({v0.depth, v1.depth, v2.depth}) + bias,
-                        static_cast<std::int32_t>(t)});
-
-    const double min_x = std::min({v0.x, v1.x, v2.x});
-    const double max_x = std::max({v0.x, v1.x, v2.x});
-    const double min_y = std::min({v0.y, v1.y, v2.y});
-    const double max_y = std::max({v0.y, v1.y, v2.y});
-    const bool off_screen = min_x > Wd || min_y > Hd || max_x < 0 || max_y < 0;
-    if (!off_screen) {
-      if (min_x >= -kGuard && max_x <= Wd + kGuard && min_y >= -kGuard && max_y <= Hd + kGuard) {
-        add_fill(s.fills, {{{v0.x, v0.y}, {v1.x, v1.y}, {v2.x, v2.y}}}, plane, Hi);
-      } else {
-        poly.assign({{v0.x, v0.y}, {v1.x, v1.y}, {v2.x, v2.y}});
-        clip_polygon(poly, poly_tmp, 0, -kGuard, true);
-        clip_polygon(poly, poly_tmp, 0, Wd + kGuard, false);
-        clip_polygon(poly, poly_tmp, 1, -kGuard, true);
-        clip_polygon(poly, poly_tmp, 1, Hd + kGuard, false);
-        const bool usable = !poly.empty() && std::none_of(poly.begin(), poly.end(), [](auto& p) {
-          return std::isnan(p[0]) || std::isnan(p[1]);
-        });
-        if (usable) {
-          for (auto& p : poly) {
-            p[0] = std::clamp(p[0], -kGuard, Wd + kGuard);
-            p[1] = std::clamp(p[1], -kGuard, Hd + kGuard);
-          }
-          for (std::size_t i = 1; i + 1 < poly.size(); ++i) {
-            add_fill(s.fills, {poly[0], poly[i], poly[i + 1]}, plane, Hi);
-          }
-        }
-      }
-    }
-
-    HV_CHECK(static_cast<bool>(style.face_colour), "rasterize_mesh needs a face colour");
-    const std::uint32_t packed = style.face_colour(static_cast<std::uint32_t>(t));
-    const double lit = nf >= 0 ? dot(n, light) : -dot(n, light);
-    const double shade = 0.35 + 0.65 * std::max(0.0, lit);
-    auto& rgb = s.colours[t];
-    for (int c = 0; c < 3; ++c) {
-      const double channel = static_cast<double>((packed >> (8 * c)) & 0xff);
-      rgb[c] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(round_to_i64(channel * shade), 0, 255));
-    }
-  }
-
-  // Edge pass setup: clip each edge to the image and its margin, in list order.
-  const double line_width = std::max(static_cast<double>(frame.ppp), 1.0);
-  const double half = line_width / 2;
-  const double depth_bias = line_width / scale + 1e-5 * range + 1e-6;
-  const double lo_edge = -(2 + half);
-  const double hi_x = Wd + 2 + half;
-  const double hi_y = Hd + 2 + half;
-  for (const EdgeRecord& edge : s.edges) {
-    const Projected& P = s.projected[edge.low];
-    const Projected& Q = s.projected[edge.high];
-    const double dx = Q.x - P.x;
-    const double dy = Q.y - P.y;
-    const double dd = Q.depth - P.depth;
-    if (!(std::isfinite(P.x) && std::isfinite(P.y) && std::isfinite(P.depth) &&
-          std::isfinite(Q.x) && std::isfinite(Q.y) && std::isfinite(Q.depth) &&
-          std::isfinite(dx) && std::isfinite(dy) && std::isfinite(dd))) {
-      continue;
-    }
-    double t0 = 0;
-    double t1 = 1;
-    bool keep = true;
-    const auto clip_axis = [&](double p, double delta, double lo, double hi) {
-      if (delta == 0) {
-        keep = keep && p >= lo && p <= hi;
-        return;
-      }
-      double ta = (lo - p) / delta;
-      double tb = (hi - p) / delta;
-      if (delta < 0) std::swap(ta, tb);
-      t0 = std::max(t0, ta);
-      t1 = std::min(t1, tb);
-    };
-    clip_axis(P.x, dx, lo_edge, hi_x);
-    clip_axis(P.y, dy, lo_edge, hi_y);
-    if (!keep || t0 > t1) continue;
-    const Projected A{P.x + t0 * dx, P.y + t0 * dy, P.depth + t0 * dd};
-    const Projected B{P.x + t1 * dx, P.y + t1 * dy, P.depth + t1 * dd};
-    EdgeSpan span{};
-    span.major_x = std::abs(B.x - A.x) >= std::abs(B.y - A.y);
-    const auto major = [&](const Projected& p) { return span.major_x ? p.x : p.y; };
-    const auto minor = [&](const Projected& p) { return span.major_x ? p.y : p.x; };
-    const bool a_first = major(A) <= major(B);
-    const Projected& S = a_first ? A : B;
-    const Projected& E = a_first ? B : A;
-    span.s_major = major(S);
-    span.s_minor = minor(S);
-    span.s_depth = S.depth;
-    span.e_minor = minor(E);
-    span.e_depth = E.depth;
-    span.length = major(E) - major(S);
-    const double m = span.e_minor - span.s_minor;
-    span.half_minor =
-        span.length > 0 ? half * std::sqrt(span.length * span.length + m * m) / span.length : half;
-    span.bias = depth_bias;
-    const auto major_limit = static_cast<std::int64_t>(span.major_x ? W : H);
-    const auto minor_limit = static_cast<std::int64_t>(span.major_x ? H : W);
-    span.j_first = std::max<std::int64_t>(
-        0, ceil_to_i64(span.s_major - half - 0.5, INT32_MIN, INT32_MAX));
-    span.j_end = std::min(
-        major_limit, ceil_to_i64(major(E) + half - 0.5, INT32_MIN, INT32_MAX));
-    if (span.j_first >= span.j_end) continue;
-    if (span.major_x) {
-      const double lo = std::min(span.s_minor, span.e_minor) - span.half_minor - 0.5;
-      const double hi = std::max(span.s_minor, span.e_minor) + span.half_minor - 0.5;
-      span.row_first = static_cast<std::int32_t>(
-          std::max<std::int64_t>(0, clamp_to_i64(std::floor(lo), INT32_MIN, INT32_MAX)));
-      span.row_end = static_cast<std::int32_t>(std::min(
-          minor_limit, clamp_to_i64(std::ceil(hi) + 1, INT32_MIN, INT32_MAX)));
-    } else {
-      span.row_first = static_cast<std::int32_t>(span.j_first);
-      span.row_end = static_cast<std::int32_t>(span.j_end);
-    }
-    if (span.row_first >= span.row_end) continue;
-    span.a = static_cast<std::int32_t>(edge.a);
-    span.b = edge.b ? static_cast<std::int32_t>(*edge.b) : -2;
-    s.spans.push_back(span);
-  }
-
-  work.fills = s.fills;
-  work.planes = s.planes;
-  work.colours = s.colours;
-  work.spans = s.spans;
-  draw();
+  internal::BandPool::shared().run(threads, layout.count, band);
   return image;
 }
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "workbench/session/panel_helpers.hpp"
+#include "workbench/viewport/fixed_point.hpp"
 #include "workbench/viewport/internal/convert.hpp"
 #include "workbench/viewport/internal/test_meshes.hpp"
 
@@ -586,7 +586,7 @@ TEST(RasterRounding, FixedPointAndHalfAwayRounding) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y));
-    EXPECT_EQ(session::to_subpixel_fixed(row.x, row.y), row.fixed);
+    EXPECT_EQ(to_subpixel_fixed(row.x, row.y), row.fixed);
   }
 }
 

@@ -52,19 +52,6 @@ std::string_view result_state_name(ResultState state) {
   return "none";
 }
 
-std::uint8_t action_kind(const ViewportAction& action) {
-  struct Kind {
-    std::uint8_t operator()(const action::DragEnd& a) const { return a.target.hit ? 1 : 0; }
-    std::uint8_t operator()(const action::ToolPoint&) const { return 2; }
-    std::uint8_t operator()(const action::SelectEntity&) const { return 3; }
-    std::uint8_t operator()(const action::RelationPoint&) const { return 5; }
-    std::uint8_t operator()(const action::PlaceDistance&) const { return 6; }
-    std::uint8_t operator()(const action::SelectRelation&) const { return 7; }
-    std::uint8_t operator()(const action::OpenDimensionEntry&) const { return 8; }
-  };
-  return std::visit(Kind{}, action);
-}
-
 void set_standard_view(ViewportState& state, ViewOrientation view) {
   const auto angles = standard_view_angles(view);
   if (!angles) return;

@@ -136,9 +136,6 @@ using ViewportAction =
     std::variant<action::DragEnd, action::ToolPoint, action::SelectEntity, action::RelationPoint,
                  action::PlaceDistance, action::SelectRelation, action::OpenDimensionEntry>;
 
-// The action's kind byte: 0 to 3 and 5 to 8 as listed above.
-[[nodiscard]] std::uint8_t action_kind(const ViewportAction& action);
-
 // Who computed the displayed result.
 namespace route {
 struct NativeWorker {

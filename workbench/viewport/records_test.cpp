@@ -130,31 +130,6 @@ TEST(ViewportRecords, Names) {
   }
 }
 
-TEST(ViewportRecords, ActionKinds) {
-  sketch::SnapTarget on_point{true, 4, 0, 0, 0};
-  sketch::SnapTarget free{false, 0, 5, 6, 4};
-  struct Row {
-    const char* name;
-    ViewportAction action;
-    std::uint8_t kind;
-  };
-  const Row rows[] = {
-      {"drag ending off a point", action::DragEnd{free, 3}, 0},
-      {"drag ending on another point", action::DragEnd{on_point, 3}, 1},
-      {"drawing tool point", action::ToolPoint{free}, 2},
-      {"select nothing", action::SelectEntity{}, 3},
-      {"relation point", action::RelationPoint{sketch::PointRef::point(2)}, 5},
-      {"relation line", action::RelationPoint{action::LineEnds{3}}, 5},
-      {"place distance", action::PlaceDistance{1, 2, {3, 4}}, 6},
-      {"select relation", action::SelectRelation{9}, 7},
-      {"open dimension entry", action::OpenDimensionEntry{9, {3, 4}}, 8},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(action_kind(row.action), row.kind);
-  }
-}
-
 TEST(ViewportRecords, OutcomeStartsUnchanged) {
   const ViewportOutcome o;
   EXPECT_TRUE(o.actions.empty());

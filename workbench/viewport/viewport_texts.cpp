@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "client/route_texts.hpp"
 #include "platform/overloaded.hpp"
-#include "workbench/session/route_texts.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -64,20 +64,20 @@ std::string status_text(const ViewportInput& input) {
 }  // namespace
 
 std::string route_provenance(const ResultRoute& route, bool mesh) {
-  const session::ComputeRoute compute_route = std::visit(
+  const client::ComputeRoute compute_route = std::visit(
       platform::Overloaded{
-          [](const route::NativeWorker&) -> session::ComputeRoute {
-            return session::ComputeRoute::Local{};
+          [](const route::NativeWorker&) -> client::ComputeRoute {
+            return client::ComputeRoute::Local{};
           },
-          [](const route::RemoteWorker& r) -> session::ComputeRoute {
-            return session::ComputeRoute::Remote{r.worker_id};
+          [](const route::RemoteWorker& r) -> client::ComputeRoute {
+            return client::ComputeRoute::Remote{r.worker_id};
           },
-          [](const route::SimulatedRemote&) -> session::ComputeRoute {
-            return session::ComputeRoute::Simulated{};
+          [](const route::SimulatedRemote&) -> client::ComputeRoute {
+            return client::ComputeRoute::Simulated{};
           },
       },
       route);
-  return session::short_provenance(compute_route, mesh);
+  return client::short_provenance(compute_route, mesh);
 }
 
 ViewportTexts viewport_texts(const ViewportInput& input, ViewOrientation orientation) {

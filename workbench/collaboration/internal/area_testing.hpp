@@ -18,13 +18,18 @@
 #include "platform/channel.hpp"
 #include "platform/desktop/window.hpp"
 #include "workbench/collaboration/collab_ui.hpp"
-#include "workbench/collaboration/internal/headless_host.hpp"
-#include "workbench/collaboration/internal/window_shot.hpp"
 #include "workbench/collaboration/project_screen.hpp"
 #include "workbench/collaboration/review_area.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/headless_host.hpp"
+#include "workbench/ui/testing/window_shot.hpp"
 
 namespace hv::collaboration::internal {
+
+using ui::testing::click_centre;
+using ui::testing::HostApp;
+using ui::testing::run_frames;
+using ui::testing::shoot_window;
 
 inline const std::string kTestHead =
     "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";

@@ -9,6 +9,7 @@
 
 #include "platform/sha256.hpp"
 #include "platform/testing/scratch_files.hpp"
+#include "platform/testing/staged_names.hpp"
 #include "platform/testing/syscall_trace.hpp"
 
 namespace hv::session::internal {
@@ -25,21 +26,7 @@ struct ScratchFolder : platform::testing::ScratchFolder {
   ScratchFolder() : platform::testing::ScratchFolder("hv-part-files-") {}
 };
 
-// ".hv-staged-" + six ASCII letters or digits + ".part".
-inline bool is_staged_name(std::string_view name) {
-  constexpr std::string_view prefix = ".hv-staged-";
-  constexpr std::string_view suffix = ".part";
-  if (name.size() != prefix.size() + 6 + suffix.size() || !name.starts_with(prefix) ||
-      !name.ends_with(suffix)) {
-    return false;
-  }
-  for (char c : name.substr(prefix.size(), 6)) {
-    const bool letter_or_digit =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!letter_or_digit) return false;
-  }
-  return true;
-}
+using platform::testing::is_staged_name;
 
 inline std::string digest_of(std::string_view bytes) { return platform::sha256_hex(bytes); }
 

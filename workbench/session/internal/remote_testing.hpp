@@ -16,9 +16,9 @@
 
 #include "client/testing/loopback_sshd.hpp"
 #include "platform/testing/scratch_files.hpp"
+#include "workbench/session/endpoint_texts.hpp"
 #include "workbench/session/internal/session_testing.hpp"
 #include "workbench/session/remote_target.hpp"
-#include "workbench/session/route_texts.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/session/testing/session_access.hpp"
 

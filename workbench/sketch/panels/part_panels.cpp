@@ -6,9 +6,9 @@
 #include <array>
 #include <variant>
 
+#include "client/route_texts.hpp"
 #include "platform/check.hpp"
 #include "platform/overloaded.hpp"
-#include "workbench/session/route_texts.hpp"
 #include "workbench/sketch/panels/shared_pieces.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -30,11 +30,11 @@ constexpr const char* kStartHint =
 
 std::string volume_text(double mm3) { return ui::format_number_grouped(mm3, 3) + " mm\u00b3"; }
 
-bool is_local(const session::ComputeRoute& route) {
-  return std::holds_alternative<session::ComputeRoute::Local>(route);
+bool is_local(const client::ComputeRoute& route) {
+  return std::holds_alternative<client::ComputeRoute::Local>(route);
 }
-bool is_simulated(const session::ComputeRoute& route) {
-  return std::holds_alternative<session::ComputeRoute::Simulated>(route);
+bool is_simulated(const client::ComputeRoute& route) {
+  return std::holds_alternative<client::ComputeRoute::Simulated>(route);
 }
 
 bool same_item(const TreeItem& a, const TreeItem& b) {
@@ -158,8 +158,8 @@ std::optional<ColouredText> result_status_line(const session::Session& s, const 
 }
 
 std::string provenance_hover_text(const session::DisplayedResult& shown) {
-  return fmt::format("Ran on {} \u00b7 evaluator {}", session::compute_route_label(shown.compute_route),
-                     shown.stamp.target.evaluator);
+  return fmt::format("Ran on {} \u00b7 evaluator {}",
+                     client::compute_route_label(shown.compute_route), shown.stamp.target.evaluator);
 }
 
 ColouredText depth_line(std::string_view depth_text, const std::optional<std::string>& refusal) {
@@ -185,7 +185,7 @@ ComputeStatusTexts compute_status_texts(const session::Session& s) {
         "Active request: {} \u00b7 document {} \u00b7 revision {} \u00b7 job revision {} \u00b7 "
         "digest {} \u00b7 queued for {}",
         stamp.request, stamp.document, job->part_revision, stamp.revision,
-        stamp.input_sha256.substr(0, 12), session::compute_route_label(job->compute_route));
+        stamp.input_sha256.substr(0, 12), client::compute_route_label(job->compute_route));
   } else {
     t.active = "Active request: none";
   }
@@ -193,7 +193,7 @@ ComputeStatusTexts compute_status_texts(const session::Session& s) {
     t.last_accepted = fmt::format(
         "Last accepted: {} at revision {} \u00b7 ran on {} \u00b7 evaluator {}",
         volume_text(shown->volume_mm3), shown->part_revision,
-        session::compute_route_label(shown->compute_route), shown->stamp.target.evaluator);
+        client::compute_route_label(shown->compute_route), shown->stamp.target.evaluator);
     t.last_from_simulated = is_simulated(shown->compute_route);
   }
   return t;
@@ -288,7 +288,7 @@ void selection_details_panel(PanelWorkbench& wb, const ui::Rect& region, bool co
   }
   if (shown != nullptr) {
     const bool mesh = shown->profile_result.has_value();
-    const std::string provenance = session::result_provenance(shown->compute_route, mesh);
+    const std::string provenance = client::result_provenance(shown->compute_route, mesh);
     // Secondary for the local worker, link blue for a remote one, violet for the simulated one.
     PaletteEntry colour = PaletteEntry::muted_text;
     if (is_simulated(shown->compute_route)) {

@@ -136,7 +136,7 @@ TEST(PartPanels, DetailsFollowTheSessionStates) {
   EXPECT_EQ(value_after(reg, "Depth"), "10 mm");
   EXPECT_EQ(value_after(reg, "Volume"), "8,000 mm³");
   const std::string provenance =
-      session::analytic_prism_provenance(session::ComputeRoute::Local{});
+      client::analytic_prism_provenance(client::ComputeRoute::Local{});
   const auto line = p.control(provenance);
   EXPECT_EQ(line.hover_text,
             "Ran on Local native worker · evaluator " + s.displayed()->stamp.target.evaluator);
@@ -212,7 +212,7 @@ TEST(PartPanels, RemoteResultOffersJobDetails) {
                              "R-s1-0009",
                              {"ada", "hv-remote-cpu", compute::Backend::cpu},
                              std::string(64, 'e')};
-  const session::ComputeRoute route = session::ComputeRoute::Remote{"ada@lab:22"};
+  const client::ComputeRoute route = client::ComputeRoute::Remote{"ada@lab:22"};
   compute::Extrusion e;
   e.measure.polygon_twice_nm2.value = compute::Int128{1'600'000'000'000'000};
   e.measure.depth_nm = 10'000'000;
@@ -227,7 +227,7 @@ TEST(PartPanels, RemoteResultOffersJobDetails) {
   EXPECT_EQ(value_after(p.host.registry, "Area"), "800 mm²");
   EXPECT_EQ(value_after(p.host.registry, "Extent"), "40 × 20 × 10 mm");
   EXPECT_FALSE(p.has("Width"));
-  EXPECT_EQ(p.control(session::extruded_profile_provenance(route)).hover_text,
+  EXPECT_EQ(p.control(client::extruded_profile_provenance(route)).hover_text,
             "Ran on remote worker ada@lab:22 · evaluator hv-remote-cpu");
   EXPECT_TRUE(p.has("R-s1-0009 · revision 1 · job revision 9"));
   const auto button = p.control("Remote job details…");
@@ -331,7 +331,7 @@ TEST(PartPanels, DrawerRows) {
   EXPECT_EQ(p.control(last).hover_text, last);
   EXPECT_TRUE(p.has("Active request: none"));
   EXPECT_FALSE(compute_status_texts(s).last_from_simulated);
-  session::testing::writable(s).displayed->compute_route = session::ComputeRoute::Simulated{};
+  session::testing::writable(s).displayed->compute_route = client::ComputeRoute::Simulated{};
   EXPECT_TRUE(compute_status_texts(s).last_from_simulated);
 }
 

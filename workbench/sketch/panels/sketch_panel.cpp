@@ -11,10 +11,10 @@
 
 #include "platform/overloaded.hpp"
 #include "workbench/sketch/names.hpp"
-#include "workbench/sketch/panel_helpers.hpp"
+#include "workbench/sketch/panels/entity_rows.hpp"
 #include "workbench/sketch/panels/shared_pieces.hpp"
-#include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
+#include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_field.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -155,7 +155,7 @@ void entities(PanelWorkbench& wb, SketchEditor& editor) {
   ImGui::BeginChild("sketch-entity-list", ImVec2(0, std::min(kEntityListHeight, rows_height)),
                     false);
   for (const sketch::Entity& entity : list) {
-    const auto row = sketch::entity_list_row(list, entity);
+    const auto row = entity_list_row(list, entity);
     if (!row) continue;
     const bool selected = editor.selection &&
                           editor.selection->kind == row->kind && editor.selection->id == row->number;

@@ -1,5 +1,5 @@
-// Saturating float-to-integer conversions and half-away-from-zero rounding for the camera and the
-// rasteriser.
+// Saturating float-to-integer conversions, half-away-from-zero rounding and rounded integer
+// division for the camera and the rasteriser.
 //
 // Every conversion clamps explicitly (an out-of-range conversion is undefined in C++) and maps NaN
 // to 0. Nothing here fails.
@@ -51,6 +51,17 @@ namespace hv::viewport::internal {
   auto t = static_cast<std::int64_t>(v);
   if (static_cast<double>(t) < v) ++t;
   return std::min(t, hi);
+}
+
+// n / d rounded down and up (d != 0; the quotient must fit).
+[[nodiscard]] inline std::int64_t floor_div(std::int64_t n, std::int64_t d) {
+  std::int64_t q = n / d;
+  if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
+  return q;
+}
+
+[[nodiscard]] inline std::int64_t ceil_div(std::int64_t n, std::int64_t d) {
+  return -floor_div(-n, d);
 }
 
 }  // namespace hv::viewport::internal

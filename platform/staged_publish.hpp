@@ -1,0 +1,107 @@
+// New files published whole: the bytes go into a staged file in the target's own folder
+// (".hv-staged-" + six letters or digits + ".part"), are flushed to the disk, and get the
+// target's name by a hard link, which fails when the name exists, so a new file never replaces
+// anything. The part file thread and the collaboration service publish their new files here.
+//
+// `stage_new_file` (and its two halves) refuses with `CreateFileError`, `publish_new_file` with
+// `PublishError`; their texts are whole sentences for the user. Paths are shown as given.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "platform/file.hpp"
+#include "platform/random.hpp"
+
+namespace hv::platform {
+
+inline constexpr std::string_view kStagedPrefix = ".hv-staged-";
+inline constexpr std::string_view kStagedSuffix = ".part";
+// How often a staged name that already exists is drawn again before the creation gives up.
+inline constexpr int kStagedNameDraws = 100;
+
+enum class CreateFileErrorKind : std::uint8_t {
+  NotAbsolute,    // path: does not begin with "/"
+  NoFolder,       // path: its folder is missing or is not a folder
+  AlreadyExists,  // path: a file, folder or link has the name
+  Inspect,        // path and error: the name could not be examined
+  CannotWrite,    // path is the folder, and error: no staged file could be created there
+};
+
+struct CreateFileError {
+  CreateFileErrorKind kind = CreateFileErrorKind::NotAbsolute;
+  std::string path;
+  std::string error;  // the system's error text, for Inspect and CannotWrite
+  friend bool operator==(const CreateFileError&, const CreateFileError&) = default;
+};
+
+// "{path}: {error}": a path as given, a colon and a blank, then the system's error text.
+[[nodiscard]] std::string path_error_text(std::string_view path, const FileError& error);
+
+[[nodiscard]] std::string create_file_error_text(const CreateFileError& error);
+
+enum class PublishErrorKind : std::uint8_t {
+  WriteFailed,  // text: the bytes could not be written, flushed or linked; nothing is published
+  Appeared,     // text is the target: a name came into existence first and was left untouched
+};
+
+struct PublishError {
+  PublishErrorKind kind = PublishErrorKind::WriteFailed;
+  std::string text;
+  friend bool operator==(const PublishError&, const PublishError&) = default;
+};
+
+[[nodiscard]] std::string publish_error_text(const PublishError& error);
+
+// A staged file, open for reading and writing. It is owned by whoever holds it: dropping it
+// before it was published removes its name.
+class StagedFile {
+ public:
+  StagedFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&& other) noexcept;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile();
+
+  [[nodiscard]] const UniqueFd& fd() const { return fd_; }
+  [[nodiscard]] UniqueFd& fd() { return fd_; }
+  [[nodiscard]] const std::string& path() const { return path_; }
+  // Closes the file and removes its name now (a failure to remove is ignored).
+  void discard();
+  // The name now belongs to someone else (it was renamed or removed): dropping leaves it.
+  void keep() { path_.clear(); }
+
+ private:
+  UniqueFd fd_;
+  std::string path_;  // empty once discarded or kept
+};
+
+// The target of a new file and the staged file that will become it.
+struct NewFile {
+  std::string target;
+  StagedFile staged;
+};
+
+// The folder for a new file at `path`: `path` is absolute, its folder exists (links followed)
+// and nothing has the name yet (not followed).
+[[nodiscard]] std::expected<std::string, CreateFileError> check_new_target(const std::string& path);
+
+// A new staged file in `folder`; a name that exists is drawn again, at most `kStagedNameDraws`
+// times. Refuses with CannotWrite only.
+[[nodiscard]] std::expected<StagedFile, CreateFileError> create_staged_file(
+    const std::string& folder, RandomSource& random = system_random());
+
+// `check_new_target`, then `create_staged_file` in the target's folder.
+[[nodiscard]] std::expected<NewFile, CreateFileError> stage_new_file(const std::string& path);
+
+// Writes `bytes` into the staged file, flushes it, links it as `target` and flushes the folder.
+// The staged name is removed in every case. A failed folder flush is WriteFailed with
+// "{target}: {error}"; the target then already holds the complete new bytes.
+[[nodiscard]] std::expected<void, PublishError> publish_new_file(const std::string& target,
+                                                                 StagedFile staged,
+                                                                 std::string_view bytes);
+
+}  // namespace hv::platform

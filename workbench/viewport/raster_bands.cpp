@@ -1,0 +1,317 @@
+#include "workbench/viewport/internal/raster_stages.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/check.hpp"
+#include "workbench/viewport/internal/convert.hpp"
+
+namespace hv::viewport::internal {
+
+namespace {
+
+constexpr float kFar = -std::numeric_limits<float>::infinity();
+
+// Triangles at most this many columns wide, and four times as tall, are filled column by column.
+constexpr std::int64_t kNarrowColumns = 16;
+
+// The exact column bound of one triangle edge, stepped a row at a time: at row r the first
+// column whose centre lies at or right of the edge, ceil(((xa − 128)·dy + (256r + 128 − ya)·dx)
+// / (256·dy)), kept as a quotient and a remainder so each step needs no division.
+struct EdgeWalk {
+  std::int64_t q = 0;
+  std::int64_t rem = 0;
+  std::int64_t q_step = 0;
+  std::int64_t r_step = 0;
+  std::int64_t den = 1;
+
+  void start(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t row) {
+    const std::int64_t dy = yb - ya;
+    const std::int64_t dx = xb - xa;
+    den = 256 * dy;
+    const std::int64_t n = (xa - 128) * dy + (256 * row + 128 - ya) * dx;
+    q = floor_div(n, den);
+    rem = n - q * den;
+    q_step = floor_div(256 * dx, den);
+    r_step = 256 * dx - q_step * den;
+  }
+  [[nodiscard]] std::int64_t column() const { return q + (rem != 0 ? 1 : 0); }
+  void next() {
+    q += q_step;
+    rem += r_step;
+    if (rem >= den) {
+      ++q;
+      rem -= den;
+    }
+  }
+};
+
+// Rows [row_begin, row_end) of one part of a triangle, between the two edge walks.
+void fill_part(const ImageMaps& m, const Plane& plane, EdgeWalk& left, EdgeWalk& right,
+               std::int64_t row_begin, std::int64_t row_end, Touched& touched) {
+  const auto width = static_cast<std::int64_t>(m.width);
+  for (std::int64_t r = row_begin; r < row_end; ++r) {
+    const std::int64_t c0 = std::max<std::int64_t>(left.column(), 0);
+    const std::int64_t c1 = std::min(right.column(), width);
+    left.next();
+    right.next();
+    if (c0 >= c1) continue;
+    touched.first = std::min(touched.first, r);
+    touched.end = std::max(touched.end, r + 1);
+    double z = (static_cast<double>(r) + 0.5 - plane.y0) * plane.dzdy +
+               ((static_cast<double>(c0) + 0.5 - plane.x0) * plane.dzdx + plane.z0);
+    const std::size_t row = static_cast<std::size_t>(r) * m.width;
+    float* depth = m.depth + row;
+    std::int32_t* ids = m.ids + row;
+    for (std::int64_t c = c0; c < c1; ++c) {
+      const float zf = static_cast<float>(std::clamp(z, plane.zlo, plane.zhi));
+      if (zf > depth[c]) {
+        depth[c] = zf;
+        ids[c] = plane.id;
+      }
+      z += plane.dzdx;
+    }
+  }
+}
+
+// Narrows the rows [lo, hi) of column centre X to those inside one edge's half plane: right of
+// (or on) a left edge, strictly left of a right edge. The triangle is convex, so its span at a
+// row is bounded by the nearest of these lines, and each edge's line may be applied at every row
+// of the triangle. With u = Y − ya and A = (X − xa)·dy the left condition is u·dx <= A, the
+// right one u·dx > A.
+void clip_column(std::int64_t X, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb,
+                 bool left_edge, std::int64_t& lo, std::int64_t& hi) {
+  const std::int64_t dy = yb - ya;
+  const std::int64_t dx = xb - xa;
+  const std::int64_t A = (X - xa) * dy;
+  // Rows of the centre offsets u: 256r + 128 − ya = u.
+  const auto row_at_least = [&](std::int64_t u) { return ceil_div(u + ya - 128, 256); };
+  const auto row_at_most = [&](std::int64_t u) { return floor_div(u + ya - 128, 256); };
+  if (dx == 0) {
+    if (left_edge ? A < 0 : A >= 0) hi = lo;
+    return;
+  }
+  if (left_edge) {
+    if (dx > 0) {
+      hi = std::min(hi, row_at_most(floor_div(A, dx)) + 1);
+    } else {
+      lo = std::max(lo, row_at_least(ceil_div(A, dx)));
+    }
+  } else {
+    if (dx > 0) {
+      lo = std::max(lo, row_at_least(floor_div(A, dx) + 1));
+    } else {
+      hi = std::min(hi, row_at_most(ceil_div(A, dx) - 1) + 1);
+    }
+  }
+}
+
+// The same pixels as the row walk, found from the covered rows of each column: a tall, narrow
+// triangle then costs its pixels rather than its rows. The depth of each row still starts at
+// the row's first covered pixel and steps to the right.
+void fill_columns(const ImageMaps& m, const Plane& plane, const FillTriangle& f,
+                  std::int64_t row_begin, std::int64_t row_end, Touched& touched) {
+  const std::int64_t c_first = std::max<std::int64_t>(f.column_first, 0);
+  const std::int64_t c_end =
+      std::min<std::int64_t>(f.column_end, static_cast<std::int64_t>(m.width));
+  std::array<std::int64_t, kNarrowColumns> lo{};
+  std::array<std::int64_t, kNarrowColumns> hi{};
+  std::int64_t all_lo = row_end;
+  std::int64_t all_hi = row_begin;
+  const bool long_left = !f.long_edge_right;
+  for (std::int64_t c = c_first; c < c_end; ++c) {
+    const std::int64_t X = 256 * c + 128;
+    std::int64_t l = row_begin;
+    std::int64_t h = row_end;
+    clip_column(X, f.x[0], f.y[0], f.x[2], f.y[2], long_left, l, h);
+    if (f.y[1] > f.y[0]) clip_column(X, f.x[0], f.y[0], f.x[1], f.y[1], !long_left, l, h);
+    if (f.y[2] > f.y[1]) clip_column(X, f.x[1], f.y[1], f.x[2], f.y[2], !long_left, l, h);
+    lo[c - c_first] = l;
+    hi[c - c_first] = h;
+    if (l < h) {
+      all_lo = std::min(all_lo, l);
+      all_hi = std::max(all_hi, h);
+    }
+  }
+  const std::int64_t n = c_end - c_first;
+  for (std::int64_t r = all_lo; r < all_hi; ++r) {
+    std::int64_t k = 0;
+    while (k < n && !(lo[k] <= r && r < hi[k])) ++k;
+    if (k == n) continue;
+    touched.first = std::min(touched.first, r);
+    touched.end = std::max(touched.end, r + 1);
+    const std::int64_t c0 = c_first + k;
+    double z = (static_cast<double>(r) + 0.5 - plane.y0) * plane.dzdy +
+               ((static_cast<double>(c0) + 0.5 - plane.x0) * plane.dzdx + plane.z0);
+    const std::size_t row = static_cast<std::size_t>(r) * m.width;
+    for (; k < n && lo[k] <= r && r < hi[k]; ++k) {
+      const std::size_t p = row + static_cast<std::size_t>(c_first + k);
+      const float zf = static_cast<float>(std::clamp(z, plane.zlo, plane.zhi));
+      if (zf > m.depth[p]) {
+        m.depth[p] = zf;
+        m.ids[p] = plane.id;
+      }
+      z += plane.dzdx;
+    }
+  }
+}
+
+// Rows [row_begin, row_end) of one fill triangle.
+void fill_rows(const ImageMaps& m, const Plane& plane, const FillTriangle& f,
+               std::int64_t row_begin, std::int64_t row_end, Touched& touched) {
+  const std::int64_t columns = std::int64_t{f.column_end} - f.column_first;
+  if (columns <= kNarrowColumns && 4 * columns < std::int64_t{f.row_end} - f.row_first) {
+    fill_columns(m, plane, f, row_begin, row_end, touched);
+    return;
+  }
+  EdgeWalk long_edge;
+  long_edge.start(f.x[0], f.y[0], f.x[2], f.y[2], row_begin);
+  EdgeWalk short_edge;
+  const std::int64_t mid = std::clamp<std::int64_t>(f.row_mid, row_begin, row_end);
+  EdgeWalk& left = f.long_edge_right ? short_edge : long_edge;
+  EdgeWalk& right = f.long_edge_right ? long_edge : short_edge;
+  if (row_begin < mid) {
+    short_edge.start(f.x[0], f.y[0], f.x[1], f.y[1], row_begin);
+    fill_part(m, plane, left, right, row_begin, mid, touched);
+  }
+  if (mid < row_end) {
+    short_edge.start(f.x[1], f.y[1], f.x[2], f.y[2], mid);
+    fill_part(m, plane, left, right, mid, row_end, touched);
+  }
+}
+
+void paint_edge_pixel(const ImageMaps& m, Ink ink, const EdgeSpan& e, std::size_t p, float z) {
+  if (m.ids[p] == e.a || m.ids[p] == e.b || z >= m.depth[p]) {
+    std::uint8_t* px = m.rgba + 4 * p;
+    px[0] = ink.edge_rgb[0];
+    px[1] = ink.edge_rgb[1];
+    px[2] = ink.edge_rgb[2];
+    px[3] = ink.alpha;
+  }
+}
+
+void draw_edge_rows(const ImageMaps& m, Ink ink, const EdgeSpan& e, BandRows rows) {
+  const auto minor_limit = static_cast<std::int64_t>(e.major_x ? m.height : m.width);
+  std::int64_t j_first = e.j_first;
+  std::int64_t j_end = e.j_end;
+  if (!e.major_x) {
+    j_first = std::max(j_first, rows.begin);
+    j_end = std::min(j_end, rows.end);
+  }
+  for (std::int64_t j = j_first; j < j_end; ++j) {
+    const double u =
+        e.length > 0 ? std::clamp((static_cast<double>(j) + 0.5 - e.s_major) / e.length, 0.0, 1.0)
+                     : 0.0;
+    const double c = e.s_minor + u * (e.e_minor - e.s_minor);
+    std::int64_t i_first =
+        std::max<std::int64_t>(0, ceil_to_i64(c - e.half_minor - 0.5, INT32_MIN, INT32_MAX));
+    std::int64_t i_end =
+        std::min(minor_limit, ceil_to_i64(c + e.half_minor - 0.5, INT32_MIN, INT32_MAX));
+    if (e.major_x) {
+      i_first = std::max(i_first, rows.begin);
+      i_end = std::min(i_end, rows.end);
+    }
+    const auto z = static_cast<float>(e.s_depth + u * (e.e_depth - e.s_depth) + e.bias);
+    for (std::int64_t i = i_first; i < i_end; ++i) {
+      const std::size_t p = e.major_x ? static_cast<std::size_t>(i) * m.width + j
+                                      : static_cast<std::size_t>(j) * m.width + i;
+      paint_edge_pixel(m, ink, e, p, z);
+    }
+  }
+}
+
+// Counts each item's bands into start[b + 1], then turns the counts into offsets and lists each
+// item's index in every band it reaches, in item order. row_band maps image rows to bands, a
+// lookup where a division per item would cost more than the binning.
+template <typename Item>
+void bin_rows(std::span<const Item> items, std::span<const std::uint32_t> row_band,
+              std::vector<std::size_t>& start, std::vector<std::uint32_t>& index,
+              std::vector<std::size_t>& cursor) {
+  HV_CHECK(items.size() < (std::size_t{1} << 32), "a scene's bins hold 32-bit indices");
+  const std::size_t bands = row_band.back() + std::size_t{1};
+  start.assign(bands + 1, 0);
+  for (const Item& item : items) {
+    const std::uint32_t last = row_band[item.row_end - 1];
+    for (std::uint32_t b = row_band[item.row_first]; b <= last; ++b) ++start[b + 1];
+  }
+  for (std::size_t b = 0; b < bands; ++b) start[b + 1] += start[b];
+  index.resize(start[bands]);
+  cursor.assign(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::uint32_t last = row_band[items[i].row_end - 1];
+    for (std::uint32_t b = row_band[items[i].row_first]; b <= last; ++b) {
+      index[cursor[b]++] = static_cast<std::uint32_t>(i);
+    }
+  }
+}
+
+}  // namespace
+
+BandLayout band_layout(std::uint64_t height, unsigned threads) {
+  return {height, static_cast<unsigned>(std::min<std::uint64_t>(
+                      height, threads == 1 ? 1 : 3 * std::uint64_t{threads}))};
+}
+
+void bin_scene(const Scene& scene, const BandLayout& layout, Bins& bins) {
+  bins.row_band.resize(layout.height);
+  for (unsigned b = 0; b < layout.count; ++b) {
+    const BandRows rows = layout.rows(b);
+    std::fill(bins.row_band.begin() + rows.begin, bins.row_band.begin() + rows.end, b);
+  }
+  bin_rows<FillTriangle>(scene.fills, bins.row_band, bins.fill_start, bins.fills, bins.cursor);
+  bin_rows<EdgeSpan>(scene.spans, bins.row_band, bins.span_start, bins.spans, bins.cursor);
+}
+
+Touched raster_band(const ImageMaps& maps, const Scene& scene, std::span<const std::uint32_t> fills,
+                    BandRows rows) {
+  const std::size_t first = static_cast<std::size_t>(rows.begin) * maps.width;
+  const std::size_t end = static_cast<std::size_t>(rows.end) * maps.width;
+  std::fill(maps.depth + first, maps.depth + end, kFar);
+  std::fill(maps.ids + first, maps.ids + end, -1);
+  Touched touched{rows.end, rows.begin};
+  for (const std::uint32_t i : fills) {
+    const FillTriangle& f = scene.fills[i];
+    const std::int64_t r0 = std::max<std::int64_t>(f.row_first, rows.begin);
+    const std::int64_t r1 = std::min<std::int64_t>(f.row_end, rows.end);
+    if (r0 < r1) fill_rows(maps, scene.planes[f.plane], f, r0, r1, touched);
+  }
+  return touched;
+}
+
+void resolve_band(const ImageMaps& maps, const Scene& scene, std::span<const std::uint32_t> spans,
+                  BandRows rows, Touched touched, Ink ink) {
+  // Read once: the byte stores below could alias anything the loop would otherwise reload.
+  const std::size_t width = maps.width;
+  const std::int32_t* ids = maps.ids;
+  std::uint8_t* rgba = maps.rgba;
+  const std::array<std::uint8_t, 3>* colours = scene.colours.data();
+  const std::size_t colour_count = scene.colours.size();
+  const std::int64_t faces_first = std::clamp(touched.first, rows.begin, rows.end);
+  const std::int64_t faces_end = std::clamp(touched.end, faces_first, rows.end);
+  const auto clear_rows = [&](std::int64_t r0, std::int64_t r1) {
+    std::fill(rgba + 4 * static_cast<std::size_t>(r0) * width,
+              rgba + 4 * static_cast<std::size_t>(r1) * width, std::uint8_t{0});
+  };
+  clear_rows(rows.begin, faces_first);
+  for (std::int64_t r = faces_first; r < faces_end; ++r) {
+    const std::size_t row = static_cast<std::size_t>(r) * width;
+    for (std::size_t c = 0; c < width; ++c) {
+      const std::int32_t id = ids[row + c];
+      std::uint8_t* px = rgba + 4 * (row + c);
+      if (id < 0 || static_cast<std::size_t>(id) >= colour_count) {
+        std::memset(px, 0, 4);
+        continue;
+      }
+      const auto& rgb = colours[static_cast<std::size_t>(id)];
+      px[0] = rgb[0];
+      px[1] = rgb[1];
+      px[2] = rgb[2];
+      px[3] = ink.alpha;
+    }
+  }
+  clear_rows(faces_end, rows.end);
+  for (const std::uint32_t i : spans) draw_edge_rows(maps, ink, scene.spans[i], rows);
+}
+
+}  // namespace hv::viewport::internal

@@ -1,0 +1,544 @@
+#include "workbench/viewport/internal/raster_stages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <span>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "workbench/viewport/internal/test_meshes.hpp"
+
+namespace hv::viewport::internal {
+namespace {
+
+// The front view through the origin at 0.25 pixels per mm: a vertex at pixel position (x, y) of a
+// W × H image lies at ((x − W/2) · 4, (H/2 − y) · 4) mm and projects without rounding; its depth
+// is its z, toward the viewer.
+const Camera kExact{0, 0, {0, 0, 0}, 0.25};
+
+struct PixelVertex {
+  double x;
+  double y;
+  double z_mm;
+};
+
+TestMesh pixel_mesh(const std::vector<std::array<PixelVertex, 3>>& triangles, RasterSize size) {
+  TestMesh m;
+  for (const auto& t : triangles) {
+    const auto base = static_cast<std::uint16_t>(m.vertices_nm.size());
+    for (const PixelVertex& v : t) {
+      m.vertices_nm.push_back({std::llround((v.x - size.width / 2) * 4e6),
+                               std::llround((size.height / 2 - v.y) * 4e6),
+                               std::llround(v.z_mm * 1e6)});
+    }
+    m.triangles.push_back(
+        {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 2)});
+  }
+  return m;
+}
+
+struct Prepared {
+  Frame frame;
+  Scene scene;
+  std::vector<std::uint32_t> calls;  // of face_colour
+};
+
+Prepared set_up(const TestMesh& mesh, const Camera& camera, RasterSize size) {
+  Prepared s;
+  RasterStyle style;
+  style.face_colour = [&](std::uint32_t t) {
+    s.calls.push_back(t);
+    return 0x0080c0u;
+  };
+  const RasterRequest request{mesh.vertices_nm, mesh.triangles, camera, size, 1};
+  s.frame = image_frame(request);
+  setup_scene(request, style, s.frame, s.scene);
+  return s;
+}
+
+std::vector<std::int32_t> plane_ids(const Scene& scene) {
+  std::vector<std::int32_t> ids;
+  for (const Plane& p : scene.planes) ids.push_back(p.id);
+  return ids;
+}
+
+double plane_depth(const Plane& p, double x, double y) {
+  return p.z0 + (x - p.x0) * p.dzdx + (y - p.y0) * p.dzdy;
+}
+
+TEST(RasterSetup, FixedPointFillAndDepthPlane) {
+  // One triangle and its mirror image: the same rows and columns, the long edge on the other side;
+  // the mirror image faces away, so its plane lies a little behind.
+  const RasterSize size{16, 12};
+  const std::array<PixelVertex, 3> tri{{{4.25, 1.5, 2}, {1, 6, 0.5}, {12, 9.75, -2}}};
+  std::array<PixelVertex, 3> mirrored = tri;
+  for (PixelVertex& v : mirrored) v.x = 13 - v.x;
+  struct Row {
+    std::string name;
+    std::array<PixelVertex, 3> tri;
+    std::array<std::int64_t, 3> x;  // 1/256 pixel, top to bottom
+    std::int32_t column_first;
+    std::int32_t column_end;
+    bool long_edge_right;
+    double bias;
+  };
+  const double behind = -(1e-6 + 1e-5 * 4);  // of a back face, for a depth range of 4 mm
+  const std::vector<Row> rows = {
+      {"middle vertex left", tri, {1088, 256, 3072}, 1, 12, true, 0},
+      {"middle vertex right", mirrored, {2240, 3072, 256}, 1, 12, false, behind},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Prepared s = set_up(pixel_mesh({row.tri}, size), kExact, size);
+    EXPECT_EQ(s.calls, (std::vector<std::uint32_t>{0}));
+    ASSERT_EQ(s.scene.planes.size(), 1u);
+    ASSERT_EQ(s.scene.fills.size(), 1u);
+    const FillTriangle& f = s.scene.fills[0];
+    EXPECT_EQ((std::array<std::int64_t, 3>{f.x[0], f.x[1], f.x[2]}), row.x);
+    EXPECT_EQ((std::array<std::int64_t, 3>{f.y[0], f.y[1], f.y[2]}),
+              (std::array<std::int64_t, 3>{384, 1536, 2496}));
+    // Rows whose centres lie in [1.5, 9.75), the first below the middle vertex at 6.5.
+    EXPECT_EQ(f.row_first, 1);
+    EXPECT_EQ(f.row_end, 10);
+    EXPECT_EQ(f.row_mid, 6);
+    EXPECT_EQ(f.column_first, row.column_first);
+    EXPECT_EQ(f.column_end, row.column_end);
+    EXPECT_EQ(f.long_edge_right, row.long_edge_right);
+    EXPECT_EQ(f.plane, 0u);
+    // The plane passes through every vertex at its depth, centred on the middle of [−2, 2].
+    const Plane& p = s.scene.planes[0];
+    EXPECT_EQ(p.id, 0);
+    EXPECT_DOUBLE_EQ(p.zlo, -2 + row.bias);
+    EXPECT_DOUBLE_EQ(p.zhi, 2 + row.bias);
+    for (const PixelVertex& v : row.tri) {
+      EXPECT_NEAR(plane_depth(p, v.x, v.y), v.z_mm + row.bias, 1e-9);
+    }
+    // The colour is set for the drawn triangle only.
+    ASSERT_EQ(s.scene.colours.size(), 1u);
+  }
+}
+
+TEST(RasterSetup, KeepsCullsAndClipsTriangles) {
+  const RasterSize size{64, 48};
+  const std::array<PixelVertex, 3> inside{{{10, 10, 0}, {20, 40, 0}, {50, 12, 0}}};
+  TestMesh beyond = pixel_mesh({inside, inside}, size);
+  beyond.triangles[1][2] = 9;
+  TestMesh collinear = pixel_mesh({{{{10, 10, 0}, {20, 20, 0}, {30, 30, 0}}}}, size);
+  const TestMesh box = box_mesh(10000000, 8000000, 6000000);
+  TestMesh inside_out = box;
+  for (compute::Triangle& t : inside_out.triangles) std::swap(t[1], t[2]);
+  const Camera oblique{30, 20, {5, 4, 3}, 3};
+  struct Row {
+    std::string name;
+    TestMesh mesh;
+    Camera camera;
+    std::vector<std::int32_t> planes;
+    std::size_t fills;
+  };
+  const std::vector<Row> rows = {
+      {"an index beyond the vertices", beyond, kExact, {0}, 1},
+      {"zero area", collinear, kExact, {}, 0},
+      {"camera without a scale", pixel_mesh({inside}, size), Camera{0, 0, {0, 0, 0}, 0}, {}, 0},
+      {"closed box: back faces culled", box, oblique, {2, 3, 6, 7, 8, 9}, 6},
+      {"closed box inside out: the same faces kept", inside_out, oblique, {2, 3, 6, 7, 8, 9}, 6},
+      {"off the image: a plane, no fill",
+       pixel_mesh({{{{70, 10, 0}, {90, 20, 0}, {80, 30, 0}}}}, size),
+       kExact,
+       {0},
+       0},
+      // Its centre-free x range [3.6, 4.4) lies between two column centres.
+      {"a sliver between column centres",
+       pixel_mesh({{{{3.6, 5, 0}, {4.4, 30, 0}, {4, 40, 0}}}}, size),
+       kExact,
+       {0},
+       0},
+      // Clipped to x <= 64 + 2^18, the triangle becomes a quadrilateral: a fan of two.
+      {"beyond the guard band: a fan",
+       pixel_mesh({{{{10, 10, 0}, {1e7, 20, 0}, {10, 40, 0}}}}, size),
+       kExact,
+       {0},
+       2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Prepared s = set_up(row.mesh, row.camera, size);
+    EXPECT_EQ(plane_ids(s.scene), row.planes);
+    std::vector<std::uint32_t> calls(row.planes.begin(), row.planes.end());
+    EXPECT_EQ(s.calls, calls);
+    EXPECT_EQ(s.scene.fills.size(), row.fills);
+    for (const FillTriangle& f : s.scene.fills) {
+      ASSERT_LT(f.plane, s.scene.planes.size());
+      EXPECT_LE(0, f.row_first);
+      EXPECT_LT(f.row_first, f.row_end);
+      EXPECT_LE(f.row_end, 48);
+      for (const std::int64_t x : f.x) EXPECT_LE(std::abs(x), (64 + 262144) * 256);
+    }
+    if (row.planes.empty()) {
+      EXPECT_TRUE(s.scene.colours.empty());
+      EXPECT_TRUE(s.scene.spans.empty());
+    }
+  }
+}
+
+TEST(RasterSetup, FeatureEdgeSpans) {
+  const RasterSize size{64, 48};
+  // Two triangles sharing the edge from (10, 20) to (40, 20); the second folded back by the
+  // angle between their planes, its far vertex rising toward the viewer.
+  const auto folded = [&](double degrees) {
+    const double a = degrees * std::numbers::pi / 180;
+    return pixel_mesh({{{{10, 20, 0}, {40, 20, 0}, {25, 5, 0}}},
+                       {{{40, 20, 0}, {10, 20, 0}, {25, 20 + 15 * std::cos(a), 60 * std::sin(a)}}}},
+                      size);
+  };
+  struct Row {
+    std::string name;
+    TestMesh mesh;
+    std::size_t spans;
+    std::size_t shared;  // spans with a triangle on either side
+  };
+  const std::vector<Row> rows = {
+      {"flat: the shared edge is no feature", folded(0), 4, 0},
+      {"a gentle fold is no crease", folded(10), 4, 0},
+      {"a sharp fold is a crease", folded(40), 5, 1},
+      {"closed box: its twelve creases", box_mesh(40000000, 32000000, 24000000), 12, 12},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Prepared s = set_up(row.mesh, Camera{30, 20, {0, 0, 0}, 0.25}, size);
+    EXPECT_EQ(s.scene.spans.size(), row.spans);
+    std::size_t shared = 0;
+    for (const EdgeSpan& e : s.scene.spans) {
+      EXPECT_LE(0, e.row_first);
+      EXPECT_LT(e.row_first, e.row_end);
+      EXPECT_LE(e.row_end, 48);
+      EXPECT_GE(e.a, 0);
+      if (e.b >= 0) ++shared;
+    }
+    EXPECT_EQ(shared, row.shared);
+  }
+}
+
+TEST(RasterSetup, EdgeSpanClippedToTheMargin) {
+  // The triangle's top edge runs from 30 pixels left of the image to (20, 5); clipped to the
+  // margin of 2 and a half line width it starts at x = −2.5.
+  const RasterSize size{64, 48};
+  const Prepared s =
+      set_up(pixel_mesh({{{{-30, 5, 0}, {20, 5, 0}, {10, 30, 0}}}}, size), kExact, size);
+  ASSERT_EQ(s.scene.spans.size(), 3u);
+  const auto top = std::find_if(s.scene.spans.begin(), s.scene.spans.end(),
+                                [](const EdgeSpan& e) { return e.major_x && e.s_minor == 5; });
+  ASSERT_NE(top, s.scene.spans.end());
+  EXPECT_NEAR(top->s_major, -2.5, 1e-12);
+  EXPECT_EQ(top->e_minor, 5);
+  EXPECT_NEAR(top->length, 22.5, 1e-12);
+  EXPECT_NEAR(top->half_minor, 0.5, 1e-12);
+  // Columns whose centres lie within half a line of [−2.5, 20); rows within half a line of 5,
+  // widened by one on each side.
+  EXPECT_EQ(top->j_first, 0);
+  EXPECT_EQ(top->j_end, 20);
+  EXPECT_EQ(top->row_first, 4);
+  EXPECT_EQ(top->row_end, 6);
+  // One line width in depth (4 mm at 0.25 pixels per mm), plus the fixed margin.
+  EXPECT_DOUBLE_EQ(top->bias, 4 + 1e-6);
+  EXPECT_EQ(top->a, 0);
+  EXPECT_EQ(top->b, -2);
+}
+
+TEST(RasterBands, LayoutCoversEveryRowOnce) {
+  struct Row {
+    std::uint64_t height;
+    unsigned threads;
+    unsigned count;
+  };
+  const std::vector<Row> rows = {{600, 1, 1}, {600, 14, 42}, {10, 14, 10}, {1, 5, 1}, {7, 2, 6}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.height) + " rows, " + std::to_string(row.threads) + " threads");
+    const BandLayout layout = band_layout(row.height, row.threads);
+    ASSERT_EQ(layout.count, row.count);
+    EXPECT_EQ(layout.rows(0).begin, 0);
+    EXPECT_EQ(layout.rows(layout.count - 1).end, static_cast<std::int64_t>(row.height));
+    for (unsigned b = 0; b < layout.count; ++b) {
+      const BandRows r = layout.rows(b);
+      EXPECT_LT(r.begin, r.end);
+      if (b + 1 < layout.count) {
+        EXPECT_EQ(r.end, layout.rows(b + 1).begin);
+      }
+    }
+  }
+}
+
+template <typename Item>
+Item rows_item(std::int32_t first, std::int32_t end) {
+  Item item{};
+  item.row_first = first;
+  item.row_end = end;
+  return item;
+}
+
+std::vector<std::uint32_t> listed(std::span<const std::uint32_t> s) { return {s.begin(), s.end()}; }
+
+TEST(RasterBands, BinsHoldEachItemInExactlyTheBandsItReaches) {
+  // Bands of rows [0, 3), [3, 6), [6, 10).
+  const BandLayout layout{10, 3};
+  Scene scene;
+  for (const auto& [first, end] : {std::pair{0, 10}, {2, 4}, {3, 6}, {9, 10}, {5, 7}}) {
+    scene.fills.push_back(rows_item<FillTriangle>(first, end));
+  }
+  scene.spans = {rows_item<EdgeSpan>(0, 1), rows_item<EdgeSpan>(6, 10)};
+  Bins bins;
+  bin_scene(scene, layout, bins);
+  using List = std::vector<std::uint32_t>;
+  EXPECT_EQ(listed(bins.fills_of(0)), (List{0, 1}));
+  EXPECT_EQ(listed(bins.fills_of(1)), (List{0, 1, 2, 4}));
+  EXPECT_EQ(listed(bins.fills_of(2)), (List{0, 3, 4}));
+  EXPECT_EQ(listed(bins.spans_of(0)), (List{0}));
+  EXPECT_EQ(listed(bins.spans_of(1)), (List{}));
+  EXPECT_EQ(listed(bins.spans_of(2)), (List{1}));
+
+  // Many ranges over uneven bands: an item is listed in a band exactly when its rows meet the
+  // band's, in increasing order. The bins of the last call are replaced, not added to.
+  const BandLayout uneven{600, 42};
+  scene.fills.clear();
+  for (std::int32_t first = 0; first < 600; first += 7) {
+    for (const std::int32_t length : {1, 13, 14, 15, 200}) {
+      scene.fills.push_back(rows_item<FillTriangle>(first, std::min(first + length, 600)));
+    }
+  }
+  scene.spans.clear();
+  bin_scene(scene, uneven, bins);
+  for (unsigned b = 0; b < uneven.count; ++b) {
+    const BandRows r = uneven.rows(b);
+    List expected;
+    for (std::uint32_t i = 0; i < scene.fills.size(); ++i) {
+      if (scene.fills[i].row_first < r.end && scene.fills[i].row_end > r.begin)
+        expected.push_back(i);
+    }
+    EXPECT_EQ(listed(bins.fills_of(b)), expected) << "band " << b;
+    EXPECT_TRUE(bins.spans_of(b).empty());
+  }
+}
+
+// The maps of a small image, filled with values no stage writes, so a pixel left alone shows.
+struct Maps {
+  std::uint64_t width;
+  std::uint64_t height;
+  std::vector<float> depth;
+  std::vector<std::int32_t> ids;
+  std::vector<std::uint8_t> rgba;
+
+  Maps(std::uint64_t w, std::uint64_t h)
+      : width(w), height(h), depth(w * h, 1e6f), ids(w * h, 77), rgba(4 * w * h, 0xab) {}
+  [[nodiscard]] ImageMaps view() { return {width, height, depth.data(), ids.data(), rgba.data()}; }
+  // One character a pixel and a line a row: '.' for no face, else the id's digit.
+  [[nodiscard]] std::string id_art() const {
+    std::string art;
+    for (std::uint64_t r = 0; r < height; ++r) {
+      for (std::uint64_t c = 0; c < width; ++c) {
+        const std::int32_t id = ids[r * width + c];
+        art += id == -1 ? '.' : id == 77 ? '?' : static_cast<char>('0' + id);
+      }
+      art += '\n';
+    }
+    return art;
+  }
+};
+
+// Sets up the mesh and rasters its bands one by one, last band first.
+Maps raster_bands(const TestMesh& mesh, RasterSize size, unsigned bands,
+                  std::vector<Touched>* touched = nullptr) {
+  const Prepared s = set_up(mesh, kExact, size);
+  Maps maps(s.frame.width, s.frame.height);
+  const BandLayout layout{s.frame.height, bands};
+  Bins bins;
+  bin_scene(s.scene, layout, bins);
+  for (unsigned b = bands; b-- > 0;) {
+    const Touched t = raster_band(maps.view(), s.scene, bins.fills_of(b), layout.rows(b));
+    if (touched != nullptr) touched->insert(touched->begin(), t);
+  }
+  return maps;
+}
+
+TEST(RasterBands, RasterCoversPixelCentresByTheFillRule) {
+  // A pixel is covered when its centre lies inside, or on a left or top edge. The tall, narrow
+  // triangle takes the column walk, the other the row walk; both in three bands.
+  struct Row {
+    std::string name;
+    RasterSize size;
+    std::array<PixelVertex, 3> tri;
+    std::string art;
+    std::vector<std::pair<std::int64_t, std::int64_t>> touched;
+  };
+  const std::vector<Row> rows = {
+      {"right angle at the top left",
+       {8, 8},
+       {{{0, 0, 0}, {8, 0, 0}, {0, 8, 0}}},
+       "0000000.\n"
+       "000000..\n"
+       "00000...\n"
+       "0000....\n"
+       "000.....\n"
+       "00......\n"
+       "0.......\n"
+       "........\n",
+       {{0, 2}, {2, 5}, {5, 7}}},
+      {"tall and narrow",
+       {6, 12},
+       {{{2, 0, 0}, {4, 0, 0}, {2, 12, 0}}},
+       "..00..\n..00..\n..00..\n..0...\n..0...\n..0...\n"
+       "..0...\n..0...\n..0...\n......\n......\n......\n",
+       {{0, 4}, {4, 8}, {8, 9}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TestMesh mesh = pixel_mesh({row.tri}, row.size);
+    std::vector<Touched> touched;
+    const Maps banded = raster_bands(mesh, row.size, 3, &touched);
+    EXPECT_EQ(banded.id_art(), row.art);
+    ASSERT_EQ(touched.size(), row.touched.size());
+    for (std::size_t b = 0; b < touched.size(); ++b) {
+      EXPECT_EQ(touched[b].first, row.touched[b].first) << "band " << b;
+      EXPECT_EQ(touched[b].end, row.touched[b].second) << "band " << b;
+    }
+    const Maps whole = raster_bands(mesh, row.size, 1);
+    EXPECT_EQ(whole.ids, banded.ids);
+    EXPECT_EQ(whole.depth, banded.depth);
+  }
+}
+
+TEST(RasterBands, RasterLeavesOtherRowsAlone) {
+  const RasterSize size{8, 8};
+  const Prepared s = set_up(pixel_mesh({{{{0, 0, 0}, {8, 0, 0}, {0, 8, 0}}}}, size), kExact, size);
+  Maps maps(8, 8);
+  const std::vector<std::uint32_t> all{0};
+  raster_band(maps.view(), s.scene, all, {3, 5});
+  EXPECT_EQ(maps.id_art(),
+            "????????\n????????\n????????\n"
+            "0000....\n000.....\n"
+            "????????\n????????\n????????\n");
+  EXPECT_EQ(maps.depth[3 * 8 + 7], -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(maps.depth[2 * 8 + 7], 1e6f);
+}
+
+TEST(RasterBands, NearerFaceWinsAndEqualDepthsKeepTheFirst) {
+  // A sloped triangle under the whole image; a flat one nearer in its middle, and after it a
+  // coincident copy, which loses every pixel to it.
+  const RasterSize size{8, 8};
+  const std::array<PixelVertex, 3> small{{{2, 2, 1}, {2, 6, 1}, {6, 2, 1}}};
+  const TestMesh mesh = pixel_mesh({{{{0, 0, -1}, {0, 16, 0}, {16, 0, 0}}}, small, small}, size);
+  const Maps maps = raster_bands(mesh, size, 2);
+  EXPECT_EQ(maps.id_art(),
+            "00000000\n00000000\n00111000\n00110000\n00100000\n00000000\n00000000\n00000000\n");
+  // Depths centred on the middle of [−1, 1]: the flat face at 1, the slope at its plane's value
+  // at each pixel centre.
+  EXPECT_EQ(maps.depth[2 * 8 + 2], 1.0f);
+  for (const auto& [c, r] : {std::pair{0, 0}, {7, 0}, {0, 7}, {5, 5}}) {
+    const double z = -1 + (c + 0.5 + r + 0.5) / 16;
+    EXPECT_NEAR(maps.depth[r * 8 + c], z, 1e-6) << c << "," << r;
+  }
+}
+
+// A scene of three face colours, 0 to 2.
+Scene coloured_scene() {
+  Scene scene;
+  scene.colours = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+  return scene;
+}
+
+constexpr Ink kInk{{255, 255, 0}, 200};
+
+std::array<std::uint8_t, 4> pixel(const Maps& m, std::uint64_t c, std::uint64_t r) {
+  const std::uint8_t* p = m.rgba.data() + 4 * (r * m.width + c);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(RasterBands, ResolveShadesFacesAndClearsTheRest) {
+  const Scene scene = coloured_scene();
+  Maps maps(4, 4);
+  maps.ids = {-1, 0, 1, -1, 1, 1, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0};
+  // The band of rows 0 to 2, faces on its first two; row 3 belongs to another band.
+  resolve_band(maps.view(), scene, {}, {0, 3}, {0, 2}, kInk);
+  using Px = std::array<std::uint8_t, 4>;
+  const Px none{0, 0, 0, 0};
+  const Px c0{10, 20, 30, 200};
+  const Px c1{40, 50, 60, 200};
+  const std::vector<Px> expected = {none, c0, c1, none, c1, c1, c0, c0, none, none, none, none};
+  for (std::uint64_t p = 0; p < 12; ++p) EXPECT_EQ(pixel(maps, p % 4, p / 4), expected[p]) << p;
+  for (std::uint64_t c = 0; c < 4; ++c) EXPECT_EQ(pixel(maps, c, 3), (Px{0xab, 0xab, 0xab, 0xab}));
+}
+
+TEST(RasterBands, ResolveDrawsEdgesThroughTheHiddenLineTest) {
+  // A horizontal edge along row 1 at depth 0.25 between triangles 1 and 2; a vertical one down
+  // column 6 on the boundary of triangle 1.
+  Scene scene = coloured_scene();
+  EdgeSpan across{};
+  across.s_minor = across.e_minor = 1.5;
+  across.length = 8;
+  across.half_minor = 0.5;
+  across.bias = 0.25;
+  across.j_first = 0;
+  across.j_end = 8;
+  across.row_first = 0;
+  across.row_end = 3;
+  across.major_x = true;
+  across.a = 1;
+  across.b = 2;
+  EdgeSpan down{};
+  down.s_minor = down.e_minor = 6.5;
+  down.length = 4;
+  down.half_minor = 0.5;
+  down.bias = 0.25;
+  down.j_first = 0;
+  down.j_end = 4;
+  down.row_first = 0;
+  down.row_end = 4;
+  down.a = 1;
+  down.b = -2;
+  scene.spans = {across, down};
+  const float far = -std::numeric_limits<float>::infinity();
+  const auto fresh = [&] {
+    Maps maps(8, 4);
+    std::fill(maps.depth.begin(), maps.depth.end(), far);
+    std::fill(maps.ids.begin(), maps.ids.end(), -1);
+    // Row 1: behind the edge, level with it, in front of it, in front but one of its own faces
+    // (either).
+    for (const auto& [c, z, id] :
+         {std::tuple{0, -1.0f, 0}, {1, 0.25f, 0}, {2, 1.0f, 0}, {3, 1.0f, 1}, {4, 1.0f, 2}}) {
+      maps.depth[8 + c] = z;
+      maps.ids[8 + c] = id;
+    }
+    // Column 6, row 3: a face in front of the vertical edge.
+    maps.depth[3 * 8 + 6] = 1;
+    maps.ids[3 * 8 + 6] = 0;
+    return maps;
+  };
+  const std::vector<std::uint32_t> both{0, 1};
+  Maps whole = fresh();
+  resolve_band(whole.view(), scene, both, {0, 4}, {1, 4}, kInk);
+  Maps halves = fresh();
+  resolve_band(halves.view(), scene, both, {2, 4}, {3, 4}, kInk);
+  resolve_band(halves.view(), scene, both, {0, 2}, {1, 2}, kInk);
+  for (const Maps* m : {&whole, &halves}) {
+    std::string art;
+    for (std::uint64_t r = 0; r < 4; ++r) {
+      for (std::uint64_t c = 0; c < 8; ++c) {
+        const auto p = pixel(*m, c, r);
+        art += p == std::array<std::uint8_t, 4>{255, 255, 0, 200} ? 'E' : p[3] == 0 ? '.' : 'F';
+      }
+      art += '\n';
+    }
+    EXPECT_EQ(art,
+              "......E.\n"
+              "EEFEEEEE\n"
+              "......E.\n"
+              "......F.\n");
+  }
+}
+
+}  // namespace
+}  // namespace hv::viewport::internal
