@@ -11,6 +11,7 @@
 
 #include <simdjson.h>
 
+#include "compute/digest_encoding.hpp"
 #include "compute/input_digest.hpp"
 #include "compute/job.hpp"
 #include "platform/check.hpp"

@@ -438,10 +438,4 @@ std::expected<Boundary, CurvePrismError> boundary_from_region_checked(const curv
   return std::move(*boundary);
 }
 
-std::expected<Operation, CurvePrismError> operation_for_boundary(const Boundary& boundary) {
-  auto section = compute_curve_prism(boundary);
-  if (!section) return std::unexpected(section.error());
-  return make_operation<OperationKind::curve_prism>(PrismPart{boundary});
-}
-
 }  // namespace hv::compute

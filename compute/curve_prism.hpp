@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "compute/failure.hpp"
-#include "compute/job.hpp"
 #include "compute/point.hpp"
 #include "compute/profile_section.hpp"
 #include "compute/result_mesh.hpp"
@@ -199,9 +198,5 @@ inline constexpr std::uint8_t kReplyAgrees = 255;
 // The canonical boundary of a region, kept only when compute_curve_prism accepts it.
 [[nodiscard]] std::expected<curves::Boundary, CurvePrismError> boundary_from_region_checked(
     const curves::Region& region, std::int64_t depth_nm);
-
-// The job operation `curve_prism` of the boundary, when compute_curve_prism accepts it.
-[[nodiscard]] std::expected<Operation, CurvePrismError> operation_for_boundary(
-    const curves::Boundary& boundary);
 
 }  // namespace hv::compute

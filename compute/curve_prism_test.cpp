@@ -9,6 +9,7 @@
 #include "compute/internal/cgal_cap.hpp"
 #include "compute/internal/curve_testing.hpp"
 #include "compute/internal/reference_script.hpp"
+#include "compute/part_operations.hpp"
 #include "platform/hex.hpp"
 
 namespace hv::compute {

@@ -6,6 +6,7 @@
 
 #include "compute/corner_rounding.hpp"
 #include "compute/job_validation.hpp"
+#include "compute/part_operations.hpp"
 #include "compute/profile_many.hpp"
 #include "compute/profile_v2_steps.hpp"
 #include "compute/profile_validation.hpp"

@@ -6,6 +6,7 @@
 
 #include "compute/curved_slot.hpp"
 #include "compute/internal/saturating.hpp"
+#include "compute/part_operations.hpp"
 #include "compute/profile_v2_steps.hpp"
 #include "compute/sketch_solve.hpp"
 #include "curves/identifier.hpp"

@@ -1,5 +1,6 @@
 // Input digests: the byte layouts checked by hand and against the reference script
 // testdata/input_digest.py, written from the layout tables rather than from this code.
+#include "compute/digest_encoding.hpp"
 #include "compute/input_digest.hpp"
 
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include "compute/circle.hpp"
 #include "compute/corner_rounding.hpp"
 #include "compute/input_digest.hpp"
+#include "compute/part_operations.hpp"
 #include "compute/plate_checks.hpp"
 #include "compute/plate_mesh.hpp"
 #include "compute/pocket_output.hpp"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/digest_encoding.hpp"
 #include "compute/input_digest.hpp"
 #include "compute/internal/job_output_testing.hpp"
 #include "compute/internal/job_testing.hpp"

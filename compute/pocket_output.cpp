@@ -5,8 +5,7 @@
 #include <variant>
 
 #include "compute/cap_check.hpp"
-#include "compute/input_digest.hpp"
-#include "compute/job_validation.hpp"
+#include "compute/digest_encoding.hpp"
 #include "compute/profile_v2_steps.hpp"
 #include "platform/check.hpp"
 #include "platform/hex.hpp"
@@ -140,26 +139,6 @@ std::expected<PocketTriangleMesh, Failure> check_pocket_reply(const Stock& stock
   const auto section = run_pocket(stock);
   if (!section) return std::unexpected(section.error());
   return pocket_cap_digests(*section, reply);
-}
-
-std::optional<Operation> pocket_as_profile_operation(const PocketPlan& plan) {
-  const bool no_floor = std::ranges::all_of(
-      plan.cuts, [](const PocketCutPlan& cut) { return cut.floor_facing == FloorFacing::none; });
-  if (!no_floor) return std::nullopt;
-  const Stock& stock = *plan.stock;
-  ProfileV2 profile{.outer = stock.outer, .holes = {}, .depth_nm = stock.thickness_nm};
-  profile.holes.reserve(stock.cuts.size());
-  for (const Cut& cut : stock.cuts) profile.holes.push_back(cut.boundary);
-  return operation_for_profile_v2(std::move(profile));
-}
-
-std::expected<Operation, Failure> pocket_operation_for_stock(const Stock& stock) {
-  const auto plan = pocket_profile(stock);
-  if (!plan) return std::unexpected(Failure::bounds);
-  std::optional<Operation> operation = pocket_as_profile_operation(*plan);
-  if (!operation) operation = make_operation<OperationKind::pocket>(Stock(stock));
-  if (const auto failure = check_bounds(*operation)) return std::unexpected(*failure);
-  return std::move(*operation);
 }
 
 }  // namespace hv::compute

@@ -6,7 +6,7 @@
 // Everything fails with a failure kind: `bounds` for a stock without a cut that stops inside it
 // or one the planner or the face builder refuses (the PocketError is dropped); `invalid_output`
 // for caps or a reply that do not fit the face sections, every count compared before a list is
-// indexed. pocket_operation_for_stock gives `bounds` or the job bounds check's kind.
+// indexed.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "compute/failure.hpp"
-#include "compute/job.hpp"
 #include "compute/point.hpp"
 #include "compute/pocket_faces.hpp"
 #include "compute/pocket_plan.hpp"
@@ -68,15 +67,5 @@ struct PocketTriangleMesh {
 // run_pocket, then pocket_cap_digests.
 [[nodiscard]] std::expected<PocketTriangleMesh, Failure> check_pocket_reply(
     const Stock& stock, const VolumeMesh& reply);
-
-// The profile operation of a plan whose cuts all go through: the outline with every cut boundary
-// as a hole, the thickness as depth, sent as operation_for_profile_v2 sends it; none when a cut
-// leaves a floor.
-[[nodiscard]] std::optional<Operation> pocket_as_profile_operation(const PocketPlan& plan);
-
-// The operation that evaluates the stock: its plan must succeed (else `bounds`); a stock whose
-// cuts all go through is a plain profile, any other a `pocket`; then the job bounds check of
-// that operation.
-[[nodiscard]] std::expected<Operation, Failure> pocket_operation_for_stock(const Stock& stock);
 
 }  // namespace hv::compute

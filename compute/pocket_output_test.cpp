@@ -1,3 +1,4 @@
+#include "compute/part_operations.hpp"
 #include "compute/pocket_output.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "compute/digest_encoding.hpp"
 #include "compute/input_digest.hpp"
 #include "compute/internal/job_testing.hpp"
 #include "compute/internal/many_testing.hpp"

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "compute/circle.hpp"
-#include "compute/input_digest.hpp"
+#include "compute/digest_encoding.hpp"
 #include "compute/profile_section.hpp"
 #include "compute/profile_validation.hpp"
 #include "curves/identifier.hpp"

@@ -6,8 +6,7 @@
 
 #include "compute/cap_check.hpp"
 #include "compute/circle.hpp"
-#include "compute/input_digest.hpp"
-#include "compute/job_validation.hpp"
+#include "compute/digest_encoding.hpp"
 #include "compute/profile_v2_steps.hpp"
 #include "compute/profile_validation.hpp"
 #include "compute/vertex_plan.hpp"
@@ -81,14 +80,6 @@ std::expected<ProfileSection, ProfileError> build_profile_v2_auto(const ProfileV
 
 std::expected<void, ProfileError> validate_profile_many(const ProfileV2& profile) {
   return validate_profile_v2_geometry(ProfileView::of(profile), kManyHoleLimit);
-}
-
-std::expected<Operation, Failure> operation_for_profile_v2_auto(ProfileV2 profile) {
-  Operation operation = profile.holes.size() > kHoleLimit
-                            ? make_operation<OperationKind::profile_many>(std::move(profile))
-                            : operation_for_profile_v2(std::move(profile));
-  if (const auto failure = check_bounds(operation)) return std::unexpected(*failure);
-  return operation;
 }
 
 void hash_profile_many_input(const ProfileV2& profile, platform::Sha256& hasher) {

@@ -16,7 +16,6 @@
 
 #include "compute/corner.hpp"
 #include "compute/failure.hpp"
-#include "compute/job.hpp"
 #include "compute/point.hpp"
 #include "compute/profile.hpp"
 #include "compute/profile_error.hpp"
@@ -59,10 +58,6 @@ inline constexpr std::string_view kProfileManySchema = "xy-profile-many-nm-v1";
 
 // The geometry under the many limits with no least hole count; no vertex budget.
 [[nodiscard]] std::expected<void, ProfileError> validate_profile_many(const ProfileV2& profile);
-
-// profile_many for 33 holes or more, else operation_for_profile_v2; then the job bounds check,
-// whose failure comes back instead of the operation.
-[[nodiscard]] std::expected<Operation, Failure> operation_for_profile_v2_auto(ProfileV2 profile);
 
 // Appends the profile's canonical bytes under kProfileManySchema: the bytes of the job's digest.
 void hash_profile_many_input(const ProfileV2& profile, platform::Sha256& hasher);

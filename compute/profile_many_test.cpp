@@ -1,3 +1,4 @@
+#include "compute/part_operations.hpp"
 #include "compute/profile_many.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "compute/cap_check.hpp"
 #include "compute/circle.hpp"
+#include "compute/digest_encoding.hpp"
 #include "compute/input_digest.hpp"
 #include "compute/internal/cgal_cap.hpp"
 #include "compute/internal/job_testing.hpp"

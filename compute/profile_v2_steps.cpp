@@ -6,7 +6,7 @@
 
 #include "compute/cap_check.hpp"
 #include "compute/circle.hpp"
-#include "compute/input_digest.hpp"
+#include "compute/digest_encoding.hpp"
 #include "compute/profile_validation.hpp"
 #include "platform/check.hpp"
 
@@ -42,23 +42,6 @@ bool profile_v2_has_slot(const ProfileV2& profile) noexcept {
   return profile.outer.as_slot() != nullptr ||
          std::any_of(profile.holes.begin(), profile.holes.end(),
                      [](const ProfileBoundary& hole) { return hole.as_slot() != nullptr; });
-}
-
-Operation operation_for_profile_v2(ProfileV2 profile) {
-  if (profile_v2_has_slot(profile)) {
-    return make_operation<OperationKind::profile_v2>(std::move(profile));
-  }
-  // Without a slot the profile travels, is digested and is evaluated as a version 1 profile.
-  const auto contour = [](ProfileBoundary&& boundary) {
-    HV_CHECK(boundary.as_slot() == nullptr, "checked for slots above");
-    return std::get<Contour>(std::move(boundary));
-  };
-  Profile v1;
-  v1.outer = contour(std::move(profile.outer));
-  v1.holes.reserve(profile.holes.size());
-  for (ProfileBoundary& hole : profile.holes) v1.holes.push_back(contour(std::move(hole)));
-  v1.depth_nm = profile.depth_nm;
-  return make_operation<OperationKind::profile>(std::move(v1));
 }
 
 std::expected<BoundCorner, CornerError> find_profile_v2_corner(const ProfileV2& profile,

@@ -1,13 +1,12 @@
 // The job steps of version 2 profiles: the settings of the "profile_v2" operation (schema
 // "xy-profile-nm-v2", at most 32 holes, a sample budget of 4096) handed to the general profile
-// checks and builders, the operation that carries a version 2 profile, a corner lookup and the
-// measure terms of a rounded corner.
+// checks and builders, a corner lookup and the measure terms of a rounded corner.
 //
 // The checks and the builder report the ProfileError of profile validation and building
 // unchanged; the job checks turn it into the failure kind `bounds`. The output check gives
 // `bounds` for a profile that cannot be rebuilt and `invalid_output` for a reply that differs.
-// The corner lookup gives a CornerError. profile_v2_has_slot, operation_for_profile_v2 and
-// rounded_corner_measure do not fail.
+// The corner lookup gives a CornerError. profile_v2_has_slot and rounded_corner_measure do not
+// fail.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +16,6 @@
 
 #include "compute/corner_binding.hpp"
 #include "compute/failure.hpp"
-#include "compute/job.hpp"
 #include "compute/measure.hpp"
 #include "compute/profile.hpp"
 #include "compute/profile_error.hpp"
@@ -48,10 +46,6 @@ void hash_profile_v2_input(const ProfileV2& profile, platform::Sha256& hasher);
 
 // True when the outer boundary or any hole is a wire slot.
 [[nodiscard]] bool profile_v2_has_slot(const ProfileV2& profile) noexcept;
-
-// The operation that sends the profile: a version 1 `profile` with the same contours and depth
-// when no boundary is a wire slot, else `profile_v2` with the profile unchanged.
-[[nodiscard]] Operation operation_for_profile_v2(ProfileV2 profile);
 
 // The corner joining the two walls, after validating the profile with up to 512 holes: the
 // validation's ProfileError as CornerError Profile, or the answer of find_corner.

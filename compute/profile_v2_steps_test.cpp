@@ -1,3 +1,4 @@
+#include "compute/part_operations.hpp"
 #include "compute/profile_v2_steps.hpp"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/digest_encoding.hpp"
 #include "compute/input_digest.hpp"
 #include "compute/internal/corner_testing.hpp"
 #include "compute/internal/profile_testing.hpp"

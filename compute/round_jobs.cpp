@@ -6,7 +6,7 @@
 
 #include "compute/cap_check.hpp"
 #include "compute/corner_rounding.hpp"
-#include "compute/input_digest.hpp"
+#include "compute/digest_encoding.hpp"
 #include "compute/round_mesh.hpp"
 
 namespace hv::compute {

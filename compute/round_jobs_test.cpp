@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compute/cap_check.hpp"
+#include "compute/digest_encoding.hpp"
 #include "compute/input_digest.hpp"
 #include "compute/internal/cgal_cap.hpp"
 #include "compute/internal/corner_testing.hpp"

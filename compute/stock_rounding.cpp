@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "compute/circle.hpp"
-#include "compute/input_digest.hpp"
+#include "compute/digest_encoding.hpp"
 #include "compute/round_jobs.hpp"
 #include "platform/check.hpp"
 
