@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "client/unavailable_route.hpp"
-#include "workbench/session/internal/session_testing.hpp"
 #include "workbench/session/testing/session_access.hpp"
+#include "workbench/session/testing/session_testing.hpp"
 
 namespace hv::session {
 namespace {
@@ -223,9 +223,9 @@ TEST(LocalRebuild, TwoRebuildsInARowAdvanceTheCounters) {
 TEST(LocalRebuild, ShortDigestAndOperationComparison) {
   EXPECT_EQ(short_digest("abc"), "abc");
   EXPECT_EQ(short_digest("0123456789abcdef"), "0123456789ab");
-  using compute::Operation;
+  using jobs::Operation;
   const auto extrude = [](double w) {
-    return compute::make_operation<compute::OperationKind::extrude>(Operation::Extrude{w, 20, 10});
+    return jobs::make_operation<jobs::OperationKind::extrude>(Operation::Extrude{w, 20, 10});
   };
   EXPECT_FALSE(operation_changed(extrude(40), extrude(40)));
   EXPECT_TRUE(operation_changed(extrude(40), extrude(41)));
