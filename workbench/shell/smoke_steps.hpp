@@ -74,7 +74,7 @@ class AppSmokeHost : public smoke::SmokeHost {
   void cancel_unsaved_prompt() override {
     (void)shell::answer_unsaved_prompt(app_, PromptAnswer::cancel);
   }
-  std::string status_text() override { return app_.status_notice.value_or(std::string()); }
+  std::string status_text() override { return app_.status_line.text().value_or(std::string()); }
 
   viewport::Camera camera() override { return app_.view.camera; }
   ui::Rect viewport_rect() override { return app_.view.rect; }

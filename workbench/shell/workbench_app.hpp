@@ -34,6 +34,7 @@
 #include "workbench/shell/app_services.hpp"
 #include "workbench/shell/file_ui.hpp"
 #include "workbench/shell/start_options.hpp"
+#include "workbench/shell/status_line.hpp"
 #include "workbench/sketch/panels/panel_workbench.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/smoke/parts_smoke.hpp"
@@ -183,7 +184,7 @@ class WorkbenchApp : public desktop::WindowApp {
   std::optional<PathWindow> path_window;
   std::optional<AlertWindow> alert;  // the last part-file failure notice shown
   // The status line: the commands' sentences and the session's, taken over on every logic pass.
-  std::optional<std::string> status_notice;
+  StatusLine status_line;
   std::optional<smoke::ReferenceDemo> demo;
   smoke::DriverState smoke_driver;  // the smoke driver's first pass
   // The scripted smoke run asked for at start, if any; the driver steps it.

@@ -154,7 +154,7 @@ TEST(ReferenceDemo, WithoutARemoteTargetStepFiveDoesNotConnect) {
   EXPECT_EQ(demo.records.size(), 4u);
   EXPECT_GT(d.app.session().now_ms(), connect_started + kDemoStepMs);
   EXPECT_LE(d.app.session().now_ms(), connect_started + kDemoStepMs + 100);
-  EXPECT_EQ(d.app.status_notice, std::string(session::kNoRemoteConfigured));
+  EXPECT_EQ(d.app.status_line.text(), std::string(session::kNoRemoteConfigured));
 }
 
 TEST(ReferenceDemo, UnsavedChanges) {
