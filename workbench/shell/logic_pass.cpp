@@ -99,18 +99,10 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
     }
   }
 
-  // 13. Reference demo, taken out of the application while its step runs.
-  if (demo) {
-    smoke::ReferenceDemo running = std::move(*demo);
-    demo.reset();
-    step_reference_demo(*this, pass, running);
-    demo = std::move(running);
-  }
-
-  // 14. Smoke driver.
+  // 13. Smoke driver: a step of the reference demo, then of the smoke run asked for.
   run_smoke_driver(*this, pass);
 
-  // 15. Wake-up: only while something is under way, so that an idle window sleeps.
+  // 14. Wake-up: only while something is under way, so that an idle window sleeps.
   if (work_under_way()) pass.request_repaint_after(kBusyWake);
 }
 

@@ -482,14 +482,14 @@ TEST(LogicPass, WakeUps) {
       // A demo waiting for its next step (a step that runs a command asks for a repaint at once).
       {"demo running",
        [](Fixture& f) {
-         f.app->demo = smoke::start_reference_demo(0);
-         f.app->demo->not_before_ms = std::numeric_limits<std::uint64_t>::max();
+         f.app->smoke_driver().start_demo(0);
+         f.app->smoke_driver().demo()->not_before_ms = std::numeric_limits<std::uint64_t>::max();
        },
        0.030},
       {"demo over",
        [](Fixture& f) {
-         f.app->demo = smoke::start_reference_demo(0);
-         f.app->demo->outcome = smoke::DemoOutcome::passed;
+         f.app->smoke_driver().start_demo(0);
+         f.app->smoke_driver().demo()->outcome = smoke::DemoOutcome::passed;
        },
        std::nullopt},
   };
