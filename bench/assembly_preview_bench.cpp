@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/time_beside.hpp"
-#include "compute/preview_mesh.hpp"
+#include "compute/solids/preview_mesh.hpp"
 #include "workbench/viewport/assembly_draw.hpp"
 #include "workbench/viewport/raster.hpp"
 
@@ -19,10 +19,10 @@ using namespace hv::viewport;
 
 struct Fixture {
   AssemblySummary summary;
-  hv::project::PreviewFrame frame;
+  hv::placement::PreviewFrame frame;
   struct Mesh {
-    std::vector<hv::compute::Point3> vertices_nm;
-    std::vector<hv::compute::Triangle> triangles;
+    std::vector<hv::profiles::Point3> vertices_nm;
+    std::vector<hv::profiles::Triangle> triangles;
   };
   std::vector<Mesh> meshes;  // the same triangles, placed, for the part rasteriser
   Vec3 min_mm;
@@ -32,19 +32,19 @@ struct Fixture {
 const Fixture& plates() {
   static const Fixture f = [] {
     Fixture x;
-    auto built = hv::compute::preview_mesh({1, {30000, 30000, 6000, 12000}});
-    auto mesh = std::make_shared<const hv::compute::PreviewMesh>(std::move(*built));
+    auto built = hv::solids::preview_mesh({1, {30000, 30000, 6000, 12000}});
+    auto mesh = std::make_shared<const hv::solids::PreviewMesh>(std::move(*built));
     constexpr int kColumns = 48;
     constexpr int kRows = 40;
     const std::int64_t step = 40'000'000;  // 40 mm
-    hv::project::Bounds all{{0, 0, 0}, {kColumns * step, kRows * step, 6'000'000}};
+    hv::placement::Bounds all{{0, 0, 0}, {kColumns * step, kRows * step, 6'000'000}};
     x.summary.occurrences.push_back({std::nullopt, "A", {}, all, std::nullopt});
     Fixture::Mesh current;
     for (int r = 0; r < kRows; ++r) {
       for (int c = 0; c < kColumns; ++c) {
-        const hv::project::Transform t{0, {c * step, r * step, 0}};
-        const hv::project::Bounds b{t.translation_nm,
-                                    {c * step + 30'000'000, r * step + 30'000'000, 6'000'000}};
+        const hv::records::Transform t{0, {c * step, r * step, 0}};
+        const hv::placement::Bounds b{t.translation_nm,
+                                      {c * step + 30'000'000, r * step + 30'000'000, 6'000'000}};
         x.summary.occurrences.push_back({0, "L", t, b, "s"});
         x.summary.order.push_back(x.summary.occurrences.size() - 1);
         x.summary.colours.push_back(kPlateColour);

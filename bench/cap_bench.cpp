@@ -12,20 +12,20 @@
 #include <vector>
 
 #include "bench/time_beside.hpp"
-#include "compute/point.hpp"
-#include "compute/profile_section.hpp"
+#include "compute/profiles/point.hpp"
+#include "compute/profiles/profile_section.hpp"
 #include "worker/cap.hpp"
 
 namespace {
 
-using hv::compute::Point2;
-using hv::compute::RingEdge;
+using hv::profiles::Point2;
+using hv::profiles::RingEdge;
 
 struct LargeSection {
   std::vector<Point2> vertices;
   std::vector<RingEdge> edges;
   std::size_t holes = 0;
-  [[nodiscard]] hv::compute::CapInput input() const { return {vertices, edges, holes}; }
+  [[nodiscard]] hv::profiles::CapInput input() const { return {vertices, edges, holes}; }
 };
 
 // Appends a ring of `count` vertices on the circle of radius r about c, counter-clockwise or

@@ -18,7 +18,7 @@
 namespace bench_collab {
 
 namespace co = hv::collaboration;
-namespace pr = hv::project;
+namespace pr = hv::records;
 namespace pl = hv::platform;
 
 // A packet of plates, pins and blocks just under 1 MiB, padded with trailing spaces to exactly

@@ -21,7 +21,7 @@
 namespace bench_collab_review {
 
 namespace co = hv::collaboration;
-namespace pr = hv::project;
+namespace pr = hv::records;
 namespace pl = hv::platform;
 
 // An assembly of 32 blocks, each assigned on its own and returned with a new width, every

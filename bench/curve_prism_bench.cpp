@@ -7,14 +7,14 @@
 #include <chrono>
 #include <string>
 
-#include "compute/curve_prism.hpp"
-#include "compute/internal/curve_testing.hpp"
+#include "compute/solids/curve_prism.hpp"
+#include "compute/solids/testing/curve_testing.hpp"
 #include "curves/resolved.hpp"
 #include "platform/check.hpp"
 
 namespace {
 
-using namespace hv::compute;
+using namespace hv::solids;
 
 double seconds_of(auto&& body, int rounds) {
   const auto start = std::chrono::steady_clock::now();
@@ -50,12 +50,12 @@ void run(benchmark::State& state, const hv::curves::Boundary& boundary) {
 }
 
 void BM_CurvePrismShortArcs(benchmark::State& state) {
-  static const hv::curves::Boundary boundary = internal::arc_grid_fixture();
+  static const hv::curves::Boundary boundary = hv::solids::internal::arc_grid_fixture();
   run(state, boundary);
 }
 
 void BM_CurvePrismLargeArcs(benchmark::State& state) {
-  static const hv::curves::Boundary boundary = internal::large_arc_fixture();
+  static const hv::curves::Boundary boundary = hv::solids::internal::large_arc_fixture();
   run(state, boundary);
 }
 

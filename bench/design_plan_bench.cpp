@@ -3,21 +3,26 @@
 #include <cstdint>
 
 #include "bench/time_beside.hpp"
-#include "compute/design_plan.hpp"
-#include "compute/internal/profile_testing.hpp"
-#include "compute/profile_many.hpp"
+#include "compute/jobs/design_plan.hpp"
+#include "compute/profiles/testing/profile_testing.hpp"
+#include "compute/solids/profile_many.hpp"
 
 namespace {
 
-using namespace hv::compute;
+using namespace hv::profiles;
+using namespace hv::solids;
+using namespace hv::jobs;
 constexpr std::int64_t kMm = 1000000;
 
 // A 400 mm plate with one circle of 1 mm through it, copied by a 16 × 32 grid to 511 more.
 StockDesign grid_design() {
   StockDesign design;
-  design.outer = internal::boundary(internal::rectangle(0, 0, 400 * kMm, 400 * kMm, "o"));
+  design.outer = hv::profiles::internal::boundary(
+      hv::profiles::internal::rectangle(0, 0, 400 * kMm, 400 * kMm, "o"));
   design.thickness_nm = 5 * kMm;
-  design.cuts = {Cut{"k", internal::boundary(internal::circle("c", {10 * kMm, 10 * kMm}, kMm)),
+  design.cuts = {Cut{"k",
+                     hv::profiles::internal::boundary(
+                         hv::profiles::internal::circle("c", {10 * kMm, 10 * kMm}, kMm)),
                      Limit::Through{}}};
   design.patterns = {PatternFeature{
       "g", "c", GridLayout{16, 32, {10 * kMm, 0}, {0, 10 * kMm}, {}}, std::nullopt}};

@@ -11,14 +11,14 @@
 
 #include <fmt/format.h>
 
-#include "project/model.hpp"
+#include "project/records/model.hpp"
 
 namespace hv::bench {
 
 // "root" over `components` - 1 parts "part-00001"..., every third a block, plate or pin.
-inline project::Model exchange_model(std::size_t components) {
-  using project::Shape;
-  project::Model model{"root", {{"root", Shape::Assembly{}}}, {}};
+inline records::Model exchange_model(std::size_t components) {
+  using records::Shape;
+  records::Model model{"root", {{"root", Shape::Assembly{}}}, {}};
   std::vector<std::string> children;
   for (std::size_t i = 1; i < components; ++i) {
     std::string id = fmt::format("part-{:05}", i);
@@ -41,7 +41,7 @@ inline project::Model exchange_model(std::size_t components) {
 }
 
 // The j-th of the four components revision k moves, with its depth or length set for k.
-inline project::Component& move_for_revision(project::Model& model, std::size_t k, std::size_t j) {
+inline records::Component& move_for_revision(records::Model& model, std::size_t k, std::size_t j) {
   auto& c = model.components[1 + (k * 4 + j) * 7 % (model.components.size() - 1)];
   std::visit(
       [k](auto& s) {

@@ -11,12 +11,12 @@
 
 #include "platform/check.hpp"
 #include "platform/process.hpp"
-#include "project/git.hpp"
+#include "project/exchange/git.hpp"
 
 namespace bench_git {
 
 namespace fs = std::filesystem;
-using namespace hv::project;
+using namespace hv::exchange;
 
 // A bare repository with one commit on refs/heads/main, made once for the run.
 const std::string& repository() {

@@ -11,15 +11,18 @@
 
 #include <simdjson.h>
 
-#include "compute/input_digest.hpp"
-#include "compute/job.hpp"
+#include "compute/jobs/input_digest.hpp"
+#include "compute/jobs/job.hpp"
+#include "compute/solids/digest_encoding.hpp"
 #include "platform/check.hpp"
 #include "platform/json_record.hpp"
 #include "platform/sha256.hpp"
 
 namespace bench_job {
 
-using namespace hv::compute;
+using namespace hv::profiles;
+using namespace hv::solids;
+using namespace hv::jobs;
 
 void set_bytes(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

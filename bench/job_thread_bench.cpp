@@ -11,7 +11,7 @@
 
 #include "bench/time_beside.hpp"
 #include "client/job_thread.hpp"
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "worker/worker.hpp"
 
 namespace {
@@ -26,21 +26,21 @@ std::optional<JobThread> transport(const char* program) {
 }
 
 // One request through the thread; true when a reply (not an error) came back.
-bool round_trip(JobThread& thread, const hv::compute::Job& job) {
+bool round_trip(JobThread& thread, const hv::jobs::Job& job) {
   auto [request, reply] = make_request(job);
   (void)thread.submit(std::move(request));
   const auto response = reply.receive();
   if (!response) return false;
   const auto* result = std::get_if<WorkerResult>(&*response);
-  return result != nullptr && std::holds_alternative<hv::compute::Reply>(result->outcome);
+  return result != nullptr && std::holds_alternative<hv::jobs::Reply>(result->outcome);
 }
 
 void BM_JobThreadRoundTripBesideMinimalChild(benchmark::State& state) {
-  const auto job = hv::compute::build_job(
-      "fixture", 1, "sample",
-      {"w1", std::string(hv::worker::evaluator_id()), hv::compute::Backend::cpu},
-      hv::compute::make_operation<hv::compute::OperationKind::extrude>(
-          hv::compute::Operation::Extrude{40, 20, 5}));
+  const auto job =
+      hv::jobs::build_job("fixture", 1, "sample",
+                          {"w1", std::string(hv::worker::evaluator_id()), hv::jobs::Backend::cpu},
+                          hv::jobs::make_operation<hv::jobs::OperationKind::extrude>(
+                              hv::jobs::Operation::Extrude{40, 20, 5}));
   auto worker = transport(HV_WORKER_PROGRAM);
   auto minimal = transport(HV_BENCH_MINIMAL_CHILD);
   if (!job || !worker || !minimal || !round_trip(*worker, *job)) {

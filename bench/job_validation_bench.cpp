@@ -6,16 +6,18 @@
 #include <utility>
 
 #include "bench/time_beside.hpp"
-#include "compute/internal/cgal_cap.hpp"
-#include "compute/internal/job_output_testing.hpp"
-#include "compute/internal/corner_testing.hpp"
-#include "compute/internal/job_testing.hpp"
-#include "compute/job_validation.hpp"
-#include "compute/round_jobs.hpp"
+#include "compute/jobs/job_validation.hpp"
+#include "compute/jobs/testing/job_output_testing.hpp"
+#include "compute/jobs/testing/job_testing.hpp"
+#include "compute/profiles/testing/cgal_cap.hpp"
+#include "compute/solids/round_jobs.hpp"
+#include "compute/solids/testing/corner_testing.hpp"
 
 namespace {
 
-using namespace hv::compute;
+using namespace hv::profiles;
+using namespace hv::solids;
+using namespace hv::jobs;
 using hv::bench::time_beside;
 
 // A job, its section and its right output, made once outside the timing.
@@ -26,9 +28,9 @@ struct Prepared {
 };
 
 std::optional<Prepared> prepare(Operation operation, ProfileSection section) {
-  auto job = build_job("part-1", 1, "R-1", internal::cpu_target(), std::move(operation));
+  auto job = build_job("part-1", 1, "R-1", hv::jobs::internal::cpu_target(), std::move(operation));
   if (!job) return std::nullopt;
-  auto output = internal::right_output(job->operation);
+  auto output = hv::jobs::internal::right_output(job->operation);
   if (!output || check_output(job->operation, *output)) return std::nullopt;
   return Prepared{std::move(*job), std::move(section), std::move(*output)};
 }
@@ -45,12 +47,15 @@ void run(benchmark::State& state, const std::optional<Prepared>& prepared) {
         benchmark::DoNotOptimize(validate_job(prepared->job));
         benchmark::DoNotOptimize(check_output(prepared->job.operation, prepared->output));
       },
-      [&] { benchmark::DoNotOptimize(internal::cgal_cap_section(prepared->section.cap_input())); });
+      [&] {
+        benchmark::DoNotOptimize(
+            hv::profiles::internal::cgal_cap_section(prepared->section.cap_input()));
+      });
 }
 
 // One circle of diameter 30 m: 4096 samples, the whole budget of a profile.
 void BM_ValidateAndCheck_Circle4096(benchmark::State& state) {
-  Profile profile{internal::circle("rim", {0, 0}, 30000000000), {}, 1000000};
+  Profile profile{hv::profiles::internal::circle("rim", {0, 0}, 30000000000), {}, 1000000};
   auto section = build_profile(profile);
   if (!section || section->vertices.size() != 4096) {
     state.SkipWithError("the circle must build to 4096 vertices");
@@ -62,7 +67,7 @@ BENCHMARK(BM_ValidateAndCheck_Circle4096)->UseManualTime()->Unit(benchmark::kMil
 
 // The largest profile_round job: 256 polygon edges and 256 fillets.
 void BM_ValidateAndCheck_LargestRound(benchmark::State& state) {
-  RoundPart part = internal::largest_round_part();
+  RoundPart part = hv::solids::internal::largest_round_part();
   auto section = prepare_round_profile(part);
   if (!section) {
     state.SkipWithError("the largest round part must prepare");

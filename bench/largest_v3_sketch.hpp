@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-#include "workbench/session/part_file.hpp"
+#include "workbench/session/part_files/part_file.hpp"
 
 namespace hv::bench {
 
 inline sketch::PartSketch largest_v3_sketch() {
-  namespace se = hv::session;
+  namespace se = hv::part_files;
   namespace sk = hv::sketch;
   constexpr std::uint64_t kPoints = 127;
   constexpr std::int64_t kFar = 999'999'999'999;

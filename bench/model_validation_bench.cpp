@@ -10,13 +10,13 @@
 
 #include "platform/check.hpp"
 #include "platform/json_record.hpp"
-#include "project/model.hpp"
-#include "project/queries.hpp"
-#include "project/validation.hpp"
+#include "project/records/model.hpp"
+#include "project/records/queries.hpp"
+#include "project/records/validation.hpp"
 
 namespace bench_model_validation {
 
-using namespace hv::project;
+using namespace hv::records;
 
 constexpr std::size_t kSubs = 127;
 constexpr std::size_t kParts = kMaxComponents - 1 - kSubs;  // 8064: pins and plates in turn

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/discarding_texture_sink.hpp"
-#include "compute/job.hpp"
+#include "compute/jobs/job.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/process.hpp"
 #include "workbench/shell/workbench_app.hpp"
@@ -35,8 +35,8 @@ bool worker_round_trip(const std::string& job) {
   options.output_cap = 64 << 20;
   auto result = hv::platform::run_child(command, options);
   if (!result || !result->status.success()) return false;
-  const auto reply = hv::compute::read_reply(result->output);
-  return reply && std::holds_alternative<hv::compute::Output>(reply->outcome);
+  const auto reply = hv::jobs::read_reply(result->output);
+  return reply && std::holds_alternative<hv::jobs::Output>(reply->outcome);
 }
 
 struct EditBench {
@@ -99,7 +99,7 @@ void BM_PartDepthEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
     const auto edited = s.edit(
         hv::session::edits::TypedDimension{hv::sketch::PartDimension::Depth, deep ? "15" : "10"});
     std::string job;
-    if (s.pending_job()) job = hv::compute::write_job(s.pending_job()->job);
+    if (s.pending_job()) job = hv::jobs::write_job(s.pending_job()->job);
     const bool shown = edited && b.pass_until_shown();
     const auto t1 = Clock::now();
     const bool answered = !job.empty() && worker_round_trip(job);

@@ -15,11 +15,11 @@
 #include "bench/time_beside.hpp"
 #include "platform/check.hpp"
 #include "platform/json_value.hpp"
-#include "workbench/session/part_file.hpp"
+#include "workbench/session/part_files/part_file.hpp"
 
 namespace bench_part_file {
 
-namespace se = hv::session;
+namespace se = hv::part_files;
 namespace sk = hv::sketch;
 
 // The largest sketch, with the longest ID and extrusion depth.

@@ -11,7 +11,7 @@
 #include "platform/file.hpp"
 #include "platform/folder_files.hpp"
 #include "platform/sha256.hpp"
-#include "workbench/session/part_file_save.hpp"
+#include "workbench/session/part_files/part_file_save.hpp"
 
 namespace bench_part_file_save {
 
@@ -25,8 +25,8 @@ void BM_PartFileSave512KiB(benchmark::State& bench) {
   const std::string plain = hv::platform::join_path(folder, "plain.hvpart");
   const std::string plain_staged = hv::platform::join_path(folder, "plain.staged");
   // Two contents of the largest size, saved in turn, so that each save's digest is known.
-  const std::string contents[2] = {std::string(hv::session::kMaxPartFileBytes, 'a'),
-                                   std::string(hv::session::kMaxPartFileBytes, 'b')};
+  const std::string contents[2] = {std::string(hv::part_files::kMaxPartFileBytes, 'a'),
+                                   std::string(hv::part_files::kMaxPartFileBytes, 'b')};
   const std::string digests[2] = {hv::platform::sha256_hex(contents[0]),
                                   hv::platform::sha256_hex(contents[1])};
   {
@@ -38,7 +38,7 @@ void BM_PartFileSave512KiB(benchmark::State& bench) {
       bench,
       [&] {
         const std::size_t next = (turn + 1) % 2;
-        const auto saved = hv::session::save_part_file(path, contents[next], digests[turn]);
+        const auto saved = hv::part_files::save_part_file(path, contents[next], digests[turn]);
         HV_CHECK(saved.has_value(), "the bench save succeeds");
         turn = next;
       },

@@ -15,7 +15,7 @@
 #include "workbench/sketch/panels/part_panels.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/palette.hpp"
-#include "workbench/viewport/internal/headless_frame.hpp"
+#include "workbench/viewport/testing/headless_frame.hpp"
 
 namespace {
 
@@ -30,7 +30,7 @@ void BM_PartPanels_TreeAndDetails(benchmark::State& state) {
   auto store = client::AccountStore::session_only();
   auto started = session::Session::start(
       session::IdSource("b1"), std::move(*route),
-      session::build_remote_target(session::NoRemote{}, store, std::chrono::seconds(30)), store);
+      remote::build_remote_target(remote::NoRemote{}, store, std::chrono::seconds(30)), store);
   if (!started) {
     state.SkipWithError("the session must start");
     return;

@@ -16,12 +16,12 @@
 
 #include "platform/check.hpp"
 #include "platform/json_record.hpp"
-#include "project/catalogue_record.hpp"
-#include "project/part_file_records.hpp"
+#include "project/records/catalogue_record.hpp"
+#include "project/records/part_file_records.hpp"
 
 namespace bench_part_readers {
 
-using namespace hv::project;
+using namespace hv::records;
 
 constexpr std::size_t kCatalogueLines = 100000;
 constexpr std::size_t kNoticeBytes = 2048;

@@ -11,14 +11,15 @@
 
 #include "bench/time_beside.hpp"
 #include "platform/check.hpp"
-#include "project/journal.hpp"
-#include "project/layout.hpp"
-#include "project/placement.hpp"
-#include "project/validation.hpp"
+#include "project/placement/layout.hpp"
+#include "project/placement/placement.hpp"
+#include "project/records/journal.hpp"
+#include "project/records/validation.hpp"
 
 namespace bench_placement {
 
-using namespace hv::project;
+using namespace hv::records;
+using namespace hv::placement;
 
 constexpr std::size_t kUses = 8;                           // uses of the middle assembly "m"
 constexpr std::size_t kParts = kMaxComponents - 2;         // 8190 parts, all in "m"

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "bench/time_beside.hpp"
-#include "compute/plate_mesh.hpp"
-#include "compute/preview_mesh.hpp"
+#include "compute/solids/plate_mesh.hpp"
+#include "compute/solids/preview_mesh.hpp"
 
 namespace {
 
-using hv::compute::Point3;
-using hv::compute::Triangle;
+using hv::profiles::Point3;
+using hv::profiles::Triangle;
 
 using hv::bench::time_beside;
 
@@ -86,9 +86,9 @@ RefMesh trig_plate(std::int64_t w, std::int64_t h, std::int64_t z, std::uint64_t
 
 // The largest pin: 16384 ring segments, 32770 vertices and 65536 triangles.
 void BM_PreviewMeshLargestPin(benchmark::State& state) {
-  const hv::compute::PreviewShape pin{2, {1000000000, 1000, 0, 0}};
+  const hv::solids::PreviewShape pin{2, {1000000000, 1000, 0, 0}};
   time_beside(
-      state, [&] { benchmark::DoNotOptimize(hv::compute::preview_mesh(pin)); },
+      state, [&] { benchmark::DoNotOptimize(hv::solids::preview_mesh(pin)); },
       [] { benchmark::DoNotOptimize(trig_pin(16384, 1e9 * 500000.0, 1000000000)); });
   state.counters["bytes_per_mesh"] = 32770 * 24 + 65536 * 6;
 }
@@ -100,7 +100,7 @@ void BM_BuildPlateMeshLargestBore(benchmark::State& state) {
       state,
       [] {
         benchmark::DoNotOptimize(
-            hv::compute::build_plate_mesh(500000000, 500000000, 10000000, 499800000));
+            hv::solids::build_plate_mesh(500000000, 500000000, 10000000, 499800000));
       },
       [] {
         benchmark::DoNotOptimize(

@@ -4,27 +4,28 @@
 #include <vector>
 
 #include "bench/time_beside.hpp"
-#include "compute/internal/cgal_cap.hpp"
-#include "compute/internal/many_testing.hpp"
-#include "compute/internal/pocket_testing.hpp"
-#include "compute/pocket_output.hpp"
-#include "compute/profile_many.hpp"
+#include "compute/profiles/testing/cgal_cap.hpp"
+#include "compute/profiles/testing/many_testing.hpp"
+#include "compute/solids/pocket_output.hpp"
+#include "compute/solids/profile_many.hpp"
+#include "compute/solids/testing/pocket_testing.hpp"
 
 namespace {
 
-using namespace hv::compute;
+using namespace hv::profiles;
+using namespace hv::solids;
 
 // The output check the workbench runs on every profile_many reply it accepts, at the largest
 // profile (512 holes, 32767 vertices); the reference is CGAL's capping of the same section, the
 // worker's step that produced the reply.
 void BM_CheckProfileManyOutput(benchmark::State& state) {
-  const ProfileV2 profile = internal::largest_many_profile();
+  const ProfileV2 profile = hv::profiles::internal::largest_many_profile();
   const auto section = build_profile_many(profile);
   if (!section || section->vertices.size() != 32767 || section->holes != 512) {
     state.SkipWithError("the largest many profile must build to 32767 vertices");
     return;
   }
-  auto cap = internal::cgal_cap_section(section->cap_input());
+  auto cap = hv::profiles::internal::cgal_cap_section(section->cap_input());
   if (!cap) {
     state.SkipWithError("CGAL must cap the section");
     return;
@@ -36,7 +37,9 @@ void BM_CheckProfileManyOutput(benchmark::State& state) {
   }
   hv::bench::time_beside(
       state, [&] { benchmark::DoNotOptimize(check_profile_many_output(*reply, profile)); },
-      [&] { benchmark::DoNotOptimize(internal::cgal_cap_section(section->cap_input())); });
+      [&] {
+        benchmark::DoNotOptimize(hv::profiles::internal::cgal_cap_section(section->cap_input()));
+      });
 }
 BENCHMARK(BM_CheckProfileManyOutput)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -44,13 +47,13 @@ BENCHMARK(BM_CheckProfileManyOutput)->UseManualTime()->Unit(benchmark::kMillisec
 // reply's cap digests compared and assembled; the reference is CGAL's capping of every face
 // section.
 void BM_RunPocketCapDigests(benchmark::State& state) {
-  const Stock stock = internal::budget_stock(28);
+  const Stock stock = hv::solids::internal::budget_stock(28);
   const auto section = run_pocket(stock);
   if (!section || section->walls.size() != 4096) {
     state.SkipWithError("the budget stock must run at 4096 vertices");
     return;
   }
-  const auto reply = internal::right_pocket_output(stock);
+  const auto reply = hv::solids::internal::right_pocket_output(stock);
   if (!reply) {
     state.SkipWithError("the budget stock must be answered");
     return;
@@ -61,7 +64,7 @@ void BM_RunPocketCapDigests(benchmark::State& state) {
         const auto rebuilt = run_pocket(stock);
         benchmark::DoNotOptimize(pocket_cap_digests(*rebuilt, *reply));
       },
-      [&] { benchmark::DoNotOptimize(internal::cgal_pocket_caps(*section)); });
+      [&] { benchmark::DoNotOptimize(hv::solids::internal::cgal_pocket_caps(*section)); });
 }
 BENCHMARK(BM_RunPocketCapDigests)->UseManualTime()->Unit(benchmark::kMillisecond);
 

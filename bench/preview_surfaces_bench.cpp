@@ -11,14 +11,15 @@
 #include <fmt/format.h>
 
 #include "bench/time_beside.hpp"
-#include "compute/preview_mesh.hpp"
+#include "compute/solids/preview_mesh.hpp"
 #include "platform/check.hpp"
 #include "platform/random.hpp"
-#include "project/preview_surfaces.hpp"
+#include "project/placement/preview_surfaces.hpp"
 
 namespace bench_preview_surfaces {
 
-using namespace hv::project;
+using namespace hv::records;
+using namespace hv::placement;
 
 constexpr std::uint32_t kPins = 8192;
 
@@ -60,7 +61,7 @@ void BM_PreviewSurfacesOfDistinctPins(benchmark::State& state) {
       },
       [&] {
         for (const PreviewDefinition& d : definitions) {
-          auto mesh = hv::compute::preview_mesh(preview_shape(d));
+          auto mesh = hv::solids::preview_mesh(preview_shape(d));
           benchmark::DoNotOptimize(mesh);
         }
       });

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "curves/band.hpp"
-#include "curves/internal/test_rings.hpp"
 #include "curves/prism.hpp"
 #include "curves/region.hpp"
+#include "curves/testing/test_rings.hpp"
 
 namespace {
 

@@ -3,38 +3,38 @@
 #include <cstdint>
 #include <vector>
 
-#include "compute/circle.hpp"
-#include "compute/predicates.hpp"
-#include "compute/slot.hpp"
+#include "compute/profiles/circle.hpp"
+#include "compute/profiles/predicates.hpp"
+#include "compute/profiles/slot.hpp"
 
 namespace {
 
-using hv::compute::Capsule;
-using hv::compute::Point2;
+using hv::profiles::Capsule;
+using hv::profiles::Point2;
 
 // n = 32 (the smallest circle) and n = 32768 (the largest diameter of a slot).
 void BM_SampleCircle(benchmark::State& state) {
   const auto diameter = static_cast<std::uint64_t>(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(hv::compute::sample_circle(diameter));
+    benchmark::DoNotOptimize(hv::profiles::sample_circle(diameter));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(hv::compute::circle_sample_count(diameter)));
+                          static_cast<std::int64_t>(hv::profiles::circle_sample_count(diameter)));
 }
 BENCHMARK(BM_SampleCircle)->Arg(20000)->Arg(1999999999998);
 
 // The largest polygon a profile may hold: a valid ring of 512 vertices near the coordinate limit,
 // so that every pair of edges is tested.
 void BM_ValidateRing512(benchmark::State& state) {
-  const std::vector<Point2> ring = hv::compute::sample_circle(1999999999998);
+  const std::vector<Point2> ring = hv::profiles::sample_circle(1999999999998);
   std::vector<Point2> polygon;
   for (std::size_t k = 0; k < ring.size(); k += ring.size() / 512) polygon.push_back(ring[k]);
-  if (polygon.size() != 512 || !hv::compute::validate_ring(polygon)) {
+  if (polygon.size() != 512 || !hv::profiles::validate_ring(polygon)) {
     state.SkipWithError("the benchmark ring must be a valid ring of 512 vertices");
     return;
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(hv::compute::validate_ring(polygon));
+    benchmark::DoNotOptimize(hv::profiles::validate_ring(polygon));
   }
 }
 BENCHMARK(BM_ValidateRing512);
@@ -49,7 +49,7 @@ void BM_SlotRelation(benchmark::State& state) {
       {{1000000, -500000}, {1000000, 500000}, 20000},
   };
   for (auto _ : state) {
-    for (const Capsule& b : others) benchmark::DoNotOptimize(hv::compute::slot_relation(a, b));
+    for (const Capsule& b : others) benchmark::DoNotOptimize(hv::profiles::slot_relation(a, b));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 4);
 }

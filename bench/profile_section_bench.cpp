@@ -9,17 +9,19 @@
 #include <vector>
 
 #include "bench/time_beside.hpp"
-#include "compute/cap_check.hpp"
-#include "compute/driven_profile.hpp"
-#include "compute/internal/cgal_cap.hpp"
-#include "compute/internal/profile_pairs.hpp"
-#include "compute/internal/profile_testing.hpp"
-#include "compute/profile_section.hpp"
-#include "compute/sketch_solve.hpp"
+#include "compute/driving/driven_profile.hpp"
+#include "compute/jobs/sketch_solve.hpp"
+#include "compute/profiles/cap_check.hpp"
+#include "compute/profiles/internal/profile_pairs.hpp"
+#include "compute/profiles/profile_section.hpp"
+#include "compute/profiles/testing/cgal_cap.hpp"
+#include "compute/profiles/testing/profile_testing.hpp"
 
 namespace {
 
-using namespace hv::compute;
+using namespace hv::profiles;
+using namespace hv::jobs;
+using namespace hv::driving;
 using hv::bench::time_beside;
 
 // 512 circle holes of diameter `diameter` on a 23 × 23 grid of `cell` in a rectangle; with
@@ -27,15 +29,17 @@ using hv::bench::time_beside;
 ProfileV2 circle_grid(std::int64_t cell, std::int64_t diameter, bool triangle_last) {
   ProfileV2 p;
   p.depth_nm = 1000;
-  p.outer = internal::boundary(internal::rectangle(0, 0, 23 * cell, 23 * cell, "o"));
+  p.outer = hv::profiles::internal::boundary(
+      hv::profiles::internal::rectangle(0, 0, 23 * cell, 23 * cell, "o"));
   for (std::int64_t k = 0; k < 512; ++k) {
     const Point2 c{(k % 23) * cell + cell / 2, (k / 23) * cell + cell / 2};
     const std::string id = "h" + std::to_string(k);
     if (triangle_last && k == 511) {
-      p.holes.push_back(internal::boundary(
-          internal::polygon({{c.x, c.y}, {c.x + 100000, c.y}, {c.x, c.y + 100000}}, id + "_")));
+      p.holes.push_back(hv::profiles::internal::boundary(hv::profiles::internal::polygon(
+          {{c.x, c.y}, {c.x + 100000, c.y}, {c.x, c.y + 100000}}, id + "_")));
     } else {
-      p.holes.push_back(internal::boundary(internal::circle(id, c, diameter)));
+      p.holes.push_back(
+          hv::profiles::internal::boundary(hv::profiles::internal::circle(id, c, diameter)));
     }
   }
   return p;
@@ -55,7 +59,7 @@ void BM_CapCheck_NearLimits(benchmark::State& state) {
     return;
   }
   const CapInput input = section->cap_input();
-  const auto cap = internal::cgal_cap_section(input);
+  const auto cap = hv::profiles::internal::cgal_cap_section(input);
   if (!cap || check_cap_triangles(input, *cap)) {
     state.SkipWithError("the reference cap does not pass");
     return;
@@ -63,7 +67,7 @@ void BM_CapCheck_NearLimits(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(input.vertices.size());
   time_beside(
       state, [&] { benchmark::DoNotOptimize(check_cap_triangles(input, *cap)); },
-      [&] { benchmark::DoNotOptimize(internal::cgal_cap_section(input)); });
+      [&] { benchmark::DoNotOptimize(hv::profiles::internal::cgal_cap_section(input)); });
 }
 BENCHMARK(BM_CapCheck_NearLimits)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -71,17 +75,20 @@ BENCHMARK(BM_CapCheck_NearLimits)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_PairPass_512Circles(benchmark::State& state) {
   static const ProfileV2 profile = circle_grid(400000, 200000, false);
   const ProfileView view = ProfileView::of(profile);
-  if (!internal::check_boundary_pairs(view, internal::PairFilter::Boxes)) {
+  if (!hv::profiles::internal::check_boundary_pairs(view,
+                                                    hv::profiles::internal::PairFilter::Boxes)) {
     state.SkipWithError("the circle grid does not validate");
     return;
   }
   time_beside(
       state,
       [&] {
-        benchmark::DoNotOptimize(internal::check_boundary_pairs(view, internal::PairFilter::Boxes));
+        benchmark::DoNotOptimize(hv::profiles::internal::check_boundary_pairs(
+            view, hv::profiles::internal::PairFilter::Boxes));
       },
       [&] {
-        benchmark::DoNotOptimize(internal::check_boundary_pairs(view, internal::PairFilter::Full));
+        benchmark::DoNotOptimize(hv::profiles::internal::check_boundary_pairs(
+            view, hv::profiles::internal::PairFilter::Full));
       });
 }
 BENCHMARK(BM_PairPass_512Circles)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -108,7 +115,7 @@ DrivenProfile corner_limit_profile() {
         {id + "y", {Relation::Offset{Axis::y, ground.id, id, p.y - ground.xy_nm[1]}}});
   };
   DrivenPolygon outline;
-  const std::vector<Point2> rim = internal::round_ring({0, 0}, 4000000000, 32);
+  const std::vector<Point2> rim = hv::profiles::internal::round_ring({0, 0}, 4000000000, 32);
   for (std::size_t i = 0; i < rim.size(); ++i) {
     add_point("o" + std::to_string(i), rim[i]);
     outline.corners.push_back({"oe" + std::to_string(i), "o" + std::to_string(i)});
@@ -117,7 +124,7 @@ DrivenProfile corner_limit_profile() {
   std::vector<DrivenPolygon> rings;
   for (std::int64_t r = 0; r < 6; ++r) {
     const Point2 centre{(r % 3 - 1) * 1000000000, (r / 3) * 1000000000 - 500000000};
-    const std::vector<Point2> ring = internal::round_ring(centre, 400000000, 15);
+    const std::vector<Point2> ring = hv::profiles::internal::round_ring(centre, 400000000, 15);
     DrivenPolygon hole;
     for (std::size_t i = 0; i < ring.size(); ++i) {
       const std::string id = "r" + std::to_string(r) + "_" + std::to_string(i);

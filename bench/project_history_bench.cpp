@@ -14,13 +14,13 @@
 #include "platform/check.hpp"
 #include "platform/json_record.hpp"
 #include "platform/sha256.hpp"
-#include "project/digest.hpp"
-#include "project/journal.hpp"
-#include "project/project_file.hpp"
+#include "project/records/digest.hpp"
+#include "project/records/journal.hpp"
+#include "project/records/project_file.hpp"
 
 namespace bench_project_history {
 
-using namespace hv::project;
+using namespace hv::records;
 
 constexpr std::size_t kStateBytes = 16u << 20;
 constexpr std::size_t kModelBytes = 1u << 20;

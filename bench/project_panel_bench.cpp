@@ -15,14 +15,14 @@
 #include "bench/time_beside.hpp"
 #include "platform/channel.hpp"
 #include "platform/desktop/window.hpp"
-#include "project/queries.hpp"
+#include "project/records/queries.hpp"
 #include "workbench/collaboration/project_panel.hpp"
 #include "workbench/ui/style.hpp"
 
 namespace bench_project_panel {
 
 namespace co = hv::collaboration;
-namespace pr = hv::project;
+namespace pr = hv::records;
 
 constexpr std::size_t kGroups = 128;
 constexpr std::size_t kParts = 8192 - 1 - kGroups;

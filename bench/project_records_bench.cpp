@@ -16,13 +16,13 @@
 
 #include "platform/check.hpp"
 #include "platform/json_record.hpp"
-#include "project/model.hpp"
-#include "project/packet.hpp"
-#include "project/project_file.hpp"
+#include "project/records/model.hpp"
+#include "project/records/packet.hpp"
+#include "project/records/project_file.hpp"
 
 namespace bench_project {
 
-using namespace hv::project;
+using namespace hv::records;
 
 constexpr std::size_t kComponents = 8192;
 constexpr std::size_t kRevisions = 2000;

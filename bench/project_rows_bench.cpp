@@ -13,13 +13,13 @@
 #include <fmt/format.h>
 
 #include "bench/time_beside.hpp"
-#include "project/queries.hpp"
+#include "project/records/queries.hpp"
 #include "workbench/collaboration/project_rows.hpp"
 
 namespace bench_project_rows {
 
 namespace co = hv::collaboration;
-namespace pr = hv::project;
+namespace pr = hv::records;
 
 constexpr std::size_t kComponents = 8192;
 constexpr std::size_t kRevisions = 1024;

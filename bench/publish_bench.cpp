@@ -16,12 +16,13 @@
 #include "platform/check.hpp"
 #include "platform/file.hpp"
 #include "platform/process.hpp"
-#include "project/publish.hpp"
+#include "project/exchange/publish.hpp"
 
 namespace bench_publish {
 
 namespace fs = std::filesystem;
-using namespace hv::project;
+using namespace hv::records;
+using namespace hv::exchange;
 using hv::bench::time_beside;
 
 constexpr std::size_t kComponents = 8192;

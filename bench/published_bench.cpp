@@ -16,12 +16,13 @@
 #include "bench/time_beside.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
-#include "project/digest.hpp"
-#include "project/published.hpp"
+#include "project/exchange/published.hpp"
+#include "project/records/digest.hpp"
 
 namespace bench_published {
 
-using namespace hv::project;
+using namespace hv::records;
+using namespace hv::exchange;
 using hv::bench::time_beside;
 
 // Each later revision is a merge of the four components it moves.

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "workbench/viewport/internal/test_meshes.hpp"
 #include "workbench/viewport/raster.hpp"
+#include "workbench/viewport/testing/test_meshes.hpp"
 
 namespace {
 

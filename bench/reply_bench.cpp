@@ -9,12 +9,13 @@
 
 #include "bench/time_beside.hpp"
 #include "client/reply_reader.hpp"
-#include "compute/job.hpp"
+#include "compute/jobs/job.hpp"
 #include "platform/json_record.hpp"
 
 namespace {
 
-using namespace hv::compute;
+using namespace hv::solids;
+using namespace hv::jobs;
 using hv::bench::time_beside;
 
 constexpr std::size_t kFrameBytes = 8388608;
@@ -40,24 +41,24 @@ Reply mesh_reply(std::size_t vertices) {
 
 void BM_ReadReply_Mesh8MiB(benchmark::State& state) {
   // As many vertices (one triangle each) as keep the reply line within the frame limit.
-  const std::size_t per_vertex = (hv::compute::write_reply(mesh_reply(1000)).size() -
-                                  hv::compute::write_reply(mesh_reply(0)).size()) /
+  const std::size_t per_vertex = (hv::jobs::write_reply(mesh_reply(1000)).size() -
+                                  hv::jobs::write_reply(mesh_reply(0)).size()) /
                                  1000;
   std::size_t vertices = (kFrameBytes - 1024) / per_vertex;
-  std::string line = hv::compute::write_reply(mesh_reply(vertices)) + "\n";
+  std::string line = hv::jobs::write_reply(mesh_reply(vertices)) + "\n";
   while (line.size() > kFrameBytes) {
     vertices -= 1000;
-    line = hv::compute::write_reply(mesh_reply(vertices)) + "\n";
+    line = hv::jobs::write_reply(mesh_reply(vertices)) + "\n";
   }
   const std::string output = hv::platform::write_json_compact(mesh_output(vertices));
-  if (!hv::client::read_reply(line) || !hv::compute::read_output(output)) {
+  if (!hv::client::read_reply(line) || !hv::jobs::read_output(output)) {
     state.SkipWithError("the reply and its output must read");
     return;
   }
   state.counters["bytes"] = static_cast<double>(line.size());
   time_beside(
       state, [&] { benchmark::DoNotOptimize(hv::client::read_reply(line)); },
-      [&] { benchmark::DoNotOptimize(hv::compute::read_output(output)); });
+      [&] { benchmark::DoNotOptimize(hv::jobs::read_output(output)); });
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 BENCHMARK(BM_ReadReply_Mesh8MiB)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -16,12 +16,12 @@
 #include "bench/time_beside.hpp"
 #include "platform/check.hpp"
 #include "platform/process.hpp"
-#include "project/repository.hpp"
+#include "project/exchange/repository.hpp"
 
 namespace bench_repository {
 
 namespace fs = std::filesystem;
-using namespace hv::project;
+using namespace hv::exchange;
 using hv::bench::time_beside;
 
 constexpr int kBlobs = 8192;

@@ -15,7 +15,7 @@
 #include "bench/time_beside.hpp"
 #include "platform/channel.hpp"
 #include "platform/desktop/window.hpp"
-#include "project/queries.hpp"
+#include "project/records/queries.hpp"
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/review_area.hpp"
 #include "workbench/collaboration/review_texts.hpp"
@@ -24,7 +24,7 @@
 namespace bench_review_area {
 
 namespace co = hv::collaboration;
-namespace pr = hv::project;
+namespace pr = hv::records;
 
 constexpr std::size_t kComponents = 8192;
 constexpr std::size_t kReturns = 32;

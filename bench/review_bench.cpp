@@ -12,13 +12,14 @@
 #include "bench/time_beside.hpp"
 #include "platform/check.hpp"
 #include "platform/random.hpp"
-#include "project/assignments.hpp"
-#include "project/review.hpp"
-#include "project/validation.hpp"
+#include "project/records/validation.hpp"
+#include "project/workflow/assignments.hpp"
+#include "project/workflow/review.hpp"
 
 namespace bench_review {
 
-using namespace hv::project;
+using namespace hv::records;
+using namespace hv::workflow;
 
 constexpr std::size_t kComponents = 8192;
 constexpr std::size_t kReturns = 32;

@@ -21,10 +21,9 @@ using namespace hv;
 
 session::Session idle_session(std::unique_ptr<client::ComputeWorker> route) {
   auto store = client::AccountStore::session_only();
-  auto started = session::Session::start(session::IdSource("b1"), std::move(route),
-                                         session::build_remote_target(session::NoRemote{}, store,
-                                                                      std::chrono::seconds(30)),
-                                         store);
+  auto started = session::Session::start(
+      session::IdSource("b1"), std::move(route),
+      remote::build_remote_target(remote::NoRemote{}, store, std::chrono::seconds(30)), store);
   if (!started) std::abort();
   return std::move(*started);
 }
@@ -55,26 +54,30 @@ BENCHMARK(BM_SessionUpdate_Idle)->UseManualTime()->Unit(benchmark::kNanosecond);
 void BM_AcceptJobResult_150000Vertices(benchmark::State& state) {
   session::Session s = idle_session(std::make_unique<client::UnavailableRoute>(
       client::WorkerError{client::WorkerErrorKind::supervisor_gone}));
-  compute::Extrusion extrusion;
-  extrusion.measure.polygon_twice_nm2.value = compute::Int128{1'600'000'000'000'000};
+  profiles::Extrusion extrusion;
+  extrusion.measure.polygon_twice_nm2.value = profiles::Int128{1'600'000'000'000'000};
   extrusion.measure.depth_nm = 10'000'000;
   for (std::int64_t i = 0; i < 150'000; ++i) {
     extrusion.vertices_nm.push_back({(i * 7919) % 40'000'000, (i * 104729) % 20'000'000,
                                      (i % 2) * 10'000'000});
   }
-  const compute::Stamp stamp{1, "D-b", 1, "R-b1-0001", {"local", "hv-bench-cpu", compute::Backend::cpu},
-                             std::string(64, 'a')};
-  const session::PendingJob pending{compute::Job{stamp, {}}, client::ComputeRoute::Local{}, 1, 0,
-                                    session::JobRoute::local, std::nullopt};
-  compute::Output output;
+  const jobs::Stamp stamp{1,
+                          "D-b",
+                          1,
+                          "R-b1-0001",
+                          {"local", "hv-bench-cpu", jobs::Backend::cpu},
+                          std::string(64, 'a')};
+  const session::PendingJob pending{
+      jobs::Job{stamp, {}}, client::ComputeRoute::Local{}, 1, 0, session::JobRoute::local,
+      std::nullopt};
+  jobs::Output output;
   hv::bench::time_beside_prepared(
-      state,
-      [&] { output = compute::make_output<compute::OperationKind::profile>(extrusion); },
+      state, [&] { output = jobs::make_output<jobs::OperationKind::profile>(extrusion); },
       [&] { s.accept_job_result(session::JobRoute::local, stamp, pending, std::move(output)); },
       [&] {
         std::array<std::int64_t, 3> lo{INT64_MAX, INT64_MAX, INT64_MAX};
         std::array<std::int64_t, 3> hi{INT64_MIN, INT64_MIN, INT64_MIN};
-        for (const compute::Point3& v : extrusion.vertices_nm) {
+        for (const profiles::Point3& v : extrusion.vertices_nm) {
           lo = {std::min(lo[0], v.x), std::min(lo[1], v.y), std::min(lo[2], v.z)};
           hi = {std::max(hi[0], v.x), std::max(hi[1], v.y), std::max(hi[2], v.z)};
         }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <variant>
 
-#include "compute/sketch_solve.hpp"
+#include "compute/jobs/sketch_solve.hpp"
 #include "workbench/sketch/commands.hpp"
-#include "workbench/sketch/internal/sketch_builder.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace {
 
@@ -77,7 +77,7 @@ void BM_MovePoint_CommandVersusSolve(benchmark::State& state) {
     const auto t0 = Clock::now();
     auto moved = sk::apply_command_to_sketch(limit.sketch, move, 0);
     const auto t1 = Clock::now();
-    auto solved = hv::compute::solve_sketch(*input);
+    auto solved = hv::jobs::solve_sketch(*input);
     const auto t2 = Clock::now();
     benchmark::DoNotOptimize(moved);
     benchmark::DoNotOptimize(solved);

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "bench/time_beside.hpp"
-#include "workbench/sketch/internal/sketch_builder.hpp"
 #include "workbench/sketch/loops.hpp"
 #include "workbench/sketch/outline.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "bench/time_beside.hpp"
 #include "workbench/ui/palette.hpp"
-#include "workbench/viewport/internal/headless_frame.hpp"
-#include "workbench/viewport/internal/viewport_fixtures.hpp"
 #include "workbench/viewport/sketch_overlay.hpp"
+#include "workbench/viewport/testing/headless_frame.hpp"
+#include "workbench/viewport/testing/viewport_fixtures.hpp"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "bench/time_beside.hpp"
 #include "client/unavailable_route.hpp"
-#include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/sketch/panels/sketch_panel.hpp"
+#include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/ui/palette.hpp"
-#include "workbench/viewport/internal/headless_frame.hpp"
+#include "workbench/viewport/testing/headless_frame.hpp"
 
 namespace {
 
@@ -47,7 +47,7 @@ void panel_frames(benchmark::State& state, bool relations) {
       session::IdSource("b1"),
       std::make_unique<client::UnavailableRoute>(
           client::WorkerError{client::WorkerErrorKind::supervisor_gone}),
-      session::build_remote_target(session::NoRemote{}, store, std::chrono::seconds(30)), store);
+      remote::build_remote_target(remote::NoRemote{}, store, std::chrono::seconds(30)), store);
   if (!started) {
     state.SkipWithError("the session must start");
     return;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "compute/profile_validation.hpp"
-#include "workbench/sketch/internal/sketch_builder.hpp"
+#include "compute/profiles/profile_validation.hpp"
 #include "workbench/sketch/loops.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace {
 
@@ -38,9 +38,9 @@ PartSketch limit_sketch(std::size_t corners, std::size_t circles) {
 }
 
 // The profile sketch_profile builds and checks, outer loop first.
-hv::compute::Profile built_profile(const PartSketch& sketch) {
+hv::profiles::Profile built_profile(const PartSketch& sketch) {
   const std::vector<hv::sketch::SketchLoop> loops = hv::sketch::extract_loops(sketch).loops;
-  hv::compute::Profile profile;
+  hv::profiles::Profile profile;
   profile.depth_nm = 10 * kMm;
   bool outer = true;
   for (const hv::sketch::LoopMembers& members : hv::sketch::order_loops_outer_first(sketch)) {
@@ -59,7 +59,7 @@ hv::compute::Profile built_profile(const PartSketch& sketch) {
 // the check.
 void run(benchmark::State& state, std::size_t corners, std::size_t circles) {
   const PartSketch sketch = limit_sketch(corners, circles);
-  const hv::compute::Profile profile = built_profile(sketch);
+  const hv::profiles::Profile profile = built_profile(sketch);
   using Clock = std::chrono::steady_clock;
   Clock::duration whole{};
   Clock::duration check{};
@@ -67,7 +67,7 @@ void run(benchmark::State& state, std::size_t corners, std::size_t circles) {
     const auto t0 = Clock::now();
     benchmark::DoNotOptimize(hv::sketch::sketch_profile(sketch, 10 * kMm));
     const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(hv::compute::check_profile_bounds(profile));
+    benchmark::DoNotOptimize(hv::profiles::check_profile_bounds(profile));
     const auto t2 = Clock::now();
     whole += t1 - t0;
     check += t2 - t1;
@@ -78,7 +78,7 @@ void run(benchmark::State& state, std::size_t corners, std::size_t circles) {
       static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(check).count()),
       benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = static_cast<double>(whole.count()) / static_cast<double>(check.count());
-  state.counters["check_passes"] = hv::compute::check_profile_bounds(profile).has_value() ? 1 : 0;
+  state.counters["check_passes"] = hv::profiles::check_profile_bounds(profile).has_value() ? 1 : 0;
 }
 
 // At the entity limit: 2114 entities (the rectangle, a chain of 1041 lines and 31 circles, so 32

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bench/time_beside.hpp"
-#include "workbench/sketch/internal/sketch_builder.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace {
 

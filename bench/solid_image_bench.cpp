@@ -9,8 +9,8 @@
 #include "bench/discarding_texture_sink.hpp"
 #include "bench/time_beside.hpp"
 #include "workbench/ui/palette.hpp"
-#include "workbench/viewport/internal/test_meshes.hpp"
 #include "workbench/viewport/solid_image.hpp"
+#include "workbench/viewport/testing/test_meshes.hpp"
 
 namespace {
 
@@ -20,9 +20,9 @@ using hv::bench::DiscardingSink;
 
 // The raster benchmark's gear: 275 teeth, radii 92 and 100 mm, 50 mm high, 16,500 triangles,
 // with one wall id per outline side.
-std::shared_ptr<const hv::compute::Extrusion> gear_record() {
+std::shared_ptr<const hv::profiles::Extrusion> gear_record() {
   const auto mesh = hv::viewport::internal::gear_mesh(275, 92, 100, 50);
-  auto e = std::make_shared<hv::compute::Extrusion>();
+  auto e = std::make_shared<hv::profiles::Extrusion>();
   e->vertices_nm = mesh.vertices_nm;
   e->triangles = mesh.triangles;
   for (int k = 1; k <= 275 * 15; ++k) e->wall_ids.push_back("L" + std::to_string(k));

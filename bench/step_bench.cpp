@@ -11,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/internal/profile_testing.hpp"
-#include "compute/planar_loft.hpp"
-#include "compute/step_prism.hpp"
-#include "compute/step_rings.hpp"
+#include "compute/profiles/testing/profile_testing.hpp"
+#include "compute/solids/planar_loft.hpp"
+#include "compute/step/step_prism.hpp"
+#include "compute/step/step_rings.hpp"
 
 namespace {
 
-using hv::compute::Point2;
-using hv::compute::Ring;
-using hv::compute::RingSpan;
+using hv::profiles::Point2;
+using hv::step::Ring;
+using hv::step::RingSpan;
 
 constexpr int kSpans = 4096;
 
@@ -44,7 +44,7 @@ void BM_CheckRingSpans4096(benchmark::State& state) {
   std::vector<std::string> walls;
   const std::vector<RingSpan> spans = crossing_diameters(walls);
   for (auto _ : state) {
-    auto result = hv::compute::check_ring_spans(spans);
+    auto result = hv::step::check_ring_spans(spans);
     benchmark::DoNotOptimize(result);
   }
 }
@@ -52,15 +52,15 @@ BENCHMARK(BM_CheckRingSpans4096)->Unit(benchmark::kMillisecond);
 
 // A prism whose outline is a 4096-gon.
 struct Prism4096 {
-  hv::compute::Contour contour;
-  hv::compute::StepPrism prism;
+  hv::profiles::Contour contour;
+  hv::step::StepPrism prism;
 };
 
 Prism4096 prism_4096() {
   Prism4096 p;
-  p.contour = hv::compute::internal::polygon(
-      hv::compute::internal::round_ring({0, 0}, 200000000000, kSpans), "w");
-  p.prism.outline = hv::compute::polygon_ring(0, p.contour, {});
+  p.contour = hv::profiles::internal::polygon(
+      hv::profiles::internal::round_ring({0, 0}, 200000000000, kSpans), "w");
+  p.prism.outline = hv::step::polygon_ring(0, p.contour, {});
   p.prism.depth_nm = 10000000;
   return p;
 }
@@ -69,7 +69,7 @@ Prism4096 prism_4096() {
 void BM_WritePrismStep4096(benchmark::State& state) {
   const Prism4096 p = prism_4096();
   const std::string digest(64, 'e');
-  const std::string sample = hv::compute::write_plain_prism_step(p.prism, digest);
+  const std::string sample = hv::step::write_plain_prism_step(p.prism, digest);
   std::vector<std::size_t> lengths;
   for (std::size_t at = 0; at < sample.size();) {
     const std::size_t end = sample.find('\n', at);
@@ -81,7 +81,7 @@ void BM_WritePrismStep4096(benchmark::State& state) {
   double append_s = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    std::string text = hv::compute::write_plain_prism_step(p.prism, digest);
+    std::string text = hv::step::write_plain_prism_step(p.prism, digest);
     const auto t1 = std::chrono::steady_clock::now();
     std::string buffer;
     for (const std::size_t n : lengths) {
@@ -104,13 +104,13 @@ BENCHMARK(BM_WritePrismStep4096)->Unit(benchmark::kMillisecond);
 
 // A convex 512-gon lofted to itself: no contact, so every pair of side and corner is tested.
 void BM_FirstContact512(benchmark::State& state) {
-  const std::vector<Point2> ring = hv::compute::internal::round_ring({0, 0}, 1000000000, 512);
-  std::vector<hv::compute::LoftVertex> corners;
+  const std::vector<Point2> ring = hv::profiles::internal::round_ring({0, 0}, 1000000000, 512);
+  std::vector<hv::solids::LoftVertex> corners;
   for (std::size_t i = 0; i < ring.size(); ++i) {
     corners.push_back({fmt::format("v{}", i), fmt::format("s{}", i), ring[i], ring[i]});
   }
   for (auto _ : state) {
-    auto contact = hv::compute::first_contact(corners);
+    auto contact = hv::solids::first_contact(corners);
     benchmark::DoNotOptimize(contact);
   }
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using hv::compute::Mesh;
+using hv::solids::Mesh;
 
 // A 128 × 256 grid of cells, two triangles each, over a gently rippled surface.
 Mesh grid_mesh() {

@@ -4,16 +4,17 @@
 #include <vector>
 
 #include "bench/time_beside.hpp"
-#include "compute/internal/corner_testing.hpp"
-#include "compute/internal/pocket_testing.hpp"
-#include "compute/pocket_output.hpp"
-#include "compute/revolve_mesh.hpp"
-#include "compute/stock_rounding.hpp"
+#include "compute/solids/pocket_output.hpp"
+#include "compute/solids/revolve_mesh.hpp"
+#include "compute/solids/stock_rounding.hpp"
+#include "compute/solids/testing/corner_testing.hpp"
+#include "compute/solids/testing/pocket_testing.hpp"
 #include "platform/json_record.hpp"
 
 namespace {
 
-using namespace hv::compute;
+using namespace hv::profiles;
+using namespace hv::solids;
 
 // The largest revolve: a cone of diameter 2·10^12 nm (32768 directions, one ring, 65536
 // triangles), meshed and checked as the worker does; the reference writes the same mesh as a
@@ -39,8 +40,8 @@ BENCHMARK(BM_RevolveMeshAndCheck)->UseManualTime()->Unit(benchmark::kMillisecond
 // A stock at the 4096 budget (one rounded outline corner adds its 8 arc points), beside the
 // pocket of the same stock without its fillet.
 void BM_RunStockNearTheBudget(benchmark::State& state) {
-  const StockPart part{internal::budget_stock(20),
-                       {internal::fillet("o0", "o1", "f", internal::kMm)}};
+  const StockPart part{hv::solids::internal::budget_stock(20),
+                       {hv::solids::internal::fillet("o0", "o1", "f", hv::solids::internal::kMm)}};
   const auto section = run_stock(part);
   if (!section || section->walls.size() != 4096) {
     state.SkipWithError("the stock must run at 4096 vertices");

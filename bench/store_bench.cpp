@@ -14,12 +14,13 @@
 #include "bench/time_beside.hpp"
 #include "platform/check.hpp"
 #include "platform/sha256.hpp"
-#include "project/digest.hpp"
-#include "project/store.hpp"
+#include "project/records/digest.hpp"
+#include "project/workflow/store.hpp"
 
 namespace bench_store {
 
-using namespace hv::project;
+using namespace hv::records;
+using namespace hv::workflow;
 
 // Root "root" over `count` blocks with 40-character ids.
 Model blocks(std::size_t count) {

@@ -11,12 +11,12 @@
 #include "bench/time_beside.hpp"
 #include "platform/check.hpp"
 #include "platform/sha256.hpp"
-#include "workbench/session/part_file.hpp"
+#include "workbench/session/part_files/part_file.hpp"
 #include "workbench/shell/file_flow.hpp"
 
 namespace bench_unsaved_changes {
 
-namespace se = hv::session;
+namespace se = hv::part_files;
 namespace sk = hv::sketch;
 
 sk::PartDocument largest_v3_part() {

@@ -10,8 +10,8 @@
 #include "bench/discarding_texture_sink.hpp"
 #include "bench/time_beside.hpp"
 #include "workbench/ui/palette.hpp"
-#include "workbench/viewport/internal/headless_frame.hpp"
-#include "workbench/viewport/internal/viewport_fixtures.hpp"
+#include "workbench/viewport/testing/headless_frame.hpp"
+#include "workbench/viewport/testing/viewport_fixtures.hpp"
 #include "workbench/viewport/viewport_panel.hpp"
 
 namespace {

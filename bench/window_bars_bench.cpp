@@ -42,8 +42,8 @@ void BM_WindowBarsSketchTabSimulatedRemote(benchmark::State& bench) {
   hv::shell::WorkbenchApp app(
       hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", {}}));
   app.active_tab = hv::shell::CommandTab::sketch;
-  hv::session::testing::writable(app.session()).remote.endpoint = hv::session::Simulated{};
-  hv::session::testing::writable(app.session()).remote.connection = hv::session::Connected{};
+  hv::session::testing::writable(app.session()).remote.endpoint = hv::remote::Simulated{};
+  hv::session::testing::writable(app.session()).remote.connection = hv::remote::Connected{};
   EmptyLayoutApp empty;
   window.run_pass(app);
   window.run_pass(empty);

@@ -81,8 +81,8 @@ void BM_Commands_AvailabilityAll46Busy(benchmark::State& state) {
       hv::shell::StartOptions("1-1", {"/opt/hv/bin/halvermoss-worker", std::chrono::seconds(10)}));
   auto& s = app.session();
   const auto state_of = [&s] { return hv::session::testing::writable(s); };
-  state_of().remote.endpoint = hv::session::Simulated{};
-  state_of().remote.connection = hv::session::Connected{};
+  state_of().remote.endpoint = hv::remote::Simulated{};
+  state_of().remote.connection = hv::remote::Connected{};
   state_of().pending_job =
       hv::session::PendingJob{{}, hv::client::ComputeRoute::Simulated{}, 1,
                               0,  hv::session::JobRoute::remote,          std::nullopt};

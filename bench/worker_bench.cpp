@@ -9,22 +9,22 @@
 #include <variant>
 
 #include "bench/time_beside.hpp"
-#include "compute/internal/many_testing.hpp"
-#include "compute/job.hpp"
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job.hpp"
+#include "compute/jobs/job_validation.hpp"
+#include "compute/profiles/testing/many_testing.hpp"
 #include "platform/process.hpp"
 #include "worker/worker.hpp"
 
 namespace {
 
-using hv::compute::OperationKind;
+using hv::jobs::OperationKind;
 
-std::string job_text(hv::compute::Operation operation) {
-  auto job = hv::compute::build_job(
-      "fixture", 1, "sample",
-      {"w1", std::string(hv::worker::evaluator_id()), hv::compute::Backend::cpu},
-      std::move(operation));
-  return job ? hv::compute::write_job(*job) : std::string();
+std::string job_text(hv::jobs::Operation operation) {
+  auto job =
+      hv::jobs::build_job("fixture", 1, "sample",
+                          {"w1", std::string(hv::worker::evaluator_id()), hv::jobs::Backend::cpu},
+                          std::move(operation));
+  return job ? hv::jobs::write_job(*job) : std::string();
 }
 
 // The captured line of one run, or empty when the run failed.
@@ -46,16 +46,15 @@ std::string run_once(const std::string& program, std::vector<std::string> argume
 
 void BM_WorkerJobBesideMinimalChild(benchmark::State& state) {
   const bool large = state.range(0) == 1;
-  const std::string job =
-      large ? job_text(hv::compute::make_operation<OperationKind::profile_many>(
-                  hv::compute::internal::largest_many_profile()))
-            : job_text(hv::compute::make_operation<OperationKind::extrude>(
-                  hv::compute::Operation::Extrude{40, 20, 5}));
+  const std::string job = large ? job_text(hv::jobs::make_operation<OperationKind::profile_many>(
+                                      hv::profiles::internal::largest_many_profile()))
+                                : job_text(hv::jobs::make_operation<OperationKind::extrude>(
+                                      hv::jobs::Operation::Extrude{40, 20, 5}));
   state.SetLabel(large ? "profile_many 512 holes" : "extrude");
   const auto answered = [&job] {
     const std::string line = run_once(HV_WORKER_PROGRAM, {"w1", "run"}, job);
-    const auto reply = hv::compute::read_reply(line);
-    return reply && std::holds_alternative<hv::compute::Output>(reply->outcome);
+    const auto reply = hv::jobs::read_reply(line);
+    return reply && std::holds_alternative<hv::jobs::Output>(reply->outcome);
   };
   if (job.empty() || !answered()) {
     state.SkipWithError("the worker must answer the job");

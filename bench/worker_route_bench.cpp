@@ -14,7 +14,7 @@
 #include "bench/time_beside.hpp"
 #include "client/worker_route.hpp"
 #include "client/worker_run.hpp"
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "worker/worker.hpp"
 
 namespace {
@@ -45,11 +45,11 @@ void BM_WorkerRouteBesideRunWorker(benchmark::State& state) {
     state.SkipWithError("the worker must answer the probe");
     return;
   }
-  const auto job = hv::compute::build_job(
+  const auto job = hv::jobs::build_job(
       "fixture", 1, "sample",
-      {"local", std::string(hv::worker::evaluator_id()), hv::compute::Backend::cpu},
-      hv::compute::make_operation<hv::compute::OperationKind::extrude>(
-          hv::compute::Operation::Extrude{40, 20, 5}));
+      {"local", std::string(hv::worker::evaluator_id()), hv::jobs::Backend::cpu},
+      hv::jobs::make_operation<hv::jobs::OperationKind::extrude>(
+          hv::jobs::Operation::Extrude{40, 20, 5}));
   if (!job) {
     state.SkipWithError("the job must build");
     return;
@@ -61,14 +61,14 @@ void BM_WorkerRouteBesideRunWorker(benchmark::State& state) {
     if (!event) return false;
     if (probe) return std::holds_alternative<ProbeAnswer>(*event);
     const auto* reply = std::get_if<JobReply>(&*event);
-    return reply != nullptr && std::holds_alternative<hv::compute::Reply>(reply->result.outcome);
+    return reply != nullptr && std::holds_alternative<hv::jobs::Reply>(reply->result.outcome);
   };
   const auto directly = [&] {
     auto request = make_request(probe ? std::nullopt : std::optional(*job));
     const RunResponse response =
         run_worker(HV_WORKER_PROGRAM, std::nullopt, "local", 30s, request.first);
     if (probe) return std::get<ProbeResult>(response).has_value();
-    return std::holds_alternative<hv::compute::Reply>(std::get<WorkerResult>(response).outcome);
+    return std::holds_alternative<hv::jobs::Reply>(std::get<WorkerResult>(response).outcome);
   };
   if (!through_route() || !directly()) {
     state.SkipWithError("the worker must answer through the route and directly");

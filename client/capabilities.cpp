@@ -169,7 +169,7 @@ bool read_document(JsonReader& reader, Capabilities& c) {
   return true;
 }
 
-std::unexpected<WorkerError> refuse(compute::Failure failure) {
+std::unexpected<WorkerError> refuse(profiles::Failure failure) {
   return std::unexpected(protocol_error(failure));
 }
 
@@ -246,14 +246,14 @@ std::optional<std::string> plate_family_kernel(const std::optional<PlateExtensio
 
 std::expected<AcceptedCapabilities, WorkerError> accept_capabilities(const Capabilities& document,
                                                                      std::string_view worker_id) {
-  using compute::Failure;
+  using profiles::Failure;
   if (document.version != 1) return refuse(Failure::version);
   if (document.worker != worker_id) return refuse(Failure::wrong_worker);
   if (!curves::is_valid_id(document.evaluator)) return refuse(Failure::wrong_worker);
   if (!document.extrude || !extrude_served(*document.extrude)) return refuse(Failure::unsupported);
 
   AcceptedCapabilities a;
-  a.target = {document.worker, document.evaluator, compute::Backend::cpu};
+  a.target = {document.worker, document.evaluator, jobs::Backend::cpu};
   a.pocket = profile_family_served(document.pocket, "xy-pocket-nm-v1");
   a.stock = profile_family_served(document.stock, "xy-stock-nm-v1");
   a.profile_many = profile_family_served(document.profile_many, "xy-profile-many-nm-v1");

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "client/worker_error.hpp"
-#include "compute/job.hpp"
+#include "compute/jobs/job.hpp"
 #include "platform/json_reader.hpp"
 #include "platform/json_record.hpp"
 
@@ -118,7 +118,7 @@ struct Capabilities {
 
 // What an accepted probe says the worker serves.
 struct AcceptedCapabilities {
-  compute::Target target;  // the document's worker and evaluator, backend cpu
+  jobs::Target target;  // the document's worker and evaluator, backend cpu
   std::optional<std::string> plate_kernel;
   std::optional<std::string> fillet_kernel;
   bool pocket = false;

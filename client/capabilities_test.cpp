@@ -14,7 +14,7 @@
 namespace hv::client {
 namespace {
 
-using compute::Failure;
+using profiles::Failure;
 
 // Reads and accepts as a probe does: a read error is InvalidMessage.
 std::expected<AcceptedCapabilities, WorkerError> probe(std::string_view output,
@@ -78,7 +78,7 @@ class CapabilitiesAcceptance : public ::testing::Test {
 
 AcceptedCapabilities worker_accepted(std::string evaluator) {
   AcceptedCapabilities a;
-  a.target = {"w1", std::move(evaluator), compute::Backend::cpu};
+  a.target = {"w1", std::move(evaluator), jobs::Backend::cpu};
   a.pocket = a.stock = a.profile_many = a.profile_round = a.profile = a.profile_v2 = a.revolve =
       a.sketch = a.plate_mesh = true;
   a.curve_prism = kCurvePrismServed;
@@ -92,7 +92,7 @@ TEST_F(CapabilitiesAcceptance, TheWorkersOwnDocument) {
   EXPECT_EQ(*accepted, worker_accepted(evaluator()));
   EXPECT_FALSE(accepted->plate_kernel.has_value());
   EXPECT_FALSE(accepted->fillet_kernel.has_value());
-  EXPECT_EQ(accepted->target.backend, compute::Backend::cpu);
+  EXPECT_EQ(accepted->target.backend, jobs::Backend::cpu);
   // Asked as another worker, the same document names the wrong worker.
   EXPECT_EQ(probe(document(), "w2").error(), protocol(Failure::wrong_worker));
 }

@@ -15,28 +15,28 @@
 #include <variant>
 
 #include "client/worker_error.hpp"
-#include "compute/design_plan.hpp"
-#include "compute/job.hpp"
+#include "compute/jobs/design_plan.hpp"
+#include "compute/jobs/job.hpp"
 
 namespace hv::client {
 
 // Plans `design` with the stock-design planner and gives its operation when `served` says the
 // worker serves the planned kind; otherwise the planner's error, or the error of kind
 // `unserved` carrying the planned kind.
-[[nodiscard]] std::expected<compute::Operation, compute::PlanError> plan_if_served(
-    const compute::StockDesign& design, const std::function<bool(compute::PlanKind)>& served);
+[[nodiscard]] std::expected<jobs::Operation, jobs::PlanError> plan_if_served(
+    const jobs::StockDesign& design, const std::function<bool(jobs::PlanKind)>& served);
 
 // The outcome of one job run: the worker's reply or the run's error, with the submitted stamp.
 struct WorkerResult {
-  std::variant<compute::Reply, WorkerError> outcome;
-  compute::Stamp submitted;
+  std::variant<jobs::Reply, WorkerError> outcome;
+  jobs::Stamp submitted;
 };
 
 struct ProbeFailed {
   WorkerError error;
 };
 struct ProbeAnswer {
-  compute::Target target;
+  jobs::Target target;
 };
 struct JobReply {
   WorkerResult result;
@@ -49,8 +49,8 @@ class ComputeWorker {
 
   // The operation for a part's stock design, or the planner's error (kind `unserved` with the
   // planned kind when this worker does not serve it).
-  [[nodiscard]] virtual std::expected<compute::Operation, compute::PlanError> plan_operation(
-      const compute::StockDesign& design) = 0;
+  [[nodiscard]] virtual std::expected<jobs::Operation, jobs::PlanError> plan_operation(
+      const jobs::StockDesign& design) = 0;
   // 255 when the curve-prism family is served, 0 without a probe, else the first failed check.
   [[nodiscard]] virtual std::uint8_t curve_prism_status() const = 0;
   [[nodiscard]] virtual bool serves_revolve() const = 0;
@@ -67,10 +67,10 @@ class ComputeWorker {
   // Starts the capabilities probe; its answer comes through poll.
   [[nodiscard]] virtual std::expected<void, WorkerError> start_probe() = 0;
   // Takes the job; an accepted one answers later through poll.
-  [[nodiscard]] virtual std::expected<void, WorkerError> submit(compute::Job job) = 0;
+  [[nodiscard]] virtual std::expected<void, WorkerError> submit(jobs::Job job) = 0;
   [[nodiscard]] virtual std::optional<WorkerEvent> poll() = 0;
   // True when the request in flight carried this stamp and was dropped.
-  [[nodiscard]] virtual bool retire(const compute::Stamp& stamp) = 0;
+  [[nodiscard]] virtual bool retire(const jobs::Stamp& stamp) = 0;
   // How long the request in flight has run; none when idle.
   [[nodiscard]] virtual std::optional<std::chrono::nanoseconds> running_for() const = 0;
 };

@@ -16,15 +16,15 @@
 
 #include "client/compute_worker.hpp"
 #include "client/worker_error.hpp"
-#include "compute/job.hpp"
-#include "compute/job_slot.hpp"
+#include "compute/jobs/job.hpp"
+#include "compute/jobs/job_slot.hpp"
 
 namespace hv::client {
 
 // An accepted fillet answer with the stamp of the job it answers.
 struct RoundedResult {
-  compute::Stamp stamp;
-  compute::Rounded rounded;
+  jobs::Stamp stamp;
+  solids::Rounded rounded;
   friend bool operator==(const RoundedResult&, const RoundedResult&) = default;
 };
 
@@ -39,11 +39,10 @@ class FilletJobTracker {
 
   // Sends the fillet job of `revision`, retiring the pending job first (on the route before the
   // new job is submitted). On success the new job is pending.
-  [[nodiscard]] std::expected<void, WorkerError> request(ComputeWorker& route,
-                                                         compute::Target target,
+  [[nodiscard]] std::expected<void, WorkerError> request(ComputeWorker& route, jobs::Target target,
                                                          std::uint64_t revision,
                                                          std::string request_id,
-                                                         compute::Fillet fillet);
+                                                         solids::Fillet fillet);
 
   // Drops the pending job, if any, here and on the route.
   void retire(ComputeWorker& route);
@@ -52,18 +51,18 @@ class FilletJobTracker {
   [[nodiscard]] std::expected<FilletAccept, WorkerError> accept(WorkerResult result);
 
   // The kept rounded output while it answers the newest revision requested, else null.
-  [[nodiscard]] const compute::Rounded* latest() const noexcept;
+  [[nodiscard]] const solids::Rounded* latest() const noexcept;
 
   [[nodiscard]] const std::optional<RoundedResult>& kept() const noexcept { return kept_; }
-  [[nodiscard]] const std::optional<compute::Stamp>& pending() const noexcept { return pending_; }
+  [[nodiscard]] const std::optional<jobs::Stamp>& pending() const noexcept { return pending_; }
   [[nodiscard]] std::uint64_t newest_revision() const noexcept { return newest_revision_; }
 
  private:
   void retire_pending(ComputeWorker& route);
 
-  compute::JobSlot slot_;
+  jobs::JobSlot slot_;
   std::uint64_t newest_revision_ = 0;
-  std::optional<compute::Stamp> pending_;
+  std::optional<jobs::Stamp> pending_;
   std::optional<RoundedResult> kept_;
 };
 

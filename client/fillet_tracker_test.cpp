@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "client/worker_route.hpp"
-#include "compute/plate_checks.hpp"
+#include "compute/solids/plate_checks.hpp"
 
 namespace hv::client {
 namespace {
 
-using compute::Failure;
+using profiles::Failure;
 
 // Serves nothing of its own; records "submit R" and "retire R" (R the stamp's revision, and
 // whether the retired stamp was the one in flight), and refuses a submission when told to.
@@ -25,9 +25,9 @@ class ScriptedRoute final : public ComputeWorker {
   std::vector<std::string> calls;
   std::optional<WorkerError> refuse_submit;
 
-  std::expected<compute::Operation, compute::PlanError> plan_operation(
-      const compute::StockDesign&) override {
-    return std::unexpected(compute::PlanError{compute::PlanErrorKind::unserved, {}});
+  std::expected<jobs::Operation, jobs::PlanError> plan_operation(
+      const jobs::StockDesign&) override {
+    return std::unexpected(jobs::PlanError{jobs::PlanErrorKind::unserved, {}});
   }
   std::uint8_t curve_prism_status() const override { return 0; }
   bool serves_revolve() const override { return false; }
@@ -42,14 +42,14 @@ class ScriptedRoute final : public ComputeWorker {
   std::optional<std::string> fillet_schema() const override { return "OCCT-7.9.1"; }
   std::optional<std::string> plate_schema() const override { return std::nullopt; }
   std::expected<void, WorkerError> start_probe() override { return {}; }
-  std::expected<void, WorkerError> submit(compute::Job job) override {
+  std::expected<void, WorkerError> submit(jobs::Job job) override {
     calls.push_back(fmt::format("submit {}", job.stamp.revision));
     if (refuse_submit) return std::unexpected(*refuse_submit);
     in_flight_ = job.stamp;
     return {};
   }
   std::optional<WorkerEvent> poll() override { return std::nullopt; }
-  bool retire(const compute::Stamp& stamp) override {
+  bool retire(const jobs::Stamp& stamp) override {
     const bool was = in_flight_ == stamp;
     calls.push_back(fmt::format("retire {}{}", stamp.revision, was ? "" : " (not in flight)"));
     if (was) in_flight_.reset();
@@ -58,16 +58,16 @@ class ScriptedRoute final : public ComputeWorker {
   std::optional<std::chrono::nanoseconds> running_for() const override { return std::nullopt; }
 
  private:
-  std::optional<compute::Stamp> in_flight_;
+  std::optional<jobs::Stamp> in_flight_;
 };
 
-const compute::Target kTarget{"w1", "hv-test-occt-7.9.1", compute::Backend::cpu};
-const compute::Fillet kFillet{{100, 50, 10, std::nullopt}, 5000000, false};
+const jobs::Target kTarget{"w1", "hv-test-occt-7.9.1", jobs::Backend::cpu};
+const solids::Fillet kFillet{{100, 50, 10, std::nullopt}, 5000000, false};
 
 // The answer that passes the fillet's output check.
-compute::Rounded rounded_for(const compute::Fillet& fillet) {
-  const compute::ExpectedSolid expected = compute::expected_fillet_solid(fillet);
-  compute::Rounded r;
+solids::Rounded rounded_for(const solids::Fillet& fillet) {
+  const solids::ExpectedSolid expected = solids::expected_fillet_solid(fillet);
+  solids::Rounded r;
   r.solid.kernel = "OCCT-7.9.1";
   r.solid.size_mm = {fillet.plate.width_mm, fillet.plate.height_mm, fillet.plate.depth_mm};
   r.solid.volume_mm3 = expected.volume_mm3;
@@ -77,32 +77,32 @@ compute::Rounded rounded_for(const compute::Fillet& fillet) {
       "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\n"
       "ENDSEC;\nDATA;\n#1=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\nENDSEC;\n"
       "END-ISO-10303-21;\n";
-  r.solid.step_sha256 = compute::step_sha256_hex(r.solid.step);
+  r.solid.step_sha256 = solids::step_sha256_hex(r.solid.step);
   r.axis_xy_mm = {fillet.radius_nm / 1e6, fillet.radius_nm / 1e6};
-  r.back_successors = fillet.split_back ? std::vector{compute::FaceId::base_back_left,
-                                                      compute::FaceId::base_back_right}
-                                         : std::vector{compute::FaceId::base_back};
+  r.back_successors = fillet.split_back ? std::vector{solids::FaceId::base_back_left,
+                                                      solids::FaceId::base_back_right}
+                                        : std::vector{solids::FaceId::base_back};
   return r;
 }
 
-compute::Output rounded_output() {
-  return compute::make_output<compute::OperationKind::fillet>(rounded_for(kFillet));
+jobs::Output rounded_output() {
+  return jobs::make_output<jobs::OperationKind::fillet>(rounded_for(kFillet));
 }
 
-WorkerResult answer(const compute::Stamp& stamp, compute::Outcome outcome) {
-  return WorkerResult{compute::Reply{stamp, std::move(outcome)}, stamp};
+WorkerResult answer(const jobs::Stamp& stamp, jobs::Outcome outcome) {
+  return WorkerResult{jobs::Reply{stamp, std::move(outcome)}, stamp};
 }
 
 class FilletTracker : public ::testing::Test {
  protected:
   std::expected<void, WorkerError> request(std::uint64_t revision,
-                                           compute::Fillet fillet = kFillet) {
+                                           solids::Fillet fillet = kFillet) {
     return tracker.request(route, kTarget, revision, fmt::format("R-{}", revision), fillet);
   }
   // The stamp the tracker is waiting for; fails the test when there is none.
-  compute::Stamp pending() {
+  jobs::Stamp pending() {
     EXPECT_TRUE(tracker.pending().has_value());
-    return tracker.pending().value_or(compute::Stamp{});
+    return tracker.pending().value_or(jobs::Stamp{});
   }
 
   ScriptedRoute route;
@@ -111,7 +111,7 @@ class FilletTracker : public ::testing::Test {
 
 TEST_F(FilletTracker, ARevisionNotAboveTheNewestIsStaleAndSendsNothing) {
   ASSERT_TRUE(request(3).has_value());
-  const compute::Stamp three = pending();
+  const jobs::Stamp three = pending();
   for (const std::uint64_t revision : {3, 2}) {
     SCOPED_TRACE(revision);
     EXPECT_EQ(request(revision), std::unexpected(protocol_error(Failure::stale)));
@@ -122,9 +122,9 @@ TEST_F(FilletTracker, ARevisionNotAboveTheNewestIsStaleAndSendsNothing) {
 
 TEST_F(FilletTracker, ANewRevisionRetiresThePendingJobBeforeItIsSubmitted) {
   ASSERT_TRUE(request(3).has_value());
-  const compute::Stamp three = pending();
+  const jobs::Stamp three = pending();
   ASSERT_TRUE(request(4).has_value());
-  const compute::Stamp four = pending();
+  const jobs::Stamp four = pending();
   EXPECT_EQ(route.calls, (std::vector<std::string>{"submit 3", "retire 3", "submit 4"}));
   EXPECT_EQ(four.revision, 4u);
 
@@ -147,19 +147,19 @@ TEST_F(FilletTracker, LatestAnswersOnlyTheNewestRevision) {
   ASSERT_EQ(tracker.accept(answer(pending(), rounded_output())), FilletAccept::new_result);
   ASSERT_NE(tracker.latest(), nullptr);
 
-  compute::Fillet split = kFillet;
+  solids::Fillet split = kFillet;
   split.split_back = true;
   ASSERT_TRUE(request(4, split).has_value());
   EXPECT_EQ(tracker.latest(), nullptr);
   ASSERT_TRUE(tracker.kept().has_value());
   EXPECT_EQ(tracker.kept()->stamp.revision, 3u);
 
-  const compute::Rounded split_answer = rounded_for(split);
+  const solids::Rounded split_answer = rounded_for(split);
   ASSERT_NE(split_answer, rounded_for(kFillet));
-  const compute::Stamp four = pending();
-  ASSERT_EQ(tracker.accept(answer(four, compute::make_output<compute::OperationKind::fillet>(
-                                            split_answer))),
-            FilletAccept::new_result);
+  const jobs::Stamp four = pending();
+  ASSERT_EQ(
+      tracker.accept(answer(four, jobs::make_output<jobs::OperationKind::fillet>(split_answer))),
+      FilletAccept::new_result);
   ASSERT_NE(tracker.latest(), nullptr);
   EXPECT_EQ(*tracker.latest(), split_answer);
   EXPECT_EQ(tracker.kept(), (RoundedResult{four, split_answer}));
@@ -169,34 +169,37 @@ TEST_F(FilletTracker, AcceptingResultsOfThePendingJob) {
   const WorkerError deadline{WorkerErrorKind::deadline};
   struct Row {
     const char* name;
-    std::function<WorkerResult(const compute::Stamp&)> result;
+    std::function<WorkerResult(const jobs::Stamp&)> result;
     std::expected<FilletAccept, WorkerError> expected;
   };
   const std::vector<Row> rows = {
-      {"rounded answer", [](const compute::Stamp& s) { return answer(s, rounded_output()); },
+      {"rounded answer", [](const jobs::Stamp& s) { return answer(s, rounded_output()); },
        FilletAccept::new_result},
-      {"run error", [&](const compute::Stamp& s) { return WorkerResult{deadline, s}; },
+      {"run error",
+       [&](const jobs::Stamp& s) {
+         return WorkerResult{deadline, s};
+       },
        std::unexpected(deadline)},
       {"failure outcome",
-       [](const compute::Stamp& s) { return answer(s, compute::Outcome{Failure::fillet_build}); },
+       [](const jobs::Stamp& s) { return answer(s, jobs::Outcome{Failure::fillet_build}); },
        std::unexpected(protocol_error(Failure::fillet_build))},
       {"reply stamp differs in version",
-       [](const compute::Stamp& s) {
-         compute::Stamp other = s;
+       [](const jobs::Stamp& s) {
+         jobs::Stamp other = s;
          other.version = 2;
-         return WorkerResult{compute::Reply{other, rounded_output()}, s};
+         return WorkerResult{jobs::Reply{other, rounded_output()}, s};
        },
        std::unexpected(WorkerError{WorkerErrorKind::mismatch})},
       {"output of another kind",
-       [](const compute::Stamp& s) {
-         return answer(s, compute::Output{compute::Output::Prism{{100, 50, 10}, 50000}});
+       [](const jobs::Stamp& s) {
+         return answer(s, jobs::Output{jobs::Output::Prism{{100, 50, 10}, 50000}});
        },
        std::unexpected(protocol_error(Failure::invalid_output))},
       {"rounded answer off its axis",
-       [](const compute::Stamp& s) {
-         compute::Rounded off = rounded_for(kFillet);
+       [](const jobs::Stamp& s) {
+         solids::Rounded off = rounded_for(kFillet);
          off.axis_xy_mm[0] += 0.001;
-         return answer(s, compute::make_output<compute::OperationKind::fillet>(off));
+         return answer(s, jobs::make_output<jobs::OperationKind::fillet>(off));
        },
        std::unexpected(protocol_error(Failure::invalid_output))},
   };
@@ -204,7 +207,7 @@ TEST_F(FilletTracker, AcceptingResultsOfThePendingJob) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(request(++revision).has_value());
-    const compute::Stamp stamp = pending();
+    const jobs::Stamp stamp = pending();
     EXPECT_EQ(tracker.accept(row.result(stamp)), row.expected);
     EXPECT_FALSE(tracker.pending().has_value());
     EXPECT_EQ(tracker.latest() != nullptr, row.expected == FilletAccept::new_result);
@@ -213,12 +216,12 @@ TEST_F(FilletTracker, AcceptingResultsOfThePendingJob) {
 
 TEST_F(FilletTracker, ResultsForNoPendingJobAreDropped) {
   // Nothing requested yet.
-  compute::Stamp never{1, "part-1", 1, "R-1", kTarget, std::string(64, '0')};
+  jobs::Stamp never{1, "part-1", 1, "R-1", kTarget, std::string(64, '0')};
   EXPECT_EQ(tracker.accept(answer(never, rounded_output())), FilletAccept::nothing_to_report);
 
   ASSERT_TRUE(request(1).has_value());
-  const compute::Stamp one = pending();
-  compute::Stamp other_request = one;
+  const jobs::Stamp one = pending();
+  jobs::Stamp other_request = one;
   other_request.request = "R-other";
   EXPECT_EQ(tracker.accept(answer(other_request, rounded_output())),
             FilletAccept::nothing_to_report);
@@ -233,10 +236,10 @@ TEST_F(FilletTracker, ResultsForNoPendingJobAreDropped) {
 }
 
 TEST_F(FilletTracker, RefusedRequests) {
-  compute::Fillet no_radius = kFillet;
+  solids::Fillet no_radius = kFillet;
   no_radius.radius_nm = 0;
   EXPECT_EQ(request(1, no_radius), std::unexpected(protocol_error(Failure::fillet_bounds)));
-  EXPECT_EQ(tracker.request(route, {"w1", "", compute::Backend::cpu}, 2, "R-2", kFillet),
+  EXPECT_EQ(tracker.request(route, {"w1", "", jobs::Backend::cpu}, 2, "R-2", kFillet),
             std::unexpected(protocol_error(Failure::identity)));
   EXPECT_TRUE(route.calls.empty());
 
@@ -265,7 +268,7 @@ TEST(FilletTrackerLocalRoute, AFilletRequestIsUnsupported) {
     if (!event) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(event && std::holds_alternative<ProbeAnswer>(*event));
-  const compute::Target target = std::get<ProbeAnswer>(*event).target;
+  const jobs::Target target = std::get<ProbeAnswer>(*event).target;
   EXPECT_EQ(route.fillet_schema(), std::nullopt);
 
   FilletJobTracker tracker("part-1");

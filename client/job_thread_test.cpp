@@ -10,7 +10,7 @@
 #include <thread>
 #include <variant>
 
-#include "client/internal/run_testing.hpp"
+#include "client/testing/run_testing.hpp"
 
 namespace hv::client {
 namespace {
@@ -22,8 +22,8 @@ using internal::outcome_text;
 using internal::receive_within;
 using internal::TestFolder;
 
-compute::Job job_named(std::string request) {
-  compute::Job job = extrude_job();
+jobs::Job job_named(std::string request) {
+  jobs::Job job = extrude_job();
   job.stamp.request = std::move(request);
   return job;
 }
@@ -80,7 +80,7 @@ TEST(JobThread, NewestRequestReplacesOneNotYetTaken) {
   ASSERT_TRUE(response.has_value());
   const WorkerResult result = job_result(*response);
   ASSERT_EQ(outcome_text(result), "reply");
-  EXPECT_EQ(std::get<compute::Reply>(result.outcome).stamp.request, "second");
+  EXPECT_EQ(std::get<jobs::Reply>(result.outcome).stamp.request, "second");
   EXPECT_EQ(first_reply.try_receive().state, platform::ChannelPoll::closed);
   EXPECT_EQ(runs(folder), 1u);
 }

@@ -9,15 +9,15 @@
 
 #include "client/stl_writer.hpp"
 #include "client/worker_reply.hpp"
-#include "compute/job_validation.hpp"
-#include "compute/plate_checks.hpp"
-#include "compute/plate_mesh.hpp"
+#include "compute/jobs/job_validation.hpp"
+#include "compute/solids/plate_checks.hpp"
+#include "compute/solids/plate_mesh.hpp"
 
 namespace hv::client {
 namespace {
 
-using compute::Failure;
-using compute::OperationKind;
+using jobs::OperationKind;
+using profiles::Failure;
 
 constexpr std::size_t kPlateMesh = static_cast<std::size_t>(OperationKind::plate_mesh);
 
@@ -225,10 +225,10 @@ std::string write_plate_dxf(std::uint32_t width_nm, std::uint32_t height_nm,
   return std::move(dxf).take();
 }
 
-std::expected<PlateExport, WorkerError> export_plate_mesh(const compute::Job& job,
+std::expected<PlateExport, WorkerError> export_plate_mesh(const jobs::Job& job,
                                                           const WorkerResult& result,
-                                                          compute::JobSlot& slot) {
-  if (const auto refused = compute::validate_job(job)) {
+                                                          jobs::JobSlot& slot) {
+  if (const auto refused = jobs::validate_job(job)) {
     return std::unexpected(protocol_error(*refused));
   }
   if (job.operation.kind() != OperationKind::plate_mesh) {
@@ -245,14 +245,14 @@ std::expected<PlateExport, WorkerError> export_plate_mesh(const compute::Job& jo
   if (const auto* failed = std::get_if<DecodedFailed>(&decoded)) {
     return std::unexpected(failed->error);
   }
-  const compute::Output& output = std::get<DecodedAccepted>(decoded).output;
+  const jobs::Output& output = std::get<DecodedAccepted>(decoded).output;
   const auto* mesh = std::get_if<kPlateMesh>(&output);
   if (mesh == nullptr) return std::unexpected(protocol_error(Failure::invalid_output));
 
-  const auto sizes = compute::plate_dimensions_nm(std::get<kPlateMesh>(job.operation));
+  const auto sizes = solids::plate_dimensions_nm(std::get<kPlateMesh>(job.operation));
   if (!sizes) return std::unexpected(protocol_error(sizes.error()));
 
-  std::string digest = compute::plate_mesh_digest(*mesh);
+  std::string digest = solids::plate_mesh_digest(*mesh);
   std::string dxf = write_plate_dxf(sizes->width_nm, sizes->height_nm, sizes->hole_nm);
   auto stl = write_binary_stl(*mesh);
   if (!stl) return std::unexpected(protocol_error(stl.error()));

@@ -18,8 +18,8 @@
 
 #include "client/compute_worker.hpp"
 #include "client/worker_error.hpp"
-#include "compute/job.hpp"
-#include "compute/job_slot.hpp"
+#include "compute/jobs/job.hpp"
+#include "compute/jobs/job_slot.hpp"
 
 namespace hv::client {
 
@@ -37,9 +37,9 @@ struct PlateExport {
 // Checks that `result` answers `job` (the job sent) and takes its mesh through `slot` (which
 // decode_worker_reply compares the result with, and which rebuilds and compares the mesh), then
 // builds the two files. The slot changes as decode_worker_reply changes it; nothing else does.
-[[nodiscard]] std::expected<PlateExport, WorkerError> export_plate_mesh(const compute::Job& job,
+[[nodiscard]] std::expected<PlateExport, WorkerError> export_plate_mesh(const jobs::Job& job,
                                                                         const WorkerResult& result,
-                                                                        compute::JobSlot& slot);
+                                                                        jobs::JobSlot& slot);
 
 // The drawing of a width × height plate with its corner at the origin and, when hole_nm is not
 // 0, its bore of that diameter about the centre: CRLF lines, group codes right-aligned in three

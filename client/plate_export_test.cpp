@@ -20,19 +20,19 @@
 #include "client/stl_writer.hpp"
 #include "client/testing/stl_readers.hpp"
 #include "client/testing/worker_program.hpp"
-#include "compute/job_slot.hpp"
-#include "compute/job_validation.hpp"
-#include "compute/plate_checks.hpp"
-#include "compute/plate_mesh.hpp"
+#include "compute/jobs/job_slot.hpp"
+#include "compute/jobs/job_validation.hpp"
+#include "compute/solids/plate_checks.hpp"
+#include "compute/solids/plate_mesh.hpp"
 #include "platform/check.hpp"
 #include "platform/testing/scratch_files.hpp"
 
 namespace hv::client {
 namespace {
 
-using compute::Failure;
-using compute::OperationKind;
-using compute::Plate;
+using jobs::OperationKind;
+using profiles::Failure;
+using solids::Plate;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -81,7 +81,7 @@ TEST(PlateDxf, MatchesTheHandWrittenReferences) {
     const std::string expected = reference(row.file);
     // The reference is the file its size and digest name (no line end rewritten on the way).
     ASSERT_EQ(expected.size(), row.bytes);
-    EXPECT_EQ(compute::step_sha256_hex(expected), row.sha256);
+    EXPECT_EQ(solids::step_sha256_hex(expected), row.sha256);
     EXPECT_EQ(write_plate_dxf(row.width_nm, row.height_nm, row.hole_nm), expected);
   }
 }
@@ -152,10 +152,10 @@ TEST(PlateExport, WorkerPlatesReadBackByEzdxfAndAdmesh) {
         testing::run_test_program(std::string(HV_BIN_DIR) + "/plate-export-sample", arguments);
 
     Plate plate{40, 20, 10, std::nullopt};
-    if (!row.hole.empty()) plate.hole = compute::Hole{10, false};
-    const auto rebuilt = compute::run_plate_mesh(plate);
+    if (!row.hole.empty()) plate.hole = solids::Hole{10, false};
+    const auto rebuilt = solids::run_plate_mesh(plate);
     ASSERT_TRUE(rebuilt.has_value());
-    EXPECT_EQ(printed, "digest " + compute::plate_mesh_digest(*rebuilt) + "\nhas_bore " +
+    EXPECT_EQ(printed, "digest " + solids::plate_mesh_digest(*rebuilt) + "\nhas_bore " +
                            (row.hole.empty() ? "0" : "1") + "\nbore_bound_nm " + row.bound + "\n");
 
     const std::string dxf_path = (folder / "plate.dxf").string();
@@ -190,32 +190,32 @@ TEST(PlateExport, WorkerPlatesReadBackByEzdxfAndAdmesh) {
 
 // ---- In memory ------------------------------------------------------------------------------
 
-compute::Target target() { return {"w1", "exact-cpu", compute::Backend::cpu}; }
+jobs::Target target() { return {"w1", "exact-cpu", jobs::Backend::cpu}; }
 
-compute::Job job_of(compute::Operation operation, std::uint64_t revision = 1) {
-  auto job = compute::build_job("part-1", revision, "R-" + std::to_string(revision), target(),
-                                std::move(operation));
+jobs::Job job_of(jobs::Operation operation, std::uint64_t revision = 1) {
+  auto job = jobs::build_job("part-1", revision, "R-" + std::to_string(revision), target(),
+                             std::move(operation));
   HV_CHECK(job.has_value(), "the test job builds");
   return std::move(*job);
 }
 
-compute::Job plate_job(const Plate& plate, std::uint64_t revision = 1) {
-  return job_of(compute::make_operation<OperationKind::plate_mesh>(plate), revision);
+jobs::Job plate_job(const Plate& plate, std::uint64_t revision = 1) {
+  return job_of(jobs::make_operation<OperationKind::plate_mesh>(plate), revision);
 }
 
-compute::Mesh plate_mesh(const Plate& plate) {
-  auto mesh = compute::run_plate_mesh(plate);
+solids::Mesh plate_mesh(const Plate& plate) {
+  auto mesh = solids::run_plate_mesh(plate);
   HV_CHECK(mesh.has_value(), "the test plate has a mesh");
   return std::move(*mesh);
 }
 
 // The worker's answer to `job`: the mesh the plate gives, or `output`.
-WorkerResult answer(const compute::Job& job, std::optional<compute::Output> output = std::nullopt) {
+WorkerResult answer(const jobs::Job& job, std::optional<jobs::Output> output = std::nullopt) {
   if (!output) {
-    output = compute::make_output<OperationKind::plate_mesh>(
+    output = jobs::make_output<OperationKind::plate_mesh>(
         plate_mesh(std::get<static_cast<std::size_t>(OperationKind::plate_mesh)>(job.operation)));
   }
-  return WorkerResult{compute::Reply{job.stamp, std::move(*output)}, job.stamp};
+  return WorkerResult{jobs::Reply{job.stamp, std::move(*output)}, job.stamp};
 }
 
 TEST(PlateExport, BuildsTheFilesOfTheAcceptedMesh) {
@@ -230,28 +230,28 @@ TEST(PlateExport, BuildsTheFilesOfTheAcceptedMesh) {
       {"1 mm cube", {1, 1, 1, std::nullopt}, write_plate_dxf(1000000, 1000000, 0), 0, 22},
       // Kept in the record, not cut: drawn and meshed as a plate without a hole.
       {"suppressed hole",
-       {40, 20, 10, compute::Hole{10, true}},
+       {40, 20, 10, solids::Hole{10, true}},
        reference("plate_40x20.dxf"),
        0,
        22},
       {"odd nanometres",
-       {40.000001, 20, 10, compute::Hole{10.000001, false}},
+       {40.000001, 20, 10, solids::Hole{10.000001, false}},
        write_plate_dxf(40000001, 20000000, 10000001),
        1,
        1549},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const compute::Job job = plate_job(row.plate);
-    compute::JobSlot slot("part-1");
+    const jobs::Job job = plate_job(row.plate);
+    jobs::JobSlot slot("part-1");
     ASSERT_EQ(slot.submit(job), std::nullopt);
     const WorkerResult result = answer(job);
-    const compute::Mesh& mesh = std::get<compute::Mesh>(
-        std::get<compute::Output>(std::get<compute::Reply>(result.outcome).outcome));
+    const solids::Mesh& mesh = std::get<solids::Mesh>(
+        std::get<jobs::Output>(std::get<jobs::Reply>(result.outcome).outcome));
 
     const auto exported = export_plate_mesh(job, result, slot);
     ASSERT_TRUE(exported.has_value()) << worker_error_display(exported.error());
-    EXPECT_EQ(exported->mesh_digest, compute::plate_mesh_digest(mesh));
+    EXPECT_EQ(exported->mesh_digest, solids::plate_mesh_digest(mesh));
     EXPECT_EQ(exported->dxf, row.dxf);
     EXPECT_EQ(exported->stl, *write_binary_stl(mesh));
     EXPECT_EQ(exported->has_bore, row.has_bore);
@@ -261,8 +261,8 @@ TEST(PlateExport, BuildsTheFilesOfTheAcceptedMesh) {
   {
     SCOPED_TRACE("1 mm cube corners");
     const Plate cube{1, 1, 1, std::nullopt};
-    const compute::Job job = plate_job(cube);
-    compute::JobSlot slot("part-1");
+    const jobs::Job job = plate_job(cube);
+    jobs::JobSlot slot("part-1");
     ASSERT_EQ(slot.submit(job), std::nullopt);
     const auto exported = export_plate_mesh(job, answer(job), slot);
     ASSERT_TRUE(exported.has_value());
@@ -285,34 +285,34 @@ TEST(PlateExport, BuildsTheFilesOfTheAcceptedMesh) {
 }
 
 TEST(PlateExport, RefusalsBuildNothing) {
-  const Plate plate{40, 20, 10, compute::Hole{10, false}};
+  const Plate plate{40, 20, 10, solids::Hole{10, false}};
   struct Case {
-    compute::Job job;
+    jobs::Job job;
     WorkerResult result;
-    compute::JobSlot slot{"part-1"};
+    jobs::JobSlot slot{"part-1"};
   };
   const auto mismatch = WorkerError{WorkerErrorKind::mismatch};
   const std::string mismatch_text = "reply does not match the submitted job";
   // The result of another job: the run's stamp copy and the reply's stamp both changed.
-  const auto restamp = [](std::function<void(compute::Stamp&)> change) {
+  const auto restamp = [](std::function<void(jobs::Stamp&)> change) {
     return [change](Case& c) {
       change(c.result.submitted);
-      std::get<compute::Reply>(c.result.outcome).stamp = c.result.submitted;
+      std::get<jobs::Reply>(c.result.outcome).stamp = c.result.submitted;
     };
   };
   // The job as given to the export (and its result's stamps), changed after it was submitted.
-  const auto rejob = [](std::function<void(compute::Job&)> change) {
+  const auto rejob = [](std::function<void(jobs::Job&)> change) {
     return [change](Case& c) {
       change(c.job);
       c.result.submitted = c.job.stamp;
-      std::get<compute::Reply>(c.result.outcome).stamp = c.job.stamp;
+      std::get<jobs::Reply>(c.result.outcome).stamp = c.job.stamp;
     };
   };
-  const auto another_kind = [](compute::Operation operation) {
+  const auto another_kind = [](jobs::Operation operation) {
     return [operation](Case& c) {
       c.job = job_of(operation);
-      c.result = answer(c.job, compute::make_output<OperationKind::extrude>(
-                                   compute::Output::Prism{{40, 20, 10}, 8000}));
+      c.result = answer(c.job, jobs::make_output<OperationKind::extrude>(
+                                   jobs::Output::Prism{{40, 20, 10}, 8000}));
     };
   };
   struct Row {
@@ -324,22 +324,21 @@ TEST(PlateExport, RefusalsBuildNothing) {
     bool slot_unchanged;
   };
   const std::vector<Row> rows = {
-      {"stamp version", restamp([](compute::Stamp& s) { s.version = 2; }), mismatch, mismatch_text,
+      {"stamp version", restamp([](jobs::Stamp& s) { s.version = 2; }), mismatch, mismatch_text,
        true},
-      {"stamp document", restamp([](compute::Stamp& s) { s.document = "part-2"; }), mismatch,
+      {"stamp document", restamp([](jobs::Stamp& s) { s.document = "part-2"; }), mismatch,
        mismatch_text, true},
-      {"stamp revision", restamp([](compute::Stamp& s) { s.revision = 2; }), mismatch,
+      {"stamp revision", restamp([](jobs::Stamp& s) { s.revision = 2; }), mismatch, mismatch_text,
+       true},
+      {"stamp request", restamp([](jobs::Stamp& s) { s.request = "R-9"; }), mismatch, mismatch_text,
+       true},
+      {"stamp worker", restamp([](jobs::Stamp& s) { s.target.worker = "w2"; }), mismatch,
        mismatch_text, true},
-      {"stamp request", restamp([](compute::Stamp& s) { s.request = "R-9"; }), mismatch,
-       mismatch_text, true},
-      {"stamp worker", restamp([](compute::Stamp& s) { s.target.worker = "w2"; }), mismatch,
-       mismatch_text, true},
-      {"stamp evaluator", restamp([](compute::Stamp& s) { s.target.evaluator = "exact-gpu"; }),
+      {"stamp evaluator", restamp([](jobs::Stamp& s) { s.target.evaluator = "exact-gpu"; }),
        mismatch, mismatch_text, true},
-      {"stamp backend",
-       restamp([](compute::Stamp& s) { s.target.backend = compute::Backend::nvidia; }), mismatch,
-       mismatch_text, true},
-      {"stamp input digest", restamp([](compute::Stamp& s) { s.input_sha256[0] ^= 1; }), mismatch,
+      {"stamp backend", restamp([](jobs::Stamp& s) { s.target.backend = jobs::Backend::nvidia; }),
+       mismatch, mismatch_text, true},
+      {"stamp input digest", restamp([](jobs::Stamp& s) { s.input_sha256[0] ^= 1; }), mismatch,
        mismatch_text, true},
       {"an older job",
        [&](Case& c) { ASSERT_EQ(c.slot.submit(plate_job(plate, 2)), std::nullopt); },
@@ -352,33 +351,31 @@ TEST(PlateExport, RefusalsBuildNothing) {
        protocol_error(Failure::stale), "worker protocol error (Stale)", true},
       {"a prism output",
        [](Case& c) {
-         std::get<compute::Reply>(c.result.outcome).outcome =
-             compute::make_output<OperationKind::extrude>(
-                 compute::Output::Prism{{40, 20, 10}, 8000});
+         std::get<jobs::Reply>(c.result.outcome).outcome =
+             jobs::make_output<OperationKind::extrude>(jobs::Output::Prism{{40, 20, 10}, 8000});
        },
        protocol_error(Failure::invalid_output), "worker protocol error (InvalidOutput)", false},
       {"a mesh 1 pm off the plate",
        [](Case& c) {
-         auto& output =
-             std::get<compute::Output>(std::get<compute::Reply>(c.result.outcome).outcome);
-         std::get<compute::Mesh>(output).vertices_pm[3].y += 1;
+         auto& output = std::get<jobs::Output>(std::get<jobs::Reply>(c.result.outcome).outcome);
+         std::get<solids::Mesh>(output).vertices_pm[3].y += 1;
        },
        protocol_error(Failure::invalid_output), "worker protocol error (InvalidOutput)", false},
-      {"job version 2", rejob([](compute::Job& j) { j.stamp.version = 2; }),
+      {"job version 2", rejob([](jobs::Job& j) { j.stamp.version = 2; }),
        protocol_error(Failure::version), "worker protocol error (Version)", true},
-      {"job revision 0", rejob([](compute::Job& j) { j.stamp.revision = 0; }),
+      {"job revision 0", rejob([](jobs::Job& j) { j.stamp.revision = 0; }),
        protocol_error(Failure::identity), "worker protocol error (Identity)", true},
-      {"a plate 600 mm wide", rejob([](compute::Job& j) {
+      {"a plate 600 mm wide", rejob([](jobs::Job& j) {
          std::get<static_cast<std::size_t>(OperationKind::plate_mesh)>(j.operation).width_mm = 600;
        }),
        protocol_error(Failure::base_bounds), "worker protocol error (BaseBounds)", true},
-      {"job digest", rejob([](compute::Job& j) { j.stamp.input_sha256[5] ^= 1; }),
+      {"job digest", rejob([](jobs::Job& j) { j.stamp.input_sha256[5] ^= 1; }),
        protocol_error(Failure::digest), "worker protocol error (Digest)", true},
-      {"a plate job", another_kind(compute::make_operation<OperationKind::plate>(plate)),
+      {"a plate job", another_kind(jobs::make_operation<OperationKind::plate>(plate)),
        protocol_error(Failure::unsupported), "worker protocol error (Unsupported)", true},
       {"an extrude job",
-       another_kind(compute::make_operation<OperationKind::extrude>(
-           compute::Operation::Extrude{40, 20, 10})),
+       another_kind(
+           jobs::make_operation<OperationKind::extrude>(jobs::Operation::Extrude{40, 20, 10})),
        protocol_error(Failure::unsupported), "worker protocol error (Unsupported)", true},
       {"a run error", [](Case& c) { c.result.outcome = WorkerError{WorkerErrorKind::deadline}; },
        WorkerError{WorkerErrorKind::deadline}, "worker deadline exceeded", false},
@@ -388,16 +385,16 @@ TEST(PlateExport, RefusalsBuildNothing) {
        },
        exited_error(platform::ExitStatus{false, 3}), "worker stopped with exit code: 3", false},
       {"a failure the worker answered",
-       [](Case& c) { std::get<compute::Reply>(c.result.outcome).outcome = Failure::hole_cut; },
+       [](Case& c) { std::get<jobs::Reply>(c.result.outcome).outcome = Failure::hole_cut; },
        protocol_error(Failure::hole_cut), "worker protocol error (HoleCut)", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Case c{plate_job(plate), {}, compute::JobSlot("part-1")};
+    Case c{plate_job(plate), {}, jobs::JobSlot("part-1")};
     c.result = answer(c.job);
     ASSERT_EQ(c.slot.submit(c.job), std::nullopt);
     row.change(c);
-    const std::optional<compute::Job> before = c.slot.pending();
+    const std::optional<jobs::Job> before = c.slot.pending();
 
     const auto exported = export_plate_mesh(c.job, c.result, c.slot);
     ASSERT_FALSE(exported.has_value());

@@ -2,10 +2,10 @@
 
 namespace hv::client {
 
-void write_job(const compute::Job& job, std::string& buffer) { buffer += compute::write_job(job); }
+void write_job(const jobs::Job& job, std::string& buffer) { buffer += jobs::write_job(job); }
 
-std::expected<compute::Reply, WorkerError> read_reply(std::string_view output) {
-  auto reply = compute::read_reply(output);
+std::expected<jobs::Reply, WorkerError> read_reply(std::string_view output) {
+  auto reply = jobs::read_reply(output);
   if (!reply) return std::unexpected(WorkerError{WorkerErrorKind::invalid_message});
   return std::move(*reply);
 }

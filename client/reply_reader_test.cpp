@@ -10,16 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "client/capabilities.hpp"
-#include "compute/internal/sketch_testing.hpp"
-#include "compute/job_validation.hpp"
 #include "client/testing/worker_program.hpp"
+#include "compute/jobs/job_validation.hpp"
+#include "compute/jobs/testing/sketch_testing.hpp"
 #include "platform/check.hpp"
 
 namespace hv::client {
 namespace {
 
-using compute::Failure;
-using compute::OperationKind;
+using jobs::OperationKind;
+using profiles::Failure;
 
 constexpr std::string_view kDigest =
     "51c5d9af2528f7a0135d57906958a198b90dd744a02d923dc54c18b6d805063f";
@@ -41,18 +41,22 @@ std::string reply_text(const std::string& stamp, const std::string& outcome) {
   return R"({"stamp":)" + stamp + R"(,"outcome":)" + outcome + "}";
 }
 
-compute::Stamp test_stamp(std::uint64_t revision = 7) {
-  return {1, "d1", revision, "R-ab-0001", {"w1", "hv-test-cpu", compute::Backend::cpu},
+jobs::Stamp test_stamp(std::uint64_t revision = 7) {
+  return {1,
+          "d1",
+          revision,
+          "R-ab-0001",
+          {"w1", "hv-test-cpu", jobs::Backend::cpu},
           std::string(kDigest)};
 }
 
-compute::Reply prism_reply(std::uint64_t revision = 7) {
-  return {test_stamp(revision), compute::make_output<OperationKind::extrude>(
-                                    compute::Output::Prism{{40.0, 20.0, 5.0}, 4000.0})};
+jobs::Reply prism_reply(std::uint64_t revision = 7) {
+  return {test_stamp(revision), jobs::make_output<OperationKind::extrude>(
+                                    jobs::Output::Prism{{40.0, 20.0, 5.0}, 4000.0})};
 }
 
-compute::Reply failed(Failure failure) {
-  return {test_stamp(), compute::Outcome(std::in_place_index<1>, failure)};
+jobs::Reply failed(Failure failure) {
+  return {test_stamp(), jobs::Outcome(std::in_place_index<1>, failure)};
 }
 
 // `levels` arrays, one inside the other, around an empty array.
@@ -61,14 +65,14 @@ std::string nested(int levels) { return std::string(levels, '[') + std::string(l
 TEST(ReplyReader, ReadsAndRefuses) {
   const std::string stamp = stamp_text();
   const std::string line = reply_text(stamp, kOk);
-  const compute::Reply prism = prism_reply();
-  const compute::Reply revision_0 = prism_reply(0);
-  const compute::Reply stale = failed(Failure::stale);
-  const compute::Reply* const refused = nullptr;
+  const jobs::Reply prism = prism_reply();
+  const jobs::Reply revision_0 = prism_reply(0);
+  const jobs::Reply stale = failed(Failure::stale);
+  const jobs::Reply* const refused = nullptr;
   struct Case {
     const char* name;
     std::string text;
-    const compute::Reply* reply;  // nullptr: refused
+    const jobs::Reply* reply;             // nullptr: refused
     std::string message;                  // the reader's refusal (never shown to users)
   };
   const Case cases[] = {
@@ -130,7 +134,7 @@ TEST(ReplyReader, ReadsAndRefuses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto reply = read_reply(c.text);
-    const auto detail = compute::read_reply(c.text);
+    const auto detail = jobs::read_reply(c.text);
     if (c.reply) {
       ASSERT_TRUE(reply.has_value());
       EXPECT_EQ(*reply, *c.reply);
@@ -157,7 +161,7 @@ TEST(ReplyReader, EveryProperPrefixIsRefused) {
 
 // An output of kind K, or nullptr.
 template <OperationKind K>
-const auto* payload(const compute::Output& output) {
+const auto* payload(const jobs::Output& output) {
   return std::get_if<static_cast<std::size_t>(K)>(&output);
 }
 
@@ -192,104 +196,115 @@ TEST(OutputReader, ReadsAndRefuses) {
   struct Case {
     const char* name;
     std::string text;
-    bool (*check)(const compute::Output&);  // nullptr: refused with `message`
+    bool (*check)(const jobs::Output&);  // nullptr: refused with `message`
     std::string message;
   };
   const Case cases[] = {
       {"the prism kind first", R"({"kind":"prism","size_mm":[1.5,2.0,3.0],"volume_mm3":9.0})",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* p = payload<OperationKind::extrude>(o);
-         return p != nullptr && *p == compute::Output::Prism{{1.5, 2.0, 3.0}, 9.0};
+         return p != nullptr && *p == jobs::Output::Prism{{1.5, 2.0, 3.0}, 9.0};
        },
        ""},
       {"the prism kind last, integers for floats",
        R"({"size_mm":[1.5,2,3],"volume_mm3":9,"kind":"prism"})",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* p = payload<OperationKind::extrude>(o);
-         return p != nullptr && *p == compute::Output::Prism{{1.5, 2.0, 3.0}, 9.0};
+         return p != nullptr && *p == jobs::Output::Prism{{1.5, 2.0, 3.0}, 9.0};
        },
        ""},
       {"the array form", R"(["prism",[1.5,2,3],9])",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* p = payload<OperationKind::extrude>(o);
-         return p != nullptr && *p == compute::Output::Prism{{1.5, 2.0, 3.0}, 9.0};
+         return p != nullptr && *p == jobs::Output::Prism{{1.5, 2.0, 3.0}, 9.0};
        },
        ""},
       {"a negative vertex coordinate", with(kMesh, "[1000,0,0]", "[-1000,0,0]"),
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* m = payload<OperationKind::plate_mesh>(o);
-         return m != nullptr && m->vertices_pm[1] == compute::Point3{-1000, 0, 0};
+         return m != nullptr && m->vertices_pm[1] == profiles::Point3{-1000, 0, 0};
        },
        ""},
       {"the ninth face name", "{\"kind\":\"solid\"," + kSolidFields + R"(,"step":"ISO"})",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* solid = payload<OperationKind::plate>(o);
          return solid != nullptr && solid->faces.size() == 1 &&
-                solid->faces[0].id == compute::FaceId::base_back_left &&
+                solid->faces[0].id == solids::FaceId::base_back_left &&
                 static_cast<int>(solid->faces[0].id) == 8 && solid->step == "ISO";
        },
        ""},
       {"an axis as a one-key object",
        R"({"kind":"sketch","state":"out_of_range","point":"P1","axis":{"y":{}}})",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* s = payload<OperationKind::sketch>(o);
-         const auto* out = s != nullptr ? std::get_if<compute::Solution::OutOfRange>(s) : nullptr;
-         return out != nullptr && out->point == "P1" && out->axis == compute::Axis::y;
+         const auto* out = s != nullptr ? std::get_if<jobs::Solution::OutOfRange>(s) : nullptr;
+         return out != nullptr && out->point == "P1" && out->axis == jobs::Axis::y;
        },
        ""},
       {"redundant constraints as cycles",
        R"({"kind":"sketch","state":"solved","points":[],"free":[],)"
        R"("redundant":[{"axis":"x","constraints":["c1","c2"],"discrepancy_nm":0}]})",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* s = payload<OperationKind::sketch>(o);
-         const auto* solved = s != nullptr ? std::get_if<compute::Solution::Solved>(s) : nullptr;
+         const auto* solved = s != nullptr ? std::get_if<jobs::Solution::Solved>(s) : nullptr;
          return solved != nullptr && solved->redundant.size() == 1 &&
                 solved->redundant[0].constraints == std::vector<std::string>{"c1", "c2"};
        },
        ""},
       {"preview points narrowed", R"({"kind":"preview","points_mm":[[0.1,0.2,1e300]]})",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* p = payload<OperationKind::preview>(o);
          return p != nullptr && p->points_mm.size() == 1 && p->points_mm[0][0] == 0.1f &&
                 p->points_mm[0][1] == 0.2f && std::isinf(p->points_mm[0][2]);
        },
        ""},
       {"no kind", R"({"size_mm":[1,2,3],"volume_mm3":6})", nullptr, "missing field `kind`"},
-      {"two kinds", R"({"kind":"prism","size_mm":[1,2,3],"volume_mm3":6,"kind":"prism"})",
-       nullptr, "duplicate field `kind`"},
-      {"the kind Prism", R"({"kind":"Prism","size_mm":[1,2,3],"volume_mm3":6})", nullptr, unknown_kind("Prism")},
+      {"two kinds", R"({"kind":"prism","size_mm":[1,2,3],"volume_mm3":6,"kind":"prism"})", nullptr,
+       "duplicate field `kind`"},
+      {"the kind Prism", R"({"kind":"Prism","size_mm":[1,2,3],"volume_mm3":6})", nullptr,
+       unknown_kind("Prism")},
       {"the job kind extrude", R"({"kind":"extrude","size_mm":[1,2,3],"volume_mm3":6})", nullptr,
        unknown_kind("extrude")},
       {"a key more", R"({"kind":"prism","size_mm":[1,2,3],"volume_mm3":6,"note":1})", nullptr,
        "unknown field `note`, expected `size_mm` or `volume_mm3`"},
-      {"an array with a field missing", R"(["prism",[1,2,3]])", nullptr, "invalid length 1, expected struct variant Output::Prism with 2 elements"},
-      {"an array with a field more", R"(["prism",[1,2,3],6,7])", nullptr, "invalid length 3, expected 2 elements in sequence"},
-      {"a mesh without bore_error_nm", with(kMesh, R"(,"bore_error_nm":0)", ""), nullptr, "missing field `bore_error_nm`"},
-      {"a solid without step", "{\"kind\":\"solid\"," + kSolidFields + "}", nullptr, "missing field `step`"},
+      {"an array with a field missing", R"(["prism",[1,2,3]])", nullptr,
+       "invalid length 1, expected struct variant Output::Prism with 2 elements"},
+      {"an array with a field more", R"(["prism",[1,2,3],6,7])", nullptr,
+       "invalid length 3, expected 2 elements in sequence"},
+      {"a mesh without bore_error_nm", with(kMesh, R"(,"bore_error_nm":0)", ""), nullptr,
+       "missing field `bore_error_nm`"},
+      {"a solid without step", "{\"kind\":\"solid\"," + kSolidFields + "}", nullptr,
+       "missing field `step`"},
       {"a solid with a null step", "{\"kind\":\"solid\"," + kSolidFields + R"(,"step":null})",
        nullptr, "invalid type: unit value, expected a string"},
-      {"a triangle of 2", with(kMesh, "[[0,1,2]]", "[[0,1]]"), nullptr, "invalid length 2, expected an array of length 3"},
-      {"a triangle of 4", with(kMesh, "[[0,1,2]]", "[[0,1,2,0]]"), nullptr, "invalid length 4, expected 3 elements in sequence"},
-      {"a triangle index 65536", with(kMesh, "[[0,1,2]]", "[[0,1,65536]]"), nullptr, "invalid value: integer `65536`, expected u16"},
-      {"a wide value of 3 words", kWide3, nullptr, "invalid length 3, expected an array of length 4"},
-      {"a wide value of 5 words", with(kWide3, "[1,0,0]", "[1,0,0,0,0]"), nullptr, "invalid length 5, expected 4 elements in sequence"},
+      {"a triangle of 2", with(kMesh, "[[0,1,2]]", "[[0,1]]"), nullptr,
+       "invalid length 2, expected an array of length 3"},
+      {"a triangle of 4", with(kMesh, "[[0,1,2]]", "[[0,1,2,0]]"), nullptr,
+       "invalid length 4, expected 3 elements in sequence"},
+      {"a triangle index 65536", with(kMesh, "[[0,1,2]]", "[[0,1,65536]]"), nullptr,
+       "invalid value: integer `65536`, expected u16"},
+      {"a wide value of 3 words", kWide3, nullptr,
+       "invalid length 3, expected an array of length 4"},
+      {"a wide value of 5 words", with(kWide3, "[1,0,0]", "[1,0,0,0,0]"), nullptr,
+       "invalid length 5, expected 4 elements in sequence"},
       {"a chord error of 2^32",
        R"({"kind":"profile","measure":)" + kMeasure +
            R"(,"chord_error_nm":4294967296,"vertices_nm":[],"triangles":[],"wall_ids":[]})",
        nullptr, "invalid value: integer `4294967296`, expected u32"},
-      {"3.0 for an integer", with(kMesh, R"("bore_error_nm":0)", R"("bore_error_nm":3.0)"),
-       nullptr, "invalid type: floating point `3.0`, expected u32"},
-      {"3e0 for an integer", with(kMesh, R"("bore_error_nm":0)", R"("bore_error_nm":3e0)"),
-       nullptr, "invalid type: floating point `3.0`, expected u32"},
+      {"3.0 for an integer", with(kMesh, R"("bore_error_nm":0)", R"("bore_error_nm":3.0)"), nullptr,
+       "invalid type: floating point `3.0`, expected u32"},
+      {"3e0 for an integer", with(kMesh, R"("bore_error_nm":0)", R"("bore_error_nm":3e0)"), nullptr,
+       "invalid type: floating point `3.0`, expected u32"},
       {"a face name in upper case",
        with("{\"kind\":\"solid\"," + kSolidFields + R"(,"step":"ISO"})", "base.back.left",
             "Base.back.left"),
        nullptr, kUnknownFace},
-      {"a string", R"("prism")", nullptr, R"(invalid type: string "prism", expected internally tagged enum Output)"},
+      {"a string", R"("prism")", nullptr,
+       R"(invalid type: string "prism", expected internally tagged enum Output)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto output = compute::read_output(c.text);
+    const auto output = jobs::read_output(c.text);
     if (c.check != nullptr) {
       ASSERT_TRUE(output.has_value()) << output.error().text();
       EXPECT_TRUE(c.check(*output));
@@ -318,14 +333,14 @@ TEST(ReplyRecords, ResultRecordsAtTheirEdges) {
   struct Row {
     const char* name;
     std::string text;
-    bool (*check)(const compute::Output&);  // nullptr: the reply is refused
+    bool (*check)(const jobs::Output&);  // nullptr: the reply is refused
   };
   const Row rows[] = {
       {"a conflict with two empty lists",
        R"({"kind":"sketch","state":"conflict","cycles":[],"redundant":[]})",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* s = payload<OperationKind::sketch>(o);
-         const auto* c = s != nullptr ? std::get_if<compute::Solution::Conflict>(s) : nullptr;
+         const auto* c = s != nullptr ? std::get_if<jobs::Solution::Conflict>(s) : nullptr;
          return c != nullptr && c->cycles.empty() && c->redundant.empty();
        }},
       {"a conflict without redundant", R"({"kind":"sketch","state":"conflict","cycles":[]})",
@@ -336,19 +351,18 @@ TEST(ReplyRecords, ResultRecordsAtTheirEdges) {
        R"({"kind":"sketch","state":"stuck","cycles":[],"redundant":[]})", nullptr},
       {"out of range on the axis z",
        R"({"kind":"sketch","state":"out_of_range","point":"P1","axis":"z"})", nullptr},
-      {"a preview point of four numbers", R"({"kind":"preview","points_mm":[[1,2,3,4]]})",
-       nullptr},
+      {"a preview point of four numbers", R"({"kind":"preview","points_mm":[[1,2,3,4]]})", nullptr},
       {"a null volume", R"({"kind":"prism","size_mm":[1,2,3],"volume_mm3":null})", nullptr},
       {"a null size", R"({"kind":"prism","size_mm":[1,null,3],"volume_mm3":6})", nullptr},
       {"a null preview coordinate", R"({"kind":"preview","points_mm":[[1,null,3]]})", nullptr},
       {"a preview without points", R"({"kind":"preview","points_mm":[]})",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* p = payload<OperationKind::preview>(o);
          return p != nullptr && p->points_mm.empty();
        }},
       {"preview points held as the nearest 32-bit floats",
        R"({"kind":"preview","points_mm":[[0.1,0.2,0.3]]})",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* p = payload<OperationKind::preview>(o);
          return p != nullptr && p->points_mm.size() == 1 && p->points_mm[0][0] == 0.1f &&
                 p->points_mm[0][1] == 0.2f && p->points_mm[0][2] == 0.3f &&
@@ -358,8 +372,8 @@ TEST(ReplyRecords, ResultRecordsAtTheirEdges) {
        R"({"wall_ids":["w"],"triangles":[[0,0,0]],"vertices_nm":[[0,0,0]],"chord_error_nm":0,)"
        R"("measure":)" +
            kMeasure + R"(,"kind":"profile"})",
-       [](const compute::Output& o) {
-         const auto declared = compute::read_output(kExtrusion);
+       [](const jobs::Output& o) {
+         const auto declared = jobs::read_output(kExtrusion);
          return declared.has_value() && o == *declared;
        }},
       {"an extrusion with a member more", with(kExtrusion, R"("wall_ids")", R"("x":0,"wall_ids")"),
@@ -367,10 +381,11 @@ TEST(ReplyRecords, ResultRecordsAtTheirEdges) {
       {"an extrusion with triangles twice",
        with(kExtrusion, R"("wall_ids")", R"("triangles":[],"wall_ids")"), nullptr},
       {"a depth of 1.5", with(kExtrusion, R"("depth_nm":1)", R"("depth_nm":1.5)"), nullptr},
-      {"a depth of 2^63",
-       with(kExtrusion, R"("depth_nm":1)", R"("depth_nm":9223372036854775808)"), nullptr},
+      {"a depth of 2^63", with(kExtrusion, R"("depth_nm":1)", R"("depth_nm":9223372036854775808)"),
+       nullptr},
       {"a wide word of 2^32",
-       with(kExtrusion, R"("polygon_twice_nm2":[2,0,0,0])", R"("polygon_twice_nm2":[4294967296,0,0,0])"),
+       with(kExtrusion, R"("polygon_twice_nm2":[2,0,0,0])",
+            R"("polygon_twice_nm2":[4294967296,0,0,0])"),
        nullptr},
       {"a wide word of -1",
        with(kExtrusion, R"("polygon_twice_nm2":[2,0,0,0])", R"("polygon_twice_nm2":[-1,0,0,0])"),
@@ -383,21 +398,21 @@ TEST(ReplyRecords, ResultRecordsAtTheirEdges) {
            R"(,"caps":[],"section_sha256":"ab","triangles":[]})",
        nullptr},
       {"a volume mesh as written", R"({"kind":"pocket","volume":)" + kVolume + R"(,"caps":[]})",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* m = payload<OperationKind::pocket>(o);
          return m != nullptr && m->caps.empty();
        }},
       {"a patch whose range runs backwards",
        R"({"kind":"revolve","volume_coefficient":[1,0,0,0],"directions":[],"triangles":[],)"
        R"("patches":[{"edge_id":"e1","surface":"cone","triangles":{"start":4,"end":2}}]})",
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* t = payload<OperationKind::revolve>(o);
          return t != nullptr && t->patches.size() == 1 &&
-                t->patches[0].triangles == compute::TriangleRange{4, 2} &&
-                t->patches[0].surface == compute::SweptSurface::cone;
+                t->patches[0].triangles == solids::TriangleRange{4, 2} &&
+                t->patches[0].surface == solids::SweptSurface::cone;
        }},
       {"a solid with no faces", kSolid,
-       [](const compute::Output& o) {
+       [](const jobs::Output& o) {
          const auto* s = payload<OperationKind::plate>(o);
          return s != nullptr && s->faces.empty() && s->kernel == "OCCT-7.9.1";
        }},
@@ -435,7 +450,7 @@ TEST(OutputReader, FailureNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto failure = compute::read_failure(c.text);
+    const auto failure = jobs::read_failure(c.text);
     if (c.failure) {
       ASSERT_TRUE(failure.has_value()) << failure.error().text();
       EXPECT_EQ(*failure, *c.failure);
@@ -454,32 +469,31 @@ TEST(WorkerAgreement, JobTextsAndRepliesMatchTheWorkerProgram) {
   const auto accepted =
       accept_capabilities(*read_capabilities(run_worker_program({"w1", "capabilities"})), "w1");
   ASSERT_TRUE(accepted.has_value());
-  const compute::Target& target = accepted->target;
+  const jobs::Target& target = accepted->target;
 
-  compute::Operation::Preview preview{{{1, 2, 3}, {-0.5f, 0.25f, 1e-3f}},
-                                      {{{1, 0, 0, 10}, {0, 1, 0, 20}, {0, 0, 1, 30}}}};
-  const compute::Sketch sketch = compute::internal::two_point_sketch();
-  const compute::Section cone{{{0, 0, "a"}, {1000000, 0, "b"}, {0, 1000000, "c"}}};
+  jobs::Operation::Preview preview{{{1, 2, 3}, {-0.5f, 0.25f, 1e-3f}},
+                                   {{{1, 0, 0, 10}, {0, 1, 0, 20}, {0, 0, 1, 30}}}};
+  const jobs::Sketch sketch = jobs::internal::two_point_sketch();
+  const solids::Section cone{{{0, 0, "a"}, {1000000, 0, "b"}, {0, 1000000, "c"}}};
   struct Case {
     const char* name;
-    compute::Operation operation;
+    jobs::Operation operation;
   };
   const std::vector<Case> cases = {
-      {"extrude", compute::make_operation<OperationKind::extrude>(
-                      compute::Operation::Extrude{40, 20, 5})},
-      {"plate_mesh",
-       compute::make_operation<OperationKind::plate_mesh>(compute::Plate{1, 1, 1, {}})},
-      {"sketch", compute::make_operation<OperationKind::sketch>(sketch)},
-      {"preview", compute::make_operation<OperationKind::preview>(preview)},
-      {"revolve", compute::make_operation<OperationKind::revolve>(cone)},
+      {"extrude",
+       jobs::make_operation<OperationKind::extrude>(jobs::Operation::Extrude{40, 20, 5})},
+      {"plate_mesh", jobs::make_operation<OperationKind::plate_mesh>(solids::Plate{1, 1, 1, {}})},
+      {"sketch", jobs::make_operation<OperationKind::sketch>(sketch)},
+      {"preview", jobs::make_operation<OperationKind::preview>(preview)},
+      {"revolve", jobs::make_operation<OperationKind::revolve>(cone)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto job = compute::build_job("fixture", 1, "sample", target, c.operation);
+    const auto job = jobs::build_job("fixture", 1, "sample", target, c.operation);
     ASSERT_TRUE(job.has_value());
     std::string text;
     write_job(*job, text);
-    EXPECT_EQ(run_worker_program({"w1", "example", "cpu"}, compute::write_operation(c.operation)),
+    EXPECT_EQ(run_worker_program({"w1", "example", "cpu"}, jobs::write_operation(c.operation)),
               text + "\n");
     if (c.operation.kind() == OperationKind::extrude) {
       EXPECT_NE(text.find(R"("width_mm":40.0,)"), std::string::npos);
@@ -490,10 +504,10 @@ TEST(WorkerAgreement, JobTextsAndRepliesMatchTheWorkerProgram) {
     const auto reply = read_reply(answer);
     ASSERT_TRUE(reply.has_value()) << answer;
     EXPECT_EQ(reply->stamp, job->stamp);
-    const auto* output = std::get_if<compute::Output>(&reply->outcome);
+    const auto* output = std::get_if<jobs::Output>(&reply->outcome);
     ASSERT_NE(output, nullptr) << answer;
     EXPECT_EQ(output->kind(), c.operation.kind());
-    EXPECT_EQ(compute::write_reply(*reply) + "\n", answer);
+    EXPECT_EQ(jobs::write_reply(*reply) + "\n", answer);
   }
 }
 

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using compute::Failure;
+using profiles::Failure;
 using testing::extrude;
 using testing::FaultWorker;
 using testing::file_text;
@@ -191,9 +191,9 @@ TEST(SshRoute, JobsGoOutOnlyWhenTheAccountAllowsRemoteCompute) {
   const auto logins = [&] { return logged_in() - earlier; };
 
   auto route = ssh_route(ssh.program, loopback("known_hosts", "gate_key"), 30s, *location);
-  const compute::Target target = probed(*route);
-  EXPECT_EQ(target, (compute::Target{"remote-1", "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu",
-                                     compute::Backend::cpu}));
+  const jobs::Target target = probed(*route);
+  EXPECT_EQ(target, (jobs::Target{"remote-1", "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu",
+                                  jobs::Backend::cpu}));
   EXPECT_EQ(logins(), 1u);
   EXPECT_EQ(file_text(starts), "start\n");
 
@@ -211,17 +211,17 @@ TEST(SshRoute, JobsGoOutOnlyWhenTheAccountAllowsRemoteCompute) {
   {
     SCOPED_TRACE("allow remote");
     ASSERT_TRUE(AccountStore::save(*location, ComputeAccess::undecided, ComputeAccess::allow_remote));
-    const compute::Job job = job_for(target, 2, extrude());
+    const jobs::Job job = job_for(target, 2, extrude());
     ASSERT_TRUE(route->submit(job).has_value());
     const auto event = wait_for_event(*route);
     ASSERT_TRUE(event && std::holds_alternative<JobReply>(*event));
     const auto& outcome = std::get<JobReply>(*event).result.outcome;
-    ASSERT_TRUE(std::holds_alternative<compute::Reply>(outcome))
+    ASSERT_TRUE(std::holds_alternative<jobs::Reply>(outcome))
         << worker_error_display(std::get<WorkerError>(outcome));
-    const auto& reply = std::get<compute::Reply>(outcome);
+    const auto& reply = std::get<jobs::Reply>(outcome);
     EXPECT_EQ(reply.stamp, job.stamp);
-    EXPECT_EQ(reply.outcome, compute::Outcome{compute::make_output<compute::OperationKind::extrude>(
-                                 compute::Output::Prism{{40, 20, 5}, 4000})});
+    EXPECT_EQ(reply.outcome, jobs::Outcome{jobs::make_output<jobs::OperationKind::extrude>(
+                                 jobs::Output::Prism{{40, 20, 5}, 4000})});
     EXPECT_EQ(file_text(starts), "start\nstart\n");
     EXPECT_EQ(logins(), 2u);
   }
@@ -260,7 +260,7 @@ TEST(SshRoute, ADeadlineClearsOnlyTheRemoteProbeRecord) {
   SshSettings settings = loopback();
   settings.remote_worker_path = sleeper.program;
   auto remote = ssh_route(kSshProgram, settings, 2s);
-  const compute::Target target = probed(*remote);
+  const jobs::Target target = probed(*remote);
   ASSERT_TRUE(remote->submit(job_for(target, 1, extrude())).has_value());
   EXPECT_EQ(run_error(wait_for_event(*remote)), WorkerError{WorkerErrorKind::deadline});
   EXPECT_FALSE(ssh_runs_with(sleeper.program));
@@ -270,7 +270,7 @@ TEST(SshRoute, ADeadlineClearsOnlyTheRemoteProbeRecord) {
 
   auto local = start_local_worker_route(sleeper.program, "local", 2s);
   ASSERT_TRUE(local.has_value());
-  const compute::Target local_target = probed(**local);
+  const jobs::Target local_target = probed(**local);
   ASSERT_TRUE((*local)->submit(job_for(local_target, 1, extrude())).has_value());
   EXPECT_EQ(run_error(wait_for_event(**local)), WorkerError{WorkerErrorKind::deadline});
   EXPECT_TRUE((*local)->serves_profile());
@@ -284,15 +284,15 @@ TEST(SshRoute, AWrongWorkerAnswerClearsTheProbeRecord) {
   SshSettings settings = loopback();
   settings.remote_worker_path = other.program;
   auto route = ssh_route(kSshProgram, settings);
-  const compute::Target target = probed(*route);
-  const compute::Job job = job_for(target, 1, extrude());
+  const jobs::Target target = probed(*route);
+  const jobs::Job job = job_for(target, 1, extrude());
   ASSERT_TRUE(route->submit(job).has_value());
   const auto event = wait_for_event(*route);
   ASSERT_TRUE(event && std::holds_alternative<JobReply>(*event));
   const auto& outcome = std::get<JobReply>(*event).result.outcome;
-  ASSERT_TRUE(std::holds_alternative<compute::Reply>(outcome));
-  EXPECT_EQ(std::get<compute::Reply>(outcome),
-            (compute::Reply{job.stamp, compute::Outcome{Failure::wrong_worker}}));
+  ASSERT_TRUE(std::holds_alternative<jobs::Reply>(outcome));
+  EXPECT_EQ(std::get<jobs::Reply>(outcome),
+            (jobs::Reply{job.stamp, jobs::Outcome{Failure::wrong_worker}}));
   EXPECT_FALSE(route->serves_profile());
   EXPECT_EQ(route->submit(job_for(target, 2, extrude())).error(),
             WorkerError{WorkerErrorKind::not_probed});

@@ -17,16 +17,16 @@
 #include "client/testing/stl_readers.hpp"
 #include "client/testing/worker_program.hpp"
 #include "client/worker_reply.hpp"
-#include "compute/job_slot.hpp"
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_slot.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "platform/testing/scratch_files.hpp"
 
 namespace hv::client {
 namespace {
 
-using compute::Failure;
-using compute::Mesh;
-using compute::Point3;
+using profiles::Failure;
+using profiles::Point3;
+using solids::Mesh;
 
 std::string bytes_text(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t n) {
   return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(from),
@@ -84,17 +84,17 @@ TEST(StlWriter, HeaderNamesTheBoreBoundAndAnEmptyMeshIsTheBareFile) {
 
 // The mesh the built worker answers for a plate_mesh job of `plate`, decoded against its job
 // (so checked against the mesh rebuilt from it).
-std::optional<Mesh> worker_plate_mesh(const compute::Plate& plate) {
+std::optional<Mesh> worker_plate_mesh(const solids::Plate& plate) {
   using testing::run_worker_program;
   const auto accepted =
       accept_capabilities(*read_capabilities(run_worker_program({"w1", "capabilities"})), "w1");
   EXPECT_TRUE(accepted.has_value());
   if (!accepted) return std::nullopt;
-  auto job = compute::build_job("part-1", 1, "R-stl-1", accepted->target,
-                                compute::make_operation<compute::OperationKind::plate_mesh>(plate));
+  auto job = jobs::build_job("part-1", 1, "R-stl-1", accepted->target,
+                             jobs::make_operation<jobs::OperationKind::plate_mesh>(plate));
   EXPECT_TRUE(job.has_value());
   if (!job) return std::nullopt;
-  compute::JobSlot slot("part-1");
+  jobs::JobSlot slot("part-1");
   EXPECT_EQ(slot.submit(*job), std::nullopt);
   std::string text;
   write_job(*job, text);
@@ -114,7 +114,7 @@ std::optional<Mesh> worker_plate_mesh(const compute::Plate& plate) {
 TEST(StlWriter, WorkerPlateMeshesReadBackByIndependentReaders) {
   struct Row {
     const char* name;
-    compute::Plate plate;
+    solids::Plate plate;
     std::string header;
     std::size_t triangles;
     std::string coordinates;  // "" when not compared
@@ -122,7 +122,7 @@ TEST(StlWriter, WorkerPlateMeshesReadBackByIndependentReaders) {
   const std::vector<Row> rows = {
       {"1 mm cube", {1, 1, 1, std::nullopt}, "halvermoss.io | mm | uncut", 12, "0.0 1.0"},
       // 32 bore segments with slanted walls: normals that no axis gives away.
-      {"bored cube", {1, 1, 1, compute::Hole{0.5, false}}, "", 4 * 32 + 16, ""},
+      {"bored cube", {1, 1, 1, solids::Hole{0.5, false}}, "", 4 * 32 + 16, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

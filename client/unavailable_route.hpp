@@ -13,8 +13,8 @@ class UnavailableRoute final : public ComputeWorker {
   [[nodiscard]] const WorkerError& error() const { return error_; }
 
   // The planner's error, else every planned kind as not served.
-  [[nodiscard]] std::expected<compute::Operation, compute::PlanError> plan_operation(
-      const compute::StockDesign& design) override;
+  [[nodiscard]] std::expected<jobs::Operation, jobs::PlanError> plan_operation(
+      const jobs::StockDesign& design) override;
   [[nodiscard]] std::uint8_t curve_prism_status() const override { return 0; }
   [[nodiscard]] bool serves_revolve() const override { return false; }
   [[nodiscard]] bool serves_profile_v2() const override { return false; }
@@ -29,9 +29,9 @@ class UnavailableRoute final : public ComputeWorker {
   [[nodiscard]] std::optional<std::string> plate_schema() const override { return std::nullopt; }
   // Both fail with the held error; a submitted job is dropped.
   [[nodiscard]] std::expected<void, WorkerError> start_probe() override;
-  [[nodiscard]] std::expected<void, WorkerError> submit(compute::Job job) override;
+  [[nodiscard]] std::expected<void, WorkerError> submit(jobs::Job job) override;
   [[nodiscard]] std::optional<WorkerEvent> poll() override { return std::nullopt; }
-  [[nodiscard]] bool retire(const compute::Stamp& /*stamp*/) override { return false; }
+  [[nodiscard]] bool retire(const jobs::Stamp& /*stamp*/) override { return false; }
   [[nodiscard]] std::optional<std::chrono::nanoseconds> running_for() const override {
     return std::nullopt;
   }

@@ -26,30 +26,29 @@ TEST(UnavailableRoute, RefusesWithItsErrorAndServesNothing) {
   const auto probe = route.start_probe();
   ASSERT_FALSE(probe.has_value());
   EXPECT_EQ(probe.error(), held);
-  const auto submitted = route.submit(compute::Job{});
+  const auto submitted = route.submit(jobs::Job{});
   ASSERT_FALSE(submitted.has_value());
   EXPECT_EQ(submitted.error(), held);
   EXPECT_FALSE(route.poll().has_value());
-  EXPECT_FALSE(route.retire(compute::Stamp{}));
+  EXPECT_FALSE(route.retire(jobs::Stamp{}));
   EXPECT_FALSE(route.running_for().has_value());
   expect_serves_nothing(route);
 }
 
 // A 40 mm by 20 mm plate, 5 mm thick, with the given holes: each a circle of 4 mm.
-compute::StockDesign plate(std::vector<compute::Point2> holes) {
+jobs::StockDesign plate(std::vector<profiles::Point2> holes) {
   constexpr std::int64_t kMm = 1'000'000;
-  compute::Polygon outline;
+  profiles::Polygon outline;
   outline.vertices_nm = {{0, 0}, {40 * kMm, 0}, {40 * kMm, 20 * kMm}, {0, 20 * kMm}};
   outline.edge_ids = {"o0", "o1", "o2", "o3"};
-  compute::StockDesign design;
-  design.outer = compute::ProfileBoundary{compute::Contour{std::move(outline)}};
+  jobs::StockDesign design;
+  design.outer = profiles::ProfileBoundary{profiles::Contour{std::move(outline)}};
   design.thickness_nm = 5 * kMm;
   for (std::size_t i = 0; i < holes.size(); ++i) {
-    design.cuts.push_back(compute::Cut{
-        "k" + std::to_string(i),
-        compute::ProfileBoundary{compute::Contour{
-            compute::Circle{"c" + std::to_string(i), holes[i], 4 * kMm}}},
-        compute::Limit{compute::Limit::Through{}}});
+    design.cuts.push_back(solids::Cut{"k" + std::to_string(i),
+                                      profiles::ProfileBoundary{profiles::Contour{profiles::Circle{
+                                          "c" + std::to_string(i), holes[i], 4 * kMm}}},
+                                      solids::Limit{solids::Limit::Through{}}});
   }
   return design;
 }
@@ -59,18 +58,18 @@ TEST(UnavailableRoute, PlanningPassesThePlannersErrorAndServesNoKind) {
   UnavailableRoute route(WorkerError{WorkerErrorKind::invalid_settings});
   {
     SCOPED_TRACE("a design the planner refuses");
-    compute::StockDesign thin = plate({});
+    jobs::StockDesign thin = plate({});
     thin.thickness_nm = 0;
-    const auto direct = compute::plan_design_operation(thin);
+    const auto direct = jobs::plan_design_operation(thin);
     ASSERT_FALSE(direct.has_value());
     const auto planned = route.plan_operation(thin);
     ASSERT_FALSE(planned.has_value());
     EXPECT_EQ(planned.error().kind, direct.error().kind);
-    EXPECT_NE(planned.error().kind, compute::PlanErrorKind::unserved);
+    EXPECT_NE(planned.error().kind, jobs::PlanErrorKind::unserved);
   }
   struct Row {
     const char* name;
-    compute::StockDesign design;
+    jobs::StockDesign design;
   };
   const Row rows[] = {
       {"a plain plate", plate({})},
@@ -78,19 +77,19 @@ TEST(UnavailableRoute, PlanningPassesThePlannersErrorAndServesNoKind) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const auto direct = compute::plan_design_operation(row.design);
+    const auto direct = jobs::plan_design_operation(row.design);
     ASSERT_TRUE(direct.has_value());
     const auto planned = route.plan_operation(row.design);
     ASSERT_FALSE(planned.has_value());
-    EXPECT_EQ(planned.error().kind, compute::PlanErrorKind::unserved);
-    const auto* kind = std::get_if<compute::PlanKind>(&planned.error().payload);
+    EXPECT_EQ(planned.error().kind, jobs::PlanErrorKind::unserved);
+    const auto* kind = std::get_if<jobs::PlanKind>(&planned.error().payload);
     ASSERT_NE(kind, nullptr);
     EXPECT_EQ(*kind, direct->kind);
   }
   // A route that serves the planned kind gets the planner's operation.
-  const auto served = plan_if_served(plate({}), [](compute::PlanKind) { return true; });
+  const auto served = plan_if_served(plate({}), [](jobs::PlanKind) { return true; });
   ASSERT_TRUE(served.has_value());
-  EXPECT_EQ(*served, compute::plan_design_operation(plate({}))->operation);
+  EXPECT_EQ(*served, jobs::plan_design_operation(plate({}))->operation);
 }
 
 TEST(LocalWorkerClient, SettingsTable) {

@@ -8,7 +8,7 @@
 
 #include "client/capabilities.hpp"
 #include "client/reply_reader.hpp"
-#include "compute/internal/reply_testing.hpp"
+#include "compute/jobs/testing/reply_testing.hpp"
 #include "platform/check.hpp"
 
 namespace {
@@ -20,8 +20,8 @@ void reply(std::string_view text) {
              "a refused reply is an invalid message");
     return;
   }
-  if (!hv::compute::internal::writes_back(*read)) return;
-  const auto back = hv::client::read_reply(hv::compute::write_reply(*read));
+  if (!hv::jobs::internal::writes_back(*read)) return;
+  const auto back = hv::client::read_reply(hv::jobs::write_reply(*read));
   HV_CHECK(back.has_value() && *back == *read, "a written reply reads back the same");
 }
 
@@ -34,7 +34,7 @@ void capabilities(std::string_view text) {
              "acceptance refuses with a protocol error only");
     return;
   }
-  HV_CHECK(accepted->target.worker == "w1" && accepted->target.backend == hv::compute::Backend::cpu,
+  HV_CHECK(accepted->target.worker == "w1" && accepted->target.backend == hv::jobs::Backend::cpu,
            "an accepted probe names the worker asked, on cpu");
   HV_CHECK(accepted->curve_prism <= 5 || accepted->curve_prism == hv::client::kCurvePrismServed,
            "a curve prism verdict is a test number or served");

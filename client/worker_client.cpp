@@ -69,10 +69,9 @@ std::expected<WorkerClient, WorkerError> connect_ssh_worker(const std::string& p
   return client;
 }
 
-std::expected<void, WorkerError> start_request(WorkerClient& client,
-                                               std::optional<compute::Job> job,
+std::expected<void, WorkerError> start_request(WorkerClient& client, std::optional<jobs::Job> job,
                                                std::optional<std::string> expected_kernel) {
-  std::optional<compute::Stamp> stamp;
+  std::optional<jobs::Stamp> stamp;
   if (job) stamp = job->stamp;
   auto [request, reply] =
       make_request(std::move(job), client.state_->gate, std::move(expected_kernel));

@@ -30,7 +30,7 @@
 #include "client/ssh_settings.hpp"
 #include "client/worker_error.hpp"
 #include "client/worker_run.hpp"
-#include "compute/job.hpp"
+#include "compute/jobs/job.hpp"
 #include "platform/channel.hpp"
 
 namespace hv::client {
@@ -42,7 +42,7 @@ inline constexpr std::string_view kSshJobThreadName = "halvermoss-ssh";
 // The request whose answer the client still waits for.
 struct InFlightRequest {
   platform::Receiver<RunResponse> reply;
-  std::optional<compute::Stamp> stamp;  // none for a probe
+  std::optional<jobs::Stamp> stamp;  // none for a probe
   std::chrono::steady_clock::time_point started;
   std::shared_ptr<std::atomic<bool>> cancel;
 };
@@ -89,9 +89,9 @@ class WorkerClient {
   friend std::expected<WorkerClient, WorkerError> connect_ssh_worker(
       const std::string& program, const SshSettings& settings, std::string_view worker_id,
       std::chrono::nanoseconds time_limit, AccountLocation gate);
-  friend std::expected<void, WorkerError> start_request(
-      WorkerClient& client, std::optional<compute::Job> job,
-      std::optional<std::string> expected_kernel);
+  friend std::expected<void, WorkerError> start_request(WorkerClient& client,
+                                                        std::optional<jobs::Job> job,
+                                                        std::optional<std::string> expected_kernel);
 
   std::unique_ptr<State> state_;  // none only once moved from
 };
@@ -120,8 +120,7 @@ class WorkerClient {
 // Hands a probe (no job) or a job over to the job thread, replacing the request in flight; a
 // plate or fillet job carries the kernel text its answer must name.
 [[nodiscard]] std::expected<void, WorkerError> start_request(
-    WorkerClient& client, std::optional<compute::Job> job,
-    std::optional<std::string> expected_kernel);
+    WorkerClient& client, std::optional<jobs::Job> job, std::optional<std::string> expected_kernel);
 
 // True when a probe was in flight; it is cancelled and its answer never delivered.
 bool cancel_probe(WorkerClient& client);

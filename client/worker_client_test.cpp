@@ -31,7 +31,7 @@ std::set<std::string> threads_named(const std::string& name) {
   return ids;
 }
 
-const compute::Target kTarget{"local", "exact-cpu", compute::Backend::cpu};
+const jobs::Target kTarget{"local", "exact-cpu", jobs::Backend::cpu};
 
 TEST(WorkerClient, ADestroyedClientNeverRunsTheWaitingRequestAndItsThreadEnds) {
   // Each job run logs its revision and sleeps a second.

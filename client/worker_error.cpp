@@ -48,12 +48,12 @@ std::string worker_error_display(const WorkerError& e) {
     case WorkerErrorKind::supervisor_gone:
       return "worker supervisor unavailable";
     case WorkerErrorKind::protocol:
-      return fmt::format("worker protocol error ({})", compute::display_name(e.failure));
+      return fmt::format("worker protocol error ({})", profiles::display_name(e.failure));
   }
   return "invalid worker settings or timeout";
 }
 
-WorkerError protocol_error(compute::Failure failure) {
+WorkerError protocol_error(profiles::Failure failure) {
   WorkerError error{WorkerErrorKind::protocol};
   error.failure = failure;
   return error;

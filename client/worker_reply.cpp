@@ -6,19 +6,19 @@ namespace hv::client {
 namespace {
 
 // A failure counts only while the submitted job is still the pending one, which it retires.
-DecodedReply failed_if_pending(const WorkerError& error, const compute::Stamp& submitted,
-                               compute::JobSlot& slot) {
+DecodedReply failed_if_pending(const WorkerError& error, const jobs::Stamp& submitted,
+                               jobs::JobSlot& slot) {
   if (slot.finish(submitted)) return DecodedFailed{error};
   return DecodedNotPending{};
 }
 
 }  // namespace
 
-DecodedReply decode_worker_reply(const WorkerResult& result, compute::JobSlot& slot) {
+DecodedReply decode_worker_reply(const WorkerResult& result, jobs::JobSlot& slot) {
   if (const auto* error = std::get_if<WorkerError>(&result.outcome)) {
     return failed_if_pending(*error, result.submitted, slot);
   }
-  const auto& reply = std::get<compute::Reply>(result.outcome);
+  const auto& reply = std::get<jobs::Reply>(result.outcome);
   // Every field of the stamp: version, revision, document, request, target and input digest.
   if (reply.stamp != result.submitted) {
     return failed_if_pending(WorkerError{WorkerErrorKind::mismatch}, result.submitted, slot);
@@ -28,7 +28,7 @@ DecodedReply decode_worker_reply(const WorkerResult& result, compute::JobSlot& s
   }
   auto accepted = slot.accept(reply);
   if (accepted) return DecodedAccepted{std::move(*accepted)};
-  if (accepted.error() == compute::Failure::stale) return DecodedNotPending{};
+  if (accepted.error() == profiles::Failure::stale) return DecodedNotPending{};
   return DecodedFailed{protocol_error(accepted.error())};
 }
 

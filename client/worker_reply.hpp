@@ -11,12 +11,12 @@
 
 #include "client/compute_worker.hpp"
 #include "client/worker_error.hpp"
-#include "compute/job_slot.hpp"
+#include "compute/jobs/job_slot.hpp"
 
 namespace hv::client {
 
 struct DecodedAccepted {
-  compute::Output output;
+  jobs::Output output;
   friend bool operator==(const DecodedAccepted&, const DecodedAccepted&) = default;
 };
 // The job is not the document's pending job (retired, replaced or already answered).
@@ -31,6 +31,6 @@ using DecodedReply = std::variant<DecodedAccepted, DecodedNotPending, DecodedFai
 
 // Matches a finished run with the document's slot; a failure retires the submitted job when it
 // is the pending one.
-[[nodiscard]] DecodedReply decode_worker_reply(const WorkerResult& result, compute::JobSlot& slot);
+[[nodiscard]] DecodedReply decode_worker_reply(const WorkerResult& result, jobs::JobSlot& slot);
 
 }  // namespace hv::client

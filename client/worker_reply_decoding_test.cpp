@@ -8,31 +8,29 @@
 #include <string>
 #include <vector>
 
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_validation.hpp"
 
 namespace hv::client {
 namespace {
 
-using compute::Failure;
+using profiles::Failure;
 
-compute::Job extrude_job() {
-  auto job = compute::build_job("part-1", 7, "R-1", {"w1", "hv-test-cpu", compute::Backend::cpu},
-                                compute::Operation::Extrude{40, 20, 5});
+jobs::Job extrude_job() {
+  auto job = jobs::build_job("part-1", 7, "R-1", {"w1", "hv-test-cpu", jobs::Backend::cpu},
+                             jobs::Operation::Extrude{40, 20, 5});
   EXPECT_TRUE(job.has_value());
-  return job.value_or(compute::Job{});
+  return job.value_or(jobs::Job{});
 }
 
-compute::Output prism(double volume) {
-  return compute::Output{compute::Output::Prism{{40, 20, 5}, volume}};
-}
+jobs::Output prism(double volume) { return jobs::Output{jobs::Output::Prism{{40, 20, 5}, volume}}; }
 
 TEST(ReplyDecoding, ResultsAgainstThePendingJob) {
-  const compute::Job job = extrude_job();
-  const compute::Stamp& stamp = job.stamp;
-  const auto reply = [&](compute::Outcome outcome) {
-    return WorkerResult{compute::Reply{stamp, std::move(outcome)}, stamp};
+  const jobs::Job job = extrude_job();
+  const jobs::Stamp& stamp = job.stamp;
+  const auto reply = [&](jobs::Outcome outcome) {
+    return WorkerResult{jobs::Reply{stamp, std::move(outcome)}, stamp};
   };
-  compute::Stamp other_version = stamp;
+  jobs::Stamp other_version = stamp;
   other_version.version = 2;
   const WorkerError deadline{WorkerErrorKind::deadline};
   struct Row {
@@ -45,10 +43,10 @@ TEST(ReplyDecoding, ResultsAgainstThePendingJob) {
       {"run error", false, WorkerResult{deadline, stamp}, DecodedFailed{deadline}},
       {"run error, retired", true, WorkerResult{deadline, stamp}, DecodedNotPending{}},
       {"stamp differs in version", false,
-       WorkerResult{compute::Reply{other_version, prism(4000)}, stamp},
+       WorkerResult{jobs::Reply{other_version, prism(4000)}, stamp},
        DecodedFailed{WorkerError{WorkerErrorKind::mismatch}}},
       {"stamp differs in version, retired", true,
-       WorkerResult{compute::Reply{other_version, prism(4000)}, stamp}, DecodedNotPending{}},
+       WorkerResult{jobs::Reply{other_version, prism(4000)}, stamp}, DecodedNotPending{}},
       {"failure stale", false, reply(Failure::stale),
        DecodedFailed{protocol_error(Failure::stale)}},
       {"output", false, reply(prism(4000)), DecodedAccepted{prism(4000)}},
@@ -58,7 +56,7 @@ TEST(ReplyDecoding, ResultsAgainstThePendingJob) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    compute::JobSlot slot("part-1");
+    jobs::JobSlot slot("part-1");
     ASSERT_EQ(slot.submit(job), std::nullopt);
     if (row.retired) {
       ASSERT_TRUE(slot.finish(stamp));

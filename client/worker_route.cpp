@@ -3,13 +3,13 @@
 #include <utility>
 #include <variant>
 
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_validation.hpp"
 
 namespace hv::client {
 
-std::expected<compute::Operation, compute::PlanError> WorkerRoute::plan_operation(
-    const compute::StockDesign& design) {
-  return plan_if_served(design, [this](compute::PlanKind kind) { return serves_plan(kind); });
+std::expected<jobs::Operation, jobs::PlanError> WorkerRoute::plan_operation(
+    const jobs::StockDesign& design) {
+  return plan_if_served(design, [this](jobs::PlanKind kind) { return serves_plan(kind); });
 }
 
 std::uint8_t WorkerRoute::curve_prism_status() const {
@@ -43,22 +43,22 @@ std::expected<void, WorkerError> WorkerRoute::start_probe() {
   return start_request(client_, std::nullopt, std::nullopt);
 }
 
-std::expected<void, WorkerError> WorkerRoute::submit(compute::Job job) {
+std::expected<void, WorkerError> WorkerRoute::submit(jobs::Job job) {
   const auto& probe = client_.probe_record();
   if (!probe) return std::unexpected(WorkerError{WorkerErrorKind::not_probed});
   auto served = served_kernel(job.operation.kind());
-  if (!served) return std::unexpected(protocol_error(compute::Failure::unsupported));
-  if (const auto failure = compute::validate_job(job)) {
+  if (!served) return std::unexpected(protocol_error(profiles::Failure::unsupported));
+  if (const auto failure = jobs::validate_job(job)) {
     return std::unexpected(protocol_error(*failure));
   }
   if (job.stamp.target != probe->target) {
-    return std::unexpected(protocol_error(compute::Failure::wrong_worker));
+    return std::unexpected(protocol_error(profiles::Failure::wrong_worker));
   }
   const auto& in_flight = client_.in_flight();
   if (in_flight && in_flight->stamp &&
       (in_flight->stamp->document != job.stamp.document ||
        in_flight->stamp->revision >= job.stamp.revision)) {
-    return std::unexpected(protocol_error(compute::Failure::stale));
+    return std::unexpected(protocol_error(profiles::Failure::stale));
   }
   return start_request(client_, std::move(job), std::move(*served));
 }
@@ -68,7 +68,7 @@ std::optional<WorkerEvent> WorkerRoute::poll() {
   if (!in_flight) return std::nullopt;
   auto polled = in_flight->reply.try_receive();
   if (polled.state == platform::ChannelPoll::empty) return std::nullopt;
-  const std::optional<compute::Stamp> stamp = in_flight->stamp;
+  const std::optional<jobs::Stamp> stamp = in_flight->stamp;
   client_.discard_in_flight();
   if (polled.state == platform::ChannelPoll::closed) {
     const WorkerError gone{WorkerErrorKind::supervisor_gone};
@@ -83,7 +83,7 @@ std::optional<WorkerEvent> WorkerRoute::poll() {
   return JobReply{job_result(std::get<WorkerResult>(std::move(*polled.value)))};
 }
 
-bool WorkerRoute::retire(const compute::Stamp& stamp) {
+bool WorkerRoute::retire(const jobs::Stamp& stamp) {
   const auto& in_flight = client_.in_flight();
   if (!in_flight || !in_flight->stamp || *in_flight->stamp != stamp) return false;
   client_.discard_in_flight();
@@ -97,8 +97,8 @@ std::optional<std::chrono::nanoseconds> WorkerRoute::running_for() const {
                                                               in_flight->started);
 }
 
-bool WorkerRoute::serves_plan(compute::PlanKind kind) const {
-  using P = compute::PlanKind;
+bool WorkerRoute::serves_plan(jobs::PlanKind kind) const {
+  using P = jobs::PlanKind;
   switch (kind) {
     case P::profile:
       return serves_profile();
@@ -119,8 +119,8 @@ bool WorkerRoute::serves_plan(compute::PlanKind kind) const {
 // None when the probed worker does not serve the kind; else the expected kernel text the request
 // carries (none but for plate and fillet).
 std::optional<std::optional<std::string>> WorkerRoute::served_kernel(
-    compute::OperationKind kind) const {
-  using K = compute::OperationKind;
+    jobs::OperationKind kind) const {
+  using K = jobs::OperationKind;
   const AcceptedCapabilities& probe = *client_.probe_record();
   const auto flag = [](bool served) -> std::optional<std::optional<std::string>> {
     if (!served) return std::nullopt;
@@ -162,9 +162,9 @@ std::optional<std::optional<std::string>> WorkerRoute::served_kernel(
 }
 
 WorkerResult WorkerRoute::job_result(WorkerResult result) {
-  if (const auto* reply = std::get_if<compute::Reply>(&result.outcome)) {
+  if (const auto* reply = std::get_if<jobs::Reply>(&result.outcome)) {
     const auto* failure = std::get_if<1>(&reply->outcome);
-    if (failure != nullptr && *failure == compute::Failure::wrong_worker) {
+    if (failure != nullptr && *failure == profiles::Failure::wrong_worker) {
       client_.probe_record().reset();
     }
   } else if (client_.remote() &&

@@ -27,8 +27,8 @@ class WorkerRoute final : public ComputeWorker {
  public:
   explicit WorkerRoute(WorkerClient client) : client_(std::move(client)) {}
 
-  std::expected<compute::Operation, compute::PlanError> plan_operation(
-      const compute::StockDesign& design) override;
+  std::expected<jobs::Operation, jobs::PlanError> plan_operation(
+      const jobs::StockDesign& design) override;
   std::uint8_t curve_prism_status() const override;
   bool serves_revolve() const override;
   bool serves_profile_v2() const override;
@@ -42,9 +42,9 @@ class WorkerRoute final : public ComputeWorker {
   std::optional<std::string> fillet_schema() const override;
   std::optional<std::string> plate_schema() const override;
   std::expected<void, WorkerError> start_probe() override;
-  std::expected<void, WorkerError> submit(compute::Job job) override;
+  std::expected<void, WorkerError> submit(jobs::Job job) override;
   std::optional<WorkerEvent> poll() override;
-  bool retire(const compute::Stamp& stamp) override;
+  bool retire(const jobs::Stamp& stamp) override;
   std::optional<std::chrono::nanoseconds> running_for() const override;
 
  private:
@@ -53,9 +53,9 @@ class WorkerRoute final : public ComputeWorker {
     const auto& probe = client_.probe_record();
     return probe && (*probe).*member;
   }
-  [[nodiscard]] bool serves_plan(compute::PlanKind kind) const;
+  [[nodiscard]] bool serves_plan(jobs::PlanKind kind) const;
   [[nodiscard]] std::optional<std::optional<std::string>> served_kernel(
-      compute::OperationKind kind) const;
+      jobs::OperationKind kind) const;
   [[nodiscard]] WorkerResult job_result(WorkerResult result);
 
   WorkerClient client_;

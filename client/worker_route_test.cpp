@@ -10,19 +10,19 @@
 #include <thread>
 #include <variant>
 
+#include "client/testing/route_testing.hpp"
 #include "client/worker_reply.hpp"
-#include "compute/job_slot.hpp"
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_slot.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
-#include "client/testing/route_testing.hpp"
 
 namespace hv::client {
 namespace {
 
 namespace fs = std::filesystem;
-using compute::Failure;
-using compute::OperationKind;
+using jobs::OperationKind;
+using profiles::Failure;
 
 using testing::extrude;
 using testing::FaultWorker;
@@ -42,7 +42,7 @@ TEST(WorkerRoute, TheRealWorkerFromProbeToAcceptedPrism) {
   auto route = started(HV_WORKER);
   EXPECT_FALSE(route->serves_profile() || route->serves_pocket() || route->serves_plate_mesh());
   EXPECT_EQ(route->curve_prism_status(), 0);
-  const compute::Target guess{"local", "exact-cpu", compute::Backend::cpu};
+  const jobs::Target guess{"local", "exact-cpu", jobs::Backend::cpu};
   EXPECT_EQ(route->submit(job_for(guess, 1, extrude())).error(),
             WorkerError{WorkerErrorKind::not_probed});
 
@@ -51,9 +51,9 @@ TEST(WorkerRoute, TheRealWorkerFromProbeToAcceptedPrism) {
   const auto event = wait_for_event(*route);
   ASSERT_TRUE(event.has_value());
   ASSERT_TRUE(std::holds_alternative<ProbeAnswer>(*event));
-  const compute::Target target = std::get<ProbeAnswer>(*event).target;
+  const jobs::Target target = std::get<ProbeAnswer>(*event).target;
   EXPECT_EQ(target.worker, "local");
-  EXPECT_EQ(target.backend, compute::Backend::cpu);
+  EXPECT_EQ(target.backend, jobs::Backend::cpu);
   EXPECT_EQ(target.evaluator, "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu");
   EXPECT_FALSE(route->running_for().has_value());
   for (const bool served :
@@ -67,29 +67,29 @@ TEST(WorkerRoute, TheRealWorkerFromProbeToAcceptedPrism) {
   EXPECT_EQ(route->fillet_schema(), std::nullopt);
 
   // Refused before anything starts.
-  compute::Job preview = job_for(
-      target, 2,
-      compute::make_operation<OperationKind::preview>(compute::Operation::Preview{
-          {{0.0f, 1.5f, -2.25f}, {0.1f, 1e-7f, 1000000.0f}},
-          {{{1, 0, 0, 0.5f}, {0, 1, 0, -0.5f}, {0.25f, 0, 1, 0}}}}));
+  jobs::Job preview = job_for(target, 2,
+                              jobs::make_operation<OperationKind::preview>(jobs::Operation::Preview{
+                                  {{0.0f, 1.5f, -2.25f}, {0.1f, 1e-7f, 1000000.0f}},
+                                  {{{1, 0, 0, 0.5f}, {0, 1, 0, -0.5f}, {0.25f, 0, 1, 0}}}}));
   EXPECT_EQ(route->submit(preview).error(), protocol_error(Failure::unsupported));
   // The probe named no plate kernel.
-  EXPECT_EQ(route->submit(job_for(target, 2,
-                                  compute::make_operation<OperationKind::plate>(
-                                      compute::Plate{40, 20, 5, {}})))
-                .error(),
-            protocol_error(Failure::unsupported));
-  compute::Target other = target;
+  EXPECT_EQ(
+      route
+          ->submit(job_for(
+              target, 2, jobs::make_operation<OperationKind::plate>(solids::Plate{40, 20, 5, {}})))
+          .error(),
+      protocol_error(Failure::unsupported));
+  jobs::Target other = target;
   other.evaluator = "x";
   EXPECT_EQ(route->submit(job_for(other, 2, extrude())).error(), protocol_error(Failure::wrong_worker));
-  compute::Job bad_digest = job_for(target, 2, extrude());
+  jobs::Job bad_digest = job_for(target, 2, extrude());
   bad_digest.stamp.input_sha256[0] = bad_digest.stamp.input_sha256[0] == '0' ? '1' : '0';
   EXPECT_EQ(route->submit(bad_digest).error(), protocol_error(Failure::digest));
   EXPECT_FALSE(route->running_for().has_value());
 
   // The extrude runs and its prism is accepted by the document's slot.
-  const compute::Job job = job_for(target, 2, extrude());
-  compute::JobSlot slot("part-7");
+  const jobs::Job job = job_for(target, 2, extrude());
+  jobs::JobSlot slot("part-7");
   ASSERT_EQ(slot.submit(job), std::nullopt);
   ASSERT_TRUE(route->submit(job).has_value());
   const auto reply = wait_for_event(*route);
@@ -99,9 +99,9 @@ TEST(WorkerRoute, TheRealWorkerFromProbeToAcceptedPrism) {
   EXPECT_EQ(result.submitted, job.stamp);
   const auto decoded = decode_worker_reply(result, slot);
   ASSERT_TRUE(std::holds_alternative<DecodedAccepted>(decoded));
-  EXPECT_EQ(std::get<DecodedAccepted>(decoded).output,
-            compute::make_output<OperationKind::extrude>(
-                compute::Output::Prism{{40.0, 20.0, 5.0}, 4000.0}));
+  EXPECT_EQ(
+      std::get<DecodedAccepted>(decoded).output,
+      jobs::make_output<OperationKind::extrude>(jobs::Output::Prism{{40.0, 20.0, 5.0}, 4000.0}));
   // The probe record stays for the next job.
   EXPECT_TRUE(route->serves_profile());
 }
@@ -141,17 +141,17 @@ TEST(WorkerRoute, TheDeadlineEndsARunAndLeavesNoChild) {
 
 TEST(WorkerRoute, AJobReplacedAtOnceIsNeverAnswered) {
   auto route = started(HV_WORKER);
-  const compute::Target target = probed(*route);
+  const jobs::Target target = probed(*route);
   ASSERT_TRUE(route->submit(job_for(target, 5, extrude(5))).has_value());
-  const compute::Job six = job_for(target, 6, extrude(6));
+  const jobs::Job six = job_for(target, 6, extrude(6));
   ASSERT_TRUE(route->submit(six).has_value());
   const auto event = wait_for_event(*route);
   ASSERT_TRUE(event.has_value());
   ASSERT_TRUE(std::holds_alternative<JobReply>(*event));
   const WorkerResult& result = std::get<JobReply>(*event).result;
   EXPECT_EQ(result.submitted, six.stamp);
-  ASSERT_TRUE(std::holds_alternative<compute::Reply>(result.outcome));
-  EXPECT_EQ(std::get<compute::Reply>(result.outcome).stamp, six.stamp);
+  ASSERT_TRUE(std::holds_alternative<jobs::Reply>(result.outcome));
+  EXPECT_EQ(std::get<jobs::Reply>(result.outcome).stamp, six.stamp);
   // 5's run, if it got that far, is never delivered.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(route->poll().has_value());
@@ -167,7 +167,7 @@ TEST(WorkerRoute, TheNewestRequestWins) {
       << FaultWorker::probes_to(HV_WORKER) << FaultWorker::logs_revision(log)
       << "/usr/bin/sleep 1\n";
   auto route = started(logging.program);
-  const compute::Target target = probed(*route);
+  const jobs::Target target = probed(*route);
   // 5 runs; 6 replaces it while it runs; 7 replaces 6 before the thread takes it.
   ASSERT_TRUE(route->submit(job_for(target, 5, extrude(5))).has_value());
   for (int i = 0; i < 5000 && !file_text(log).ends_with('\n'); ++i) {
@@ -178,7 +178,7 @@ TEST(WorkerRoute, TheNewestRequestWins) {
   ASSERT_TRUE(route->submit(job_for(target, 6, extrude(6))).has_value());
   EXPECT_EQ(route->start_probe().error(), WorkerError{WorkerErrorKind::busy});
   EXPECT_TRUE(route->serves_profile());  // the probe record is kept
-  const compute::Job seven = job_for(target, 7, extrude(7));
+  const jobs::Job seven = job_for(target, 7, extrude(7));
   ASSERT_TRUE(route->submit(seven).has_value());
   const auto event = wait_for_event(*route);
   ASSERT_TRUE(event.has_value());
@@ -199,7 +199,7 @@ TEST(WorkerRoute, OnlyAWrongWorkerAnswerClearsTheLocalProbeRecord) {
                      "case \"$job\" in *'\"revision\":1,'*|*'\"revision\":1}'*) exit 3;; esac\n"
                      "printf '%s' \"$job\" | '" HV_WORKER "' other run\n");
   auto route = started(worker.program);
-  const compute::Target target = probed(*route);
+  const jobs::Target target = probed(*route);
 
   ASSERT_TRUE(route->submit(job_for(target, 1, extrude())).has_value());
   auto event = wait_for_event(*route);
@@ -210,15 +210,14 @@ TEST(WorkerRoute, OnlyAWrongWorkerAnswerClearsTheLocalProbeRecord) {
   EXPECT_TRUE(route->serves_profile());
   EXPECT_EQ(route->curve_prism_status(), 255);
 
-  const compute::Job two = job_for(target, 2, extrude());
+  const jobs::Job two = job_for(target, 2, extrude());
   ASSERT_TRUE(route->submit(two).has_value());
   event = wait_for_event(*route);
   ASSERT_TRUE(event && std::holds_alternative<JobReply>(*event));
   const auto& outcome = std::get<JobReply>(*event).result.outcome;
-  ASSERT_TRUE(std::holds_alternative<compute::Reply>(outcome));
-  EXPECT_EQ(std::get<compute::Reply>(outcome).stamp, two.stamp);
-  EXPECT_EQ(std::get<compute::Reply>(outcome).outcome,
-            compute::Outcome{Failure::wrong_worker});
+  ASSERT_TRUE(std::holds_alternative<jobs::Reply>(outcome));
+  EXPECT_EQ(std::get<jobs::Reply>(outcome).stamp, two.stamp);
+  EXPECT_EQ(std::get<jobs::Reply>(outcome).outcome, jobs::Outcome{Failure::wrong_worker});
   EXPECT_FALSE(route->serves_profile());
   EXPECT_EQ(route->curve_prism_status(), 0);
   EXPECT_EQ(route->submit(job_for(target, 3, extrude())).error(),
@@ -227,10 +226,10 @@ TEST(WorkerRoute, OnlyAWrongWorkerAnswerClearsTheLocalProbeRecord) {
 
 TEST(WorkerRoute, RetireDropsOnlyTheJobInFlight) {
   auto route = started(HV_WORKER);
-  const compute::Target target = probed(*route);
-  const compute::Job job = job_for(target, 3, extrude());
+  const jobs::Target target = probed(*route);
+  const jobs::Job job = job_for(target, 3, extrude());
   ASSERT_TRUE(route->submit(job).has_value());
-  compute::Stamp other = job.stamp;
+  jobs::Stamp other = job.stamp;
   other.input_sha256[0] = other.input_sha256[0] == '0' ? '1' : '0';
   EXPECT_FALSE(route->retire(other));
   EXPECT_TRUE(route->running_for().has_value());

@@ -112,9 +112,9 @@ std::expected<std::string, WorkerError> exchange(const std::string& program,
 }
 
 // A plate or fillet answer must name the kernel the probe accepted.
-bool names_expected_kernel(const compute::Operation& operation, const compute::Output& output,
+bool names_expected_kernel(const jobs::Operation& operation, const jobs::Output& output,
                            const std::string& kernel) {
-  using K = compute::OperationKind;
+  using K = jobs::OperationKind;
   if (operation.kind() == K::plate && output.kind() == K::plate) {
     return std::get<static_cast<std::size_t>(K::plate)>(output).kernel == kernel;
   }
@@ -137,7 +137,7 @@ RunResponse run_worker(const std::string& program, const std::optional<SshSettin
       return ProbeResult(std::unexpected(WorkerError{WorkerErrorKind::invalid_message}));
     return ProbeResult(accept_capabilities(*document, worker_id));
   }
-  const compute::Job& job = *request.job;
+  const jobs::Job& job = *request.job;
   WorkerResult result{WorkerError{}, job.stamp};
   if (!output) {
     result.outcome = output.error();
@@ -152,10 +152,10 @@ RunResponse run_worker(const std::string& program, const std::optional<SshSettin
     result.outcome = WorkerError{WorkerErrorKind::mismatch};
     return result;
   }
-  const auto* answer = std::get_if<compute::Output>(&reply->outcome);
+  const auto* answer = std::get_if<jobs::Output>(&reply->outcome);
   if (answer != nullptr && request.expected_kernel &&
       !names_expected_kernel(job.operation, *answer, *request.expected_kernel)) {
-    result.outcome = protocol_error(compute::Failure::invalid_output);
+    result.outcome = protocol_error(profiles::Failure::invalid_output);
     return result;
   }
   result.outcome = std::move(*reply);
@@ -167,7 +167,7 @@ RunResponse run_worker(const std::string& program, const std::optional<SshSettin
 namespace hv::client {
 
 std::pair<WorkerRequest, platform::Receiver<RunResponse>> make_request(
-    std::optional<compute::Job> job, std::optional<AccountLocation> account,
+    std::optional<jobs::Job> job, std::optional<AccountLocation> account,
     std::optional<std::string> expected_kernel) {
   auto channel = platform::make_channel<RunResponse>();
   WorkerRequest request{std::move(channel.sender), std::move(account), std::move(job),

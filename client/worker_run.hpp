@@ -27,7 +27,7 @@
 #include "client/compute_worker.hpp"
 #include "client/ssh_settings.hpp"
 #include "client/worker_error.hpp"
-#include "compute/job.hpp"
+#include "compute/jobs/job.hpp"
 #include "platform/channel.hpp"
 
 namespace hv::client {
@@ -43,7 +43,7 @@ using RunResponse = std::variant<ProbeResult, WorkerResult>;
 struct WorkerRequest {
   platform::Sender<RunResponse> reply;         // the request's own reply channel
   std::optional<AccountLocation> account;      // the account gate of a remote client
-  std::optional<compute::Job> job;             // absent: a capability probe
+  std::optional<jobs::Job> job;                // absent: a capability probe
   std::optional<std::string> expected_kernel;  // a plate or fillet job's accepted kernel
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
@@ -51,7 +51,7 @@ struct WorkerRequest {
 
 // The request with a new reply channel, made now; the receiving end goes to the caller.
 [[nodiscard]] std::pair<WorkerRequest, platform::Receiver<RunResponse>> make_request(
-    std::optional<compute::Job> job, std::optional<AccountLocation> account = std::nullopt,
+    std::optional<jobs::Job> job, std::optional<AccountLocation> account = std::nullopt,
     std::optional<std::string> expected_kernel = std::nullopt);
 
 // Runs the request with `program` (the OpenSSH client when `ssh` is present).

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "client/account_store.hpp"
-#include "client/internal/run_testing.hpp"
+#include "client/testing/run_testing.hpp"
 #include "platform/process.hpp"
 
 namespace hv::client {
@@ -30,20 +30,20 @@ RunResponse run(const std::string& program, std::string_view id, const WorkerReq
 
 // A preview job whose text has exactly `bytes` bytes: points (0, 0, 0), some with 10 for the
 // first coordinate to make up the last few bytes.
-compute::Job job_of_size(std::size_t bytes) {
-  compute::Job job = extrude_job();
-  compute::Operation::Preview preview;
+jobs::Job job_of_size(std::size_t bytes) {
+  jobs::Job job = extrude_job();
+  jobs::Operation::Preview preview;
   auto size_with = [&](std::size_t points) {
     preview.points_mm.assign(points, {0, 0, 0});
-    job.operation = compute::make_operation<compute::OperationKind::preview>(preview);
-    return compute::write_job(job).size();
+    job.operation = jobs::make_operation<jobs::OperationKind::preview>(preview);
+    return jobs::write_job(job).size();
   };
   const std::size_t one = size_with(1);
   const std::size_t per_point = size_with(2) - one;
   const std::size_t points = (bytes - one) / per_point + 1;
   std::size_t short_by = bytes - size_with(points);
   for (std::size_t i = 0; i < short_by; ++i) preview.points_mm[i][0] = 10;
-  job.operation = compute::make_operation<compute::OperationKind::preview>(preview);
+  job.operation = jobs::make_operation<jobs::OperationKind::preview>(preview);
   return job;
 }
 
@@ -56,7 +56,7 @@ TEST(WorkerRun, JobTextLimit) {
     SCOPED_TRACE(bytes);
     TestFolder folder;
     auto [request, receiver] = make_request(job_of_size(bytes));
-    ASSERT_EQ(compute::write_job(*request.job).size(), bytes);
+    ASSERT_EQ(jobs::write_job(*request.job).size(), bytes);
     const WorkerResult result = job_result(run(folder.child(), "count-input", request));
     if (bytes == kMaxWorkerFrame) {
       // The stand-in read it all and answered nothing readable.
@@ -76,7 +76,7 @@ TEST(WorkerRun, OutputLimit) {
     auto [request, receiver] = make_request(extrude_job());
     const WorkerResult result = job_result(run(folder.child(), "reply-padded", request));
     ASSERT_EQ(outcome_text(result), "reply");
-    EXPECT_EQ(std::get<compute::Reply>(result.outcome).stamp, request.job->stamp);
+    EXPECT_EQ(std::get<jobs::Reply>(result.outcome).stamp, request.job->stamp);
   }
   {
     TestFolder folder;
@@ -110,9 +110,9 @@ TEST(WorkerRun, RunFailures) {
     SCOPED_TRACE(std::string(row.id) + (row.plate_job ? " plate" : " extrude") +
                  (row.expected_kernel ? " expecting " + *row.expected_kernel : ""));
     TestFolder folder;
-    compute::Job job = extrude_job();
+    jobs::Job job = extrude_job();
     if (row.plate_job)
-      job.operation = compute::make_operation<compute::OperationKind::plate>(compute::Plate{});
+      job.operation = jobs::make_operation<jobs::OperationKind::plate>(solids::Plate{});
     auto [request, receiver] = make_request(job, std::nullopt, row.expected_kernel);
     const WorkerResult result = job_result(run(folder.child(), row.id, request));
     EXPECT_EQ(outcome_text(result), row.text);

@@ -8,8 +8,8 @@
 #include <string>
 #include <variant>
 
-#include "client/internal/run_testing.hpp"
 #include "client/testing/loopback_sshd.hpp"
+#include "client/testing/run_testing.hpp"
 #include "client/worker_run.hpp"
 #include "worker/worker.hpp"
 
@@ -23,32 +23,29 @@ using internal::outcome_text;
 using testing::loopback;
 constexpr const char* kSsh = testing::kSshProgram;
 
-compute::Job worker_job() {
-  return internal::extrude_job("w1", std::string(worker::evaluator_id()));
-}
+jobs::Job worker_job() { return internal::extrude_job("w1", std::string(worker::evaluator_id())); }
 
 void expect_probe_accepted(const RunResponse& response) {
   const auto* probe = std::get_if<ProbeResult>(&response);
   ASSERT_NE(probe, nullptr);
   ASSERT_TRUE(probe->has_value()) << worker_error_display(probe->error());
   EXPECT_EQ((*probe)->target,
-            (compute::Target{"w1", std::string(worker::evaluator_id()), compute::Backend::cpu}));
+            (jobs::Target{"w1", std::string(worker::evaluator_id()), jobs::Backend::cpu}));
 }
 
-void expect_job_answered(const RunResponse& response, const compute::Job& job) {
+void expect_job_answered(const RunResponse& response, const jobs::Job& job) {
   const WorkerResult result = job_result(response);
   ASSERT_EQ(outcome_text(result), "reply");
-  const auto& reply = std::get<compute::Reply>(result.outcome);
+  const auto& reply = std::get<jobs::Reply>(result.outcome);
   EXPECT_EQ(reply.stamp, job.stamp);
-  EXPECT_EQ(std::get<compute::Output>(reply.outcome),
-            compute::make_output<compute::OperationKind::extrude>(
-                compute::Output::Prism{{40, 20, 5}, 4000}));
+  EXPECT_EQ(std::get<jobs::Output>(reply.outcome), jobs::make_output<jobs::OperationKind::extrude>(
+                                                       jobs::Output::Prism{{40, 20, 5}, 4000}));
 }
 
 TEST(WorkerOverSsh, LocalProbeAndJob) {
   auto [probe, probe_reply] = make_request(std::nullopt);
   expect_probe_accepted(run_worker(HV_WORKER, std::nullopt, "w1", 20s, probe));
-  const compute::Job job = worker_job();
+  const jobs::Job job = worker_job();
   auto [request, reply] = make_request(job);
   expect_job_answered(run_worker(HV_WORKER, std::nullopt, "w1", 20s, request), job);
 }
@@ -58,7 +55,7 @@ TEST(WorkerOverSsh, ProbeAndJobThroughTheClient) {
   ASSERT_TRUE(validate_ssh_settings(settings));
   auto [probe, probe_reply] = make_request(std::nullopt);
   expect_probe_accepted(run_worker(kSsh, settings, "w1", 30s, probe));
-  const compute::Job job = worker_job();
+  const jobs::Job job = worker_job();
   auto [request, reply] = make_request(job);
   expect_job_answered(run_worker(kSsh, settings, "w1", 30s, request), job);
 }

@@ -39,10 +39,19 @@ FOLDER_ORDER = [
     ["platform"],
     ["platform/desktop"],
     ["curves", "launcher"],  # the launcher uses the platform alone
-    ["compute"],
-    ["client", "project", "worker"],  # the worker uses compute/ and below
+    ["compute/profiles"],
+    ["compute/solids"],
+    ["compute/jobs"],
+    ["compute/driving"],
+    ["compute/step"],
+    ["client", "project/records", "worker"],  # the worker uses compute/ and below
+    ["project/workflow"],
+    ["project/placement"],
+    ["project/exchange"],
     ["workbench/ui"],
     ["workbench/sketch"],
+    ["workbench/session/part_files"],
+    ["workbench/session/remote"],
     ["workbench/session"],
     ["workbench/sketch/panels"],
     ["workbench/viewport"],

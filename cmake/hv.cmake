@@ -3,10 +3,10 @@
 #   hv_library(NAME DEPS <targets...>)
 #     Builds every .cpp of the calling folder (recursively, leaving out subfolders that hold a
 #     CMakeLists.txt: they are libraries of their own) that is not a test (*_test.cpp), a fuzz
-#     target (*_fuzz.cpp) or a program entry (main.cpp) into the static library hv_NAME,
-#     aliased hv::NAME. Tests of the folder become one GoogleTest binary NAME_test registered
-#     with CTest; each *_fuzz.cpp becomes a libFuzzer target named after the file when HV_FUZZ
-#     is on.
+#     target (*_fuzz.cpp), a program entry (main.cpp) or a test program or helper under testing/
+#     into the static library hv_NAME, aliased hv::NAME. Tests of the folder become one
+#     GoogleTest binary NAME_test registered with CTest; each *_fuzz.cpp becomes a libFuzzer
+#     target named after the file when HV_FUZZ is on.
 #     TEST_DEPS adds libraries the tests alone link; TEST_PROPERTIES sets CTest properties on
 #     every test of the binary. FIXTURE_TESTS lists the tests (GoogleTest names, `*` allowed)
 #     that need the CTest fixture FIXTURE: they alone require it, so the other tests of the
@@ -23,7 +23,8 @@
 #     `cmake --build <build> --target bless` copies every actual file a failed golden comparison
 #     left in <build>/golden-out over its reference and lists them.
 #
-# Sources under a folder's testdata/ belong to no library of the folder.
+# Sources under a folder's testdata/, and those under testing/ that are not tests, belong to no
+# library of the folder.
 
 # Script mode, run by the bless target: HV_BLESS_DIR holds, beside each actual file, a
 # "<actual>.reference" file naming the reference it replaces.
@@ -153,6 +154,9 @@ function(hv_library NAME)
       continue()
     elseif(src MATCHES "_test\\.cpp$")
       list(APPEND test_srcs ${src})
+    elseif(src MATCHES "(^|/)testing/")
+      # Test programs and test helpers; their CMake lists name them.
+      continue()
     elseif(src MATCHES "_fuzz\\.cpp$")
       list(APPEND fuzz_srcs ${src})
     elseif(NOT src MATCHES "(^|/)main\\.cpp$")

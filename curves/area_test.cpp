@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "curves/internal/test_rings.hpp"
 #include "curves/path.hpp"
+#include "curves/testing/test_rings.hpp"
 #include "curves/trig.hpp"
 
 namespace hv::curves {

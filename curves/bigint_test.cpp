@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "curves/internal/test_numbers.hpp"
+#include "curves/testing/test_numbers.hpp"
 
 namespace hv::curves {
 namespace {

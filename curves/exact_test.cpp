@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "curves/internal/test_numbers.hpp"
+#include "curves/testing/test_numbers.hpp"
 
 namespace hv::curves {
 namespace {

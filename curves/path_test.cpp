@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "curves/internal/test_printers.hpp"
+#include "curves/testing/test_printers.hpp"
 
 namespace hv::curves {
 namespace {

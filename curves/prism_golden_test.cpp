@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "curves/internal/test_rings.hpp"
 #include "curves/prism.hpp"
+#include "curves/testing/test_rings.hpp"
 
 namespace hv::curves {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "curves/internal/test_rings.hpp"
 #include "curves/region.hpp"
+#include "curves/testing/test_rings.hpp"
 #include "curves/trig.hpp"
 
 namespace hv::curves {

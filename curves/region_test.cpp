@@ -8,7 +8,7 @@
 
 #include "curves/intersections.hpp"
 
-#include "curves/internal/test_rings.hpp"
+#include "curves/testing/test_rings.hpp"
 
 namespace hv::curves {
 namespace {

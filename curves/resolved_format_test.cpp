@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "curves/internal/test_spans.hpp"
+#include "curves/testing/test_spans.hpp"
 
 namespace hv::curves {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "curves/internal/test_rings.hpp"
-#include "curves/internal/test_spans.hpp"
+#include "curves/testing/test_rings.hpp"
+#include "curves/testing/test_spans.hpp"
 
 namespace hv::curves {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "curves/internal/test_rings.hpp"
 #include "curves/sample.hpp"
+#include "curves/testing/test_rings.hpp"
 
 namespace hv::curves {
 namespace {

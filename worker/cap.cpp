@@ -11,14 +11,14 @@
 #include <exception>
 #include <utility>
 
-#include "compute/cap_check.hpp"
+#include "compute/profiles/cap_check.hpp"
 
 namespace hv::worker {
 
 namespace {
 
-using compute::Failure;
-using compute::Triangle;
+using profiles::Failure;
+using profiles::Triangle;
 
 // Every coordinate is within ±10^12 < 2^53, so the kernel's doubles hold the points exactly and
 // its predicates decide exactly. Two crossing constraints would need a constructed point: the
@@ -38,12 +38,12 @@ enum class Built : std::uint8_t { ok, refused_constraint, merged_vertex, flat };
 
 // Inserts the points (spatially sorted, each vertex keeping its input index), then every ring
 // edge as a constraint. Stops at the first constraint that crosses an earlier one.
-Built build(const compute::CapInput& section, Cdt& cdt, std::vector<Vertex>& handles) {
+Built build(const profiles::CapInput& section, Cdt& cdt, std::vector<Vertex>& handles) {
   const std::size_t count = section.vertices.size();
   std::vector<std::pair<Kernel::Point_2, std::size_t>> points;
   points.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const compute::Point2 p = section.vertices[i];
+    const profiles::Point2 p = section.vertices[i];
     points.emplace_back(Kernel::Point_2(static_cast<double>(p.x), static_cast<double>(p.y)), i);
   }
   cdt.insert(points.begin(), points.end());
@@ -55,7 +55,7 @@ Built build(const compute::CapInput& section, Cdt& cdt, std::vector<Vertex>& han
     handles[v->info()] = v;
   }
   try {
-    for (const compute::RingEdge& e : section.edges) {
+    for (const profiles::RingEdge& e : section.edges) {
       // A loop from a vertex to itself adds no constraint edge; the count catches it.
       if (e.from != e.to) cdt.insert_constraint(handles[e.from], handles[e.to]);
     }
@@ -120,8 +120,8 @@ std::expected<std::vector<Triangle>, Failure> fill(Cdt& cdt, Face start, std::si
 
 }  // namespace
 
-std::expected<std::vector<Triangle>, Failure> cap_section(const compute::CapInput& section) {
-  const auto expected = compute::check_cap_input(section);
+std::expected<std::vector<Triangle>, Failure> cap_section(const profiles::CapInput& section) {
+  const auto expected = profiles::check_cap_input(section);
   if (!expected) return std::unexpected(Failure::invalid_output);
   try {
     Cdt cdt;

@@ -12,16 +12,16 @@
 #include <expected>
 #include <vector>
 
-#include "compute/failure.hpp"
-#include "compute/point.hpp"
-#include "compute/profile_section.hpp"
+#include "compute/profiles/failure.hpp"
+#include "compute/profiles/point.hpp"
+#include "compute/profiles/profile_section.hpp"
 
 namespace hv::worker {
 
 // The cap: every triangle counter-clockwise with its smallest index first, the list sorted. The
 // same section gives the same list byte for byte. The count is not checked here; the output
 // builders check the whole cap against its section.
-[[nodiscard]] std::expected<std::vector<compute::Triangle>, compute::Failure> cap_section(
-    const compute::CapInput& section);
+[[nodiscard]] std::expected<std::vector<profiles::Triangle>, profiles::Failure> cap_section(
+    const profiles::CapInput& section);
 
 }  // namespace hv::worker

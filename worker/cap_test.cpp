@@ -13,15 +13,15 @@
 #include <variant>
 #include <vector>
 
-#include "compute/cap_check.hpp"
+#include "compute/profiles/cap_check.hpp"
 
 namespace hv::worker {
 namespace {
 
-using compute::Failure;
-using compute::Point2;
-using compute::RingEdge;
-using compute::Triangle;
+using profiles::Failure;
+using profiles::Point2;
+using profiles::RingEdge;
+using profiles::Triangle;
 using Ring = std::vector<Point2>;
 
 // A section that owns its vertices and edges: the rings in order, each closed.
@@ -29,7 +29,7 @@ struct Section {
   std::vector<Point2> vertices;
   std::vector<RingEdge> edges;
   std::size_t holes = 0;
-  [[nodiscard]] compute::CapInput input() const { return {vertices, edges, holes}; }
+  [[nodiscard]] profiles::CapInput input() const { return {vertices, edges, holes}; }
 };
 
 Section rings(const std::vector<Ring>& list) {
@@ -57,11 +57,11 @@ const Ring kTen{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 const Ring kHole{{4, 4}, {4, 6}, {6, 6}, {6, 4}};  // clockwise
 
 // Twice the signed area of a triangle.
-compute::Int128 twice_area(const Section& s, const Triangle& t) {
+profiles::Int128 twice_area(const Section& s, const Triangle& t) {
   const Point2 a = s.vertices[t[0]];
   const Point2 b = s.vertices[t[1]];
   const Point2 c = s.vertices[t[2]];
-  return compute::Int128{b.x - a.x} * (c.y - a.y) - compute::Int128{b.y - a.y} * (c.x - a.x);
+  return profiles::Int128{b.x - a.x} * (c.y - a.y) - profiles::Int128{b.y - a.y} * (c.x - a.x);
 }
 
 // Every triangle starts at its smallest index and turns counter-clockwise; the list is sorted
@@ -146,7 +146,7 @@ TEST(CapSection, Sections) {
     ASSERT_TRUE(cap.has_value()) << static_cast<int>(cap.error());
     const auto& accepted = std::get<0>(row.want);
     EXPECT_NE(std::find(accepted.begin(), accepted.end(), *cap), accepted.end());
-    EXPECT_EQ(compute::check_cap_triangles(row.section.input(), *cap), std::nullopt);
+    EXPECT_EQ(profiles::check_cap_triangles(row.section.input(), *cap), std::nullopt);
   }
 }
 
@@ -156,7 +156,7 @@ TEST(CapSection, SquareWithSquareHole) {
   ASSERT_TRUE(cap.has_value());
   EXPECT_EQ(cap->size(), 8u);
   expect_canonical(s, *cap);
-  EXPECT_EQ(compute::check_cap_triangles(s.input(), *cap), std::nullopt);
+  EXPECT_EQ(profiles::check_cap_triangles(s.input(), *cap), std::nullopt);
   // No triangle uses only hole vertices: the one region inside the hole square is two of them.
   for (const Triangle& t : *cap) {
     EXPECT_FALSE(t[0] >= 4 && t[1] >= 4 && t[2] >= 4) << t[0] << " " << t[1] << " " << t[2];
@@ -168,7 +168,7 @@ TEST(CapSection, CounterClockwiseHoleCapsButFailsTheCheck) {
   const auto cap = cap_section(s.input());
   ASSERT_TRUE(cap.has_value());
   expect_canonical(s, *cap);
-  EXPECT_EQ(compute::check_cap_triangles(s.input(), *cap), Failure::invalid_output);
+  EXPECT_EQ(profiles::check_cap_triangles(s.input(), *cap), Failure::invalid_output);
 }
 
 // A hole ring about `c`, clockwise: a star of `points` tips, a square, or a circle of `count`
@@ -236,7 +236,7 @@ TEST(CapSection, GeneratedSectionsCapSoundly) {
     const auto cap = cap_section(s.input());
     ASSERT_TRUE(cap.has_value()) << static_cast<int>(cap.error());
     EXPECT_EQ(cap->size(), s.vertices.size() + 2 * s.holes - 2);
-    EXPECT_EQ(compute::check_cap_triangles(s.input(), *cap), std::nullopt);
+    EXPECT_EQ(profiles::check_cap_triangles(s.input(), *cap), std::nullopt);
     expect_canonical(s, *cap);
     // Capped again, the same bytes.
     EXPECT_EQ(cap_section(s.input()), cap);

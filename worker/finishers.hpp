@@ -15,43 +15,43 @@
 #include <span>
 #include <vector>
 
-#include "compute/corner.hpp"
-#include "compute/failure.hpp"
-#include "compute/job.hpp"
-#include "compute/pocket_faces.hpp"
-#include "compute/point.hpp"
-#include "compute/prism_part.hpp"
-#include "compute/profile.hpp"
-#include "compute/profile_section.hpp"
+#include "compute/jobs/job.hpp"
+#include "compute/profiles/failure.hpp"
+#include "compute/profiles/point.hpp"
+#include "compute/profiles/profile.hpp"
+#include "compute/profiles/profile_section.hpp"
+#include "compute/solids/corner.hpp"
+#include "compute/solids/pocket_faces.hpp"
+#include "compute/solids/prism_part.hpp"
 
 namespace hv::worker {
 
 // A version 1 profile: build_profile (any refusal `bounds`), the cap, the extrusion.
-[[nodiscard]] std::expected<compute::Extrusion, compute::Failure> finish_profile(
-    const compute::Profile& profile);
+[[nodiscard]] std::expected<profiles::Extrusion, profiles::Failure> finish_profile(
+    const profiles::Profile& profile);
 
 // A version 2 profile's section, already built: the cap, the extrusion.
-[[nodiscard]] std::expected<compute::Extrusion, compute::Failure> finish_profile_v2(
-    compute::ProfileSection section);
+[[nodiscard]] std::expected<profiles::Extrusion, profiles::Failure> finish_profile_v2(
+    profiles::ProfileSection section);
 
 // A profile of many holes: build_profile_many (any refusal `bounds`), the cap, the measured mesh.
-[[nodiscard]] std::expected<compute::MeasuredMesh, compute::Failure> finish_profile_many(
-    const compute::ProfileV2& profile);
+[[nodiscard]] std::expected<solids::MeasuredMesh, profiles::Failure> finish_profile_many(
+    const profiles::ProfileV2& profile);
 
 // A rounded profile: prepare_round_profile (its kind unchanged), the cap, the measured mesh.
-[[nodiscard]] std::expected<compute::MeasuredMesh, compute::Failure> finish_profile_round(
-    const compute::RoundPart& part);
+[[nodiscard]] std::expected<solids::MeasuredMesh, profiles::Failure> finish_profile_round(
+    const solids::RoundPart& part);
 
 // A curve prism: run_curve_prism (any refusal `bounds`), the cap, the prism mesh.
-[[nodiscard]] std::expected<compute::PrismMesh, compute::Failure> finish_curve_prism(
-    const compute::PrismPart& part);
+[[nodiscard]] std::expected<solids::PrismMesh, profiles::Failure> finish_curve_prism(
+    const solids::PrismPart& part);
 
 // Caps the section of every face record in order; the first failure is the result.
-[[nodiscard]] std::expected<std::vector<std::vector<compute::Triangle>>, compute::Failure>
-cap_sections(std::span<const compute::FaceSection> records);
+[[nodiscard]] std::expected<std::vector<std::vector<profiles::Triangle>>, profiles::Failure>
+cap_sections(std::span<const solids::FaceSection> records);
 
 // The face sections of a pocket or stock: cap_sections, then build_pocket_output.
-[[nodiscard]] std::expected<compute::VolumeMesh, compute::Failure> finish_pocket(
-    compute::PocketSection section);
+[[nodiscard]] std::expected<solids::VolumeMesh, profiles::Failure> finish_pocket(
+    solids::PocketSection section);
 
 }  // namespace hv::worker

@@ -9,23 +9,23 @@
 #include <utility>
 #include <vector>
 
-#include "compute/curve_prism.hpp"
-#include "compute/curved_slot.hpp"
-#include "compute/internal/curve_testing.hpp"
-#include "compute/job_validation.hpp"
-#include "compute/pocket_output.hpp"
-#include "compute/profile_section.hpp"
+#include "compute/jobs/job_validation.hpp"
+#include "compute/profiles/profile_section.hpp"
+#include "compute/solids/curve_prism.hpp"
+#include "compute/solids/curved_slot.hpp"
+#include "compute/solids/pocket_output.hpp"
+#include "compute/solids/testing/curve_testing.hpp"
 #include "platform/file.hpp"
 #include "worker/cap.hpp"
-#include "worker/internal/worker_fixtures.hpp"
+#include "worker/testing/worker_fixtures.hpp"
 #include "worker/worker.hpp"
 
 namespace hv::worker {
 namespace {
 
-using compute::Failure;
-using compute::OperationKind;
-using compute::internal::kMm;
+using jobs::OperationKind;
+using profiles::Failure;
+using solids::internal::kMm;
 
 template <class T>
 std::optional<Failure> failure_of(const std::expected<T, Failure>& result) {
@@ -34,45 +34,45 @@ std::optional<Failure> failure_of(const std::expected<T, Failure>& result) {
 }
 
 TEST(Finishers, BuilderRefusalsAreBounds) {
-  using compute::internal::boundary;
-  using compute::internal::circle;
-  compute::Profile outside = internal::square_with_circle_hole();
+  using profiles::internal::boundary;
+  using profiles::internal::circle;
+  profiles::Profile outside = internal::square_with_circle_hole();
   outside.holes[0] = circle("h", {20 * kMm, 20 * kMm}, 4 * kMm);
-  compute::Profile overlapping = internal::square_with_circle_hole();
+  profiles::Profile overlapping = internal::square_with_circle_hole();
   overlapping.holes.push_back(circle("g", {6 * kMm, 5 * kMm}, 4 * kMm));
-  compute::Profile shallow = internal::square_with_circle_hole();
+  profiles::Profile shallow = internal::square_with_circle_hole();
   shallow.depth_nm = 0;
 
-  compute::ProfileV2 many_outside = internal::circle_grid_profile(33);
+  profiles::ProfileV2 many_outside = internal::circle_grid_profile(33);
   many_outside.holes[32] = boundary(circle("h32", {75 * kMm, 5 * kMm}, 4 * kMm));
 
-  compute::RoundPart unordered = internal::rounded_square();
+  solids::RoundPart unordered = internal::rounded_square();
   unordered.fillets[0].corner.walls = {"r", "b"};
-  compute::RoundPart no_fillets = internal::rounded_square();
+  solids::RoundPart no_fillets = internal::rounded_square();
   no_fillets.fillets.clear();
 
   curves::Boundary other_schema = internal::reference_flange().boundary;
   other_schema.schema = "resolved-prism-nm-v1";
-  const curves::Boundary all_plain = compute::internal::make_boundary(
-      compute::split_circle_spans("o", {0, 0}, 20000, false), {});
+  const curves::Boundary all_plain =
+      solids::internal::make_boundary(solids::split_circle_spans("o", {0, 0}, 20000, false), {});
   // One outline arc of a deep bulge needs a second chord: 4097 samples.
-  curves::Boundary too_many_samples = compute::internal::arc_grid_fixture();
+  curves::Boundary too_many_samples = solids::internal::arc_grid_fixture();
   curves::ResolvedSpan& deep = too_many_samples.outline[5];
-  deep = compute::internal::arc_span(deep.wall, deep.start_twice_nm[0], deep.start_twice_nm[1],
-                                     "550000", "114564", "1", false);
+  deep = solids::internal::arc_span(deep.wall, deep.start_twice_nm[0], deep.start_twice_nm[1],
+                                    "550000", "114564", "1", false);
 
   struct Row {
     const char* name;
     std::function<std::optional<Failure>()> finish;
     std::optional<Failure> want;
   };
-  const auto profile = [](compute::Profile p) {
+  const auto profile = [](profiles::Profile p) {
     return [p = std::move(p)] { return failure_of(finish_profile(p)); };
   };
-  const auto many = [](compute::ProfileV2 p) {
+  const auto many = [](profiles::ProfileV2 p) {
     return [p = std::move(p)] { return failure_of(finish_profile_many(p)); };
   };
-  const auto round = [](compute::RoundPart p) {
+  const auto round = [](solids::RoundPart p) {
     return [p = std::move(p)] { return failure_of(finish_profile_round(p)); };
   };
   const auto prism = [](curves::Boundary b) {
@@ -102,25 +102,25 @@ TEST(Finishers, BuilderRefusalsAreBounds) {
 }
 
 // The section of the square with a circle hole.
-compute::ProfileSection square_section() {
-  auto section = compute::build_profile(internal::square_with_circle_hole());
+profiles::ProfileSection square_section() {
+  auto section = profiles::build_profile(internal::square_with_circle_hole());
   HV_CHECK(section.has_value(), "the square with a circle hole builds");
   return std::move(*section);
 }
 
 TEST(Finishers, ProfileSectionFailures) {
-  compute::ProfileSection ccw_hole = square_section();
+  profiles::ProfileSection ccw_hole = square_section();
   // The hole ring (vertices 4 on) run the other way; its edges still join vertex i to i + 1.
   std::reverse(ccw_hole.vertices.begin() + 5, ccw_hole.vertices.end());
-  compute::ProfileSection too_deep = square_section();
+  profiles::ProfileSection too_deep = square_section();
   too_deep.measure.depth_nm = 1000000000001;
-  compute::ProfileSection crossing = square_section();
+  profiles::ProfileSection crossing = square_section();
   crossing.vertices.back() = {11 * kMm, 5 * kMm};
-  compute::ProfileSection clockwise = square_section();
+  profiles::ProfileSection clockwise = square_section();
   std::swap(clockwise.vertices[1], clockwise.vertices[3]);
   struct Row {
     const char* name;
-    compute::ProfileSection section;
+    profiles::ProfileSection section;
     std::optional<Failure> want;
   };
   const std::vector<Row> rows = {
@@ -145,14 +145,14 @@ TEST(Finishers, ProfileSectionFailures) {
   EXPECT_TRUE(std::equal(cap->begin(), cap->end(), extrusion->triangles.begin()));
 }
 
-compute::PocketSection pocket_section() {
-  auto section = compute::run_pocket(compute::internal::one_floor_stock());
+solids::PocketSection pocket_section() {
+  auto section = solids::run_pocket(solids::internal::one_floor_stock());
   HV_CHECK(section.has_value(), "the pocket fixture plans");
   return std::move(*section);
 }
 
 TEST(Finishers, PocketCapsOneListPerRecord) {
-  const compute::PocketSection section = pocket_section();
+  const solids::PocketSection section = pocket_section();
   ASSERT_EQ(section.faces.size(), 3u);
   const auto caps = cap_sections(section.faces);
   ASSERT_TRUE(caps.has_value());
@@ -163,13 +163,13 @@ TEST(Finishers, PocketCapsOneListPerRecord) {
   }
   const auto output = finish_pocket(section);
   ASSERT_TRUE(output.has_value());
-  EXPECT_EQ(output, compute::build_pocket_output(section, *caps));
-  EXPECT_TRUE(compute::check_pocket_reply(compute::internal::one_floor_stock(), *output));
+  EXPECT_EQ(output, solids::build_pocket_output(section, *caps));
+  EXPECT_TRUE(solids::check_pocket_reply(solids::internal::one_floor_stock(), *output));
   ASSERT_EQ(output->caps.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(output->caps[i].triangles, (*caps)[i]);
 
   // Faces given in another order are capped in that order.
-  std::vector<compute::FaceSection> swapped = section.faces;
+  std::vector<solids::FaceSection> swapped = section.faces;
   std::swap(swapped[0], swapped[2]);
   const auto swapped_caps = cap_sections(swapped);
   ASSERT_TRUE(swapped_caps.has_value());
@@ -178,8 +178,8 @@ TEST(Finishers, PocketCapsOneListPerRecord) {
 }
 
 TEST(Finishers, PocketStopsAtTheFirstSectionThatFails) {
-  compute::PocketSection section = pocket_section();
-  std::vector<compute::Point2>& second = section.faces[1].section.vertices;
+  solids::PocketSection section = pocket_section();
+  std::vector<profiles::Point2>& second = section.faces[1].section.vertices;
   second[1] = second[0];
   EXPECT_TRUE(cap_section(section.faces[0].section.cap_input()).has_value());
   EXPECT_EQ(failure_of(cap_sections(section.faces)), Failure::invalid_solid);
@@ -201,7 +201,7 @@ TEST(Finishers, FixtureFilesHoldTheOperations) {
   for (const internal::NamedOperation& fixture : internal::evaluated_fixtures()) {
     SCOPED_TRACE(fixture.file);
     EXPECT_EQ(read_text(std::string(HV_TEST_DATA) + "/" + fixture.file),
-              compute::write_operation(fixture.operation) + "\n");
+              jobs::write_operation(fixture.operation) + "\n");
   }
 }
 }  // namespace

@@ -5,13 +5,13 @@
 #include <utility>
 #include <variant>
 
-#include "compute/job_validation.hpp"
-#include "compute/pocket_output.hpp"
-#include "compute/plate_mesh.hpp"
-#include "compute/revolve_mesh.hpp"
-#include "compute/profile_v2_steps.hpp"
-#include "compute/sketch_solve.hpp"
-#include "compute/stock_rounding.hpp"
+#include "compute/jobs/job_validation.hpp"
+#include "compute/jobs/sketch_solve.hpp"
+#include "compute/solids/plate_mesh.hpp"
+#include "compute/solids/pocket_output.hpp"
+#include "compute/solids/profile_v2_steps.hpp"
+#include "compute/solids/revolve_mesh.hpp"
+#include "compute/solids/stock_rounding.hpp"
 #include "curves/identifier.hpp"
 #include "platform/file.hpp"
 #include "worker/finishers.hpp"
@@ -20,11 +20,11 @@ namespace hv::worker {
 
 namespace {
 
-using compute::Failure;
-using compute::Job;
-using compute::Operation;
-using compute::OperationKind;
-using compute::Output;
+using jobs::Job;
+using jobs::Operation;
+using jobs::OperationKind;
+using jobs::Output;
+using profiles::Failure;
 using K = OperationKind;
 
 constexpr std::string_view kEvaluator = "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu";
@@ -46,26 +46,26 @@ const auto& payload(const Operation& operation) {
 template <OperationKind Kind, class Payload>
 std::expected<Output, Failure> output(std::expected<Payload, Failure>&& payload) {
   if (!payload) return std::unexpected(payload.error());
-  return compute::make_output<Kind>(std::move(*payload));
+  return jobs::make_output<Kind>(std::move(*payload));
 }
 
 // The evaluation of one operation. Plate and fillet never reach it.
 std::expected<Output, Failure> evaluate(const Operation& operation) {
   switch (operation.kind()) {
     case K::pocket: {
-      auto section = compute::run_pocket(payload<K::pocket>(operation));
+      auto section = solids::run_pocket(payload<K::pocket>(operation));
       if (!section) return std::unexpected(section.error());
       return output<K::pocket>(finish_pocket(std::move(*section)));
     }
     case K::stock: {
-      auto section = compute::run_stock(payload<K::stock>(operation));
+      auto section = solids::run_stock(payload<K::stock>(operation));
       if (!section) return std::unexpected(Failure::bounds);
       return output<K::stock>(finish_pocket(std::move(*section)));
     }
     case K::profile:
       return output<K::profile>(finish_profile(payload<K::profile>(operation)));
     case K::profile_v2: {
-      auto section = compute::build_profile_v2(payload<K::profile_v2>(operation));
+      auto section = solids::build_profile_v2(payload<K::profile_v2>(operation));
       if (!section) return std::unexpected(Failure::bounds);
       return output<K::profile_v2>(finish_profile_v2(std::move(*section)));
     }
@@ -78,30 +78,29 @@ std::expected<Output, Failure> evaluate(const Operation& operation) {
     case K::extrude: {
       const auto& e = payload<K::extrude>(operation);
       const double volume = (e.width_mm * e.height_mm) * e.depth_mm;
-      return compute::make_output<K::extrude>(
+      return jobs::make_output<K::extrude>(
           Output::Prism{{e.width_mm, e.height_mm, e.depth_mm}, volume});
     }
     case K::preview: {
       const auto& p = payload<K::preview>(operation);
-      return compute::make_output<K::preview>(
-          Output::Preview{compute::run_preview(p.points_mm, p.rows)});
+      return jobs::make_output<K::preview>(Output::Preview{jobs::run_preview(p.points_mm, p.rows)});
     }
     case K::sketch: {
-      auto solution = compute::solve_sketch(payload<K::sketch>(operation));
+      auto solution = jobs::solve_sketch(payload<K::sketch>(operation));
       if (!solution) return std::unexpected(solution.error());
-      return compute::make_output<K::sketch>(std::move(*solution));
+      return jobs::make_output<K::sketch>(std::move(*solution));
     }
     case K::revolve: {
-      const auto prepared = compute::prepare_revolve(payload<K::revolve>(operation));
+      const auto prepared = solids::prepare_revolve(payload<K::revolve>(operation));
       if (!prepared) return std::unexpected(prepared.error());
-      auto mesh = compute::revolve_mesh(*prepared);
+      auto mesh = solids::revolve_mesh(*prepared);
       if (!mesh) return std::unexpected(Failure::compute);
-      return compute::make_output<K::revolve>(std::move(*mesh));
+      return jobs::make_output<K::revolve>(std::move(*mesh));
     }
     case K::plate_mesh: {
-      auto mesh = compute::run_plate_mesh(payload<K::plate_mesh>(operation));
+      auto mesh = solids::run_plate_mesh(payload<K::plate_mesh>(operation));
       if (!mesh) return std::unexpected(mesh.error());
-      return compute::make_output<K::plate_mesh>(std::move(*mesh));
+      return jobs::make_output<K::plate_mesh>(std::move(*mesh));
     }
     case K::plate:
     case K::fillet:
@@ -111,16 +110,16 @@ std::expected<Output, Failure> evaluate(const Operation& operation) {
 }
 
 std::optional<Failure> job_failure(std::string_view worker_id, const Job& job, Output& output) {
-  if (const auto failure = compute::validate_job(job)) return failure;
-  const compute::Target& target = job.stamp.target;
+  if (const auto failure = jobs::validate_job(job)) return failure;
+  const jobs::Target& target = job.stamp.target;
   if (target.worker != worker_id || target.evaluator != kEvaluator) return Failure::wrong_worker;
   const OperationKind kind = job.operation.kind();
-  if (kind == K::plate || kind == K::fillet || target.backend != compute::Backend::cpu) {
+  if (kind == K::plate || kind == K::fillet || target.backend != jobs::Backend::cpu) {
     return Failure::unsupported;
   }
   auto evaluated = evaluate(job.operation);
   if (!evaluated) return evaluated.error();
-  if (const auto failure = compute::check_output(job.operation, *evaluated)) return failure;
+  if (const auto failure = jobs::check_output(job.operation, *evaluated)) return failure;
   output = std::move(*evaluated);
   return std::nullopt;
 }
@@ -136,22 +135,22 @@ std::expected<std::string, std::string> command(std::span<const std::string_view
   if (word == "run" && args.size() == 2) {
     auto frame = read_frame(streams.in);
     if (!frame) return std::unexpected(std::move(frame.error()));
-    const auto job = compute::read_job(*frame);
+    const auto job = jobs::read_job(*frame);
     if (!job) return std::unexpected(job.error().text());
-    return compute::write_reply(run_job(worker_id, *job));
+    return jobs::write_reply(run_job(worker_id, *job));
   }
   if (word == "example" && args.size() == 3) {
-    const auto backend = compute::backend_from_name(args[2]);
+    const auto backend = jobs::backend_from_name(args[2]);
     if (!backend) return std::unexpected(std::string("unknown backend"));
     auto frame = read_frame(streams.in);
     if (!frame) return std::unexpected(std::move(frame.error()));
-    auto operation = compute::read_operation(*frame);
+    auto operation = jobs::read_operation(*frame);
     if (!operation) return std::unexpected(operation.error().text());
-    compute::Target target{std::string(worker_id), std::string(kEvaluator), *backend};
-    const auto job = compute::build_job("fixture", 1, "sample", std::move(target),
-                                        std::move(*operation));
-    if (!job) return std::unexpected(std::string(compute::display_name(job.error())));
-    return compute::write_job(*job);
+    jobs::Target target{std::string(worker_id), std::string(kEvaluator), *backend};
+    const auto job =
+        jobs::build_job("fixture", 1, "sample", std::move(target), std::move(*operation));
+    if (!job) return std::unexpected(std::string(profiles::display_name(job.error())));
+    return jobs::write_job(*job);
   }
   return std::unexpected(std::string(kUsage));
 }
@@ -232,12 +231,12 @@ std::expected<std::string, std::string> read_frame(int fd) {
   return std::move(*frame);
 }
 
-compute::Reply run_job(std::string_view worker_id, const Job& job) {
+jobs::Reply run_job(std::string_view worker_id, const Job& job) {
   Output output;
   if (const auto failure = job_failure(worker_id, job, output)) {
-    return {job.stamp, compute::Outcome{*failure}};
+    return {job.stamp, jobs::Outcome{*failure}};
   }
-  return {job.stamp, compute::Outcome{std::move(output)}};
+  return {job.stamp, jobs::Outcome{std::move(output)}};
 }
 
 int worker_main(std::span<const std::string_view> args, const Streams& streams) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "compute/job.hpp"
+#include "compute/jobs/job.hpp"
 
 namespace hv::worker {
 
@@ -48,7 +48,7 @@ struct Streams {
 [[nodiscard]] std::expected<std::string, std::string> read_frame(int fd);
 
 // The checks, evaluation and output check of one job: its reply, the stamp as it was read.
-[[nodiscard]] compute::Reply run_job(std::string_view worker_id, const compute::Job& job);
+[[nodiscard]] jobs::Reply run_job(std::string_view worker_id, const jobs::Job& job);
 
 // Runs one command over the arguments (without the program name) and returns the exit code: 0
 // once its line is written, 1 after an error line (or a failed write).

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "compute/job.hpp"
-#include "compute/input_digest.hpp"
-#include "compute/job_validation.hpp"
-#include "compute/plate.hpp"
-#include "compute/plate_mesh.hpp"
-#include "compute/revolve.hpp"
-#include "compute/internal/sketch_testing.hpp"
-#include "compute/sketch.hpp"
+#include "compute/jobs/input_digest.hpp"
+#include "compute/jobs/job.hpp"
+#include "compute/jobs/job_validation.hpp"
+#include "compute/jobs/sketch.hpp"
+#include "compute/jobs/testing/sketch_testing.hpp"
+#include "compute/solids/plate.hpp"
+#include "compute/solids/plate_mesh.hpp"
+#include "compute/solids/revolve.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
-#include "worker/internal/worker_fixtures.hpp"
+#include "worker/testing/worker_fixtures.hpp"
 
 namespace hv::worker {
 namespace {
@@ -146,41 +146,39 @@ TEST(WorkerMain, ExampleAndRun) {
   EXPECT_EQ(full.out, ran.out);
 }
 
-compute::Job extrude_job(std::string worker = "w1") {
-  auto job = compute::build_job("fixture", 1, "sample",
-                                {std::move(worker), std::string(evaluator_id()),
-                                 compute::Backend::cpu},
-                                compute::make_operation<compute::OperationKind::extrude>(
-                                    compute::Operation::Extrude{40, 20, 5}));
+jobs::Job extrude_job(std::string worker = "w1") {
+  auto job = jobs::build_job(
+      "fixture", 1, "sample", {std::move(worker), std::string(evaluator_id()), jobs::Backend::cpu},
+      jobs::make_operation<jobs::OperationKind::extrude>(jobs::Operation::Extrude{40, 20, 5}));
   HV_CHECK(job.has_value(), "the extrude job builds");
   return std::move(*job);
 }
 
-std::optional<compute::Failure> failure_of(const compute::Reply& reply) {
-  const auto* failure = std::get_if<compute::Failure>(&reply.outcome);
+std::optional<profiles::Failure> failure_of(const jobs::Reply& reply) {
+  const auto* failure = std::get_if<profiles::Failure>(&reply.outcome);
   if (failure == nullptr) return std::nullopt;
   return *failure;
 }
 
 TEST(RunJob, FailuresAreReplies) {
-  using compute::Failure;
-  compute::Job other_evaluator = extrude_job();
+  using profiles::Failure;
+  jobs::Job other_evaluator = extrude_job();
   other_evaluator.stamp.target.evaluator = "hv-0.1.0-other";
-  compute::Job zeros = extrude_job();
+  jobs::Job zeros = extrude_job();
   zeros.stamp.input_sha256 = std::string(64, '0');
-  compute::Job version_2 = extrude_job();
+  jobs::Job version_2 = extrude_job();
   version_2.stamp.version = 2;
-  compute::Job nvidia = extrude_job();
-  nvidia.stamp.target.backend = compute::Backend::nvidia;
-  nvidia.stamp.input_sha256 = compute::input_sha256(nvidia.operation);
-  auto plate = compute::build_job(
-      "fixture", 1, "sample", {"w1", std::string(evaluator_id()), compute::Backend::cpu},
-      compute::make_operation<compute::OperationKind::plate>(compute::Plate{40, 20, 5, {}}));
+  jobs::Job nvidia = extrude_job();
+  nvidia.stamp.target.backend = jobs::Backend::nvidia;
+  nvidia.stamp.input_sha256 = jobs::input_sha256(nvidia.operation);
+  auto plate = jobs::build_job(
+      "fixture", 1, "sample", {"w1", std::string(evaluator_id()), jobs::Backend::cpu},
+      jobs::make_operation<jobs::OperationKind::plate>(solids::Plate{40, 20, 5, {}}));
   ASSERT_TRUE(plate.has_value());
   struct Row {
     const char* name;
     std::string_view worker;
-    compute::Job job;
+    jobs::Job job;
     std::optional<Failure> failure;
   };
   const std::vector<Row> rows = {
@@ -195,44 +193,44 @@ TEST(RunJob, FailuresAreReplies) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const compute::Reply reply = run_job(row.worker, row.job);
+    const jobs::Reply reply = run_job(row.worker, row.job);
     EXPECT_EQ(reply.stamp, row.job.stamp);
     EXPECT_EQ(failure_of(reply), row.failure);
   }
-  const std::string written = compute::write_reply(run_job("w1", version_2));
+  const std::string written = jobs::write_reply(run_job("w1", version_2));
   EXPECT_NE(written.find(R"({"stamp":{"version":2,)"), std::string::npos);
   EXPECT_NE(written.find(R"("outcome":{"Err":"version"}})"), std::string::npos);
 }
 
-compute::Reply answer(compute::Operation operation) {
-  auto job = compute::build_job("fixture", 1, "sample",
-                                {"w1", std::string(evaluator_id()), compute::Backend::cpu},
-                                std::move(operation));
+jobs::Reply answer(jobs::Operation operation) {
+  auto job = jobs::build_job("fixture", 1, "sample",
+                             {"w1", std::string(evaluator_id()), jobs::Backend::cpu},
+                             std::move(operation));
   HV_CHECK(job.has_value(), "the job builds");
   return run_job("w1", *job);
 }
 
 // The reply's outcome as written.
-std::string outcome_text(const compute::Reply& reply) {
-  const std::string text = compute::write_reply(reply);
+std::string outcome_text(const jobs::Reply& reply) {
+  const std::string text = jobs::write_reply(reply);
   const std::size_t at = text.find(R"("outcome":)");
   return text.substr(at + 10, text.size() - at - 11);
 }
 
-template <compute::OperationKind Kind>
-const auto* output_of(const compute::Reply& reply) {
-  const auto* output = std::get_if<compute::Output>(&reply.outcome);
+template <jobs::OperationKind Kind>
+const auto* output_of(const jobs::Reply& reply) {
+  const auto* output = std::get_if<jobs::Output>(&reply.outcome);
   return output == nullptr ? nullptr : std::get_if<static_cast<std::size_t>(Kind)>(output);
 }
 
 TEST(RunJob, Answers) {
-  using compute::OperationKind;
-  compute::Operation::Preview preview{{{1, 2, 3}}, {{{1, 0, 0, 10}, {0, 1, 0, 20}, {0, 0, 1, 30}}}};
-  EXPECT_EQ(outcome_text(answer(compute::make_operation<OperationKind::preview>(preview))),
+  using jobs::OperationKind;
+  jobs::Operation::Preview preview{{{1, 2, 3}}, {{{1, 0, 0, 10}, {0, 1, 0, 20}, {0, 0, 1, 30}}}};
+  EXPECT_EQ(outcome_text(answer(jobs::make_operation<OperationKind::preview>(preview))),
             R"({"Ok":{"kind":"preview","points_mm":[[11.0,22.0,33.0]]}})");
 
-  const compute::Section cone{{{0, 0, "a"}, {1000000, 0, "b"}, {0, 1000000, "c"}}};
-  const compute::Reply turned = answer(compute::make_operation<OperationKind::revolve>(cone));
+  const solids::Section cone{{{0, 0, "a"}, {1000000, 0, "b"}, {0, 1000000, "c"}}};
+  const jobs::Reply turned = answer(jobs::make_operation<OperationKind::revolve>(cone));
   const auto* revolve = output_of<OperationKind::revolve>(turned);
   ASSERT_NE(revolve, nullptr);
   EXPECT_NE(outcome_text(turned).find(R"("volume_coefficient":[2808348672,232830643,0,0],)"),
@@ -240,21 +238,21 @@ TEST(RunJob, Answers) {
   EXPECT_EQ(revolve->directions.size(), 32u);
   EXPECT_EQ(revolve->triangles.size(), 64u);
   ASSERT_EQ(revolve->patches.size(), 3u);
-  EXPECT_EQ(revolve->patches[0].surface, compute::SweptSurface::plane);
-  EXPECT_EQ(revolve->patches[1].surface, compute::SweptSurface::cone);
-  EXPECT_EQ(revolve->patches[2].surface, compute::SweptSurface::retired_axis);
+  EXPECT_EQ(revolve->patches[0].surface, solids::SweptSurface::plane);
+  EXPECT_EQ(revolve->patches[1].surface, solids::SweptSurface::cone);
+  EXPECT_EQ(revolve->patches[2].surface, solids::SweptSurface::retired_axis);
 
-  const compute::Plate cube{1, 1, 1, {}};
-  const compute::Reply meshed = answer(compute::make_operation<OperationKind::plate_mesh>(cube));
+  const solids::Plate cube{1, 1, 1, {}};
+  const jobs::Reply meshed = answer(jobs::make_operation<OperationKind::plate_mesh>(cube));
   const auto* mesh = output_of<OperationKind::plate_mesh>(meshed);
   ASSERT_NE(mesh, nullptr);
-  EXPECT_EQ(*mesh, *compute::run_plate_mesh(cube));
+  EXPECT_EQ(*mesh, *solids::run_plate_mesh(cube));
   EXPECT_EQ(mesh->vertices_pm.size(), 8u);
   EXPECT_EQ(mesh->triangles.size(), 12u);
   EXPECT_EQ(mesh->bore_error_nm, 0u);
 
-  const compute::Sketch sketch = compute::internal::two_point_sketch();
-  EXPECT_EQ(outcome_text(answer(compute::make_operation<OperationKind::sketch>(sketch))),
+  const jobs::Sketch sketch = jobs::internal::two_point_sketch();
+  EXPECT_EQ(outcome_text(answer(jobs::make_operation<OperationKind::sketch>(sketch))),
             R"({"Ok":{"kind":"sketch","state":"solved","points":[{"id":"A","xy_nm":[0,0]},)"
             R"({"id":"B","xy_nm":[30,0]}],"free":[],"redundant":[]}})");
 }
@@ -263,9 +261,9 @@ TEST(RunJob, EveryListedFamilyIsAnswered) {
   const std::string doc = capabilities_document("w1");
   std::size_t listed = 0;
   for (const internal::NamedOperation& fixture : internal::evaluated_fixtures()) {
-    const compute::Operation& operation = fixture.operation;
+    const jobs::Operation& operation = fixture.operation;
     // The kind's wire name, read back from the operation's own JSON.
-    const std::string json = compute::write_operation(operation);
+    const std::string json = jobs::write_operation(operation);
     const std::string kind = json.substr(9, json.find('"', 9) - 9);
     SCOPED_TRACE(kind);
     if (doc.find("\"" + kind + "\":{\"backends\":[\"cpu\"]") != std::string::npos) ++listed;
@@ -274,12 +272,12 @@ TEST(RunJob, EveryListedFamilyIsAnswered) {
     ASSERT_EQ(example.exit, 0) << example.err;
     const Ran ran = run({"w1", "run"}, example.out);
     ASSERT_EQ(ran.exit, 0) << ran.err;
-    const auto reply = compute::read_reply(ran.out);
+    const auto reply = jobs::read_reply(ran.out);
     ASSERT_TRUE(reply.has_value()) << reply.error().text();
-    const auto* output = std::get_if<compute::Output>(&reply->outcome);
+    const auto* output = std::get_if<jobs::Output>(&reply->outcome);
     ASSERT_NE(output, nullptr) << ran.out.substr(0, 400);
     EXPECT_EQ(output->kind(), operation.kind());
-    EXPECT_EQ(compute::check_output(operation, *output), std::nullopt);
+    EXPECT_EQ(jobs::check_output(operation, *output), std::nullopt);
   }
   // Every family that lists its backends ran above (preview lists devices instead).
   std::size_t families = 0;

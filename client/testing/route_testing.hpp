@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "client/compute_worker.hpp"
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
 
@@ -28,21 +28,21 @@ inline std::optional<WorkerEvent> wait_for_event(ComputeWorker& route) {
   return std::nullopt;
 }
 
-inline compute::Job job_for(const compute::Target& target, std::uint64_t revision,
-                            compute::Operation operation, std::string document = "part-7") {
-  auto job = compute::build_job(std::move(document), revision, "R-" + std::to_string(revision),
-                                target, std::move(operation));
+inline jobs::Job job_for(const jobs::Target& target, std::uint64_t revision,
+                         jobs::Operation operation, std::string document = "part-7") {
+  auto job = jobs::build_job(std::move(document), revision, "R-" + std::to_string(revision), target,
+                             std::move(operation));
   HV_CHECK(job.has_value(), "the test job builds");
   return std::move(*job);
 }
 
-inline compute::Operation extrude(double depth = 5) {
-  return compute::make_operation<compute::OperationKind::extrude>(
-      compute::Operation::Extrude{40, 20, depth});
+inline jobs::Operation extrude(double depth = 5) {
+  return jobs::make_operation<jobs::OperationKind::extrude>(
+      jobs::Operation::Extrude{40, 20, depth});
 }
 
 // Probes and gives the probed target.
-inline compute::Target probed(ComputeWorker& route) {
+inline jobs::Target probed(ComputeWorker& route) {
   HV_CHECK(route.start_probe().has_value(), "the probe starts");
   const auto event = wait_for_event(route);
   HV_CHECK(event && std::holds_alternative<ProbeAnswer>(*event), "the probe answers");

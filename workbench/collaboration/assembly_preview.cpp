@@ -47,7 +47,7 @@ void no_pan(viewport::AssemblyViewKey& key) {
   key.pan_y = 0;
 }
 
-const project::Revision* head_of(const CollabUi& collab) {
+const records::Revision* head_of(const CollabUi& collab) {
   if (!collab.view || collab.view->revisions.empty()) return nullptr;
   return &collab.view->revisions.back();
 }
@@ -63,7 +63,7 @@ void layout_field_row(AssemblyPreviewContext& ctx) {
   ImGui::SameLine();
   const std::string path = ui::trimmed_path(ctx.screen.layout_path);
   const bool clicked = button(ctx.registry, "Load layout", !path.empty());
-  const project::Revision* head = head_of(ctx.collab);
+  const records::Revision* head = head_of(ctx.collab);
   if (!(clicked || entered) || path.empty() || head == nullptr) return;
   preview.notice.reset();
   auto loader = viewport::start_assembly_loader(*head, path, ctx.loader);
@@ -90,7 +90,7 @@ void layout_view_row(AssemblyPreviewContext& ctx) {
 void picked_instance_details(AssemblyPreviewContext& ctx, const viewport::AssemblySummary& summary,
                              std::size_t pick) {
   if (pick >= summary.order.size() || summary.order[pick] >= summary.occurrences.size()) return;
-  const project::ExpandedOccurrence& o = summary.occurrences[summary.order[pick]];
+  const placement::ExpandedOccurrence& o = summary.occurrences[summary.order[pick]];
   ImGui::BeginChild("picked-instance", {0, kDetailsHeight}, false);
   const ui::Rgba text = ctx.palette[PaletteEntry::text];
   const ui::Rgba muted = ctx.palette[PaletteEntry::muted_text];
@@ -201,7 +201,7 @@ void assembly_preview_controls(AssemblyPreviewContext& ctx) {
   viewport::AssemblyPreviewState& preview = ctx.screen.preview;
   CollabUi& collab = ctx.collab;
   const ui::Palette& p = ctx.palette;
-  const project::Revision* head = head_of(collab);
+  const records::Revision* head = head_of(collab);
   if (head == nullptr) return;
 
   // 1. to 3. The head and "Reload project".

@@ -14,13 +14,13 @@
 #include "platform/channel.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/texture_sink.hpp"
-#include "project/digest.hpp"
-#include "project/journal.hpp"
-#include "project/layout.hpp"
-#include "workbench/collaboration/internal/frame_script.hpp"
-#include "workbench/collaboration/internal/service_testing.hpp"
+#include "project/placement/layout.hpp"
+#include "project/records/digest.hpp"
+#include "project/records/journal.hpp"
 #include "workbench/collaboration/project_panel.hpp"
 #include "workbench/collaboration/project_view_switch.hpp"
+#include "workbench/collaboration/testing/frame_script.hpp"
+#include "workbench/collaboration/testing/service_testing.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/viewport/testing/three_parts.hpp"
 
@@ -125,10 +125,10 @@ TEST(AssemblyPreviewControls, CameraTable) {
 }
 
 // The three-part assembly as the revision the scripted service holds.
-project::Revision fixture_revision() {
-  project::Model model = viewport::testing::three_part_model();
-  project::Record record{std::nullopt, "owner", project::Action::Create{"A"}, std::move(model)};
-  const std::string id = project::record_digest(project::DigestKind::revision, record);
+records::Revision fixture_revision() {
+  records::Model model = viewport::testing::three_part_model();
+  records::Record record{std::nullopt, "owner", records::Action::Create{"A"}, std::move(model)};
+  const std::string id = records::record_digest(records::DigestKind::revision, record);
   return {id, std::move(record)};
 }
 
@@ -209,8 +209,9 @@ TEST(AssemblyPreviewControls, LayoutRowAndControls) {
   ScratchFolder t;
   const std::string layout = t.at("layout.json");
   {
-    const project::Revision revision = fixture_revision();
-    std::ofstream(layout) << project::layout_to_compact_text(viewport::testing::three_part_layout(revision.record.model));
+    const records::Revision revision = fixture_revision();
+    std::ofstream(layout) << placement::layout_to_compact_text(
+        viewport::testing::three_part_layout(revision.record.model));
   }
   PreviewFrames f;
   f.click(kShowPreviewCaption);

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "project/store.hpp"
-#include "workbench/collaboration/internal/service_testing.hpp"
+#include "project/workflow/store.hpp"
+#include "workbench/collaboration/testing/service_testing.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -77,9 +77,9 @@ TEST(CollabService, ErrorTexts) {
 }
 
 TEST(CollabService, ProjectErrorsMapped) {
-  using E = project::ProjectError;
-  const project::Difference change{"leaf", project::Shape::Pin{1, 2}, project::Shape::Pin{1, 3},
-                                   project::Shape::Pin{1, 4}};
+  using E = records::ProjectError;
+  const records::Difference change{"leaf", records::Shape::Pin{1, 2}, records::Shape::Pin{1, 3},
+                                   records::Shape::Pin{1, 4}};
   const E blocked = E::Blocked({change}, E::Clearance{"pin", 6000, "leaf", 6005, 10},
                                {"top", "hinge"}, {{"pin", "agent-2"}, {"leaf", "agent-1"}});
   const E plain_block = E::Blocked({}, E::Cycle{"hinge"}, {}, {});
@@ -104,7 +104,7 @@ TEST(CollabService, ProjectErrorsMapped) {
        errors::Blocked{{E(E::Cycle{"hinge"}).message(), std::nullopt, {}, {}, {}}}},
       {"unknown assignment", E::UnknownAssignment{}, errors::Ticket{}},
       {"stale approval", E::StaleApproval{}, errors::Refused{E(E::StaleApproval{}).message()}},
-      {"invalid", project::invalid_error("invalid assignee"), errors::Refused{"invalid assignee"}},
+      {"invalid", records::invalid_error("invalid assignee"), errors::Refused{"invalid assignee"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -218,10 +218,10 @@ TEST(CollabService, DroppedHandleFinishesTheRequestAndEnds) {
   }
   write_file(t.at("go"), "");
   body.join();
-  auto tasks = project::ProjectStore(folder).tasks();
+  auto tasks = workflow::ProjectStore(folder).tasks();
   ASSERT_TRUE(tasks.has_value());
   ASSERT_EQ(tasks->size(), 1U);
-  EXPECT_TRUE(std::holds_alternative<project::Status::Revoked>((*tasks)[0].status));
+  EXPECT_TRUE(std::holds_alternative<records::Status::Revoked>((*tasks)[0].status));
 }
 
 }  // namespace

@@ -43,10 +43,10 @@ std::string capitalised(std::string_view name) {
   return out;
 }
 
-std::string parallel_note(const project::Assignment& assignment) {
+std::string parallel_note(const records::Assignment& assignment) {
   if (assignment.parallel_with.empty()) return {};
   return fmt::format(" In parallel with {}.",
-                     joined(assignment.parallel_with, [](const project::Peer& p) {
+                     joined(assignment.parallel_with, [](const records::Peer& p) {
                        return fmt::format("{} ({})", p.assignee, ui::short_id(p.id));
                      }));
 }
@@ -193,7 +193,7 @@ void CollabUi::take_reply(CollabReply reply) {
                        true);
           },
           [&](replies::Assigned& r) {
-            const project::Assignment& a = r.packet.assignment;
+            const records::Assignment& a = r.packet.assignment;
             set_status(
                 fmt::format("Assigned {} to {} as {}.{} Work file written to {}. Sharing "
                             "it is your own step: the app sends nothing.",
@@ -204,7 +204,7 @@ void CollabUi::take_reply(CollabReply reply) {
             written = WrittenWorkFile{std::move(r.path), std::move(r.packet)};
           },
           [&](replies::AssignedNotWritten& r) {
-            const project::Assignment& a = r.packet.assignment;
+            const records::Assignment& a = r.packet.assignment;
             set_status(fmt::format("Assignment {} for {} was recorded, but its work file was not "
                                    "written: {} Re-issue it to a new path from its task.",
                                    a.id, a.assignee, r.error),
@@ -242,7 +242,7 @@ void CollabUi::take_reply(CollabReply reply) {
             }
           },
           [&](replies::OpenedWorkFile& r) {
-            const project::Assignment& a = r.packet.assignment;
+            const records::Assignment& a = r.packet.assignment;
             set_status(fmt::format("Opened {} for assignment {} ({}).", shown_path(r.path),
                                    ui::short_id(a.id), a.assignee),
                        true);
@@ -408,10 +408,11 @@ bool CollabUi::save_proposal(std::string path) {
   return send(requests::SaveProposal{std::move(path), std::move(*proposal)});
 }
 
-const project::Task* CollabUi::find_task(std::string_view assignment) const {
+const records::Task* CollabUi::find_task(std::string_view assignment) const {
   if (!view) return nullptr;
-  const auto found = std::find_if(view->tasks.begin(), view->tasks.end(),
-                                  [&](const project::Task& t) { return t.assignment.id == assignment; });
+  const auto found =
+      std::find_if(view->tasks.begin(), view->tasks.end(),
+                   [&](const records::Task& t) { return t.assignment.id == assignment; });
   return found == view->tasks.end() ? nullptr : &*found;
 }
 

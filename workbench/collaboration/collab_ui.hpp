@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "project/packet.hpp"
-#include "project/task.hpp"
+#include "project/records/packet.hpp"
+#include "project/records/task.hpp"
 #include "workbench/collaboration/collab_service.hpp"
 #include "workbench/collaboration/proposal.hpp"
 #include "workbench/collaboration/service_types.hpp"
@@ -50,7 +50,7 @@ struct ParallelPrompt {
 // The last work file written by an assignment or a re-issue.
 struct WrittenWorkFile {
   std::string path;
-  project::Packet packet;
+  records::Packet packet;
   friend bool operator==(const WrittenWorkFile&, const WrittenWorkFile&) = default;
 };
 
@@ -128,7 +128,7 @@ class CollabUi {
   bool save_proposal(std::string path);
 
   // The first task of the loaded project with this assignment id.
-  [[nodiscard]] const project::Task* find_task(std::string_view assignment) const;
+  [[nodiscard]] const records::Task* find_task(std::string_view assignment) const;
   void dismiss_unwritten() { unwritten.reset(); }
   void clear_last_error() { last_error.reset(); }
 

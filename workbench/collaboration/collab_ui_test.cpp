@@ -13,9 +13,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/check.hpp"
 #include "platform/channel.hpp"
-#include "workbench/collaboration/internal/service_testing.hpp"
+#include "platform/check.hpp"
+#include "workbench/collaboration/testing/service_testing.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 using internal::read_file;
 using internal::ScratchFolder;
 using internal::write_file;
-using project::Shape;
+using records::Shape;
 
 const std::string kReviewReady =
     "Review ready. Approve applies exactly this result; changing a file or the selection needs a "
@@ -69,7 +69,7 @@ const Request* pending_as(const CollabUi& ui) {
 }
 
 // Assembly "hinge" of plate "plate" and pin "pin", the 8 mm pin in the 8.5 mm bore.
-project::Model hinge() {
+records::Model hinge() {
   return {"hinge",
           {{"hinge", Shape::Assembly{{"plate", "pin"}}},
            {"plate", Shape::Plate{40000, 20000, 5000, 8500}},
@@ -87,7 +87,7 @@ struct Owner {
       : ui(started("owner", with_folder ? std::optional<std::string>(t.at("project"))
                                         : std::nullopt)) {}
 
-  void create(const project::Model& model = hinge()) {
+  void create(const records::Model& model = hinge()) {
     write_file(t.at("model.json"), internal::model_file_text(model));
     ASSERT_TRUE(ui.create_project(t.at("model.json")));
     settle(ui);
@@ -499,13 +499,13 @@ TEST(CollabUi, OwnerAndContributor) {
   settle(o.ui);
   ASSERT_TRUE(o.ui.view.has_value());
   ASSERT_EQ(o.ui.view->revisions.size(), 2U);
-  const project::Revision& head = o.ui.view->revisions.back();
+  const records::Revision& head = o.ui.view->revisions.back();
   EXPECT_EQ(o.ui.status, fmt::format("Recorded: new revision {}.", head.id.substr(0, 12)));
   EXPECT_TRUE(o.ui.status_ok);
   EXPECT_EQ(o.ui.review, std::nullopt);
   const auto& components = head.record.model.components;
   const auto pin = std::find_if(components.begin(), components.end(),
-                                [](const project::Component& c) { return c.id == "pin"; });
+                                [](const records::Component& c) { return c.id == "pin"; });
   ASSERT_NE(pin, components.end());
   EXPECT_EQ(pin->shape, (Shape{Shape::Pin{8200, 20000}}));
 }
@@ -514,7 +514,7 @@ TEST(CollabUi, OwnerAndContributor) {
 TEST(CollabUi, ReplyTexts) {
   const std::string rev = "0123456789abcdef0123456789abcdef";
   const std::string id = "fedcba9876543210fedcba9876543210";
-  project::Packet packet;
+  records::Packet packet;
   packet.version = 1;
   packet.assignment = {id, rev, "agent-1", {"pin"}, {}, {}};
   ReviewView combined;
@@ -534,8 +534,8 @@ TEST(CollabUi, ReplyTexts) {
     bool ok;
   };
   const Row rows[] = {
-      {"created", [](CollabUi& ui) { return ui.create_project("/w/m.json"); }, replies::Created{rev},
-       "Created the project at revision 0123456789ab.", true},
+      {"created", [](CollabUi& ui) { return ui.create_project("/w/m.json"); },
+       replies::Created{rev}, "Created the project at revision 0123456789ab.", true},
       {"assigned, the work file not written",
        [](CollabUi& ui) { return ui.assign_and_export("agent-1", {"pin"}, "/w/a.json"); },
        replies::AssignedNotWritten{"/w/a.json", packet, "/w/a.json: no space left on device."},
@@ -546,7 +546,7 @@ TEST(CollabUi, ReplyTexts) {
       {"re-issued, a short id shown whole",
        [](CollabUi& ui) { return ui.reissue_work_file("a1", "/w/r.json"); },
        replies::Reissued{"/w/r.json",
-                         project::Packet{1, {"a1", rev, "agent-1", {"pin"}, {}, {}}, {}, {}}},
+                         records::Packet{1, {"a1", rev, "agent-1", {"pin"}, {}, {}}, {}, {}}},
        "Re-issued the work file for a1 to /w/r.json.", true},
       {"revoked", [&](CollabUi& ui) { return ui.revoke_assignment(id); }, replies::Revoked{id},
        "Revoked assignment fedcba987654.", true},
@@ -554,11 +554,13 @@ TEST(CollabUi, ReplyTexts) {
        std::unexpected(errors::Ticket{}),
        "Revoke refused: Unknown, revoked, modified or already merged assignment.", false},
       {"combined review",
-       [](CollabUi& ui) { return ui.review_combined({"/w/c.json", "/w/a.json", "/w/b.json"}); },
+       [](CollabUi& ui) {
+         return ui.review_combined({"/w/c.json", "/w/a.json", "/w/b.json"});
+       },
        replies::Reviewed{combined}, "Combined review of 3 returns ready." + approve_note, true},
       {"restore review", [&](CollabUi& ui) { return ui.review_restore(rev); },
-       replies::Reviewed{restore},
-       "Restore review of revision 0123456789ab ready." + approve_note, true},
+       replies::Reviewed{restore}, "Restore review of revision 0123456789ab ready." + approve_note,
+       true},
       {"approved, already current",
        [&](CollabUi& ui) {
          ui.selection = restore.selection;

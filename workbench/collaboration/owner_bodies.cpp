@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "project/review.hpp"
+#include "project/workflow/review.hpp"
 #include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/project_rows.hpp"
@@ -32,15 +32,15 @@ ui::Rgba muted_colour(const OwnerBodyContext& ctx) {
   return ctx.palette[ui::PaletteEntry::library_secondary_text];
 }
 
-const project::Revision* find_revision(const CollabUi& collab, std::string_view id) {
+const records::Revision* find_revision(const CollabUi& collab, std::string_view id) {
   if (!collab.view) return nullptr;
   const auto& revisions = collab.view->revisions;
   const auto it = std::find_if(revisions.begin(), revisions.end(),
-                               [&](const project::Revision& r) { return r.id == id; });
+                               [&](const records::Revision& r) { return r.id == id; });
   return it == revisions.end() ? nullptr : &*it;
 }
 
-const project::Model* head_model(const CollabUi& collab) {
+const records::Model* head_model(const CollabUi& collab) {
   if (!collab.view || collab.view->revisions.empty()) return nullptr;
   return &collab.view->revisions.back().record.model;
 }
@@ -54,15 +54,15 @@ bool button(const OwnerBodyContext& ctx, std::string_view caption,
 
 }  // namespace
 
-std::string overlap_list_text(const std::vector<project::Peer>& peers) {
+std::string overlap_list_text(const std::vector<records::Peer>& peers) {
   if (peers.empty()) return "none";
-  return joined(peers, [](const project::Peer& p) {
+  return joined(peers, [](const records::Peer& p) {
     return fmt::format("{} ({})", p.assignee, ui::short_id(p.id));
   });
 }
 
-std::vector<std::string> assignment_detail_lines(const project::Task& task) {
-  const project::Assignment& a = task.assignment;
+std::vector<std::string> assignment_detail_lines(const records::Task& task) {
+  const records::Assignment& a = task.assignment;
   return {fmt::format("Assignment ID: {}", a.id),
           fmt::format("Base revision: {}", a.base),
           fmt::format("Parts: {}", joined(a.parts, same)),
@@ -73,11 +73,11 @@ std::vector<std::string> assignment_detail_lines(const project::Task& task) {
 }
 
 void assignment_details(const OwnerBodyContext& ctx, std::string_view assignment) {
-  const project::Task* task = ctx.collab.find_task(assignment);
+  const records::Task* task = ctx.collab.find_task(assignment);
   if (task == nullptr) return;
   // Copies: a reply taken later in this frame cannot change what the row's actions send.
   const std::string id = task->assignment.id;
-  const bool open = std::holds_alternative<project::Status::Open>(task->status);
+  const bool open = std::holds_alternative<records::Status::Open>(task->status);
   internal::area_heading(
       fmt::format("Assignment {} \u00b7 {}", ui::short_id(id), task->assignment.assignee),
       ctx.palette, ctx.registry);
@@ -101,13 +101,13 @@ void assignment_details(const OwnerBodyContext& ctx, std::string_view assignment
   internal::area_text(kRevokeNote, muted_colour(ctx), ctx.registry);
 }
 
-std::optional<AssignFormTexts> assign_form_texts(const project::Model& head,
+std::optional<AssignFormTexts> assign_form_texts(const records::Model& head,
                                                  std::string_view definition) {
   const auto it = std::find_if(head.components.begin(), head.components.end(),
-                               [&](const project::Component& c) { return c.id == definition; });
+                               [&](const records::Component& c) { return c.id == definition; });
   if (it == head.components.end()) return std::nullopt;
   const std::string selected[] = {std::string(definition)};
-  const project::SelectionSummary summary = project::expand_selection(head, selected);
+  const records::SelectionSummary summary = records::expand_selection(head, selected);
   if (summary.parts.empty()) return std::nullopt;
   AssignFormTexts texts;
   texts.heading = fmt::format("{} \u00b7 {}", definition, definition_kind_name(it->shape));
@@ -133,7 +133,7 @@ std::optional<AssignFormTexts> assign_form_texts(const project::Model& head,
 }
 
 void assign_form(const OwnerBodyContext& ctx, std::string_view definition) {
-  const project::Model* head = head_model(ctx.collab);
+  const records::Model* head = head_model(ctx.collab);
   if (head == nullptr) return;
   const std::optional<AssignFormTexts> texts = assign_form_texts(*head, definition);
   if (!texts) return;
@@ -163,8 +163,8 @@ void assign_form(const OwnerBodyContext& ctx, std::string_view definition) {
 std::optional<std::string> combined_review_refusal(const CollabUi& collab, std::string_view list) {
   if (auto refusal = collab.action_refusal()) return refusal;
   const std::size_t paths = combined_list_paths(list).size();
-  if (paths >= 2 && paths <= project::kMaxCombinedReturns) return std::nullopt;
-  return fmt::format("List 2 to {} returned files.", project::kMaxCombinedReturns);
+  if (paths >= 2 && paths <= workflow::kMaxCombinedReturns) return std::nullopt;
+  return fmt::format("List 2 to {} returned files.", workflow::kMaxCombinedReturns);
 }
 
 void combined_review_form(const OwnerBodyContext& ctx) {
@@ -173,7 +173,7 @@ void combined_review_form(const OwnerBodyContext& ctx) {
       fmt::format("List 2 to {} returned files, one absolute path per line. They are reviewed "
                   "together through one approval: one revision, every included task closed "
                   "together, or nothing changes. Changing the list needs a new review.",
-                  project::kMaxCombinedReturns),
+                  workflow::kMaxCombinedReturns),
       text_colour(ctx), ctx.registry);
   const float width = std::min(ImGui::GetContentRegionAvail().x, kMaxListWidth);
   const float rows_height = 4 * ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().FramePadding.y;
@@ -191,7 +191,7 @@ void combined_review_form(const OwnerBodyContext& ctx) {
   }
 }
 
-std::string revision_line(const project::Revision& revision) {
+std::string revision_line(const records::Revision& revision) {
   const auto& parent = revision.record.parent;
   return fmt::format("{} by {}, parent {}", history_action_text(revision.record.action),
                      revision.record.by, parent ? ui::short_id(*parent) : std::string("none"));
@@ -206,7 +206,7 @@ std::optional<std::string> restore_refusal(const CollabUi& collab, std::string_v
 }
 
 void revision_restore_view(const OwnerBodyContext& ctx, std::string_view revision) {
-  const project::Revision* found = find_revision(ctx.collab, revision);
+  const records::Revision* found = find_revision(ctx.collab, revision);
   if (found == nullptr) return;
   const std::string id = found->id;
   internal::area_heading(fmt::format("Revision {}", ui::short_id(id)), ctx.palette, ctx.registry);

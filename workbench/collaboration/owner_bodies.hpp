@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "project/queries.hpp"
-#include "project/task.hpp"
+#include "project/records/queries.hpp"
+#include "project/records/task.hpp"
 #include "workbench/collaboration/collab_ui.hpp"
 #include "workbench/collaboration/project_screen.hpp"
 #include "workbench/ui/accessibility.hpp"
@@ -34,11 +34,11 @@ struct OwnerBodyContext {
 };
 
 // "none", or each peer as "{assignee} ({short id})" joined with ", ".
-[[nodiscard]] std::string overlap_list_text(const std::vector<project::Peer>& peers);
+[[nodiscard]] std::string overlap_list_text(const std::vector<records::Peer>& peers);
 
 // The seven "{label}: {value}" lines of a task's details, from "Assignment ID" to
 // "Outcome (from the store)".
-[[nodiscard]] std::vector<std::string> assignment_detail_lines(const project::Task& task);
+[[nodiscard]] std::vector<std::string> assignment_detail_lines(const records::Task& task);
 
 inline constexpr std::string_view kRevokeNote =
     "Revoking closes the assignment; its work file can no longer be merged.";
@@ -59,7 +59,7 @@ struct AssignFormTexts {
   std::string affected;
   friend bool operator==(const AssignFormTexts&, const AssignFormTexts&) = default;
 };
-[[nodiscard]] std::optional<AssignFormTexts> assign_form_texts(const project::Model& head,
+[[nodiscard]] std::optional<AssignFormTexts> assign_form_texts(const records::Model& head,
                                                                std::string_view definition);
 
 inline constexpr std::string_view kDisclosure =
@@ -87,7 +87,7 @@ inline constexpr float kMaxListHeight = 160;
 void combined_review_form(const OwnerBodyContext& ctx);
 
 // "{action} by {author}, parent {short parent}", or "parent none" for the first revision.
-[[nodiscard]] std::string revision_line(const project::Revision& revision);
+[[nodiscard]] std::string revision_line(const records::Revision& revision);
 
 // Why "Review restore of this revision" is disabled: the head cannot be restored, then the
 // request check's reason.

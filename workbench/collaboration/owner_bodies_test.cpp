@@ -12,12 +12,12 @@
 #include <fmt/format.h>
 
 #include "platform/check.hpp"
-#include "workbench/collaboration/internal/area_testing.hpp"
-#include "workbench/collaboration/internal/service_testing.hpp"
 #include "workbench/collaboration/review_area.hpp"
+#include "workbench/collaboration/testing/area_testing.hpp"
+#include "workbench/collaboration/testing/service_testing.hpp"
 #include "workbench/ui/panel_pieces.hpp"
 #include "workbench/ui/testing/window_shot.hpp"
-#include "workbench/viewport/testdata/golden.hpp"
+#include "workbench/viewport/testing/golden.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -26,15 +26,15 @@ using internal::Area;
 using internal::kTestHead;
 using internal::Scripted;
 using internal::settle;
-using project::Shape;
+using records::Shape;
 
 const std::string kAssignment = "4f1c2a9b0d3e4f5a6b7c8d9e0f1a2b3c";
 const std::string kBase = "fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210";
 
-project::Task open_task() {
-  project::Task task;
+records::Task open_task() {
+  records::Task task;
   task.assignment = {kAssignment, kBase, "agent-1", {"pin", "plate"}, {"root"}, {}};
-  task.status = project::Status::Open{};
+  task.status = records::Status::Open{};
   return task;
 }
 
@@ -74,11 +74,11 @@ TEST(AssignmentDetails, OpenTask) {
   EXPECT_EQ(a.control("Returned file path")->kind, ui::ControlKind::text_field);
 
   // Peers and later overlaps; a task that is not open keeps its lines and loses its actions.
-  project::Task task = open_task();
+  records::Task task = open_task();
   task.assignment.parallel_with = {{"b1234567890123456789012345678901", "agent-2"},
                                    {"c12", "agent-3"}};
   task.later_overlaps = {{"d1234567890123456789012345678901", "agent-4"}};
-  task.status = project::Status::Revoked{};
+  task.status = records::Status::Revoked{};
   EXPECT_EQ(assignment_detail_lines(task)[4],
             "In parallel with: agent-2 (b12345678901), agent-3 (c12)");
   EXPECT_EQ(assignment_detail_lines(task)[5], "Later overlaps: agent-4 (d12345678901)");
@@ -156,7 +156,7 @@ TEST(AssignmentDetails, ReissueAndRevoke) {
 }
 
 // Assembly "leaf" of block "b1" three times and pin "p1" under "root".
-project::Model leaf_model() {
+records::Model leaf_model() {
   return {"root",
           {{"root", Shape::Assembly{{"leaf"}}},
            {"leaf", Shape::Assembly{{"b1", "b1", "b1", "p1"}}},
@@ -166,7 +166,7 @@ project::Model leaf_model() {
 }
 
 TEST(AssignForm, Texts) {
-  const project::Model model = leaf_model();
+  const records::Model model = leaf_model();
   const auto leaf = assign_form_texts(model, "leaf");
   ASSERT_TRUE(leaf.has_value());
   EXPECT_EQ(*leaf, (AssignFormTexts{
@@ -373,8 +373,8 @@ TEST(CombinedReviewForm, TwoReturnsWithTheService) {
 
 TEST(RestoreView, HeadAndFirstRevision) {
   Scripted s;
-  const project::Revision first = s.ui.view->revisions.front();
-  project::Action::Merge merge;
+  const records::Revision first = s.ui.view->revisions.front();
+  records::Action::Merge merge;
   merge.assignment.assignee = "agent-1";
   const std::string second = "9999999999999999999999999999999999999999999999999999999999999999";
   s.ui.view->revisions.push_back({second, {kTestHead, "owner", merge, internal::pin_and_plate()}});

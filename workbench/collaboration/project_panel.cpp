@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "platform/unicode.hpp"
-#include "project/queries.hpp"
+#include "project/records/queries.hpp"
 #include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/project_view_switch.hpp"
@@ -93,14 +93,15 @@ void work_file_role(ProjectPanelContext& ctx) {
     (void)collab.open_work_file(ui::trimmed_path(s.work_file_path));
   }
   if (!collab.work_file) return;
-  const project::Assignment& a = collab.work_file->packet.assignment;
+  const records::Assignment& a = collab.work_file->packet.assignment;
   const ui::Rgba text = ctx.palette[PaletteEntry::muted_text];
   wrapped(ctx.registry, fmt::format("Assignment {} for {}", ui::short_id(a.id), a.assignee), text);
   wrapped(ctx.registry, fmt::format("Base revision {}", ui::short_id(a.base)), text);
-  wrapped(ctx.registry,
-          fmt::format("Parts: {}", internal::joined(collab.work_file->packet.parts,
-                                                    [](const project::Component& c) { return c.id; })),
-          text);
+  wrapped(
+      ctx.registry,
+      fmt::format("Parts: {}", internal::joined(collab.work_file->packet.parts,
+                                                [](const records::Component& c) { return c.id; })),
+      text);
 }
 
 void no_project_yet(ProjectPanelContext& ctx) {
@@ -180,7 +181,7 @@ void owner_role(ProjectPanelContext& ctx, const ui::Rect& panel) {
 
 ProjectList::ProjectList(const ProjectView& view, ProjectTab tab) : view_(view), tab_(tab) {
   if (tab_ == ProjectTab::Tree && !view_.revisions.empty()) {
-    tree_ = project::component_tree_rows(view_.revisions.back().record.model);
+    tree_ = records::component_tree_rows(view_.revisions.back().record.model);
   }
 }
 
@@ -202,7 +203,7 @@ std::vector<ProjectListRow> ProjectList::rows(std::uint64_t first, std::uint64_t
       // The walk counted the uses already; the page's rows need only theirs.
       const auto page = std::span(tree_).subspan(first, count);
       std::map<std::string, std::uint64_t> uses;
-      for (const project::ComponentRow& row : page) {
+      for (const records::ComponentRow& row : page) {
         if (row.uses > 0) uses.emplace(row.id, row.uses);
       }
       return definition_tree_rows(page, view_.revisions.back().record.model.components, uses);
@@ -220,13 +221,13 @@ std::string ProjectList::heading() const {
   switch (tab_) {
     case ProjectTab::Tree: {
       if (view_.revisions.empty()) return "0 definitions at head";
-      const project::Revision& head = view_.revisions.back();
+      const records::Revision& head = view_.revisions.back();
       return fmt::format("{} definitions at head {}", head.record.model.components.size(),
                          ui::short_id(head.id));
     }
     case ProjectTab::Tasks: {
-      const auto open = std::ranges::count_if(view_.tasks, [](const project::Task& t) {
-        return std::holds_alternative<project::Status::Open>(t.status);
+      const auto open = std::ranges::count_if(view_.tasks, [](const records::Task& t) {
+        return std::holds_alternative<records::Status::Open>(t.status);
       });
       return fmt::format("{} assignment(s), {} open", view_.tasks.size(), open);
     }

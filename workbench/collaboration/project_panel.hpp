@@ -67,7 +67,7 @@ class ProjectList {
  private:
   const ProjectView& view_;
   ProjectTab tab_;
-  std::vector<project::ComponentRow> tree_;  // the Tree tab's rows, in walk order
+  std::vector<records::ComponentRow> tree_;  // the Tree tab's rows, in walk order
 };
 
 // The panel inside `panel` (the region's rectangle on the screen; its bottom edge bounds the

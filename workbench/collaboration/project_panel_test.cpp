@@ -17,12 +17,12 @@
 
 #include "platform/channel.hpp"
 #include "platform/desktop/window.hpp"
-#include "workbench/collaboration/internal/frame_script.hpp"
-#include "workbench/collaboration/internal/service_testing.hpp"
 #include "workbench/collaboration/project_view_switch.hpp"
+#include "workbench/collaboration/testing/frame_script.hpp"
+#include "workbench/collaboration/testing/service_testing.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/testing/window_shot.hpp"
-#include "workbench/viewport/testdata/golden.hpp"
+#include "workbench/viewport/testing/golden.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -43,12 +43,13 @@ bool is_hex12(std::string_view text) {
          });
 }
 
-project::Revision revision(std::string id, project::Model model = hinge_model()) {
-  return {std::move(id), {std::nullopt, "owner", project::Action::Create{"hinge"}, std::move(model)}};
+records::Revision revision(std::string id, records::Model model = hinge_model()) {
+  return {std::move(id),
+          {std::nullopt, "owner", records::Action::Create{"hinge"}, std::move(model)}};
 }
 
-project::Task task(std::string id, std::string assignee, std::vector<std::string> parts,
-                   project::Status status) {
+records::Task task(std::string id, std::string assignee, std::vector<std::string> parts,
+                   records::Status status) {
   return {{std::move(id), kHead, std::move(assignee), std::move(parts), {}, {}}, {},
           std::move(status)};
 }
@@ -56,8 +57,8 @@ project::Task task(std::string id, std::string assignee, std::vector<std::string
 // A loaded project: the hinge at one revision, with two tasks (one open).
 ProjectView hinge_view() {
   return {{revision(kHead)},
-          {task(kTask1, "agent-1", {"pin", "plate"}, project::Status::Open{}),
-           task(kTask2, "agent-2", {"leaf"}, project::Status::Revoked{})}};
+          {task(kTask1, "agent-1", {"pin", "plate"}, records::Status::Open{}),
+           task(kTask2, "agent-2", {"leaf"}, records::Status::Revoked{})}};
 }
 
 // The panel in a headless window, in a padded child area at its rectangle as the window's
@@ -204,9 +205,9 @@ TEST(ProjectPanel, FolderStates) {
     SCOPED_TRACE("a work file open");
     PanelFrames f(std::nullopt);
     f.screen.role = ProjectRole::WorkFile;
-    project::Packet packet{1, hinge_view().tasks[0].assignment, {}, {}};
-    packet.parts = {{"plate", project::Shape::Plate{40000, 30000, 8000, 8400}},
-                    {"pin", project::Shape::Pin{8000, 20000}}};
+    records::Packet packet{1, hinge_view().tasks[0].assignment, {}, {}};
+    packet.parts = {{"plate", records::Shape::Plate{40000, 30000, 8000, 8400}},
+                    {"pin", records::Shape::Pin{8000, 20000}}};
     f.collab->work_file = EditedWorkFile{"/w/work.json", packet, {}};
     f.pass();
     EXPECT_EQ(f.labels_after("Open work file"),

@@ -6,7 +6,7 @@
 
 #include "platform/file.hpp"
 #include "platform/staged_publish.hpp"
-#include "project/store.hpp"
+#include "project/workflow/store.hpp"
 #include "workbench/collaboration/work_files.hpp"
 
 namespace hv::collaboration {
@@ -14,7 +14,7 @@ namespace {
 
 std::unexpected<CollabError> refuse(CollabError error) { return std::unexpected(std::move(error)); }
 
-std::unexpected<CollabError> mapped(const project::ProjectError& error) {
+std::unexpected<CollabError> mapped(const records::ProjectError& error) {
   return refuse(project_error_to_collab(error));
 }
 
@@ -36,7 +36,7 @@ std::expected<std::string, CollabError> require_project_folder(
 }
 
 std::expected<ProjectView, CollabError> load_project_view(const std::string& folder) {
-  project::ProjectStore store(folder);
+  workflow::ProjectStore store(folder);
   auto revisions = store.snapshots();
   if (!revisions) return mapped(revisions.error());
   auto tasks = store.tasks();
@@ -61,7 +61,7 @@ CollabResult create_project(const std::optional<std::string>& folder, const std:
   if (platform::inspect_path(*folder)) return refuse(errors::Exists{*folder});
   auto model = read_model_file(request.model);
   if (!model) return refuse(std::move(model.error()));
-  project::ProjectStore store(*folder);
+  workflow::ProjectStore store(*folder);
   auto created = store.create(actor, std::move(*model));
   if (!created) return mapped(created.error());
   return replies::Created{std::move(*created)};
@@ -74,7 +74,7 @@ CollabResult assign_work(const std::optional<std::string>& folder, const request
   // The path is staged first: a path that cannot take the file leaves nothing recorded.
   auto created = platform::stage_new_file(request.path);
   if (!created) return refuse(service_error_from_file(created.error()));
-  project::ProjectStore store(*project_folder);
+  workflow::ProjectStore store(*project_folder);
   auto packet = store.assign(request.assignee, request.parts, request.parallel);
   if (!packet) return mapped(packet.error());  // the staged file goes with `created`
   auto published = publish(created->target, std::move(created->staged), *packet);
@@ -91,7 +91,7 @@ CollabResult reissue_work(const std::optional<std::string>& folder,
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
   auto created = platform::stage_new_file(request.path);
   if (!created) return refuse(service_error_from_file(created.error()));
-  project::ProjectStore store(*project_folder);
+  workflow::ProjectStore store(*project_folder);
   auto packet = store.packet(request.assignment);
   if (!packet) return mapped(packet.error());
   auto published = publish(created->target, std::move(created->staged), *packet);
@@ -103,7 +103,7 @@ CollabResult revoke_work(const std::optional<std::string>& folder,
                          const requests::Revoke& request) {
   auto project_folder = require_project_folder(folder);
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
-  project::ProjectStore store(*project_folder);
+  workflow::ProjectStore store(*project_folder);
   if (auto revoked = store.revoke(request.assignment); !revoked) return mapped(revoked.error());
   return replies::Revoked{request.assignment};
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "project/store.hpp"
+#include "project/workflow/store.hpp"
 #include "workbench/collaboration/collab_service.hpp"
-#include "workbench/collaboration/internal/service_testing.hpp"
+#include "workbench/collaboration/testing/service_testing.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -24,9 +24,9 @@ using internal::write_file;
 
 const std::string kTicket = "Unknown, revoked, modified or already merged assignment.";
 
-std::vector<project::Task> tasks_of(const std::string& folder) {
-  auto tasks = project::ProjectStore(folder).tasks();
-  return tasks ? *tasks : std::vector<project::Task>{};
+std::vector<records::Task> tasks_of(const std::string& folder) {
+  auto tasks = workflow::ProjectStore(folder).tasks();
+  return tasks ? *tasks : std::vector<records::Task>{};
 }
 
 // The assignment id of the one reply that carries a packet.
@@ -156,11 +156,11 @@ TEST_F(ProjectFolderRequests, OwnerSession) {
   const ProjectView& view = std::get<replies::Loaded>(*loaded).view;
   ASSERT_EQ(view.revisions.size(), 1U);
   EXPECT_EQ(view.revisions[0].record.by, "owner");
-  EXPECT_TRUE(std::holds_alternative<project::Action::Create>(view.revisions[0].record.action));
+  EXPECT_TRUE(std::holds_alternative<records::Action::Create>(view.revisions[0].record.action));
   EXPECT_EQ(view.revisions[0].record.model, internal::hinge_model());
   ASSERT_EQ(view.tasks.size(), 1U);
   EXPECT_EQ(view.tasks[0].assignment.id, revoked_id);
-  EXPECT_TRUE(std::holds_alternative<project::Status::Revoked>(view.tasks[0].status));
+  EXPECT_TRUE(std::holds_alternative<records::Status::Revoked>(view.tasks[0].status));
 }
 
 TEST_F(ProjectFolderRequests, AssignAnExistingPathRecordsNothing) {
@@ -196,8 +196,8 @@ TEST_F(ProjectFolderRequests, AssignOverlapNamesEveryHolder) {
 
 TEST_F(ProjectFolderRequests, AssignAFailedPublishKeepsTheTaskAndAReissueWritesIt) {
   ASSERT_NO_FATAL_FAILURE(create());
-  service.publish = [](const std::string&, platform::StagedFile staged, const project::Packet&)
-      -> std::expected<void, platform::PublishError> {
+  service.publish = [](const std::string&, platform::StagedFile staged,
+                       const records::Packet&) -> std::expected<void, platform::PublishError> {
     staged.discard();
     return std::unexpected(platform::PublishError{
         platform::PublishErrorKind::WriteFailed,
@@ -217,7 +217,7 @@ TEST_F(ProjectFolderRequests, AssignAFailedPublishKeepsTheTaskAndAReissueWritesI
   const CollabResult reissued =
       service.handle(requests::Reissue{assignment_of(result), t.at("again.json")});
   ASSERT_EQ(describe(reissued), "Reissued " + t.at("again.json"));
-  const project::Packet& packet = std::get<replies::AssignedNotWritten>(*result).packet;
+  const records::Packet& packet = std::get<replies::AssignedNotWritten>(*result).packet;
   EXPECT_EQ(std::get<replies::Reissued>(*reissued).packet, packet);
   EXPECT_EQ(read_file(t.at("again.json")), packet_file_bytes(packet));
   EXPECT_EQ(t.names(), (std::vector<std::string>{"again.json", "model.json", "project"}));
@@ -228,7 +228,7 @@ TEST_F(ProjectFolderRequests, AssignAFailedPublishKeepsTheTaskAndAReissueWritesI
 TEST_F(ProjectFolderRequests, AssignAFileThatAppearsBeforePublishing) {
   ASSERT_NO_FATAL_FAILURE(create());
   service.publish = [](const std::string& path, platform::StagedFile staged,
-                       const project::Packet& packet) {
+                       const records::Packet& packet) {
     write_file(path, "theirs");
     return publish_packet_file(path, std::move(staged), packet);
   };

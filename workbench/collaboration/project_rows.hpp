@@ -14,10 +14,10 @@
 #include <variant>
 #include <vector>
 
-#include "project/model.hpp"
-#include "project/project_file.hpp"
-#include "project/queries.hpp"
-#include "project/task.hpp"
+#include "project/records/model.hpp"
+#include "project/records/project_file.hpp"
+#include "project/records/queries.hpp"
+#include "project/records/task.hpp"
 #include "workbench/collaboration/review_texts.hpp"
 #include "workbench/ui/accessibility.hpp"
 
@@ -59,19 +59,19 @@ inline constexpr std::string_view kDefinitionColumns[] = {"Definition", "Kind", 
 inline constexpr std::string_view kCandidateTableTitle = "Full candidate hierarchy and dimensions";
 
 // "assembly", "block", "drilled plate" or "pin".
-[[nodiscard]] std::string_view definition_kind_name(const project::Shape& shape);
+[[nodiscard]] std::string_view definition_kind_name(const records::Shape& shape);
 
 // One row per tree row, in order; `uses` as collect_child_ids gives them (the root has none).
 [[nodiscard]] std::vector<ProjectListRow> definition_tree_rows(
-    std::span<const project::ComponentRow> tree, std::span<const project::Component> definitions,
+    std::span<const records::ComponentRow> tree, std::span<const records::Component> definitions,
     const std::map<std::string, std::uint64_t>& uses);
 
 // Per tree row: the indented id, the kind's name and the shape's details.
 [[nodiscard]] std::vector<TableRow> definition_table_rows(
-    std::span<const project::ComponentRow> tree, std::span<const project::Component> definitions);
+    std::span<const records::ComponentRow> tree, std::span<const records::Component> definitions);
 
 // The model's tree as a table under the title (review_table).
-void definitions_table(std::string_view title, const project::Model& model,
+void definitions_table(std::string_view title, const records::Model& model,
                        ui::AccessibilityRegistry* registry = nullptr);
 
 // "Project tree at head {short head}".
@@ -79,9 +79,9 @@ void definitions_table(std::string_view title, const project::Model& model,
 
 // One row per revision, from the last (the head) to the first.
 [[nodiscard]] std::vector<ProjectListRow> project_history_rows(
-    std::span<const project::Revision> revisions);
+    std::span<const records::Revision> revisions);
 
 // One row per task, in the project's order: "{assignee} · {parts}", "{short id} · {outcome}".
-[[nodiscard]] std::vector<ProjectListRow> task_rows(std::span<const project::Task> tasks);
+[[nodiscard]] std::vector<ProjectListRow> task_rows(std::span<const records::Task> tasks);
 
 }  // namespace hv::collaboration

@@ -14,10 +14,10 @@
 namespace hv::collaboration {
 namespace {
 
-using project::Shape;
+using records::Shape;
 
 // The root "hinge" lists two plates and the pin p twice.
-project::Model hinge() {
+records::Model hinge() {
   return {"hinge",
           {{"hinge", Shape::Assembly{{"leaf-a", "leaf-b", "p", "p"}}},
            {"leaf-a", Shape::Plate{40000, 20000, 5000, 8000}},
@@ -26,9 +26,9 @@ project::Model hinge() {
           {}};
 }
 
-std::vector<ProjectListRow> tree_rows(const project::Model& model) {
-  return definition_tree_rows(project::component_tree_rows(model), model.components,
-                              project::collect_child_ids(model));
+std::vector<ProjectListRow> tree_rows(const records::Model& model) {
+  return definition_tree_rows(records::component_tree_rows(model), model.components,
+                              records::collect_child_ids(model));
 }
 
 TEST(ProjectRows, DefinitionTree) {
@@ -54,7 +54,7 @@ TEST(ProjectRows, DefinitionTree) {
 
 // A shared sub-assembly: its children are listed under its first row only, two levels deep.
 TEST(ProjectRows, RepeatedAssemblyAndDepth) {
-  const project::Model model{"top",
+  const records::Model model{"top",
                              {{"top", Shape::Assembly{{"knuckle", "knuckle"}}},
                               {"knuckle", Shape::Assembly{{"pin"}}},
                               {"pin", Shape::Pin{5000, 10000}}},
@@ -69,8 +69,8 @@ TEST(ProjectRows, RepeatedAssemblyAndDepth) {
 }
 
 TEST(ProjectRows, DefinitionTable) {
-  const project::Model model = hinge();
-  const auto rows = definition_table_rows(project::component_tree_rows(model), model.components);
+  const records::Model model = hinge();
+  const auto rows = definition_table_rows(records::component_tree_rows(model), model.components);
   ASSERT_EQ(rows.size(), 5U);
   EXPECT_EQ(rows[0], (TableRow{"hinge", "assembly", "4 child references"}));
   EXPECT_EQ(rows[1], (TableRow{"  leaf-a", "drilled plate",
@@ -79,8 +79,8 @@ TEST(ProjectRows, DefinitionTable) {
 }
 
 TEST(ProjectRowsDeathTest, ATreeRowThatIsNoDefinition) {
-  const project::Model model = hinge();
-  const std::vector<project::ComponentRow> tree = {{"ghost", 0, 0, false}};
+  const records::Model model = hinge();
+  const std::vector<records::ComponentRow> tree = {{"ghost", 0, 0, false}};
   EXPECT_DEATH((void)definition_tree_rows(tree, model.components, {}),
                "internal error: tree rows are definitions");
   EXPECT_DEATH((void)definition_table_rows(tree, model.components), "internal error: a definition");
@@ -90,13 +90,13 @@ TEST(ProjectRows, HistoryNewestFirst) {
   const std::string r0 = "00000000000000000000000000000000aaaa";
   const std::string r1 = "11111111111111111111111111111111bbbb";
   const std::string r2 = "22222222222222222222222222222222cccc";
-  project::Assignment a;
+  records::Assignment a;
   a.id = "a1";
   a.assignee = "agent-1";
-  const std::vector<project::Revision> revisions = {
-      {r0, {std::nullopt, "owner", project::Action::Create{"hinge"}, hinge()}},
-      {r1, {r0, "owner", project::Action::Merge{a, {}, "d"}, hinge()}},
-      {r2, {r1, "lead", project::Action::Restore{r0}, hinge()}},
+  const std::vector<records::Revision> revisions = {
+      {r0, {std::nullopt, "owner", records::Action::Create{"hinge"}, hinge()}},
+      {r1, {r0, "owner", records::Action::Merge{a, {}, "d"}, hinge()}},
+      {r2, {r1, "lead", records::Action::Restore{r0}, hinge()}},
   };
   const std::vector<ProjectListRow> expected = {
       {row_keys::Revision{r2}, "222222222222 \u00b7 restore of 000000000000", "by lead",
@@ -112,15 +112,15 @@ TEST(ProjectRows, HistoryNewestFirst) {
 
 TEST(ProjectPanel, TaskRows) {
   const std::string long_id = "0123456789abcdef0123456789abcdef";
-  project::Task open;
+  records::Task open;
   open.assignment.id = long_id;
   open.assignment.assignee = "agent-1";
   open.assignment.parts = {"pin", "plate"};
-  project::Task merged;
+  records::Task merged;
   merged.assignment.id = "short-id";  // 12 bytes or fewer: shown whole
   merged.assignment.assignee = "agent-2";
   merged.assignment.parts = {"block"};
-  merged.status = project::Status{project::statuses::Merged{"fedcba9876543210fedcba98"}};
+  merged.status = records::Status{records::statuses::Merged{"fedcba9876543210fedcba98"}};
   const std::vector<ProjectListRow> expected = {
       {row_keys::Task{long_id}, "agent-1 \u00b7 pin, plate", "0123456789ab \u00b7 open",
        "Assignment 0123456789ab for agent-1, parts pin, plate, open"},

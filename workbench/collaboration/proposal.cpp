@@ -4,23 +4,23 @@
 
 #include <algorithm>
 
-#include "project/queries.hpp"
+#include "project/records/queries.hpp"
 #include "workbench/ui/micrometre_text.hpp"
 
 namespace hv::collaboration {
 
-std::vector<DimensionEdit> work_file_edits(const project::Packet& packet) {
+std::vector<DimensionEdit> work_file_edits(const records::Packet& packet) {
   std::vector<DimensionEdit> edits;
-  for (const project::Component& part : packet.parts) {
-    for (const project::Dimension& d : project::shape_dimensions(part.shape)) {
+  for (const records::Component& part : packet.parts) {
+    for (const records::Dimension& d : records::shape_dimensions(part.shape)) {
       edits.push_back({part.id, ui::format_um_as_mm(d.value), std::string(d.name), d.value});
     }
   }
   return edits;
 }
 
-std::expected<project::Packet, std::string> build_proposal(const EditedWorkFile& work_file) {
-  project::Packet proposal = work_file.packet;
+std::expected<records::Packet, std::string> build_proposal(const EditedWorkFile& work_file) {
+  records::Packet proposal = work_file.packet;
   auto& parts = proposal.parts;
   // The cursor only moves forward, so a change that names a part before the last changed part
   // is not found: the edits are made in the parts' order.
@@ -33,13 +33,12 @@ std::expected<project::Packet, std::string> build_proposal(const EditedWorkFile&
                                          ui::micrometre_text_error_text(value.error())));
     }
     if (*value == edit.file_um) continue;
-    const auto found = std::find_if(cursor, parts.end(), [&](const project::Component& c) {
-      return c.id == edit.part;
-    });
+    const auto found = std::find_if(cursor, parts.end(),
+                                    [&](const records::Component& c) { return c.id == edit.part; });
     if (found == parts.end()) {
       return std::unexpected(fmt::format("{} is not in the work file", edit.part));
     }
-    auto shape = project::set_shape_dimension(found->shape, edit.dimension, *value);
+    auto shape = records::set_shape_dimension(found->shape, edit.dimension, *value);
     if (!shape) {
       return std::unexpected(fmt::format("{}.{} is not a dimension", edit.part, edit.dimension));
     }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "project/packet.hpp"
+#include "project/records/packet.hpp"
 
 namespace hv::collaboration {
 
@@ -32,18 +32,18 @@ struct DimensionEdit {
 
 struct EditedWorkFile {
   std::string path;
-  project::Packet packet;  // as read
+  records::Packet packet;  // as read
   std::vector<DimensionEdit> edits;
   friend bool operator==(const EditedWorkFile&, const EditedWorkFile&) = default;
 };
 
 // One edit per dimension of each part, in the parts' order and each shape's dimension order,
 // its text the value in millimetres.
-[[nodiscard]] std::vector<DimensionEdit> work_file_edits(const project::Packet& packet);
+[[nodiscard]] std::vector<DimensionEdit> work_file_edits(const records::Packet& packet);
 
 // The proposal packet, or the sentence saying why there is none. The edits are checked in order
 // and the first refusal decides; a part is looked up from the last changed part onward only.
-[[nodiscard]] std::expected<project::Packet, std::string> build_proposal(
+[[nodiscard]] std::expected<records::Packet, std::string> build_proposal(
     const EditedWorkFile& work_file);
 
 }  // namespace hv::collaboration

@@ -10,17 +10,17 @@
 namespace hv::collaboration {
 namespace {
 
-using project::Shape;
+using records::Shape;
 
 // A work file of agent-1 for the plate and the pin of a hinge, the pin 8 mm in a bore of 8.5 mm.
-project::Packet plate_and_pin() {
+records::Packet plate_and_pin() {
   return {1,
           {"a1b2c3d4e5f6a7b8", "r0", "agent-1", {"plate", "pin"}, {"hinge"}, {{"x9", "agent-2"}}},
           {{{"pin", "plate", 100}, 8000, 8500}},
           {{"plate", Shape::Plate{40000, 20000, 5000, 8500}}, {"pin", Shape::Pin{8000, 20000}}}};
 }
 
-EditedWorkFile opened(project::Packet packet) {
+EditedWorkFile opened(records::Packet packet) {
   std::vector<DimensionEdit> edits = work_file_edits(packet);
   return {"/w/pin.json", std::move(packet), std::move(edits)};
 }
@@ -32,7 +32,7 @@ TEST(CollabProposal, OneEditPerDimensionInThePartsOrder) {
       {"pin", "8", "diameter_um", 8000},  {"pin", "20", "length_um", 20000},
   };
   EXPECT_EQ(work_file_edits(plate_and_pin()), expected);
-  project::Packet with_assembly = plate_and_pin();
+  records::Packet with_assembly = plate_and_pin();
   with_assembly.parts.insert(with_assembly.parts.begin(), {"hinge", Shape::Assembly{{"plate"}}});
   EXPECT_EQ(work_file_edits(with_assembly), expected);
 }
@@ -42,8 +42,9 @@ TEST(CollabProposal, BuildProposal) {
   constexpr std::size_t kDiameter = 4;
   constexpr std::size_t kLength = 5;
   // The work file's packet with the pin's shape replaced.
-  const auto with_pin = [](std::uint32_t diameter, std::uint32_t length, std::uint32_t width = 40000) {
-    project::Packet p = plate_and_pin();
+  const auto with_pin = [](std::uint32_t diameter, std::uint32_t length,
+                           std::uint32_t width = 40000) {
+    records::Packet p = plate_and_pin();
     p.parts[0].shape = Shape::Plate{width, 20000, 5000, 8500};
     p.parts[1].shape = Shape::Pin{diameter, length};
     return p;
@@ -51,7 +52,7 @@ TEST(CollabProposal, BuildProposal) {
   struct Row {
     const char* name;
     std::function<void(EditedWorkFile&)> edit;
-    std::optional<project::Packet> proposal;
+    std::optional<records::Packet> proposal;
     std::string refusal;
   };
   const Row rows[] = {

@@ -9,7 +9,7 @@
 
 #include "platform/overloaded.hpp"
 #include "platform/unicode.hpp"
-#include "project/review.hpp"
+#include "project/workflow/review.hpp"
 #include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/owner_bodies.hpp"
@@ -183,7 +183,7 @@ void recovery_body(const ReviewAreaContext& ctx, const UnwrittenWorkFile& unwrit
 void start_body(const ReviewAreaContext& ctx, const ui::Rect& region) {
   draw_line(ctx, {start_view_text(), LineColour::muted});
   if (!ctx.collab.view || ctx.collab.view->revisions.empty()) return;
-  const project::Revision& head = ctx.collab.view->revisions.back();
+  const records::Revision& head = ctx.collab.view->revisions.back();
   scroll_area("start tree", region, kMinStartTreeHeight, [&] {
     definitions_table(head_tree_title(head.id), head.record.model, &ctx.registry);
     review_limits_section();
@@ -369,7 +369,7 @@ std::string start_view_text() {
   return fmt::format(
       "Select a definition to explain and assign it, a task to inspect or review a return, or a "
       "revision in History. Combined review takes 2 to {} returned files.",
-      project::kMaxCombinedReturns);
+      workflow::kMaxCombinedReturns);
 }
 
 std::optional<std::string> working_line_text(const CollabUi& collab,

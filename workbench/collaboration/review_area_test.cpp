@@ -17,19 +17,19 @@
 #include "platform/channel.hpp"
 #include "platform/check.hpp"
 #include "platform/desktop/window.hpp"
-#include "workbench/collaboration/internal/area_testing.hpp"
-#include "workbench/collaboration/internal/service_testing.hpp"
 #include "workbench/collaboration/project_rows.hpp"
+#include "workbench/collaboration/testing/area_testing.hpp"
+#include "workbench/collaboration/testing/service_testing.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/testing/headless_host.hpp"
 #include "workbench/ui/testing/window_shot.hpp"
-#include "workbench/viewport/testdata/golden.hpp"
+#include "workbench/viewport/testing/golden.hpp"
 
 namespace hv::collaboration {
 namespace {
 
 using namespace std::chrono_literals;
-using project::Shape;
+using records::Shape;
 
 const std::string kHead = internal::kTestHead;
 const std::string kOther = "fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210";
@@ -60,12 +60,12 @@ ReviewView combined_review() {
   view.files = {"/w/ret.json", "/w/ret2.json"};
   view.kind = review_kinds::Combined{};
   view.selection = selections::Combined{view.files};
-  project::Contribution c;
+  records::Contribution c;
   c.assignment.id = kAssignment;
   c.assignment.assignee = "agent-1";
   c.proposal = kOther;
   c.changed_parts = {"pin"};
-  view.action = project::Action::MergeSet{{c}};
+  view.action = records::Action::MergeSet{{c}};
   return view;
 }
 

@@ -73,7 +73,7 @@ void changed_dimensions_table(const ReviewView& view, ui::AccessibilityRegistry*
   ui::review_table(kChangedDimensionsTitle, kChangedDimensionsColumns, rows, registry);
 }
 
-void interfaces_table(std::string_view title, std::span<const project::Interface> interfaces,
+void interfaces_table(std::string_view title, std::span<const records::Interface> interfaces,
                       ui::AccessibilityRegistry* registry) {
   const auto rows = interface_rows(interfaces);
   ui::review_table(title, kInterfaceColumns, rows, registry);

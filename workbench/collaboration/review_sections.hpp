@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "project/packet.hpp"
+#include "project/records/packet.hpp"
 #include "workbench/collaboration/service_types.hpp"
 #include "workbench/ui/accessibility.hpp"
 
@@ -40,7 +40,7 @@ void changed_dimensions_table(const ReviewView& view,
                               ui::AccessibilityRegistry* registry = nullptr);
 
 // The interfaces' rows (interface_rows) under the title.
-void interfaces_table(std::string_view title, std::span<const project::Interface> interfaces,
+void interfaces_table(std::string_view title, std::span<const records::Interface> interfaces,
                       ui::AccessibilityRegistry* registry = nullptr);
 
 // A framed group with the heading kLimitsHeading and kLimitsText wrapped.

@@ -16,7 +16,7 @@
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/testing/headless_host.hpp"
 #include "workbench/ui/testing/window_shot.hpp"
-#include "workbench/viewport/testdata/golden.hpp"
+#include "workbench/viewport/testing/golden.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -67,7 +67,7 @@ TEST(ReviewTextsTables, TablesWithOtherTitlesKeepTheirOwnWidths) {
 // A review of the hinge: the pin grows from 7.8 to 8.2 mm against a head that kept the base, and
 // its declared fit in the 8 mm bore then fails.
 ReviewView fixture_review() {
-  using project::Shape;
+  using records::Shape;
   ReviewView view;
   view.changes = {
       {"b", Shape::Block{10000, 10000, 5000}, Shape::Block{10000, 10000, 5000},

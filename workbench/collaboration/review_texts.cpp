@@ -6,15 +6,15 @@
 #include <cstdint>
 
 #include "platform/overloaded.hpp"
-#include "project/queries.hpp"
+#include "project/records/queries.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/ui/micrometre_text.hpp"
 #include "workbench/ui/short_id.hpp"
 
 namespace hv::collaboration {
 
-std::string task_outcome_text(const project::Status& status) {
-  using S = project::Status;
+std::string task_outcome_text(const records::Status& status) {
+  using S = records::Status;
   return std::visit(
       platform::Overloaded{
           [](const S::Open&) { return std::string("open"); },
@@ -28,8 +28,8 @@ std::string task_outcome_text(const project::Status& status) {
       static_cast<const S::variant&>(status));
 }
 
-std::string history_action_text(const project::Action& action) {
-  using A = project::Action;
+std::string history_action_text(const records::Action& action) {
+  using A = records::Action;
   return std::visit(
       platform::Overloaded{
           [](const A::Create&) { return std::string("created"); },
@@ -42,8 +42,8 @@ std::string history_action_text(const project::Action& action) {
       static_cast<const A::variant&>(action));
 }
 
-std::string shape_dimensions_text(const project::Shape& shape) {
-  using S = project::Shape;
+std::string shape_dimensions_text(const records::Shape& shape) {
+  using S = records::Shape;
   const auto mm = ui::format_um_as_mm;
   return std::visit(
       platform::Overloaded{
@@ -63,28 +63,28 @@ std::string shape_dimensions_text(const project::Shape& shape) {
       static_cast<const S::variant&>(shape));
 }
 
-std::string shape_details_text(const project::Shape& shape) {
-  if (const auto* assembly = std::get_if<project::Shape::Assembly>(&shape)) {
+std::string shape_details_text(const records::Shape& shape) {
+  if (const auto* assembly = std::get_if<records::Shape::Assembly>(&shape)) {
     return fmt::format("{} child references", assembly->children.size());
   }
   std::string text;
-  for (const project::Dimension& d : project::shape_dimensions(shape)) {
+  for (const records::Dimension& d : records::shape_dimensions(shape)) {
     if (!text.empty()) text += ", ";
     text +=
-        fmt::format("{} {}", project::dimension_label(d.name), ui::format_um_with_unit(d.value));
+        fmt::format("{} {}", records::dimension_label(d.name), ui::format_um_with_unit(d.value));
   }
   return text;
 }
 
 std::vector<TableRow> changed_dimension_rows(const ChangeView& change) {
-  const auto base = project::shape_dimensions(change.base);
-  const auto head = project::shape_dimensions(change.head);
-  const auto proposed = project::shape_dimensions(change.proposed);
+  const auto base = records::shape_dimensions(change.base);
+  const auto head = records::shape_dimensions(change.head);
+  const auto proposed = records::shape_dimensions(change.proposed);
   const std::size_t n = std::min({base.size(), head.size(), proposed.size()});
   std::vector<TableRow> rows;
   for (std::size_t i = 0; i < n; ++i) {
     if (base[i].value == head[i].value && base[i].value == proposed[i].value) continue;
-    rows.push_back({change.id, project::dimension_label(base[i].name),
+    rows.push_back({change.id, records::dimension_label(base[i].name),
                     ui::format_um_with_unit(base[i].value), ui::format_um_with_unit(head[i].value),
                     ui::format_um_with_unit(proposed[i].value)});
   }
@@ -104,10 +104,10 @@ std::string gap_text(std::uint32_t pin_um, std::uint32_t bore_um) {
   return fmt::format("-{}", ui::format_um_as_mm(pin_um - bore_um));
 }
 
-std::vector<TableRow> interface_rows(std::span<const project::Interface> interfaces) {
+std::vector<TableRow> interface_rows(std::span<const records::Interface> interfaces) {
   std::vector<TableRow> rows;
   rows.reserve(interfaces.size());
-  for (const project::Interface& i : interfaces) {
+  for (const records::Interface& i : interfaces) {
     // Signed 64 bits hold the difference of any two u32 values.
     const std::int64_t gap =
         static_cast<std::int64_t>(i.bore_um) - static_cast<std::int64_t>(i.pin_um);
@@ -120,17 +120,17 @@ std::vector<TableRow> interface_rows(std::span<const project::Interface> interfa
   return rows;
 }
 
-TableRow member_row(const project::Contribution& contribution) {
+TableRow member_row(const records::Contribution& contribution) {
   return {contribution.assignment.assignee, ui::short_id(contribution.assignment.id),
           internal::joined(contribution.changed_parts, [](const std::string& p) { return p; }),
           ui::short_id(contribution.proposal),
           contribution.already_current ? "already current" : "changes"};
 }
 
-std::vector<TableRow> member_rows(const project::Action& action) {
+std::vector<TableRow> member_rows(const records::Action& action) {
   std::vector<TableRow> rows;
-  if (const auto* set = std::get_if<project::Action::MergeSet>(&action)) {
-    for (const project::Contribution& c : set->returns) rows.push_back(member_row(c));
+  if (const auto* set = std::get_if<records::Action::MergeSet>(&action)) {
+    for (const records::Contribution& c : set->returns) rows.push_back(member_row(c));
   }
   return rows;
 }

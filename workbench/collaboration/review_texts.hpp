@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "project/model.hpp"
-#include "project/packet.hpp"
-#include "project/project_file.hpp"
-#include "project/task.hpp"
+#include "project/records/model.hpp"
+#include "project/records/packet.hpp"
+#include "project/records/project_file.hpp"
+#include "project/records/task.hpp"
 #include "workbench/collaboration/service_types.hpp"
 
 namespace hv::collaboration {
@@ -26,16 +26,16 @@ using TableRow = std::vector<std::string>;
 
 // "open", "revoked", "merged in {short revision}" or
 // "closed with a receipt (already current at {short head})".
-[[nodiscard]] std::string task_outcome_text(const project::Status& status);
+[[nodiscard]] std::string task_outcome_text(const records::Status& status);
 
 // "created", "merge from {assignee}", "combined merge of {n} returns" or "restore of {short id}".
-[[nodiscard]] std::string history_action_text(const project::Action& action);
+[[nodiscard]] std::string history_action_text(const records::Action& action);
 
 // One line: "10 × 20 × 5 mm", "10 × 20 × 5 mm, bore 6", "Ø 8 × 20 mm" or "3 children".
-[[nodiscard]] std::string shape_dimensions_text(const project::Shape& shape);
+[[nodiscard]] std::string shape_dimensions_text(const records::Shape& shape);
 
 // A list: "width 10 mm, height 20 mm, depth 5 mm", or "2 child references" for an assembly.
-[[nodiscard]] std::string shape_details_text(const project::Shape& shape);
+[[nodiscard]] std::string shape_details_text(const records::Shape& shape);
 
 // The definition's dimensions whose base value differs from the head or the proposed value, in
 // the shape's dimension order: (id, dimension, base, current, proposed).
@@ -50,14 +50,14 @@ using TableRow = std::vector<std::string>;
 
 // One row per interface: pin, plate, pin Ø, bore Ø, gap (bore − pin, signed), required minimum
 // and "pass" or "fail".
-[[nodiscard]] std::vector<TableRow> interface_rows(std::span<const project::Interface> interfaces);
+[[nodiscard]] std::vector<TableRow> interface_rows(std::span<const records::Interface> interfaces);
 
 // One return of a combined merge: assignee, short assignment id, changed parts joined with ", ",
 // short proposal digest, and "already current" or "changes".
-[[nodiscard]] TableRow member_row(const project::Contribution& contribution);
+[[nodiscard]] TableRow member_row(const records::Contribution& contribution);
 
 // member_row of every return of a combined merge, in order; none for any other action.
-[[nodiscard]] std::vector<TableRow> member_rows(const project::Action& action);
+[[nodiscard]] std::vector<TableRow> member_rows(const records::Action& action);
 
 // The part and its contributor.
 [[nodiscard]] TableRow contributor_row(const std::pair<std::string, std::string>& contributor);

@@ -9,12 +9,12 @@
 namespace hv::collaboration {
 namespace {
 
-using project::Shape;
+using records::Shape;
 
 const std::string kRevision = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
-project::Action merge_from(std::string assignee) {
-  project::Action::Merge merge;
+records::Action merge_from(std::string assignee) {
+  records::Action::Merge merge;
   merge.assignment.id = "a-77";
   merge.assignment.assignee = std::move(assignee);
   return merge;
@@ -22,7 +22,7 @@ project::Action merge_from(std::string assignee) {
 
 TEST(ReviewTexts, Texts) {
   const std::string e_acute = std::string(11, 'a') + "\xc3\xa9";
-  project::Action::MergeSet two;
+  records::Action::MergeSet two;
   two.returns.resize(2);
   const struct {
     std::string name;
@@ -35,18 +35,18 @@ TEST(ReviewTexts, Texts) {
       {"short id of 13", ui::short_id("0123456789abc"), "0123456789ab"},
       {"short id cut inside a character", ui::short_id(e_acute), e_acute},
       {"short id of 12 then a character", ui::short_id("0123456789ab\xc3\xa9"), "0123456789ab"},
-      {"open", task_outcome_text(project::Status::Open{}), "open"},
-      {"revoked", task_outcome_text(project::Status::Revoked{}), "revoked"},
-      {"merged", task_outcome_text(project::Status::Merged{kRevision}), "merged in 0123456789ab"},
+      {"open", task_outcome_text(records::Status::Open{}), "open"},
+      {"revoked", task_outcome_text(records::Status::Revoked{}), "revoked"},
+      {"merged", task_outcome_text(records::Status::Merged{kRevision}), "merged in 0123456789ab"},
       {"already current",
-       task_outcome_text(project::Status::AlreadyCurrent{kRevision, "lead", "p", "q"}),
+       task_outcome_text(records::Status::AlreadyCurrent{kRevision, "lead", "p", "q"}),
        "closed with a receipt (already current at 0123456789ab)"},
-      {"created", history_action_text(project::Action::Create{"hinge"}), "created"},
+      {"created", history_action_text(records::Action::Create{"hinge"}), "created"},
       {"merge", history_action_text(merge_from("agent-1")), "merge from agent-1"},
       {"long assignee stays whole", history_action_text(merge_from("a-very-long-assignee-name")),
        "merge from a-very-long-assignee-name"},
       {"merge set", history_action_text(two), "combined merge of 2 returns"},
-      {"restore", history_action_text(project::Action::Restore{kRevision}),
+      {"restore", history_action_text(records::Action::Restore{kRevision}),
        "restore of 0123456789ab"},
       {"block", shape_dimensions_text(Shape::Block{10000, 20000, 5000}),
        "10 \xc3\x97 20 \xc3\x97 5 mm"},
@@ -106,13 +106,13 @@ TEST(ReviewTexts, ChangedDimensionRows) {
   EXPECT_EQ(review_changed_rows(view)[0][0], "pin");
 }
 
-project::Interface fit(std::uint32_t pin_um, std::uint32_t bore_um, std::uint32_t min_um) {
+records::Interface fit(std::uint32_t pin_um, std::uint32_t bore_um, std::uint32_t min_um) {
   return {{"p", "a", min_um}, pin_um, bore_um};
 }
 
 TEST(ReviewTexts, InterfaceRows) {
-  const std::vector<project::Interface> interfaces = {
-      fit(8000, 7990, 100), fit(7800, 8000, 200), fit(7800, 8000, 201),
+  const std::vector<records::Interface> interfaces = {
+      fit(8000, 7990, 100),  fit(7800, 8000, 200),           fit(7800, 8000, 201),
       fit(4294967295, 0, 0), fit(0, 4294967295, 4294967295), fit(8000, 8000, 0)};
   const std::vector<TableRow> want = {
       {"p", "a", "8 mm", "7.99 mm", "-0.01 mm", "min 0.1 mm", "fail"},
@@ -131,12 +131,12 @@ TEST(ReviewTexts, InterfaceRows) {
 }
 
 TEST(ReviewTexts, MemberRows) {
-  project::Contribution changed;
+  records::Contribution changed;
   changed.assignment.id = "4f1c2a9b0d3e4f5a6b7c8d9e0f1a2b3c";
   changed.assignment.assignee = "agent-1";
   changed.proposal = kRevision;
   changed.changed_parts = {"pin", "plate"};
-  project::Contribution current;
+  records::Contribution current;
   current.assignment.id = "a-2";
   current.assignment.assignee = "agent-2";
   current.proposal = "short";
@@ -144,9 +144,9 @@ TEST(ReviewTexts, MemberRows) {
   const std::vector<TableRow> want = {
       {"agent-1", "4f1c2a9b0d3e", "pin, plate", "0123456789ab", "changes"},
       {"agent-2", "a-2", "", "short", "already current"}};
-  EXPECT_EQ(member_rows(project::Action::MergeSet{{changed, current}}), want);
+  EXPECT_EQ(member_rows(records::Action::MergeSet{{changed, current}}), want);
   // Only a combined merge has members.
-  EXPECT_TRUE(member_rows(project::Action::Restore{kRevision}).empty());
+  EXPECT_TRUE(member_rows(records::Action::Restore{kRevision}).empty());
   EXPECT_EQ(contributor_row({"pin", "agent-1"}), (TableRow{"pin", "agent-1"}));
 }
 

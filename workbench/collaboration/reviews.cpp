@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/sha256.hpp"
-#include "project/store.hpp"
+#include "project/workflow/store.hpp"
 #include "workbench/collaboration/project_requests.hpp"
 #include "workbench/collaboration/work_files.hpp"
 
@@ -25,7 +25,7 @@ bool path_before(const std::string& a, const std::string& b) {
 
 // The first file whose packet carries the assignment; empty when none does.
 std::string carrying_file(const std::string& assignment, const std::vector<std::string>& files,
-                          const std::vector<project::Packet>& packets) {
+                          const std::vector<records::Packet>& packets) {
   for (std::size_t i = 0; i < files.size() && i < packets.size(); ++i) {
     if (packets[i].assignment.id == assignment) return files[i];
   }
@@ -38,10 +38,10 @@ std::unexpected<CollabError> refuse(CollabError error) { return std::unexpected(
 
 // The store's review of `request`, as a view, checked against the files it read.
 CollabResult reviewed(const std::string& folder, const std::string& actor,
-                      const project::ReviewRequest& request, ReviewKind kind,
+                      const workflow::ReviewRequest& request, ReviewKind kind,
                       ReviewSelection selection, std::vector<std::string> files,
                       ReturnedPackets read) {
-  auto review = project::ProjectStore(folder).review(actor, request);
+  auto review = workflow::ProjectStore(folder).review(actor, request);
   if (!review) return refuse(project_error_to_collab(review.error()));
   ReviewView view = build_review_view(*review, std::move(kind), std::move(selection),
                                       std::move(files), std::move(read.digests), read.packets);
@@ -55,18 +55,18 @@ CollabResult reviewed(const std::string& folder, const std::string& actor,
 
 }  // namespace
 
-ReviewView build_review_view(const project::Review& review, ReviewKind kind,
+ReviewView build_review_view(const workflow::Review& review, ReviewKind kind,
                              ReviewSelection selection, std::vector<std::string> files,
                              std::vector<std::string> file_digests,
-                             const std::vector<project::Packet>& packets) {
+                             const std::vector<records::Packet>& packets) {
   ReviewView view;
-  if (const auto* merge = std::get_if<project::Action::Merge>(&review.action)) {
+  if (const auto* merge = std::get_if<records::Action::Merge>(&review.action)) {
     ReviewReturn r{merge->assignment.id, merge->assignment.assignee, merge->assignment.parts, {},
                    carrying_file(merge->assignment.id, files, packets)};
-    for (const project::Difference& d : review.differences) r.changed.push_back(d.id);
+    for (const records::Difference& d : review.differences) r.changed.push_back(d.id);
     view.returns.push_back(std::move(r));
-  } else if (const auto* set = std::get_if<project::Action::MergeSet>(&review.action)) {
-    for (const project::Contribution& c : set->returns) {
+  } else if (const auto* set = std::get_if<records::Action::MergeSet>(&review.action)) {
+    for (const records::Contribution& c : set->returns) {
       view.returns.push_back({c.assignment.id, c.assignment.assignee, c.assignment.parts,
                               c.changed_parts, carrying_file(c.assignment.id, files, packets)});
     }
@@ -75,7 +75,7 @@ ReviewView build_review_view(const project::Review& review, ReviewKind kind,
   view.file_digests = std::move(file_digests);
   view.head = review.head;
   view.reviewer = review.reviewer;
-  for (const project::Difference& d : review.differences) {
+  for (const records::Difference& d : review.differences) {
     view.changes.push_back({d.id, d.base, d.head, d.proposed});
   }
   view.affected_assemblies.assign(review.affected_assemblies.begin(),
@@ -95,12 +95,12 @@ ReviewView build_review_view(const project::Review& review, ReviewKind kind,
 }
 
 std::expected<void, CollabError> check_returns_match_review(
-    const ReviewView& view, const std::vector<project::Packet>& packets) {
+    const ReviewView& view, const std::vector<records::Packet>& packets) {
   if (packets.size() != view.returns.size() || packets.size() != view.files.size()) {
     return refuse(errors::Refused{kMismatch});
   }
   for (std::size_t i = 0; i < packets.size(); ++i) {
-    const project::Assignment& a = packets[i].assignment;
+    const records::Assignment& a = packets[i].assignment;
     const bool found = std::ranges::any_of(view.returns, [&](const ReviewReturn& r) {
       return r.assignment == a.id && r.assignee == a.assignee && same_path(r.path, view.files[i]);
     });
@@ -119,7 +119,7 @@ bool file_changed_since_review(const std::string& path, const std::string& diges
 CollabError stale_approval_error(const std::string& folder, const ReviewView& view) {
   StaleView stale;
   stale.reviewed_head = view.head;
-  if (auto head = project::ProjectStore(folder).revision_view(std::nullopt)) {
+  if (auto head = workflow::ProjectStore(folder).revision_view(std::nullopt)) {
     stale.current_head = head->id;
   }
   for (std::size_t i = 0; i < view.files.size() && i < view.file_digests.size(); ++i) {
@@ -136,12 +136,12 @@ CollabResult review_return(const std::optional<std::string>& folder, const std::
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
   auto read = read_returned_packets({request.path});
   if (!read) return std::unexpected(std::move(read.error()));
-  const project::Assignment& returned = read->packets.front().assignment;
+  const records::Assignment& returned = read->packets.front().assignment;
   if (returned.id != request.assignment) {
     errors::WrongAssignment wrong{request.assignment, std::nullopt, returned.id,
                                   returned.assignee};
-    if (auto tasks = project::ProjectStore(*project_folder).tasks()) {
-      for (const project::Task& task : *tasks) {
+    if (auto tasks = workflow::ProjectStore(*project_folder).tasks()) {
+      for (const records::Task& task : *tasks) {
         if (task.assignment.id == request.assignment) {
           wrong.selected_assignee = task.assignment.assignee;
           break;
@@ -150,7 +150,7 @@ CollabResult review_return(const std::optional<std::string>& folder, const std::
     }
     return refuse(std::move(wrong));
   }
-  const project::ReviewRequest store_request = project::ReviewRequest::Single{read->packets[0]};
+  const workflow::ReviewRequest store_request = workflow::ReviewRequest::Single{read->packets[0]};
   return reviewed(*project_folder, actor, store_request, review_kinds::Single{},
                   selections::Return{request.assignment, request.path}, {request.path},
                   std::move(*read));
@@ -169,7 +169,7 @@ CollabResult combined_review(const std::optional<std::string>& folder, const std
   if (!read) return std::unexpected(std::move(read.error()));
   selections::Combined selection{request.paths};
   std::ranges::sort(selection.paths, path_before);
-  const project::ReviewRequest store_request = project::ReviewRequest::Combined{read->packets};
+  const workflow::ReviewRequest store_request = workflow::ReviewRequest::Combined{read->packets};
   return reviewed(*project_folder, actor, store_request, review_kinds::Combined{},
                   std::move(selection), request.paths, std::move(*read));
 }
@@ -178,7 +178,7 @@ CollabResult review_restore(const std::optional<std::string>& folder, const std:
                             const requests::ReviewRestore& request) {
   auto project_folder = require_project_folder(folder);
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
-  return reviewed(*project_folder, actor, project::ReviewRequest::Restore{request.revision},
+  return reviewed(*project_folder, actor, workflow::ReviewRequest::Restore{request.revision},
                   review_kinds::Restore{request.revision}, selections::Restore{request.revision},
                   {}, {});
 }
@@ -188,9 +188,9 @@ CollabResult approve_review(const std::optional<std::string>& folder, const std:
   auto project_folder = require_project_folder(folder);
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
   const ReviewView& view = request.view;
-  project::ReviewRequest store_request = project::ReviewRequest::Restore{};
+  workflow::ReviewRequest store_request = workflow::ReviewRequest::Restore{};
   if (const auto* restore = std::get_if<review_kinds::Restore>(&view.kind)) {
-    store_request = project::ReviewRequest::Restore{restore->revision};
+    store_request = workflow::ReviewRequest::Restore{restore->revision};
   } else {
     auto read = read_returned_packets(view.files);
     if (!read) return refuse(stale_approval_error(*project_folder, view));
@@ -198,14 +198,15 @@ CollabResult approve_review(const std::optional<std::string>& folder, const std:
       return refuse(stale_approval_error(*project_folder, view));
     }
     if (read->packets.size() == 1) {
-      store_request = project::ReviewRequest::Single{std::move(read->packets[0])};
+      store_request = workflow::ReviewRequest::Single{std::move(read->packets[0])};
     } else {
-      store_request = project::ReviewRequest::Combined{std::move(read->packets)};
+      store_request = workflow::ReviewRequest::Combined{std::move(read->packets)};
     }
   }
-  auto approved = project::ProjectStore(*project_folder).approve(actor, store_request, view.ticket);
+  auto approved =
+      workflow::ProjectStore(*project_folder).approve(actor, store_request, view.ticket);
   if (!approved) {
-    if (approved.error().get_if<project::ProjectError::StaleApproval>() != nullptr) {
+    if (approved.error().get_if<records::ProjectError::StaleApproval>() != nullptr) {
       return refuse(stale_approval_error(*project_folder, view));
     }
     return refuse(project_error_to_collab(approved.error()));

@@ -14,23 +14,23 @@
 #include <string>
 #include <vector>
 
-#include "project/packet.hpp"
-#include "project/review.hpp"
+#include "project/records/packet.hpp"
+#include "project/workflow/review.hpp"
 #include "workbench/collaboration/service_types.hpp"
 
 namespace hv::collaboration {
 
 // The view of the store's review result; packet i was read from file i.
-[[nodiscard]] ReviewView build_review_view(const project::Review& review, ReviewKind kind,
+[[nodiscard]] ReviewView build_review_view(const workflow::Review& review, ReviewKind kind,
                                            ReviewSelection selection,
                                            std::vector<std::string> files,
                                            std::vector<std::string> file_digests,
-                                           const std::vector<project::Packet>& packets);
+                                           const std::vector<records::Packet>& packets);
 
 // Each packet (read from the view's file i) must be one of the view's returns, carried by that
 // same file.
 [[nodiscard]] std::expected<void, CollabError> check_returns_match_review(
-    const ReviewView& view, const std::vector<project::Packet>& packets);
+    const ReviewView& view, const std::vector<records::Packet>& packets);
 
 // True unless the file is a regular file of at most 1 MiB whose bytes still have `digest`. A
 // file that is not regular is not opened, a larger one is not read.

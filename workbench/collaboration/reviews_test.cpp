@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/sha256.hpp"
-#include "project/store.hpp"
+#include "project/workflow/store.hpp"
 #include "workbench/collaboration/collab_service.hpp"
-#include "workbench/collaboration/internal/service_testing.hpp"
+#include "workbench/collaboration/testing/service_testing.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -30,8 +30,8 @@ const std::string kStale =
 
 // Assembly "hinge" of the subassembly "knuckle" (pin "p"), plate "a" and block "b"; the pin
 // sits in the plate's bore with at least 100 µm diametral clearance.
-project::Model review_model() {
-  using project::Shape;
+records::Model review_model() {
+  using records::Shape;
   return {"hinge",
           {{"hinge", Shape::Assembly{{"knuckle", "a", "b"}}},
            {"knuckle", Shape::Assembly{{"p"}}},
@@ -80,13 +80,13 @@ struct Hinge {
     return std::get<replies::Reviewed>(*r).view;
   }
   std::string project_bytes() const { return read_file(platform::join_path(folder, "project.json")); }
-  std::vector<project::Task> tasks() const {
-    auto tasks = project::ProjectStore(folder).tasks();
-    return tasks ? *tasks : std::vector<project::Task>{};
+  std::vector<records::Task> tasks() const {
+    auto tasks = workflow::ProjectStore(folder).tasks();
+    return tasks ? *tasks : std::vector<records::Task>{};
   }
-  std::vector<project::Revision> revisions() const {
-    auto revisions = project::ProjectStore(folder).snapshots();
-    return revisions ? *revisions : std::vector<project::Revision>{};
+  std::vector<records::Revision> revisions() const {
+    auto revisions = workflow::ProjectStore(folder).snapshots();
+    return revisions ? *revisions : std::vector<records::Revision>{};
   }
 };
 
@@ -127,7 +127,7 @@ TEST(CollabReviews, SingleReviews) {
   }
 
   const ReviewView view = h.review(requests::Review{h.a1, r1});
-  const std::vector<project::Revision> history = h.revisions();
+  const std::vector<records::Revision> history = h.revisions();
   ASSERT_EQ(history.size(), 1U);
   EXPECT_EQ(view.returns,
             (std::vector<ReviewReturn>{{h.a1, "agent-1", {"p"}, {"p"}, r1}}));
@@ -135,15 +135,14 @@ TEST(CollabReviews, SingleReviews) {
   EXPECT_EQ(view.file_digests, std::vector<std::string>{sha256sum(r1)});
   EXPECT_EQ(view.head, history[0].id);
   EXPECT_EQ(view.reviewer, "owner");
-  EXPECT_EQ(view.changes,
-            (std::vector<ChangeView>{{"p", project::Shape::Pin{7800, 20000},
-                                      project::Shape::Pin{7800, 20000},
-                                      project::Shape::Pin{7900, 20000}}}));
+  EXPECT_EQ(view.changes, (std::vector<ChangeView>{{"p", records::Shape::Pin{7800, 20000},
+                                                    records::Shape::Pin{7800, 20000},
+                                                    records::Shape::Pin{7900, 20000}}}));
   EXPECT_EQ(view.affected_assemblies, (std::vector<std::string>{"hinge", "knuckle"}));
-  EXPECT_EQ(view.note, project::kReviewNote);
+  EXPECT_EQ(view.note, workflow::kReviewNote);
   EXPECT_EQ(view.kind, ReviewKind{review_kinds::Single{}});
   EXPECT_EQ(view.selection, (ReviewSelection{selections::Return{h.a1, r1}}));
-  EXPECT_TRUE(std::holds_alternative<project::Action::Merge>(view.action));
+  EXPECT_TRUE(std::holds_alternative<records::Action::Merge>(view.action));
   EXPECT_FALSE(view.already_current);
   EXPECT_EQ(view.ticket.size(), 64U);
   EXPECT_EQ(h.project_bytes(), before);
@@ -201,7 +200,7 @@ TEST(CollabReviews, CombinedKeepsTheGivenOrder) {
   EXPECT_TRUE(check_returns_match_review(view, read->packets).has_value());
   const CollabError mismatch =
       errors::Refused{"The returned files do not match the assignments under review."};
-  std::vector<project::Packet> swapped = read->packets;
+  std::vector<records::Packet> swapped = read->packets;
   std::swap(swapped[0], swapped[1]);
   EXPECT_EQ(check_returns_match_review(view, swapped).error(), mismatch);
   EXPECT_EQ(check_returns_match_review(view, {read->packets[0]}).error(), mismatch);
@@ -276,15 +275,15 @@ TEST(CollabReviews, CombinedApprovalMergesBoth) {
   const auto history = h.revisions();
   ASSERT_EQ(history.size(), 2U);
   EXPECT_EQ(reply.revision, history[1].id);
-  EXPECT_TRUE(std::holds_alternative<project::Action::MergeSet>(history[1].record.action));
+  EXPECT_TRUE(std::holds_alternative<records::Action::MergeSet>(history[1].record.action));
   EXPECT_EQ(reply.closed,
             (std::vector<std::string>{view.returns[0].assignment, view.returns[1].assignment}));
   EXPECT_EQ((std::set<std::string>{reply.closed.begin(), reply.closed.end()}),
             (std::set<std::string>{h.a1, h.a2}));
   EXPECT_FALSE(reply.already_current);
-  for (const project::Task& task : h.tasks()) {
+  for (const records::Task& task : h.tasks()) {
     SCOPED_TRACE(task.assignment.id);
-    EXPECT_EQ(task.status, project::Status{project::Status::Merged{history[1].id}});
+    EXPECT_EQ(task.status, records::Status{records::Status::Merged{history[1].id}});
   }
 }
 
@@ -303,9 +302,9 @@ TEST(CollabReviews, ParallelReturnOfTheSameValueIsAlreadyCurrent) {
   EXPECT_EQ(std::get<replies::Approved>(*approved),
             (replies::Approved{head, {a3}, true}));
   EXPECT_EQ(h.revisions().size(), 2U);
-  for (const project::Task& task : h.tasks()) {
+  for (const records::Task& task : h.tasks()) {
     if (task.assignment.id != a3) continue;
-    EXPECT_TRUE(std::holds_alternative<project::Status::AlreadyCurrent>(task.status));
+    EXPECT_TRUE(std::holds_alternative<records::Status::AlreadyCurrent>(task.status));
   }
 }
 
@@ -313,7 +312,7 @@ TEST(CollabReviews, RestoreReadsNoFile) {
   Hinge h;
   const std::string r1 = h.r1();
   ASSERT_TRUE(h.handle(requests::Approve{h.review(requests::Review{h.a1, r1})}).has_value());
-  const project::Revision first = h.revisions().front();
+  const records::Revision first = h.revisions().front();
   for (const char* name : {"r1.json", "w1.json", "w2.json"}) fs::remove(h.t.at(name));
   const ReviewView view = h.review(requests::ReviewRestore{first.id});
   EXPECT_TRUE(view.files.empty());
@@ -326,7 +325,7 @@ TEST(CollabReviews, RestoreReadsNoFile) {
   ASSERT_EQ(history.size(), 3U);
   EXPECT_EQ(std::get<replies::Approved>(*approved).revision, history.back().id);
   EXPECT_EQ(history.back().record.model, first.record.model);
-  EXPECT_TRUE(std::holds_alternative<project::Action::Restore>(history.back().record.action));
+  EXPECT_TRUE(std::holds_alternative<records::Action::Restore>(history.back().record.action));
 }
 
 TEST(CollabReviews, BrokenClearanceIsBlocked) {

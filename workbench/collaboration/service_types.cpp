@@ -11,10 +11,10 @@ namespace {
 using internal::joined;
 using platform::Overloaded;
 
-BlockedView blocked_view(const project::ProjectError::Blocked& blocked) {
+BlockedView blocked_view(const records::ProjectError::Blocked& blocked) {
   BlockedView view;
   view.reason = blocked.cause->message();
-  if (const auto* c = blocked.cause->get_if<project::ProjectError::Clearance>()) {
+  if (const auto* c = blocked.cause->get_if<records::ProjectError::Clearance>()) {
     view.clearance = ClearanceFailure{c->pin, c->plate, c->pin_um, c->bore_um, c->min_um};
   }
   view.parents.assign(blocked.affected_assemblies.begin(), blocked.affected_assemblies.end());
@@ -71,8 +71,8 @@ std::string collab_error_text(const CollabError& error) {
       error);
 }
 
-CollabError project_error_to_collab(const project::ProjectError& error) {
-  using E = project::ProjectError;
+CollabError project_error_to_collab(const records::ProjectError& error) {
+  using E = records::ProjectError;
   if (const auto* e = error.get_if<E::AlreadyAssigned>()) {
     return errors::Overlap{e->parts};
   }

@@ -17,20 +17,20 @@
 #include <variant>
 #include <vector>
 
-#include "project/error.hpp"
-#include "project/model.hpp"
-#include "project/packet.hpp"
-#include "project/project_file.hpp"
-#include "project/task.hpp"
+#include "project/records/error.hpp"
+#include "project/records/model.hpp"
+#include "project/records/packet.hpp"
+#include "project/records/project_file.hpp"
+#include "project/records/task.hpp"
 
 namespace hv::collaboration {
 
 // One definition's shape at the assignment's base, at the head and in the proposal.
 struct ChangeView {
   std::string id;
-  project::Shape base;
-  project::Shape head;
-  project::Shape proposed;
+  records::Shape base;
+  records::Shape head;
+  records::Shape proposed;
   friend bool operator==(const ChangeView&, const ChangeView&) = default;
 };
 
@@ -133,16 +133,16 @@ struct ReviewView {
   std::string reviewer;
   std::vector<ChangeView> changes;
   std::vector<std::string> affected_assemblies;  // ascending
-  std::vector<project::Interface> base_interfaces;
-  std::vector<project::Interface> head_interfaces;
-  std::vector<project::Interface> result_interfaces;
+  std::vector<records::Interface> base_interfaces;
+  std::vector<records::Interface> head_interfaces;
+  std::vector<records::Interface> result_interfaces;
   std::vector<std::string> unchecked;
   std::string note;
   std::string ticket;  // the store's approval digest of this exact result
-  std::optional<project::Model> candidate;
+  std::optional<records::Model> candidate;
   ReviewKind kind;
   ReviewSelection selection;
-  project::Action action;
+  records::Action action;
   bool already_current = false;
   friend bool operator==(const ReviewView&, const ReviewView&) = default;
 };
@@ -208,7 +208,7 @@ struct OpenWorkFile {
 // A contributor's proposal written to the new path `path`; no project folder is needed.
 struct SaveProposal {
   std::string path;
-  project::Packet proposal;
+  records::Packet proposal;
   friend bool operator==(const SaveProposal&, const SaveProposal&) = default;
 };
 
@@ -222,8 +222,8 @@ using CollabRequest =
 
 // The payload of `Loaded`: every revision, oldest first (the last is the head), and the tasks.
 struct ProjectView {
-  std::vector<project::Revision> revisions;
-  std::vector<project::Task> tasks;
+  std::vector<records::Revision> revisions;
+  std::vector<records::Task> tasks;
   friend bool operator==(const ProjectView&, const ProjectView&) = default;
 };
 
@@ -245,19 +245,19 @@ struct Created {
 };
 struct Assigned {
   std::string path;
-  project::Packet packet;
+  records::Packet packet;
   friend bool operator==(const Assigned&, const Assigned&) = default;
 };
 // The assignment is recorded, but its work file could not be published; `error` says why.
 struct AssignedNotWritten {
   std::string path;
-  project::Packet packet;
+  records::Packet packet;
   std::string error;
   friend bool operator==(const AssignedNotWritten&, const AssignedNotWritten&) = default;
 };
 struct Reissued {
   std::string path;
-  project::Packet packet;
+  records::Packet packet;
   friend bool operator==(const Reissued&, const Reissued&) = default;
 };
 struct Revoked {
@@ -278,7 +278,7 @@ struct Approved {
 };
 struct OpenedWorkFile {
   std::string path;
-  project::Packet packet;
+  records::Packet packet;
   friend bool operator==(const OpenedWorkFile&, const OpenedWorkFile&) = default;
 };
 struct ProposalSaved {
@@ -364,6 +364,6 @@ inline constexpr std::string_view kNotConfigured =
 // The refusal's display text.
 [[nodiscard]] std::string collab_error_text(const CollabError& error);
 
-[[nodiscard]] CollabError project_error_to_collab(const project::ProjectError& error);
+[[nodiscard]] CollabError project_error_to_collab(const records::ProjectError& error);
 
 }  // namespace hv::collaboration

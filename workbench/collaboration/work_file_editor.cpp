@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "project/queries.hpp"
+#include "project/records/queries.hpp"
 #include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/review_sections.hpp"
@@ -66,8 +66,8 @@ void dimension_row(WorkFileEditorContext& ctx, std::size_t index, DimensionEdit&
 
 }  // namespace
 
-float work_file_part_cost(const project::Shape& shape) {
-  return kPartBase + kPerDimension * static_cast<float>(project::shape_dimensions(shape).size());
+float work_file_part_cost(const records::Shape& shape) {
+  return kPartBase + kPerDimension * static_cast<float>(records::shape_dimensions(shape).size());
 }
 
 PartPage work_file_part_page(std::span<const float> costs, float space, std::uint64_t offset) {
@@ -115,7 +115,7 @@ void work_file_editor(WorkFileEditorContext& ctx, float bottom) {
     return;
   }
   EditedWorkFile& file = *collab.work_file;
-  const project::Assignment& a = file.packet.assignment;
+  const records::Assignment& a = file.packet.assignment;
 
   // 1. to 4. What the file is for, and what stays.
   ui::section_heading(fmt::format("Work file for {}", a.assignee), p);
@@ -128,10 +128,10 @@ void work_file_editor(WorkFileEditorContext& ctx, float bottom) {
   interfaces_table(kBaseInterfacesTitle, file.packet.interfaces);
 
   // 5. The parts of the page, each with its dimension rows.
-  const std::vector<project::Component>& parts = file.packet.parts;
+  const std::vector<records::Component>& parts = file.packet.parts;
   std::vector<float> costs;
   costs.reserve(parts.size());
-  for (const project::Component& part : parts) costs.push_back(work_file_part_cost(part.shape));
+  for (const records::Component& part : parts) costs.push_back(work_file_part_cost(part.shape));
   const PartPage page = work_file_part_page(costs, bottom - ImGui::GetCursorScreenPos().y,
                                             ctx.screen.work_file_parts_offset);
   // The edits follow the parts in order: skip those of the parts before the page.
@@ -140,7 +140,7 @@ void work_file_editor(WorkFileEditorContext& ctx, float bottom) {
     while (edit < file.edits.size() && file.edits[edit].part == parts[i].id) ++edit;
   }
   for (std::uint64_t i = page.start; i < page.start + page.count; ++i) {
-    const project::Component& part = parts[i];
+    const records::Component& part = parts[i];
     const std::string heading =
         fmt::format("{} \u00b7 {}", part.id, definition_kind_name(part.shape));
     ui::bold_label(heading);

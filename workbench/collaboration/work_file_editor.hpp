@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "project/model.hpp"
+#include "project/records/model.hpp"
 #include "workbench/collaboration/collab_ui.hpp"
 #include "workbench/collaboration/project_screen.hpp"
 #include "workbench/collaboration/proposal.hpp"
@@ -41,7 +41,7 @@ inline constexpr float kDimensionLabelHeight = 20;
 inline constexpr float kDimensionFieldWidth = 110;
 
 // The points a part takes on the page: 22, and 26 for each editable dimension.
-[[nodiscard]] float work_file_part_cost(const project::Shape& shape);
+[[nodiscard]] float work_file_part_cost(const records::Shape& shape);
 
 // The parts on screen: `count` parts from `start`.
 struct PartPage {

@@ -15,11 +15,11 @@
 #include "platform/channel.hpp"
 #include "platform/desktop/window.hpp"
 #include "workbench/collaboration/collab_service.hpp"
-#include "workbench/collaboration/internal/frame_script.hpp"
-#include "workbench/collaboration/internal/service_testing.hpp"
+#include "workbench/collaboration/testing/frame_script.hpp"
+#include "workbench/collaboration/testing/service_testing.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/testing/window_shot.hpp"
-#include "workbench/viewport/testdata/golden.hpp"
+#include "workbench/viewport/testing/golden.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -28,12 +28,12 @@ using namespace std::chrono_literals;
 using internal::read_file;
 using internal::ScratchFolder;
 using internal::write_file;
-using project::Shape;
+using records::Shape;
 
-const project::Shape kPin = Shape::Pin{8000, 20000};
-const project::Shape kPlate = Shape::Plate{40000, 30000, 8000, 8400};
-const project::Shape kBlock = Shape::Block{10000, 20000, 30000};
-const project::Shape kAssembly = Shape::Assembly{{"a"}};
+const records::Shape kPin = Shape::Pin{8000, 20000};
+const records::Shape kPlate = Shape::Plate{40000, 30000, 8000, 8400};
+const records::Shape kBlock = Shape::Block{10000, 20000, 30000};
+const records::Shape kAssembly = Shape::Assembly{{"a"}};
 
 TEST(WorkFileEditor, PartPagingTable) {
   EXPECT_EQ(work_file_part_cost(kBlock), 100);
@@ -100,7 +100,7 @@ TEST(WorkFileEditor, DimensionStatusTable) {
 
 // A work file of a plate and a pin, as the service reads it.
 EditedWorkFile plate_and_pin() {
-  project::Packet packet{1,
+  records::Packet packet{1,
                          {"aaaaaaaaaaaabbbbbbbbbbbbcccccccc",
                           "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
                           "agent-1",
@@ -237,11 +237,10 @@ TEST(WorkFileEditor, SavesAProposalThroughTheService) {
   const std::string work = t.at("work.json");
   {
     const CollabService owner{"owner", t.at("project")};
-    project::Model model{"hinge",
-                         {{"hinge", Shape::Assembly{{"plate", "pin"}}},
-                          {"plate", kPlate},
-                          {"pin", kPin}},
-                         {{"pin", "plate", 100}}};
+    records::Model model{
+        "hinge",
+        {{"hinge", Shape::Assembly{{"plate", "pin"}}}, {"plate", kPlate}, {"pin", kPin}},
+        {{"pin", "plate", 100}}};
     write_file(t.at("model.json"), internal::model_file_text(model));
     ASSERT_EQ(internal::describe(owner.handle(requests::Create{t.at("model.json")})), "Created");
     ASSERT_EQ(internal::describe(owner.handle(requests::Assign{"agent-1", {"pin"}, work, false})),

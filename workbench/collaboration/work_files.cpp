@@ -64,16 +64,16 @@ std::expected<std::string, errors::File> read_bounded_work_file(const std::strin
   return std::move(*bytes);
 }
 
-std::expected<project::Packet, errors::File> parse_packet_file(const std::string& path,
+std::expected<records::Packet, errors::File> parse_packet_file(const std::string& path,
                                                                std::string_view bytes) {
-  auto packet = project::deserialize_packet(bytes);
+  auto packet = records::deserialize_packet(bytes);
   if (!packet) return not_valid(path, packet.error());
   return std::move(*packet);
 }
 
-std::expected<project::Model, errors::File> parse_model_bytes(const std::string& path,
+std::expected<records::Model, errors::File> parse_model_bytes(const std::string& path,
                                                               std::string_view bytes) {
-  auto model = project::parse_model_file(bytes);
+  auto model = records::parse_model_file(bytes);
   if (!model) return not_valid(path, model.error());
   return std::move(*model);
 }
@@ -102,15 +102,15 @@ std::expected<ReturnedPackets, CollabError> read_returned_packets(
   return out;
 }
 
-std::expected<project::Model, errors::File> read_model_file(const std::string& path) {
+std::expected<records::Model, errors::File> read_model_file(const std::string& path) {
   auto bytes = read_bounded_work_file(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   return parse_model_bytes(path, *bytes);
 }
 
-std::string packet_file_bytes(const project::Packet& packet) {
+std::string packet_file_bytes(const records::Packet& packet) {
   platform::JsonWriter writer(platform::JsonWriter::Style::pretty);
-  project::serialize_packet(writer, packet);
+  records::serialize_packet(writer, packet);
   return writer.text() + "\n";
 }
 
@@ -121,14 +121,14 @@ CollabError service_error_from_file(const platform::CreateFileError& error) {
   return errors::File{platform::create_file_error_text(error)};
 }
 
-std::expected<void, errors::File> check_work_file(const project::Packet& packet) {
+std::expected<void, errors::File> check_work_file(const records::Packet& packet) {
   if (packet.version != 1) {
     return file_error(
         fmt::format("Unsupported work file version {}; refused whole.", packet.version));
   }
   std::vector<std::string> held;
   held.reserve(packet.parts.size());
-  for (const project::Component& part : packet.parts) held.push_back(part.id);
+  for (const records::Component& part : packet.parts) held.push_back(part.id);
   std::vector<std::string> assigned = packet.assignment.parts;
   std::ranges::sort(held);
   std::ranges::sort(assigned);
@@ -137,8 +137,8 @@ std::expected<void, errors::File> check_work_file(const project::Packet& packet)
         "The work file's definitions do not match its assignment (missing, extra or duplicate); "
         "refused whole.");
   }
-  for (const project::Component& part : packet.parts) {
-    if (std::holds_alternative<project::Shape::Assembly>(part.shape)) {
+  for (const records::Component& part : packet.parts) {
+    if (std::holds_alternative<records::Shape::Assembly>(part.shape)) {
       return file_error("A work file carries part definitions only; refused whole.");
     }
   }
@@ -156,7 +156,7 @@ CollabResult open_work_file(const requests::OpenWorkFile& request) {
 
 std::expected<void, platform::PublishError> publish_packet_file(const std::string& path,
                                                                 platform::StagedFile staged,
-                                                                const project::Packet& packet) {
+                                                                const records::Packet& packet) {
   return platform::publish_new_file(path, std::move(staged), packet_file_bytes(packet));
 }
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/staged_publish.hpp"
-#include "project/model.hpp"
-#include "project/packet.hpp"
+#include "project/records/model.hpp"
+#include "project/records/packet.hpp"
 #include "workbench/collaboration/service_types.hpp"
 
 namespace hv::collaboration {
@@ -30,13 +30,13 @@ inline constexpr std::size_t kMaxReturnedFiles = 32;
 // A returned file as read: its exact bytes and its packet.
 struct ReturnedFile {
   std::string bytes;
-  project::Packet packet;
+  records::Packet packet;
 };
 
 // The returned files of one review, in the order of their paths: the packets and the SHA-256 of
 // each file's bytes (64 lower-case hexadecimal digits).
 struct ReturnedPackets {
-  std::vector<project::Packet> packets;
+  std::vector<records::Packet> packets;
   std::vector<std::string> digests;
 };
 
@@ -46,10 +46,10 @@ struct ReturnedPackets {
 
 // The bytes of a file at `path` as one packet, or as one model, with nothing but white space
 // after it.
-[[nodiscard]] std::expected<project::Packet, errors::File> parse_packet_file(
+[[nodiscard]] std::expected<records::Packet, errors::File> parse_packet_file(
     const std::string& path, std::string_view bytes);
-[[nodiscard]] std::expected<project::Model, errors::File> parse_model_bytes(
-    const std::string& path, std::string_view bytes);
+[[nodiscard]] std::expected<records::Model, errors::File> parse_model_bytes(const std::string& path,
+                                                                            std::string_view bytes);
 
 [[nodiscard]] std::expected<ReturnedFile, errors::File> read_returned_packet(
     const std::string& path);
@@ -59,25 +59,25 @@ struct ReturnedPackets {
     const std::vector<std::string>& paths);
 
 // The model file of a new project, read like a returned file.
-[[nodiscard]] std::expected<project::Model, errors::File> read_model_file(const std::string& path);
+[[nodiscard]] std::expected<records::Model, errors::File> read_model_file(const std::string& path);
 
 // The packet as the pretty JSON of its object (two spaces per level) and one line feed.
-[[nodiscard]] std::string packet_file_bytes(const project::Packet& packet);
+[[nodiscard]] std::string packet_file_bytes(const records::Packet& packet);
 
 // `Exists` for a name that exists, `File` with the refusal's text otherwise.
 [[nodiscard]] CollabError service_error_from_file(const platform::CreateFileError& error);
 
 // The checks of an opened work file: version 1, its parts exactly the assignment's (in any
 // order), none of them an assembly.
-[[nodiscard]] std::expected<void, errors::File> check_work_file(const project::Packet& packet);
+[[nodiscard]] std::expected<void, errors::File> check_work_file(const records::Packet& packet);
 
 // The packet's file bytes written into the staged file and published as `path`.
 [[nodiscard]] std::expected<void, platform::PublishError> publish_packet_file(
-    const std::string& path, platform::StagedFile staged, const project::Packet& packet);
+    const std::string& path, platform::StagedFile staged, const records::Packet& packet);
 
 // The publish step as the requests call it: `publish_packet_file`, or a stand-in in tests.
 using PublishPacket = std::function<std::expected<void, platform::PublishError>(
-    const std::string& path, platform::StagedFile staged, const project::Packet& packet)>;
+    const std::string& path, platform::StagedFile staged, const records::Packet& packet)>;
 
 // A failed publish as the refusal of a request that recorded nothing: `Exists` when a file
 // appeared at the path first, `File` with the failure's text otherwise.

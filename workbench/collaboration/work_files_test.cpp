@@ -10,7 +10,7 @@
 
 #include "platform/sha256.hpp"
 #include "workbench/collaboration/collab_service.hpp"
-#include "workbench/collaboration/internal/service_testing.hpp"
+#include "workbench/collaboration/testing/service_testing.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -23,8 +23,8 @@ using internal::shell_quoted;
 using internal::write_file;
 
 // A packet with every list filled, a text outside ASCII and an empty list.
-project::Packet sample_packet() {
-  project::Packet p;
+records::Packet sample_packet() {
+  records::Packet p;
   p.version = 1;
   p.assignment = {"0123456789abcdef0123456789abcdef",
                   "fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210",
@@ -33,8 +33,8 @@ project::Packet sample_packet() {
                   {"hinge"},
                   {}};
   p.interfaces = {{{"pin", "leaf", 10}, 5990, 6005}};
-  p.parts = {{"leaf", project::Shape::Plate{40000, 30000, 8000, 6005}},
-             {"pin", project::Shape::Pin{5990, 20000}}};
+  p.parts = {{"leaf", records::Shape::Plate{40000, 30000, 8000, 6005}},
+             {"pin", records::Shape::Pin{5990, 20000}}};
   return p;
 }
 
@@ -45,9 +45,9 @@ std::string read_text(const std::string& path) {
 
 TEST(WorkFiles, WrittenFormIsTheTwoSpacePrettyJsonWithOneLineFeed) {
   ScratchFolder t;
-  project::Packet packet = sample_packet();
+  records::Packet packet = sample_packet();
   packet.assignment.parallel_with = {{"aa", "Zoë"}};
-  for (const project::Packet& p : {sample_packet(), packet}) {
+  for (const records::Packet& p : {sample_packet(), packet}) {
     const std::string bytes = packet_file_bytes(p);
     write_file(t.at("w.json"), bytes);
     const auto python = internal::command_output(
@@ -110,13 +110,13 @@ TEST(WorkFiles, ReadRefusals) {
 
 TEST(WorkFiles, ReturnedPacketsAreDigestedInPathOrder) {
   ScratchFolder t;
-  project::Packet other = sample_packet();
+  records::Packet other = sample_packet();
   other.assignment.assignee = "agent-2";
   write_file(t.at("a.json"), packet_file_bytes(sample_packet()));
   write_file(t.at("b.json"), packet_file_bytes(other) + "  \n");
   const auto read = read_returned_packets({t.at("b.json"), t.at("a.json")});
   ASSERT_TRUE(read.has_value()) << collab_error_text(read.error());
-  EXPECT_EQ(read->packets, (std::vector<project::Packet>{other, sample_packet()}));
+  EXPECT_EQ(read->packets, (std::vector<records::Packet>{other, sample_packet()}));
   EXPECT_EQ(read->digests,
             (std::vector<std::string>{platform::sha256_hex(packet_file_bytes(other) + "  \n"),
                                       platform::sha256_hex(packet_file_bytes(sample_packet()))}));
@@ -139,7 +139,7 @@ TEST(WorkFiles, ReturnedPacketsAreDigestedInPathOrder) {
 TEST(WorkFiles, OpeningAndSaving) {
   ScratchFolder t;
   const CollabService contributor{"agent-1", std::nullopt};
-  const auto open = [&](const project::Packet& p) {
+  const auto open = [&](const records::Packet& p) {
     write_file(t.at("w.json"), packet_file_bytes(p));
     return describe(contributor.handle(requests::OpenWorkFile{t.at("w.json")}));
   };
@@ -148,37 +148,38 @@ TEST(WorkFiles, OpeningAndSaving) {
       "refused whole.";
   struct Row {
     const char* name;
-    std::function<void(project::Packet&)> change;
+    std::function<void(records::Packet&)> change;
     std::string expected;
   };
   const std::vector<Row> rows = {
-      {"as written", [](project::Packet&) {}, "OpenedWorkFile " + t.at("w.json")},
-      {"version 2", [](project::Packet& p) { p.version = 2; },
+      {"as written", [](records::Packet&) {}, "OpenedWorkFile " + t.at("w.json")},
+      {"version 2", [](records::Packet& p) { p.version = 2; },
        "Unsupported work file version 2; refused whole."},
       {"version 2 with a bad part list too",
-       [](project::Packet& p) {
+       [](records::Packet& p) {
          p.version = 2;
          p.parts.pop_back();
        },
        "Unsupported work file version 2; refused whole."},
-      {"one part twice, another left out",
-       [](project::Packet& p) { p.parts[1] = p.parts[0]; }, mismatch},
-      {"a part too many",
-       [](project::Packet& p) { p.parts.push_back({"extra", project::Shape::Pin{1, 1}}); },
+      {"one part twice, another left out", [](records::Packet& p) { p.parts[1] = p.parts[0]; },
        mismatch},
-      {"parts in another order",
-       [](project::Packet& p) { std::swap(p.parts[0], p.parts[1]); },
+      {"a part too many",
+       [](records::Packet& p) {
+         p.parts.push_back({"extra", records::Shape::Pin{1, 1}});
+       },
+       mismatch},
+      {"parts in another order", [](records::Packet& p) { std::swap(p.parts[0], p.parts[1]); },
        "OpenedWorkFile " + t.at("w.json")},
       {"an assembly among the parts",
-       [](project::Packet& p) {
+       [](records::Packet& p) {
          p.assignment.parts.push_back("hinge");
-         p.parts.push_back({"hinge", project::Shape::Assembly{{"leaf", "pin"}}});
+         p.parts.push_back({"hinge", records::Shape::Assembly{{"leaf", "pin"}}});
        },
        "A work file carries part definitions only; refused whole."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    project::Packet p = sample_packet();
+    records::Packet p = sample_packet();
     row.change(p);
     EXPECT_EQ(open(p), row.expected);
   }
@@ -190,8 +191,8 @@ TEST(WorkFiles, OpeningAndSaving) {
   ASSERT_TRUE(good.has_value());
   EXPECT_EQ(std::get<replies::OpenedWorkFile>(*good).packet, sample_packet());
 
-  project::Packet proposal = sample_packet();
-  std::get<project::Shape::Plate>(proposal.parts[0].shape).width_um = 41000;
+  records::Packet proposal = sample_packet();
+  std::get<records::Shape::Plate>(proposal.parts[0].shape).width_um = 41000;
   EXPECT_EQ(describe(contributor.handle(requests::SaveProposal{t.at("p.json"), proposal})),
             "ProposalSaved " + t.at("p.json"));
   EXPECT_EQ(read_file(t.at("p.json")), packet_file_bytes(proposal));

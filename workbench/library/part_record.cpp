@@ -113,7 +113,7 @@ std::expected<void, std::string> check_part_record(const PartRecord& r) {
 }
 
 std::expected<PartRecord, std::string> parse_part_record(std::string_view bytes) {
-  auto record = project::read_part_record(bytes);
+  auto record = records::read_part_record(bytes);
   if (!record) return std::unexpected(fmt::format("not a part record ({})", record.error().text()));
   if (auto checked = check_part_record(*record); !checked) {
     return std::unexpected(std::move(checked.error()));

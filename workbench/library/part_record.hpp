@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "project/catalogue_record.hpp"
+#include "project/records/catalogue_record.hpp"
 #include "workbench/library/parts_client_error.hpp"
 
 namespace hv::library {
 
-using project::PartRecord;
+using records::PartRecord;
 
 // One part revision: equal when both texts are equal byte for byte.
 struct PartKey {

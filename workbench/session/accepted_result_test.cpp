@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "client/unavailable_route.hpp"
-#include "workbench/session/internal/session_testing.hpp"
 #include "workbench/session/testing/session_access.hpp"
+#include "workbench/session/testing/session_testing.hpp"
 
 namespace hv::session {
 namespace {
 
 using namespace hv::session::testing;
-using compute::OperationKind;
+using jobs::OperationKind;
 using ui::EventKind;
 
 // A session whose local route never answers: results are handed to it directly.
@@ -22,22 +22,27 @@ Session quiet_session() {
       client::WorkerError{client::WorkerErrorKind::supervisor_gone}));
 }
 
-compute::Stamp a_stamp() {
-  return compute::Stamp{1, "D-x", 7, "R-s1-0007", {"local", "hv-test-cpu", compute::Backend::cpu},
-                        "0123456789abcdef0123"};
+jobs::Stamp a_stamp() {
+  return jobs::Stamp{1,
+                     "D-x",
+                     7,
+                     "R-s1-0007",
+                     {"local", "hv-test-cpu", jobs::Backend::cpu},
+                     "0123456789abcdef0123"};
 }
 
-PendingJob pending_for(const compute::Stamp& stamp, std::uint64_t part_revision) {
-  return PendingJob{compute::Job{stamp, {}}, client::ComputeRoute::Local{}, part_revision, 5,
-                    JobRoute::local, std::nullopt};
+PendingJob pending_for(const jobs::Stamp& stamp, std::uint64_t part_revision) {
+  return PendingJob{jobs::Job{stamp, {}}, client::ComputeRoute::Local{},
+                    part_revision,        5,
+                    JobRoute::local,      std::nullopt};
 }
 
-compute::Output profile_output(std::vector<compute::Point3> vertices) {
-  compute::Extrusion e;
-  e.measure.polygon_twice_nm2.value = compute::Int128{1'600'000'000'000'000};
+jobs::Output profile_output(std::vector<profiles::Point3> vertices) {
+  profiles::Extrusion e;
+  e.measure.polygon_twice_nm2.value = profiles::Int128{1'600'000'000'000'000};
   e.measure.depth_nm = 10'000'000;
   e.vertices_nm = std::move(vertices);
-  return compute::make_output<OperationKind::profile>(std::move(e));
+  return jobs::make_output<OperationKind::profile>(std::move(e));
 }
 
 TEST(AcceptedResult, ExtrudedProfileMeasuresAndLine) {
@@ -45,7 +50,7 @@ TEST(AcceptedResult, ExtrudedProfileMeasuresAndLine) {
   s.update(42);
   testing::writable(s).notice =
       Attention{"D-x", "Revision 3 failed", "", {AttentionAction::Rebuild}, 3};
-  const compute::Stamp stamp = a_stamp();
+  const jobs::Stamp stamp = a_stamp();
   s.accept_job_result(JobRoute::local, stamp, pending_for(stamp, 3),
                       profile_output({{0, 0, 10'000'000}, {40'000'000, 20'000'000, 0}}));
   ASSERT_TRUE(s.displayed().has_value());
@@ -72,10 +77,10 @@ TEST(AcceptedResult, ExtrudedProfileMeasuresAndLine) {
 
 TEST(AcceptedResult, CircleAreaUsesPi) {
   Session s = quiet_session();
-  compute::Output output = profile_output({});
+  jobs::Output output = profile_output({});
   auto& e = std::get<static_cast<std::size_t>(OperationKind::profile)>(output);
   e.measure.polygon_twice_nm2.value = 0;
-  e.measure.diameter_squared_nm2.value = compute::Int128{4'000'000'000'000};  // Ø 2 mm
+  e.measure.diameter_squared_nm2.value = profiles::Int128{4'000'000'000'000};  // Ø 2 mm
   e.measure.depth_nm = 1'000'000;
   s.accept_job_result(JobRoute::local, a_stamp(), pending_for(a_stamp(), 3), std::move(output));
   EXPECT_DOUBLE_EQ(s.displayed()->profile_result->area_mm2, 3.141592653589793);
@@ -90,7 +95,7 @@ TEST(AcceptedResult, ExtentsAreExactAtTheLimitsOf64Bits) {
   constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max();
   struct Row {
     const char* name;
-    std::vector<compute::Point3> vertices;
+    std::vector<profiles::Point3> vertices;
     std::array<double, 3> size;
   };
   const double full = static_cast<double>(std::numeric_limits<std::uint64_t>::max()) / 1e6;
@@ -112,9 +117,9 @@ TEST(AcceptedResult, ExtentsAreExactAtTheLimitsOf64Bits) {
 
 TEST(AcceptedResult, APrismIsShownAsReported) {
   Session s = quiet_session();
-  s.accept_job_result(JobRoute::local, a_stamp(), pending_for(a_stamp(), 2),
-                      compute::make_output<OperationKind::extrude>(
-                          compute::Output::Prism{{1.5, 2, 1000}, 3000.25}));
+  s.accept_job_result(
+      JobRoute::local, a_stamp(), pending_for(a_stamp(), 2),
+      jobs::make_output<OperationKind::extrude>(jobs::Output::Prism{{1.5, 2, 1000}, 3000.25}));
   ASSERT_TRUE(s.displayed().has_value());
   EXPECT_EQ(s.displayed()->size_mm, (std::array<double, 3>{1.5, 2, 1000}));
   EXPECT_EQ(s.displayed()->volume_mm3, 3000.25);
@@ -127,9 +132,9 @@ TEST(AcceptedResult, APrismIsShownAsReported) {
 
 TEST(AcceptedResult, OnlyARemoteResultTakesTheRemoteJobRecord) {
   Session s = quiet_session();
-  const compute::Stamp stamp = a_stamp();
+  const jobs::Stamp stamp = a_stamp();
   testing::writable(s).last_remote_job =
-      RemoteJobRecord{compute::Job{stamp, {}}, {}, 3, std::nullopt, RemoteDelivery::answered};
+      RemoteJobRecord{jobs::Job{stamp, {}}, {}, 3, std::nullopt, RemoteDelivery::answered};
   testing::writable(s).shown_remote_job =
       RemoteJobRecord{{}, {}, 1, std::nullopt, RemoteDelivery::answered};
   s.accept_job_result(JobRoute::local, stamp, pending_for(stamp, 3), profile_output({}));
@@ -146,7 +151,7 @@ TEST(AcceptedResult, OnlyARemoteResultTakesTheRemoteJobRecord) {
       "(Extruded profile · remote worker a@h:22 · CPU · exact area and volume, faceted display "
       "mesh)."));
 
-  compute::Stamp other = stamp;
+  jobs::Stamp other = stamp;
   other.request = "R-s1-0008";
   s.accept_job_result(JobRoute::remote, other, remote, profile_output({}));
   EXPECT_EQ(s.shown_remote_job(), std::nullopt);

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "platform/json_value.hpp"
 #include "platform/json_writer.hpp"
-#include "workbench/session/failure_texts.hpp"
+#include "workbench/session/remote/failure_texts.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -104,7 +104,7 @@ StampRow make_row(std::string key, const JsonValue& v) {
     label += ' ';
   }
   label += last;
-  row.label = capitalize_first(label);
+  row.label = remote::capitalize_first(label);
   return row;
 }
 
@@ -144,8 +144,8 @@ std::uint8_t stamp_key_rank(std::string_view key) {
   return 9;
 }
 
-std::vector<StampRow> job_stamp_rows(const compute::Job& job) {
-  auto record = platform::parse_json_value(compute::write_job(job));
+std::vector<StampRow> job_stamp_rows(const jobs::Job& job) {
+  auto record = platform::parse_json_value(jobs::write_job(job));
   if (!record) return {};
   std::vector<StampRow> rows;
   flatten("", *record, rows);
@@ -160,13 +160,13 @@ std::vector<StampRow> job_stamp_rows(const compute::Job& job) {
 
 std::optional<RemoteJobDetails> Session::preview_remote_job_rows() const {
   if (!remote_.configured()) return std::nullopt;
-  const auto* connected = std::get_if<Connected>(&remote_.connection);
+  const auto* connected = std::get_if<remote::Connected>(&remote_.connection);
   if (connected == nullptr) return std::nullopt;
-  const auto* operation = std::get_if<compute::Operation>(&part_operation());
+  const auto* operation = std::get_if<jobs::Operation>(&part_operation());
   if (operation == nullptr) return std::nullopt;
   const std::uint64_t revision = job_counter_ + 1;
   auto job =
-      compute::build_job(part_.id, revision, "R-preview", connected->target, *operation);
+      jobs::build_job(part_.id, revision, "R-preview", connected->target, *operation);
   if (!job) return std::nullopt;
   RemoteJobDetails details{job_stamp_rows(*job), remote_.endpoint, part_.revision, std::nullopt,
                            std::nullopt};

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/job.hpp"
+#include "compute/jobs/job.hpp"
 
 namespace hv::session {
 
@@ -31,6 +31,6 @@ struct StampRow {
 // The job's record as rows, sorted by rank and then by the keys' bytes. Arrays of objects are
 // split into one row per member of each element ("<key>.<index>.<member>"); other arrays stay
 // whole. A number under a key ending in "_mm" reads "<n> mm" and loses "_mm" from its label.
-[[nodiscard]] std::vector<StampRow> job_stamp_rows(const compute::Job& job);
+[[nodiscard]] std::vector<StampRow> job_stamp_rows(const jobs::Job& job);
 
 }  // namespace hv::session

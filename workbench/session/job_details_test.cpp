@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "compute/job_validation.hpp"
-#include "workbench/session/internal/remote_testing.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/session/testing/remote_testing.hpp"
 #include "workbench/session/testing/session_access.hpp"
 
 namespace hv::session {
@@ -21,10 +21,10 @@ const std::vector<std::string> kStampLabels = {
     "Pinned worker ID",     "Pinned backend",  "Pinned evaluator",
     "Input digest (SHA-256)", "Protocol version", "Operation"};
 
-compute::Job job_of(compute::Operation operation) {
-  auto job = compute::build_job("D-7", 7, "R-s1-0007",
-                                compute::Target{"w-1", "eval-1", compute::Backend::cpu},
-                                std::move(operation));
+jobs::Job job_of(jobs::Operation operation) {
+  auto job =
+      jobs::build_job("D-7", 7, "R-s1-0007", jobs::Target{"w-1", "eval-1", jobs::Backend::cpu},
+                      std::move(operation));
   HV_CHECK(job.has_value(), "the test job builds");
   return std::move(*job);
 }
@@ -43,8 +43,8 @@ const StampRow* row_named(const std::vector<StampRow>& rows, std::string_view ke
 }
 
 TEST(RemoteJobDetails, TheRowsOfAnExtrudeJob) {
-  const compute::Job job = job_of(compute::make_operation<compute::OperationKind::extrude>(
-      compute::Operation::Extrude{40, 20, 10.25}));
+  const jobs::Job job = job_of(
+      jobs::make_operation<jobs::OperationKind::extrude>(jobs::Operation::Extrude{40, 20, 10.25}));
   const std::vector<StampRow> rows = job_stamp_rows(job);
   std::vector<std::string> expected = kStampLabels;
   for (const char* label : {"Depth", "Height", "Width"}) expected.push_back(label);
@@ -65,13 +65,14 @@ TEST(RemoteJobDetails, TheRowsOfAnExtrudeJob) {
 }
 
 TEST(RemoteJobDetails, TheRowsOfAProfileJob) {
-  compute::Profile profile;
-  profile.outer = compute::Polygon{{{0, 0}, {40'000'000, 0}, {40'000'000, 20'000'000}, {0, 20'000'000}},
-                                   {"L1", "L2", "L3", "L4"}};
-  profile.holes = {compute::Circle{"C5", {10'000'000, 10'000'000}, 4'000'000}};
+  profiles::Profile profile;
+  profile.outer =
+      profiles::Polygon{{{0, 0}, {40'000'000, 0}, {40'000'000, 20'000'000}, {0, 20'000'000}},
+                        {"L1", "L2", "L3", "L4"}};
+  profile.holes = {profiles::Circle{"C5", {10'000'000, 10'000'000}, 4'000'000}};
   profile.depth_nm = 10'000'000;
   const std::vector<StampRow> rows =
-      job_stamp_rows(job_of(compute::make_operation<compute::OperationKind::profile>(profile)));
+      job_stamp_rows(job_of(jobs::make_operation<jobs::OperationKind::profile>(profile)));
   ASSERT_GE(rows.size(), 9u);
   const std::vector<std::string> labels = labels_of(rows);
   EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 9), kStampLabels);
@@ -141,7 +142,7 @@ TEST(RemoteJobDetails, ThePreviewSendsNothing) {
   EXPECT_EQ(preview->rows[2].value, "1 or higher, assigned when the job is queued");
   EXPECT_EQ(preview->rows[3].value, "simulated-remote");
   EXPECT_EQ(preview->rows[9].value, "10 mm");
-  EXPECT_TRUE(std::holds_alternative<Simulated>(preview->endpoint));
+  EXPECT_TRUE(std::holds_alternative<remote::Simulated>(preview->endpoint));
   EXPECT_EQ(preview->part_revision, 3u);
   EXPECT_EQ(preview->access, ComputeAccess::undecided);
   EXPECT_EQ(preview->delivery, std::nullopt);
@@ -166,13 +167,13 @@ TEST(RemoteJobDetails, TheLastJobAndTheShownResult) {
   ASSERT_TRUE(last.has_value());
   EXPECT_EQ(last->rows[1].value, "R-s1-0001");
   EXPECT_EQ(last->rows[2].value, "1");
-  EXPECT_TRUE(std::holds_alternative<Simulated>(last->endpoint));
+  EXPECT_TRUE(std::holds_alternative<remote::Simulated>(last->endpoint));
   EXPECT_EQ(last->part_revision, 3u);
   EXPECT_EQ(last->access, ComputeAccess::allow_remote);
   EXPECT_EQ(last->delivery, RemoteDelivery::not_answered);
   EXPECT_EQ(t.s.result_job_rows(), std::nullopt);
 
-  t.tick(t.clock + kSimulatedJobMs);
+  t.tick(t.clock + remote::kSimulatedJobMs);
   ASSERT_TRUE(t.s.displayed().has_value());
   EXPECT_FALSE(t.s.last_remote_job_current());
   auto shown = t.s.result_job_rows();
@@ -184,7 +185,7 @@ TEST(RemoteJobDetails, TheLastJobAndTheShownResult) {
   t.queue_allowed_job();
   EXPECT_EQ(t.s.result_job_rows(), std::nullopt);
   EXPECT_EQ(t.s.last_remote_job_rows()->rows[1].value, "R-s1-0002");
-  t.tick(t.clock + kSimulatedJobMs);
+  t.tick(t.clock + remote::kSimulatedJobMs);
   ASSERT_TRUE(t.s.result_job_rows().has_value());
   EXPECT_EQ(t.s.result_job_rows()->rows[1].value, "R-s1-0002");
 

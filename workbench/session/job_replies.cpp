@@ -9,7 +9,7 @@
 
 #include "client/worker_reply.hpp"
 #include "platform/check.hpp"
-#include "workbench/session/failure_texts.hpp"
+#include "workbench/session/remote/failure_texts.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -18,10 +18,10 @@ namespace {
 
 using client::WorkerError;
 using client::WorkerErrorKind;
-using compute::OperationKind;
+using jobs::OperationKind;
 using ui::EventKind;
 
-const RemoteEndpoint kLocalWorker = NoRemote{};
+const remote::RemoteEndpoint kLocalWorker = remote::NoRemote{};
 
 // How the note and the refusal name an output kind.
 std::string_view output_description(OperationKind kind) {
@@ -44,7 +44,7 @@ std::string_view output_description(OperationKind kind) {
   return "an output kind unknown to this editor";
 }
 
-std::string identity_line(const compute::Stamp& stamp, std::uint64_t part_revision) {
+std::string identity_line(const jobs::Stamp& stamp, std::uint64_t part_revision) {
   return fmt::format("{} · document {} · revision {} · job revision {} · digest {}", stamp.request,
                      stamp.document, part_revision, stamp.revision,
                      short_digest(stamp.input_sha256));
@@ -75,12 +75,12 @@ std::string_view next_step_sentence(WorkerErrorKind kind) {
 
 }  // namespace
 
-std::array<double, 3> vertex_extents_mm(const std::vector<compute::Point3>& vertices) {
+std::array<double, 3> vertex_extents_mm(const std::vector<profiles::Point3>& vertices) {
   std::array<double, 3> size{};
   if (vertices.size() < 2) return size;
   std::array<std::int64_t, 3> lo{vertices[0].x, vertices[0].y, vertices[0].z};
   std::array<std::int64_t, 3> hi = lo;
-  for (const compute::Point3& v : vertices) {
+  for (const profiles::Point3& v : vertices) {
     const std::array<std::int64_t, 3> p{v.x, v.y, v.z};
     for (std::size_t a = 0; a < 3; ++a) {
       lo[a] = std::min(lo[a], p[a]);
@@ -88,7 +88,7 @@ std::array<double, 3> vertex_extents_mm(const std::vector<compute::Point3>& vert
     }
   }
   for (std::size_t a = 0; a < 3; ++a) {
-    const compute::Int128 span = compute::Int128{hi[a]} - compute::Int128{lo[a]};
+    const profiles::Int128 span = profiles::Int128{hi[a]} - profiles::Int128{lo[a]};
     size[a] = static_cast<double>(span) / 1'000'000.0;
   }
   return size;
@@ -103,22 +103,23 @@ void Session::handle_worker_event(JobRoute route, client::WorkerEvent event) {
     // Connect's probe answers belong to the remote connection; without a Connect waiting they
     // are only noted, and without a remote target dropped.
     if (!remote_.configured()) return;
-    if (!std::holds_alternative<Connecting>(remote_.connection)) {
+    if (!std::holds_alternative<remote::Connecting>(remote_.connection)) {
       log(EventKind::ignored, std::nullopt,
           "Ignored a remote probe answer: no Connect was waiting for it.");
       return;
     }
     if (auto* failed = std::get_if<client::ProbeFailed>(&event)) {
-      remote_.connection = ConnectionFailed{failed->error};
+      remote_.connection = remote::ConnectionFailed{failed->error};
       supersede_local("the connection failed");
-      const RemoteEndpoint endpoint = remote_.endpoint;
+      const remote::RemoteEndpoint endpoint = remote_.endpoint;
       connect_failed(endpoint, failed->error);
       return;
     }
-    compute::Target target = std::get<client::ProbeAnswer>(event).target;
-    std::string message = fmt::format("Connected to {}: {} (pinned). No part data was sent.",
-                                      endpoint_label(remote_.endpoint), target_label(target));
-    remote_.connection = Connected{std::move(target)};
+    jobs::Target target = std::get<client::ProbeAnswer>(event).target;
+    std::string message =
+        fmt::format("Connected to {}: {} (pinned). No part data was sent.",
+                    remote::endpoint_label(remote_.endpoint), remote::target_label(target));
+    remote_.connection = remote::Connected{std::move(target)};
     log(EventKind::reconnected, std::nullopt, message);
     set_status_notice(std::move(message));
     if (notice_ &&
@@ -129,12 +130,14 @@ void Session::handle_worker_event(JobRoute route, client::WorkerEvent event) {
   }
   if (auto* failed = std::get_if<client::ProbeFailed>(&event)) {
     log(EventKind::disconnected, std::nullopt,
-        fmt::format("Local worker probe failed: {}", compute_error_long_text(kLocalWorker, failed->error)));
+        fmt::format("Local worker probe failed: {}",
+                    remote::compute_error_long_text(kLocalWorker, failed->error)));
     probe_state_ = ProbeUnavailable{failed->error};
     return;
   }
-  compute::Target target = std::get<client::ProbeAnswer>(event).target;
-  log(EventKind::info, std::nullopt, fmt::format("Local worker ready: {}.", target_label(target)));
+  jobs::Target target = std::get<client::ProbeAnswer>(event).target;
+  log(EventKind::info, std::nullopt,
+      fmt::format("Local worker ready: {}.", remote::target_label(target)));
   probe_state_ = ProbeReady{std::move(target)};
   if (!notice_) return;
   bool asks_reprobe = false;
@@ -158,7 +161,7 @@ void Session::handle_worker_event(JobRoute route, client::WorkerEvent event) {
       part_.revision};
 }
 
-const RemoteEndpoint& Session::error_target(JobRoute route) const {
+const remote::RemoteEndpoint& Session::error_target(JobRoute route) const {
   if (route == JobRoute::remote && remote_.configured()) return remote_.endpoint;
   return kLocalWorker;
 }
@@ -168,16 +171,16 @@ void Session::handle_job_reply(JobRoute route, client::WorkerResult result) {
   std::string note;
   bool worker_changed = false;
   if (const auto* error = std::get_if<WorkerError>(&result.outcome)) {
-    note = fmt::format(" ({})", compute_error_short_text(error_target(route), *error));
+    note = fmt::format(" ({})", remote::compute_error_short_text(error_target(route), *error));
     worker_changed = true;
   } else {
-    const compute::Reply& reply = std::get<compute::Reply>(result.outcome);
-    if (const auto* failure = std::get_if<compute::Failure>(&reply.outcome)) {
-      note = fmt::format(" (worker error {})", compute::display_name(*failure));
-      worker_changed = *failure == compute::Failure::wrong_worker;
+    const jobs::Reply& reply = std::get<jobs::Reply>(result.outcome);
+    if (const auto* failure = std::get_if<profiles::Failure>(&reply.outcome)) {
+      note = fmt::format(" (worker error {})", profiles::display_name(*failure));
+      worker_changed = *failure == profiles::Failure::wrong_worker;
     } else {
-      const compute::Output& output = std::get<compute::Output>(reply.outcome);
-      if (const auto* prism = std::get_if<compute::Output::Prism>(&output)) {
+      const jobs::Output& output = std::get<jobs::Output>(reply.outcome);
+      if (const auto* prism = std::get_if<jobs::Output::Prism>(&output)) {
         note = fmt::format(" ({})", ui::volume_mm3_text(prism->volume_mm3));
       } else {
         note = fmt::format(" ({})", output_description(output.kind()));
@@ -213,12 +216,12 @@ void Session::handle_job_reply(JobRoute route, client::WorkerResult result) {
   if (taken) {
     texts_route = taken->compute_route;
   } else if (route == JobRoute::remote && remote_.configured()) {
-    texts_route = compute_route_for(remote_.endpoint);
+    texts_route = remote::compute_route_for(remote_.endpoint);
   }
   const std::string route_label = compute_route_label(texts_route);
 
   if (std::holds_alternative<client::DecodedNotPending>(decoded)) {
-    const compute::Stamp& stamp = result.submitted;
+    const jobs::Stamp& stamp = result.submitted;
     log(EventKind::ignored, stamp.request,
         fmt::format("Ignored a reply for {} (job revision {}, digest {}) from {}{}: not the active "
                     "request (stale, late or duplicate).",
@@ -236,7 +239,7 @@ void Session::handle_job_reply(JobRoute route, client::WorkerResult result) {
 
 void Session::handle_accepted(JobRoute route, const client::WorkerResult& result,
                               std::optional<PendingJob> taken, const std::string& route_label,
-                              compute::Output output) {
+                              jobs::Output output) {
   const OperationKind kind = output.kind();
   if (taken && (kind == OperationKind::extrude || kind == OperationKind::profile)) {
     accept_job_result(route, result.submitted, std::move(*taken), std::move(output));
@@ -268,19 +271,19 @@ void Session::handle_accepted(JobRoute route, const client::WorkerResult& result
 void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
                             std::optional<PendingJob> taken, const std::string& route_label,
                             const std::string& note, bool worker_changed, const WorkerError& error) {
-  const compute::Stamp& stamp = result.submitted;
+  const jobs::Stamp& stamp = result.submitted;
   const std::uint64_t r = taken ? taken->part_revision : part_.revision;
-  const RemoteEndpoint& target = error_target(route);
-  const std::string short_text = compute_error_short_text(target, error);
+  const remote::RemoteEndpoint& target = error_target(route);
+  const std::string short_text = remote::compute_error_short_text(target, error);
   log(EventKind::rejected, stamp.request,
       fmt::format("{}{} · {} · failed: {}.", identity_line(stamp, r), note, route_label, short_text));
 
   if (route == JobRoute::local) {
     const bool wrong_worker =
-        error.kind == WorkerErrorKind::protocol && error.failure == compute::Failure::wrong_worker;
+        error.kind == WorkerErrorKind::protocol && error.failure == profiles::Failure::wrong_worker;
     if (wrong_worker) probe_state_ = ProbeNotProbed{};
     if (!taken) return;
-    const std::string long_text = compute_error_long_text(kLocalWorker, error);
+    const std::string long_text = remote::compute_error_long_text(kLocalWorker, error);
     if (wrong_worker) {
       notice_ = Attention{stamp.document,
                           "Local worker changed: re-probe it",
@@ -318,7 +321,7 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
     return;
   }
   if (worker_changed) {
-    if (remote_.configured()) remote_.connection = NotConnected{};
+    if (remote_.configured()) remote_.connection = remote::NotConnected{};
     supersede_local("the remote target was disconnected");
   }
   if (!remote_.configured()) return;
@@ -333,7 +336,7 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
       fmt::format("Remote rebuild failed: {}", short_text),
       fmt::format("{} (job revision {}) for revision {}: {}{}{} {} Nothing ran on this computer "
                   "instead. {}",
-                  stamp.request, stamp.revision, r, compute_error_long_text(target, error),
+                  stamp.request, stamp.revision, r, remote::compute_error_long_text(target, error),
                   reach_sentence(error.kind),
                   worker_changed ? " The remote target was disconnected." : "", kept,
                   next_step_sentence(error.kind)),
@@ -341,13 +344,13 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
       r};
 }
 
-void Session::accept_job_result(JobRoute route, const compute::Stamp& submitted, PendingJob pending,
-                                compute::Output output) {
+void Session::accept_job_result(JobRoute route, const jobs::Stamp& submitted, PendingJob pending,
+                                jobs::Output output) {
   const std::string identity = identity_line(submitted, pending.part_revision);
   const std::string route_text = compute_route_label(pending.compute_route);
   DisplayedResult shown;
   std::string message;
-  if (auto* prism = std::get_if<compute::Output::Prism>(&output)) {
+  if (auto* prism = std::get_if<jobs::Output::Prism>(&output)) {
     message = fmt::format("{} · ran on {} · evaluator {} · {} ({}).", identity, route_text,
                           submitted.target.evaluator, ui::volume_mm3_text(prism->volume_mm3),
                           analytic_prism_provenance(pending.compute_route));
@@ -355,9 +358,9 @@ void Session::accept_job_result(JobRoute route, const compute::Stamp& submitted,
     shown.volume_mm3 = prism->volume_mm3;
   } else {
     HV_CHECK(output.kind() == OperationKind::profile, "only a prism or a profile is accepted");
-    auto extrusion = std::make_shared<const compute::Extrusion>(std::move(
-        std::get<static_cast<std::size_t>(OperationKind::profile)>(output)));
-    const compute::Measure& m = extrusion->measure;
+    auto extrusion = std::make_shared<const profiles::Extrusion>(
+        std::move(std::get<static_cast<std::size_t>(OperationKind::profile)>(output)));
+    const profiles::Measure& m = extrusion->measure;
     const double area_mm2 = (0.5 * static_cast<double>(m.polygon_twice_nm2.value) +
                              0.25 * std::numbers::pi * static_cast<double>(m.diameter_squared_nm2.value)) /
                             1e12;

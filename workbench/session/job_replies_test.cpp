@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "workbench/session/internal/session_testing.hpp"
 #include "workbench/session/testing/session_access.hpp"
+#include "workbench/session/testing/session_testing.hpp"
 
 namespace hv::session {
 namespace {
@@ -81,7 +81,7 @@ TEST(JobReplies, FailuresKeepTheLastGoodModel) {
     settle(s);
     const auto* ready = std::get_if<ProbeReady>(&s.probe_state());
     ASSERT_NE(ready, nullptr);
-    const compute::Target target = ready->target;
+    const jobs::Target target = ready->target;
     s.open_part("D-x", 2, rectangle_part());
     settle(s);
     ASSERT_TRUE(s.displayed().has_value());
@@ -175,12 +175,12 @@ TEST(JobReplies, AFailedReplyWithoutItsPendingJobRaisesNoNotice) {
   settle(s);
   s.open_part("D-x", 3, rectangle_part());
   ASSERT_TRUE(s.pending_job().has_value());
-  const compute::Stamp stamp = s.pending_job()->job.stamp;
+  const jobs::Stamp stamp = s.pending_job()->job.stamp;
   // The slot still expects the job, so its output check refuses a profile answer to an extrude;
   // the session no longer has the job pending, so only the line is written.
-  compute::Output profile = compute::make_output<compute::OperationKind::profile>(compute::Extrusion{});
+  jobs::Output profile = jobs::make_output<jobs::OperationKind::profile>(profiles::Extrusion{});
   testing::writable(s).pending_job.reset();
-  s.handle_job_reply(JobRoute::local, client::WorkerResult{compute::Reply{stamp, profile}, stamp});
+  s.handle_job_reply(JobRoute::local, client::WorkerResult{jobs::Reply{stamp, profile}, stamp});
   EXPECT_EQ(s.event_log().entries().back().kind, EventKind::rejected);
   EXPECT_EQ(s.event_log().entries().back().message,
             std::string("R-s1-0001 · document D-x · revision 3 · job revision 1 · digest "

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "client/unavailable_route.hpp"
-#include "workbench/session/internal/session_testing.hpp"
 #include "workbench/session/testing/session_access.hpp"
+#include "workbench/session/testing/session_testing.hpp"
 
 namespace hv::session {
 namespace {
@@ -196,11 +196,11 @@ TEST(LocalRebuild, TheKeptOperationFollowsEveryChangeOfTheContent) {
   const auto shape = [](const PartOperation& operation) -> std::string {
     if (std::holds_alternative<NoSolid>(operation)) return "no solid";
     if (std::holds_alternative<std::vector<sketch::SketchProblem>>(operation)) return "problems";
-    const auto& op = std::get<compute::Operation>(operation);
-    if (const auto* extrude = std::get_if<compute::Operation::Extrude>(&op)) {
+    const auto& op = std::get<jobs::Operation>(operation);
+    if (const auto* extrude = std::get_if<jobs::Operation::Extrude>(&op)) {
       return fmt::format("extrude, depth {} mm", extrude->depth_mm);
     }
-    return op.kind() == compute::OperationKind::profile ? "profile" : "another kind";
+    return op.kind() == jobs::OperationKind::profile ? "profile" : "another kind";
   };
   struct Row {
     const char* name;
@@ -233,7 +233,7 @@ TEST(LocalRebuild, TheKeptOperationFollowsEveryChangeOfTheContent) {
     EXPECT_EQ(s.part_operation(), operation_for_part(s.part().content));
     EXPECT_EQ(shape(s.part_operation()), row.shape);
     EXPECT_EQ(s.draft_status_text().has_value(), row.draft);
-    if (const auto* operation = std::get_if<compute::Operation>(&s.part_operation())) {
+    if (const auto* operation = std::get_if<jobs::Operation>(&s.part_operation())) {
       // A rebuild sends the kept operation.
       ASSERT_TRUE(s.rebuild_local().has_value());
       ASSERT_TRUE(s.pending_job().has_value());
@@ -279,9 +279,9 @@ TEST(LocalRebuild, TwoRebuildsInARowAdvanceTheCounters) {
 TEST(LocalRebuild, ShortDigestAndOperationComparison) {
   EXPECT_EQ(short_digest("abc"), "abc");
   EXPECT_EQ(short_digest("0123456789abcdef"), "0123456789ab");
-  using compute::Operation;
+  using jobs::Operation;
   const auto extrude = [](double w) {
-    return compute::make_operation<compute::OperationKind::extrude>(Operation::Extrude{w, 20, 10});
+    return jobs::make_operation<jobs::OperationKind::extrude>(Operation::Extrude{w, 20, 10});
   };
   EXPECT_FALSE(operation_changed(extrude(40), extrude(40)));
   EXPECT_TRUE(operation_changed(extrude(40), extrude(41)));

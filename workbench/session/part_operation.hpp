@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "compute/job.hpp"
+#include "compute/jobs/job.hpp"
 #include "workbench/sketch/content.hpp"
 #include "workbench/sketch/loops.hpp"
 
@@ -25,7 +25,7 @@ struct NoSolid {
   friend bool operator==(const NoSolid&, const NoSolid&) = default;
 };
 
-using PartOperation = std::variant<compute::Operation, NoSolid, std::vector<sketch::SketchProblem>>;
+using PartOperation = std::variant<jobs::Operation, NoSolid, std::vector<sketch::SketchProblem>>;
 
 // A computable part has an extrusion and at least one sketch entity.
 [[nodiscard]] bool is_computable(const sketch::Content& content);
@@ -33,16 +33,16 @@ using PartOperation = std::variant<compute::Operation, NoSolid, std::vector<sket
 [[nodiscard]] PartOperation operation_for_part(const sketch::Content& content);
 
 // The operation, or none for every other outcome.
-[[nodiscard]] std::optional<compute::Operation> checked_operation(const sketch::Content& content);
+[[nodiscard]] std::optional<jobs::Operation> checked_operation(const sketch::Content& content);
 
 // The first 12 bytes, or the whole text when it is shorter (digests and IDs are ASCII).
 [[nodiscard]] std::string short_digest(std::string_view text);
 
 // True when the kinds differ or any field of the same kind differs (a NaN never equals).
-[[nodiscard]] bool operation_changed(const compute::Operation& a, const compute::Operation& b);
+[[nodiscard]] bool operation_changed(const jobs::Operation& a, const jobs::Operation& b);
 
 // "extrude 40 × 20 mm, depth 10 mm", "extrude profile: outer loop of 4 edges, 0 holes, depth
 // 10 mm", "extrude profile: outer circle C1, 1 hole, depth 2.5 mm", or "another operation".
-[[nodiscard]] std::string operation_summary_text(const compute::Job& job);
+[[nodiscard]] std::string operation_summary_text(const jobs::Job& job);
 
 }  // namespace hv::session

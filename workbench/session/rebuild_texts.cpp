@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "workbench/session/failure_texts.hpp"
+#include "workbench/session/remote/failure_texts.hpp"
 
 namespace hv::session {
 namespace {
 
-const RemoteEndpoint kLocalWorker = NoRemote{};
+const remote::RemoteEndpoint kLocalWorker = remote::NoRemote{};
 
 }  // namespace
 
@@ -69,12 +69,13 @@ Attention local_worker_not_ready_notice(std::string document, std::uint64_t revi
         revision);
     attention.actions = {AttentionAction::Rebuild};
   } else if (const auto* unavailable = std::get_if<ProbeUnavailable>(&probe)) {
-    attention.summary = fmt::format("Local worker unavailable: {}",
-                                    compute_error_short_text(kLocalWorker, unavailable->error));
+    attention.summary =
+        fmt::format("Local worker unavailable: {}",
+                    remote::compute_error_short_text(kLocalWorker, unavailable->error));
     attention.detail = fmt::format(
         "Revision {} was not sent: {} Nothing ran on the remote worker. Re-probe the local "
         "worker after fixing it, then Rebuild.",
-        revision, compute_error_long_text(kLocalWorker, unavailable->error));
+        revision, remote::compute_error_long_text(kLocalWorker, unavailable->error));
   } else {
     attention.summary = "Local worker not probed";
     attention.detail = fmt::format(
@@ -87,8 +88,8 @@ Attention local_worker_not_ready_notice(std::string document, std::uint64_t revi
 
 Attention local_refusal_notice(std::string document, std::uint64_t revision,
                                const client::WorkerError& error, bool reprobe) {
-  const std::string short_text = compute_error_short_text(kLocalWorker, error);
-  const std::string long_text = compute_error_long_text(kLocalWorker, error);
+  const std::string short_text = remote::compute_error_short_text(kLocalWorker, error);
+  const std::string long_text = remote::compute_error_long_text(kLocalWorker, error);
   if (reprobe) {
     return Attention{
         std::move(document), fmt::format("Local worker not ready: {}", short_text),
@@ -119,9 +120,9 @@ Attention profile_refusal_notice(std::string document, std::uint64_t revision,
       revision};
 }
 
-std::string local_queued_line(const compute::Job& job, std::uint64_t revision,
+std::string local_queued_line(const jobs::Job& job, std::uint64_t revision,
                               const client::ComputeRoute& route) {
-  const compute::Stamp& stamp = job.stamp;
+  const jobs::Stamp& stamp = job.stamp;
   return fmt::format(
       "{} · document {} · revision {} · job revision {} · digest {} · evaluator {} · queued for "
       "{}: {}.",

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "client/worker_error.hpp"
-#include "compute/job.hpp"
+#include "compute/jobs/job.hpp"
 #include "workbench/session/part_operation.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/sketch/loops.hpp"
@@ -61,7 +61,7 @@ struct ProblemKindTexts {
 
 // "<request> · document <id> · revision <r> · job revision <n> · digest <12> · evaluator <e> ·
 // queued for <route>: <operation summary>."
-[[nodiscard]] std::string local_queued_line(const compute::Job& job, std::uint64_t revision,
+[[nodiscard]] std::string local_queued_line(const jobs::Job& job, std::uint64_t revision,
                                             const client::ComputeRoute& route);
 
 }  // namespace hv::session

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "workbench/sketch/part_edits.hpp"
 
 namespace hv::session {
@@ -129,9 +129,8 @@ TEST(RebuildTexts, QueuedLineNamesTheJobAndItsRoute) {
   const auto operation = checked_operation(
       sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000}));
   ASSERT_TRUE(operation.has_value());
-  const auto job = compute::build_job("D-x", 2, "R-s1-0002",
-                                      compute::Target{"local", "hv-test", compute::Backend::cpu},
-                                      *operation);
+  const auto job = jobs::build_job(
+      "D-x", 2, "R-s1-0002", jobs::Target{"local", "hv-test", jobs::Backend::cpu}, *operation);
   ASSERT_TRUE(job.has_value());
   EXPECT_EQ(local_queued_line(*job, 9, client::ComputeRoute::Local{}),
             "R-s1-0002 · document D-x · revision 9 · job revision 2 · digest " +

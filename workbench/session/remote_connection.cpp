@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "workbench/session/failure_texts.hpp"
+#include "workbench/session/remote/failure_texts.hpp"
 #include "workbench/session/session.hpp"
 
 namespace hv::session {
@@ -30,16 +30,16 @@ void Session::drain_remote_route() {
   }
 }
 
-void Session::configure_remote(RemoteTarget target) {
+void Session::configure_remote(remote::RemoteTarget target) {
   supersede_local("the remote endpoint changed");
   ++remote_target_counter_;
   remote_ = std::move(target);
-  remote_.connection = NotConnected{};
-  remote_.route = make_remote_route(remote_);
+  remote_.connection = remote::NotConnected{};
+  remote_.route = remote::make_remote_route(remote_);
   remote_generation_ = remote_target_counter_;
   log(EventKind::info, std::nullopt,
       fmt::format("Remote worker configured: {}. Nothing is contacted until you choose Connect.",
-                  endpoint_label(remote_.endpoint)));
+                  remote::endpoint_label(remote_.endpoint)));
 }
 
 std::optional<std::string> Session::connect_remote() {
@@ -47,55 +47,56 @@ std::optional<std::string> Session::connect_remote() {
   if (remote_job_runs()) {
     return "A remote rebuild is running; cancel it or wait before connecting again.";
   }
-  const std::string label = endpoint_label(remote_.endpoint);
-  if (std::holds_alternative<Connecting>(remote_.connection)) {
+  const std::string label = remote::endpoint_label(remote_.endpoint);
+  if (std::holds_alternative<remote::Connecting>(remote_.connection)) {
     return fmt::format("Already connecting to {}.", label);
   }
   supersede_local("the remote worker is being connected again");
-  if (!remote_.route) remote_.route = make_remote_route(remote_);
+  if (!remote_.route) remote_.route = remote::make_remote_route(remote_);
   const auto started = remote_.route->start_probe();
   if (started) {
-    remote_.connection = Connecting{};
+    remote_.connection = remote::Connecting{};
     ++remote_contacts_;
     log(EventKind::info, std::nullopt,
         fmt::format("Connecting to {}: a probe that sends no part data.", label));
     return std::nullopt;
   }
-  remote_.connection = ConnectionFailed{started.error()};
-  const RemoteEndpoint endpoint = remote_.endpoint;
+  remote_.connection = remote::ConnectionFailed{started.error()};
+  const remote::RemoteEndpoint endpoint = remote_.endpoint;
   connect_failed(endpoint, started.error());
   return std::nullopt;
 }
 
-void Session::connect_failed(const RemoteEndpoint& endpoint, const client::WorkerError& error) {
-  const std::string long_text = compute_error_long_text(endpoint, error);
+void Session::connect_failed(const remote::RemoteEndpoint& endpoint,
+                             const client::WorkerError& error) {
+  const std::string long_text = remote::compute_error_long_text(endpoint, error);
   log(EventKind::disconnected, std::nullopt,
-      fmt::format("Connect to {} failed: {}", endpoint_label(endpoint), long_text));
-  notice_ =
-      Attention{part_.id,
-                fmt::format("Could not connect: {}", compute_error_short_text(endpoint, error)),
-                fmt::format("{} No part data was sent and nothing ran on this computer "
-                            "instead. Connect again when it is fixed, or Cancel.",
-                            long_text),
-                {AttentionAction::Connect, AttentionAction::Dismiss},
-                part_.revision};
+      fmt::format("Connect to {} failed: {}", remote::endpoint_label(endpoint), long_text));
+  notice_ = Attention{
+      part_.id,
+      fmt::format("Could not connect: {}", remote::compute_error_short_text(endpoint, error)),
+      fmt::format("{} No part data was sent and nothing ran on this computer "
+                  "instead. Connect again when it is fixed, or Cancel.",
+                  long_text),
+      {AttentionAction::Connect, AttentionAction::Dismiss},
+      part_.revision};
 }
 
 bool Session::disconnect_remote() {
   if (!remote_.configured()) return false;
   const std::string reason = "the remote worker was disconnected";
-  std::optional<compute::Stamp> retired;
+  std::optional<jobs::Stamp> retired;
   if (remote_job_runs()) retired = retire_pending_job(reason);
   supersede_local(reason);
   // The old route goes with its request, so a late reply cannot arrive; the simulated remote
   // keeps its clock, switches and link.
-  if (const SimulatedRemote* simulated = remote_.simulated_remote()) {
-    remote_.route = std::make_unique<SimulatedRemote>(simulated->fresh());
+  if (const remote::SimulatedRemote* simulated = remote_.simulated_remote()) {
+    remote_.route = std::make_unique<remote::SimulatedRemote>(simulated->fresh());
   } else {
-    remote_.route = make_remote_route(remote_);
+    remote_.route = remote::make_remote_route(remote_);
   }
-  remote_.connection = NotConnected{};
-  const std::string label = endpoint_label(remote_.endpoint);
+  remote_.connection = remote::NotConnected{};
+  const std::string label = remote::endpoint_label(remote_.endpoint);
   log(EventKind::disconnected, std::nullopt,
       fmt::format("Disconnected from {}: the pinned target was dropped. Connect again to use it.",
                   label));
@@ -104,7 +105,7 @@ bool Session::disconnect_remote() {
 }
 
 bool Session::simulate_remote_disconnect() {
-  SimulatedRemote* simulated = remote_.simulated_remote();
+  remote::SimulatedRemote* simulated = remote_.simulated_remote();
   if (simulated == nullptr || !simulated->drop_link()) return false;
   log(EventKind::disconnected, std::nullopt, "Simulated remote worker disconnected.");
   drain_remote_route();
@@ -112,7 +113,7 @@ bool Session::simulate_remote_disconnect() {
 }
 
 bool Session::simulate_remote_reconnect() {
-  SimulatedRemote* simulated = remote_.simulated_remote();
+  remote::SimulatedRemote* simulated = remote_.simulated_remote();
   if (simulated == nullptr || !simulated->restore_link()) return false;
   log(EventKind::reconnected, std::nullopt,
       "Simulated remote worker reachable again. Nothing was resent or connected; use Connect.");
@@ -120,7 +121,7 @@ bool Session::simulate_remote_reconnect() {
 }
 
 void Session::set_simulated_remote_options(SimulatedSwitches switches) {
-  SimulatedRemote* simulated = remote_.simulated_remote();
+  remote::SimulatedRemote* simulated = remote_.simulated_remote();
   if (simulated == nullptr) return;
   const SimulatedSwitches was = simulated_remote_options();
   if (switches == was) return;
@@ -142,22 +143,23 @@ void Session::set_simulated_remote_options(SimulatedSwitches switches) {
 }
 
 SimulatedSwitches Session::simulated_remote_options() const {
-  const SimulatedRemote* simulated = remote_.simulated_remote();
+  const remote::SimulatedRemote* simulated = remote_.simulated_remote();
   if (simulated == nullptr) return {};
   return {simulated->slow(), simulated->late(), simulated->duplicate()};
 }
 
 bool Session::simulated_reply_queued() const {
-  const SimulatedRemote* simulated = remote_.simulated_remote();
+  const remote::SimulatedRemote* simulated = remote_.simulated_remote();
   return simulated != nullptr && simulated->reply_queued();
 }
 
-std::optional<compute::Target> Session::pinned_remote_target() const {
-  if (const auto* connected = std::get_if<Connected>(&remote_.connection)) return connected->target;
+std::optional<jobs::Target> Session::pinned_remote_target() const {
+  if (const auto* connected = std::get_if<remote::Connected>(&remote_.connection))
+    return connected->target;
   return std::nullopt;
 }
 
-void Session::note_remote_job_stopped(const compute::Stamp& stamp, std::string_view label) {
+void Session::note_remote_job_stopped(const jobs::Stamp& stamp, std::string_view label) {
   const std::uint64_t r = part_.revision;
   if (displayed_ && displayed_->stamp.document == part_.id && displayed_->part_revision == r) {
     set_status_notice(fmt::format("{}: {} was retired. The local result for revision {} stays valid.",

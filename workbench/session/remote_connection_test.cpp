@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "compute/job_validation.hpp"
-#include "workbench/session/internal/remote_testing.hpp"
-#include "workbench/session/remote_target.hpp"
+#include "compute/jobs/job_validation.hpp"
+#include "workbench/session/remote/remote_target.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/session/testing/remote_testing.hpp"
 #include "workbench/session/testing/session_access.hpp"
 
 namespace hv::session {
@@ -24,7 +24,7 @@ using ui::EventKind;
 constexpr const char* kLabel = "Simulated remote (demo option, no network)";
 
 TEST(RemoteConnection, ConnectingToTheSimulatedRemote) {
-  RemoteSession r(Simulated{});
+  RemoteSession r(remote::Simulated{});
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r.lines()[1],
             "8 Remote worker configured: Simulated remote (demo option, no network). Nothing is "
@@ -54,15 +54,15 @@ TEST(RemoteConnection, ConnectingToTheSimulatedRemote) {
   EXPECT_EQ(r.s.status_notice_count(), 1u);
   EXPECT_EQ(r.connection(),
             "connected · simulated-remote · simulated-remote-analytic-v1 · CPU f64");
-  EXPECT_EQ(r.s.pinned_remote_target(), simulated_target());
+  EXPECT_EQ(r.s.pinned_remote_target(), remote::simulated_target());
 }
 
 TEST(RemoteConnection, DropsRestoresAndDisconnect) {
-  RemoteSession r(Simulated{});
+  RemoteSession r(remote::Simulated{});
   r.s.update(1000);
   ASSERT_EQ(r.s.connect_remote(), std::nullopt);
   r.s.update(1300);
-  ASSERT_EQ(r.s.pinned_remote_target(), simulated_target());
+  ASSERT_EQ(r.s.pinned_remote_target(), remote::simulated_target());
 
   std::size_t from = r.size();
   EXPECT_TRUE(r.s.simulate_remote_disconnect());
@@ -92,14 +92,14 @@ TEST(RemoteConnection, DropsRestoresAndDisconnect) {
 // Disconnect retires a remote job in flight on the old route, which goes with it: no reply for the
 // job ever arrives.
 TEST(RemoteConnection, DisconnectRetiresTheRunningRemoteJob) {
-  RemoteSession r(Simulated{});
+  RemoteSession r(remote::Simulated{});
   r.s.update(1000);
   ASSERT_EQ(r.s.connect_remote(), std::nullopt);
   r.s.update(1300);
   // The job as a remote rebuild queues it.
-  auto job = compute::build_job(r.s.part().id, 1, "R-s1-0001", simulated_target(),
-                                compute::make_operation<compute::OperationKind::extrude>(
-                                    compute::Operation::Extrude{40, 20, 10}));
+  auto job = jobs::build_job(
+      r.s.part().id, 1, "R-s1-0001", remote::simulated_target(),
+      jobs::make_operation<jobs::OperationKind::extrude>(jobs::Operation::Extrude{40, 20, 10}));
   ASSERT_TRUE(job.has_value());
   ASSERT_TRUE(r.s.remote().route->submit(*job).has_value());
   testing::writable(r.s).pending_job =
@@ -122,7 +122,7 @@ TEST(RemoteConnection, DisconnectRetiresTheRunningRemoteJob) {
 
 // A drop while the probe runs fails the Connect at once: the session does not stay connecting.
 TEST(RemoteConnection, ADropWhileConnectingFailsTheConnect) {
-  RemoteSession r(Simulated{});
+  RemoteSession r(remote::Simulated{});
   r.s.update(1000);
   ASSERT_EQ(r.s.connect_remote(), std::nullopt);
   r.s.update(1100);
@@ -148,7 +148,7 @@ TEST(RemoteConnection, ADropWhileConnectingFailsTheConnect) {
 }
 
 TEST(RemoteConnection, WithoutARemoteTarget) {
-  RemoteSession r(NoRemote{});
+  RemoteSession r(remote::NoRemote{});
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r.s.connect_remote(), std::string(kNoRemoteConfigured));
   r.s.probe_local(true);
@@ -160,9 +160,9 @@ TEST(RemoteConnection, WithoutARemoteTarget) {
 }
 
 TEST(RemoteConnection, AProbeAnswerNoConnectWaitsForIsIgnored) {
-  RemoteSession r(Simulated{});
+  RemoteSession r(remote::Simulated{});
   const std::size_t from = r.size();
-  r.s.handle_worker_event(JobRoute::remote, client::ProbeAnswer{simulated_target()});
+  r.s.handle_worker_event(JobRoute::remote, client::ProbeAnswer{remote::simulated_target()});
   EXPECT_EQ(r.lines(from), (std::vector<std::string>{
                                "4 Ignored a remote probe answer: no Connect was waiting for it."}));
   EXPECT_EQ(r.connection(), "not connected");
@@ -170,7 +170,7 @@ TEST(RemoteConnection, AProbeAnswerNoConnectWaitsForIsIgnored) {
 }
 
 TEST(RemoteConnection, TheSimulatedSwitches) {
-  RemoteSession r(Simulated{});
+  RemoteSession r(remote::Simulated{});
   std::size_t from = r.size();
   r.s.set_simulated_remote_options({});
   EXPECT_EQ(r.size(), from);
@@ -186,7 +186,7 @@ TEST(RemoteConnection, TheSimulatedSwitches) {
                                       "8 Simulated remote: duplicate replies off."}));
 
   // On an SSH target nothing happens.
-  SshSettings ssh;
+  remote::SshSettings ssh;
   ssh.account = "a";
   ssh.host = "h";
   ssh.port = 22;
@@ -199,15 +199,15 @@ TEST(RemoteConnection, TheSimulatedSwitches) {
 }
 
 TEST(RemoteConnection, TargetLabels) {
-  SshSettings ssh;
+  remote::SshSettings ssh;
   ssh.account = "a";
   ssh.host = "abcdefghijklmnopqrst";
   ssh.port = 22;
-  SshSettings wide = ssh;
+  remote::SshSettings wide = ssh;
   wide.host = "\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4\u00f6\u00fc\u00e4";  // ten characters
   struct Row {
     const char* name;
-    RemoteEndpoint endpoint;
+    remote::RemoteEndpoint endpoint;
     std::size_t n;
     std::string label;
   };
@@ -217,11 +217,11 @@ TEST(RemoteConnection, TargetLabels) {
       {"a host that fits", ssh, 20, "a@abcdefghijklmnopqrst:22"},
       {"characters, not bytes", wide, 5, "a@\u00e4\u00f6\u2026\u00fc\u00e4:22"},
       {"ten characters fit in 10", wide, 10, "a@" + wide.host + ":22"},
-      {"the simulated remote", Simulated{}, 9, "Simulated remote"},
+      {"the simulated remote", remote::Simulated{}, 9, "Simulated remote"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(remote_target_label(row.endpoint, row.n), row.label);
+    EXPECT_EQ(remote::remote_target_label(row.endpoint, row.n), row.label);
   }
 }
 
@@ -230,7 +230,7 @@ TEST(RemoteConnection, OverTheLoopbackSshd) {
   auto location = client::AccountStore::for_account(root.at("root"), client::kIsolatedAccountText);
   ASSERT_TRUE(location.has_value());
   const auto store = client::AccountStore::with_file(*location, client::kIsolatedRootLabel);
-  const SshSettings endpoint = loopback_endpoint();
+  const remote::SshSettings endpoint = loopback_endpoint();
   const std::string label = endpoint.account + "@127.0.0.1:" + std::to_string(endpoint.port);
   {
     SCOPED_TRACE("the trusted host key");
@@ -245,8 +245,8 @@ TEST(RemoteConnection, OverTheLoopbackSshd) {
                   ": remote-1 · hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu · CPU f64 (pinned). "
                   "No part data was sent.");
     EXPECT_EQ(r.s.pinned_remote_target(),
-              (compute::Target{"remote-1", "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu",
-                               compute::Backend::cpu}));
+              (jobs::Target{"remote-1", "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu",
+                            jobs::Backend::cpu}));
   }
   {
     SCOPED_TRACE("another host key");

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "client/worker_error.hpp"
-#include "compute/job_validation.hpp"
-#include "workbench/session/failure_texts.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "workbench/session/rebuild_texts.hpp"
+#include "workbench/session/remote/failure_texts.hpp"
 #include "workbench/session/session.hpp"
 
 namespace hv::session {
@@ -35,16 +35,18 @@ std::string blocked_reason(AccountErrorKind kind) {
 bool drops_the_pin(const WorkerError& e) {
   return e.kind == WorkerErrorKind::not_probed || e.kind == WorkerErrorKind::io ||
          e.kind == WorkerErrorKind::exited ||
-         (e.kind == WorkerErrorKind::protocol && e.failure == compute::Failure::wrong_worker);
+         (e.kind == WorkerErrorKind::protocol && e.failure == profiles::Failure::wrong_worker);
 }
 
 // The remote target cannot extrude general profiles: the simulated remote never does, an SSH
 // worker only when its probe offered the profile operation.
-bool remote_refuses_profiles(const RemoteTarget& target) {
+bool remote_refuses_profiles(const remote::RemoteTarget& target) {
   return target.simulated() || !target.route || !target.route->serves_profile();
 }
 
-bool stored_ok(const AccountReply& reply) { return reply.stored.has_value() && reply.stored->has_value(); }
+bool stored_ok(const remote::AccountReply& reply) {
+  return reply.stored.has_value() && reply.stored->has_value();
+}
 
 }  // namespace
 
@@ -70,16 +72,16 @@ std::expected<void, std::string> Session::request_remote_rebuild() {
   if (auto draft = draft_status_text()) return std::unexpected(std::move(*draft));
   if (remote_job_runs()) return std::unexpected("A remote rebuild is already running.");
   if (remote_request_) return std::unexpected("A remote rebuild is already being checked.");
-  const std::string label = endpoint_label(remote_.endpoint);
-  if (std::holds_alternative<Connecting>(remote_.connection)) {
+  const std::string label = remote::endpoint_label(remote_.endpoint);
+  if (std::holds_alternative<remote::Connecting>(remote_.connection)) {
     return std::unexpected(fmt::format("Still connecting to {}.", label));
   }
-  const auto* connected = std::get_if<Connected>(&remote_.connection);
+  const auto* connected = std::get_if<remote::Connected>(&remote_.connection);
   if (connected == nullptr) {
     return std::unexpected(
         fmt::format("Not connected to {}. Connect first (a probe with no part data).", label));
   }
-  const compute::Target pinned = connected->target;
+  const jobs::Target pinned = connected->target;
   const PartOperation& planned = part_operation();
   if (std::holds_alternative<NoSolid>(planned)) {
     return std::unexpected("The part has no solid to rebuild: there is no Boss-Extrude1 yet.");
@@ -88,8 +90,8 @@ std::expected<void, std::string> Session::request_remote_rebuild() {
     return std::unexpected(fmt::format("Nothing was sent: the sketch has a problem. {}",
                                        problems->empty() ? "" : problems->front().message));
   }
-  const compute::Operation& operation = std::get<compute::Operation>(planned);
-  if (operation.kind() == compute::OperationKind::profile && remote_refuses_profiles(remote_)) {
+  const jobs::Operation& operation = std::get<jobs::Operation>(planned);
+  if (operation.kind() == jobs::OperationKind::profile && remote_refuses_profiles(remote_)) {
     return std::unexpected(fmt::format(
         "Nothing was sent: {} cannot extrude general profiles (its worker does not offer the "
         "profile operation). This part is not a rectangle at the origin, so an older worker "
@@ -108,7 +110,7 @@ std::expected<void, std::string> Session::request_remote_rebuild() {
   log(EventKind::info, std::nullopt,
       fmt::format("Rebuild on {} requested for revision {}: reading the account's remote compute "
                   "setting first.",
-                  endpoint_label(request.pinned_endpoint), request.part_revision));
+                  remote::endpoint_label(request.pinned_endpoint), request.part_revision));
   kept_supersede_reason_.reset();
   request.account_request = account_.send_load();
   account_requests_.emplace(request.account_request, purposes::RemoteRebuildRead{});
@@ -128,11 +130,11 @@ std::optional<std::string> Session::remote_request_invalid_reason(
     return fmt::format("the part changed (revision {} is now {})", request.part_revision,
                        part_.revision);
   }
-  const auto* operation = std::get_if<compute::Operation>(&part_operation());
+  const auto* operation = std::get_if<jobs::Operation>(&part_operation());
   if (operation == nullptr || operation_changed(*operation, request.operation)) {
     return "the part's dimensions changed";
   }
-  const auto* connected = std::get_if<Connected>(&remote_.connection);
+  const auto* connected = std::get_if<remote::Connected>(&remote_.connection);
   if (connected == nullptr) return "the remote worker is no longer connected";
   if (!(connected->target == request.pinned_target)) return "the pinned target changed";
   if (remote_job_runs()) return "a remote rebuild is already running";
@@ -192,7 +194,7 @@ std::expected<void, std::string> Session::set_remote_compute_local_only(ComputeA
   }
   const ComputeAccess expected = known->access;
   if (choice == ComputeAccess::local_only && remote_job_runs()) {
-    const compute::Stamp stamp = pending_job_->job.stamp;
+    const jobs::Stamp stamp = pending_job_->job.stamp;
     (void)retire_pending_job("remote compute was set to local only");
     note_remote_job_stopped(stamp, "Remote compute set to local only");
   }
@@ -201,10 +203,10 @@ std::expected<void, std::string> Session::set_remote_compute_local_only(ComputeA
   return {};
 }
 
-std::optional<compute::Stamp> Session::cancel_pending_job() {
+std::optional<jobs::Stamp> Session::cancel_pending_job() {
   if (!pending_job_) return std::nullopt;
   const JobRoute route = pending_job_->route;
-  std::optional<compute::Stamp> retired = retire_pending_job("cancelled by the user");
+  std::optional<jobs::Stamp> retired = retire_pending_job("cancelled by the user");
   if (!retired) return std::nullopt;
   std::string text = fmt::format(
       "Cancelled {} (job revision {}). Your edit is kept; the result stays stale until you "
@@ -228,7 +230,8 @@ void Session::hold_account_requests(bool hold) {
     account_.hold_requests();
     return;
   }
-  for (const AccountRequest& request : account_.take_held_requests()) account_.send_now(request);
+  for (const remote::AccountRequest& request : account_.take_held_requests())
+    account_.send_now(request);
 }
 
 bool Session::last_remote_job_current() const {
@@ -237,12 +240,12 @@ bool Session::last_remote_job_current() const {
          last_remote_job_->delivery != RemoteDelivery::answered;
 }
 
-std::string Session::explain_refused_remote(const RemoteEndpoint& endpoint, std::uint64_t revision,
-                                            const WorkerError& error) {
+std::string Session::explain_refused_remote(const remote::RemoteEndpoint& endpoint,
+                                            std::uint64_t revision, const WorkerError& error) {
   const bool local_current = displayed_ && displayed_->stamp.document == part_.id &&
                              displayed_->part_revision == part_.revision;
   std::string summary =
-      fmt::format("Remote rebuild not sent: {}", compute_error_short_text(endpoint, error));
+      fmt::format("Remote rebuild not sent: {}", remote::compute_error_short_text(endpoint, error));
   const std::string kept =
       local_current
           ? fmt::format("Your edits are kept and the local result for revision {} stays valid.",
@@ -251,7 +254,8 @@ std::string Session::explain_refused_remote(const RemoteEndpoint& endpoint, std:
   std::string detail = fmt::format(
       "Revision {} was not sent to {}. {} {} Nothing ran on this computer instead. Connect again "
       "or Cancel.",
-      revision, endpoint_label(endpoint), compute_error_long_text(endpoint, error), kept);
+      revision, remote::endpoint_label(endpoint), remote::compute_error_long_text(endpoint, error),
+      kept);
   log(EventKind::rejected, std::nullopt, detail);
   notice_ = Attention{part_.id,
                       summary,
@@ -261,7 +265,8 @@ std::string Session::explain_refused_remote(const RemoteEndpoint& endpoint, std:
   return summary;
 }
 
-void Session::handle_account_reply(const AccountReply& reply, AccountRequestPurpose purpose) {
+void Session::handle_account_reply(const remote::AccountReply& reply,
+                                   AccountRequestPurpose purpose) {
   if (const auto* choice = std::get_if<purposes::StoreChoice>(&purpose)) {
     handle_store_choice(reply, choice->choice);
   } else if (const auto* store = std::get_if<purposes::RemoteRebuildStore>(&purpose)) {
@@ -274,7 +279,7 @@ void Session::handle_account_reply(const AccountReply& reply, AccountRequestPurp
   // RefreshSetting: the setting was already updated.
 }
 
-void Session::handle_store_choice(const AccountReply& reply, ComputeAccess choice) {
+void Session::handle_store_choice(const remote::AccountReply& reply, ComputeAccess choice) {
   std::string text;
   if (stored_ok(reply)) {
     text = fmt::format("Remote compute for this account is now {}.", compute_access_text(choice));
@@ -293,7 +298,7 @@ void Session::handle_store_choice(const AccountReply& reply, ComputeAccess choic
   set_status_notice(std::move(text));
 }
 
-void Session::handle_rebuild_store(const AccountReply& reply,
+void Session::handle_rebuild_store(const remote::AccountReply& reply,
                                    const purposes::RemoteRebuildStore& store) {
   const bool waiting = remote_request_ && remote_request_->account_request == reply.number &&
                        remote_request_->phase == RemoteRequestPhase::storing_choice;
@@ -328,7 +333,7 @@ void Session::handle_rebuild_store(const AccountReply& reply,
   if (context_unchanged(store.snapshot)) set_status_notice(std::move(text));
 }
 
-void Session::handle_rebuild_read(const AccountReply& reply) {
+void Session::handle_rebuild_read(const remote::AccountReply& reply) {
   if (!remote_request_ || remote_request_->account_request != reply.number ||
       remote_request_->phase != RemoteRequestPhase::reading_setting) {
     return;
@@ -360,7 +365,7 @@ void Session::handle_rebuild_read(const AccountReply& reply) {
       std::string text = fmt::format(
           "Remote compute is set to local only for this account, so nothing was sent to {}. To "
           "change it, use Remote compute setting\u2026 (in the status bar, or search for it).",
-          endpoint_label(request.pinned_endpoint));
+          remote::endpoint_label(request.pinned_endpoint));
       log(EventKind::info, std::nullopt, text);
       notice_ = Attention{part_.id,
                           "Remote compute is local only: nothing was sent",
@@ -376,28 +381,29 @@ void Session::handle_rebuild_read(const AccountReply& reply) {
 void Session::submit_remote(RemoteRebuildRequest request) {
   kept_supersede_reason_.reset();
   const std::uint64_t r = request.part_revision;
-  if (request.operation.kind() == compute::OperationKind::profile &&
+  if (request.operation.kind() == jobs::OperationKind::profile &&
       remote_refuses_profiles(remote_)) {
-    Attention attention =
-        profile_refusal_notice(request.document, r, endpoint_label(request.pinned_endpoint));
+    Attention attention = profile_refusal_notice(request.document, r,
+                                                 remote::endpoint_label(request.pinned_endpoint));
     log(EventKind::rejected, std::nullopt, attention.detail);
     notice_ = std::move(attention);
     return;
   }
   (void)retire_pending_job("superseded by a remote rebuild");
   using client::ComputeRoute;
-  ComputeRoute route = remote_.simulated()
-                           ? ComputeRoute(ComputeRoute::Simulated{})
-                           : ComputeRoute(ComputeRoute::Remote{endpoint_label(remote_.endpoint)});
+  ComputeRoute route =
+      remote_.simulated()
+          ? ComputeRoute(ComputeRoute::Simulated{})
+          : ComputeRoute(ComputeRoute::Remote{remote::endpoint_label(remote_.endpoint)});
   ++job_counter_;
   std::string request_id = ids_.next_request_id();
-  auto built = compute::build_job(request.document, job_counter_, std::move(request_id),
-                                  request.pinned_target, std::move(request.operation));
+  auto built = jobs::build_job(request.document, job_counter_, std::move(request_id),
+                               request.pinned_target, std::move(request.operation));
   if (!built) {
     (void)explain_refused_remote(request.pinned_endpoint, r, client::protocol_error(built.error()));
     return;
   }
-  compute::Job job = std::move(*built);
+  jobs::Job job = std::move(*built);
   if (const auto refused = slot_.submit(job)) {
     (void)explain_refused_remote(request.pinned_endpoint, r, client::protocol_error(*refused));
     return;
@@ -407,12 +413,12 @@ void Session::submit_remote(RemoteRebuildRequest request) {
                                   std::unexpected(WorkerError{WorkerErrorKind::not_probed}));
   if (!sent) {
     slot_.finish(job.stamp);
-    if (drops_the_pin(sent.error())) remote_.connection = NotConnected{};
+    if (drops_the_pin(sent.error())) remote_.connection = remote::NotConnected{};
     (void)explain_refused_remote(request.pinned_endpoint, r, sent.error());
     return;
   }
   ++remote_contacts_;
-  const compute::Stamp& stamp = job.stamp;
+  const jobs::Stamp& stamp = job.stamp;
   log(EventKind::queued, stamp.request,
       fmt::format("{} · document {} · revision {} · job revision {} · digest {} · evaluator {} · "
                   "queued for {} (remote compute allowed for this account; the client checks the "
@@ -430,7 +436,7 @@ void Session::submit_remote(RemoteRebuildRequest request) {
   notice_.reset();
 }
 
-void Session::handle_explain_blocked(const AccountReply& reply,
+void Session::handle_explain_blocked(const remote::AccountReply& reply,
                                      const purposes::ExplainBlocked& blocked) {
   const std::string& refused = blocked.refused.request;
   if (!context_unchanged(blocked.snapshot) || remote_request_) {
@@ -440,8 +446,8 @@ void Session::handle_explain_blocked(const AccountReply& reply,
                     refused, blocked.snapshot.document, blocked.part_revision));
     return;
   }
-  const std::string label =
-      remote_.configured() ? endpoint_label(remote_.endpoint) : std::string("the remote worker");
+  const std::string label = remote_.configured() ? remote::endpoint_label(remote_.endpoint)
+                                                 : std::string("the remote worker");
   const std::string first = fmt::format(
       "{} was not sent: the account check refused it before ssh started, so no host was "
       "contacted and no job data was sent",

@@ -12,11 +12,11 @@
 #include <fmt/format.h>
 
 #include "client/testing/route_testing.hpp"
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "platform/process.hpp"
 #include "platform/testing/scratch_files.hpp"
-#include "workbench/session/internal/remote_testing.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/session/testing/remote_testing.hpp"
 #include "workbench/session/testing/session_access.hpp"
 
 namespace hv::session {
@@ -88,7 +88,7 @@ TEST(RemoteRebuild, AQuestionThatNoLongerHoldsIsWithdrawnWithItsReason) {
        "the part's dimensions changed"},
       {"the pinned target",
        [](SimulatedRebuild& t) {
-         testing::writable(t.s).remote.connection = Connected{compute::Target{}};
+         testing::writable(t.s).remote.connection = remote::Connected{jobs::Target{}};
        },
        "the pinned target changed"},
       {"Disconnect", [](SimulatedRebuild& t) { ASSERT_TRUE(t.s.disconnect_remote()); },
@@ -261,7 +261,7 @@ TEST(RemoteRebuild, Refusals) {
       "Nothing is closed yet: close a chain of lines, or draw a rectangle or a circle.";
   struct Row {
     const char* name;
-    RemoteEndpoint endpoint;
+    remote::RemoteEndpoint endpoint;
     std::function<void(SimulatedRebuild&)> setup;
     std::string refusal;
   };
@@ -273,45 +273,47 @@ TEST(RemoteRebuild, Refusals) {
     testing::writable(t.s).part.content.extrusion = sketch::PartExtrusion{10 * kMm};
   };
   const Row rows[] = {
-      {"no remote target", NoRemote{}, none, std::string(kNoRemoteConfigured)},
-      {"a draft", Simulated{},
+      {"no remote target", remote::NoRemote{}, none, std::string(kNoRemoteConfigured)},
+      {"a draft", remote::Simulated{},
        [&](SimulatedRebuild& t) {
          open_point(t);
          testing::writable(t.s).part.content.sketch.relations = {
              sketch::SketchRelation{2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}}};
          testing::writable(t.s).part.content.sketch.last_id = 2;
-         testing::writable(t.s).remote.connection = NotConnected{};
+         testing::writable(t.s).remote.connection = remote::NotConnected{};
        },
        "Draft, not computed (the sketch is not a closed profile yet): " + not_closed +
            " Nothing is sent until an edit makes it valid."},
-      {"a remote job runs, before the connection", Simulated{},
+      {"a remote job runs, before the connection", remote::Simulated{},
        [](SimulatedRebuild& t) {
-         testing::writable(t.s).remote.connection = NotConnected{};
+         testing::writable(t.s).remote.connection = remote::NotConnected{};
          testing::writable(t.s).pending_job = PendingJob{
              {}, client::ComputeRoute::Simulated{}, 3, 0, JobRoute::remote, ComputeAccess::allow_remote};
        },
        "A remote rebuild is already running."},
-      {"a request waits", Simulated{},
+      {"a request waits", remote::Simulated{},
        [](SimulatedRebuild& t) { ASSERT_TRUE(t.s.request_remote_rebuild().has_value()); },
        "A remote rebuild is already being checked."},
-      {"connecting", Simulated{},
-       [](SimulatedRebuild& t) { testing::writable(t.s).remote.connection = Connecting{}; },
+      {"connecting", remote::Simulated{},
+       [](SimulatedRebuild& t) { testing::writable(t.s).remote.connection = remote::Connecting{}; },
        std::string("Still connecting to ") + kLabel + "."},
-      {"not connected", Simulated{},
-       [](SimulatedRebuild& t) { testing::writable(t.s).remote.connection = NotConnected{}; },
-       std::string("Not connected to ") + kLabel + ". Connect first (a probe with no part data)."},
-      {"a failed connection", Simulated{},
+      {"not connected", remote::Simulated{},
        [](SimulatedRebuild& t) {
-         testing::writable(t.s).remote.connection =
-             ConnectionFailed{client::WorkerError{client::WorkerErrorKind::io}};
+         testing::writable(t.s).remote.connection = remote::NotConnected{};
        },
        std::string("Not connected to ") + kLabel + ". Connect first (a probe with no part data)."},
-      {"no extrusion", Simulated{},
+      {"a failed connection", remote::Simulated{},
+       [](SimulatedRebuild& t) {
+         testing::writable(t.s).remote.connection =
+             remote::ConnectionFailed{client::WorkerError{client::WorkerErrorKind::io}};
+       },
+       std::string("Not connected to ") + kLabel + ". Connect first (a probe with no part data)."},
+      {"no extrusion", remote::Simulated{},
        [](SimulatedRebuild& t) { testing::writable(t.s).part.content.extrusion.reset(); },
        "The part has no solid to rebuild: there is no Boss-Extrude1 yet."},
-      {"a sketch problem", Simulated{}, open_point,
+      {"a sketch problem", remote::Simulated{}, open_point,
        "Nothing was sent: the sketch has a problem. " + not_closed},
-      {"a profile part", Simulated{},
+      {"a profile part", remote::Simulated{},
        [](SimulatedRebuild& t) {
          testing::writable(t.s).part.content = testing::rectangle_part(5, 5);
        },
@@ -322,9 +324,10 @@ TEST(RemoteRebuild, Refusals) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    SimulatedRebuild t(std::holds_alternative<Simulated>(row.endpoint));
-    if (!std::holds_alternative<Simulated>(row.endpoint)) {
-      testing::writable(t.s).remote = build_remote_target(NoRemote{}, t.account.store, 30s);
+    SimulatedRebuild t(std::holds_alternative<remote::Simulated>(row.endpoint));
+    if (!std::holds_alternative<remote::Simulated>(row.endpoint)) {
+      testing::writable(t.s).remote =
+          remote::build_remote_target(remote::NoRemote{}, t.account.store, 30s);
     }
     row.setup(t);
     const std::size_t from = t.r.size();
@@ -406,7 +409,7 @@ TEST(RemoteRebuild, CancelOfTheLocalJob) {
   EXPECT_EQ(s.cancel_pending_job(), std::nullopt);
   s.open_part("D-cancel", 3, testing::rectangle_part());
   ASSERT_TRUE(s.pending_job().has_value());
-  const compute::Stamp stamp = s.pending_job()->job.stamp;
+  const jobs::Stamp stamp = s.pending_job()->job.stamp;
   EXPECT_EQ(s.cancel_pending_job(), stamp);
   const auto& last = s.event_log().entries().back();
   const std::string text =
@@ -571,7 +574,7 @@ void tick_until(Session& s, std::uint64_t& clock, const std::function<bool()>& d
 // the server's log.
 TEST(RemoteRebuild, OverTheLoopbackSshd) {
   AccountRoot account;
-  const SshSettings endpoint = testing::loopback_endpoint("known_hosts", "session_key");
+  const remote::SshSettings endpoint = testing::loopback_endpoint("known_hosts", "session_key");
   const std::string label = endpoint.account + "@127.0.0.1:" + std::to_string(endpoint.port);
   const std::string sshd_log = client::testing::sshd_fixture_path("sshd.log");
   const std::string key = "SHA256:" + client::testing::sshd_fixture_line("session_key.sha256");
@@ -639,7 +642,7 @@ TEST(RemoteRebuild, ASleepingRemoteWorkerMissesTheDeadline) {
   const client::testing::FaultWorker sleeper(
       client::testing::FaultWorker::probes_to(HV_WORKER) + "exec /usr/bin/sleep 30",
       "halvermoss-worker");
-  SshSettings endpoint = testing::loopback_endpoint();
+  remote::SshSettings endpoint = testing::loopback_endpoint();
   endpoint.remote_worker_path = sleeper.program;
   const std::string label = endpoint.account + "@127.0.0.1:" + std::to_string(endpoint.port);
   RemoteSession r(endpoint, account.store, 2s);

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "client/worker_error.hpp"
-#include "compute/job_validation.hpp"
-#include "workbench/session/failure_texts.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "workbench/session/rebuild_texts.hpp"
+#include "workbench/session/remote/failure_texts.hpp"
 
 namespace hv::session {
 namespace {
@@ -17,10 +17,10 @@ using client::WorkerError;
 using client::WorkerErrorKind;
 using ui::EventKind;
 
-const RemoteEndpoint kLocalWorker = NoRemote{};
+const remote::RemoteEndpoint kLocalWorker = remote::NoRemote{};
 
 bool is_wrong_worker(const WorkerError& e) {
-  return e.kind == WorkerErrorKind::protocol && e.failure == compute::Failure::wrong_worker;
+  return e.kind == WorkerErrorKind::protocol && e.failure == profiles::Failure::wrong_worker;
 }
 
 // The errors after which the local worker needs a fresh probe before anything is sent.
@@ -35,13 +35,16 @@ bool needs_reprobe(const WorkerError& e) {
 std::string probe_state_text(const ProbeState& state) {
   if (std::holds_alternative<ProbeNotProbed>(state)) return "not probed";
   if (std::holds_alternative<ProbeProbing>(state)) return "probing";
-  if (const auto* ready = std::get_if<ProbeReady>(&state)) return target_label(ready->target);
-  return fmt::format("unavailable ({})", compute_error_short_text(
-                                              kLocalWorker, std::get<ProbeUnavailable>(state).error));
+  if (const auto* ready = std::get_if<ProbeReady>(&state))
+    return remote::target_label(ready->target);
+  return fmt::format(
+      "unavailable ({})",
+      remote::compute_error_short_text(kLocalWorker, std::get<ProbeUnavailable>(state).error));
 }
 
 Session::Session(IdSource ids, std::unique_ptr<client::ComputeWorker> local,
-                 RemoteTarget remote_target, AccountThread account, std::string document)
+                 remote::RemoteTarget remote_target, remote::AccountThread account,
+                 std::string document)
     : remote_(std::move(remote_target)),
       ids_(std::move(ids)),
       local_(std::move(local)),
@@ -52,12 +55,12 @@ Session::Session(IdSource ids, std::unique_ptr<client::ComputeWorker> local,
 
 std::expected<Session, std::string> Session::start(IdSource ids,
                                                    std::unique_ptr<client::ComputeWorker> local,
-                                                   RemoteTarget remote_target,
+                                                   remote::RemoteTarget remote_target,
                                                    client::AccountStore account) {
   std::string document = ids.next_document_id();
-  auto thread = start_account_thread(std::move(account));
+  auto thread = remote::start_account_thread(std::move(account));
   if (!thread) return std::unexpected(std::string(kAccountThreadFailure));
-  Session s(std::move(ids), std::move(local), RemoteTarget{}, std::move(*thread),
+  Session s(std::move(ids), std::move(local), remote::RemoteTarget{}, std::move(*thread),
             std::move(document));
   s.log(EventKind::info, std::nullopt, fmt::format("New part {} at revision 0.", s.part_.id));
   s.probe_local(false);
@@ -91,7 +94,7 @@ const PartOperation& Session::part_operation() const {
 
 void Session::reset_document(std::string document_id) {
   part_.id = std::move(document_id);
-  slot_ = compute::JobSlot(part_.id);
+  slot_ = jobs::JobSlot(part_.id);
 }
 
 // A rebuild started by the lifecycle reports its own refusals; its result is not needed.
@@ -205,10 +208,10 @@ void Session::supersede_local(const std::string& reason) {
   }
 }
 
-std::optional<compute::Stamp> Session::retire_pending_job(const std::string& reason) {
+std::optional<jobs::Stamp> Session::retire_pending_job(const std::string& reason) {
   std::optional<PendingJob> job = std::exchange(pending_job_, std::nullopt);
   if (!job) return std::nullopt;
-  const compute::Stamp& stamp = job->job.stamp;
+  const jobs::Stamp& stamp = job->job.stamp;
   slot_.finish(stamp);
   if (job->route == JobRoute::remote) {
     if (remote_.route) (void)remote_.route->retire(stamp);
@@ -241,7 +244,7 @@ std::optional<std::string> Session::draft_status_text() const {
   return session::draft_status_text(part_.content, part_operation());
 }
 
-std::expected<compute::Stamp, std::string> Session::rebuild_local() {
+std::expected<jobs::Stamp, std::string> Session::rebuild_local() {
   const std::uint64_t r = part_.revision;
   const PartOperation& planned = part_operation();
   if (std::holds_alternative<NoSolid>(planned)) return std::unexpected("the part has no solid");
@@ -249,9 +252,9 @@ std::expected<compute::Stamp, std::string> Session::rebuild_local() {
     return std::unexpected(show_refusal(
         EventKind::info, not_computed_notice(part_.id, r, *problems, draft_status_text())));
   }
-  compute::Operation operation = std::get<compute::Operation>(planned);
+  jobs::Operation operation = std::get<jobs::Operation>(planned);
 
-  const bool profile = operation.kind() == compute::OperationKind::profile;
+  const bool profile = operation.kind() == jobs::OperationKind::profile;
   if (profile && std::holds_alternative<ProbeReady>(probe_state_) && !local_->serves_profile()) {
     (void)retire_pending_job("the local worker cannot extrude general profiles");
     return std::unexpected(
@@ -265,15 +268,15 @@ std::expected<compute::Stamp, std::string> Session::rebuild_local() {
     return std::unexpected(show_refusal(EventKind::disconnected,
                                         local_worker_not_ready_notice(part_.id, r, probe_state_)));
   }
-  const compute::Target target = ready->target;
+  const jobs::Target target = ready->target;
 
   supersede_local("a newer job was queued for the local worker");
   ++job_counter_;
   std::string request = ids_.next_request_id();
   auto built =
-      compute::build_job(part_.id, job_counter_, std::move(request), target, std::move(operation));
+      jobs::build_job(part_.id, job_counter_, std::move(request), target, std::move(operation));
   if (!built) return std::unexpected(rebuild_refusal_text(r, client::protocol_error(built.error())));
-  compute::Job job = std::move(*built);
+  jobs::Job job = std::move(*built);
   if (const auto refused = slot_.submit(job)) {
     return std::unexpected(rebuild_refusal_text(r, client::protocol_error(*refused)));
   }
@@ -286,7 +289,7 @@ std::expected<compute::Stamp, std::string> Session::rebuild_local() {
   }
   const client::ComputeRoute route = client::ComputeRoute::Local{};
   log(EventKind::queued, job.stamp.request, local_queued_line(job, r, route));
-  compute::Stamp result = job.stamp;
+  jobs::Stamp result = job.stamp;
   pending_job_ = PendingJob{std::move(job), route, r, now_ms_, JobRoute::local, std::nullopt};
   notice_.reset();
   return result;
@@ -305,7 +308,7 @@ void Session::probe_local(bool remote_flag) {
   } else {
     log(EventKind::disconnected, std::nullopt,
         fmt::format("Local worker probe could not start: {}",
-                    compute_error_long_text(kLocalWorker, started.error())));
+                    remote::compute_error_long_text(kLocalWorker, started.error())));
     probe_state_ = ProbeUnavailable{started.error()};
   }
 }
@@ -329,21 +332,20 @@ bool Session::has_work_in_flight() const {
   if (account_.in_flight() > 0) return true;
   if (local_->running_for().has_value()) return true;
   if (!remote_.configured() || !remote_.route) return false;
-  if (const SimulatedRemote* simulated = remote_.simulated_remote()) {
+  if (const remote::SimulatedRemote* simulated = remote_.simulated_remote()) {
     return simulated->running_for().has_value() || simulated->reply_queued();
   }
   return remote_.route->running_for().has_value();
 }
 
 ContextSnapshot Session::context_snapshot() const {
-  return ContextSnapshot{
-      remote_.configured(),
-      remote_generation_,
-      part_.id,
-      displayed_ ? std::optional<compute::Stamp>(displayed_->stamp) : std::nullopt,
-      part_.revision,
-      supersede_generation_,
-      job_counter_};
+  return ContextSnapshot{remote_.configured(),
+                         remote_generation_,
+                         part_.id,
+                         displayed_ ? std::optional<jobs::Stamp>(displayed_->stamp) : std::nullopt,
+                         part_.revision,
+                         supersede_generation_,
+                         job_counter_};
 }
 
 bool Session::context_unchanged(const ContextSnapshot& snapshot) const {
@@ -377,7 +379,8 @@ std::optional<std::chrono::nanoseconds> Session::probe_running_for() const {
 
 void Session::update(std::uint64_t now_ms) {
   now_ms_ = std::max(now_ms_, now_ms);
-  if (SimulatedRemote* simulated = remote_.simulated_remote()) simulated->advance_clock(now_ms_);
+  if (remote::SimulatedRemote* simulated = remote_.simulated_remote())
+    simulated->advance_clock(now_ms_);
   while (auto event = local_->poll()) handle_worker_event(JobRoute::local, std::move(*event));
   drain_remote_route();
   while (auto reply = account_.poll_reply()) {

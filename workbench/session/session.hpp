@@ -31,16 +31,16 @@
 #include <vector>
 
 #include "client/compute_worker.hpp"
-#include "compute/job.hpp"
-#include "compute/job_slot.hpp"
-#include "compute/profile.hpp"
-#include "workbench/session/account_thread.hpp"
-#include "workbench/session/endpoint_texts.hpp"
+#include "compute/jobs/job.hpp"
+#include "compute/jobs/job_slot.hpp"
+#include "compute/profiles/profile.hpp"
 #include "workbench/session/id_source.hpp"
 #include "workbench/session/job_details.hpp"
 #include "workbench/session/part_edit.hpp"
 #include "workbench/session/part_operation.hpp"
-#include "workbench/session/remote_target.hpp"
+#include "workbench/session/remote/account_thread.hpp"
+#include "workbench/session/remote/endpoint_texts.hpp"
+#include "workbench/session/remote/remote_target.hpp"
 #include "workbench/sketch/content.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/event_log.hpp"
@@ -56,7 +56,7 @@ struct ProbeProbing {
   friend bool operator==(const ProbeProbing&, const ProbeProbing&) = default;
 };
 struct ProbeReady {
-  compute::Target target;
+  jobs::Target target;
   friend bool operator==(const ProbeReady&, const ProbeReady&) = default;
 };
 struct ProbeUnavailable {
@@ -73,7 +73,7 @@ enum class JobRoute : std::uint8_t { local = 0, remote = 1 };
 
 // The job in flight.
 struct PendingJob {
-  compute::Job job;
+  jobs::Job job;
   client::ComputeRoute compute_route;
   std::uint64_t part_revision = 0;  // the part revision the job was built from
   std::uint64_t queued_at_ms = 0;
@@ -102,13 +102,13 @@ struct Attention {
 
 // The worker's extrusion of a profile and its area, shared read-only with the viewport.
 struct ProfileResult {
-  std::shared_ptr<const compute::Extrusion> extrusion;
+  std::shared_ptr<const profiles::Extrusion> extrusion;
   double area_mm2 = 0;
 };
 
 // The last accepted result: what the viewport draws and the result panel reads.
 struct DisplayedResult {
-  compute::Stamp stamp;
+  jobs::Stamp stamp;
   client::ComputeRoute compute_route;
   std::uint64_t part_revision = 0;
   std::array<double, 3> size_mm{};  // extents along x, y and z
@@ -120,7 +120,8 @@ struct DisplayedResult {
 
 // The extents of vertices along each axis in millimetres, the differences taken exactly in 128
 // bits; 0, 0, 0 for fewer than two vertices.
-[[nodiscard]] std::array<double, 3> vertex_extents_mm(const std::vector<compute::Point3>& vertices);
+[[nodiscard]] std::array<double, 3> vertex_extents_mm(
+    const std::vector<profiles::Point3>& vertices);
 
 // Where the remote job's reply stands.
 enum class RemoteDelivery : std::uint8_t {
@@ -133,8 +134,8 @@ enum class RemoteDelivery : std::uint8_t {
 
 // The last remote job that was queued, as the job details window and the reply handling read it.
 struct RemoteJobRecord {
-  compute::Job job;
-  RemoteEndpoint endpoint;  // the pinned endpoint it was sent to
+  jobs::Job job;
+  remote::RemoteEndpoint endpoint;  // the pinned endpoint it was sent to
   std::uint64_t part_revision = 0;
   std::optional<client::ComputeAccess> access;  // the choice it was sent under
   RemoteDelivery delivery = RemoteDelivery::not_answered;
@@ -145,7 +146,7 @@ struct RemoteJobRecord {
 // its reply stands (none for a preview).
 struct RemoteJobDetails {
   std::vector<StampRow> rows;
-  RemoteEndpoint endpoint;
+  remote::RemoteEndpoint endpoint;
   std::uint64_t part_revision = 0;
   std::optional<client::ComputeAccess> access;
   std::optional<RemoteDelivery> delivery;
@@ -157,10 +158,10 @@ enum class RemoteRequestPhase : std::uint8_t { reading_setting = 0, asking_user 
 // "Rebuild on remote worker" while the account's choice is read, asked for or stored: the target
 // and operation it pinned when it was made, and the account request whose reply it waits for.
 struct RemoteRebuildRequest {
-  compute::Target pinned_target;
+  jobs::Target pinned_target;
   std::string document;
-  RemoteEndpoint pinned_endpoint;
-  compute::Operation operation;
+  remote::RemoteEndpoint pinned_endpoint;
+  jobs::Operation operation;
   std::uint64_t part_revision = 0;
   std::uint64_t supersede_generation = 0;
   std::uint64_t remote_generation = 0;
@@ -197,7 +198,7 @@ struct ContextSnapshot {
   bool remote_configured = false;
   std::uint64_t remote_generation = 0;
   std::string document;
-  std::optional<compute::Stamp> displayed_stamp;
+  std::optional<jobs::Stamp> displayed_stamp;
   std::uint64_t revision = 0;
   std::uint64_t supersede_generation = 0;
   std::uint64_t job_counter = 0;
@@ -210,7 +211,7 @@ struct RefreshSetting {};  // the read at the session's start
 // A remote job refused by the account check: explained when the fresh read answers.
 struct ExplainBlocked {
   ContextSnapshot snapshot;
-  compute::Stamp refused;
+  jobs::Stamp refused;
   std::uint64_t part_revision = 0;
   client::AccountErrorKind kind = client::AccountErrorKind::permission_denied;
 };
@@ -249,7 +250,7 @@ struct SessionAccess;  // tests only: testing/session_access.hpp
 class Session {
  public:
   [[nodiscard]] static std::expected<Session, std::string> start(
-      IdSource ids, std::unique_ptr<client::ComputeWorker> local, RemoteTarget remote,
+      IdSource ids, std::unique_ptr<client::ComputeWorker> local, remote::RemoteTarget remote,
       client::AccountStore account);
 
   // The tick: the clock (never back), the local route's events, then the account replies.
@@ -267,10 +268,10 @@ class Session {
   sketch::PartEditResult edit(PartEdit change);
   void supersede_local(const std::string& reason);
   // The stamp of the retired job, or none when nothing was pending.
-  std::optional<compute::Stamp> retire_pending_job(const std::string& reason);
+  std::optional<jobs::Stamp> retire_pending_job(const std::string& reason);
 
   // The stamp of the job handed to the local worker, or the refusal (a notice's summary).
-  std::expected<compute::Stamp, std::string> rebuild_local();
+  std::expected<jobs::Stamp, std::string> rebuild_local();
   // Remote false: probes the local worker; true: Connect (a refusal is written as information).
   void probe_local(bool remote);
   void run_attention_action(AttentionAction action);
@@ -281,8 +282,8 @@ class Session {
   // What comes back from a route.
   void handle_worker_event(JobRoute route, client::WorkerEvent event);
   void handle_job_reply(JobRoute route, client::WorkerResult result);
-  void accept_job_result(JobRoute route, const compute::Stamp& submitted, PendingJob pending,
-                         compute::Output output);
+  void accept_job_result(JobRoute route, const jobs::Stamp& submitted, PendingJob pending,
+                         jobs::Output output);
 
   // 0 not computable; 1 the shown result is current; 2 a job is pending; 3 none is.
   [[nodiscard]] std::uint8_t result_status() const;
@@ -305,22 +306,22 @@ class Session {
   // Logs the withdrawal of a request taken out of the session; gives the logged text.
   std::string withdraw_remote_request(const RemoteRebuildRequest& request, const std::string& reason);
   // The event and notice for a remote job that was not sent; gives the notice's summary.
-  std::string explain_refused_remote(const RemoteEndpoint& endpoint, std::uint64_t revision,
+  std::string explain_refused_remote(const remote::RemoteEndpoint& endpoint, std::uint64_t revision,
                                      const client::WorkerError& error);
   // Stores a new account choice (the command passes local_only); the refusal sentence otherwise.
   [[nodiscard]] std::expected<void, std::string> set_remote_compute_local_only(
       client::ComputeAccess choice);
   // Cancel for the pending job, local or remote: the retired job's stamp, or none.
-  std::optional<compute::Stamp> cancel_pending_job();
+  std::optional<jobs::Stamp> cancel_pending_job();
   // True: account requests are kept back from now on; false: the kept ones go out in order.
   void hold_account_requests(bool hold);
 
   // The remote target: configured once at the start; Connect probes it (no part data), the
   // answer pins its target, Disconnect drops the pin and makes its route again.
-  void configure_remote(RemoteTarget target);
+  void configure_remote(remote::RemoteTarget target);
   // None when the probe started or its failure was reported; else the refusal sentence.
   std::optional<std::string> connect_remote();
-  void connect_failed(const RemoteEndpoint& endpoint, const client::WorkerError& error);
+  void connect_failed(const remote::RemoteEndpoint& endpoint, const client::WorkerError& error);
   // False without a remote target.
   bool disconnect_remote();
   // The simulated remote's link; false when it is not the target or the link was already so.
@@ -330,10 +331,10 @@ class Session {
   // All off unless the target is the simulated remote.
   [[nodiscard]] SimulatedSwitches simulated_remote_options() const;
   [[nodiscard]] bool simulated_reply_queued() const;
-  [[nodiscard]] std::optional<compute::Target> pinned_remote_target() const;
+  [[nodiscard]] std::optional<jobs::Target> pinned_remote_target() const;
   [[nodiscard]] std::uint64_t remote_contact_count() const { return remote_contacts_; }
   // The status notice or notice after a remote job was stopped for the reason `label`.
-  void note_remote_job_stopped(const compute::Stamp& stamp, std::string_view label);
+  void note_remote_job_stopped(const jobs::Stamp& stamp, std::string_view label);
 
   [[nodiscard]] bool has_sketch() const { return !part_.content.sketch.entities.empty(); }
   [[nodiscard]] bool has_extrusion() const { return part_.content.extrusion.has_value(); }
@@ -360,8 +361,8 @@ class Session {
   [[nodiscard]] const client::ComputeWorker& local_route() const { return *local_; }
   [[nodiscard]] IdSource& ids() { return ids_; }
   [[nodiscard]] const IdSource& ids() const { return ids_; }
-  [[nodiscard]] const AccountThread& account_thread() const { return account_; }
-  [[nodiscard]] const compute::JobSlot& job_slot() const { return slot_; }
+  [[nodiscard]] const remote::AccountThread& account_thread() const { return account_; }
+  [[nodiscard]] const jobs::JobSlot& job_slot() const { return slot_; }
   [[nodiscard]] std::uint64_t job_counter() const { return job_counter_; }
   [[nodiscard]] std::uint64_t supersede_generation() const { return supersede_generation_; }
   [[nodiscard]] const std::map<std::uint64_t, AccountRequestPurpose>& account_requests() const {
@@ -376,7 +377,7 @@ class Session {
   [[nodiscard]] const std::optional<DisplayedResult>& displayed() const { return displayed_; }
   [[nodiscard]] const std::optional<Attention>& notice() const { return notice_; }
   [[nodiscard]] const RemoteComputeSetting& remote_setting() const { return remote_setting_; }
-  [[nodiscard]] const RemoteTarget& remote() const { return remote_; }
+  [[nodiscard]] const remote::RemoteTarget& remote() const { return remote_; }
   [[nodiscard]] std::uint64_t remote_generation() const { return remote_generation_; }
   [[nodiscard]] const std::optional<RemoteJobRecord>& last_remote_job() const {
     return last_remote_job_;
@@ -407,8 +408,8 @@ class Session {
   void log_event(ui::EventKind kind, std::string message);
 
  private:
-  Session(IdSource ids, std::unique_ptr<client::ComputeWorker> local, RemoteTarget remote,
-          AccountThread account, std::string document);
+  Session(IdSource ids, std::unique_ptr<client::ComputeWorker> local, remote::RemoteTarget remote,
+          remote::AccountThread account, std::string document);
 
   void log(ui::EventKind kind, std::optional<std::string> detail, std::string message);
   void set_status_notice(std::string text);
@@ -428,18 +429,20 @@ class Session {
   sketch::PartEditResult step_history(bool undo);
   void on_part_changed(const std::string& reason);
   // The tick's handling of one account reply's purpose, and of a stale question.
-  void handle_account_reply(const AccountReply& reply, AccountRequestPurpose purpose);
-  void handle_store_choice(const AccountReply& reply, client::ComputeAccess choice);
-  void handle_rebuild_store(const AccountReply& reply, const purposes::RemoteRebuildStore& store);
-  void handle_rebuild_read(const AccountReply& reply);
-  void handle_explain_blocked(const AccountReply& reply, const purposes::ExplainBlocked& blocked);
+  void handle_account_reply(const remote::AccountReply& reply, AccountRequestPurpose purpose);
+  void handle_store_choice(const remote::AccountReply& reply, client::ComputeAccess choice);
+  void handle_rebuild_store(const remote::AccountReply& reply,
+                            const purposes::RemoteRebuildStore& store);
+  void handle_rebuild_read(const remote::AccountReply& reply);
+  void handle_explain_blocked(const remote::AccountReply& reply,
+                              const purposes::ExplainBlocked& blocked);
   void withdraw_stale_question();
   void submit_remote(RemoteRebuildRequest request);
   std::string rebuild_refusal_text(std::uint64_t revision, const client::WorkerError& error);
-  [[nodiscard]] const RemoteEndpoint& error_target(JobRoute route) const;
+  [[nodiscard]] const remote::RemoteEndpoint& error_target(JobRoute route) const;
   void handle_accepted(JobRoute route, const client::WorkerResult& result,
                        std::optional<PendingJob> taken, const std::string& route_label,
-                       compute::Output output);
+                       jobs::Output output);
   void handle_failed(JobRoute route, const client::WorkerResult& result,
                      std::optional<PendingJob> taken, const std::string& route_label,
                      const std::string& note, bool worker_changed,
@@ -463,7 +466,7 @@ class Session {
   std::optional<DisplayedResult> displayed_;
   std::optional<Attention> notice_;
   RemoteComputeSetting remote_setting_;
-  RemoteTarget remote_;
+  remote::RemoteTarget remote_;
   std::uint64_t remote_generation_ = 0;
   std::optional<RemoteJobRecord> last_remote_job_;
   std::optional<RemoteJobRecord> shown_remote_job_;
@@ -475,8 +478,8 @@ class Session {
 
   IdSource ids_;
   std::unique_ptr<client::ComputeWorker> local_;
-  AccountThread account_;
-  compute::JobSlot slot_;
+  remote::AccountThread account_;
+  jobs::JobSlot slot_;
   std::map<std::uint64_t, AccountRequestPurpose> account_requests_;
   std::uint64_t job_counter_ = 0;
   std::uint64_t supersede_generation_ = 0;

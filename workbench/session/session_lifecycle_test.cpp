@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "workbench/session/internal/session_testing.hpp"
+#include "workbench/session/testing/session_testing.hpp"
 
 namespace hv::session {
 namespace {
@@ -153,7 +153,7 @@ TEST(SessionLifecycle, AnEditRetiresTheRunningJobAndItsLateReplyIsIgnored) {
   settle(s);
   s.open_part("D-x", 3, rectangle_part());
   ASSERT_TRUE(s.pending_job().has_value());
-  const compute::Stamp old = s.pending_job()->job.stamp;
+  const jobs::Stamp old = s.pending_job()->job.stamp;
   const std::size_t before = s.event_log().entries().size();
 
   ASSERT_TRUE(s.edit(sketch::part_edit::SetDepth{{12 * kMm}}).has_value());
@@ -170,12 +170,12 @@ TEST(SessionLifecycle, AnEditRetiresTheRunningJobAndItsLateReplyIsIgnored) {
   EXPECT_EQ(s.event_log().entries()[before + 1].detail, "R-s1-0001");
 
   // The old job's reply, handed in as the smoke runs do.
-  const compute::Output prism =
-      compute::make_output<compute::OperationKind::extrude>(compute::Output::Prism{{40, 20, 10}, 8000});
+  const jobs::Output prism =
+      jobs::make_output<jobs::OperationKind::extrude>(jobs::Output::Prism{{40, 20, 10}, 8000});
   const PendingJob pending = *s.pending_job();
   const auto notice = s.notice();
   s.handle_worker_event(JobRoute::local,
-                        client::JobReply{client::WorkerResult{compute::Reply{old, prism}, old}});
+                        client::JobReply{client::WorkerResult{jobs::Reply{old, prism}, old}});
   EXPECT_EQ(s.event_log().entries().back().message,
             "Ignored a reply for R-s1-0001 (job revision 1, digest d7da1b8da02b) from Local native "
             "worker (8,000 mm³): not the active request (stale, late or duplicate).");

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "workbench/session/account_thread.hpp"
-#include "client/worker_route.hpp"
 #include "client/unavailable_route.hpp"
+#include "client/worker_route.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
+#include "workbench/session/remote/account_thread.hpp"
 #include "workbench/shell/workbench_app.hpp"
 
 namespace hv::shell {
@@ -52,18 +52,18 @@ class RecordingServices final : public AppServices {
     threads.emplace_back(client::kLocalJobThreadName);
     return real().start_local_worker(program, id, limit);
   }
-  session::RemoteTarget build_remote_target(session::RemoteEndpoint endpoint,
-                                            client::AccountStore account,
-                                            std::chrono::nanoseconds limit) override {
+  remote::RemoteTarget build_remote_target(remote::RemoteEndpoint endpoint,
+                                           client::AccountStore account,
+                                           std::chrono::nanoseconds limit) override {
     calls.push_back("remote target with " + account.label);
     return real().build_remote_target(std::move(endpoint), std::move(account), limit);
   }
   std::expected<session::Session, std::string> start_session(
       session::IdSource ids, std::unique_ptr<client::ComputeWorker> local,
-      session::RemoteTarget remote, client::AccountStore account) override {
+      remote::RemoteTarget remote, client::AccountStore account) override {
     calls.push_back("session with " + account.label);
     if (fail_session) return std::unexpected(std::string("the account thread starts"));
-    threads.emplace_back(session::kAccountThreadName);
+    threads.emplace_back(remote::kAccountThreadName);
     return real().start_session(std::move(ids), std::move(local), std::move(remote), std::move(account));
   }
   library::PartsLibrary build_parts_library(const PartsClientSettings& settings) override {
@@ -83,10 +83,10 @@ class RecordingServices final : public AppServices {
     threads.emplace_back(session::kQuitProbeThreadName);
     return real().start_quit_probe_log(std::move(path));
   }
-  std::expected<session::PartFileThread, std::string> start_part_file_thread() override {
+  std::expected<part_files::PartFileThread, std::string> start_part_file_thread() override {
     calls.push_back("part files");
     if (fail_files) return std::unexpected(std::string("would block"));
-    threads.emplace_back(session::kPartFilesThreadName);
+    threads.emplace_back(part_files::kPartFilesThreadName);
     return real().start_part_file_thread();
   }
 

@@ -16,9 +16,9 @@
 #include "workbench/collaboration/collab_ui.hpp"
 #include "workbench/library/parts_library.hpp"
 #include "workbench/session/id_source.hpp"
-#include "workbench/session/part_files.hpp"
+#include "workbench/session/part_files/part_files.hpp"
 #include "workbench/session/quit_probe_log.hpp"
-#include "workbench/session/remote_target.hpp"
+#include "workbench/session/remote/remote_target.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/shell/start_options.hpp"
 
@@ -34,13 +34,13 @@ class AppServices {
   [[nodiscard]] virtual std::expected<std::unique_ptr<client::ComputeWorker>, client::WorkerError>
   start_local_worker(const std::string& program, std::string_view worker_id,
                      std::chrono::nanoseconds time_limit) = 0;
-  [[nodiscard]] virtual session::RemoteTarget build_remote_target(
-      session::RemoteEndpoint endpoint, client::AccountStore account,
+  [[nodiscard]] virtual remote::RemoteTarget build_remote_target(
+      remote::RemoteEndpoint endpoint, client::AccountStore account,
       std::chrono::nanoseconds time_limit) = 0;
   // Error: "the account thread starts".
   [[nodiscard]] virtual std::expected<session::Session, std::string> start_session(
       session::IdSource ids, std::unique_ptr<client::ComputeWorker> local,
-      session::RemoteTarget remote, client::AccountStore account) = 0;
+      remote::RemoteTarget remote, client::AccountStore account) = 0;
   [[nodiscard]] virtual library::PartsLibrary build_parts_library(
       const PartsClientSettings& settings) = 0;
   // Error: "a service thread".
@@ -48,7 +48,7 @@ class AppServices {
       std::string actor, std::optional<std::string> project) = 0;
   [[nodiscard]] virtual std::expected<session::QuitProbeLog, std::string> start_quit_probe_log(
       std::string path) = 0;
-  [[nodiscard]] virtual std::expected<session::PartFileThread, std::string>
+  [[nodiscard]] virtual std::expected<part_files::PartFileThread, std::string>
   start_part_file_thread() = 0;
 };
 

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <vector>
 
-#include "workbench/session/part_file.hpp"
+#include "workbench/session/part_files/part_file.hpp"
 #include "workbench/shell/dispatcher.hpp"
-#include "workbench/shell/internal/last_item.hpp"
 #include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/handlers.hpp"
+#include "workbench/shell/internal/last_item.hpp"
 #include "workbench/shell/remote_windows.hpp"
 #include "workbench/ui/icon_button.hpp"
 #include "workbench/ui/style.hpp"
@@ -171,9 +171,9 @@ DocumentTexts document_texts(const WorkbenchApp& app) {
   t.detail = std::string(kNoFileDetail);
   if (const auto& file = app.file_ui.file) {
     t.detail = file->path;
-    if (const auto parsed = session::parse_part_file(file->bytes)) {
+    if (const auto parsed = part_files::parse_part_file(file->bytes)) {
       t.file_line = fmt::format("{} · saved revision {}", file_name(file->path),
-                                session::part_file_revision(*parsed));
+                                part_files::part_file_revision(*parsed));
     }
   }
   t.unsaved = part_has_unsaved_changes(app);

@@ -130,7 +130,7 @@ TEST(StatusBar, StateTexts) {
       {"ready",
        [](session::Session& s) {
          session::testing::writable(s).probe_state =
-             session::ProbeReady{compute::Target{"local", "hv-test", compute::Backend::cpu}};
+             session::ProbeReady{jobs::Target{"local", "hv-test", jobs::Backend::cpu}};
        },
        {"Ready", ui::PaletteEntry::ready, std::nullopt, StateFollow::cancel_job}},
       {"probing",
@@ -194,9 +194,9 @@ TEST(StatusBar, Widths) {
 
 TEST(StatusBar, ANarrowBarWithTheSimulatedRemote) {
   Fixture f(1024, 640);
-  session::testing::writable(f.s).remote.endpoint = session::Simulated{};
+  session::testing::writable(f.s).remote.endpoint = remote::Simulated{};
   session::testing::writable(f.s).remote.connection =
-      session::Connected{compute::Target{"sim", "hv-sim", compute::Backend::cpu}};
+      remote::Connected{jobs::Target{"sim", "hv-sim", jobs::Backend::cpu}};
   f.frames(1);
   EXPECT_EQ(f.find("Local worker unavailable")->rect.x1 - f.find("Local worker unavailable")->rect.x0, 160);
   EXPECT_FALSE(f.find("Local worker: not probed").has_value());  // no details box
@@ -208,7 +208,7 @@ TEST(StatusBar, ANarrowBarWithTheSimulatedRemote) {
 
 TEST(StatusBar, RemoteButtonsOfTheSimulatedRemote) {
   Fixture f;
-  session::testing::writable(f.s).remote.endpoint = session::Simulated{};
+  session::testing::writable(f.s).remote.endpoint = remote::Simulated{};
   f.frames(1);
   const auto connect = f.find("Simulated: Connect remote\u2026");
   ASSERT_TRUE(connect.has_value());
@@ -216,11 +216,11 @@ TEST(StatusBar, RemoteButtonsOfTheSimulatedRemote) {
   const auto setting = f.find(session::remote_compute_setting_text(f.s.remote_setting()));
   ASSERT_TRUE(setting.has_value());
   EXPECT_EQ(setting->hover_text, "This account's remote compute setting; click to change it");
-  session::testing::writable(f.s).remote.connection = session::Connecting{};
+  session::testing::writable(f.s).remote.connection = remote::Connecting{};
   f.frames(1);
   EXPECT_TRUE(f.find("Simulated: Connecting\u2026").has_value());
   session::testing::writable(f.s).remote.connection =
-      session::Connected{compute::Target{"sim", "hv-sim", compute::Backend::cpu}};
+      remote::Connected{jobs::Target{"sim", "hv-sim", jobs::Backend::cpu}};
   f.frames(1);
   EXPECT_TRUE(f.find("Rebuild on Simulated remote").has_value());
   EXPECT_TRUE(f.find("Details\u2026").has_value());
@@ -266,8 +266,8 @@ TEST(TitleBar, DocumentTexts) {
   ASSERT_EQ(save_part_as(f.app, "/t/a.hvpart"), FileOutcome::sent);
   const auto request = f.files.take();
   ASSERT_TRUE(request.has_value());
-  const auto& create = std::get<session::CreateNewRequest>(*request);
-  f.files.answer(session::WrittenReply{create.path, create.bytes});
+  const auto& create = std::get<part_files::CreateNewRequest>(*request);
+  f.files.answer(part_files::WrittenReply{create.path, create.bytes});
   f.frames(1);
   EXPECT_EQ(document_texts(f.app),
             (DocumentTexts{"Part D-1-1-001 · Revision 2", "a.hvpart · saved revision 2",

@@ -49,7 +49,7 @@ struct State {
            app.file_ui.prompt_pending() || app.path_window.has_value() || app.alert.has_value();
   }
   [[nodiscard]] bool connecting() const {
-    return std::holds_alternative<session::Connecting>(s.remote().connection);
+    return std::holds_alternative<remote::Connecting>(s.remote().connection);
   }
 };
 
@@ -103,7 +103,7 @@ Reason remote_rebuild_rule(const State& st) {
   if (st.editor != nullptr) return say(kExitSketchFirst);
   if (st.extrude_open) return say(kFinishExtrude);
   if (!st.s.has_sketch() || !st.s.has_extrusion()) return say(kNothingToRebuild);
-  if (!std::holds_alternative<session::Connected>(st.s.remote().connection)) {
+  if (!std::holds_alternative<remote::Connected>(st.s.remote().connection)) {
     return say("Not connected: choose Connect to remote worker\u2026 first (it sends no part data).");
   }
   if (st.app.file_ui.in_flight()) return say(kFileInProgress);
@@ -112,7 +112,7 @@ Reason remote_rebuild_rule(const State& st) {
 
 Reason disconnect_rule(const State& st) {
   if (!st.s.remote().configured()) return say(kNoRemote);
-  if (std::holds_alternative<session::NotConnected>(st.s.remote().connection) &&
+  if (std::holds_alternative<remote::NotConnected>(st.s.remote().connection) &&
       !st.s.remote_job_runs()) {
     return say("Not connected.");
   }
@@ -328,7 +328,7 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
     case cmd::remote_job_details: {
       const auto& s = app.session();
       const bool preview = !s.last_remote_job_current() &&
-                           std::holds_alternative<session::Connected>(s.remote().connection) &&
+                           std::holds_alternative<remote::Connected>(s.remote().connection) &&
                            s.has_sketch() && s.has_extrusion();
       app.remote_window = RemoteWindow{RemoteWindowKind::remote_job_details,
                                        preview ? JobDetails::preview : JobDetails::last_remote_job};

@@ -64,23 +64,24 @@ void sketching_with_entity(Fixture& f) {
 void extruding(Fixture& f) { f.app.open_command = FeatureEditor{}; }
 void dialog(Fixture& f) { f.app.alert = AlertWindow{"Nothing was written."}; }
 void file_in_flight(Fixture& f) {
-  ASSERT_TRUE(session::send_file_request(f.app.file_ui.client, session::OpenRequest{"/t/a.hvpart"}, 0));
+  ASSERT_TRUE(part_files::send_file_request(f.app.file_ui.client,
+                                            part_files::OpenRequest{"/t/a.hvpart"}, 0));
 }
 void ssh_remote(Fixture& f) {
-  session::testing::writable(f.s).remote.endpoint = session::SshSettings{};
+  session::testing::writable(f.s).remote.endpoint = remote::SshSettings{};
 }
 void simulated_remote(Fixture& f) {
-  session::testing::writable(f.s).remote.endpoint = session::Simulated{};
+  session::testing::writable(f.s).remote.endpoint = remote::Simulated{};
 }
 void connecting(Fixture& f) {
-  session::testing::writable(f.s).remote.connection = session::Connecting{};
+  session::testing::writable(f.s).remote.connection = remote::Connecting{};
 }
 void connected(Fixture& f) {
-  session::testing::writable(f.s).remote.connection = session::Connected{};
+  session::testing::writable(f.s).remote.connection = remote::Connected{};
 }
 void failed_connection(Fixture& f) {
   session::testing::writable(f.s).remote.connection =
-      session::ConnectionFailed{client::WorkerError{client::WorkerErrorKind::io}};
+      remote::ConnectionFailed{client::WorkerError{client::WorkerErrorKind::io}};
 }
 void remote_job(Fixture& f) {
   session::testing::writable(f.s).pending_job =

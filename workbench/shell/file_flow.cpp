@@ -9,7 +9,7 @@
 #include "platform/paths.hpp"
 #include "platform/sha256.hpp"
 #include "platform/unicode.hpp"
-#include "workbench/session/part_file.hpp"
+#include "workbench/session/part_files/part_file.hpp"
 
 namespace hv::shell {
 namespace {
@@ -35,11 +35,12 @@ void log_event(WorkbenchApp& app, ui::EventKind kind, std::string text) {
 
 // Sends the request in the current part generation; a refusal is the notice and drops the
 // waiting action.
-FileOutcome send_file_op(WorkbenchApp& app, session::FileRequest request, RequestContext context) {
+FileOutcome send_file_op(WorkbenchApp& app, part_files::FileRequest request,
+                         RequestContext context) {
   FileUi& files = app.file_ui;
-  auto sent = session::send_file_request(files.client, std::move(request), files.generation);
+  auto sent = part_files::send_file_request(files.client, std::move(request), files.generation);
   if (!sent) {
-    error_notice(files, session::file_op_error_text(sent.error()));
+    error_notice(files, part_files::file_op_error_text(sent.error()));
     files.waiting.reset();
     return FileOutcome::dropped;
   }
@@ -48,8 +49,8 @@ FileOutcome send_file_op(WorkbenchApp& app, session::FileRequest request, Reques
 }
 
 // A refused record: its text is the notice and the waiting action is dropped.
-FileOutcome refuse_save(FileUi& files, const session::SaveRefusal& refusal) {
-  error_notice(files, session::save_refusal_text(refusal));
+FileOutcome refuse_save(FileUi& files, const part_files::SaveRefusal& refusal) {
+  error_notice(files, part_files::save_refusal_text(refusal));
   files.waiting.reset();
   return FileOutcome::dropped;
 }
@@ -71,7 +72,7 @@ void handle_file_action(WorkbenchApp& app, const FileAction& action) {
   if (files.prompt_pending()) return;
   switch (action.kind) {
     case FileActionKind::open:
-      (void)send_file_op(app, session::OpenRequest{action.path}, OpenContext{});
+      (void)send_file_op(app, part_files::OpenRequest{action.path}, OpenContext{});
       return;
     case FileActionKind::new_part: ask_or_perform(app, PendingAction{PendingKind::new_part, {}}); return;
     case FileActionKind::close: ask_or_perform(app, PendingAction{PendingKind::close, {}}); return;
@@ -81,39 +82,39 @@ void handle_file_action(WorkbenchApp& app, const FileAction& action) {
 
 // " (revision N)" as the file's bytes say, or nothing when they cannot be read.
 std::string revision_of_bytes(std::string_view bytes) {
-  const auto parsed = session::parse_part_file(bytes);
+  const auto parsed = part_files::parse_part_file(bytes);
   if (!parsed) return {};
-  return fmt::format(" (revision {})", session::part_file_revision(*parsed));
+  return fmt::format(" (revision {})", part_files::part_file_revision(*parsed));
 }
 
-void open_result(WorkbenchApp& app, session::FileResult result) {
+void open_result(WorkbenchApp& app, part_files::FileResult result) {
   FileUi& files = app.file_ui;
   if (!result) {
-    const session::FileOpError& error = result.error();
-    const std::string text = session::file_op_error_text(error);
-    error_notice(files, error.kind == session::FileOpErrorKind::NotOpened
+    const part_files::FileOpError& error = result.error();
+    const std::string text = part_files::file_op_error_text(error);
+    error_notice(files, error.kind == part_files::FileOpErrorKind::NotOpened
                             ? fmt::format("{} The open part is unchanged.", text)
                             : fmt::format("Not opened: {} The open part is unchanged.", text));
     return;
   }
-  auto* opened = std::get_if<session::OpenedReply>(&*result);
+  auto* opened = std::get_if<part_files::OpenedReply>(&*result);
   HV_CHECK(opened != nullptr, "an open request is answered with the file it read");
   ask_or_perform(app, PendingAction{PendingKind::open_other, std::move(*opened)});
 }
 
-void save_result(WorkbenchApp& app, SaveContext context, session::FileResult result) {
+void save_result(WorkbenchApp& app, SaveContext context, part_files::FileResult result) {
   FileUi& files = app.file_ui;
   if (!result) {
-    const session::FileOpError& error = result.error();
+    const part_files::FileOpError& error = result.error();
     const SaveFailureAdvice advice = save_failure_advice(error.kind);
     std::string text =
-        fmt::format("Not saved: {}{}", session::file_op_error_text(error), advice.advice);
+        fmt::format("Not saved: {}{}", part_files::file_op_error_text(error), advice.advice);
     error_notice(files, text, advice.offer_save_as);
     log_event(app, ui::EventKind::rejected, std::move(text));
     did_not_go_on(app, kReasonSaveFailed);
     return;
   }
-  auto* written = std::get_if<session::WrittenReply>(&*result);
+  auto* written = std::get_if<part_files::WrittenReply>(&*result);
   HV_CHECK(written != nullptr, "a save request is answered with the bytes it wrote");
   ++files.saves_completed;
   const std::optional<PartFileOnDisk> previous = std::move(files.file);
@@ -150,7 +151,7 @@ void save_result(WorkbenchApp& app, SaveContext context, session::FileResult res
   if (action.kind == PendingKind::open_other) {
     // The file is read again: it may have changed while the part was saved.
     std::string path = action.file ? action.file->path : std::string();
-    (void)send_file_op(app, session::OpenRequest{std::move(path)}, OpenContext{});
+    (void)send_file_op(app, part_files::OpenRequest{std::move(path)}, OpenContext{});
     return;
   }
   replace_open_part(app, std::move(action));
@@ -187,15 +188,15 @@ std::string_view prompt_answer_text(PromptAnswer answer) {
   return "Cancel";
 }
 
-std::expected<std::string, session::SaveRefusal> part_file_bytes(const sketch::PartDocument& part,
-                                                                 std::string_view id) {
-  auto record = session::part_file_for_save(id, part.revision, part.content);
+std::expected<std::string, part_files::SaveRefusal> part_file_bytes(
+    const sketch::PartDocument& part, std::string_view id) {
+  auto record = part_files::part_file_for_save(id, part.revision, part.content);
   if (!record) return std::unexpected(std::move(record.error()));
-  return session::write_part_file(*record);
+  return part_files::write_part_file(*record);
 }
 
-std::expected<std::string, session::SaveRefusal> part_file_bytes(const session::Session& session,
-                                                                 std::string_view id) {
+std::expected<std::string, part_files::SaveRefusal> part_file_bytes(const session::Session& session,
+                                                                    std::string_view id) {
   return part_file_bytes(session.part(), id);
 }
 
@@ -211,15 +212,15 @@ bool part_has_unsaved_changes(const WorkbenchApp& app) {
 }
 
 std::string save_version_note(const std::optional<std::string>& previous, std::string_view bytes) {
-  const auto now = session::parse_part_file(bytes);
-  if (!now || std::holds_alternative<session::PartFile>(*now)) return {};
-  if (std::holds_alternative<session::PartFileV3>(*now)) {
+  const auto now = part_files::parse_part_file(bytes);
+  if (!now || std::holds_alternative<part_files::PartFile>(*now)) return {};
+  if (std::holds_alternative<part_files::PartFileV3>(*now)) {
     return " Saved as version 3 with its relations: builds that read only versions 1 and 2 cannot "
            "open it.";
   }
   if (previous) {
-    const auto before = session::parse_part_file(*previous);
-    if (before && std::holds_alternative<session::PartFile>(*before)) {
+    const auto before = part_files::parse_part_file(*previous);
+    if (before && std::holds_alternative<part_files::PartFile>(*before)) {
       return " The part no longer fits version 1 (one rectangle at the origin and its extrusion), "
              "so the file is now version 2: builds before OW-041 cannot open it.";
     }
@@ -227,8 +228,8 @@ std::string save_version_note(const std::optional<std::string>& previous, std::s
   return " Saved as version 2: builds before OW-041 cannot open it.";
 }
 
-SaveFailureAdvice save_failure_advice(session::FileOpErrorKind kind) {
-  using K = session::FileOpErrorKind;
+SaveFailureAdvice save_failure_advice(part_files::FileOpErrorKind kind) {
+  using K = part_files::FileOpErrorKind;
   switch (kind) {
     case K::Missing:
     case K::NotRegular:
@@ -274,8 +275,9 @@ FileOutcome save_part(WorkbenchApp& app) {
   std::string expected = platform::sha256_hex(files.file->bytes);
   std::string path = files.file->path;
   SaveContext context{path, std::nullopt, s.part().revision};
-  return send_file_op(app, session::SaveRequest{std::move(path), std::move(*bytes), std::move(expected)},
-                      std::move(context));
+  return send_file_op(
+      app, part_files::SaveRequest{std::move(path), std::move(*bytes), std::move(expected)},
+      std::move(context));
 }
 
 FileOutcome save_part_as(WorkbenchApp& app, const std::string& path) {
@@ -292,7 +294,7 @@ FileOutcome save_part_as(WorkbenchApp& app, const std::string& path) {
   if (files.file) new_id = s.ids().next_document_id();
   auto bytes = part_file_bytes(s, new_id.value_or(s.part().id));
   if (!bytes) return refuse_save(files, bytes.error());
-  return send_file_op(app, session::CreateNewRequest{path, std::move(*bytes)},
+  return send_file_op(app, part_files::CreateNewRequest{path, std::move(*bytes)},
                       SaveContext{path, std::move(new_id), s.part().revision});
 }
 
@@ -389,12 +391,12 @@ void replace_open_part(WorkbenchApp& app, PendingAction action) {
     case PendingKind::open_other: break;
   }
   HV_CHECK(action.file.has_value(), "opening another part carries the file it read");
-  session::OpenedReply& opened = *action.file;
-  sketch::Content content = session::part_from_file(opened.file);
+  part_files::OpenedReply& opened = *action.file;
+  sketch::Content content = part_files::part_from_file(opened.file);
   const bool rebuilds = content.extrusion.has_value() && !content.sketch.entities.empty();
-  const std::uint64_t revision = session::part_file_revision(opened.file);
-  const std::string summary = session::part_file_summary(opened.file);
-  s.open_part(session::part_file_id(opened.file), revision, std::move(content));
+  const std::uint64_t revision = part_files::part_file_revision(opened.file);
+  const std::string summary = part_files::part_file_summary(opened.file);
+  s.open_part(part_files::part_file_id(opened.file), revision, std::move(content));
   std::string message = fmt::format("Opened {} at revision {} ({}).{}", opened.path, revision,
                                     summary, rebuilds ? " Rebuilding on the local worker." : "");
   files.file = PartFileOnDisk{std::move(opened.path), std::move(opened.bytes)};
@@ -406,11 +408,11 @@ void replace_open_part(WorkbenchApp& app, PendingAction action) {
 void poll_file_results(WorkbenchApp& app) {
   FileUi& files = app.file_ui;
   if (!files.in_flight()) return;
-  auto finished = session::poll_file_reply(files.client);
+  auto finished = part_files::poll_file_reply(files.client);
   if (!finished) return;
   std::optional<RequestContext> context = std::move(files.context);
   files.context.reset();
-  const bool open = std::holds_alternative<session::OpenRequest>(finished->request);
+  const bool open = std::holds_alternative<part_files::OpenRequest>(finished->request);
   if (finished->sequence != files.generation) {
     ++files.late_results;
     files.waiting.reset();

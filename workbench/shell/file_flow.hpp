@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "workbench/session/part_file_save.hpp"
+#include "workbench/session/part_files/part_file_save.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/shell/file_ui.hpp"
 #include "workbench/shell/workbench_app.hpp"
@@ -42,9 +42,9 @@ enum class FileOutcome : std::uint8_t {
 
 // The exact bytes of the open part's file with the part ID `id`: version 1, 2 or 3, whichever
 // is the lowest that holds it. Error: the refusal of the record.
-[[nodiscard]] std::expected<std::string, session::SaveRefusal> part_file_bytes(
+[[nodiscard]] std::expected<std::string, part_files::SaveRefusal> part_file_bytes(
     const sketch::PartDocument& part, std::string_view id);
-[[nodiscard]] std::expected<std::string, session::SaveRefusal> part_file_bytes(
+[[nodiscard]] std::expected<std::string, part_files::SaveRefusal> part_file_bytes(
     const session::Session& session, std::string_view id);
 
 // True when saving would change the file: without a file, when the part was ever edited; with
@@ -63,7 +63,7 @@ struct SaveFailureAdvice {
   std::string_view advice;
   bool offer_save_as = false;
 };
-[[nodiscard]] SaveFailureAdvice save_failure_advice(session::FileOpErrorKind kind);
+[[nodiscard]] SaveFailureAdvice save_failure_advice(part_files::FileOpErrorKind kind);
 
 // The entry of New Part, Close Part, Quit, the path window's Open and the window's close
 // request. With the quit-probe log it logs "file action: …" and, when the question is shown

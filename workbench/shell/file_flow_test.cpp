@@ -10,7 +10,7 @@
 
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
-#include "workbench/session/part_file.hpp"
+#include "workbench/session/part_files/part_file.hpp"
 #include "workbench/shell/file_windows.hpp"
 #include "workbench/shell/testing/file_thread.hpp"
 #include "workbench/shell/testing/sketches.hpp"
@@ -19,7 +19,7 @@ namespace hv::shell {
 namespace {
 
 constexpr std::uint64_t kMm = 1'000'000;
-using session::FileOpErrorKind;
+using part_files::FileOpErrorKind;
 
 StartOptions plain_start() {
   return StartOptions("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}});
@@ -50,22 +50,22 @@ struct Fixture {
   }
 
   // The request in flight, answered with `result` and taken in by the flow.
-  session::FileRequest answer(session::FileResult result) {
+  part_files::FileRequest answer(part_files::FileResult result) {
     auto request = files.take();
     EXPECT_TRUE(request.has_value()) << "no request was sent";
     files.answer(std::move(result));
     poll();
-    return request.value_or(session::OpenRequest{});
+    return request.value_or(part_files::OpenRequest{});
   }
   // The request in flight written as asked.
-  session::FileRequest write() {
+  part_files::FileRequest write() {
     auto request = files.take();
     EXPECT_TRUE(request.has_value()) << "no request was sent";
-    if (!request) return session::OpenRequest{};
-    if (const auto* create = std::get_if<session::CreateNewRequest>(&*request)) {
-      files.answer(session::WrittenReply{create->path, create->bytes});
-    } else if (const auto* save = std::get_if<session::SaveRequest>(&*request)) {
-      files.answer(session::WrittenReply{save->path, save->bytes});
+    if (!request) return part_files::OpenRequest{};
+    if (const auto* create = std::get_if<part_files::CreateNewRequest>(&*request)) {
+      files.answer(part_files::WrittenReply{create->path, create->bytes});
+    } else if (const auto* save = std::get_if<part_files::SaveRequest>(&*request)) {
+      files.answer(part_files::WrittenReply{save->path, save->bytes});
     } else {
       ADD_FAILURE() << "an open request";
     }
@@ -87,9 +87,9 @@ struct Fixture {
 
 // The bytes of a part file holding `content`.
 std::string file_bytes(std::string_view id, std::uint64_t revision, const sketch::Content& content) {
-  auto record = session::part_file_for_save(id, revision, content);
+  auto record = part_files::part_file_for_save(id, revision, content);
   EXPECT_TRUE(record.has_value());
-  return record ? session::write_part_file(*record) : std::string();
+  return record ? part_files::write_part_file(*record) : std::string();
 }
 
 sketch::Content box_content() {
@@ -99,10 +99,11 @@ sketch::Content box_content() {
   return content;
 }
 
-session::OpenedReply opened(const std::string& path, std::string bytes) {
-  auto file = session::parse_part_file(bytes);
+part_files::OpenedReply opened(const std::string& path, std::string bytes) {
+  auto file = part_files::parse_part_file(bytes);
   EXPECT_TRUE(file.has_value());
-  return session::OpenedReply{file.value_or(session::VersionedPartFile{}), std::move(bytes), path};
+  return part_files::OpenedReply{file.value_or(part_files::VersionedPartFile{}), std::move(bytes),
+                                 path};
 }
 
 TEST(FileFlow, NewOnANeverEditedPartActsAtOnce) {
@@ -157,7 +158,7 @@ TEST(FileFlow, TypedPaths) {
       EXPECT_FALSE(f.app.path_window.has_value());
       auto request = f.files.take();
       ASSERT_TRUE(request.has_value());
-      EXPECT_EQ(std::get<session::CreateNewRequest>(*request).path, row.sent_path);
+      EXPECT_EQ(std::get<part_files::CreateNewRequest>(*request).path, row.sent_path);
     }
   }
 }
@@ -203,7 +204,7 @@ TEST(FileFlow, QuitWithAFileSavesThenQuits) {
   EXPECT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::save), FileOutcome::sent);
   EXPECT_FALSE(f.ui().quit_confirmed);
   const auto request = f.write();
-  const auto& save = std::get<session::SaveRequest>(request);
+  const auto& save = std::get<part_files::SaveRequest>(request);
   EXPECT_EQ(save.path, "/t/a.hvpart");
   EXPECT_EQ(save.expected_sha256, platform::sha256_hex(before));
   EXPECT_TRUE(f.ui().quit_confirmed);
@@ -226,9 +227,10 @@ TEST(FileFlow, SaveAsOfAPartWithAFileMakesACopy) {
   EXPECT_EQ(f.ui().file->path, "/t/b.hvpart");
   EXPECT_EQ(f.ui().generation, generation + 1);
   EXPECT_EQ(f.ui().part_replacements, 0u);  // the part was not replaced
-  const auto written = session::parse_part_file(std::get<session::CreateNewRequest>(request).bytes);
+  const auto written =
+      part_files::parse_part_file(std::get<part_files::CreateNewRequest>(request).bytes);
   ASSERT_TRUE(written.has_value());
-  EXPECT_EQ(session::part_file_id(*written), "D-1-1-002");
+  EXPECT_EQ(part_files::part_file_id(*written), "D-1-1-002");
   EXPECT_EQ(f.last_event().message, "Saved revision 2 to /t/b.hvpart.");
   EXPECT_EQ(f.last_event().kind, ui::EventKind::info);
   EXPECT_FALSE(part_has_unsaved_changes(f.app));
@@ -360,7 +362,7 @@ TEST(FileFlow, OpenWithUnsavedChangesReadsFirst) {
   // A read failure: no question, the part unchanged.
   run_file_action(f.app, FileAction::open("/t/c.hvpart"));
   EXPECT_FALSE(f.ui().prompt_pending());
-  f.answer(std::unexpected(session::FileOpError::of(FileOpErrorKind::Missing, "/t/c.hvpart")));
+  f.answer(std::unexpected(part_files::FileOpError::of(FileOpErrorKind::Missing, "/t/c.hvpart")));
   EXPECT_EQ(f.notice().text,
             "Not opened: /t/c.hvpart does not exist (it was moved or deleted). The open part is "
             "unchanged.");
@@ -369,10 +371,12 @@ TEST(FileFlow, OpenWithUnsavedChangesReadsFirst) {
 
   // A file that is no part file says so itself.
   run_file_action(f.app, FileAction::open("/t/c.hvpart"));
-  session::FileOpError refused = session::FileOpError::of(FileOpErrorKind::NotOpened, "/t/c.hvpart");
-  refused.refusal = session::UnsupportedVersion{"9"};
+  part_files::FileOpError refused =
+      part_files::FileOpError::of(FileOpErrorKind::NotOpened, "/t/c.hvpart");
+  refused.refusal = part_files::UnsupportedVersion{"9"};
   f.answer(std::unexpected(refused));
-  EXPECT_EQ(f.notice().text, session::file_op_error_text(refused) + " The open part is unchanged.");
+  EXPECT_EQ(f.notice().text,
+            part_files::file_op_error_text(refused) + " The open part is unchanged.");
 
   // Read, asked, saved under a typed path, read again and installed.
   run_file_action(f.app, FileAction::open("/t/c.hvpart"));
@@ -388,7 +392,7 @@ TEST(FileFlow, OpenWithUnsavedChangesReadsFirst) {
   f.write();
   auto second = f.files.take();
   ASSERT_TRUE(second.has_value());
-  EXPECT_EQ(std::get<session::OpenRequest>(*second).path, "/t/c.hvpart");
+  EXPECT_EQ(std::get<part_files::OpenRequest>(*second).path, "/t/c.hvpart");
   EXPECT_EQ(f.s().part().id, "D-1-1-001");  // not installed before the second read
   const std::string changed = file_bytes("D-9-9-001", 8, box_content());
   f.files.answer(opened("/t/c.hvpart", changed));
@@ -446,15 +450,15 @@ TEST(FileFlow, SaveFailuresByKind) {
       {FileOpErrorKind::Other, tail, false},
   };
   for (const auto& row : rows) {
-    const session::FileOpError error = session::FileOpError::of(row.kind, "/t/a.hvpart");
-    SCOPED_TRACE(session::file_op_error_text(error));
+    const part_files::FileOpError error = part_files::FileOpError::of(row.kind, "/t/a.hvpart");
+    SCOPED_TRACE(part_files::file_op_error_text(error));
     Fixture f;
     f.box();
     f.save_as("/t/a.hvpart");
     f.depth("12");
     ASSERT_EQ(save_part(f.app), FileOutcome::sent);
     f.answer(std::unexpected(error));
-    const std::string text = "Not saved: " + session::file_op_error_text(error) + row.advice;
+    const std::string text = "Not saved: " + part_files::file_op_error_text(error) + row.advice;
     EXPECT_EQ(f.notice().text, text);
     EXPECT_EQ(f.notice().flag, row.offer ? 1 : 0);
     EXPECT_EQ(f.last_event().message, text);
@@ -474,7 +478,7 @@ TEST(FileFlow, AFailedSaveEndsTheWaitingAction) {
   f.depth("12");
   run_file_action(f.app, FileAction::new_part);
   ASSERT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::save), FileOutcome::sent);
-  f.answer(std::unexpected(session::FileOpError::of(FileOpErrorKind::Missing, "/t/a.hvpart")));
+  f.answer(std::unexpected(part_files::FileOpError::of(FileOpErrorKind::Missing, "/t/a.hvpart")));
   EXPECT_EQ(f.last_event().message,
             "Not saved: /t/a.hvpart does not exist (it was moved or deleted). Nothing was written "
             "and your edits are kept. Use Save As to save them to a new file.");
@@ -495,7 +499,7 @@ TEST(FileFlow, VersionNotes) {
   const std::string b1 = file_bytes("D-1-1-001", 1, box_content());
   const std::string b2 = file_bytes("D-1-1-001", 2, v2);
   const std::string b3 = file_bytes("D-1-1-001", 3, v3);
-  ASSERT_EQ(session::parse_part_file(b3)->index(), 2u);
+  ASSERT_EQ(part_files::parse_part_file(b3)->index(), 2u);
   const std::string later = " Saved as version 2: builds before OW-041 cannot open it.";
   const struct {
     const char* name;
@@ -590,9 +594,9 @@ TEST(FileFlowOnDisk, SaveAsThenAChangeOnDiskRefusesTheSave) {
   f.wait_for_result();
   EXPECT_EQ(f.app.status_line.text(), "Saved revision 2 to " + path + ".");
   const std::string written = platform::testing::read_file(path);
-  const auto parsed = session::parse_part_file(written);
+  const auto parsed = part_files::parse_part_file(written);
   ASSERT_TRUE(parsed.has_value());
-  EXPECT_TRUE(std::holds_alternative<session::PartFile>(*parsed));
+  EXPECT_TRUE(std::holds_alternative<part_files::PartFile>(*parsed));
   EXPECT_EQ(command_output("jq . " + shell_quoted(path)), written);  // pretty JSON, byte for byte
 
   // Another program changes the file; the next save must not write over it.

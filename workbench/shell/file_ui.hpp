@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "workbench/session/part_files.hpp"
+#include "workbench/session/part_files/part_files.hpp"
 #include "workbench/shell/file_notice.hpp"
 
 namespace hv::shell {
@@ -59,7 +59,7 @@ enum class PendingKind : std::uint8_t { new_part = 0, close = 1, quit = 2, open_
 // it read.
 struct PendingAction {
   PendingKind kind = PendingKind::new_part;
-  std::optional<session::OpenedReply> file;  // for open_other
+  std::optional<part_files::OpenedReply> file;  // for open_other
 };
 
 // "starting a new part", "closing", "quitting", "opening another part".
@@ -93,7 +93,8 @@ inline constexpr std::uint8_t kFileNoticeError = 0;
 inline constexpr std::uint8_t kFileNoticeInformation = 1;
 
 struct FileUi {
-  session::PartFileThread client;  // its pending request carries the part generation it was sent in
+  part_files::PartFileThread
+      client;  // its pending request carries the part generation it was sent in
   std::optional<RequestContext> context;  // of the request in flight
   std::uint64_t generation = 0;  // raised when the part is replaced or gets a new ID by Save As
   std::uint64_t part_replacements = 0;  // New, Close and installed Opens

@@ -207,7 +207,7 @@ TEST(FileWindows, SaveAsOfAPartWithAFile) {
   EXPECT_FALSE(f.app.path_window.has_value());
   auto request = f.files.take();
   ASSERT_TRUE(request.has_value());
-  EXPECT_EQ(std::get<session::CreateNewRequest>(*request).path, "/t/parts/b.hvpart");
+  EXPECT_EQ(std::get<part_files::CreateNewRequest>(*request).path, "/t/parts/b.hvpart");
 }
 
 TEST(FileWindows, ARelativePathKeepsTheWindowOpen) {

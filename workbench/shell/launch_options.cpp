@@ -236,10 +236,10 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
     if (!platform::is_absolute_path(*remote[5])) {
       return Refusal("--remote-known-hosts must be an absolute path");
     }
-    auto settings = session::check_remote_options({*remote[0], *remote[1],
-                                                   static_cast<std::uint16_t>(*port), *remote[3],
-                                                   *remote[4], *remote[5], *remote[6], *remote[7]},
-                                                  o.worker_timeout);
+    auto settings =
+        remote::check_remote_options({*remote[0], *remote[1], static_cast<std::uint16_t>(*port),
+                                      *remote[3], *remote[4], *remote[5], *remote[6], *remote[7]},
+                                     o.worker_timeout);
     if (!settings) return Refusal(settings.error());
     o.remote = std::move(*settings);
   }

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "workbench/session/remote_options.hpp"
+#include "workbench/session/remote/remote_options.hpp"
 
 namespace hv::shell {
 
@@ -43,7 +43,7 @@ struct LaunchOptions {
   std::optional<std::string> smoke_dimensions;
   std::optional<std::string> smoke_quit;
   std::optional<PartsSmokeOption> smoke_parts;
-  std::optional<session::SshSettings> remote;
+  std::optional<remote::SshSettings> remote;
   std::optional<std::string> account_root;
   bool smoke = false;
   bool help = false;

@@ -33,9 +33,9 @@ class ScriptedRoute final : public client::ComputeWorker {
  public:
   explicit ScriptedRoute(std::shared_ptr<RouteScript> script) : script_(std::move(script)) {}
 
-  std::expected<compute::Operation, compute::PlanError> plan_operation(
-      const compute::StockDesign& design) override {
-    return client::plan_if_served(design, [](compute::PlanKind) { return true; });
+  std::expected<jobs::Operation, jobs::PlanError> plan_operation(
+      const jobs::StockDesign& design) override {
+    return client::plan_if_served(design, [](jobs::PlanKind) { return true; });
   }
   std::uint8_t curve_prism_status() const override { return 255; }
   bool serves_revolve() const override { return true; }
@@ -53,13 +53,13 @@ class ScriptedRoute final : public client::ComputeWorker {
     probing_ = true;
     return {};
   }
-  std::expected<void, client::WorkerError> submit(compute::Job) override { return {}; }
+  std::expected<void, client::WorkerError> submit(jobs::Job) override { return {}; }
   std::optional<client::WorkerEvent> poll() override {
     if (!probing_ || script_->hold_probe) return std::nullopt;
     probing_ = false;
-    return client::ProbeAnswer{compute::Target{"local", "hv-test", compute::Backend::cpu}};
+    return client::ProbeAnswer{jobs::Target{"local", "hv-test", jobs::Backend::cpu}};
   }
-  bool retire(const compute::Stamp&) override { return false; }
+  bool retire(const jobs::Stamp&) override { return false; }
   std::optional<std::chrono::nanoseconds> running_for() const override {
     if (script_->busy) return std::chrono::milliseconds(1);
     return std::nullopt;
@@ -81,14 +81,14 @@ class ScriptedServices final : public AppServices {
       const std::string&, std::string_view, std::chrono::nanoseconds) override {
     return std::make_unique<ScriptedRoute>(script);
   }
-  session::RemoteTarget build_remote_target(session::RemoteEndpoint endpoint,
-                                            client::AccountStore account,
-                                            std::chrono::nanoseconds limit) override {
+  remote::RemoteTarget build_remote_target(remote::RemoteEndpoint endpoint,
+                                           client::AccountStore account,
+                                           std::chrono::nanoseconds limit) override {
     return real().build_remote_target(std::move(endpoint), std::move(account), limit);
   }
   std::expected<session::Session, std::string> start_session(
       session::IdSource ids, std::unique_ptr<client::ComputeWorker> local,
-      session::RemoteTarget remote, client::AccountStore account) override {
+      remote::RemoteTarget remote, client::AccountStore account) override {
     return real().start_session(std::move(ids), std::move(local), std::move(remote),
                                 std::move(account));
   }
@@ -110,7 +110,7 @@ class ScriptedServices final : public AppServices {
   std::expected<session::QuitProbeLog, std::string> start_quit_probe_log(std::string path) override {
     return real().start_quit_probe_log(std::move(path));
   }
-  std::expected<session::PartFileThread, std::string> start_part_file_thread() override {
+  std::expected<part_files::PartFileThread, std::string> start_part_file_thread() override {
     return real().start_part_file_thread();
   }
 
@@ -120,8 +120,8 @@ class ScriptedServices final : public AppServices {
 
 // A file request that stays in flight: the scripted thread never answers it.
 void hold_file_request(WorkbenchApp& app) {
-  ASSERT_TRUE(session::send_file_request(app.file_ui.client, session::OpenRequest{"/t/a.hvpart"},
-                                         app.file_ui.generation));
+  ASSERT_TRUE(part_files::send_file_request(
+      app.file_ui.client, part_files::OpenRequest{"/t/a.hvpart"}, app.file_ui.generation));
 }
 
 StartOptions plain_start() {

@@ -76,10 +76,10 @@ TEST(ProjectPanel, TheProjectCommandShowsThePanelInItsRegion) {
   EXPECT_TRUE(f.inside_panel("Create project"));
 
   const auto model = std::filesystem::path(f.scratch.path) / "model.json";
-  project::Model hinge{"hinge",
-                       {{"hinge", project::Shape::Assembly{{"leaf", "pin"}}},
-                        {"leaf", project::Shape::Plate{40000, 30000, 8000, 6005}},
-                        {"pin", project::Shape::Pin{5990, 20000}}},
+  records::Model hinge{"hinge",
+                       {{"hinge", records::Shape::Assembly{{"leaf", "pin"}}},
+                        {"leaf", records::Shape::Plate{40000, 30000, 8000, 6005}},
+                        {"pin", records::Shape::Pin{5990, 20000}}},
                        {{"pin", "leaf", 10}}};
   platform::testing::write_file(model.string(), platform::write_json_pretty(hinge) + "\n");
   f.click("Model file path");

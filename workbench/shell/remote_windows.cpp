@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "platform/overloaded.hpp"
-#include "workbench/session/endpoint_texts.hpp"
+#include "workbench/session/remote/endpoint_texts.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -225,17 +225,17 @@ std::optional<RemoteWindowShown> remote_window_to_show(const WorkbenchApp& app) 
   return std::nullopt;
 }
 
-std::vector<WindowText> connect_window_texts(const session::RemoteEndpoint& endpoint) {
-  if (std::holds_alternative<session::Simulated>(endpoint)) {
+std::vector<WindowText> connect_window_texts(const remote::RemoteEndpoint& endpoint) {
+  if (std::holds_alternative<remote::Simulated>(endpoint)) {
     return {{"Connect to simulated remote", TextLook::heading},
             {"Simulated: connects the in-app simulation (demo option). No network is used. No "
              "part data is sent.",
              TextLook::remote}};
   }
-  const auto* ssh = std::get_if<session::SshSettings>(&endpoint);
+  const auto* ssh = std::get_if<remote::SshSettings>(&endpoint);
   if (ssh == nullptr) return {};
   return {{"Connect to remote worker", TextLook::heading},
-          {fmt::format("Contacts {}. No part data is sent.", session::endpoint_label(endpoint)),
+          {fmt::format("Contacts {}. No part data is sent.", remote::endpoint_label(endpoint)),
            TextLook::body},
           {fmt::format("It runs the worker at {} on that host with its capabilities check, and "
                        "pins the worker ID, backend and evaluator it reports.",
@@ -243,11 +243,11 @@ std::vector<WindowText> connect_window_texts(const session::RemoteEndpoint& endp
            TextLook::small}};
 }
 
-std::vector<WindowText> question_window_texts(const session::RemoteEndpoint& endpoint) {
+std::vector<WindowText> question_window_texts(const remote::RemoteEndpoint& endpoint) {
   return {{"Remote compute for this account", TextLook::heading},
           {fmt::format("Rebuild on {} needs this account's choice. It is asked once and "
                        "remembered.",
-                       session::endpoint_label(endpoint)),
+                       remote::endpoint_label(endpoint)),
            TextLook::body},
           {std::string(kAllowText), TextLook::body},
           {std::string(kKeepLocalText), TextLook::body},
@@ -294,7 +294,7 @@ JobDetailsTexts job_details_texts(const std::optional<session::RemoteJobDetails>
     return out;
   }
   out.heading = {std::string(delivery_heading(view->delivery)), TextLook::heading};
-  if (std::holds_alternative<session::Simulated>(view->endpoint)) {
+  if (std::holds_alternative<remote::Simulated>(view->endpoint)) {
     out.simulated = WindowText{
         "Simulated remote (demo option, no network): computed in this app and labelled Simulated.",
         TextLook::remote};
@@ -350,7 +350,7 @@ JobRowPlacement job_row_placement(const session::StampRow& row, bool full_value)
   return {true, fmt::format("{}\u2026", cut)};
 }
 
-void destination_rows(const session::SshSettings& ssh, const ui::Palette& palette,
+void destination_rows(const remote::SshSettings& ssh, const ui::Palette& palette,
                       ui::AccessibilityRegistry& registry) {
   const std::array<std::string_view, 4> labels{"Account", "Host", "Port", "Worker path"};
   const std::string port = fmt::format("{}", ssh.port);
@@ -396,7 +396,7 @@ void job_field_rows(std::span<const session::StampRow> rows, std::span<const std
 std::optional<std::string> rebuild_on_label(const WorkbenchApp& app) {
   const auto& remote = app.session().remote();
   if (!remote.configured()) return std::nullopt;
-  return fmt::format("Rebuild on {}", session::remote_target_label(remote.endpoint, 20));
+  return fmt::format("Rebuild on {}", remote::remote_target_label(remote.endpoint, 20));
 }
 
 void confirm_connect_remote(WorkbenchApp& app) {
@@ -511,8 +511,8 @@ void remote_windows_frame(WorkbenchApp& app, desktop::WindowPass& pass) {
       const ui::Rect rect =
           begin_remote_window(kQuestionWindowName, content, kQuestionWindowWidth, registry);
       // The waiting request's endpoint; none (an empty label) without a request.
-      const session::RemoteEndpoint waiting =
-          s.remote_request() ? s.remote_request()->pinned_endpoint : session::RemoteEndpoint{};
+      const remote::RemoteEndpoint waiting =
+          s.remote_request() ? s.remote_request()->pinned_endpoint : remote::RemoteEndpoint{};
       draw_texts(question_window_texts(waiting), palette, registry);
       const std::array<RowButton, 3> buttons{{{kCancel, {}}, {kKeepLocal, {}}, {kAllow, {}}}};
       pressed = remote_button_row(buttons, focus_first, registry);
@@ -542,7 +542,7 @@ void remote_windows_frame(WorkbenchApp& app, desktop::WindowPass& pass) {
       if (view) {
         if (texts.simulated) {
           draw_text(*texts.simulated, palette, registry);
-        } else if (const auto* ssh = std::get_if<session::SshSettings>(&view->endpoint)) {
+        } else if (const auto* ssh = std::get_if<remote::SshSettings>(&view->endpoint)) {
           destination_rows(*ssh, palette, registry);
         }
         if (texts.strong) draw_text(*texts.strong, palette, registry);

@@ -59,11 +59,10 @@ struct WindowText {
 [[nodiscard]] std::optional<RemoteWindowShown> remote_window_to_show(const WorkbenchApp& app);
 
 // Connect: the heading and the texts for the configured endpoint (nothing without one).
-[[nodiscard]] std::vector<WindowText> connect_window_texts(const session::RemoteEndpoint& endpoint);
+[[nodiscard]] std::vector<WindowText> connect_window_texts(const remote::RemoteEndpoint& endpoint);
 
 // The first-use question for the endpoint of the waiting request.
-[[nodiscard]] std::vector<WindowText> question_window_texts(
-    const session::RemoteEndpoint& endpoint);
+[[nodiscard]] std::vector<WindowText> question_window_texts(const remote::RemoteEndpoint& endpoint);
 
 // The setting window's texts, with the label of the store that keeps the choice, and which of
 // "Keep compute local" and "Allow remote compute" may be pressed.
@@ -110,7 +109,7 @@ struct JobRowPlacement {
 
 // The destination grid of an SSH endpoint: Account, Host, Port and Worker path, labels muted,
 // values in the text colour. Draws in the current window and records the values as labels.
-void destination_rows(const session::SshSettings& ssh, const ui::Palette& palette,
+void destination_rows(const remote::SshSettings& ssh, const ui::Palette& palette,
                       ui::AccessibilityRegistry& registry);
 
 // The job rows, label then value; sections are tree nodes with ids from `region` and the row's

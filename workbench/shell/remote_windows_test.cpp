@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "platform/check.hpp"
 #include "platform/desktop/window.hpp"
 #include "workbench/session/testing/remote_request.hpp"
@@ -133,12 +133,12 @@ constexpr std::string_view kSimulatedConnectText =
 TEST(RemoteWindowsConnect, TextsByEndpoint) {
   struct Case {
     const char* name;
-    session::RemoteEndpoint endpoint;
+    remote::RemoteEndpoint endpoint;
     std::vector<WindowText> texts;
   };
   const Case cases[] = {
       {"simulated remote",
-       session::Simulated{},
+       remote::Simulated{},
        {{"Connect to simulated remote", TextLook::heading},
         {std::string(kSimulatedConnectText), TextLook::remote}}},
       {"ssh endpoint",
@@ -148,7 +148,7 @@ TEST(RemoteWindowsConnect, TextsByEndpoint) {
         {"It runs the worker at /opt/hv/halvermoss-worker on that host with its capabilities "
          "check, and pins the worker ID, backend and evaluator it reports.",
          TextLook::small}}},
-      {"no remote", session::NoRemote{}, {}},
+      {"no remote", remote::NoRemote{}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +187,7 @@ TEST(RemoteWindowsConnect, CancelEscapeAndAClickOutsideContactNothing) {
     EXPECT_FALSE(f.app.remote_window.has_value());
     EXPECT_EQ(f.app.status_line.text(), "Connect cancelled; nothing was contacted.");
     EXPECT_EQ(f.s().remote_contact_count(), 0u);
-    EXPECT_TRUE(std::holds_alternative<session::NotConnected>(f.s().remote().connection));
+    EXPECT_TRUE(std::holds_alternative<remote::NotConnected>(f.s().remote().connection));
     f.pass();
     EXPECT_FALSE(f.contents(kConnectWindowName).has_value());
   }
@@ -200,7 +200,7 @@ TEST(RemoteWindowsConnect, ConnectClosesTheWindowAndStartsOneProbe) {
   f.click("Connect");
   EXPECT_FALSE(f.app.remote_window.has_value());
   EXPECT_EQ(f.s().remote_contact_count(), 1u);
-  EXPECT_FALSE(std::holds_alternative<session::NotConnected>(f.s().remote().connection));
+  EXPECT_FALSE(std::holds_alternative<remote::NotConnected>(f.s().remote().connection));
   f.pass();
   EXPECT_FALSE(f.contents(kConnectWindowName).has_value());
 }
@@ -511,7 +511,7 @@ TEST(RemoteWindowsJobDetails, TextsByDelivery) {
          TextLook::small});
     EXPECT_EQ(t.notes, notes);
   }
-  const session::RemoteJobDetails simulated{stamp_rows(), session::Simulated{}, 3, std::nullopt,
+  const session::RemoteJobDetails simulated{stamp_rows(), remote::Simulated{}, 3, std::nullopt,
                                             std::nullopt};
   EXPECT_EQ(job_details_texts(simulated).simulated,
             (WindowText{"Simulated remote (demo option, no network): computed in this app and "
@@ -534,12 +534,12 @@ TEST(RemoteWindowsJobDetails, NothingToShowHasOnlyClose) {
 }
 
 // The 40 × 20 mm rectangle's job over the endpoint, refused by the account check before ssh.
-session::RemoteJobRecord refused_record(session::RemoteEndpoint endpoint) {
+session::RemoteJobRecord refused_record(remote::RemoteEndpoint endpoint) {
   const auto operation = session::checked_operation(
       sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000}));
   HV_CHECK(operation.has_value(), "the rectangle yields an operation");
-  auto job = compute::build_job("P-1", 4, "R-7",
-                                compute::Target{"w1", "eval-1", compute::Backend::cpu}, *operation);
+  auto job = jobs::build_job("P-1", 4, "R-7", jobs::Target{"w1", "eval-1", jobs::Backend::cpu},
+                             *operation);
   HV_CHECK(job.has_value(), "the rectangle's job builds");
   return {std::move(*job), std::move(endpoint), 3, client::ComputeAccess::local_only,
           session::RemoteDelivery::account_refused};
@@ -599,7 +599,7 @@ TEST(RemoteWindowsJobDetails, RowsScrollWithinTheScreenRule) {
     SCOPED_TRACE(c.height);
     EXPECT_FLOAT_EQ(job_rows_height(static_cast<float>(c.height)), c.rows);
     Fixture f(RemoteSimulated{}, 1280, c.height);
-    session::testing::writable(f.s()).last_remote_job = refused_record(session::Simulated{});
+    session::testing::writable(f.s()).last_remote_job = refused_record(remote::Simulated{});
     f.app.remote_window =
         RemoteWindow{RemoteWindowKind::remote_job_details, JobDetails::last_remote_job};
     f.settle();
@@ -719,7 +719,7 @@ TEST(RemoteWindowsLabels, RebuildOnRemoteCommandNotice) {
         sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000});
     if (c.connected) {
       session::testing::writable(f.s()).remote.connection =
-          session::Connected{compute::Target{"w1", "eval-1", compute::Backend::cpu}};
+          remote::Connected{jobs::Target{"w1", "eval-1", jobs::Backend::cpu}};
     }
     request_remote_rebuild_command(f.app);
     EXPECT_EQ(f.app.status_line.text(), c.notice);

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "workbench/session/remote_options.hpp"
+#include "workbench/session/remote/remote_options.hpp"
 #include "workbench/shell/launch_options.hpp"
 #include "workbench/shell/smoke.hpp"
 
@@ -40,7 +40,7 @@ struct PartsClientSettings {
 
 struct RemoteNone {};
 struct RemoteSimulated {};
-using RemoteChoice = std::variant<RemoteNone, session::SshSettings, RemoteSimulated>;
+using RemoteChoice = std::variant<RemoteNone, remote::SshSettings, RemoteSimulated>;
 
 struct AccountThisComputer {};
 struct AccountIsolatedRoot {

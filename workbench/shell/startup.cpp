@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/paths.hpp"
-#include "workbench/session/session_tag.hpp"
+#include "workbench/session/remote/session_tag.hpp"
 #include "workbench/shell/workbench_app.hpp"
 
 namespace hv::shell {
@@ -153,7 +153,7 @@ StartupHooks program_hooks() {
       [](std::string_view text) { write_stream(stderr, text); },
       [](const SmokeHandle& handle) { start_smoke_watchdog(handle); },
       [](StartOptions start) { return run_workbench_window(std::move(start)); },
-      [] { return session::session_tag(); },
+      [] { return remote::session_tag(); },
   };
 }
 

@@ -264,7 +264,7 @@ TEST_F(Startup, AccountRootAndRemoteSmoke) {
   const auto& s = *r.window;
   ASSERT_TRUE(std::holds_alternative<AccountIsolatedRoot>(s.account));
   EXPECT_EQ(std::get<AccountIsolatedRoot>(s.account).root, root);
-  ASSERT_TRUE(std::holds_alternative<session::SshSettings>(s.remote));
+  ASSERT_TRUE(std::holds_alternative<remote::SshSettings>(s.remote));
   EXPECT_TRUE(s.remote_smoke.has_value());
   ASSERT_TRUE(s.smoke.has_value());
   EXPECT_EQ(s.smoke->time_limit(), std::chrono::seconds(120));

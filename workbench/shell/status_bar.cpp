@@ -8,7 +8,7 @@
 #include <chrono>
 #include <variant>
 
-#include "workbench/session/remote_target.hpp"
+#include "workbench/session/remote/remote_target.hpp"
 #include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
@@ -55,13 +55,13 @@ void status_text_with_tooltip(WorkbenchApp& app, std::string_view text, float wi
   hover_text(hover.empty() && size.x > width ? text : hover);
 }
 
-std::string target_text(const compute::Target& target) {
+std::string target_text(const jobs::Target& target) {
   return fmt::format("{} · {} · {} f64", target.worker, target.evaluator,
-                     compute::backend_display_name(target.backend));
+                     jobs::backend_display_name(target.backend));
 }
 
-std::string endpoint_text(const session::RemoteEndpoint& endpoint) {
-  if (const auto* ssh = std::get_if<session::SshSettings>(&endpoint)) {
+std::string endpoint_text(const remote::RemoteEndpoint& endpoint) {
+  if (const auto* ssh = std::get_if<remote::SshSettings>(&endpoint)) {
     return fmt::format("{}@{}:{}", ssh->account, ssh->host, ssh->port);
   }
   return "Simulated remote (demo option, no network)";
@@ -74,15 +74,15 @@ void remote_part(WorkbenchApp& app, desktop::WindowPass& pass, bool wide) {
   const std::optional<ui::Rgba> colour = simulated ? std::optional(remote) : std::nullopt;
   const std::string hover =
       fmt::format("{} · {}", endpoint_text(s.remote().endpoint),
-                  session::remote_connection_text(s.remote().connection, s.remote().endpoint));
+                  remote::remote_connection_text(s.remote().connection, s.remote().endpoint));
   separator();
   const std::string prefix = simulated ? "Simulated: " : "";
-  const bool connected = std::holds_alternative<session::Connected>(s.remote().connection);
+  const bool connected = std::holds_alternative<remote::Connected>(s.remote().connection);
   if (connected) {
     const std::string label = rebuild_on_label(app).value_or("Rebuild on remote worker");
     (void)labelled_command_button(app, pass, cmd::rebuild_remote, label, hover, colour);
   } else {
-    const bool connecting = std::holds_alternative<session::Connecting>(s.remote().connection);
+    const bool connecting = std::holds_alternative<remote::Connecting>(s.remote().connection);
     const std::string label = prefix + (connecting ? "Connecting\u2026" : "Connect remote\u2026");
     (void)labelled_command_button(app, pass, cmd::connect_remote, label, hover, colour);
   }
@@ -117,7 +117,7 @@ StatusState status_state(const WorkbenchApp& app) {
               ui::PaletteEntry::busy, std::nullopt, StateFollow::cancel_job};
     }
     std::string destination = s.remote().configured()
-                                  ? session::remote_target_label(s.remote().endpoint, kShortHost)
+                                  ? remote::remote_target_label(s.remote().endpoint, kShortHost)
                                   : std::string("the remote worker");
     return {fmt::format("Revision {} queued for {} · {:.1f} s", s.pending_job()->part_revision,
                         destination, running),

@@ -39,14 +39,14 @@ class ProgramServices final : public AppServices {
       std::chrono::nanoseconds time_limit) override {
     return client::start_local_worker_route(program, worker_id, time_limit);
   }
-  session::RemoteTarget build_remote_target(session::RemoteEndpoint endpoint,
-                                            client::AccountStore account,
-                                            std::chrono::nanoseconds time_limit) override {
-    return session::build_remote_target(std::move(endpoint), std::move(account), time_limit);
+  remote::RemoteTarget build_remote_target(remote::RemoteEndpoint endpoint,
+                                           client::AccountStore account,
+                                           std::chrono::nanoseconds time_limit) override {
+    return remote::build_remote_target(std::move(endpoint), std::move(account), time_limit);
   }
   std::expected<session::Session, std::string> start_session(
       session::IdSource ids, std::unique_ptr<client::ComputeWorker> local,
-      session::RemoteTarget remote, client::AccountStore account) override {
+      remote::RemoteTarget remote, client::AccountStore account) override {
     return session::Session::start(std::move(ids), std::move(local), std::move(remote),
                                    std::move(account));
   }
@@ -60,15 +60,15 @@ class ProgramServices final : public AppServices {
   std::expected<session::QuitProbeLog, std::string> start_quit_probe_log(std::string path) override {
     return session::start_quit_probe_log(std::move(path));
   }
-  std::expected<session::PartFileThread, std::string> start_part_file_thread() override {
-    return session::start_part_file_thread();
+  std::expected<part_files::PartFileThread, std::string> start_part_file_thread() override {
+    return part_files::start_part_file_thread();
   }
 };
 
-session::RemoteEndpoint remote_endpoint(const RemoteChoice& choice) {
-  if (const auto* ssh = std::get_if<session::SshSettings>(&choice)) return *ssh;
-  if (std::holds_alternative<RemoteSimulated>(choice)) return session::Simulated{};
-  return session::NoRemote{};
+remote::RemoteEndpoint remote_endpoint(const RemoteChoice& choice) {
+  if (const auto* ssh = std::get_if<remote::SshSettings>(&choice)) return *ssh;
+  if (std::holds_alternative<RemoteSimulated>(choice)) return remote::Simulated{};
+  return remote::NoRemote{};
 }
 
 // Without a window there is nothing to upload the viewport's images to.

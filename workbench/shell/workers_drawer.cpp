@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <variant>
 
-#include "workbench/session/remote_target.hpp"
+#include "workbench/session/remote/remote_target.hpp"
 #include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/internal/last_item.hpp"
@@ -118,22 +118,22 @@ float connection_label_width(float available) {
   return std::max(available - kConnectionLabelReserve, kConnectionLabelMinWidth);
 }
 
-std::string remote_connection_label_text(const session::RemoteTarget& remote) {
+std::string remote_connection_label_text(const remote::RemoteTarget& remote) {
   if (!remote.configured()) return {};
-  const std::string connection = session::remote_connection_text(remote.connection, remote.endpoint);
+  const std::string connection = remote::remote_connection_text(remote.connection, remote.endpoint);
   if (remote.simulated()) return connection;
-  return fmt::format("{} \u00b7 {}", session::remote_target_label(remote.endpoint, kShortHost),
+  return fmt::format("{} \u00b7 {}", remote::remote_target_label(remote.endpoint, kShortHost),
                      connection);
 }
 
 std::string remote_line(const session::Session& session) {
-  const session::RemoteTarget& remote = session.remote();
-  const std::string connection = session::remote_connection_text(remote.connection, remote.endpoint);
+  const remote::RemoteTarget& remote = session.remote();
+  const std::string connection = remote::remote_connection_text(remote.connection, remote.endpoint);
   const std::string setting = session::remote_compute_setting_text(session.remote_setting());
   if (remote.simulated()) {
     return fmt::format("{}: {} \u00b7 {}", kSimulatedRemoteLine, connection, setting);
   }
-  const auto* ssh = std::get_if<session::SshSettings>(&remote.endpoint);
+  const auto* ssh = std::get_if<remote::SshSettings>(&remote.endpoint);
   if (ssh == nullptr) return {};
   return fmt::format("Remote worker: {}@{}:{} \u00b7 {} \u00b7 {} \u00b7 {}", ssh->account,
                      ssh->host, ssh->port, ssh->remote_worker_path, connection, setting);
@@ -217,7 +217,7 @@ void simulated_reply_switches(session::SimulatedSwitches& switches,
 
 void simulated_link_controls(WorkbenchApp& app) {
   session::Session& s = app.session();
-  const session::SimulatedRemote* simulated = s.remote().simulated_remote();
+  const remote::SimulatedRemote* simulated = s.remote().simulated_remote();
   const bool up = simulated == nullptr || simulated->link_up();
   if (drawer_button("Drop worker connection", up,
                     up ? "Disconnect the simulated remote, for example in the middle of a job"

@@ -51,7 +51,7 @@ struct DemoProgress {
 
 // The connection label: "{target label, hosts cut to 20} · {connection}", or the connection
 // alone for the simulated remote; empty without a remote.
-[[nodiscard]] std::string remote_connection_label_text(const session::RemoteTarget& remote);
+[[nodiscard]] std::string remote_connection_label_text(const remote::RemoteTarget& remote);
 // Its hover text, the remote line: "Simulated remote (demo option, no network): {connection} ·
 // {setting}", or "Remote worker: {account}@{host}:{port} · {worker path} · {connection} ·
 // {setting}"; empty without a remote.

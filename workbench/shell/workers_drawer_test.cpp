@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "workbench/session/remote_target.hpp"
+#include "workbench/session/remote/remote_target.hpp"
 #include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/shell_texts.hpp"
 #include "workbench/shell/testing/remote_starts.hpp"
@@ -121,7 +121,7 @@ TEST(WorkersDrawer, SshRemoteShowsItsShortLabelAndNoSimulationControls) {
   const auto& remote = f.session().remote();
   ASSERT_TRUE(f.drawer("Remote worker"));
   const std::string label =
-      fmt::format("{} \u00b7 not connected", session::remote_target_label(remote.endpoint, 20));
+      fmt::format("{} \u00b7 not connected", remote::remote_target_label(remote.endpoint, 20));
   EXPECT_EQ(remote_connection_label_text(remote), label);
   EXPECT_EQ(label.find(host), std::string::npos);
   const auto shown = f.drawer(label);

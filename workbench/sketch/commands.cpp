@@ -8,7 +8,7 @@
 #include <limits>
 #include <utility>
 
-#include "compute/sketch_solve.hpp"
+#include "compute/jobs/sketch_solve.hpp"
 #include "platform/check.hpp"
 #include "workbench/sketch/names.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
@@ -495,8 +495,8 @@ struct RelationVisitor {
     }
     const Position from = *point_position(sketch, c.from);
     const Position to = *point_position(sketch, c.to);
-    const compute::Int128 difference =
-        c.axis == Axis::X ? compute::Int128{to.x} - from.x : compute::Int128{to.y} - from.y;
+    const profiles::Int128 difference =
+        c.axis == Axis::X ? profiles::Int128{to.x} - from.x : profiles::Int128{to.y} - from.y;
     if (difference == 0) {
       SketchError e = error(SketchErrorKind::LevelPoints);
       e.axis = c.axis;
@@ -628,9 +628,9 @@ RelationStatus sketch_relation_status(const PartSketch& sketch) {
       names.push_back(point_ref_name(ref));
     }
     std::ranges::sort(names);
-    for (const compute::Axis axis : {compute::Axis::x, compute::Axis::y}) {
+    for (const jobs::Axis axis : {jobs::Axis::x, jobs::Axis::y}) {
       for (const std::string& name : names) {
-        status.free.push_back(compute::Freedom{axis, name, {name}});
+        status.free.push_back(jobs::Freedom{axis, name, {name}});
       }
     }
     return status;
@@ -639,16 +639,16 @@ RelationStatus sketch_relation_status(const PartSketch& sketch) {
   if (!input) {
     return status;
   }
-  const auto solution = compute::solve_sketch(*input);
+  const auto solution = jobs::solve_sketch(*input);
   if (!solution) {
     return status;
   }
-  const auto* solved_state = std::get_if<compute::Solution::Solved>(&*solution);
+  const auto* solved_state = std::get_if<jobs::Solution::Solved>(&*solution);
   if (solved_state == nullptr) {
     return status;
   }
   status.free = solved_state->free;
-  for (const compute::Cycle& cycle : solved_state->redundant) {
+  for (const jobs::Cycle& cycle : solved_state->redundant) {
     for (const std::string& id : cycle.constraints) {
       if (std::ranges::find(status.redundant, id) == status.redundant.end()) {
         status.redundant.push_back(id);

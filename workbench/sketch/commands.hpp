@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "compute/solution.hpp"
+#include "compute/jobs/solution.hpp"
 #include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/model.hpp"
 
@@ -122,7 +122,7 @@ struct CommandResult {
     const std::vector<SketchRelation>& relations, const std::set<PointRef>& points);
 
 struct RelationStatus {
-  std::vector<compute::Freedom> free;
+  std::vector<jobs::Freedom> free;
   std::vector<std::string> redundant;  // constraint ids, in cycle order, each once
 };
 

@@ -8,10 +8,10 @@
 
 #include "workbench/sketch/commands.hpp"
 #include "workbench/sketch/errors.hpp"
-#include "workbench/sketch/internal/sketch_builder.hpp"
 #include "workbench/sketch/model.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/sketch/stored.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace hv::sketch {
 namespace {
@@ -116,11 +116,11 @@ TEST(SolverInput, PointsConstraintsAndLimits) {
     }
     ASSERT_TRUE(input.has_value());
     std::vector<std::string> points;
-    for (const compute::Point& p : input->points) {
+    for (const jobs::Point& p : input->points) {
       points.push_back(p.id);
     }
     std::vector<std::string> constraints;
-    for (const compute::Constraint& c : input->constraints) {
+    for (const jobs::Constraint& c : input->constraints) {
       constraints.push_back(c.id);
     }
     EXPECT_EQ(points, row.points);
@@ -139,12 +139,12 @@ TEST(SolverInput, RelationsCarryTheirValues) {
                                          SolverDrag{corner(1, WhichCorner::Nw), {1, 2}});
   ASSERT_TRUE(input.has_value());
   EXPECT_EQ(input->constraints[0].relation,
-            compute::Relation(compute::Relation::Fixed{compute::Axis::y, "R1.ne", 20 * kMm}));
-  EXPECT_EQ(input->constraints[1].relation, compute::Relation(compute::Relation::Offset{
-                                                compute::Axis::x, "R1.sw", "R1.se", 40 * kMm}));
-  EXPECT_EQ(input->constraints[6].relation, compute::Relation(compute::Relation::Offset{
-                                                compute::Axis::x, "R1.sw", "R1.se", 40 * kMm}));
-  EXPECT_EQ(input->drag, (compute::Drag{"R1.nw", {1, 2}}));
+            jobs::Relation(jobs::Relation::Fixed{jobs::Axis::y, "R1.ne", 20 * kMm}));
+  EXPECT_EQ(input->constraints[1].relation,
+            jobs::Relation(jobs::Relation::Offset{jobs::Axis::x, "R1.sw", "R1.se", 40 * kMm}));
+  EXPECT_EQ(input->constraints[6].relation,
+            jobs::Relation(jobs::Relation::Offset{jobs::Axis::x, "R1.sw", "R1.se", 40 * kMm}));
+  EXPECT_EQ(input->drag, (jobs::Drag{"R1.nw", {1, 2}}));
   EXPECT_EQ(rectangle_constraint_id(4, "width"), "R4.width");
 }
 
@@ -475,7 +475,7 @@ TEST(SolverBridge, RefusalsLeaveTheSketch) {
             "Refused, nothing changed: C2 is not a circle of the profile.");
 
   PartSketch rect = rectangle_sketch({40 * kMm}, {20 * kMm});
-  compute::Sketch solved = *build_solver_sketch(rect.entities, rect.relations, std::nullopt);
+  jobs::Sketch solved = *build_solver_sketch(rect.entities, rect.relations, std::nullopt);
   solved.points[1].xy_nm[0] = 0;  // R1.se onto R1.sw
   const auto lost = write_back_solution(rect, solved);
   ASSERT_FALSE(lost.has_value());
@@ -483,21 +483,21 @@ TEST(SolverBridge, RefusalsLeaveTheSketch) {
 }
 
 TEST(SolverBridge, DrivingFailures) {
-  using E = compute::DrivingError;
+  using E = driving::DrivingError;
   struct Row {
     E error;
     std::string text;
   };
   const std::vector<Row> rows = {
-      {E::SolverFailure{compute::Failure::bounds},
+      {E::SolverFailure{profiles::Failure::bounds},
        "a position or length is beyond the solver's range of ±1,000,000 mm."},
-      {E::SolverFailure{compute::Failure::invalid_output},
+      {E::SolverFailure{profiles::Failure::invalid_output},
        "the solver refused it (InvalidOutput)."},
       {E::UnknownPoint{"D3", "P9"}, "D3 refers to P9, which no longer exists."},
-      {E::OutOfRange{"P2", compute::Axis::y}, "P2 would move beyond ±1,000,000 mm on Y."},
-      {E::InvalidProfile{{compute::ProfileErrorKind::ZeroArea}},
+      {E::OutOfRange{"P2", jobs::Axis::y}, "P2 would move beyond ±1,000,000 mm on Y."},
+      {E::InvalidProfile{{profiles::ProfileErrorKind::ZeroArea}},
        "the shared check refused it (Diagnostic { ring: 0, issue: ZeroArea })."},
-      {E::InvalidProfile{{compute::ProfileErrorKind::Touching, 2, 0, 3, 1}},
+      {E::InvalidProfile{{profiles::ProfileErrorKind::Touching, 2, 0, 3, 1}},
        "the shared check refused it (Diagnostic { ring: 1, issue: BoundaryConflict { edge: 2, "
        "other: 0, other_edge: 3 } })."},
       {E::NotADistance{"R1.width"},
@@ -529,8 +529,8 @@ TEST(SolverBridge, DrivingFailures) {
 // Shifts the first solved point by 1 nm on every rebuild.
 class OffByOne : public DrivingApi {
  public:
-  std::expected<compute::DrivenResult, compute::DrivingError> rebuild(
-      const compute::DrivenProfile& input) const override {
+  std::expected<driving::DrivenResult, driving::DrivingError> rebuild(
+      const driving::DrivenProfile& input) const override {
     auto result = DrivingApi::rebuild(input);
     if (result) {
       result->driven.sketch.points.front().xy_nm[0] += 1;
@@ -542,8 +542,8 @@ class OffByOne : public DrivingApi {
 // Reports every driven profile as passing the shared check.
 class AlwaysPasses : public DrivingApi {
  public:
-  std::expected<compute::DrivenResult, compute::DrivingError> rebuild(
-      const compute::DrivenProfile& input) const override {
+  std::expected<driving::DrivenResult, driving::DrivingError> rebuild(
+      const driving::DrivenProfile& input) const override {
     auto result = DrivingApi::rebuild(input);
     if (result) {
       result->problem.reset();
@@ -601,10 +601,10 @@ TEST(RelationTexts, RowsAndFreedom) {
     EXPECT_EQ(relation_kind_name(row.relation), row.kind);
     EXPECT_EQ(relation_row_text(row.relation), row.row);
   }
-  const compute::Freedom group{compute::Axis::x, "P1", {"P1", "P2"}};
+  const jobs::Freedom group{jobs::Axis::x, "P1", {"P1", "P2"}};
   EXPECT_EQ(freedom_text(group), "X: P1, P2 (anchor P1)");
   EXPECT_EQ(free_axes_text({}), "Fully defined: no free axes");
-  EXPECT_EQ(free_axes_text(std::vector<compute::Freedom>{group, group}), "2 free axes");
+  EXPECT_EQ(free_axes_text(std::vector<jobs::Freedom>{group, group}), "2 free axes");
 }
 
 TEST(RelationTexts, Status) {
@@ -613,7 +613,7 @@ TEST(RelationTexts, Status) {
   loose.last_id = 10;
   const RelationStatus free = sketch_relation_status(loose);
   std::vector<std::string> lines;
-  for (const compute::Freedom& f : free.free) {
+  for (const jobs::Freedom& f : free.free) {
     lines.push_back(freedom_text(f));
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"X: P1 (anchor P1)", "X: P10 (anchor P10)",

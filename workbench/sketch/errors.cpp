@@ -20,7 +20,7 @@ std::string limit_mm(std::int64_t nm) { return ui::format_mm(nm); }
 
 std::string_view axis_letter(Axis axis) { return axis == Axis::X ? "X" : "Y"; }
 
-std::string conflicts_text(const std::vector<compute::Cycle>& cycles) {
+std::string conflicts_text(const std::vector<jobs::Cycle>& cycles) {
   std::string text;
   const std::size_t shown = std::min(cycles.size(), kCyclesShown);
   for (std::size_t i = 0; i < shown; ++i) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/solution.hpp"
+#include "compute/jobs/solution.hpp"
 #include "workbench/sketch/model.hpp"
 
 namespace hv::sketch {
@@ -64,7 +64,7 @@ enum class SolverRefusalKind : std::uint8_t {
 
 struct SolverRefusal {
   SolverRefusalKind kind = SolverRefusalKind::Conflicts;
-  std::vector<compute::Cycle> cycles;
+  std::vector<jobs::Cycle> cycles;
   std::vector<std::string> names;
   std::vector<std::string> others;
   std::string first;

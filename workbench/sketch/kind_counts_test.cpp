@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "workbench/sketch/internal/sketch_builder.hpp"
 #include "workbench/sketch/part_edits.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace hv::sketch {
 namespace {

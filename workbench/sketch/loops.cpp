@@ -16,7 +16,7 @@
 namespace hv::sketch {
 namespace {
 
-using compute::Int128;
+using profiles::Int128;
 
 // Point number to the lines that end there, in entity order (a line of one point twice).
 using Adjacency = std::map<EntityId, std::vector<EntityId>>;
@@ -102,7 +102,7 @@ SketchLoop walk_chain(const std::vector<Entity>& entities, const Adjacency& adja
     current_line = *next;
   }
 
-  compute::Polygon polygon;
+  profiles::Polygon polygon;
   std::vector<EntityId> members;
   loop.box = {std::numeric_limits<Int128>::max(), std::numeric_limits<Int128>::max(),
               std::numeric_limits<Int128>::min(), std::numeric_limits<Int128>::min()};
@@ -131,7 +131,7 @@ SketchLoop rectangle_loop(EntityId id, const Rectangle& rect) {
   loop.kind = LoopKind::Rectangle;
   const std::int64_t x = rect.corner.x;
   const std::int64_t y = rect.corner.y;
-  compute::Polygon polygon;
+  profiles::Polygon polygon;
   for (const WhichCorner corner :
        {WhichCorner::Sw, WhichCorner::Se, WhichCorner::Ne, WhichCorner::Nw}) {
     polygon.vertices_nm.push_back(rectangle_corner(rect, corner));
@@ -158,7 +158,7 @@ SketchLoop circle_loop(EntityId id, const Circle& circle) {
   // check refuses it.
   const std::uint64_t diameter =
       std::min<std::uint64_t>(circle.diameter, std::numeric_limits<std::int64_t>::max());
-  loop.contour = compute::Circle{name, circle.center, static_cast<std::int64_t>(diameter)};
+  loop.contour = profiles::Circle{name, circle.center, static_cast<std::int64_t>(diameter)};
   const Int128 d = circle.diameter;
   loop.box = {2 * Int128{circle.center.x} - d, 2 * Int128{circle.center.y} - d,
               2 * Int128{circle.center.x} + d, 2 * Int128{circle.center.y} + d};
@@ -353,7 +353,7 @@ SketchProfile sketch_profile(const PartSketch& sketch, std::optional<std::uint64
   const std::vector<SketchLoop> ordered = outer_first(std::move(loops), *outer);
   answer.loops = members_of(ordered);
 
-  compute::Profile profile;
+  profiles::Profile profile;
   profile.outer = ordered.front().contour;
   for (std::size_t i = 1; i < ordered.size(); ++i) {
     profile.holes.push_back(ordered[i].contour);

@@ -15,9 +15,9 @@
 #include <variant>
 #include <vector>
 
-#include "compute/point.hpp"
-#include "compute/profile.hpp"
-#include "compute/profile_error.hpp"
+#include "compute/profiles/point.hpp"
+#include "compute/profiles/profile.hpp"
+#include "compute/profiles/profile_error.hpp"
 #include "workbench/sketch/model.hpp"
 
 namespace hv::sketch {
@@ -37,8 +37,8 @@ struct LoopMembers {
 
 struct SketchLoop {
   // min x, min y, max x, max y, in doubled nanometres.
-  std::array<compute::Int128, 4> box{};
-  compute::Contour contour;
+  std::array<profiles::Int128, 4> box{};
+  profiles::Contour contour;
   LoopMembers members;
   LoopKind kind = LoopKind::Lines;
 };
@@ -52,7 +52,7 @@ enum class LoopProblem : std::uint8_t {
 };
 
 // A refusal of the shared profile check with its numbers, or one of the loop problems.
-using ProblemKind = std::variant<compute::ProfileError, LoopProblem>;
+using ProblemKind = std::variant<profiles::ProfileError, LoopProblem>;
 
 struct SketchProblem {
   ProblemKind kind;
@@ -69,7 +69,7 @@ struct ExtractedLoops {
 };
 
 struct SketchProfile {
-  std::optional<compute::Profile> profile;  // only for a valid sketch given a depth
+  std::optional<profiles::Profile> profile;  // only for a valid sketch given a depth
   std::vector<SketchProblem> problems;      // empty when the sketch is valid
   std::vector<LoopMembers> loops;           // outer first, then the holes; empty on stage 0
 };

@@ -7,23 +7,23 @@
 #include <variant>
 #include <vector>
 
-#include "compute/profile.hpp"
-#include "compute/profile_error.hpp"
-#include "workbench/sketch/internal/sketch_builder.hpp"
+#include "compute/profiles/profile.hpp"
+#include "compute/profiles/profile_error.hpp"
 #include "workbench/sketch/loops.hpp"
 #include "workbench/sketch/problems.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace hv::sketch {
 namespace {
 
-using compute::ProfileError;
-using compute::ProfileErrorKind;
 using internal::SketchBuilder;
+using profiles::ProfileError;
+using profiles::ProfileErrorKind;
 
 constexpr std::int64_t kMm = 1'000'000;
 
-const compute::Polygon& polygon(const compute::Contour& contour) {
-  return std::get<compute::Polygon>(contour);
+const profiles::Polygon& polygon(const profiles::Contour& contour) {
+  return std::get<profiles::Polygon>(contour);
 }
 
 std::vector<std::string> messages(const std::vector<SketchProblem>& problems) {
@@ -39,8 +39,8 @@ TEST(SketchLoops, OneRectangle) {
   const SketchProfile answer = sketch_profile(sketch, 10'000'000);
   ASSERT_TRUE(answer.problems.empty()) << answer.problems.front().message;
   ASSERT_TRUE(answer.profile.has_value());
-  const compute::Polygon& outer = polygon(answer.profile->outer);
-  EXPECT_EQ(outer.vertices_nm, (std::vector<compute::Point2>{
+  const profiles::Polygon& outer = polygon(answer.profile->outer);
+  EXPECT_EQ(outer.vertices_nm, (std::vector<profiles::Point2>{
                                    {0, 0}, {40000000, 0}, {40000000, 20000000}, {0, 20000000}}));
   EXPECT_EQ(outer.edge_ids,
             (std::vector<std::string>{"R1.bottom", "R1.right", "R1.top", "R1.left"}));
@@ -84,13 +84,13 @@ TEST(SketchLoops, TriangleStartsLeftmostInAnyLineOrder) {
       ASSERT_EQ(extracted.loops.size(), 1u);
       const SketchLoop& loop = extracted.loops.front();
       EXPECT_EQ(polygon(loop.contour).vertices_nm,
-                (std::vector<compute::Point2>{{0, 0}, {0, 10 * kMm}, {10 * kMm, 0}}));
+                (std::vector<profiles::Point2>{{0, 0}, {0, 10 * kMm}, {10 * kMm, 0}}));
       EXPECT_EQ(loop.members.corners, (std::vector<PointRef>{PointRef::point(1), PointRef::point(3),
                                                               PointRef::point(2)}));
       EXPECT_EQ(loop.members.entities, (std::vector<EntityId>{1, 2, 3, 4, 5, 6}));
-      EXPECT_EQ(loop.box, (std::array<compute::Int128, 4>{0, 0, 20 * kMm, 20 * kMm}));
+      EXPECT_EQ(loop.box, (std::array<profiles::Int128, 4>{0, 0, 20 * kMm, 20 * kMm}));
       // Edge k runs from corner k to corner k + 1.
-      const compute::Polygon& p = polygon(loop.contour);
+      const profiles::Polygon& p = polygon(loop.contour);
       for (std::size_t k = 0; k < 3; ++k) {
         const Line& line = std::get<Line>(find_entity(b.sketch(), loop.members.edges[k].first)->shape);
         const std::array<EntityId, 2> ends = {line.start, line.end};
@@ -131,8 +131,8 @@ TEST(SketchLoops, HolesAndOuterLoop) {
     const SketchProfile answer = sketch_profile(b.sketch(), kMm);
     ASSERT_TRUE(answer.profile.has_value());
     ASSERT_EQ(answer.profile->holes.size(), 1u);
-    EXPECT_EQ(std::get<compute::Circle>(answer.profile->holes[0]),
-              (compute::Circle{"C4", {20 * kMm, 15 * kMm}, 10 * kMm}));
+    EXPECT_EQ(std::get<profiles::Circle>(answer.profile->holes[0]),
+              (profiles::Circle{"C4", {20 * kMm, 15 * kMm}, 10 * kMm}));
     EXPECT_EQ(answer.loops[1].edges, (std::vector<LoopEdge>{{4, "C4"}}));
     EXPECT_EQ(answer.loops[1].corners, std::vector<PointRef>{PointRef::center(4)});
   }

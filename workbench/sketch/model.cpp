@@ -6,7 +6,7 @@
 #include <array>
 #include <limits>
 
-#include "compute/point.hpp"
+#include "compute/profiles/point.hpp"
 #include "workbench/sketch/names.hpp"
 
 namespace hv::sketch {
@@ -16,8 +16,8 @@ constexpr std::array<std::string_view, 4> kCornerTexts = {"sw", "se", "ne", "nw"
 
 // A signed coordinate plus an unsigned length, clamped to the signed 64-bit range.
 std::int64_t clamped_sum(std::int64_t coordinate, std::uint64_t length) noexcept {
-  const compute::Int128 sum = compute::Int128{coordinate} + compute::Int128{length};
-  constexpr compute::Int128 kMax = std::numeric_limits<std::int64_t>::max();
+  const profiles::Int128 sum = profiles::Int128{coordinate} + profiles::Int128{length};
+  constexpr profiles::Int128 kMax = std::numeric_limits<std::int64_t>::max();
   return sum > kMax ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(sum);
 }
 
@@ -253,14 +253,14 @@ std::optional<RelationMiss> relation_discrepancy(const SketchRelation& relation,
     return std::nullopt;
   }
   const auto along = [&](const Position& p) {
-    return compute::Int128{binding->axis == Axis::X ? p.x : p.y};
+    return profiles::Int128{binding->axis == Axis::X ? p.x : p.y};
   };
-  const compute::Int128 miss = along(b->second) - (along(a->second) + binding->offset);
+  const profiles::Int128 miss = along(b->second) - (along(a->second) + binding->offset);
   if (miss == 0) {
     return std::nullopt;
   }
-  const compute::UInt128 magnitude =
-      miss < 0 ? static_cast<compute::UInt128>(-miss) : static_cast<compute::UInt128>(miss);
+  const profiles::UInt128 magnitude =
+      miss < 0 ? static_cast<profiles::UInt128>(-miss) : static_cast<profiles::UInt128>(miss);
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   return RelationMiss{relation_name(relation.id),
                       magnitude > kMax ? kMax : static_cast<std::uint64_t>(magnitude)};

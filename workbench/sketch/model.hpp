@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "compute/point.hpp"
+#include "compute/profiles/point.hpp"
 #include "workbench/ui/units.hpp"
 
 namespace hv::sketch {
@@ -26,7 +26,7 @@ namespace hv::sketch {
 using EntityId = std::uint64_t;
 
 // A position in nanometres; x grows to the right, y upwards.
-using Position = compute::Point2;
+using Position = profiles::Point2;
 
 using ui::Length;
 

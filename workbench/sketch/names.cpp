@@ -60,11 +60,12 @@ std::string join_names_limited(std::span<const std::string> texts) {
   return fmt::format("{} and {} more", text, texts.size() - kNamesShown);
 }
 
-std::string conflict_cycle_text(const compute::Cycle& cycle) {
+std::string conflict_cycle_text(const jobs::Cycle& cycle) {
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return fmt::format("{} conflict on {} by {} mm", join_names_limited(cycle.constraints),
-                     cycle.axis == compute::Axis::x ? "X" : "Y",
-                     ui::format_mm(static_cast<std::int64_t>(std::min(cycle.discrepancy_nm, kMax))));
+  return fmt::format(
+      "{} conflict on {} by {} mm", join_names_limited(cycle.constraints),
+      cycle.axis == jobs::Axis::x ? "X" : "Y",
+      ui::format_mm(static_cast<std::int64_t>(std::min(cycle.discrepancy_nm, kMax))));
 }
 
 }  // namespace hv::sketch

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "compute/solution.hpp"
+#include "compute/jobs/solution.hpp"
 #include "workbench/sketch/model.hpp"
 
 namespace hv::sketch {
@@ -32,6 +32,6 @@ namespace hv::sketch {
 [[nodiscard]] std::string join_names_limited(std::span<const std::string> texts);
 
 // One conflict cycle of the solver: "D1 and D2 conflict on X by 0.5 mm".
-[[nodiscard]] std::string conflict_cycle_text(const compute::Cycle& cycle);
+[[nodiscard]] std::string conflict_cycle_text(const jobs::Cycle& cycle);
 
 }  // namespace hv::sketch

@@ -12,7 +12,7 @@
 namespace hv::sketch {
 namespace {
 
-using compute::ProfileErrorKind;
+using profiles::ProfileErrorKind;
 
 constexpr std::size_t kMaxHoles = 32;
 constexpr std::size_t kMaxCorners = 512;
@@ -82,7 +82,7 @@ std::string loop_name(const std::vector<LoopMembers>& loops, std::size_t index,
 
 SketchProblem render_profile_problem(const PartSketch& sketch,
                                      const std::vector<LoopMembers>& loops, std::uint8_t stage,
-                                     const compute::ProfileError& error) {
+                                     const profiles::ProfileError& error) {
   SketchProblem problem{error, {}, {}, {}, stage};
   Highlights mark{sketch, loops, problem};
   const std::size_t ring = error.contour;

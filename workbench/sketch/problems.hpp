@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/profile_error.hpp"
+#include "compute/profiles/profile_error.hpp"
 #include "workbench/sketch/loops.hpp"
 #include "workbench/sketch/model.hpp"
 
@@ -25,6 +25,6 @@ namespace hv::sketch {
 [[nodiscard]] SketchProblem render_profile_problem(const PartSketch& sketch,
                                                    const std::vector<LoopMembers>& loops,
                                                    std::uint8_t stage,
-                                                   const compute::ProfileError& error);
+                                                   const profiles::ProfileError& error);
 
 }  // namespace hv::sketch

@@ -11,8 +11,8 @@
 
 #include "workbench/sketch/commands.hpp"
 #include "workbench/sketch/errors.hpp"
-#include "workbench/sketch/internal/sketch_builder.hpp"
 #include "workbench/sketch/model.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace hv::sketch {
 namespace {

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <limits>
 
-#include "compute/point.hpp"
+#include "compute/profiles/point.hpp"
 #include "platform/unicode.hpp"
 #include "workbench/sketch/snapping.hpp"
 
 namespace hv::sketch {
 namespace {
 
-using compute::Int128;
+using profiles::Int128;
 
 constexpr std::int64_t kNmPerMm = 1'000'000;
 constexpr std::int64_t kSnapLimit = 2 * kMaxCoordinate;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "workbench/sketch/errors.hpp"
-#include "workbench/sketch/internal/sketch_builder.hpp"
 #include "workbench/sketch/model.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace hv::sketch {
 namespace {

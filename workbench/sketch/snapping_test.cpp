@@ -7,8 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "workbench/sketch/internal/sketch_builder.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace hv::sketch {
 namespace {

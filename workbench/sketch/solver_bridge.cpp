@@ -17,12 +17,10 @@
 namespace hv::sketch {
 namespace {
 
-using compute::DrivingError;
-namespace cr = compute::relations;
+using driving::DrivingError;
+namespace cr = jobs::relations;
 
-compute::Axis solver_axis(Axis axis) {
-  return axis == Axis::X ? compute::Axis::x : compute::Axis::y;
-}
+jobs::Axis solver_axis(Axis axis) { return axis == Axis::X ? jobs::Axis::x : jobs::Axis::y; }
 
 std::string_view axis_letter(Axis axis) { return axis == Axis::X ? "X" : "Y"; }
 
@@ -48,25 +46,25 @@ std::int64_t coordinate(const PointMap& map, const PointRef& ref, Axis axis) {
   return axis == Axis::X ? it->second.x : it->second.y;
 }
 
-compute::Constraint relation_constraint(const SketchRelation& relation, const PointMap& map) {
+jobs::Constraint relation_constraint(const SketchRelation& relation, const PointMap& map) {
   struct Visitor {
     const PointMap& map;
-    compute::Relation operator()(const Fixed& r) const {
+    jobs::Relation operator()(const Fixed& r) const {
       return cr::Fixed{solver_axis(r.axis), point_ref_name(r.point),
                        coordinate(map, r.point, r.axis)};
     }
-    compute::Relation operator()(const Horizontal& r) const {
+    jobs::Relation operator()(const Horizontal& r) const {
       return cr::Horizontal{point_ref_name(r.a), point_ref_name(r.b)};
     }
-    compute::Relation operator()(const Vertical& r) const {
+    jobs::Relation operator()(const Vertical& r) const {
       return cr::Vertical{point_ref_name(r.a), point_ref_name(r.b)};
     }
-    compute::Relation operator()(const Distance& r) const {
+    jobs::Relation operator()(const Distance& r) const {
       return cr::Offset{solver_axis(r.axis), point_ref_name(r.from), point_ref_name(r.to),
                         r.offset_nm};
     }
   };
-  return compute::Constraint{relation_name(relation.id), std::visit(Visitor{map}, relation.kind)};
+  return jobs::Constraint{relation_name(relation.id), std::visit(Visitor{map}, relation.kind)};
 }
 
 std::int64_t length_as_offset(const Length& length) {
@@ -75,7 +73,7 @@ std::int64_t length_as_offset(const Length& length) {
 }
 
 void add_rectangle_constraints(EntityId id, const Rectangle& rect,
-                               std::vector<compute::Constraint>& out) {
+                               std::vector<jobs::Constraint>& out) {
   const auto corner = [id](WhichCorner c) { return point_ref_name(PointRef::corner_of(id, c)); };
   const std::string sw = corner(WhichCorner::Sw);
   const std::string se = corner(WhichCorner::Se);
@@ -86,22 +84,22 @@ void add_rectangle_constraints(EntityId id, const Rectangle& rect,
   out.push_back({rectangle_constraint_id(id, "lv"), cr::Vertical{sw, nw}});
   out.push_back({rectangle_constraint_id(id, "rv"), cr::Vertical{se, ne}});
   out.push_back({rectangle_constraint_id(id, "width"),
-                 cr::Offset{compute::Axis::x, sw, se, length_as_offset(rect.width)}});
+                 cr::Offset{jobs::Axis::x, sw, se, length_as_offset(rect.width)}});
   out.push_back({rectangle_constraint_id(id, "height"),
-                 cr::Offset{compute::Axis::y, sw, nw, length_as_offset(rect.height)}});
+                 cr::Offset{jobs::Axis::y, sw, nw, length_as_offset(rect.height)}});
 }
 
-compute::DrivenContour loop_contour(const PartSketch& sketch, const LoopMembers& loop) {
+driving::DrivenContour loop_contour(const PartSketch& sketch, const LoopMembers& loop) {
   if (loop.edges.size() == 1) {
     const EntityId id = loop.edges.front().first;
     if (const Entity* e = find_entity(sketch, id)) {
       if (const auto* c = std::get_if<Circle>(&e->shape)) {
-        return compute::DrivenCircle{entity_name(EntityKind::Circle, id),
+        return driving::DrivenCircle{entity_name(EntityKind::Circle, id),
                                      point_ref_name(PointRef::center(id)), c->diameter};
       }
     }
   }
-  compute::DrivenPolygon polygon;
+  driving::DrivenPolygon polygon;
   const std::size_t n = std::min(loop.edges.size(), loop.corners.size());
   for (std::size_t i = 0; i < n; ++i) {
     polygon.corners.push_back({loop.edges[i].second, point_ref_name(loop.corners[i])});
@@ -109,8 +107,8 @@ compute::DrivenContour loop_contour(const PartSketch& sketch, const LoopMembers&
   return polygon;
 }
 
-std::string diagnostic_issue_text(const compute::ProfileError& e) {
-  using K = compute::ProfileErrorKind;
+std::string diagnostic_issue_text(const profiles::ProfileError& e) {
+  using K = profiles::ProfileErrorKind;
   switch (e.kind) {
     case K::Depth:
       return "Depth";
@@ -161,7 +159,7 @@ bool share_an_edge(const std::set<LoopEdge>& a, const std::set<LoopEdge>& b) {
 // One request on the working copy: the solved solver sketch and, after a driven profile, its
 // outcome.
 struct Step {
-  compute::Sketch solved;
+  jobs::Sketch solved;
   std::optional<bool> passed;
 };
 
@@ -172,12 +170,12 @@ std::expected<Step, SolverRefusal> run_request(const PartSketch& working,
   if (const auto* move = std::get_if<MovePoint>(&request)) {
     drag = SolverDrag{move->point, move->to};
   }
-  std::expected<compute::Sketch, SolverRefusal> input =
+  std::expected<jobs::Sketch, SolverRefusal> input =
       build_solver_sketch(working.entities, working.relations, drag);
   if (!input) {
     return std::unexpected(std::move(input.error()));
   }
-  std::optional<compute::DrivenProfile> driving = build_driving_input(*input, working, loops);
+  std::optional<driving::DrivenProfile> driving = build_driving_input(*input, working, loops);
   if (!driving) {
     if (const auto* d = std::get_if<SetDiameter>(&request)) {
       SolverRefusal r;
@@ -212,17 +210,17 @@ std::expected<Step, SolverRefusal> run_request(const PartSketch& working,
   return Step{std::move(result->driven.sketch), passed};
 }
 
-bool contours_equal(const compute::Contour& a, const compute::Contour& b) {
+bool contours_equal(const profiles::Contour& a, const profiles::Contour& b) {
   if (a.index() != b.index()) {
     return false;
   }
-  if (const auto* pa = std::get_if<compute::Polygon>(&a)) {
-    return *pa == std::get<compute::Polygon>(b);
+  if (const auto* pa = std::get_if<profiles::Polygon>(&a)) {
+    return *pa == std::get<profiles::Polygon>(b);
   }
-  return std::get<compute::Circle>(a) == std::get<compute::Circle>(b);
+  return std::get<profiles::Circle>(a) == std::get<profiles::Circle>(b);
 }
 
-bool profiles_equal(const compute::Profile& a, const compute::Profile& b) {
+bool profiles_equal(const profiles::Profile& a, const profiles::Profile& b) {
   if (a.depth_nm != b.depth_nm || a.holes.size() != b.holes.size() ||
       !contours_equal(a.outer, b.outer)) {
     return false;
@@ -240,12 +238,12 @@ bool profiles_equal(const compute::Profile& a, const compute::Profile& b) {
 std::expected<void, SolverRefusal> check_read_back(const PartSketch& working,
                                                    const SketchProfile& own,
                                                    const DrivingApi& api) {
-  std::expected<compute::Sketch, SolverRefusal> input =
+  std::expected<jobs::Sketch, SolverRefusal> input =
       build_solver_sketch(working.entities, working.relations, std::nullopt);
   if (!input) {
     return std::unexpected(std::move(input.error()));
   }
-  const std::optional<compute::DrivenProfile> driving =
+  const std::optional<driving::DrivenProfile> driving =
       build_driving_input(*input, working, own.loops);
   if (!driving) {
     return {};
@@ -255,7 +253,7 @@ std::expected<void, SolverRefusal> check_read_back(const PartSketch& working,
     return std::unexpected(map_driving_failure(working, own.loops, driven.error()));
   }
   PointMap solved;
-  for (const compute::Point& p : driven->driven.sketch.points) {
+  for (const jobs::Point& p : driven->driven.sketch.points) {
     if (const std::optional<PointRef> ref = parse_point_ref(p.id)) {
       solved.insert_or_assign(*ref, Position{p.xy_nm[0], p.xy_nm[1]});
     }
@@ -278,29 +276,29 @@ std::expected<void, SolverRefusal> check_read_back(const PartSketch& working,
 
 }  // namespace
 
-std::expected<compute::SolvedSketch, DrivingError> DrivingApi::solve_positions(
-    const compute::Sketch& sketch) const {
-  return compute::solve_sketch_positions(sketch);
+std::expected<driving::SolvedSketch, DrivingError> DrivingApi::solve_positions(
+    const jobs::Sketch& sketch) const {
+  return driving::solve_sketch_positions(sketch);
 }
 
-std::expected<compute::SolvedSketch, DrivingError> DrivingApi::drive_distance(
-    const compute::Sketch& solved, std::string_view id, std::uint64_t value) const {
-  return compute::drive_distance(solved, id, value);
+std::expected<driving::SolvedSketch, DrivingError> DrivingApi::drive_distance(
+    const jobs::Sketch& solved, std::string_view id, std::uint64_t value) const {
+  return driving::drive_distance(solved, id, value);
 }
 
-std::expected<compute::DrivenResult, DrivingError> DrivingApi::rebuild(
-    const compute::DrivenProfile& input) const {
+std::expected<driving::DrivenResult, DrivingError> DrivingApi::rebuild(
+    const driving::DrivenProfile& input) const {
   return input.rebuild();
 }
 
-std::expected<compute::DrivenResult, DrivingError> DrivingApi::set_distance(
-    const compute::DrivenResult& previous, std::string_view id, std::uint64_t value) const {
-  return compute::DrivenProfile::set_distance(previous, id, value);
+std::expected<driving::DrivenResult, DrivingError> DrivingApi::set_distance(
+    const driving::DrivenResult& previous, std::string_view id, std::uint64_t value) const {
+  return driving::DrivenProfile::set_distance(previous, id, value);
 }
 
-std::expected<compute::DrivenResult, DrivingError> DrivingApi::set_diameter(
-    const compute::DrivenResult& previous, std::string_view id, std::uint64_t diameter_nm) const {
-  return compute::DrivenProfile::set_diameter(previous, id, diameter_nm);
+std::expected<driving::DrivenResult, DrivingError> DrivingApi::set_diameter(
+    const driving::DrivenResult& previous, std::string_view id, std::uint64_t diameter_nm) const {
+  return driving::DrivenProfile::set_diameter(previous, id, diameter_nm);
 }
 
 const DrivingApi& real_driving_api() {
@@ -312,7 +310,7 @@ std::string rectangle_constraint_id(EntityId rectangle, std::string_view name) {
   return fmt::format("{}.{}", entity_name(EntityKind::Rectangle, rectangle), name);
 }
 
-std::expected<compute::Sketch, SolverRefusal> build_solver_sketch(
+std::expected<jobs::Sketch, SolverRefusal> build_solver_sketch(
     const std::vector<Entity>& entities, const std::vector<SketchRelation>& relations,
     const std::optional<SolverDrag>& drag) {
   const PointMap map = build_point_map(entities, relations);
@@ -329,7 +327,7 @@ std::expected<compute::Sketch, SolverRefusal> build_solver_sketch(
     r.count = count;
     return std::unexpected(std::move(r));
   }
-  compute::Sketch sketch;
+  jobs::Sketch sketch;
   sketch.constraints.reserve(count);
   for (const SketchRelation& relation : relations) {
     sketch.constraints.push_back(relation_constraint(relation, map));
@@ -341,26 +339,26 @@ std::expected<compute::Sketch, SolverRefusal> build_solver_sketch(
   }
   const std::string origin = point_ref_name(PointRef::origin());
   if (map.contains(PointRef::origin())) {
-    sketch.constraints.push_back({"origin.x", cr::Fixed{compute::Axis::x, origin, 0}});
-    sketch.constraints.push_back({"origin.y", cr::Fixed{compute::Axis::y, origin, 0}});
+    sketch.constraints.push_back({"origin.x", cr::Fixed{jobs::Axis::x, origin, 0}});
+    sketch.constraints.push_back({"origin.y", cr::Fixed{jobs::Axis::y, origin, 0}});
   }
   sketch.points.reserve(map.size());
   for (const auto& [ref, at] : map) {
     sketch.points.push_back({point_ref_name(ref), {at.x, at.y}});
   }
   if (drag) {
-    sketch.drag = compute::Drag{point_ref_name(drag->point), {drag->to.x, drag->to.y}};
+    sketch.drag = jobs::Drag{point_ref_name(drag->point), {drag->to.x, drag->to.y}};
   }
   return sketch;
 }
 
-std::optional<compute::DrivenProfile> build_driving_input(const compute::Sketch& input,
+std::optional<driving::DrivenProfile> build_driving_input(const jobs::Sketch& input,
                                                           const PartSketch& sketch,
                                                           const std::vector<LoopMembers>& loops) {
   if (loops.empty()) {
     return std::nullopt;
   }
-  compute::DrivenProfile driving;
+  driving::DrivenProfile driving;
   driving.sketch = input;
   driving.outer = loop_contour(sketch, loops.front());
   for (std::size_t i = 1; i < loops.size(); ++i) {
@@ -371,9 +369,9 @@ std::optional<compute::DrivenProfile> build_driving_input(const compute::Sketch&
 }
 
 std::expected<PartSketch, SolverRefusal> write_back_solution(const PartSketch& sketch,
-                                                             const compute::Sketch& solved) {
+                                                             const jobs::Sketch& solved) {
   PointMap at;
-  for (const compute::Point& p : solved.points) {
+  for (const jobs::Point& p : solved.points) {
     if (const std::optional<PointRef> ref = parse_point_ref(p.id)) {
       at.insert_or_assign(*ref, Position{p.xy_nm[0], p.xy_nm[1]});
     }
@@ -395,9 +393,9 @@ std::expected<PartSketch, SolverRefusal> write_back_solution(const PartSketch& s
       if (sw == at.end() || se == at.end() || nw == at.end()) {
         continue;
       }
-      const compute::Int128 width = compute::Int128{se->second.x} - sw->second.x;
-      const compute::Int128 height = compute::Int128{nw->second.y} - sw->second.y;
-      const auto sized = [](compute::Int128 v) { return v >= 1 && v <= kMaxCoordinate; };
+      const profiles::Int128 width = profiles::Int128{se->second.x} - sw->second.x;
+      const profiles::Int128 height = profiles::Int128{nw->second.y} - sw->second.y;
+      const auto sized = [](profiles::Int128 v) { return v >= 1 && v <= kMaxCoordinate; };
       if (!sized(width) || !sized(height)) {
         return std::unexpected(solver_text(
             fmt::format("{} would lose its size.", entity_name(EntityKind::Rectangle, entity.id))));
@@ -407,7 +405,7 @@ std::expected<PartSketch, SolverRefusal> write_back_solution(const PartSketch& s
       r->height = Length{static_cast<std::uint64_t>(height)};
     }
   }
-  for (const compute::Constraint& constraint : solved.constraints) {
+  for (const jobs::Constraint& constraint : solved.constraints) {
     const auto* offset = std::get_if<cr::Offset>(&constraint.relation);
     if (offset == nullptr) {
       continue;
@@ -428,13 +426,13 @@ SolverRefusal refusal_from_driving_error(const DrivingError& error) {
   SolverRefusal r;
   switch (error.index()) {
     case 0: {
-      const compute::Failure kind = std::get<DrivingError::SolverFailure>(error).kind;
-      if (kind == compute::Failure::bounds) {
+      const profiles::Failure kind = std::get<DrivingError::SolverFailure>(error).kind;
+      if (kind == profiles::Failure::bounds) {
         return solver_text(
             fmt::format("a position or length is beyond the solver's range of ±{} mm.",
                         ui::format_mm(kMaxCoordinate)));
       }
-      return solver_text(fmt::format("the solver refused it ({}).", compute::display_name(kind)));
+      return solver_text(fmt::format("the solver refused it ({}).", profiles::display_name(kind)));
     }
     case 1: {
       const auto& e = std::get<DrivingError::UnknownPoint>(error);
@@ -451,7 +449,7 @@ SolverRefusal refusal_from_driving_error(const DrivingError& error) {
       const auto& e = std::get<DrivingError::OutOfRange>(error);
       r.kind = SolverRefusalKind::OutOfRange;
       r.first = e.point;
-      r.axis = e.axis == compute::Axis::x ? Axis::X : Axis::Y;
+      r.axis = e.axis == jobs::Axis::x ? Axis::X : Axis::Y;
       return r;
     }
     case 4:
@@ -485,7 +483,7 @@ SolverRefusal refusal_from_driving_error(const DrivingError& error) {
 SolverRefusal map_driving_failure(const PartSketch& sketch, const std::vector<LoopMembers>& loops,
                                   const DrivingError& error) {
   if (const auto* invalid = std::get_if<DrivingError::InvalidProfile>(&error)) {
-    using K = compute::ProfileErrorKind;
+    using K = profiles::ProfileErrorKind;
     const bool bounds = invalid->error.kind == K::Budget || invalid->error.kind == K::Clearance;
     SolverRefusal r;
     r.kind = SolverRefusalKind::SharedCheckText;
@@ -593,7 +591,7 @@ std::string relation_row_text(const SketchRelation& relation) {
   return row;
 }
 
-std::string free_axes_text(std::span<const compute::Freedom> free) {
+std::string free_axes_text(std::span<const jobs::Freedom> free) {
   if (free.empty()) {
     return "Fully defined: no free axes";
   }
@@ -603,8 +601,8 @@ std::string free_axes_text(std::span<const compute::Freedom> free) {
   return fmt::format("{} free axes", free.size());
 }
 
-std::string freedom_text(const compute::Freedom& freedom) {
-  return fmt::format("{}: {} (anchor {})", freedom.axis == compute::Axis::x ? "X" : "Y",
+std::string freedom_text(const jobs::Freedom& freedom) {
+  return fmt::format("{}: {} (anchor {})", freedom.axis == jobs::Axis::x ? "X" : "Y",
                      fmt::join(freedom.points, ", "), freedom.anchor);
 }
 

@@ -17,9 +17,9 @@
 #include <variant>
 #include <vector>
 
-#include "compute/driven_profile.hpp"
-#include "compute/sketch.hpp"
-#include "compute/solution.hpp"
+#include "compute/driving/driven_profile.hpp"
+#include "compute/jobs/sketch.hpp"
+#include "compute/jobs/solution.hpp"
 #include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/loops.hpp"
 #include "workbench/sketch/model.hpp"
@@ -52,16 +52,16 @@ using DriveRequest = std::variant<Resolve, MovePoint, SetLength, SetDiameter>;
 class DrivingApi {
  public:
   virtual ~DrivingApi() = default;
-  [[nodiscard]] virtual std::expected<compute::SolvedSketch, compute::DrivingError> solve_positions(
-      const compute::Sketch& sketch) const;
-  [[nodiscard]] virtual std::expected<compute::SolvedSketch, compute::DrivingError> drive_distance(
-      const compute::Sketch& solved, std::string_view id, std::uint64_t value) const;
-  [[nodiscard]] virtual std::expected<compute::DrivenResult, compute::DrivingError> rebuild(
-      const compute::DrivenProfile& input) const;
-  [[nodiscard]] virtual std::expected<compute::DrivenResult, compute::DrivingError> set_distance(
-      const compute::DrivenResult& previous, std::string_view id, std::uint64_t value) const;
-  [[nodiscard]] virtual std::expected<compute::DrivenResult, compute::DrivingError> set_diameter(
-      const compute::DrivenResult& previous, std::string_view id, std::uint64_t diameter_nm) const;
+  [[nodiscard]] virtual std::expected<driving::SolvedSketch, driving::DrivingError> solve_positions(
+      const jobs::Sketch& sketch) const;
+  [[nodiscard]] virtual std::expected<driving::SolvedSketch, driving::DrivingError> drive_distance(
+      const jobs::Sketch& solved, std::string_view id, std::uint64_t value) const;
+  [[nodiscard]] virtual std::expected<driving::DrivenResult, driving::DrivingError> rebuild(
+      const driving::DrivenProfile& input) const;
+  [[nodiscard]] virtual std::expected<driving::DrivenResult, driving::DrivingError> set_distance(
+      const driving::DrivenResult& previous, std::string_view id, std::uint64_t value) const;
+  [[nodiscard]] virtual std::expected<driving::DrivenResult, driving::DrivingError> set_diameter(
+      const driving::DrivenResult& previous, std::string_view id, std::uint64_t diameter_nm) const;
 };
 
 [[nodiscard]] const DrivingApi& real_driving_api();
@@ -75,7 +75,7 @@ struct SolverDrag {
 // The solver input: the points of the point map in map order, the relations D<n>, six
 // constraints per rectangle, "origin.x" and "origin.y" when the origin is bound. More than 128
 // points give PointLimit, then more than 256 constraints RelationLimit, with the count.
-[[nodiscard]] std::expected<compute::Sketch, SolverRefusal> build_solver_sketch(
+[[nodiscard]] std::expected<jobs::Sketch, SolverRefusal> build_solver_sketch(
     const std::vector<Entity>& entities, const std::vector<SketchRelation>& relations,
     const std::optional<SolverDrag>& drag);
 
@@ -83,21 +83,21 @@ struct SolverDrag {
 [[nodiscard]] std::string rectangle_constraint_id(EntityId rectangle, std::string_view name);
 
 // The solver input with the loops (outer first) bound as contours, depth 1 nm; none without loops.
-[[nodiscard]] std::optional<compute::DrivenProfile> build_driving_input(
-    const compute::Sketch& input, const PartSketch& sketch, const std::vector<LoopMembers>& loops);
+[[nodiscard]] std::optional<driving::DrivenProfile> build_driving_input(
+    const jobs::Sketch& input, const PartSketch& sketch, const std::vector<LoopMembers>& loops);
 
 // The solved positions and distance offsets written into a copy of the sketch; a rectangle whose
 // width or height would leave 1 to 1e12 nm refuses with "R<n> would lose its size.".
 [[nodiscard]] std::expected<PartSketch, SolverRefusal> write_back_solution(
-    const PartSketch& sketch, const compute::Sketch& solved);
+    const PartSketch& sketch, const jobs::Sketch& solved);
 
 // The refusal for a failure of the solver or the driving API, by index.
-[[nodiscard]] SolverRefusal refusal_from_driving_error(const compute::DrivingError& error);
+[[nodiscard]] SolverRefusal refusal_from_driving_error(const driving::DrivingError& error);
 
 // As refusal_from_driving_error, with shape diagnostics and reversed loops in the sketch's names.
 [[nodiscard]] SolverRefusal map_driving_failure(const PartSketch& sketch,
                                                 const std::vector<LoopMembers>& loops,
-                                                const compute::DrivingError& error);
+                                                const driving::DrivingError& error);
 
 // Every request applied in order to a copy of the sketch, solved and written back, then the
 // profile and read-back checks; the first refusal is the answer.
@@ -112,8 +112,8 @@ struct SolverDrag {
 // "D2 · X distance · R1.sw to P4 · 40 mm".
 [[nodiscard]] std::string relation_row_text(const SketchRelation& relation);
 // "Fully defined: no free axes", "1 free axis", "3 free axes".
-[[nodiscard]] std::string free_axes_text(std::span<const compute::Freedom> free);
+[[nodiscard]] std::string free_axes_text(std::span<const jobs::Freedom> free);
 // "X: P1, P2 (anchor P1)".
-[[nodiscard]] std::string freedom_text(const compute::Freedom& freedom);
+[[nodiscard]] std::string freedom_text(const jobs::Freedom& freedom);
 
 }  // namespace hv::sketch

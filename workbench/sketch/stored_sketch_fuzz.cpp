@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "compute/profile_error.hpp"
+#include "compute/profiles/profile_error.hpp"
 #include "platform/check.hpp"
 #include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/loops.hpp"
@@ -163,8 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every refusal the shared check could give for these loops, with numbers in and out of range.
   for (std::uint8_t kind = 0; kind <= 13; ++kind) {
     const auto pick = [&] { return static_cast<std::uint32_t>(in.u8() % 40); };
-    const hv::compute::ProfileError error{static_cast<hv::compute::ProfileErrorKind>(kind), pick(),
-                                          pick(), pick(), pick()};
+    const hv::profiles::ProfileError error{static_cast<hv::profiles::ProfileErrorKind>(kind),
+                                           pick(), pick(), pick(), pick()};
     check_problem(render_profile_problem(*stored, answer.loops, 1, error));
   }
   return 0;

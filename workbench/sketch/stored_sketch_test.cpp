@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "workbench/sketch/errors.hpp"
-#include "workbench/sketch/internal/sketch_builder.hpp"
 #include "workbench/sketch/stored.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace hv::sketch {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/solution.hpp"
+#include "compute/jobs/solution.hpp"
 #include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/names.hpp"
 #include "workbench/ui/units.hpp"
@@ -23,15 +23,15 @@ struct TextRow {
   std::string expected;
 };
 
-compute::Cycle cycle(std::vector<std::string> ids, compute::Axis axis, std::uint64_t nm) {
-  return compute::Cycle{axis, std::move(ids), nm};
+jobs::Cycle cycle(std::vector<std::string> ids, jobs::Axis axis, std::uint64_t nm) {
+  return jobs::Cycle{axis, std::move(ids), nm};
 }
 
-std::vector<compute::Cycle> cycles(std::size_t n) {
-  const std::vector<compute::Cycle> all = {
-      cycle({"D1", "D2"}, compute::Axis::x, 500000), cycle({"D3", "D4"}, compute::Axis::y, 1000000),
-      cycle({"D5", "R1.width"}, compute::Axis::x, 2000000),
-      cycle({"D6", "D7"}, compute::Axis::y, 1), cycle({"D8", "D9"}, compute::Axis::x, 1)};
+std::vector<jobs::Cycle> cycles(std::size_t n) {
+  const std::vector<jobs::Cycle> all = {
+      cycle({"D1", "D2"}, jobs::Axis::x, 500000), cycle({"D3", "D4"}, jobs::Axis::y, 1000000),
+      cycle({"D5", "R1.width"}, jobs::Axis::x, 2000000), cycle({"D6", "D7"}, jobs::Axis::y, 1),
+      cycle({"D8", "D9"}, jobs::Axis::x, 1)};
   return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
@@ -84,7 +84,7 @@ std::vector<TextRow> text_rows() {
       {"entity name", entity_name(EntityKind::Circle, 5), "C5"},
       {"cycle capped",
        conflict_cycle_text(
-           cycle({"D1", "D2"}, compute::Axis::y, std::numeric_limits<std::uint64_t>::max())),
+           cycle({"D1", "D2"}, jobs::Axis::y, std::numeric_limits<std::uint64_t>::max())),
        "D1 and D2 conflict on Y by 9,223,372,036,854.775807 mm"},
   };
 

@@ -10,7 +10,7 @@
 
 #include "platform/file.hpp"
 #include "platform/overloaded.hpp"
-#include "project/debug_form.hpp"
+#include "project/records/debug_form.hpp"
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/project_screen.hpp"
 #include "workbench/collaboration/review_texts.hpp"
@@ -41,27 +41,27 @@ bool same_path(std::string_view a, std::string_view b) {
 std::string debug_texts(const std::vector<std::string>& texts) {
   std::vector<std::string> quoted;
   quoted.reserve(texts.size());
-  for (const std::string& t : texts) quoted.push_back(project::debug_text(t));
-  return project::debug_list(quoted);
+  for (const std::string& t : texts) quoted.push_back(records::debug_text(t));
+  return records::debug_list(quoted);
 }
 
 std::string debug_pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::vector<std::string> items;
   items.reserve(pairs.size());
   for (const auto& [a, b] : pairs) {
-    items.push_back(fmt::format("({}, {})", project::debug_text(a), project::debug_text(b)));
+    items.push_back(fmt::format("({}, {})", records::debug_text(a), records::debug_text(b)));
   }
-  return project::debug_list(items);
+  return records::debug_list(items);
 }
 
 std::string debug_optional_text(const std::optional<std::string>& text) {
-  return project::debug_optional(text ? std::optional(project::debug_text(*text)) : std::nullopt);
+  return records::debug_optional(text ? std::optional(records::debug_text(*text)) : std::nullopt);
 }
 
 std::string clearance_debug(const collab::ClearanceFailure& c) {
-  return project::DebugRecord("ClearanceFailure")
-      .field("pin", project::debug_text(c.pin))
-      .field("plate", project::debug_text(c.plate))
+  return records::DebugRecord("ClearanceFailure")
+      .field("pin", records::debug_text(c.pin))
+      .field("plate", records::debug_text(c.plate))
       .field("pin_um", fmt::format("{}", c.pin_um))
       .field("bore_um", fmt::format("{}", c.bore_um))
       .field("min_um", fmt::format("{}", c.min_um))
@@ -71,35 +71,39 @@ std::string clearance_debug(const collab::ClearanceFailure& c) {
 std::string blocked_debug(const collab::BlockedView& view) {
   std::vector<std::string> changes;
   for (const collab::ChangeView& c : view.changes) {
-    changes.push_back(project::DebugRecord("ChangeView")
-                          .field("id", project::debug_text(c.id))
-                          .field("base", project::shape_diagnostic(c.base))
-                          .field("head", project::shape_diagnostic(c.head))
-                          .field("proposed", project::shape_diagnostic(c.proposed))
+    changes.push_back(records::DebugRecord("ChangeView")
+                          .field("id", records::debug_text(c.id))
+                          .field("base", records::shape_diagnostic(c.base))
+                          .field("head", records::shape_diagnostic(c.head))
+                          .field("proposed", records::shape_diagnostic(c.proposed))
                           .text());
   }
-  return project::DebugRecord("BlockedView")
-      .field("reason", project::debug_text(view.reason))
-      .field("clearance", project::debug_optional(view.clearance
-                                                      ? std::optional(clearance_debug(*view.clearance))
-                                                      : std::nullopt))
+  return records::DebugRecord("BlockedView")
+      .field("reason", records::debug_text(view.reason))
+      .field("clearance",
+             records::debug_optional(
+                 view.clearance ? std::optional(clearance_debug(*view.clearance)) : std::nullopt))
       .field("parents", debug_texts(view.parents))
-      .field("changes", project::debug_list(changes))
+      .field("changes", records::debug_list(changes))
       .field("contributors", debug_pairs(view.contributors))
       .text();
 }
 
 std::string error_debug(const collab::CollabError& error) {
   namespace e = collab::errors;
-  using project::DebugRecord;
-  using project::debug_text;
+  using records::debug_text;
+  using records::DebugRecord;
   return std::visit(
       Overloaded{
           [](const e::NotConfigured& x) {
             return DebugRecord("NotConfigured").field("text", debug_text(x.text)).text();
           },
-          [](const e::File& x) { return DebugRecord("File").field("text", debug_text(x.text)).text(); },
-          [](const e::Exists& x) { return DebugRecord("Exists").field("path", debug_text(x.path)).text(); },
+          [](const e::File& x) {
+            return DebugRecord("File").field("text", debug_text(x.text)).text();
+          },
+          [](const e::Exists& x) {
+            return DebugRecord("Exists").field("path", debug_text(x.path)).text();
+          },
           [](const e::WrongAssignment& x) {
             return DebugRecord("WrongAssignment")
                 .field("selected", debug_text(x.selected))
@@ -108,7 +112,9 @@ std::string error_debug(const collab::CollabError& error) {
                 .field("returned_assignee", debug_text(x.returned_assignee))
                 .text();
           },
-          [](const e::Overlap& x) { return DebugRecord("Overlap").field("parts", debug_pairs(x.parts)).text(); },
+          [](const e::Overlap& x) {
+            return DebugRecord("Overlap").field("parts", debug_pairs(x.parts)).text();
+          },
           [](const e::Conflict& x) {
             std::vector<std::string> items;
             for (const collab::ConflictView& c : x.conflicts) {
@@ -119,9 +125,11 @@ std::string error_debug(const collab::CollabError& error) {
                                   .field("proposal", debug_text(c.proposal))
                                   .text());
             }
-            return DebugRecord("Conflict").field("conflicts", project::debug_list(items)).text();
+            return DebugRecord("Conflict").field("conflicts", records::debug_list(items)).text();
           },
-          [](const e::Blocked& x) { return DebugRecord("Blocked").field("view", blocked_debug(x.view)).text(); },
+          [](const e::Blocked& x) {
+            return DebugRecord("Blocked").field("view", blocked_debug(x.view)).text();
+          },
           [](const e::StaleTicket& x) {
             return DebugRecord("StaleTicket")
                 .field("view", DebugRecord("StaleView")
@@ -132,23 +140,27 @@ std::string error_debug(const collab::CollabError& error) {
                 .text();
           },
           [](const e::Ticket&) { return std::string("Ticket"); },
-          [](const e::Scope& x) { return DebugRecord("Scope").field("ids", debug_texts(x.ids)).text(); },
-          [](const e::Refused& x) { return DebugRecord("Refused").field("text", debug_text(x.text)).text(); },
+          [](const e::Scope& x) {
+            return DebugRecord("Scope").field("ids", debug_texts(x.ids)).text();
+          },
+          [](const e::Refused& x) {
+            return DebugRecord("Refused").field("text", debug_text(x.text)).text();
+          },
           [](const e::Busy&) { return std::string("Busy"); },
       },
       error);
 }
 
 // "leaf-fixed 0.2 mm": the fit's plate and its gap, the bore less the pin.
-std::string gap_text(const project::Interface& interface) {
+std::string gap_text(const records::Interface& interface) {
   const std::string gap = interface.bore_um >= interface.pin_um
                               ? format_um_as_mm(interface.bore_um - interface.pin_um)
                               : fmt::format("-{}", format_um_as_mm(interface.pin_um - interface.bore_um));
   return fmt::format("{} {} mm", interface.fit.plate, gap);
 }
 
-bool is_combined_merge(const project::Action& action) {
-  return std::holds_alternative<project::Action::MergeSet>(action);
+bool is_combined_merge(const records::Action& action) {
+  return std::holds_alternative<records::Action::MergeSet>(action);
 }
 
 // The reply of `run.request`, taken by the client (and the reload after it).
@@ -167,7 +179,7 @@ Handled handle_reply(CollabSmokeRun& run, collab::CollabUi& client) {
     case 2:
     case 3: {
       if (!client.written) return Handled::repeat;
-      const project::Packet& packet = client.written->packet;
+      const records::Packet& packet = client.written->packet;
       push_text_line(run.lines,
                      fmt::format("assigned {} to {} \u2192 {} ({} read-only interfaces disclosed)",
                                  fmt::join(packet.assignment.parts, ", "),
@@ -206,7 +218,8 @@ Handled handle_reply(CollabSmokeRun& run, collab::CollabUi& client) {
         return Handled::ended;
       }
       std::vector<std::string> gaps;
-      for (const project::Interface& interface : review.result_interfaces) gaps.push_back(gap_text(interface));
+      for (const records::Interface& interface : review.result_interfaces)
+        gaps.push_back(gap_text(interface));
       push_text_line(run.lines,
                      fmt::format("combined review: {} changes, clearances {}, unchecked {}, approval {}",
                                  review.changes.size(), fmt::join(gaps, ", "),
@@ -335,17 +348,17 @@ SmokeOutcome finish_collab_smoke(const std::optional<collaboration::ProjectView>
     push_text_line(lines, "store: 0 revisions");
     return fail_smoke_run(lines, "the pin and both bores did not land as one revision");
   }
-  const project::Revision& head = view->revisions.back();
-  const auto merged_by_head = static_cast<std::size_t>(
-      std::ranges::count_if(view->tasks, [&](const project::Task& task) {
-        const auto* merged = std::get_if<project::Status::Merged>(&task.status);
+  const records::Revision& head = view->revisions.back();
+  const auto merged_by_head =
+      static_cast<std::size_t>(std::ranges::count_if(view->tasks, [&](const records::Task& task) {
+        const auto* merged = std::get_if<records::Status::Merged>(&task.status);
         return merged != nullptr && merged->revision == head.id;
       }));
   const bool combined = is_combined_merge(head.record.action);
   const bool sound = view->tasks.size() == 2 && merged_by_head == 2 && view->revisions.size() == 2 &&
                      combined;
 
-  const std::span<const project::Component> components = head.record.model.components;
+  const std::span<const records::Component> components = head.record.model.components;
   const std::optional<ComponentDimension> pin = component_dimension(components, "pin");
   const std::optional<ComponentDimension> fixed = component_dimension(components, "leaf-fixed");
   const std::optional<ComponentDimension> moving = component_dimension(components, "leaf-moving");
@@ -381,22 +394,22 @@ void type_work_file_value(collaboration::CollabUi& collab, std::string_view part
   if (row != edits.end()) row->text = std::move(text);
 }
 
-std::optional<ComponentDimension> component_dimension(std::span<const project::Component> components,
-                                                      std::string_view id) {
+std::optional<ComponentDimension> component_dimension(
+    std::span<const records::Component> components, std::string_view id) {
   const auto found = std::ranges::find_if(
-      components, [&](const project::Component& component) { return component.id == id; });
+      components, [&](const records::Component& component) { return component.id == id; });
   if (found == components.end()) return std::nullopt;
-  if (const auto* plate = std::get_if<project::Shape::Plate>(&found->shape)) {
+  if (const auto* plate = std::get_if<records::Shape::Plate>(&found->shape)) {
     return ComponentDimension{"bore", plate->bore_um};
   }
-  if (const auto* pin = std::get_if<project::Shape::Pin>(&found->shape)) {
+  if (const auto* pin = std::get_if<records::Shape::Pin>(&found->shape)) {
     return ComponentDimension{"diameter", pin->diameter_um};
   }
   return std::nullopt;
 }
 
 std::string collab_error_debug(const std::optional<collaboration::CollabError>& error) {
-  return project::debug_optional(error ? std::optional(error_debug(*error)) : std::nullopt);
+  return records::debug_optional(error ? std::optional(error_debug(*error)) : std::nullopt);
 }
 
 }  // namespace hv::smoke

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "project/model.hpp"
+#include "project/records/model.hpp"
 #include "workbench/collaboration/collab_ui.hpp"
 #include "workbench/collaboration/service_types.hpp"
 #include "workbench/smoke/smoke_driver.hpp"
@@ -72,7 +72,7 @@ struct ComponentDimension {
   friend bool operator==(const ComponentDimension&, const ComponentDimension&) = default;
 };
 [[nodiscard]] std::optional<ComponentDimension> component_dimension(
-    std::span<const project::Component> components, std::string_view id);
+    std::span<const records::Component> components, std::string_view id);
 
 // The refusal in its debug form: `None`, or for example `Some(Refused { text: "…" })`.
 [[nodiscard]] std::string collab_error_debug(const std::optional<collaboration::CollabError>& error);

@@ -153,21 +153,28 @@ TEST(CollabSmoke, PlaysTheOwnerAndBothContributorsToOneCombinedRevision) {
   const std::vector<Case> cases = {
       {"three revisions",
        [](auto& v) { v.revisions.insert(v.revisions.begin() + 1, v.revisions.front()); }, 1,
-       fmt::format("store: 3 revisions; head {} is a combined merge by lead; 2 task(s) closed by it", head)},
+       fmt::format(
+           "store: 3 revisions; head {} is a combined merge by lead; 2 task(s) closed by it",
+           head)},
       {"a head that is a single change",
        [](auto& v) {
          auto& action = v.revisions.back().record.action;
-         const auto& set = std::get<project::Action::MergeSet>(action);
-         const project::Contribution first = set.returns.front();
-         action = project::Action::Merge{first.assignment, first.later_overlaps, first.proposal};
+         const auto& set = std::get<records::Action::MergeSet>(action);
+         const records::Contribution first = set.returns.front();
+         action = records::Action::Merge{first.assignment, first.later_overlaps, first.proposal};
        },
-       1, fmt::format("store: 2 revisions; head {} is a single change by lead; 2 task(s) closed by it", head)},
-      {"one merged task", [](auto& v) { v.tasks.back().status = project::Status::Open{}; }, 1,
-       fmt::format("store: 2 revisions; head {} is a combined merge by lead; 1 task(s) closed by it", head)},
+       1,
+       fmt::format("store: 2 revisions; head {} is a single change by lead; 2 task(s) closed by it",
+                   head)},
+      {"one merged task", [](auto& v) { v.tasks.back().status = records::Status::Open{}; }, 1,
+       fmt::format(
+           "store: 2 revisions; head {} is a combined merge by lead; 1 task(s) closed by it",
+           head)},
       {"a bore of 8.1 mm",
        [](auto& v) {
          for (auto& component : v.revisions.back().record.model.components) {
-           if (component.id == "leaf-moving") std::get<project::Shape::Plate>(component.shape).bore_um = 8100;
+           if (component.id == "leaf-moving")
+             std::get<records::Shape::Plate>(component.shape).bore_um = 8100;
          }
        },
        4, "head leaf-moving bore 8.1 mm"},
@@ -212,13 +219,13 @@ TEST(CollabSmoke, AProjectFolderThatExistsFailsStepOne) {
 }
 
 TEST(CollabSmoke, ComponentDimension) {
-  const std::vector<project::Component> components = {
-      {"plate", project::Shape::Plate{40000, 30000, 3000, 8200}},
-      {"pin", project::Shape::Pin{7900, 60000}},
-      {"block", project::Shape::Block{1000, 1000, 1000}},
-      {"both", project::Shape::Block{1000, 1000, 1000}},
-      {"both", project::Shape::Pin{5000, 6000}},
-      {"asm", project::Shape::Assembly{{"pin"}}},
+  const std::vector<records::Component> components = {
+      {"plate", records::Shape::Plate{40000, 30000, 3000, 8200}},
+      {"pin", records::Shape::Pin{7900, 60000}},
+      {"block", records::Shape::Block{1000, 1000, 1000}},
+      {"both", records::Shape::Block{1000, 1000, 1000}},
+      {"both", records::Shape::Pin{5000, 6000}},
+      {"asm", records::Shape::Assembly{{"pin"}}},
   };
   const struct {
     const char* id;

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "project/debug_form.hpp"
+#include "project/records/debug_form.hpp"
 #include "workbench/sketch/loops.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -26,10 +26,10 @@ using sketch::PointRef;
 using sketch::SketchTool;
 using Field = EntryField;
 
-constexpr compute::Int128 kFreeTwice = 5'496'000'000'000'000;
-constexpr compute::Int128 kFreeSquared = -244'000'000'000'000;
-constexpr compute::Int128 kRepairedSquared = -225'000'000'000'000;
-constexpr compute::Int128 kClosedTwice = 6'376'000'000'000'000;
+constexpr profiles::Int128 kFreeTwice = 5'496'000'000'000'000;
+constexpr profiles::Int128 kFreeSquared = -244'000'000'000'000;
+constexpr profiles::Int128 kRepairedSquared = -225'000'000'000'000;
+constexpr profiles::Int128 kClosedTwice = 6'376'000'000'000'000;
 constexpr double kRepairedVolume = 20'570.283305884594;
 constexpr double kClosedVolume = 25'504;
 
@@ -40,54 +40,54 @@ std::string volume_text(double volume) { return ui::format_number_grouped(volume
 std::string short_digest(const std::string& digest) { return digest.substr(0, 12); }
 
 std::string optional_text_debug(const std::optional<std::string>& text) {
-  if (!text) return project::debug_optional(std::nullopt);
-  return project::debug_optional(project::debug_text(*text));
+  if (!text) return records::debug_optional(std::nullopt);
+  return records::debug_optional(records::debug_text(*text));
 }
 
 std::string names_debug(const std::optional<std::vector<std::string>>& names) {
   std::vector<std::string> quoted;
   if (names) {
-    for (const std::string& name : *names) quoted.push_back(project::debug_text(name));
+    for (const std::string& name : *names) quoted.push_back(records::debug_text(name));
   }
-  return project::debug_list(quoted);
+  return records::debug_list(quoted);
 }
 
 std::string box_debug(const std::optional<sketch::DimensionBox>& box) {
-  if (!box) return project::debug_optional(std::nullopt);
+  if (!box) return records::debug_optional(std::nullopt);
   std::string target;
   if (const auto* side = std::get_if<sketch::dimension_target::RectangleSide>(&box->target)) {
-    target = project::DebugRecord("RectangleSide")
+    target = records::DebugRecord("RectangleSide")
                  .field("side", side->side == sketch::RectangleSide::Width ? "Width" : "Height")
                  .field("rectangle", std::to_string(side->rectangle))
                  .text();
   } else if (const auto* existing =
                  std::get_if<sketch::dimension_target::ExistingDistance>(&box->target)) {
-    target = project::DebugRecord("ExistingDistance")
+    target = records::DebugRecord("ExistingDistance")
                  .field("relation", std::to_string(existing->relation))
                  .text();
   } else {
     const auto& fresh = std::get<sketch::dimension_target::NewDistance>(box->target);
-    target = project::DebugRecord("NewDistance")
+    target = records::DebugRecord("NewDistance")
                  .field("axis", fresh.axis == Axis::X ? "X" : "Y")
                  .field("from", internal::point_ref_debug(fresh.from))
                  .field("to", internal::point_ref_debug(fresh.to))
                  .text();
   }
-  const std::string field = project::DebugRecord("FieldText")
-                                .field("text", project::debug_text(box->field.text))
+  const std::string field = records::DebugRecord("FieldText")
+                                .field("text", records::debug_text(box->field.text))
                                 .field("error", optional_text_debug(box->field.error))
                                 .text();
-  return project::debug_optional(project::DebugRecord("DimensionBox")
+  return records::debug_optional(records::DebugRecord("DimensionBox")
                                      .field("field", field)
                                      .field("target", target)
-                                     .field("at_x", project::debug_float(box->at_x))
-                                     .field("at_y", project::debug_float(box->at_y))
+                                     .field("at_x", records::debug_float(box->at_x))
+                                     .field("at_y", records::debug_float(box->at_y))
                                      .text());
 }
 
 std::string position_option_debug(const std::optional<sketch::Position>& at) {
-  if (!at) return project::debug_optional(std::nullopt);
-  return project::debug_optional(internal::position_debug(*at));
+  if (!at) return records::debug_optional(std::nullopt);
+  return records::debug_optional(internal::position_debug(*at));
 }
 
 // The front view, fitted to the bracket and its dimensions.
@@ -103,9 +103,7 @@ std::variant<ProfileProbe, std::string> probe(SmokeHost& host) {
   return profile_result_probe(host.session());
 }
 
-compute::Int128 magnitude(compute::Int128 v) { return v < 0 ? -v : v; }
-
-
+profiles::Int128 magnitude(profiles::Int128 v) { return v < 0 ? -v : v; }
 
 // Types the corners as the next points of the Line tool's chain.
 std::optional<std::string> type_corners(SmokeHost& host, bool close) {
@@ -324,7 +322,7 @@ StepEnd check_widened(SmokeHost& host, DimensionsSmokeRun& run) {
                      c13 == sketch::Position{-27'000'000, 17'000'000} &&
                      c14 == sketch::Position{47'000'000, -19'000'000};
   if (!right) {
-    return fmt::format("width 100: volume {}, bores {} {}", project::debug_float(volume),
+    return fmt::format("width 100: volume {}, bores {} {}", records::debug_float(volume),
                        position_option_debug(c13), position_option_debug(c14));
   }
   push_text_line(run.lines, fmt::format("width 80 → 100 mm: {} mm³ (+3,520 exactly); left bore stays "
@@ -344,7 +342,8 @@ StepEnd make_draft(SmokeHost& host, DimensionsSmokeRun& run) {
   const ProfileProbe& undone = std::get<ProfileProbe>(probed);
   if (undone.input_sha256 != run.free_input || undone.volume_mm3 != run.free_volume ||
       s.displayed()->stamp.revision <= run.undo_jobs) {
-    return fmt::format("undo: digest or volume differ ({})", project::debug_float(undone.volume_mm3));
+    return fmt::format("undo: digest or volume differ ({})",
+                       records::debug_float(undone.volume_mm3));
   }
   push_text_line(run.lines,
                  fmt::format("undo: revision {}, job revision {}, input {} again, {} mm³",
@@ -390,9 +389,9 @@ StepEnd check_saved_draft(SmokeHost& host, DimensionsSmokeRun& run) {
   const auto file = internal::read_back_saved_part(host, run.file_path(), 3);
   if (!file) return file.error();
   const session::Session& s = host.session();
-  run.saved_revision = session::part_file_revision(*file);
-  push_text_line(run.lines, fmt::format("saved as version 3 at revision {} ({})", run.saved_revision,
-                                        session::part_file_summary(*file)));
+  run.saved_revision = part_files::part_file_revision(*file);
+  push_text_line(run.lines, fmt::format("saved as version 3 at revision {} ({})",
+                                        run.saved_revision, part_files::part_file_summary(*file)));
   host.run_command(commands::close_part);
   run.jobs_before_reopen = s.job_counter();
   return internal::open_through_path_window(host, run.file_path());
@@ -428,7 +427,7 @@ StepEnd check_repaired(SmokeHost& host, DimensionsSmokeRun& run) {
     return fmt::format("repaired measure {}", internal::probe_debug(repaired));
   }
   if (std::abs(repaired.volume_mm3 - kRepairedVolume) > 2.0570283305884594e-11) {
-    return fmt::format("repaired volume {}", project::debug_float(repaired.volume_mm3));
+    return fmt::format("repaired volume {}", records::debug_float(repaired.volume_mm3));
   }
   push_text_line(run.lines, fmt::format("repaired: the bore at 9 mm rebuilt locally, {} mm³ (2,748 − "
                                         "56.25π mm² × 8 mm)",

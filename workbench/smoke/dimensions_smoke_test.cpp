@@ -9,7 +9,7 @@
 
 #include "platform/quoted.hpp"
 #include "platform/testing/scratch_files.hpp"
-#include "workbench/session/part_file.hpp"
+#include "workbench/session/part_files/part_file.hpp"
 #include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/testing/run_harness.hpp"
 
@@ -63,11 +63,11 @@ TEST(DimensionsSmoke, RunsThroughWithTheRealWorker) {
   EXPECT_EQ(run.width_dimension, 15u);
   EXPECT_EQ(run.inset_relation, 29u);
   // The saved file holds the draft: version 3, C14's centre at x = 35 mm.
-  const auto file = session::parse_part_file(
+  const auto file = part_files::parse_part_file(
       platform::testing::read_file(folder.at("dimensioned-bracket.hvpart")));
   ASSERT_TRUE(file.has_value());
-  ASSERT_TRUE(std::holds_alternative<session::PartFileV3>(*file));
-  const auto centre = sketch::point_position(session::part_from_file(*file).sketch,
+  ASSERT_TRUE(std::holds_alternative<part_files::PartFileV3>(*file));
+  const auto centre = sketch::point_position(part_files::part_from_file(*file).sketch,
                                              sketch::PointRef::center(14));
   EXPECT_EQ(centre, (sketch::Position{35'000'000, -19'000'000}));
 }

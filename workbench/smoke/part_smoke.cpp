@@ -9,7 +9,7 @@
 #include "client/worker_error.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
-#include "project/debug_form.hpp"
+#include "project/records/debug_form.hpp"
 #include "workbench/ui/units.hpp"
 
 namespace hv::smoke {
@@ -58,26 +58,25 @@ std::optional<std::string> check_part_volume(const session::Session& session,
                                  ui::format_number_grouped(volume, 3), session.part().revision));
       return std::nullopt;
     }
-    found = project::debug_float(volume);
+    found = records::debug_float(volume);
   }
   return fmt::format("{}: expected {} mm³, have {}", label, expected_mm3,
-                     project::debug_optional(found));
+                     records::debug_optional(found));
 }
 
-std::optional<compute::Reply> extrusion_reply(const compute::Job& job) {
-  const auto* extrude = std::get_if<compute::Operation::Extrude>(&job.operation);
+std::optional<jobs::Reply> extrusion_reply(const jobs::Job& job) {
+  const auto* extrude = std::get_if<jobs::Operation::Extrude>(&job.operation);
   if (extrude == nullptr) return std::nullopt;
   const double volume = extrude->width_mm * extrude->height_mm * extrude->depth_mm;
-  return compute::Reply{
-      job.stamp,
-      compute::make_output<compute::OperationKind::extrude>(compute::Output::Prism{
-          {extrude->width_mm, extrude->height_mm, extrude->depth_mm}, volume})};
+  return jobs::Reply{job.stamp,
+                     jobs::make_output<jobs::OperationKind::extrude>(jobs::Output::Prism{
+                         {extrude->width_mm, extrude->height_mm, extrude->depth_mm}, volume})};
 }
 
-std::string part_file_debug(const std::optional<session::PartFile>& file) {
-  if (!file) return project::debug_optional(std::nullopt);
-  return project::debug_optional(project::DebugRecord("PartFile")
-                                     .field("id", project::debug_text(file->id))
+std::string part_file_debug(const std::optional<part_files::PartFile>& file) {
+  if (!file) return records::debug_optional(std::nullopt);
+  return records::debug_optional(records::DebugRecord("PartFile")
+                                     .field("id", records::debug_text(file->id))
                                      .field("revision", std::to_string(file->revision))
                                      .field("width_nm", std::to_string(file->width.nm))
                                      .field("height_nm", std::to_string(file->height.nm))
@@ -85,10 +84,10 @@ std::string part_file_debug(const std::optional<session::PartFile>& file) {
                                      .text());
 }
 
-std::optional<session::PartFile> read_fixture_file(const std::string& path) {
-  auto bytes = platform::read_regular_file(path, session::kMaxPartFileV1Bytes);
+std::optional<part_files::PartFile> read_fixture_file(const std::string& path) {
+  auto bytes = platform::read_regular_file(path, part_files::kMaxPartFileV1Bytes);
   if (!bytes) return std::nullopt;
-  auto file = session::read_part_file_v1(std::string_view(*bytes));
+  auto file = part_files::read_part_file_v1(std::string_view(*bytes));
   if (!file) return std::nullopt;
   return std::move(*file);
 }
@@ -203,7 +202,7 @@ std::optional<SmokeOutcome> PartSmokeRun::late_reply(SmokeHost& host) {
   if (!fifteen_mm_job) return fail("no 15 mm job was recorded");
   const std::uint64_t before = ignored_entries(s);
   const std::optional<session::DisplayedResult> shown = s.displayed();
-  const std::optional<compute::Reply> reply = extrusion_reply(*fifteen_mm_job);
+  const std::optional<jobs::Reply> reply = extrusion_reply(*fifteen_mm_job);
   if (!reply) return fail(kLateReplyNotIgnored);
   s.handle_worker_event(session::JobRoute::local,
                         client::JobReply{client::WorkerResult{*reply, fifteen_mm_job->stamp}});
@@ -216,7 +215,7 @@ std::optional<SmokeOutcome> PartSmokeRun::late_reply(SmokeHost& host) {
 }
 
 std::optional<SmokeOutcome> PartSmokeRun::check_first_save(SmokeHost& host) {
-  const std::optional<session::PartFile> file = read_fixture_file(fixture_path);
+  const std::optional<part_files::PartFile> file = read_fixture_file(fixture_path);
   const bool right = file && file->width.nm == 40 * kNmPerMm && file->height.nm == 20 * kNmPerMm &&
                      file->depth.nm == 15 * kNmPerMm && !host.unsaved_changes();
   if (!right) return fail(fmt::format("the saved file is wrong: {}", part_file_debug(file)));
@@ -239,7 +238,7 @@ std::optional<SmokeOutcome> PartSmokeRun::close_with_unsaved(SmokeHost& host) {
   push_text_line(lines, "Close asked Save, Discard or Cancel; Cancel kept the 17 mm edit");
   host.run_command(commands::close_part);
   if (host.unsaved_prompt_open()) host.discard_unsaved_prompt();
-  const std::optional<session::PartFile> file = read_fixture_file(fixture_path);
+  const std::optional<part_files::PartFile> file = read_fixture_file(fixture_path);
   if (s.has_sketch() || !file || file->revision != saved_revision) {
     return fail("Discard did not close cleanly");
   }
@@ -277,7 +276,7 @@ std::optional<SmokeOutcome> PartSmokeRun::quit_with_unsaved(SmokeHost& host) {
 }
 
 std::optional<SmokeOutcome> PartSmokeRun::check_second_save(SmokeHost& host) {
-  const std::optional<session::PartFile> file = read_fixture_file(fixture_path);
+  const std::optional<part_files::PartFile> file = read_fixture_file(fixture_path);
   if (!file || file->depth.nm != 20 * kNmPerMm || host.unsaved_changes()) {
     return fail(fmt::format("the second save is wrong: {}", part_file_debug(file)));
   }

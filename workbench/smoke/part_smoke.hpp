@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/job.hpp"
-#include "workbench/session/part_file_v1.hpp"
+#include "compute/jobs/job.hpp"
+#include "workbench/session/part_files/part_file_v1.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/smoke/smoke_driver.hpp"
@@ -40,14 +40,14 @@ inline constexpr std::string_view kLateReplyNotIgnored = "the late reply was not
 
 // The reply the worker gives the extrusion job: its stamp with a prism of the job's width,
 // height and depth and their product. None for a job that is no extrusion.
-[[nodiscard]] std::optional<compute::Reply> extrusion_reply(const compute::Job& job);
+[[nodiscard]] std::optional<jobs::Reply> extrusion_reply(const jobs::Job& job);
 
 // `Some(PartFile { id: "…", revision: …, width_nm: …, height_nm: …, depth_nm: … })`, or None.
-[[nodiscard]] std::string part_file_debug(const std::optional<session::PartFile>& file);
+[[nodiscard]] std::string part_file_debug(const std::optional<part_files::PartFile>& file);
 
 // The file at `path` read bounded (64 KiB, a regular file) and read as a version 1 part file;
 // none when either refuses.
-[[nodiscard]] std::optional<session::PartFile> read_fixture_file(const std::string& path);
+[[nodiscard]] std::optional<part_files::PartFile> read_fixture_file(const std::string& path);
 
 // Equal by value (the profile result's extrusion compared by its contents).
 [[nodiscard]] bool same_displayed(const std::optional<session::DisplayedResult>& a,
@@ -68,7 +68,7 @@ class PartSmokeRun final : public SmokeRun {
   std::string folder;
   std::string fixture_path;  // the folder joined with kFixtureFileName
   std::vector<std::string> lines;
-  std::optional<compute::Job> fifteen_mm_job;
+  std::optional<jobs::Job> fifteen_mm_job;
   std::uint64_t next_step = 0;
   std::uint64_t saved_revision = 0;
   std::uint64_t jobs_before_reopen = 0;

@@ -17,7 +17,7 @@
 #include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/smoke_steps.hpp"
 #include "workbench/shell/workbench_app.hpp"
-#include "workbench/smoke/internal/line_match.hpp"
+#include "workbench/smoke/testing/line_match.hpp"
 
 namespace hv::smoke {
 namespace {
@@ -110,7 +110,7 @@ TEST(PartSmoke, TakesFixtureAThroughItsLife) {
             number_after(outcome.lines[9], "earlier job, "));
 
   // The file holds the last revision, and nothing staged is left beside it.
-  const std::optional<session::PartFile> file = read_fixture_file(path);
+  const std::optional<part_files::PartFile> file = read_fixture_file(path);
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->depth.nm, 20'000'000u);
   EXPECT_EQ(file->id, d.app.session().part().id);
@@ -129,7 +129,7 @@ TEST(PartSmoke, TheSameFolderAgainRefusesTheSave) {
   }
   const std::string path = folder.at("fixture-a.hvpart");
   const std::string bytes = platform::testing::read_file(path);
-  const std::optional<session::PartFile> file = read_fixture_file(path);
+  const std::optional<part_files::PartFile> file = read_fixture_file(path);
   ASSERT_TRUE(file.has_value());
 
   PartRunApp second(folder.path);
@@ -221,16 +221,15 @@ TEST(PartSmoke, ALateReplyIsIgnoredOnlyWhenLoggedOnceAndNotShown) {
 }
 
 TEST(PartSmoke, TheLateReplyIsThePrismOfTheJob) {
-  compute::Job job;
+  jobs::Job job;
   job.stamp.request = "R-1";
-  job.operation = compute::Operation::Extrude{40, 20, 15};
-  const std::optional<compute::Reply> reply = extrusion_reply(job);
+  job.operation = jobs::Operation::Extrude{40, 20, 15};
+  const std::optional<jobs::Reply> reply = extrusion_reply(job);
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->stamp, job.stamp);
-  const auto& output = std::get<compute::Output>(reply->outcome);
-  EXPECT_EQ(std::get<compute::Output::Prism>(output),
-            (compute::Output::Prism{{40, 20, 15}, 12000}));
-  job.operation = compute::Operation::Preview{};
+  const auto& output = std::get<jobs::Output>(reply->outcome);
+  EXPECT_EQ(std::get<jobs::Output::Prism>(output), (jobs::Output::Prism{{40, 20, 15}, 12000}));
+  job.operation = jobs::Operation::Preview{};
   EXPECT_FALSE(extrusion_reply(job).has_value());
 }
 

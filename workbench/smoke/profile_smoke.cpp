@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "workbench/session/part_file.hpp"
+#include "workbench/session/part_files/part_file.hpp"
 #include "workbench/sketch/loops.hpp"
 #include "workbench/smoke/internal/sketch_runs.hpp"
 #include "workbench/smoke/reference_shapes.hpp"
@@ -19,11 +19,11 @@ using Field = EntryField;
 constexpr double kBracketArea = 1'121.460183660255;
 constexpr double kMovedBracketArea = 1'171.460183660255;
 constexpr double kAnnulusArea = 942.4777960769379;
-constexpr compute::Int128 kBracketTwice = 2'400'000'000'000'000;
-constexpr compute::Int128 kMovedBracketTwice = 2'500'000'000'000'000;
+constexpr profiles::Int128 kBracketTwice = 2'400'000'000'000'000;
+constexpr profiles::Int128 kMovedBracketTwice = 2'500'000'000'000'000;
 
 StepEnd check(SmokeHost& host, std::vector<std::string>& lines, std::string_view label,
-              compute::Int128 twice, double area_mm2, std::uint64_t depth_mm,
+              profiles::Int128 twice, double area_mm2, std::uint64_t depth_mm,
               const ReferenceShape& shape) {
   auto failed = check_profile_measure(
       host.session(), lines, ExpectedMeasure{twice, shape.diameter_squared_nm2, area_mm2, depth_mm},
@@ -31,7 +31,6 @@ StepEnd check(SmokeHost& host, std::vector<std::string>& lines, std::string_view
   if (failed) return std::move(*failed);
   return Go{};
 }
-
 
 // Clicks the Front Plane points in order; the first refusal stops.
 std::optional<std::string> click_points(SmokeHost& host,
@@ -87,9 +86,10 @@ StepEnd move_corner(SmokeHost& host) {
 StepEnd check_saved(SmokeHost& host, ProfileSmokeRun& run) {
   const auto file = internal::read_back_saved_part(host, run.file_path(), 2);
   if (!file) return file.error();
-  run.saved_revision = session::part_file_revision(*file);
-  push_text_line(run.lines, fmt::format("saved {} as version 2 at revision {} ({})", run.file_path(),
-                                        run.saved_revision, session::part_file_summary(*file)));
+  run.saved_revision = part_files::part_file_revision(*file);
+  push_text_line(run.lines,
+                 fmt::format("saved {} as version 2 at revision {} ({})", run.file_path(),
+                             run.saved_revision, part_files::part_file_summary(*file)));
   host.run_command(commands::close_part);
   return Go{};
 }

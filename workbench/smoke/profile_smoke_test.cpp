@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/testing/scratch_files.hpp"
-#include "workbench/session/part_file.hpp"
+#include "workbench/session/part_files/part_file.hpp"
 #include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/smoke.hpp"
 #include "workbench/shell/testing/run_harness.hpp"
@@ -66,10 +66,11 @@ TEST(ProfileSmoke, RunsThroughInTheWorkbench) {
   EXPECT_EQ(shape_of(report->lines, folder.path), expected);
   EXPECT_TRUE(report->passed);
   // The saved file is version 2 with the moved corner.
-  const auto file = session::parse_part_file(platform::testing::read_file(folder.at("bracket.hvpart")));
+  const auto file =
+      part_files::parse_part_file(platform::testing::read_file(folder.at("bracket.hvpart")));
   ASSERT_TRUE(file.has_value());
-  ASSERT_TRUE(std::holds_alternative<session::PartFileV2>(*file));
-  EXPECT_EQ(session::part_from_file(*file).sketch.entities.size(), 14u);
+  ASSERT_TRUE(std::holds_alternative<part_files::PartFileV2>(*file));
+  EXPECT_EQ(part_files::part_from_file(*file).sketch.entities.size(), 14u);
 }
 
 // Each doctored state fails its step with the step's own text.
@@ -103,10 +104,10 @@ TEST(ProfileSmoke, DoctoredStatesFailWithTheirText) {
                     content.sketch.relations.push_back(
                         {99, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}});
                     content.sketch.last_id = 99;
-                    const session::PartFileV3 v3{
-                        session::PartFileV23{app.session().part().id, 7, content}};
+                    const part_files::PartFileV3 v3{
+                        part_files::PartFileV23{app.session().part().id, 7, content}};
                     platform::testing::write_file(app.file_ui.current_path().value(),
-                                                  session::write_part_file(v3));
+                                                  part_files::write_part_file(v3));
                   },
                   nullptr, "FAILED: the saved file is wrong: Some(PartFileV3 { file: PartFileV23 { id: \"",
                   "last_id: 99 }, extrusion: Some(PartExtrusion { depth_nm: 10000000 }) } } })"});

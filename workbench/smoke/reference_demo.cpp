@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "client/route_texts.hpp"
-#include "workbench/session/failure_texts.hpp"
+#include "workbench/session/remote/failure_texts.hpp"
 #include "workbench/smoke/smoke_ops.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -82,7 +82,7 @@ void start_on_new_part(SmokeHost& host, ReferenceDemo& demo) {
     return fail_reference_demo(
         s, demo,
         fmt::format("the local worker is unavailable ({})",
-                    session::compute_error_short_text(session::NoRemote{}, unavailable->error)));
+                    remote::compute_error_short_text(remote::NoRemote{}, unavailable->error)));
   }
   if (!std::holds_alternative<session::ProbeReady>(s.probe_state())) return;
   if (auto blocker = demo_blocker(host.unsaved_changes(), host.file_operation_in_flight(),
@@ -123,18 +123,18 @@ void connect_remote(SmokeHost& host, ReferenceDemo& demo) {
              "replying late, approves one remote rebuild, then edits the depth locally before it "
              "finishes.");
     s.set_simulated_remote_options({false, true, false});
-    if (!std::holds_alternative<session::Connected>(s.remote().connection)) {
+    if (!std::holds_alternative<remote::Connected>(s.remote().connection)) {
       host.confirm_connect_remote();
     }
     demo.deadline_ms = s.now_ms() + kDemoStepMs;
   }
-  if (std::holds_alternative<session::Connected>(s.remote().connection)) {
+  if (std::holds_alternative<remote::Connected>(s.remote().connection)) {
     demo.state = 9;
-  } else if (const auto* failed = std::get_if<session::ConnectionFailed>(&s.remote().connection)) {
+  } else if (const auto* failed = std::get_if<remote::ConnectionFailed>(&s.remote().connection)) {
     fail_reference_demo(
         s, demo,
         fmt::format("step 5: the simulated remote did not connect ({})",
-                    session::compute_error_short_text(s.remote().endpoint, failed->error)));
+                    remote::compute_error_short_text(s.remote().endpoint, failed->error)));
   } else if (demo.deadline_ms < s.now_ms()) {
     fail_reference_demo(s, demo, "step 5: the simulated remote did not connect");
   }

@@ -101,7 +101,7 @@ TEST(ReferenceDemo, RunsItsFiveSteps) {
   EXPECT_EQ(d.last_log(), "Reference demo passed: 5 of 5 steps.");
   // The switches are back and the simulated remote disconnected.
   EXPECT_EQ(d.app.session().simulated_remote_options(), session::SimulatedSwitches{});
-  EXPECT_TRUE(std::holds_alternative<session::NotConnected>(d.app.session().remote().connection));
+  EXPECT_TRUE(std::holds_alternative<remote::NotConnected>(d.app.session().remote().connection));
 }
 
 TEST(ReferenceDemo, StepFiveNamesTheIsolatedAccountRoot) {

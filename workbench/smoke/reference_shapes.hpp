@@ -6,7 +6,7 @@
 
 #include <expected>
 
-#include "compute/measure.hpp"
+#include "compute/profiles/measure.hpp"
 #include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/model.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -15,9 +15,9 @@ namespace hv::smoke {
 
 struct ReferenceShape {
   sketch::MillimetreSketch sketch;        // its name, outline corners, rectangles and circles
-  compute::Int128 polygon_twice_nm2 = 0;  // the outline's doubled area
+  profiles::Int128 polygon_twice_nm2 = 0;  // the outline's doubled area
   // The signed sum of squared circle diameters: a hole counts negative.
-  compute::Int128 diameter_squared_nm2 = 0;
+  profiles::Int128 diameter_squared_nm2 = 0;
   double polygon_area_mm2 = 0;
   double pi_multiple = 0;  // what the circles add to the section, in multiples of π mm²
 };

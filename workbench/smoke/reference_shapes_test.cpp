@@ -10,31 +10,31 @@
 namespace hv::smoke {
 namespace {
 
-constexpr compute::Int128 kNm = 1'000'000;
+constexpr profiles::Int128 kNm = 1'000'000;
 
 // Twice the shoelace area of the outline, in nm².
-compute::Int128 doubled_area_nm2(const sketch::MillimetreSketch& shape) {
-  compute::Int128 sum = 0;
+profiles::Int128 doubled_area_nm2(const sketch::MillimetreSketch& shape) {
+  profiles::Int128 sum = 0;
   const auto& c = shape.corners;
   for (std::size_t i = 0; i < c.size(); ++i) {
     const auto& [x0, y0] = c[i];
     const auto& [x1, y1] = c[(i + 1) % c.size()];
-    sum += (compute::Int128{x0} * kNm) * (compute::Int128{y1} * kNm) -
-           (compute::Int128{x1} * kNm) * (compute::Int128{y0} * kNm);
+    sum += (profiles::Int128{x0} * kNm) * (profiles::Int128{y1} * kNm) -
+           (profiles::Int128{x1} * kNm) * (profiles::Int128{y0} * kNm);
   }
   return sum;
 }
 
 // A circle is a hole inside an outline, or inside a larger circle about the same centre.
-compute::Int128 signed_diameters_nm2(const sketch::MillimetreSketch& shape) {
-  compute::Int128 sum = 0;
+profiles::Int128 signed_diameters_nm2(const sketch::MillimetreSketch& shape) {
+  profiles::Int128 sum = 0;
   for (const sketch::MillimetreCircle& circle : shape.circles) {
     bool hole = !shape.corners.empty();
     for (const sketch::MillimetreCircle& other : shape.circles) {
       hole = hole || (other.x_mm == circle.x_mm && other.y_mm == circle.y_mm &&
                       other.diameter_nm > circle.diameter_nm);
     }
-    const compute::Int128 squared = compute::Int128{circle.diameter_nm} * circle.diameter_nm;
+    const profiles::Int128 squared = profiles::Int128{circle.diameter_nm} * circle.diameter_nm;
     sum += hole ? -squared : squared;
   }
   return sum;
@@ -44,8 +44,8 @@ TEST(ReferenceShapes, TheTablesHoldTheirFigures) {
   struct Row {
     const ReferenceShape& shape;
     const char* name;
-    compute::Int128 twice;
-    compute::Int128 squared;
+    profiles::Int128 twice;
+    profiles::Int128 squared;
     double section_mm2;
     std::size_t entities;
   };

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "platform/check.hpp"
-#include "project/debug_form.hpp"
-#include "workbench/session/failure_texts.hpp"
+#include "project/records/debug_form.hpp"
+#include "workbench/session/remote/failure_texts.hpp"
 #include "workbench/smoke/part_smoke.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -23,15 +23,15 @@ constexpr std::string_view kDetailKeys[] = {
 
 // The volume alone, or None.
 std::string volume_found(const std::optional<ResultSnapshot>& snapshot) {
-  if (!snapshot) return project::debug_optional(std::nullopt);
-  return project::debug_optional(project::debug_float(snapshot->volume_mm3));
+  if (!snapshot) return records::debug_optional(std::nullopt);
+  return records::debug_optional(records::debug_float(snapshot->volume_mm3));
 }
 
 // The volume with the route's flag, or None.
 std::string volume_and_route_found(const std::optional<ResultSnapshot>& snapshot) {
-  if (!snapshot) return project::debug_optional(std::nullopt);
-  return project::debug_optional(fmt::format("({}, {})", project::debug_float(snapshot->volume_mm3),
-                                             project::debug_bool(snapshot->simulated)));
+  if (!snapshot) return records::debug_optional(std::nullopt);
+  return records::debug_optional(fmt::format("({}, {})", records::debug_float(snapshot->volume_mm3),
+                                             records::debug_bool(snapshot->simulated)));
 }
 
 bool local_volume_is(const std::optional<ResultSnapshot>& snapshot, double mm3) {
@@ -72,9 +72,8 @@ std::optional<SmokeOutcome> RemoteSmokeRun::run_step(SmokeHost& host) {
   switch (current) {
     case 0:
       if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&s.probe_state())) {
-        return fail(fmt::format("local worker: {}",
-                                      redacted(session::compute_error_short_text(
-                                          session::NoRemote{}, unavailable->error))));
+        return fail(fmt::format("local worker: {}", redacted(remote::compute_error_short_text(
+                                                        remote::NoRemote{}, unavailable->error))));
       }
       if (!std::holds_alternative<session::ProbeReady>(s.probe_state())) next_step = 0;
       return std::nullopt;
@@ -172,13 +171,13 @@ std::optional<SmokeOutcome> RemoteSmokeRun::run_step(SmokeHost& host) {
 
 std::optional<SmokeOutcome> RemoteSmokeRun::connected(SmokeHost& host) {
   const session::Session& s = host.session();
-  const auto* link = std::get_if<session::Connected>(&s.remote().connection);
+  const auto* link = std::get_if<remote::Connected>(&s.remote().connection);
   if (link == nullptr) {
-    const auto* failed = std::get_if<session::ConnectionFailed>(&s.remote().connection);
+    const auto* failed = std::get_if<remote::ConnectionFailed>(&s.remote().connection);
     std::string text =
         failed != nullptr
-            ? session::compute_error_short_text(s.remote().endpoint, failed->error)
-            : session::remote_connection_text(s.remote().connection, s.remote().endpoint);
+            ? remote::compute_error_short_text(s.remote().endpoint, failed->error)
+            : remote::remote_connection_text(s.remote().connection, s.remote().endpoint);
     return fail(fmt::format("Connect failed: {}", redact_endpoint(s, std::move(text))));
   }
   if (const std::uint64_t requests = new_requests(host); requests != 1) {

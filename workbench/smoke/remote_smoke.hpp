@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/job.hpp"
+#include "compute/jobs/job.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/smoke/smoke_driver.hpp"
 
@@ -23,7 +23,7 @@ namespace hv::smoke {
 
 // A copy of the displayed result, taken only while it is current (result_current).
 struct ResultSnapshot {
-  compute::Stamp stamp;
+  jobs::Stamp stamp;
   session::JobRoute route = session::JobRoute::local;
   bool simulated = false;  // answered by the simulated remote
   std::uint64_t part_revision = 0;

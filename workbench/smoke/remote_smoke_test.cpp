@@ -16,8 +16,8 @@
 #include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/smoke_steps.hpp"
 #include "workbench/shell/workbench_app.hpp"
-#include "workbench/smoke/internal/fake_host.hpp"
-#include "workbench/smoke/internal/line_match.hpp"
+#include "workbench/smoke/testing/fake_host.hpp"
+#include "workbench/smoke/testing/line_match.hpp"
 
 namespace hv::smoke {
 namespace {
@@ -126,7 +126,7 @@ TEST(RemoteSmoke, AStrayRemoteRequestFailsTheRun) {
       done = true;
       ASSERT_EQ(d.app.session().connect_remote(), std::nullopt);
       // Let the probe answer before the step runs.
-      for (int i = 0; i < 200 && std::holds_alternative<session::Connecting>(
+      for (int i = 0; i < 200 && std::holds_alternative<remote::Connecting>(
                                      d.app.session().remote().connection);
            ++i) {
         d.window.advance_time(0.05);
@@ -139,9 +139,8 @@ TEST(RemoteSmoke, AStrayRemoteRequestFailsTheRun) {
   }
 }
 
-
-session::SshSettings an_endpoint() {
-  session::SshSettings ssh;
+remote::SshSettings an_endpoint() {
+  remote::SshSettings ssh;
   ssh.ssh_program = "/usr/bin/ssh";
   ssh.host = "build-7.example";
   ssh.port = 2222;
@@ -184,7 +183,7 @@ TEST(RemoteSmoke, FailureMessagesNameTheEndpointOnlyAsTheConfiguredEndpoint) {
   SCOPED_TRACE("a failed Connect");
   testing::FakeHost host(an_endpoint());
   session::testing::writable(host.s).remote.connection =
-      session::ConnectionFailed{client::WorkerError{client::WorkerErrorKind::busy}};
+      remote::ConnectionFailed{client::WorkerError{client::WorkerErrorKind::busy}};
   RemoteSmokeRun run;
   run.next_step = 4;
   const std::optional<SmokeOutcome> outcome = run.step(host);

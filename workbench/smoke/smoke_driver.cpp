@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "workbench/session/failure_texts.hpp"
+#include "workbench/session/remote/failure_texts.hpp"
 
 namespace hv::smoke {
 
@@ -32,7 +32,7 @@ std::optional<SmokeOutcome> Driver::reference_demo_run(SmokeHost& host,
     } else if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&s.probe_state())) {
       return SmokeOutcome{false,
                           {fmt::format("local worker probe failed: {} (worker: {})",
-                                       session::compute_error_long_text(session::NoRemote{},
+                                       remote::compute_error_long_text(remote::NoRemote{},
                                                                         unavailable->error),
                                        host.local_worker_label())}};
     } else if (limit_passed(host, limit)) {
@@ -78,7 +78,7 @@ bool run_held_back(SmokeHost& host, RunKind kind) {
           s.remote_request() && !s.remote_request_invalid_reason(*s.remote_request()) &&
           s.remote_request()->phase != session::RemoteRequestPhase::asking_user;
       return request_waits || s.pending_job() ||
-             std::holds_alternative<session::Connecting>(s.remote().connection) ||
+             std::holds_alternative<remote::Connecting>(s.remote().connection) ||
              s.has_work_in_flight();
     }
     case RunKind::dimensions:

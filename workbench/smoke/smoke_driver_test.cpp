@@ -10,8 +10,8 @@
 
 #include "client/unavailable_route.hpp"
 #include "workbench/session/testing/session_access.hpp"
-#include "workbench/smoke/internal/fake_host.hpp"
 #include "workbench/smoke/reference_demo.hpp"
+#include "workbench/smoke/testing/fake_host.hpp"
 
 namespace hv::smoke {
 namespace {
@@ -128,7 +128,7 @@ TEST(SmokeDriver, RunsArePickedInOrderAndHeldByTheirGates) {
   EXPECT_EQ(dimensions.steps + part.steps, 0u);
 
   // The remote run waits while a Connect runs; the file runs while a file operation runs.
-  session::testing::writable(host.s).remote.connection = session::Connecting{};
+  session::testing::writable(host.s).remote.connection = remote::Connecting{};
   EXPECT_TRUE(run_held_back(host, RunKind::remote));
   EXPECT_FALSE(run_held_back(host, RunKind::part));
   host.file_operation = true;
@@ -144,7 +144,7 @@ TEST(SmokeDriver, AScriptedRunThatIsNotThereOnlyTimesOut) {
   FakeHost host;
   host.demo_asked = false;
   session::testing::writable(host.s).probe_state =
-      session::ProbeReady{compute::Target{"local", "eval", compute::Backend::cpu}};
+      session::ProbeReady{jobs::Target{"local", "eval", jobs::Backend::cpu}};
   Driver driver;
   driver.step(host);
   EXPECT_FALSE(driver.demo().has_value());
@@ -189,7 +189,7 @@ TEST(SmokeDriver, TheReferenceDemoRunWaitsForTheLocalWorker) {
     SCOPED_TRACE("ready: the demo starts, and its outcome is reported");
     FakeHost host;
     session::testing::writable(host.s).probe_state =
-        session::ProbeReady{compute::Target{"local", "eval", compute::Backend::cpu}};
+        session::ProbeReady{jobs::Target{"local", "eval", jobs::Backend::cpu}};
     Driver driver;
     driver.step(host);
     ASSERT_TRUE(driver.demo().has_value());

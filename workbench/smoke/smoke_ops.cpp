@@ -8,8 +8,8 @@
 #include "curves/bigint.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
-#include "project/debug_form.hpp"
-#include "workbench/session/endpoint_texts.hpp"
+#include "project/records/debug_form.hpp"
+#include "workbench/session/remote/endpoint_texts.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/ui/units.hpp"
 #include "workbench/viewport/picking.hpp"
@@ -44,7 +44,7 @@ std::string_view action_name(session::AttentionAction action) {
   return "Dismiss";
 }
 
-const compute::Measure* profile_measure(const session::Session& session) {
+const profiles::Measure* profile_measure(const session::Session& session) {
   const auto& shown = session.displayed();
   if (!shown || !shown->profile_result || !shown->profile_result->extrusion) return nullptr;
   return &shown->profile_result->extrusion->measure;
@@ -62,10 +62,10 @@ SmokeOutcome fail_smoke_run(std::vector<std::string>& lines, std::string_view me
 }
 
 std::string redact_endpoint(const session::Session& session, std::string text) {
-  const auto* ssh = std::get_if<session::SshSettings>(&session.remote().endpoint);
+  const auto* ssh = std::get_if<remote::SshSettings>(&session.remote().endpoint);
   if (ssh == nullptr) return text;
   for (const std::string& what :
-       {session::endpoint_label(session.remote().endpoint), ssh->remote_worker_path,
+       {remote::endpoint_label(session.remote().endpoint), ssh->remote_worker_path,
         ssh->identity_file, ssh->known_hosts_file, ssh->host, ssh->account}) {
     text = replace_all(std::move(text), what);
   }
@@ -131,32 +131,32 @@ bool result_current(const session::Session& session) {
 std::variant<ProfileProbe, std::string> profile_result_probe(const session::Session& session) {
   if (!result_current(session)) {
     std::optional<std::string> text;
-    if (session.notice()) text = project::debug_text(session.notice()->summary);
-    return fmt::format("no current result ({})", project::debug_optional(text));
+    if (session.notice()) text = records::debug_text(session.notice()->summary);
+    return fmt::format("no current result ({})", records::debug_optional(text));
   }
-  const compute::Measure* measure = profile_measure(session);
+  const profiles::Measure* measure = profile_measure(session);
   if (measure == nullptr) return std::string(kNotAProfileResult);
   return ProfileProbe{measure->polygon_twice_nm2.value, session.displayed()->stamp.input_sha256,
                       session.displayed()->volume_mm3, measure->diameter_squared_nm2.value};
 }
 
 std::string attention_debug(const std::optional<session::Attention>& notice) {
-  if (!notice) return project::debug_optional(std::nullopt);
+  if (!notice) return records::debug_optional(std::nullopt);
   std::vector<std::string> actions;
   for (const session::AttentionAction action : notice->actions) {
     actions.emplace_back(action_name(action));
   }
-  return project::debug_optional(project::DebugRecord("Attention")
-                                     .field("document", project::debug_text(notice->document))
-                                     .field("summary", project::debug_text(notice->summary))
-                                     .field("detail", project::debug_text(notice->detail))
-                                     .field("actions", project::debug_list(actions))
+  return records::debug_optional(records::DebugRecord("Attention")
+                                     .field("document", records::debug_text(notice->document))
+                                     .field("summary", records::debug_text(notice->summary))
+                                     .field("detail", records::debug_text(notice->detail))
+                                     .field("actions", records::debug_list(actions))
                                      .field("revision", std::to_string(notice->revision))
                                      .text());
 }
 
-std::string measure_debug(const compute::Measure& measure) {
-  return project::DebugRecord("Measure")
+std::string measure_debug(const profiles::Measure& measure) {
+  return records::DebugRecord("Measure")
       .field("polygon_twice_nm2", curves::decimal_text(measure.polygon_twice_nm2.value))
       .field("diameter_squared_nm2", curves::decimal_text(measure.diameter_squared_nm2.value))
       .field("depth_nm", std::to_string(measure.depth_nm))
@@ -170,7 +170,7 @@ std::optional<std::string> check_profile_measure(const session::Session& session
   if (!result_current(session)) {
     return fmt::format("{}: no current result ({})", label, attention_debug(session.notice()));
   }
-  const compute::Measure* measure = profile_measure(session);
+  const profiles::Measure* measure = profile_measure(session);
   if (measure == nullptr) return std::string(kNotAProfileResult);
   const double area = session.displayed()->profile_result->area_mm2;
   const double volume = session.displayed()->volume_mm3;
@@ -193,10 +193,10 @@ std::optional<std::string> check_profile_measure(const session::Session& session
   }
   return fmt::format(
       "{}: measure {}, area {} and volume {}; expected twice {}, diameters {}, area {}, volume {}",
-      label, measure_debug(*measure), project::debug_float(area), project::debug_float(volume),
+      label, measure_debug(*measure), records::debug_float(area), records::debug_float(volume),
       curves::decimal_text(expected.polygon_twice_nm2),
-      curves::decimal_text(expected.diameter_squared_nm2), project::debug_float(expected.area_mm2),
-      project::debug_float(expected_volume));
+      curves::decimal_text(expected.diameter_squared_nm2), records::debug_float(expected.area_mm2),
+      records::debug_float(expected_volume));
 }
 
 std::string smoke_part_path(std::string_view folder) {

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "compute/measure.hpp"
+#include "compute/profiles/measure.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/smoke/smoke_host.hpp"
@@ -76,10 +76,10 @@ enum class EntryField : std::uint8_t { X = 0, Y = 1, Width = 2, Height = 3, Diam
 [[nodiscard]] bool result_current(const session::Session& session);
 
 struct ProfileProbe {
-  compute::Int128 polygon_twice_nm2 = 0;
+  profiles::Int128 polygon_twice_nm2 = 0;
   std::string input_sha256;
   double volume_mm3 = 0;
-  compute::Int128 diameter_squared_nm2 = 0;
+  profiles::Int128 diameter_squared_nm2 = 0;
 };
 
 // The displayed profile result, or "no current result (<the notice's text in debug form>)" or
@@ -88,8 +88,8 @@ struct ProfileProbe {
     const session::Session& session);
 
 struct ExpectedMeasure {
-  compute::Int128 polygon_twice_nm2 = 0;
-  compute::Int128 diameter_squared_nm2 = 0;
+  profiles::Int128 polygon_twice_nm2 = 0;
+  profiles::Int128 diameter_squared_nm2 = 0;
   double area_mm2 = 0;
   std::uint64_t depth_mm = 0;
 };
@@ -104,7 +104,7 @@ struct ExpectedMeasure {
 
 // The debug forms the failure lines use.
 [[nodiscard]] std::string attention_debug(const std::optional<session::Attention>& notice);
-[[nodiscard]] std::string measure_debug(const compute::Measure& measure);
+[[nodiscard]] std::string measure_debug(const profiles::Measure& measure);
 
 // The smoke runs' part file in the folder: "dimensioned-bracket.hvpart".
 [[nodiscard]] std::string smoke_part_path(std::string_view folder);

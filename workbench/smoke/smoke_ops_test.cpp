@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "workbench/session/testing/session_access.hpp"
-#include "workbench/smoke/internal/fake_host.hpp"
+#include "workbench/smoke/testing/fake_host.hpp"
 #include "workbench/viewport/camera.hpp"
 
 namespace hv::smoke {
@@ -16,8 +16,8 @@ namespace {
 
 using testing::fake_session;
 
-session::SshSettings an_endpoint() {
-  session::SshSettings ssh;
+remote::SshSettings an_endpoint() {
+  remote::SshSettings ssh;
   ssh.ssh_program = "/usr/bin/ssh";
   ssh.host = "host.example";
   ssh.account = "acct";
@@ -30,22 +30,23 @@ session::SshSettings an_endpoint() {
 }
 
 TEST(SmokeOps, RedactEndpoint) {
-  session::SshSettings no_path = an_endpoint();
+  remote::SshSettings no_path = an_endpoint();
   no_path.remote_worker_path.clear();
   struct Row {
     const char* name;
-    session::RemoteEndpoint endpoint;
+    remote::RemoteEndpoint endpoint;
     std::string text;
     std::string redacted;
   };
   const std::string text =
       "failed on acct@host.example:2222 (host.example, /opt/hv/halvermoss-worker)";
   const Row rows[] = {
-      {"no remote target", session::NoRemote{}, text, text},
-      {"the simulated remote", session::Simulated{}, text, text},
+      {"no remote target", remote::NoRemote{}, text, text},
+      {"the simulated remote", remote::Simulated{}, text, text},
       {"label first, then the host elsewhere", an_endpoint(), text,
        "failed on the configured endpoint (the configured endpoint, the configured endpoint)"},
-      {"the key paths", an_endpoint(), "key /home/acct/.ssh/id_ed25519 hosts /home/acct/.ssh/known_hosts",
+      {"the key paths", an_endpoint(),
+       "key /home/acct/.ssh/id_ed25519 hosts /home/acct/.ssh/known_hosts",
        "key the configured endpoint hosts the configured endpoint"},
       {"an empty third text stays", no_path, "a  b acct", "a  b the configured endpoint"},
   };
@@ -90,7 +91,7 @@ TEST(SmokeOps, ClickFrontPlane) {
     ASSERT_EQ(editor.sketch.entities.size(), 1u);
     const auto* rectangle = std::get_if<sketch::Rectangle>(&editor.sketch.entities[0].shape);
     ASSERT_NE(rectangle, nullptr);
-    EXPECT_EQ(rectangle->corner, (compute::Point2{-13'000'000, 7'000'000}));
+    EXPECT_EQ(rectangle->corner, (profiles::Point2{-13'000'000, 7'000'000}));
     EXPECT_EQ(rectangle->width.nm, 40'000'000u);
     EXPECT_EQ(rectangle->height.nm, 24'000'000u);
     EXPECT_EQ(open_sketch_snapshot(&editor), editor.sketch);
@@ -120,16 +121,16 @@ TEST(SmokeOps, TypeSketchFields) {
             std::nullopt);
   ASSERT_EQ(typed.sketch.entities.size(), 1u);
   const auto& rectangle = std::get<sketch::Rectangle>(typed.sketch.entities[0].shape);
-  EXPECT_EQ(rectangle.corner, (compute::Point2{5'000'000, -2'500'000}));
+  EXPECT_EQ(rectangle.corner, (profiles::Point2{5'000'000, -2'500'000}));
 }
 
 // The displayed result of a profile whose measure and figures the test sets.
-void show_profile(session::Session& s, compute::Int128 twice, std::int64_t depth_nm, double area,
+void show_profile(session::Session& s, profiles::Int128 twice, std::int64_t depth_nm, double area,
                   double volume) {
   session::testing::writable(s).part.content =
       sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000});
   session::testing::writable(s).part.revision = 4;
-  compute::Extrusion extrusion;
+  profiles::Extrusion extrusion;
   extrusion.measure.polygon_twice_nm2.value = twice;
   extrusion.measure.depth_nm = depth_nm;
   session::DisplayedResult shown;
@@ -138,13 +139,13 @@ void show_profile(session::Session& s, compute::Int128 twice, std::int64_t depth
   shown.part_revision = 4;
   shown.volume_mm3 = volume;
   shown.profile_result =
-      session::ProfileResult{std::make_shared<const compute::Extrusion>(extrusion), area};
+      session::ProfileResult{std::make_shared<const profiles::Extrusion>(extrusion), area};
   session::testing::writable(s).displayed = shown;
 }
 
 TEST(SmokeOps, CheckProfileMeasure) {
   const double area = 800;
-  const compute::Int128 twice = 1'600'000'000'000'000;
+  const profiles::Int128 twice = 1'600'000'000'000'000;
   const ExpectedMeasure expected{twice, 0, area, 10};
   struct Row {
     const char* name;

@@ -13,7 +13,7 @@
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/testing/headless_host.hpp"
 #include "workbench/ui/testing/window_shot.hpp"
-#include "workbench/viewport/testdata/golden.hpp"
+#include "workbench/viewport/testing/golden.hpp"
 
 namespace hv::ui {
 namespace {

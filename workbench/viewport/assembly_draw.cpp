@@ -173,40 +173,40 @@ class Canvas {
 
 }  // namespace
 
-std::optional<AssemblyColour> part_colour(const project::Shape& shape) {
-  if (std::holds_alternative<project::shapes::Block>(shape)) return kBlockColour;
-  if (std::holds_alternative<project::shapes::Plate>(shape)) return kPlateColour;
-  if (std::holds_alternative<project::shapes::Pin>(shape)) return kPinColour;
+std::optional<AssemblyColour> part_colour(const records::Shape& shape) {
+  if (std::holds_alternative<records::shapes::Block>(shape)) return kBlockColour;
+  if (std::holds_alternative<records::shapes::Plate>(shape)) return kPlateColour;
+  if (std::holds_alternative<records::shapes::Pin>(shape)) return kPinColour;
   return std::nullopt;
 }
 
 std::expected<AssemblySummary, std::string> check_assembly_preview(
-    const std::vector<project::ExpandedOccurrence>& occurrences, const project::Model& model,
-    const project::PreviewFrame& frame) {
+    const std::vector<placement::ExpandedOccurrence>& occurrences, const records::Model& model,
+    const placement::PreviewFrame& frame) {
   if (frame.missing != 0) {
     return std::unexpected(fmt::format(
         "{} unresolved placements. Reduce the assembly before opening the view.", frame.missing));
   }
   std::uint64_t triangles = 0;
-  for (const project::FrameItem& item : frame.items) {
+  for (const placement::FrameItem& item : frame.items) {
     if (item.surface) triangles += item.surface->triangles.size();
     if (triangles > kMaxPlacedTriangles) {
       return std::unexpected("The view exceeds six million placed triangles.");
     }
   }
   std::map<std::string, AssemblyColour, std::less<>> index;
-  for (const project::Component& c : model.components) {
+  for (const records::Component& c : model.components) {
     if (const auto colour = part_colour(c.shape)) index.emplace(c.id, *colour);
   }
   if (occurrences.empty() || index.empty()) return std::unexpected(kIncomplete);
   AssemblySummary s;
   std::size_t p = 0;
   for (std::size_t i = 0; i < occurrences.size(); ++i) {
-    const project::ExpandedOccurrence& o = occurrences[i];
+    const placement::ExpandedOccurrence& o = occurrences[i];
     const auto entry = index.find(o.id);
     if (entry == index.end()) continue;
     if (p >= frame.items.size()) return std::unexpected("The placement index and preview disagree.");
-    const project::FrameItem& item = frame.items[p];
+    const placement::FrameItem& item = frame.items[p];
     if (item.id != o.id || item.transform.rotation != o.transform.rotation ||
         item.transform.translation_nm != o.transform.translation_nm || item.bounds != o.bounds) {
       return std::unexpected("The placement index and preview disagree.");
@@ -226,7 +226,7 @@ std::expected<AssemblySummary, std::string> check_assembly_preview(
 
 std::string placement_path_text(const AssemblySummary& summary, std::size_t placement) {
   if (placement >= summary.order.size()) return {};
-  std::vector<const project::ExpandedOccurrence*> chain;
+  std::vector<const placement::ExpandedOccurrence*> chain;
   std::optional<std::size_t> at = summary.order[placement];
   while (at && *at < summary.occurrences.size() && chain.size() <= summary.occurrences.size()) {
     chain.push_back(&summary.occurrences[*at]);
@@ -234,7 +234,7 @@ std::string placement_path_text(const AssemblySummary& summary, std::size_t plac
   }
   std::string text;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const project::ExpandedOccurrence& o = **it;
+    const placement::ExpandedOccurrence& o = **it;
     if (it == chain.rbegin()) {
       text = o.id;
     } else {
@@ -246,11 +246,11 @@ std::string placement_path_text(const AssemblySummary& summary, std::size_t plac
 }
 
 std::expected<AssemblyFrame, std::string> draw_assembly_view(
-    const AssemblySummary& summary, const project::PreviewFrame& frame, const AssemblyViewKey& key,
-    const std::function<bool()>& listening) {
+    const AssemblySummary& summary, const placement::PreviewFrame& frame,
+    const AssemblyViewKey& key, const std::function<bool()>& listening) {
   Canvas canvas(key);
   const bool isolated = key.isolate && key.selection && *key.selection < summary.order.size();
-  const project::Bounds& box =
+  const placement::Bounds& box =
       isolated ? summary.occurrences[summary.order[*key.selection]].bounds : summary.bounds;
   const auto mid = [&](std::size_t k) {
     return (static_cast<double>(box.min_nm[k]) + static_cast<double>(box.max_nm[k])) / 2;
@@ -284,7 +284,7 @@ std::expected<AssemblyFrame, std::string> draw_assembly_view(
   for (std::size_t j = 0; j < count; ++j) {
     if (!listening()) return std::unexpected("Preview closed.");
     if (key.isolate && (!key.selection || *key.selection != j)) continue;
-    const project::FrameItem& item = frame.items[j];
+    const placement::FrameItem& item = frame.items[j];
     if (!item.surface) return std::unexpected("Unresolved geometry.");
     const auto& t = item.transform.translation_nm;
     const P3 o = pr.apply(static_cast<double>(t[0]) - cx, static_cast<double>(t[1]) - cy_,
@@ -292,16 +292,16 @@ std::expected<AssemblyFrame, std::string> draw_assembly_view(
     const P3 origin{o.x * s + ox, o.y * s + oy, o.z * s};
     std::array<P3, 3> axes;
     for (std::size_t k = 0; k < 3; ++k) {
-      project::Point unit{};
+      placement::Point unit{};
       unit[k] = 1;
-      const auto turned = project::apply_transform({item.transform.rotation, {0, 0, 0}}, unit);
+      const auto turned = placement::apply_transform({item.transform.rotation, {0, 0, 0}}, unit);
       if (!turned) return std::unexpected(turned.error().message());
       const P3 a = pr.apply(static_cast<double>((*turned)[0]), static_cast<double>((*turned)[1]),
                             static_cast<double>((*turned)[2]));
       axes[k] = {a.x * s * 0.001, a.y * s * 0.001, a.z * s * 0.001};
     }
     points.clear();
-    for (const compute::Point3& v : item.surface->vertices_pm) {
+    for (const profiles::Point3& v : item.surface->vertices_pm) {
       const auto vx = static_cast<double>(v.x);
       const auto vy = static_cast<double>(v.y);
       const auto vz = static_cast<double>(v.z);
@@ -312,7 +312,7 @@ std::expected<AssemblyFrame, std::string> draw_assembly_view(
     const AssemblyColour& base =
         key.selection && *key.selection == j ? kSelectedColour : summary.colours[j];
     const auto pick = static_cast<std::int32_t>(j + 1);
-    for (const compute::Triangle& tri : item.surface->triangles) {
+    for (const profiles::Triangle& tri : item.surface->triangles) {
       if (tri[0] >= points.size() || tri[1] >= points.size() || tri[2] >= points.size()) continue;
       if (!canvas.triangle(points[tri[0]], points[tri[1]], points[tri[2]], base, pick)) {
         return std::unexpected(kOverlapping);

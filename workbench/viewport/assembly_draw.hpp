@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "project/model.hpp"
-#include "project/placement.hpp"
-#include "project/preview_frame.hpp"
+#include "project/placement/placement.hpp"
+#include "project/placement/preview_frame.hpp"
+#include "project/records/model.hpp"
 
 namespace hv::viewport {
 
@@ -56,9 +56,9 @@ struct AssemblyViewKey {
 struct AssemblySummary {
   std::string layout_sha256;
   std::vector<AssemblyColour> colours;  // one per placement
-  std::vector<project::ExpandedOccurrence> occurrences;  // the root first
+  std::vector<placement::ExpandedOccurrence> occurrences;  // the root first
   std::vector<std::size_t> order;  // per placement, its occurrence's index
-  project::Bounds bounds;          // of the whole placed assembly
+  placement::Bounds bounds;        // of the whole placed assembly
   std::size_t part_definitions = 0;
   std::uint64_t placed_triangles = 0;
 };
@@ -73,12 +73,12 @@ struct AssemblyFrame {
 };
 
 // The display colour of a part component by its shape kind; none for an assembly.
-[[nodiscard]] std::optional<AssemblyColour> part_colour(const project::Shape& shape);
+[[nodiscard]] std::optional<AssemblyColour> part_colour(const records::Shape& shape);
 
 // The summary of a placed model, or the first problem found.
 [[nodiscard]] std::expected<AssemblySummary, std::string> check_assembly_preview(
-    const std::vector<project::ExpandedOccurrence>& occurrences, const project::Model& model,
-    const project::PreviewFrame& frame);
+    const std::vector<placement::ExpandedOccurrence>& occurrences, const records::Model& model,
+    const placement::PreviewFrame& frame);
 
 // The placement's path from the root: the root's component id, then each slot id on the way down,
 // joined by " / ". Empty for a placement the summary does not have.
@@ -87,7 +87,7 @@ struct AssemblyFrame {
 // Draws the request. `listening` is asked before each placement; false fails the request with
 // "Preview closed.".
 [[nodiscard]] std::expected<AssemblyFrame, std::string> draw_assembly_view(
-    const AssemblySummary& summary, const project::PreviewFrame& frame, const AssemblyViewKey& key,
-    const std::function<bool()>& listening);
+    const AssemblySummary& summary, const placement::PreviewFrame& frame,
+    const AssemblyViewKey& key, const std::function<bool()>& listening);
 
 }  // namespace hv::viewport

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/check.hpp"
-#include "workbench/viewport/internal/fuzz_bytes.hpp"
 #include "workbench/viewport/assembly_draw.hpp"
+#include "workbench/viewport/testing/fuzz_bytes.hpp"
 
 namespace {
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t placements = 1 + (flags >> 2) % 2;
   if ((flags & 8) != 0) key.selection = (flags >> 4) % 3;
 
-  auto mesh = std::make_shared<compute::PreviewMesh>();
+  auto mesh = std::make_shared<solids::PreviewMesh>();
   const std::size_t vertices = in.byte() % 16;
   for (std::size_t i = 0; i < vertices; ++i) {
     mesh->vertices_pm.push_back({in.coordinate(), in.coordinate(), in.coordinate()});
@@ -78,13 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                static_cast<std::uint16_t>(in.byte() % 20)});
   }
   AssemblySummary summary;
-  project::PreviewFrame frame;
+  placement::PreviewFrame frame;
   summary.occurrences.push_back({std::nullopt, "A", {}, {}, std::nullopt});
   for (std::size_t j = 0; j < placements; ++j) {
-    project::Transform t{static_cast<std::uint8_t>(in.byte() % 25),
+    records::Transform t{static_cast<std::uint8_t>(in.byte() % 25),
                          {in.coordinate(), in.coordinate(), in.coordinate()}};
-    project::Bounds b{{in.coordinate(), in.coordinate(), in.coordinate()},
-                      {in.coordinate(), in.coordinate(), in.coordinate()}};
+    placement::Bounds b{{in.coordinate(), in.coordinate(), in.coordinate()},
+                        {in.coordinate(), in.coordinate(), in.coordinate()}};
     summary.occurrences.push_back({0, "P", t, b, "s"});
     summary.order.push_back(j + 1);
     summary.colours.push_back(kBlockColour);

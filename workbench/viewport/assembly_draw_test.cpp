@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "workbench/viewport/internal/assembly_fixtures.hpp"
+#include "workbench/viewport/testing/assembly_fixtures.hpp"
 
 namespace hv::viewport {
 namespace {
@@ -154,12 +154,12 @@ TEST(AssemblyView, FailuresAndRecovery) {
     turned.frame.items[0].transform.rotation = 24;
     const auto f = draw_assembly_view(turned.summary, turned.frame, front_key(4, 4), kListening);
     ASSERT_FALSE(f.has_value());
-    EXPECT_EQ(f.error(), project::apply_transform({24, {0, 0, 0}}, {1, 0, 0}).error().message());
+    EXPECT_EQ(f.error(), placement::apply_transform({24, {0, 0, 0}}, {1, 0, 0}).error().message());
   }
   // A dense stack: 300 copies of a flat block whose front face, fitted, covers a twelfth of the
   // image and, zoomed far in, all of it.
   auto dense = placed_blocks({{"B", {0, 0, 0}, {10 * kMm, 10 * kMm, 1 * kMm}}});
-  auto mesh = std::make_shared<compute::PreviewMesh>(*dense.frame.items[0].surface);
+  auto mesh = std::make_shared<solids::PreviewMesh>(*dense.frame.items[0].surface);
   const auto one = mesh->triangles;
   for (int i = 1; i < 300; ++i) mesh->triangles.insert(mesh->triangles.end(), one.begin(), one.end());
   dense.frame.items[0].surface = mesh;
@@ -174,10 +174,10 @@ TEST(AssemblyView, FailuresAndRecovery) {
 
 TEST(AssemblySummary, CheckTurnsThePlacementIntoTheSummary) {
   const auto blocks = placed_blocks({{"B", {0, 0, 0}, {10 * kMm, 10 * kMm, 10 * kMm}}});
-  project::Model model;
+  records::Model model;
   model.root = "A";
-  model.components = {{"A", project::shapes::Assembly{{"B"}}},
-                      {"B", project::shapes::Block{10000, 10000, 10000}}};
+  model.components = {{"A", records::shapes::Assembly{{"B"}}},
+                      {"B", records::shapes::Block{10000, 10000, 10000}}};
   const auto s = check_assembly_preview(blocks.summary.occurrences, model, blocks.frame);
   ASSERT_TRUE(s.has_value()) << s.error();
   EXPECT_EQ(s->colours, std::vector<AssemblyColour>{kBlockColour});
@@ -192,19 +192,19 @@ TEST(AssemblySummary, CheckTurnsThePlacementIntoTheSummary) {
 TEST(AssemblySummary, CheckRefusals) {
   const auto base = placed_blocks({{"B", {0, 0, 0}, {10 * kMm, 10 * kMm, 10 * kMm}},
                                    {"B", {20 * kMm, 0, 0}, {10 * kMm, 10 * kMm, 10 * kMm}}});
-  project::Model model;
+  records::Model model;
   model.root = "A";
-  model.components = {{"A", project::shapes::Assembly{{"B", "B"}}},
-                      {"B", project::shapes::Block{10000, 10000, 10000}}};
+  model.components = {{"A", records::shapes::Assembly{{"B", "B"}}},
+                      {"B", records::shapes::Block{10000, 10000, 10000}}};
   struct Row {
     const char* name;
-    std::function<void(internal::PlacedBlocks&, project::Model&)> change;
+    std::function<void(internal::PlacedBlocks&, records::Model&)> change;
     std::string error;  // empty: accepted
   };
   const auto triangles = [](std::size_t n) {
-    auto m = std::make_shared<compute::PreviewMesh>();
+    auto m = std::make_shared<solids::PreviewMesh>();
     m->vertices_pm = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    m->triangles.assign(n, compute::Triangle{0, 1, 2});
+    m->triangles.assign(n, profiles::Triangle{0, 1, 2});
     return m;
   };
   const Row rows[] = {

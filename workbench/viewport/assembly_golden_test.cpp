@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "compute/preview_mesh.hpp"
+#include "compute/solids/preview_mesh.hpp"
 #include "workbench/viewport/assembly_draw.hpp"
-#include "workbench/viewport/testdata/golden.hpp"
+#include "workbench/viewport/testing/golden.hpp"
 
 namespace hv::viewport {
 namespace {
@@ -22,13 +22,13 @@ static_assert(std::endian::native == std::endian::little, "the .pick files are l
 const std::filesystem::path kAssemblyDir = std::filesystem::path(HV_TEST_DATA) / "assembly";
 
 // One part at the origin, its occurrence's bounds those of its mesh.
-std::expected<AssemblyFrame, std::string> draw_part(const compute::PreviewShape& shape,
+std::expected<AssemblyFrame, std::string> draw_part(const solids::PreviewShape& shape,
                                                     const AssemblyColour& colour, double yaw,
                                                     double pitch) {
-  auto mesh = compute::preview_mesh(shape);
+  auto mesh = solids::preview_mesh(shape);
   EXPECT_TRUE(mesh.has_value());
-  auto shared = std::make_shared<const compute::PreviewMesh>(std::move(*mesh));
-  project::Bounds b{{INT64_MAX, INT64_MAX, INT64_MAX}, {INT64_MIN, INT64_MIN, INT64_MIN}};
+  auto shared = std::make_shared<const solids::PreviewMesh>(std::move(*mesh));
+  placement::Bounds b{{INT64_MAX, INT64_MAX, INT64_MAX}, {INT64_MIN, INT64_MIN, INT64_MIN}};
   for (const auto& v : shared->vertices_pm) {
     const std::array<std::int64_t, 3> nm{v.x / 1000, v.y / 1000, v.z / 1000};
     for (std::size_t k = 0; k < 3; ++k) {
@@ -42,7 +42,7 @@ std::expected<AssemblyFrame, std::string> draw_part(const compute::PreviewShape&
   s.colours = {colour};
   s.bounds = b;
   s.part_definitions = 1;
-  project::PreviewFrame frame;
+  placement::PreviewFrame frame;
   frame.items.push_back({"P", {}, b, shared});
   AssemblyViewKey key;
   key.width = 96;
@@ -55,7 +55,7 @@ std::expected<AssemblyFrame, std::string> draw_part(const compute::PreviewShape&
 TEST(AssemblyGolden, PartsAtThreeViews) {
   const struct {
     const char* name;
-    compute::PreviewShape shape;
+    solids::PreviewShape shape;
     AssemblyColour colour;
   } parts[] = {
       {"block", {0, {30000, 20000, 10000, 0}}, kBlockColour},

@@ -7,17 +7,17 @@
 #include "platform/random.hpp"
 #include "platform/sha256.hpp"
 #include "platform/thread.hpp"
-#include "project/layout.hpp"
-#include "project/placement.hpp"
-#include "project/preview_frame.hpp"
-#include "project/preview_surfaces.hpp"
+#include "project/placement/layout.hpp"
+#include "project/placement/placement.hpp"
+#include "project/placement/preview_frame.hpp"
+#include "project/placement/preview_surfaces.hpp"
 
 namespace hv::viewport {
 namespace {
 
 // Everything the thread owns.
 struct LoaderThread {
-  project::Revision revision;
+  records::Revision revision;
   std::string path;
   platform::Receiver<AssemblyViewKey> requests;
   platform::Sender<AssemblyLoaderMessage> messages;
@@ -37,7 +37,7 @@ struct LoaderThread {
   // was sent, or nobody listens).
   struct Loaded {
     std::shared_ptr<const AssemblySummary> summary;
-    project::PreviewFrame frame;
+    placement::PreviewFrame frame;
   };
   std::optional<Loaded> load() {
     const auto fail = [&](std::string text) -> std::optional<Loaded> {
@@ -48,23 +48,23 @@ struct LoaderThread {
     if (!std::filesystem::is_regular_file(path, ec)) {
       return fail("Choose an existing regular layout file.");
     }
-    auto layout = project::read_layout_file(path);
+    auto layout = placement::read_layout_file(path);
     if (!layout) return fail("Cannot read layout. " + layout.error().message());
     if (!listening()) return std::nullopt;
-    auto placement = project::place_revision(revision, *layout);
+    auto placement = placement::place_revision(revision, *layout);
     if (!placement) return fail("Cannot place this project. " + placement.error().message());
-    auto occurrences = project::expand_occurrences(*placement);
+    auto occurrences = placement::expand_occurrences(*placement);
     if (!occurrences) return fail(occurrences.error().message());
-    project::SurfaceTable table;
-    auto batches = project::issue_preview_batch(table, *placement, platform::system_random());
+    placement::SurfaceTable table;
+    auto batches = placement::issue_preview_batch(table, *placement, platform::system_random());
     if (!batches) return fail(batches.error().message());
-    for (const project::PreviewBatch& batch : *batches) {
+    for (const placement::PreviewBatch& batch : *batches) {
       if (!listening()) return std::nullopt;
-      if (auto built = project::layout_preview_surfaces(table, batch); !built) {
+      if (auto built = placement::layout_preview_surfaces(table, batch); !built) {
         return fail(built.error().message());
       }
     }
-    auto frame = project::preview_frame(table, *placement);
+    auto frame = placement::preview_frame(table, *placement);
     if (!frame) return fail(frame.error().message());
     auto summary = check_assembly_preview(*occurrences, revision.record.model, *frame);
     if (!summary) return fail(std::move(summary.error()));
@@ -93,7 +93,7 @@ struct LoaderThread {
 }  // namespace
 
 std::expected<AssemblyLoaderHandle, std::string> start_assembly_loader(
-    const project::Revision& revision, const std::string& path, AssemblyLoaderContext context) {
+    const records::Revision& revision, const std::string& path, AssemblyLoaderContext context) {
   if (!std::filesystem::path(path).is_absolute()) {
     return std::unexpected("Enter an absolute path to a layout JSON file.");
   }

@@ -24,7 +24,7 @@
 
 #include "platform/channel.hpp"
 #include "platform/thread.hpp"
-#include "project/project_file.hpp"
+#include "project/records/project_file.hpp"
 #include "workbench/viewport/assembly_draw.hpp"
 
 namespace hv::viewport {
@@ -91,7 +91,7 @@ struct AssemblyLoaderHandle {
 inline constexpr const char* kAssemblyThreadName = "assembly-preview";
 
 [[nodiscard]] std::expected<AssemblyLoaderHandle, std::string> start_assembly_loader(
-    const project::Revision& revision, const std::string& path, AssemblyLoaderContext context);
+    const records::Revision& revision, const std::string& path, AssemblyLoaderContext context);
 
 // The next message without waiting: a value, empty, or closed once the thread has ended and every
 // message was taken.

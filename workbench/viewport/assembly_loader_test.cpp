@@ -10,18 +10,18 @@
 #include <string>
 #include <thread>
 
-#include "project/digest.hpp"
-#include "project/journal.hpp"
-#include "project/layout.hpp"
+#include "project/placement/layout.hpp"
+#include "project/records/digest.hpp"
+#include "project/records/journal.hpp"
 
 namespace hv::viewport {
 namespace {
 
 namespace fs = std::filesystem;
-using project::Shape;
-using project::Transform;
+using records::Shape;
+using records::Transform;
 
-project::Model three_parts() {
+records::Model three_parts() {
   return {"A",
           {{"A", Shape::Assembly{{"B", "L", "P"}}},
            {"B", Shape::Block{1000, 2000, 500}},
@@ -30,9 +30,9 @@ project::Model three_parts() {
           {}};
 }
 
-project::Layout three_parts_layout(const project::Model& model) {
+placement::Layout three_parts_layout(const records::Model& model) {
   return {1,
-          project::graph_fingerprint(model),
+          records::graph_fingerprint(model),
           Transform{0, {0, 0, 0}},
           {{"A",
             {{"b", "B", Transform{0, {0, 0, 0}}},
@@ -40,33 +40,33 @@ project::Layout three_parts_layout(const project::Model& model) {
              {"p", "P", Transform{23, {0, 0, -7}}}}}}};
 }
 
-project::Revision revision_of(project::Model model) {
-  project::Record record{std::nullopt, "author",
-                         project::Action::Create{"0123456789abcdef0123456789abcdef"},
+records::Revision revision_of(records::Model model) {
+  records::Record record{std::nullopt, "author",
+                         records::Action::Create{"0123456789abcdef0123456789abcdef"},
                          std::move(model)};
-  const std::string id = project::record_digest(project::DigestKind::revision, record);
+  const std::string id = records::record_digest(records::DigestKind::revision, record);
   return {id, std::move(record)};
 }
 
 // Root "R" of `outer` assemblies "S" of `inner` parts "P" each, in slots along x and z.
-std::pair<project::Model, project::Layout> two_levels(std::size_t outer, std::size_t inner,
-                                                      Shape part) {
-  project::Model model{"R",
+std::pair<records::Model, placement::Layout> two_levels(std::size_t outer, std::size_t inner,
+                                                        Shape part) {
+  records::Model model{"R",
                        {{"P", std::move(part)},
                         {"R", Shape::Assembly{std::vector<std::string>(outer, "S")}},
                         {"S", Shape::Assembly{std::vector<std::string>(inner, "P")}}},
                        {}};
-  project::Group r{"R", {}};
+  placement::Group r{"R", {}};
   for (std::size_t i = 0; i < outer; ++i) {
     r.slots.push_back({"s" + std::to_string(i), "S",
                        Transform{0, {0, 0, static_cast<std::int64_t>(i) * 40'000'000}}});
   }
-  project::Group sub{"S", {}};
+  placement::Group sub{"S", {}};
   for (std::size_t i = 0; i < inner; ++i) {
     sub.slots.push_back({"p" + std::to_string(i), "P",
                          Transform{0, {static_cast<std::int64_t>(i) * 40'000'000, 0, 0}}});
   }
-  project::Layout layout{1, project::graph_fingerprint(model), Transform{0, {0, 0, 0}}, {r, sub}};
+  placement::Layout layout{1, records::graph_fingerprint(model), Transform{0, {0, 0, 0}}, {r, sub}};
   return {std::move(model), std::move(layout)};
 }
 
@@ -79,7 +79,7 @@ class AssemblyLoader : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     layout_path_ = (dir_ / "layout.json").string();
-    std::ofstream(layout_path_) << project::layout_to_compact_text(three_parts_layout(model_));
+    std::ofstream(layout_path_) << placement::layout_to_compact_text(three_parts_layout(model_));
   }
   void TearDown() override {
     EXPECT_TRUE(context_.live->wait_for_none(std::chrono::seconds(20)));
@@ -97,7 +97,7 @@ class AssemblyLoader : public ::testing::Test {
     return std::nullopt;
   }
 
-  std::string load_failure(const project::Revision& revision, const std::string& path) {
+  std::string load_failure(const records::Revision& revision, const std::string& path) {
     auto handle = start_assembly_loader(revision, path, context_);
     if (!handle) return "not started: " + handle.error();
     auto message = next(*handle);
@@ -108,15 +108,15 @@ class AssemblyLoader : public ::testing::Test {
 
   fs::path dir_;
   std::string layout_path_;
-  project::Model model_ = three_parts();
+  records::Model model_ = three_parts();
   std::atomic<int> repaints_ = 0;
   AssemblyLoaderContext context_{std::make_shared<RepaintNotifier>([this] { ++repaints_; }),
                                  std::make_shared<LiveLoaders>()};
 };
 
 TEST_F(AssemblyLoader, LoadRefusals) {
-  const project::Revision good = revision_of(model_);
-  project::Revision tampered = good;
+  const records::Revision good = revision_of(model_);
+  records::Revision tampered = good;
   std::get<Shape::Block>(tampered.record.model.components[1].shape).width_um = 1500;
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   std::ofstream(dir_ / "bad.json") << "{\"version\": 1,";
@@ -124,7 +124,7 @@ TEST_F(AssemblyLoader, LoadRefusals) {
   fs::create_symlink(layout_path_, dir_ / "link.json");
   struct Row {
     const char* name;
-    const project::Revision* revision;
+    const records::Revision* revision;
     std::string path;
     std::string expected;
   };
@@ -152,7 +152,7 @@ TEST_F(AssemblyLoader, LoadRefusals) {
 
 TEST_F(AssemblyLoader, TooManyOccurrences) {
   const auto [model, layout] = two_levels(256, 255, Shape::Pin{10, 10});  // 1 + 256 + 256 * 255
-  std::ofstream(layout_path_) << project::layout_to_compact_text(layout);
+  std::ofstream(layout_path_) << placement::layout_to_compact_text(layout);
   EXPECT_EQ(load_failure(revision_of(model), layout_path_),
             "cannot expand 65537 occurrences, limit is 65536");
 }
@@ -160,7 +160,7 @@ TEST_F(AssemblyLoader, TooManyOccurrences) {
 TEST_F(AssemblyLoader, DroppingTheHandleWhileDrawingEndsTheThread) {
   // 400 plates drawn at the largest size take a while; the thread stops before the next one.
   const auto [model, layout] = two_levels(20, 20, Shape::Plate{30000, 30000, 6000, 12000});
-  std::ofstream(layout_path_) << project::layout_to_compact_text(layout);
+  std::ofstream(layout_path_) << placement::layout_to_compact_text(layout);
   auto started = start_assembly_loader(revision_of(model), layout_path_, context_);
   ASSERT_TRUE(started.has_value());
   std::optional<AssemblyLoaderHandle> handle(std::move(*started));
@@ -184,7 +184,7 @@ TEST_F(AssemblyLoader, DroppingTheHandleWhileDrawingEndsTheThread) {
 
 TEST_F(AssemblyLoader, DroppingTheHandleWhileLoadingEndsTheThread) {
   const auto [model, layout] = two_levels(40, 40, Shape::Plate{30000, 30000, 6000, 12000});
-  std::ofstream(layout_path_) << project::layout_to_compact_text(layout);
+  std::ofstream(layout_path_) << placement::layout_to_compact_text(layout);
   {
     auto handle = start_assembly_loader(revision_of(model), layout_path_, context_);
     ASSERT_TRUE(handle.has_value());
@@ -200,7 +200,7 @@ TEST_F(AssemblyLoader, RelativePathStartsNothing) {
 }
 
 TEST_F(AssemblyLoader, LoadsThenDrawsEachRequest) {
-  const project::Revision revision = revision_of(model_);
+  const records::Revision revision = revision_of(model_);
   auto handle = start_assembly_loader(revision, layout_path_, context_);
   ASSERT_TRUE(handle.has_value()) << handle.error();
   EXPECT_EQ(handle->revision, revision.id);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "workbench/ui/palette.hpp"
-#include "workbench/viewport/internal/assembly_fixtures.hpp"
-#include "workbench/viewport/internal/headless_frame.hpp"
+#include "workbench/viewport/testing/assembly_fixtures.hpp"
+#include "workbench/viewport/testing/headless_frame.hpp"
 
 namespace hv::viewport {
 namespace {

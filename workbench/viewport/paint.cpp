@@ -252,7 +252,7 @@ void not_current_texts(Frame& f, const std::optional<SketchBounds>& bounds) {
 void dashed_sketch_outline(Frame& f, double z) {
   const Camera& camera = f.state.camera;
   std::vector<ScreenPoint> points;
-  const auto at = [&](const compute::Point2& p) {
+  const auto at = [&](const profiles::Point2& p) {
     return project_to_screen(camera, {mm(p.x), mm(p.y), z}, f.origin);
   };
   for (const sketch::Entity& entity : f.input.sketch.entities) {

@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "workbench/viewport/internal/headless_frame.hpp"
-#include "workbench/viewport/internal/recorded_paint.hpp"
-#include "workbench/viewport/internal/viewport_fixtures.hpp"
 #include "workbench/viewport/paint.hpp"
-#include "workbench/viewport/testdata/golden.hpp"
+#include "workbench/viewport/testing/golden.hpp"
+#include "workbench/viewport/testing/headless_frame.hpp"
+#include "workbench/viewport/testing/recorded_paint.hpp"
+#include "workbench/viewport/testing/viewport_fixtures.hpp"
 
 namespace hv::viewport {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "workbench/viewport/internal/headless_frame.hpp"
-#include "workbench/viewport/internal/viewport_fixtures.hpp"
+#include "workbench/viewport/testing/headless_frame.hpp"
+#include "workbench/viewport/testing/viewport_fixtures.hpp"
 
 namespace hv::viewport {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "compute/cap_check.hpp"
+#include "compute/profiles/cap_check.hpp"
 #include "workbench/sketch/names.hpp"
 #include "workbench/viewport/solid_image.hpp"
 
@@ -263,8 +263,8 @@ ViewportPick pick_in_viewport(const ViewportState& state, const ViewportInput& i
   if (input.displayed_mesh && input.result_state != ResultState::none && state.raster_cache &&
       state.raster_cache->image) {
     if (const auto triangle = triangle_at(state, position)) {
-      if (const auto face = compute::face_of_triangle(*input.displayed_mesh, *triangle)) {
-        if (face->kind == compute::FaceKind::Wall && input.result_state == ResultState::current) {
+      if (const auto face = profiles::face_of_triangle(*input.displayed_mesh, *triangle)) {
+        if (face->kind == profiles::FaceKind::Wall && input.result_state == ResultState::current) {
           if (const auto entity = face_entity_from_name(input.sketch, face->wall_id)) {
             return ViewportPick::of_entity(*entity);
           }

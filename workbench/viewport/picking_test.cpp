@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/texture_sink.hpp"
-#include "workbench/viewport/internal/viewport_fixtures.hpp"
 #include "workbench/viewport/solid_image.hpp"
+#include "workbench/viewport/testing/viewport_fixtures.hpp"
 #include "workbench/viewport/theme_colours.hpp"
 #include "workbench/viewport/viewport_input.hpp"
 
@@ -317,7 +317,7 @@ class ViewportPickingOutsideEditing : public ::testing::Test {
 // The box whose right wall (x = 40) was made from line 4.
 ViewportInput line_walled_box(ResultState result) {
   ViewportInput in = internal::plain_box_input();
-  auto mesh = std::make_shared<compute::Extrusion>(*in.displayed_mesh);
+  auto mesh = std::make_shared<profiles::Extrusion>(*in.displayed_mesh);
   mesh->wall_ids = {"L3", "L4", "L5", "L6"};
   in.displayed_mesh = mesh;
   in.rectangle.reset();

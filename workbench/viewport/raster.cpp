@@ -195,8 +195,8 @@ MeshWork& thread_mesh_work() {
 
 // The usable part of the request.
 struct Mesh {
-  std::span<const compute::Point3> vertices;
-  std::span<const compute::Triangle> triangles;
+  std::span<const profiles::Point3> vertices;
+  std::span<const profiles::Triangle> triangles;
 };
 
 // The camera's mapping to pixel positions: x = cx + scale·(R·d), y = cy − scale·(U·d) and depth
@@ -229,14 +229,14 @@ std::optional<Projection> projection(const RasterRequest& request, const Frame& 
                      mm_to_nm_wide(centre_mm.z)}};
 }
 
-void project_vertices(const Projection& p, std::span<const compute::Point3> vertices,
+void project_vertices(const Projection& p, std::span<const profiles::Point3> vertices,
                       std::vector<Projected>& projected) {
   const Vec3& R = p.basis.right;
   const Vec3& U = p.basis.up;
   const Vec3& F = p.basis.forward;
   projected.resize(vertices.size());
   for (std::size_t i = 0; i < vertices.size(); ++i) {
-    const compute::Point3& v = vertices[i];
+    const profiles::Point3& v = vertices[i];
     const Vec3 d{exact_difference(v.x, p.centre_nm[0]) / 1e6,
                  exact_difference(v.y, p.centre_nm[1]) / 1e6,
                  exact_difference(v.z, p.centre_nm[2]) / 1e6};
@@ -256,7 +256,7 @@ std::optional<std::array<double, 2>> triangle_normals(const Mesh& mesh,
   double zmin = std::numeric_limits<double>::infinity();
   double zmax = -std::numeric_limits<double>::infinity();
   for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
-    const compute::Triangle& tri = mesh.triangles[t];
+    const profiles::Triangle& tri = mesh.triangles[t];
     Normal& normal = normals[t];
     normal.valid = false;
     if (tri[0] >= vertex_count || tri[1] >= vertex_count || tri[2] >= vertex_count) continue;
@@ -266,9 +266,9 @@ std::optional<std::array<double, 2>> triangle_normals(const Mesh& mesh,
       finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.depth);
     }
     if (!finite) continue;
-    const compute::Point3& p0 = mesh.vertices[tri[0]];
-    const compute::Point3& p1 = mesh.vertices[tri[1]];
-    const compute::Point3& p2 = mesh.vertices[tri[2]];
+    const profiles::Point3& p0 = mesh.vertices[tri[0]];
+    const profiles::Point3& p1 = mesh.vertices[tri[1]];
+    const profiles::Point3& p2 = mesh.vertices[tri[2]];
     const auto diff = [](std::int64_t a, std::int64_t b) { return exact_difference(a, b); };
     const Vec3 e1{diff(p1.x, p0.x), diff(p1.y, p0.y), diff(p1.z, p0.z)};
     const Vec3 e2{diff(p2.x, p0.x), diff(p2.y, p0.y), diff(p2.z, p0.z)};
@@ -288,14 +288,14 @@ std::optional<std::array<double, 2>> triangle_normals(const Mesh& mesh,
 
 // Welding: vertices at one position share one canonical index, the first of them in index order
 // (found through an open-addressing table; the order of the table plays no part in the result).
-void weld_vertices(std::span<const compute::Point3> vertices, MeshWork& w) {
+void weld_vertices(std::span<const profiles::Point3> vertices, MeshWork& w) {
   const std::size_t vertex_count = vertices.size();
   std::size_t slots = 16;
   while (slots < 2 * vertex_count) slots *= 2;
   w.weld_table.assign(slots, kNoVertex);
   w.canonical.resize(vertex_count);
   for (std::size_t i = 0; i < vertex_count; ++i) {
-    const compute::Point3& v = vertices[i];
+    const profiles::Point3& v = vertices[i];
     std::uint64_t h = static_cast<std::uint64_t>(v.x) * 0x9e3779b97f4a7c15u;
     h = (h ^ (h >> 29) ^ static_cast<std::uint64_t>(v.y)) * 0xbf58476d1ce4e5b9u;
     h = (h ^ (h >> 31) ^ static_cast<std::uint64_t>(v.z)) * 0x94d049bb133111ebu;
@@ -320,11 +320,11 @@ void weld_vertices(std::span<const compute::Point3> vertices, MeshWork& w) {
 // edges, creases and silhouettes (seen along F), in order of their vertex pair. Returns whether
 // the mesh is closed and consistently oriented: every edge shared by exactly two triangles that
 // run it in opposite directions.
-bool feature_edges(std::span<const compute::Triangle> triangles, const Vec3& F, MeshWork& w) {
+bool feature_edges(std::span<const profiles::Triangle> triangles, const Vec3& F, MeshWork& w) {
   w.keys.clear();
   for (std::size_t t = 0; t < triangles.size(); ++t) {
     if (!w.normals[t].valid) continue;
-    const compute::Triangle& tri = triangles[t];
+    const profiles::Triangle& tri = triangles[t];
     for (int k = 0; k < 3; ++k) {
       const std::uint64_t a = w.canonical[tri[k]];
       const std::uint64_t b = w.canonical[tri[(k + 1) % 3]];
@@ -372,14 +372,14 @@ bool feature_edges(std::span<const compute::Triangle> triangles, const Vec3& F, 
 double mesh_orientation(const Mesh& mesh, std::span<const Normal> normals) {
   std::size_t first = 0;
   while (!normals[first].valid) ++first;
-  const compute::Point3& p0 = mesh.vertices[mesh.triangles[first][0]];
+  const profiles::Point3& p0 = mesh.vertices[mesh.triangles[first][0]];
   double volume = 0;
   double largest = 0;
   for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
     if (!normals[t].valid) continue;
     Vec3 r[3];
     for (int k = 0; k < 3; ++k) {
-      const compute::Point3& v = mesh.vertices[mesh.triangles[t][k]];
+      const profiles::Point3& v = mesh.vertices[mesh.triangles[t][k]];
       r[k] = {vertex_coord_mm(v.x, p0.x), vertex_coord_mm(v.y, p0.y), vertex_coord_mm(v.z, p0.z)};
       largest = std::max({largest, std::abs(r[k].x), std::abs(r[k].y), std::abs(r[k].z)});
     }
@@ -467,7 +467,7 @@ void setup_faces(const Mesh& mesh, const RasterStyle& style, const Projection& p
     const double nf = dot(n, F);
     if (orientation != 0 && orientation * nf < -1e-9) continue;
 
-    const compute::Triangle& tri = mesh.triangles[t];
+    const profiles::Triangle& tri = mesh.triangles[t];
     const std::array<Projected, 3> v{w.projected[tri[0]], w.projected[tri[1]], w.projected[tri[2]]};
     const double k = p.scale * nf;
     double dzdx = -dot(n, R) / k;

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "compute/point.hpp"
+#include "compute/profiles/point.hpp"
 #include "workbench/viewport/camera.hpp"
 
 namespace hv::viewport {
@@ -81,8 +81,8 @@ struct RasterSize {
 
 // Borrowed for the call. Only the first 65536 vertices and the first 2^31 triangles are used.
 struct RasterRequest {
-  std::span<const compute::Point3> vertices_nm;
-  std::span<const compute::Triangle> triangles;
+  std::span<const profiles::Point3> vertices_nm;
+  std::span<const profiles::Triangle> triangles;
   Camera camera;
   RasterSize size;
   float pixels_per_point = 1;

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "compute/cap_check.hpp"
+#include "compute/profiles/cap_check.hpp"
 #include "platform/quoted.hpp"
 #include "workbench/viewport/internal/convert.hpp"
 
@@ -20,7 +20,7 @@ std::uint32_t rounded_points(float v) {
 
 }  // namespace
 
-RasterKey make_raster_key(const compute::Extrusion* mesh, const Camera& camera, ui::Rect rect,
+RasterKey make_raster_key(const profiles::Extrusion* mesh, const Camera& camera, ui::Rect rect,
                           float pixels_per_point, std::uint8_t alpha,
                           std::optional<std::string_view> highlight, const ThemeColours& colours) {
   RasterKey key;
@@ -56,14 +56,14 @@ std::string debug_text(const RasterCache& cache) {
   return fmt::format("RasterCache {{ key: {} }}", debug_text(cache.key));
 }
 
-std::vector<std::uint8_t> highlight_flags(const compute::Extrusion& mesh,
+std::vector<std::uint8_t> highlight_flags(const profiles::Extrusion& mesh,
                                           std::optional<std::string_view> highlight) {
   std::vector<std::uint8_t> flags(mesh.triangles.size(), 0);
   if (!highlight) return flags;
   const std::string_view h = *highlight;
   for (std::size_t t = 0; t < flags.size(); ++t) {
-    const auto face = compute::face_of_triangle(mesh, t);
-    if (!face || face->kind != compute::FaceKind::Wall) continue;
+    const auto face = profiles::face_of_triangle(mesh, t);
+    if (!face || face->kind != profiles::FaceKind::Wall) continue;
     const std::string_view id = face->wall_id;
     const bool marked =
         id == h || (id.size() > h.size() && id.starts_with(h) && id[h.size()] == '.');

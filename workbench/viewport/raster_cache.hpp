@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/profile.hpp"
+#include "compute/profiles/profile.hpp"
 #include "platform/texture_sink.hpp"
 #include "workbench/ui/rect.hpp"
 #include "workbench/viewport/camera.hpp"
@@ -39,7 +39,7 @@ struct RasterKey {
   friend bool operator==(const RasterKey&, const RasterKey&) = default;
 };
 
-[[nodiscard]] RasterKey make_raster_key(const compute::Extrusion* mesh, const Camera& camera,
+[[nodiscard]] RasterKey make_raster_key(const profiles::Extrusion* mesh, const Camera& camera,
                                         ui::Rect rect, float pixels_per_point, std::uint8_t alpha,
                                         std::optional<std::string_view> highlight,
                                         const ThemeColours& colours);
@@ -55,7 +55,7 @@ struct RasterCache {
   platform::TextureId texture;
   RasterKey key;
   std::shared_ptr<const RasterImage> image;
-  std::shared_ptr<const compute::Extrusion> record;
+  std::shared_ptr<const profiles::Extrusion> record;
 };
 
 // Shows only the key: `RasterCache { key: RasterKey { ... } }`.
@@ -64,7 +64,7 @@ struct RasterCache {
 // One byte per triangle: 1 for a wall whose id is the highlight or starts with the highlight and
 // a full stop ("R1" marks "R1.bottom" but not "R10.bottom"), 0 for the caps and other walls.
 // All 0 without a highlight.
-[[nodiscard]] std::vector<std::uint8_t> highlight_flags(const compute::Extrusion& mesh,
+[[nodiscard]] std::vector<std::uint8_t> highlight_flags(const profiles::Extrusion& mesh,
                                                         std::optional<std::string_view> highlight);
 
 }  // namespace hv::viewport

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/check.hpp"
-#include "workbench/viewport/internal/fuzz_bytes.hpp"
 #include "workbench/viewport/raster.hpp"
+#include "workbench/viewport/testing/fuzz_bytes.hpp"
 
 namespace {
 
@@ -71,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned threads = 1 + in.byte() % hv::viewport::max_raster_threads();
   const std::uint8_t alpha = in.byte() | 1;
   const std::size_t vertex_count = in.byte();
-  std::vector<hv::compute::Point3> vertices;
+  std::vector<hv::profiles::Point3> vertices;
   for (std::size_t i = 0; i < vertex_count && !in.done(); ++i) {
     vertices.push_back({in.coordinate(), in.coordinate(), in.coordinate()});
   }
-  std::vector<hv::compute::Triangle> triangles;
+  std::vector<hv::profiles::Triangle> triangles;
   while (!in.done()) {
     // Mostly indices into the vertices, sometimes beyond them.
     const auto index = [&] {

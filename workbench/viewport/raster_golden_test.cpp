@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "workbench/viewport/internal/test_meshes.hpp"
 #include "workbench/viewport/raster.hpp"
-#include "workbench/viewport/testdata/golden.hpp"
+#include "workbench/viewport/testing/golden.hpp"
+#include "workbench/viewport/testing/test_meshes.hpp"
 
 namespace hv::viewport {
 namespace {

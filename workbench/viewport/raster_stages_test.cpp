@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "workbench/viewport/internal/test_meshes.hpp"
+#include "workbench/viewport/testing/test_meshes.hpp"
 
 namespace hv::viewport::internal {
 namespace {
@@ -132,7 +132,7 @@ TEST(RasterSetup, KeepsCullsAndClipsTriangles) {
   TestMesh collinear = pixel_mesh({{{{10, 10, 0}, {20, 20, 0}, {30, 30, 0}}}}, size);
   const TestMesh box = box_mesh(10000000, 8000000, 6000000);
   TestMesh inside_out = box;
-  for (compute::Triangle& t : inside_out.triangles) std::swap(t[1], t[2]);
+  for (profiles::Triangle& t : inside_out.triangles) std::swap(t[1], t[2]);
   const Camera oblique{30, 20, {5, 4, 3}, 3};
   struct Row {
     std::string name;

@@ -16,14 +16,14 @@
 
 #include "workbench/viewport/fixed_point.hpp"
 #include "workbench/viewport/internal/convert.hpp"
-#include "workbench/viewport/internal/test_meshes.hpp"
+#include "workbench/viewport/testing/test_meshes.hpp"
 
 namespace hv::viewport {
 namespace {
 
-using compute::Point3;
-using compute::Triangle;
 using internal::TestMesh;
+using profiles::Point3;
+using profiles::Triangle;
 
 constexpr std::array<std::uint8_t, 3> kEdge{255, 255, 0};
 

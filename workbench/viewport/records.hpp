@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "compute/profile.hpp"
+#include "compute/profiles/profile.hpp"
 #include "workbench/sketch/model.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/ui/rect.hpp"
@@ -200,7 +200,7 @@ struct ViewportInput {
   std::optional<ResultRoute> route;
   ViewportPick selection;
   // The displayed result's mesh (shared, read only) and the part revision it was computed for.
-  std::shared_ptr<const compute::Extrusion> displayed_mesh;
+  std::shared_ptr<const profiles::Extrusion> displayed_mesh;
   std::uint64_t displayed_revision = 0;
   std::uint64_t part_revision = 0;
   bool plain_box = false;  // the one-rectangle sketch without relations, extruded

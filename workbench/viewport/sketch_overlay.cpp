@@ -87,7 +87,7 @@ struct Overlay {
   const sketch::PartSketch& sketch;
   const std::optional<SketchEditorView>& editor;
 
-  [[nodiscard]] ScreenPoint at(const compute::Point2& p) const {
+  [[nodiscard]] ScreenPoint at(const profiles::Point2& p) const {
     return project_to_screen(f.state.camera, {mm(p.x), mm(p.y), 0}, f.origin);
   }
   [[nodiscard]] ScreenPoint at3(const Vec3& p) const {

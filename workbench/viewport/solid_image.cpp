@@ -21,7 +21,7 @@ SolidImage answer(const RasterCache& cache) {
 }  // namespace
 
 std::optional<SolidImage> solid_image(ViewportState& state,
-                                      const std::shared_ptr<const compute::Extrusion>& record,
+                                      const std::shared_ptr<const profiles::Extrusion>& record,
                                       const Camera& camera, ui::Rect rect, float pixels_per_point,
                                       std::uint8_t alpha, std::optional<std::string_view> highlight,
                                       const ThemeColours& colours, platform::TextureSink& sink) {

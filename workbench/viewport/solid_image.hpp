@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "compute/profile.hpp"
+#include "compute/profiles/profile.hpp"
 #include "platform/texture_sink.hpp"
 #include "workbench/ui/rect.hpp"
 #include "workbench/viewport/camera.hpp"
@@ -40,7 +40,7 @@ struct SolidImage {
 // sets last_render_ms, only when the key differs from the cached one. Without a record (a frame
 // that shows no solid) it answers none and leaves the state as it was.
 [[nodiscard]] std::optional<SolidImage> solid_image(
-    ViewportState& state, const std::shared_ptr<const compute::Extrusion>& record,
+    ViewportState& state, const std::shared_ptr<const profiles::Extrusion>& record,
     const Camera& camera, ui::Rect rect, float pixels_per_point, std::uint8_t alpha,
     std::optional<std::string_view> highlight, const ThemeColours& colours,
     platform::TextureSink& sink);

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "workbench/viewport/internal/test_meshes.hpp"
+#include "workbench/viewport/testing/test_meshes.hpp"
 
 namespace hv::viewport {
 namespace {
 
-using compute::Extrusion;
 using platform::RecordingTextureSink;
 using platform::TextureEvent;
+using profiles::Extrusion;
 using Record = std::shared_ptr<const Extrusion>;
 
 Record make_record(const internal::TestMesh& mesh, std::vector<std::string> wall_ids) {
@@ -215,7 +215,7 @@ TEST(SolidImage, ThemeSwitchRendersOnceInTheDarkColours) {
 TEST(SolidImage, HighlightFlags) {
   const std::vector<std::string> walls = {"R1.bottom", "R1.right", "R1.top", "R1.left",
                                           "R10.bottom", "L4", "L40"};
-  std::vector<compute::Point2> outline;
+  std::vector<profiles::Point2> outline;
   for (std::size_t k = 0; k < walls.size(); ++k) {
     const double a = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(walls.size());
     outline.push_back({std::llround(1e7 * std::cos(a)), std::llround(1e7 * std::sin(a))});

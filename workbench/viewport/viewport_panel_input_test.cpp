@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "workbench/viewport/internal/headless_frame.hpp"
-#include "workbench/viewport/internal/viewport_fixtures.hpp"
+#include "workbench/viewport/testing/headless_frame.hpp"
+#include "workbench/viewport/testing/viewport_fixtures.hpp"
 #include "workbench/viewport/viewport_panel.hpp"
 
 namespace hv::viewport {

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "workbench/ui/text_styles.hpp"
-#include "workbench/viewport/internal/headless_frame.hpp"
-#include "workbench/viewport/internal/viewport_fixtures.hpp"
+#include "workbench/viewport/testing/headless_frame.hpp"
+#include "workbench/viewport/testing/viewport_fixtures.hpp"
 
 namespace hv::viewport {
 namespace {

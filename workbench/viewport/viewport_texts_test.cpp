@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "workbench/viewport/internal/viewport_fixtures.hpp"
+#include "workbench/viewport/testing/viewport_fixtures.hpp"
 
 namespace hv::viewport {
 namespace {

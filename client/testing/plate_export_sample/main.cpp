@@ -19,8 +19,8 @@
 
 #include "client/plate_export.hpp"
 #include "client/worker_run.hpp"
-#include "compute/job_slot.hpp"
-#include "compute/job_validation.hpp"
+#include "compute/jobs/job_slot.hpp"
+#include "compute/jobs/job_validation.hpp"
 #include "platform/file.hpp"
 
 namespace {
@@ -52,11 +52,11 @@ int main(int argc, char** argv) {
   using namespace hv::client;
   if (argc != 2 && argc != 3) return usage();
   const std::string folder = argv[1];
-  compute::Plate plate{40, 20, 10, std::nullopt};
+  solids::Plate plate{40, 20, 10, std::nullopt};
   if (argc == 3) {
     const auto hole = millimetres(argv[2]);
     if (!hole) return usage();
-    plate.hole = compute::Hole{*hole, false};
+    plate.hole = solids::Hole{*hole, false};
   }
 
   auto [probe, probe_reply] = make_request(std::nullopt);
@@ -64,12 +64,12 @@ int main(int argc, char** argv) {
   const auto& accepted = std::get<ProbeResult>(probed);
   if (!accepted) return fail("probe: " + worker_error_display(accepted.error()));
 
-  auto job = compute::build_job("part-1", 1, "R-export-1", accepted->target,
-                                compute::make_operation<compute::OperationKind::plate_mesh>(plate));
-  if (!job) return fail(fmt::format("job: {}", compute::display_name(job.error())));
-  compute::JobSlot slot("part-1");
+  auto job = jobs::build_job("part-1", 1, "R-export-1", accepted->target,
+                             jobs::make_operation<jobs::OperationKind::plate_mesh>(plate));
+  if (!job) return fail(fmt::format("job: {}", profiles::display_name(job.error())));
+  jobs::JobSlot slot("part-1");
   if (const auto refused = slot.submit(*job)) {
-    return fail(fmt::format("slot: {}", compute::display_name(*refused)));
+    return fail(fmt::format("slot: {}", profiles::display_name(*refused)));
   }
   auto [request, reply] = make_request(*job);
   const RunResponse ran = run_worker(HV_WORKER, std::nullopt, "w1", kTimeLimit, request);

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <thread>
 
-#include "compute/job.hpp"
+#include "compute/jobs/job.hpp"
 #include "platform/process.hpp"
 #include "platform/this_process.hpp"
 
@@ -52,16 +52,16 @@ void write_out(std::string_view bytes) {
 
 // The job's answer: its stamp with the failure "compute", or with `output`.
 std::string answer(std::string_view id) {
-  const auto job = compute::read_job(read_input());
+  const auto job = jobs::read_job(read_input());
   if (!job) return "not a job\n";
-  compute::Reply reply{job->stamp, compute::Outcome{compute::Failure::compute}};
+  jobs::Reply reply{job->stamp, jobs::Outcome{profiles::Failure::compute}};
   if (id == "reply-version-2") reply.stamp.version = 2;
   if (id == "reply-solid") {
-    compute::Solid solid;
+    solids::Solid solid;
     solid.kernel = "OCCT-7.9.0";
-    reply.outcome = compute::Outcome{compute::make_output<compute::OperationKind::plate>(solid)};
+    reply.outcome = jobs::Outcome{jobs::make_output<jobs::OperationKind::plate>(solid)};
   }
-  std::string line = compute::write_reply(reply) + "\n";
+  std::string line = jobs::write_reply(reply) + "\n";
   if (id == "reply-padded") line.resize(8388608, ' ');
   return line;
 }

@@ -16,18 +16,18 @@
 namespace hv::session::testing {
 
 inline void place_remote_request(Session& s, RemoteRequestPhase phase) {
-  if (!s.remote().configured()) writable(s).remote.endpoint = Simulated{};
-  if (!std::holds_alternative<Connected>(s.remote().connection)) {
-    writable(s).remote.connection = Connected{};
+  if (!s.remote().configured()) writable(s).remote.endpoint = remote::Simulated{};
+  if (!std::holds_alternative<remote::Connected>(s.remote().connection)) {
+    writable(s).remote.connection = remote::Connected{};
   }
   if (!checked_operation(s.part().content)) {
     writable(s).part.content =
         sketch::simple_rectangle_content({40'000'000}, {20'000'000}, {10'000'000});
   }
-  std::optional<compute::Operation> operation = checked_operation(s.part().content);
+  std::optional<jobs::Operation> operation = checked_operation(s.part().content);
   HV_CHECK(operation.has_value(), "the placed request's part yields an operation");
   writable(s).remote_request =
-      RemoteRebuildRequest{std::get<Connected>(s.remote().connection).target,
+      RemoteRebuildRequest{std::get<remote::Connected>(s.remote().connection).target,
                            s.part().id,
                            s.remote().endpoint,
                            std::move(*operation),

@@ -21,7 +21,7 @@ struct SessionState {
   std::optional<DisplayedResult>& displayed;
   std::optional<Attention>& notice;
   RemoteComputeSetting& remote_setting;
-  RemoteTarget& remote;
+  remote::RemoteTarget& remote;
   std::uint64_t& remote_generation;
   std::optional<RemoteJobRecord>& last_remote_job;
   std::optional<RemoteJobRecord>& shown_remote_job;

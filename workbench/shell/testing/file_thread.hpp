@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/channel.hpp"
-#include "workbench/session/part_files.hpp"
+#include "workbench/session/part_files/part_files.hpp"
 #include "workbench/shell/file_ui.hpp"
 
 namespace hv::shell::testing {
@@ -16,29 +16,30 @@ namespace hv::shell::testing {
 class ScriptedFileThread {
  public:
   explicit ScriptedFileThread(FileUi& files) {
-    auto requests = platform::make_channel<session::FileRequest>();
-    auto replies = platform::make_channel<session::FileResult>();
-    files.client = session::PartFileThread(std::move(requests.sender), std::move(replies.receiver));
+    auto requests = platform::make_channel<part_files::FileRequest>();
+    auto replies = platform::make_channel<part_files::FileResult>();
+    files.client =
+        part_files::PartFileThread(std::move(requests.sender), std::move(replies.receiver));
     requests_ = std::move(requests.receiver);
     replies_ = std::move(replies.sender);
   }
 
   // The request sent since the last call, if any.
-  std::optional<session::FileRequest> take() {
+  std::optional<part_files::FileRequest> take() {
     auto polled = requests_.try_receive();
     if (polled.state != platform::ChannelPoll::value) return std::nullopt;
     return std::move(*polled.value);
   }
-  void answer(session::FileResult result) { (void)replies_.send(std::move(result)); }
+  void answer(part_files::FileResult result) { (void)replies_.send(std::move(result)); }
   // The thread ends: requests are refused and the one in flight gets no answer.
   void stop() {
-    requests_ = platform::Receiver<session::FileRequest>();
-    replies_ = platform::Sender<session::FileResult>();
+    requests_ = platform::Receiver<part_files::FileRequest>();
+    replies_ = platform::Sender<part_files::FileResult>();
   }
 
  private:
-  platform::Receiver<session::FileRequest> requests_;
-  platform::Sender<session::FileResult> replies_;
+  platform::Receiver<part_files::FileRequest> requests_;
+  platform::Sender<part_files::FileResult> replies_;
 };
 
 }  // namespace hv::shell::testing

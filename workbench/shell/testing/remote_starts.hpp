@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "workbench/session/remote_options.hpp"
+#include "workbench/session/remote/remote_options.hpp"
 #include "workbench/shell/start_options.hpp"
 
 namespace hv::shell::testing {
 
-inline session::SshSettings ssh_endpoint(std::string host = "h.example") {
-  session::SshSettings ssh;
+inline remote::SshSettings ssh_endpoint(std::string host = "h.example") {
+  remote::SshSettings ssh;
   ssh.ssh_program = "/usr/bin/ssh";
   ssh.account = "me";
   ssh.host = std::move(host);

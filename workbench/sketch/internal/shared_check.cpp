@@ -2,18 +2,18 @@
 
 #include <expected>
 
-#include "compute/profile_validation.hpp"
+#include "compute/profiles/profile_validation.hpp"
 
 namespace hv::sketch::internal {
 
-std::optional<SharedCheckRefusal> run_shared_checks(const compute::Profile& profile) {
-  if (const std::expected<void, compute::ProfileError> valid = compute::validate_profile(profile);
+std::optional<SharedCheckRefusal> run_shared_checks(const profiles::Profile& profile) {
+  if (const std::expected<void, profiles::ProfileError> valid = profiles::validate_profile(profile);
       !valid) {
     return SharedCheckRefusal{valid.error(), 1};
   }
   // The bounds check runs validation again, which has just passed, then its own passes.
-  if (const std::expected<void, compute::ProfileError> bounded =
-          compute::check_profile_bounds(profile);
+  if (const std::expected<void, profiles::ProfileError> bounded =
+          profiles::check_profile_bounds(profile);
       !bounded) {
     return SharedCheckRefusal{bounded.error(), 2};
   }

@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <optional>
 
-#include "compute/profile.hpp"
-#include "compute/profile_error.hpp"
+#include "compute/profiles/profile.hpp"
+#include "compute/profiles/profile_error.hpp"
 
 namespace hv::sketch::internal {
 
 struct SharedCheckRefusal {
-  compute::ProfileError error;
+  profiles::ProfileError error;
   std::uint8_t stage = 1;  // 1 validation, 2 the bounds check
 };
 
 // The first refusal of validation (stage 1) or, when that passes, of the bounds check (stage 2).
-[[nodiscard]] std::optional<SharedCheckRefusal> run_shared_checks(const compute::Profile& profile);
+[[nodiscard]] std::optional<SharedCheckRefusal> run_shared_checks(const profiles::Profile& profile);
 
 }  // namespace hv::sketch::internal

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "workbench/sketch/internal/sketch_builder.hpp"
+#include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace hv::panels {
 namespace {

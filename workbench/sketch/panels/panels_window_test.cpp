@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/testing/virtual_display.hpp"
-#include "workbench/sketch/panels/internal/panels_testing.hpp"
+#include "workbench/sketch/panels/testing/panels_testing.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/style.hpp"
 

@@ -180,7 +180,7 @@ std::string dimension_value_text(double mm) { return ui::format_mm_plain(mm) + "
 ComputeStatusTexts compute_status_texts(const session::Session& s) {
   ComputeStatusTexts t;
   if (const auto& job = s.pending_job()) {
-    const compute::Stamp& stamp = job->job.stamp;
+    const jobs::Stamp& stamp = job->job.stamp;
     t.active = fmt::format(
         "Active request: {} \u00b7 document {} \u00b7 revision {} \u00b7 job revision {} \u00b7 "
         "digest {} \u00b7 queued for {}",

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "workbench/session/testing/session_access.hpp"
-#include "workbench/sketch/panels/internal/panels_testing.hpp"
 #include "workbench/sketch/panels/shared_pieces.hpp"
+#include "workbench/sketch/panels/testing/panels_testing.hpp"
 
 namespace hv::panels {
 namespace {
@@ -206,21 +206,21 @@ TEST(PartPanels, RemoteResultOffersJobDetails) {
   open_box(s);
   (void)s.retire_pending_job("the remote worker answers instead");
   // A remote worker's extruded profile of the part at revision 1.
-  const compute::Stamp stamp{1,
-                             s.part().id,
-                             9,
-                             "R-s1-0009",
-                             {"ada", "hv-remote-cpu", compute::Backend::cpu},
-                             std::string(64, 'e')};
+  const jobs::Stamp stamp{1,
+                          s.part().id,
+                          9,
+                          "R-s1-0009",
+                          {"ada", "hv-remote-cpu", jobs::Backend::cpu},
+                          std::string(64, 'e')};
   const client::ComputeRoute route = client::ComputeRoute::Remote{"ada@lab:22"};
-  compute::Extrusion e;
-  e.measure.polygon_twice_nm2.value = compute::Int128{1'600'000'000'000'000};
+  profiles::Extrusion e;
+  e.measure.polygon_twice_nm2.value = profiles::Int128{1'600'000'000'000'000};
   e.measure.depth_nm = 10'000'000;
   e.vertices_nm = {{0, 0, 10'000'000}, {40'000'000, 20'000'000, 0}};
   s.accept_job_result(session::JobRoute::remote, stamp,
-                      session::PendingJob{compute::Job{stamp, {}}, route, 1, 0,
+                      session::PendingJob{jobs::Job{stamp, {}}, route, 1, 0,
                                           session::JobRoute::remote, std::nullopt},
-                      compute::make_output<compute::OperationKind::profile>(std::move(e)));
+                      jobs::make_output<jobs::OperationKind::profile>(std::move(e)));
   ASSERT_TRUE(s.displayed().has_value());
   HeadlessPanels p(s);
   EXPECT_TRUE(p.has("Current · revision 1"));
@@ -316,7 +316,7 @@ TEST(PartPanels, DrawerRows) {
   EXPECT_TRUE(p.has("Active request: none"));
   open_box(s);
   p.frame();
-  const compute::Stamp& stamp = s.pending_job()->job.stamp;
+  const jobs::Stamp& stamp = s.pending_job()->job.stamp;
   const std::string active = "Active request: " + stamp.request + " · document " + s.part().id +
                              " · revision 1 · job revision 1 · digest d7da1b8da02b · queued for "
                              "Local native worker";

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "workbench/sketch/panels/internal/panels_testing.hpp"
+#include "workbench/sketch/panels/testing/panels_testing.hpp"
 
 namespace hv::panels {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "workbench/sketch/panels/internal/panels_testing.hpp"
+#include "workbench/sketch/panels/testing/panels_testing.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/ui/text_field.hpp"

@@ -7,12 +7,12 @@
 #include "client/worker_error.hpp"
 #include "curves/bigint.hpp"
 #include "platform/file.hpp"
-#include "project/debug_form.hpp"
+#include "project/records/debug_form.hpp"
 
 namespace hv::smoke::internal {
 namespace {
 
-using project::DebugRecord;
+using records::DebugRecord;
 
 std::string_view axis_word(sketch::Axis axis) { return axis == sketch::Axis::X ? "X" : "Y"; }
 
@@ -81,13 +81,13 @@ std::string content_debug(const sketch::Content& content) {
   }
   return DebugRecord("Content")
       .field("sketch", sketch_debug(content.sketch))
-      .field("extrusion", project::debug_optional(extrusion))
+      .field("extrusion", records::debug_optional(extrusion))
       .text();
 }
 
-std::string v23_debug(std::string_view name, const session::PartFileV23& file) {
+std::string v23_debug(std::string_view name, const part_files::PartFileV23& file) {
   const std::string inner = DebugRecord("PartFileV23")
-                                .field("id", project::debug_text(file.id))
+                                .field("id", records::debug_text(file.id))
                                 .field("revision", std::to_string(file.revision))
                                 .field("content", content_debug(file.content))
                                 .text();
@@ -156,10 +156,10 @@ std::string joined_path(std::string_view folder, std::string_view name) {
   return path;
 }
 
-std::optional<session::VersionedPartFile> read_saved_part(const std::string& path) {
-  const auto bytes = platform::read_regular_file(path, session::kMaxPartFileV23Bytes);
+std::optional<part_files::VersionedPartFile> read_saved_part(const std::string& path) {
+  const auto bytes = platform::read_regular_file(path, part_files::kMaxPartFileV23Bytes);
   if (!bytes) return std::nullopt;
-  auto parsed = session::parse_part_file(std::string_view(*bytes));
+  auto parsed = part_files::parse_part_file(std::string_view(*bytes));
   if (!parsed) return std::nullopt;
   return std::move(*parsed);
 }
@@ -178,12 +178,12 @@ StepEnd open_through_path_window(SmokeHost& host, const std::string& path) {
   return Go{};
 }
 
-std::expected<session::VersionedPartFile, std::string> read_back_saved_part(
+std::expected<part_files::VersionedPartFile, std::string> read_back_saved_part(
     SmokeHost& host, const std::string& path, std::size_t version) {
   auto file = read_saved_part(path);
   const bool right =
       file && file->index() + 1 == version &&
-      session::part_from_file(*file).sketch == host.session().part().content.sketch &&
+      part_files::part_from_file(*file).sketch == host.session().part().content.sketch &&
       !host.unsaved_changes();
   if (!right) return std::unexpected(fmt::format("the saved file is wrong: {}", part_file_debug(file)));
   return std::move(*file);
@@ -222,34 +222,35 @@ std::string sketch_debug(const sketch::PartSketch& sketch) {
                             .text());
   }
   return DebugRecord("PartSketch")
-      .field("entities", project::debug_list(entities))
-      .field("relations", project::debug_list(relations))
+      .field("entities", records::debug_list(entities))
+      .field("relations", records::debug_list(relations))
       .field("last_id", std::to_string(sketch.last_id))
       .text();
 }
 
-std::string part_file_debug(const std::optional<session::VersionedPartFile>& file) {
-  if (!file) return project::debug_optional(std::nullopt);
-  if (const auto* v1 = std::get_if<session::PartFile>(&*file)) {
-    return project::debug_optional(DebugRecord("PartFile")
-                                       .field("id", project::debug_text(v1->id))
+std::string part_file_debug(const std::optional<part_files::VersionedPartFile>& file) {
+  if (!file) return records::debug_optional(std::nullopt);
+  if (const auto* v1 = std::get_if<part_files::PartFile>(&*file)) {
+    return records::debug_optional(DebugRecord("PartFile")
+                                       .field("id", records::debug_text(v1->id))
                                        .field("revision", std::to_string(v1->revision))
                                        .field("width", length_debug(v1->width))
                                        .field("height", length_debug(v1->height))
                                        .field("depth", length_debug(v1->depth))
                                        .text());
   }
-  if (const auto* v2 = std::get_if<session::PartFileV2>(&*file)) {
-    return project::debug_optional(v23_debug("PartFileV2", v2->file));
+  if (const auto* v2 = std::get_if<part_files::PartFileV2>(&*file)) {
+    return records::debug_optional(v23_debug("PartFileV2", v2->file));
   }
-  return project::debug_optional(v23_debug("PartFileV3", std::get<session::PartFileV3>(*file).file));
+  return records::debug_optional(
+      v23_debug("PartFileV3", std::get<part_files::PartFileV3>(*file).file));
 }
 
 std::string probe_debug(const ProfileProbe& probe) {
   return DebugRecord("ProfileProbe")
       .field("polygon_twice_nm2", curves::decimal_text(probe.polygon_twice_nm2))
-      .field("input_sha256", project::debug_text(probe.input_sha256))
-      .field("volume_mm3", project::debug_float(probe.volume_mm3))
+      .field("input_sha256", records::debug_text(probe.input_sha256))
+      .field("volume_mm3", records::debug_float(probe.volume_mm3))
       .field("diameter_squared_nm2", curves::decimal_text(probe.diameter_squared_nm2))
       .text();
 }

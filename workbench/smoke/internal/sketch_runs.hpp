@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "workbench/session/part_file.hpp"
+#include "workbench/session/part_files/part_file.hpp"
 #include "workbench/session/session.hpp"
 #include "workbench/sketch/model.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
@@ -58,7 +58,7 @@ using StepEnd = std::variant<Go, Stay, Passed, std::string>;
 
 // The part file at the path, read as a regular file of at most 512 KiB and parsed strictly;
 // none when it cannot be read or parsed.
-[[nodiscard]] std::optional<session::VersionedPartFile> read_saved_part(const std::string& path);
+[[nodiscard]] std::optional<part_files::VersionedPartFile> read_saved_part(const std::string& path);
 
 // Save, or Open Part…, answered in the typed-path window with the path; "Save did not ask for a
 // path" or "Open did not ask for a path" when the window did not open in that mode.
@@ -68,7 +68,7 @@ using StepEnd = std::variant<Go, Stay, Passed, std::string>;
 // The part file saved at the path, read back: it must be of the version (1 to 3) and hold the
 // open part's sketch, and the part must have no unsaved changes; else "the saved file is wrong:
 // <the parsed file in debug form>".
-[[nodiscard]] std::expected<session::VersionedPartFile, std::string> read_back_saved_part(
+[[nodiscard]] std::expected<part_files::VersionedPartFile, std::string> read_back_saved_part(
     SmokeHost& host, const std::string& path, std::size_t version);
 
 // `Position { x: …, y: … }` and `PointRef { kind: Point, id: 1, corner: Sw }`.
@@ -77,7 +77,7 @@ using StepEnd = std::variant<Go, Stay, Passed, std::string>;
 // `PartSketch { entities: [...], relations: [...], last_id: n }`.
 [[nodiscard]] std::string sketch_debug(const sketch::PartSketch& sketch);
 // The parsed file in the presence marker, or the absence marker.
-[[nodiscard]] std::string part_file_debug(const std::optional<session::VersionedPartFile>& file);
+[[nodiscard]] std::string part_file_debug(const std::optional<part_files::VersionedPartFile>& file);
 // `ProfileProbe { polygon_twice_nm2: …, input_sha256: "…", volume_mm3: …, diameter_squared_nm2: … }`.
 [[nodiscard]] std::string probe_debug(const ProfileProbe& probe);
 

@@ -20,7 +20,7 @@
 #include "platform/desktop/window.hpp"
 #include "platform/testing/virtual_display.hpp"
 #include "workbench/ui/style.hpp"
-#include "workbench/viewport/testdata/golden.hpp"
+#include "workbench/viewport/testing/golden.hpp"
 
 namespace hv::ui::testing {
 

@@ -3,14 +3,14 @@
 // along x (the pin also moved along y).
 #pragma once
 
-#include "project/journal.hpp"
-#include "project/layout.hpp"
-#include "project/model.hpp"
+#include "project/placement/layout.hpp"
+#include "project/records/journal.hpp"
+#include "project/records/model.hpp"
 
 namespace hv::viewport::testing {
 
-inline project::Model three_part_model() {
-  using project::Shape;
+inline records::Model three_part_model() {
+  using records::Shape;
   return {"A",
           {{"A", Shape::Assembly{{"B", "L", "P"}}},
            {"B", Shape::Block{20000, 20000, 20000}},
@@ -19,10 +19,10 @@ inline project::Model three_part_model() {
           {}};
 }
 
-inline project::Layout three_part_layout(const project::Model& model) {
-  using project::Transform;
+inline placement::Layout three_part_layout(const records::Model& model) {
+  using records::Transform;
   return {1,
-          project::graph_fingerprint(model),
+          records::graph_fingerprint(model),
           Transform{0, {0, 0, 0}},
           {{"A",
             {{"b", "B", Transform{0, {0, 0, 0}}},

@@ -1,0 +1,140 @@
+// `ProjectStore`: the one way into a collaboration project folder. Every operation is one
+// transaction: it takes the exclusive lock on "project.lock" (waiting for other holders), reads
+// and verifies "project.json", works on the state in memory and, when the project changes,
+// stages a new "project.json" as ".tmp" and six random letters or digits, syncs it and renames
+// it into place, then syncs the folder. Nothing is kept between operations.
+//
+// Errors, each a `ProjectError`: `Io` ("project I/O: " and the system's words: a missing
+// "project.lock" or "project.json", a failed create, write, sync, link or rename, "too many
+// temporary files exist", "failed to fill whole buffer"); `Invalid` "expected a regular file",
+// "file exceeds size limit", "project exceeds prototype storage limit", "divergent project —
+// review the changes before integration", "invalid assignee"; `InvalidJson` with the current
+// form's refusal when neither envelope form reads; `History` for a checksum, version or history
+// fault; `UnknownAssignment`, `StaleApproval`, `AlreadyAssigned`; and every error of the
+// operations the store runs (creation, assignment, review, approval, the journal, first
+// drafts). A refused operation writes nothing.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.hpp"
+#include "platform/random.hpp"
+#include "project/records/error.hpp"
+#include "project/records/model.hpp"
+#include "project/records/packet.hpp"
+#include "project/records/project_file.hpp"
+#include "project/records/task.hpp"
+#include "project/workflow/review.hpp"
+#include "project/workflow/store_files.hpp"
+
+namespace hv::workflow {
+
+// "project.json" is read, and written, up to this many bytes (inclusive).
+inline constexpr std::size_t kProjectFileLimit = 16777216;
+// The staging file's name: this prefix and six characters of A-Z, a-z, 0-9.
+inline constexpr std::string_view kStagingPrefix = ".tmp";
+inline constexpr int kStagingAttempts = 100;
+
+// A reservation with the head's definitions of its parts and the fits touching them.
+struct ReservationPacket {
+  std::string base;
+  std::string id;
+  std::string assignee;
+  std::set<std::string> parts;
+  std::vector<records::Component> definitions;  // in the model's order
+  std::vector<records::Interface> interfaces;   // in the model's fit order
+  friend bool operator==(const ReservationPacket&, const ReservationPacket&) = default;
+};
+
+// The whole content of a regular file of at most `limit` bytes, links followed: the system's
+// `StoreFiles::read_limited`, which the layout reader uses too.
+[[nodiscard]] inline std::expected<std::string, records::ProjectError> read_limited(
+    const std::string& path, std::size_t limit) {
+  return system_store_files().read_limited(path, limit);
+}
+
+// The packet of the first reservation `id` of the state (`UnknownAssignment` when none), or
+// `check_fit`'s error.
+[[nodiscard]] std::expected<ReservationPacket, records::ProjectError> reservation_packet(
+    const records::State& state, std::string_view id);
+
+class ProjectStore {
+ public:
+  explicit ProjectStore(std::string folder, StoreFiles& files = system_store_files(),
+                        platform::RandomSource& random = platform::system_random());
+
+  [[nodiscard]] const std::string& folder() const noexcept { return folder_; }
+
+  // A new project folder (one level; its parent must exist) holding the project of `model` by
+  // `author`; the first revision's id.
+  [[nodiscard]] std::expected<std::string, records::ProjectError> create(std::string_view author,
+                                                                         records::Model model);
+  // Makes the folder and "project.lock" (both new), then writes `state`; the head's id. A
+  // failed write leaves the folder and the lock file.
+  [[nodiscard]] std::expected<std::string, records::ProjectError> write_new(
+      const records::State& state);
+
+  // Under the lock only while reading: the verified state and views of it.
+  [[nodiscard]] std::expected<records::State, records::ProjectError> load_locked();
+  [[nodiscard]] std::expected<std::vector<records::Task>, records::ProjectError> tasks();
+  [[nodiscard]] std::expected<std::vector<records::Revision>, records::ProjectError> snapshots();
+  // The head without an id, else `Journal::find` of it.
+  [[nodiscard]] std::expected<records::Revision, records::ProjectError> revision_view(
+      std::optional<std::string_view> id);
+  // The work packet of an open assignment, issued again.
+  [[nodiscard]] std::expected<records::Packet, records::ProjectError> packet(
+      std::string_view assignment);
+  [[nodiscard]] std::expected<Review, records::ProjectError> review(std::string_view reviewer,
+                                                                    const ReviewRequest& request);
+  // The packet of an open assignment with its first draft in place of its one part.
+  [[nodiscard]] std::expected<records::Packet, records::ProjectError> draft_packet(
+      std::string_view assignment);
+  [[nodiscard]] std::expected<std::vector<records::Reservation>, records::ProjectError>
+  reservations();
+  [[nodiscard]] std::expected<ReservationPacket, records::ProjectError> reservation_packet(
+      std::string_view id);
+
+  // Under the lock for the whole transaction, saving the changed state.
+  [[nodiscard]] std::expected<records::Packet, records::ProjectError> assign(
+      std::string_view assignee, std::span<const std::string> selection, bool parallel);
+  [[nodiscard]] std::expected<void, records::ProjectError> revoke(std::string_view assignment);
+  [[nodiscard]] std::expected<std::string, records::ProjectError> approve(
+      std::string_view reviewer, const ReviewRequest& request, std::string_view approval);
+  // The exchange's fast-forward: `expected_head` must be the head, which must stand in
+  // `revisions`; every revision after it is advanced onto the head. The head's id afterwards.
+  [[nodiscard]] std::expected<std::string, records::ProjectError> integrate(
+      std::vector<records::Revision> revisions, std::string_view expected_head);
+  // The first 80 bytes of "project.json" when they begin `{"checksum":"`, else none.
+  [[nodiscard]] std::expected<std::optional<std::string>, records::ProjectError> read_checksum();
+  [[nodiscard]] std::expected<records::Packet, records::ProjectError> start_draft(
+      std::string_view reservation, std::string_view part, std::string_view from,
+      const records::Shape& draft);
+  [[nodiscard]] std::expected<void, records::ProjectError> release(std::string_view reservation);
+  [[nodiscard]] std::expected<ReservationPacket, records::ProjectError> reserve(
+      std::string_view assignee, std::span<const std::string> selection);
+
+  // The pieces of a transaction. `read_state` and `write_state` do not touch the lock; the
+  // caller of `write_state` holds it.
+  [[nodiscard]] std::expected<platform::UniqueFd, records::ProjectError> lock_project();
+  [[nodiscard]] std::expected<records::State, records::ProjectError> read_state();
+  [[nodiscard]] std::expected<void, records::ProjectError> write_state(const records::State& state);
+
+ private:
+  template <class Change>
+  auto locked_change(Change change);
+
+  std::string path(std::string_view name) const;
+
+  std::string folder_;
+  StoreFiles* files_;
+  platform::RandomSource* random_;
+};
+
+}  // namespace hv::workflow

@@ -1,0 +1,152 @@
+#include "workbench/session/part_files/part_file.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/json_value.hpp"
+#include "platform/overloaded.hpp"
+#include "workbench/sketch/part_edits.hpp"
+
+namespace hv::part_files {
+
+using platform::Overloaded;
+
+std::string part_file_error_text(const PartFileError& error) {
+  return std::visit(
+      Overloaded{
+          [](const PartFileV1Error& e) { return part_file_v1_error_text(e); },
+          [](const PartFileV23Error& e) { return part_file_v23_error_text(e); },
+          [](const UnsupportedVersion& e) {
+            return fmt::format(
+                "it is version {}; this build reads versions 1, 2 and 3 and never rewrites "
+                "another version",
+                e.version);
+          },
+      },
+      error);
+}
+
+std::expected<VersionedPartFile, PartFileError> parse_part_file(
+    std::span<const std::uint8_t> bytes) {
+  return parse_part_file(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::expected<VersionedPartFile, PartFileError> parse_part_file(std::string_view text) {
+  if (text.size() > kMaxPartFileV23Bytes) {
+    PartFileV23Error e;
+    e.version = 2;
+    e.kind = PartFileV23ErrorKind::TooLarge;
+    return std::unexpected(PartFileError{e});
+  }
+  const auto as_v1 = [&]() -> std::expected<VersionedPartFile, PartFileError> {
+    auto file = read_part_file_v1(text);
+    if (!file) {
+      return std::unexpected(PartFileError{std::move(file.error())});
+    }
+    return VersionedPartFile{std::move(*file)};
+  };
+  if (!is_utf8(text)) {
+    return as_v1();
+  }
+  const auto version = probe_part_file_version(text);
+  if (!version) {
+    return as_v1();
+  }
+  if (version->kind() == platform::JsonValue::Kind::non_negative) {
+    switch (version->as_non_negative()) {
+      case 1:
+        return as_v1();
+      case 2: {
+        auto file = read_part_file_v2(text);
+        if (!file) return std::unexpected(PartFileError{std::move(file.error())});
+        return VersionedPartFile{PartFileV2{std::move(*file)}};
+      }
+      case 3: {
+        auto file = read_part_file_v3(text);
+        if (!file) return std::unexpected(PartFileError{std::move(file.error())});
+        return VersionedPartFile{PartFileV3{std::move(*file)}};
+      }
+      default:
+        break;
+    }
+  }
+  return std::unexpected(PartFileError{UnsupportedVersion{platform::write_json_compact(*version)}});
+}
+
+sketch::Content part_from_file(const VersionedPartFile& file) {
+  if (const auto* v1 = std::get_if<PartFile>(&file)) {
+    return sketch::simple_rectangle_content(v1->width, v1->height, v1->depth);
+  }
+  if (const auto* v2 = std::get_if<PartFileV2>(&file)) {
+    return v2->file.content;
+  }
+  return std::get<PartFileV3>(file).file.content;
+}
+
+std::string part_file_id(const VersionedPartFile& file) {
+  return std::visit(Overloaded{[](const PartFile& f) { return f.id; },
+                               [](const PartFileV2& f) { return f.file.id; },
+                               [](const PartFileV3& f) { return f.file.id; }},
+                    file);
+}
+
+std::uint64_t part_file_revision(const VersionedPartFile& file) {
+  return std::visit(Overloaded{[](const PartFile& f) { return f.revision; },
+                               [](const PartFileV2& f) { return f.file.revision; },
+                               [](const PartFileV3& f) { return f.file.revision; }},
+                    file);
+}
+
+std::string part_file_summary(const VersionedPartFile& file) {
+  if (const auto* v1 = std::get_if<PartFile>(&file)) {
+    return fmt::format("{} × {} × {} mm", ui::length_mm_text(v1->width.nm),
+                       ui::length_mm_text(v1->height.nm), ui::length_mm_text(v1->depth.nm));
+  }
+  const unsigned version = std::holds_alternative<PartFileV2>(file) ? 2 : 3;
+  const sketch::Content content = part_from_file(file);
+  std::string sketch = sketch::sketch_summary_text(content.sketch);
+  if (sketch.empty()) {
+    sketch = "empty sketch";
+  }
+  if (content.extrusion) {
+    return fmt::format("version {}: {}, depth {} mm", version, sketch,
+                       ui::length_mm_text(content.extrusion->depth_nm));
+  }
+  return fmt::format("version {}: {}, no extrusion", version, sketch);
+}
+
+std::string write_part_file(const VersionedPartFile& file) {
+  return std::visit(Overloaded{[](const PartFile& f) { return write_part_file_v1(f); },
+                               [](const PartFileV2& f) { return write_part_file_v2(f.file); },
+                               [](const PartFileV3& f) { return write_part_file_v3(f.file); }},
+                    file);
+}
+
+std::expected<VersionedPartFile, SaveRefusal> part_file_for_save(std::string_view id,
+                                                                 std::uint64_t revision,
+                                                                 const sketch::Content& content) {
+  std::expected<VersionedPartFile, SaveRefusal> built;
+  if (sketch::as_simple_rectangle(content)) {
+    auto v1 = part_file_v1_from_part(id, revision, content);
+    if (!v1) return std::unexpected(std::move(v1.error()));
+    built = VersionedPartFile{std::move(*v1)};
+  } else if (!content.sketch.relations.empty()) {
+    auto v3 = part_file_v3_from_part(id, revision, content);
+    if (!v3) return std::unexpected(std::move(v3.error()));
+    built = VersionedPartFile{PartFileV3{std::move(*v3)}};
+  } else {
+    auto v2 = part_file_v2_from_part(id, revision, content);
+    if (!v2) return std::unexpected(std::move(v2.error()));
+    built = VersionedPartFile{PartFileV2{std::move(*v2)}};
+  }
+  // A save must never report success for a file that will not open again: the bytes are read
+  // back here, so a sketch the stored-sketch checks refuse is refused before anything is written.
+  const auto reread = parse_part_file(write_part_file(*built));
+  if (!reread) {
+    return std::unexpected(
+        SaveRefusal{SaveRefusalKind::NotReadable, part_file_error_text(reread.error()), 0});
+  }
+  return built;
+}
+
+}  // namespace hv::part_files

@@ -1,0 +1,99 @@
+// Opening a part file and saving over it. A save replaces the file by one rename, only while
+// its content still has the SHA-256 of the bytes last read or written, and only under a
+// non-waiting exclusive lock on the empty lock file "." + name + ".hv-lock" beside it, which
+// stays in place. The new bytes are staged, flushed and given the file's permission bits first.
+//
+// Every function here refuses with `FileOpError`, whose text is a whole sentence for the user.
+// Paths are shown as given; system errors in the platform's error words.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file.hpp"
+#include "workbench/session/part_files/part_file.hpp"
+
+namespace hv::part_files {
+
+// The most bytes a part file holds (version 2 and 3; version 1 holds less).
+inline constexpr std::size_t kMaxPartFileBytes = kMaxPartFileV23Bytes;
+
+enum class FileOpErrorKind : std::uint8_t {
+  NotAbsolute,          // path does not begin with "/"
+  Missing,              // nothing has the name
+  NotRegular,           // a folder, link, FIFO, socket or device has the name
+  ReplacedWhileSaving,  // the file turned into something else between two looks at it
+  BeingSaved,           // another writer holds the lock
+  LockFile,             // lock_path is no regular file (removed clear), or was replaced (set)
+  ReplaceFailed,        // the final rename was refused; error holds why
+  ChangedOnDisk,        // the content no longer has the expected digest
+  AlreadyExists,        // a new file's name is taken
+  NotOpened,            // the bytes are no part file this build reads; refusal holds why
+  Other,                // path holds the whole text
+};
+
+struct FileOpError {
+  FileOpErrorKind kind = FileOpErrorKind::Other;
+  std::string path;  // the text itself for Other
+  std::string lock_path;
+  bool removed = false;
+  std::string error;  // the system's error text, for ReplaceFailed
+  std::optional<PartFileError> refusal;
+
+  // The error of `kind` about `path` (or with the text `path`, for Other).
+  [[nodiscard]] static FileOpError of(FileOpErrorKind kind, std::string path) {
+    FileOpError error;
+    error.kind = kind;
+    error.path = std::move(path);
+    return error;
+  }
+  friend bool operator==(const FileOpError&, const FileOpError&) = default;
+};
+
+[[nodiscard]] std::string file_op_error_text(const FileOpError& error);
+
+// A file's content as opened: the part and the exact bytes read.
+struct OpenedPartFile {
+  VersionedPartFile file;
+  std::string bytes;
+};
+
+// The content of the file the save is about to replace, with its permission bits.
+struct CheckedContent {
+  std::string bytes;
+  std::uint32_t mode = 0;
+};
+
+// Missing, NotRegular or Other ("{path}: {error}") unless `path` names a regular file (a link
+// is not followed).
+[[nodiscard]] std::expected<void, FileOpError> check_regular_file(const std::string& path);
+
+// "." + the file's name + ".hv-lock" in the file's folder; none when the path names no file.
+[[nodiscard]] std::optional<std::string> lock_file_path(std::string_view path);
+
+// LockFile with the removed flag set unless `lock_path` still names the regular file `held`
+// is open on.
+[[nodiscard]] std::expected<void, FileOpError> check_lock_file(const std::string& lock_path,
+                                                               const std::string& path,
+                                                               const platform::UniqueFd& held);
+
+// The target of a save, read without following a link at the path: its bytes (ChangedOnDisk
+// when there are more than kMaxPartFileBytes) and its permission bits.
+[[nodiscard]] std::expected<CheckedContent, FileOpError> read_part_file_checked(
+    const std::string& path);
+
+// Reads and parses the part file at `path`. A file above kMaxPartFileBytes is refused before
+// it is opened.
+[[nodiscard]] std::expected<OpenedPartFile, FileOpError> open_part_file(const std::string& path);
+
+// Replaces the file at `path` by `bytes` when its content still has `expected_sha256` (64
+// lower-case hexadecimal digits). The file keeps its permission bits; one that grants its owner
+// no write permission is not replaced.
+[[nodiscard]] std::expected<void, FileOpError> save_part_file(const std::string& path,
+                                                              std::string_view bytes,
+                                                              std::string_view expected_sha256);
+
+}  // namespace hv::part_files

@@ -1,0 +1,501 @@
+#include "workbench/session/part_files/part_file_v23.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "curves/identifier.hpp"
+#include "platform/json_record.hpp"
+#include "project/records/part_file_records.hpp"
+#include "workbench/sketch/stored.hpp"
+
+namespace hv::part_files {
+namespace {
+
+using platform::JsonValue;
+using sketch::Entity;
+using sketch::SketchRelation;
+using K = PartFileV23ErrorKind;
+
+using records::EntityFields;
+
+static_assert(records::kMaxPartEntities == sketch::kMaxEntities);
+
+// One relation. Which fields a kind carries is checked after decoding, like the entities'.
+struct RelationFields {
+  std::uint64_t id = 0;
+  std::string kind;
+  std::optional<std::string> point;
+  std::optional<std::string> axis;
+  std::optional<std::string> a;
+  std::optional<std::string> b;
+  std::optional<std::string> from;
+  std::optional<std::string> to;
+  std::optional<std::int64_t> offset_nm;
+};
+constexpr auto json_shape(std::type_identity<RelationFields>) {
+  using namespace hv::platform::json;
+  using R = RelationFields;
+  return record<R>("RelationFields", field("id", &R::id), field("kind", &R::kind),
+                   field("point", &R::point), field("axis", &R::axis), field("a", &R::a),
+                   field("b", &R::b), field("from", &R::from), field("to", &R::to),
+                   field("offset_nm", &R::offset_nm));
+}
+
+// The version 2 record with "relations" after "entities"; the entity list is the bounded list
+// of every version.
+struct V3Fields {
+  std::string format;
+  std::uint64_t version = 0;
+  std::string id;
+  std::uint64_t revision = 0;
+  std::uint64_t last_entity = 0;
+  records::EntityList entities;
+  std::vector<RelationFields> relations;
+  std::optional<std::uint64_t> depth_nm;
+};
+constexpr auto json_shape(std::type_identity<V3Fields>) {
+  using namespace hv::platform::json;
+  using F = V3Fields;
+  return record<F>("Fields", field("format", &F::format), field("version", &F::version),
+                   field("id", &F::id), field("revision", &F::revision),
+                   field("last_entity", &F::last_entity), field("entities", &F::entities),
+                   field("relations", &F::relations).required(), field("depth_nm", &F::depth_nm))
+      .check([](const F& f) -> std::expected<void, std::string> {
+        if (f.relations.size() > sketch::kMaxRelations) {
+          return std::unexpected(std::string("more than 256 relations"));
+        }
+        return {};
+      });
+}
+
+std::expected<records::Fields, platform::JsonError> decode_fields(
+    std::string_view text, std::type_identity<records::Fields>) {
+  return records::deserialize_part_fields_v2(text);
+}
+
+std::expected<V3Fields, platform::JsonError> decode_fields(std::string_view text,
+                                                           std::type_identity<V3Fields>) {
+  return platform::read_json<V3Fields>(text, records::kPartFileReading);
+}
+
+PartFileV23Error error_of(std::uint8_t version, K kind, std::string text = {},
+                          std::uint64_t number = 0) {
+  PartFileV23Error e;
+  e.version = version;
+  e.kind = kind;
+  e.text = std::move(text);
+  e.number = number;
+  return e;
+}
+
+PartFileV23Error size_error(std::uint8_t version, std::string label, ui::LengthInputError e) {
+  PartFileV23Error error = error_of(version, K::Size, std::move(label));
+  error.length = e;
+  return error;
+}
+
+std::size_t count_kind_keys(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find("\"kind\""); at != std::string_view::npos;
+       at = text.find("\"kind\"", at + 6)) {
+    ++n;
+  }
+  return n;
+}
+
+// The entity of one line, or its refusal (entity or size kind).
+std::expected<Entity, PartFileV23Error> check_entity(std::uint8_t version, std::size_t position,
+                                                     const EntityFields& f) {
+  const auto refuse = [&](std::string text) {
+    return std::unexpected(error_of(version, K::Entity, std::move(text), position));
+  };
+  const std::array<bool, 7> present = {
+      f.x_nm.has_value(),     f.y_nm.has_value(),      f.start.has_value(),      f.end.has_value(),
+      f.width_nm.has_value(), f.height_nm.has_value(), f.diameter_nm.has_value()};
+  std::array<bool, 7> wanted{};
+  if (f.kind == "point") {
+    wanted = {true, true, false, false, false, false, false};
+  } else if (f.kind == "line") {
+    wanted = {false, false, true, true, false, false, false};
+  } else if (f.kind == "rectangle") {
+    wanted = {true, true, false, false, true, true, false};
+  } else if (f.kind == "circle") {
+    wanted = {true, true, false, false, false, false, true};
+  } else {
+    return refuse("has the unknown kind " + quoted_value(f.kind));
+  }
+  if (present != wanted) {
+    return refuse("does not have exactly the fields of a " + f.kind);
+  }
+  if (f.kind == "point") {
+    return Entity{f.id, sketch::Point{{*f.x_nm, *f.y_nm}}};
+  }
+  if (f.kind == "line") {
+    return Entity{f.id, sketch::Line{*f.start, *f.end}};
+  }
+  if (f.kind == "rectangle") {
+    for (const auto& [key, nm] :
+         {std::pair{"width_nm", *f.width_nm}, {"height_nm", *f.height_nm}}) {
+      if (const auto refusal = stored_length_refusal(nm)) {
+        return std::unexpected(
+            size_error(version, fmt::format("entity {} {}", position, key), *refusal));
+      }
+    }
+    return Entity{f.id, sketch::Rectangle{{*f.x_nm, *f.y_nm}, {*f.width_nm}, {*f.height_nm}}};
+  }
+  // A negative diameter is kept out of range rather than wrapped; the stored-sketch check
+  // refuses it.
+  const std::int64_t d = *f.diameter_nm;
+  return Entity{f.id, sketch::Circle{{*f.x_nm, *f.y_nm},
+                                     d < 0 ? std::numeric_limits<std::uint64_t>::max()
+                                           : static_cast<std::uint64_t>(d)}};
+}
+
+std::expected<SketchRelation, PartFileV23Error> check_relation(std::size_t position,
+                                                               const RelationFields& f) {
+  const auto refuse = [&](std::string text) {
+    return std::unexpected(error_of(3, K::Relation, std::move(text), position));
+  };
+  const std::array<bool, 7> present = {f.point.has_value(),    f.axis.has_value(), f.a.has_value(),
+                                       f.b.has_value(),        f.from.has_value(), f.to.has_value(),
+                                       f.offset_nm.has_value()};
+  std::array<bool, 7> wanted{};
+  if (f.kind == "fixed") {
+    wanted = {true, true, false, false, false, false, false};
+  } else if (f.kind == "horizontal" || f.kind == "vertical") {
+    wanted = {false, false, true, true, false, false, false};
+  } else if (f.kind == "distance_x" || f.kind == "distance_y") {
+    wanted = {false, false, false, false, true, true, true};
+  } else {
+    return refuse("has the unknown kind " + quoted_value(f.kind));
+  }
+  if (present != wanted) {
+    return refuse("does not have exactly the fields of a " + f.kind + " relation");
+  }
+  const auto name =
+      [&](const std::string& text) -> std::expected<sketch::PointRef, PartFileV23Error> {
+    if (const auto ref = sketch::parse_point_ref(text)) {
+      return *ref;
+    }
+    return refuse("names " + quoted_value(text) +
+                  ", which is not a point name (P3, C5.center, R4.sw, R4.se, R4.ne, R4.nw or "
+                  "origin)");
+  };
+  if (f.kind == "fixed") {
+    const auto point = name(*f.point);
+    if (!point) return std::unexpected(point.error());
+    if (*f.axis != "x" && *f.axis != "y") {
+      return refuse("has the axis " + quoted_value(*f.axis) + "; an axis is \"x\" or \"y\"");
+    }
+    return SketchRelation{
+        f.id, sketch::Fixed{*point, *f.axis == "x" ? sketch::Axis::X : sketch::Axis::Y}};
+  }
+  if (f.kind == "horizontal" || f.kind == "vertical") {
+    const auto a = name(*f.a);
+    if (!a) return std::unexpected(a.error());
+    const auto b = name(*f.b);
+    if (!b) return std::unexpected(b.error());
+    if (f.kind == "horizontal") {
+      return SketchRelation{f.id, sketch::Horizontal{*a, *b}};
+    }
+    return SketchRelation{f.id, sketch::Vertical{*a, *b}};
+  }
+  const auto from = name(*f.from);
+  if (!from) return std::unexpected(from.error());
+  const auto to = name(*f.to);
+  if (!to) return std::unexpected(to.error());
+  return SketchRelation{
+      f.id, sketch::Distance{f.kind == "distance_x" ? sketch::Axis::X : sketch::Axis::Y, *from, *to,
+                             *f.offset_nm}};
+}
+
+std::string point_name(const sketch::PointRef& ref) { return sketch::point_ref_name(ref); }
+
+// The block of lines after "[": "]" directly when empty.
+template <class Item, class Line>
+void append_block(std::string& out, const std::vector<Item>& items, Line line) {
+  if (items.empty()) {
+    out += "]";
+    return;
+  }
+  out += "\n";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i != 0) {
+      out += ",\n";
+    }
+    out += line(items[i]);
+  }
+  out += "\n  ]";
+}
+
+std::string write_file(const PartFileV23& file, int version) {
+  const sketch::PartSketch& s = file.content.sketch;
+  std::string out = fmt::format(
+      "{{\n  \"format\": \"{}\",\n  \"version\": {},\n  \"id\": \"{}\",\n  \"revision\": {},\n"
+      "  \"last_entity\": {},\n  \"entities\": [",
+      kPartFormat, version, file.id, file.revision, s.last_id);
+  append_block(out, s.entities, write_entity_line);
+  if (version == 3) {
+    out += ",\n  \"relations\": [";
+    append_block(out, s.relations, write_relation_line);
+  }
+  if (file.content.extrusion) {
+    out += fmt::format(",\n  \"depth_nm\": {}", file.content.extrusion->depth_nm);
+  }
+  out += "\n}\n";
+  return out;
+}
+
+// The steps shared by both readers, up to the decoded fields' identity checks.
+template <class Fields>
+std::expected<Fields, PartFileV23Error> decode(std::string_view text, std::uint8_t version) {
+  if (text.size() > kMaxPartFileV23Bytes) {
+    return std::unexpected(error_of(version, K::TooLarge));
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    return std::unexpected(error_of(version, K::ByteOrderMark));
+  }
+  if (!is_utf8(text)) {
+    return std::unexpected(error_of(version, K::NotUtf8));
+  }
+  const std::size_t limit =
+      version == 2 ? sketch::kMaxEntities : sketch::kMaxEntities + sketch::kMaxRelations;
+  if (count_kind_keys(text) > limit) {
+    return std::unexpected(error_of(version, K::TooManyItems));
+  }
+  if (const auto probed = probe_part_file_version(text)) {
+    if (probed->kind() != JsonValue::Kind::non_negative || probed->as_non_negative() != version) {
+      return std::unexpected(error_of(version, K::Version, platform::write_json_compact(*probed)));
+    }
+  }
+  auto fields = decode_fields(text, std::type_identity<Fields>{});
+  if (!fields) {
+    return std::unexpected(error_of(version, K::NotDecodable, fields.error().text()));
+  }
+  if (fields->version != version) {
+    return std::unexpected(error_of(version, K::Version, std::to_string(fields->version)));
+  }
+  if (fields->format != kPartFormat) {
+    return std::unexpected(error_of(version, K::Format, fields->format));
+  }
+  if (!curves::is_valid_id(fields->id)) {
+    return std::unexpected(error_of(version, K::PartId, fields->id));
+  }
+  if (fields->revision > kMaxPartFileRevision) {
+    return std::unexpected(error_of(version, K::Revision, {}, fields->revision));
+  }
+  return std::move(*fields);
+}
+
+std::expected<std::vector<Entity>, PartFileV23Error> entities_of(
+    std::uint8_t version, const records::EntityList& fields) {
+  std::vector<Entity> entities;
+  entities.reserve(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    auto entity = check_entity(version, i + 1, fields[i]);
+    if (!entity) {
+      return std::unexpected(std::move(entity.error()));
+    }
+    entities.push_back(std::move(*entity));
+  }
+  return entities;
+}
+
+std::expected<std::optional<sketch::PartExtrusion>, PartFileV23Error> extrusion_of(
+    std::uint8_t version, const std::optional<std::uint64_t>& depth) {
+  if (!depth) {
+    return std::optional<sketch::PartExtrusion>{};
+  }
+  if (const auto refusal = stored_length_refusal(*depth)) {
+    return std::unexpected(size_error(version, "depth_nm", *refusal));
+  }
+  return std::optional<sketch::PartExtrusion>{sketch::PartExtrusion{*depth}};
+}
+
+std::expected<PartFileV23, PartFileV23Error> exact(PartFileV23 file, std::string_view text,
+                                                   std::uint8_t version) {
+  const std::string written = version == 2 ? write_part_file_v2(file) : write_part_file_v3(file);
+  if (written != text) {
+    return std::unexpected(error_of(version, K::NotExact));
+  }
+  return file;
+}
+
+PartFileV23Error sketch_error(std::uint8_t version, sketch::StoredSketchError stored) {
+  PartFileV23Error e = error_of(version, K::Sketch);
+  e.stored = std::move(stored);
+  return e;
+}
+
+}  // namespace
+
+std::string part_file_v23_error_text(const PartFileV23Error& e) {
+  const unsigned v = e.version;
+  switch (e.kind) {
+    case K::TooLarge:
+      return fmt::format(
+          "larger than the 512 KiB limit of a version {} part; refused before reading it", v);
+    case K::TooManyItems:
+      return v == 2 ? "it holds more than 2114 sketch entities; refused before reading it"
+                    : "it holds more than 2114 sketch entities or 256 relations; refused before "
+                      "reading it";
+    case K::ByteOrderMark:
+      return "it starts with a byte-order mark";
+    case K::NotUtf8:
+      return "it is not UTF-8 text";
+    case K::NotDecodable:
+      return fmt::format("it is not a valid version {} part file ({})", v, e.text);
+    case K::Format:
+      return fmt::format("its format is {}, not {}", quoted_value(e.text),
+                         quoted_value(kPartFormat));
+    case K::Version:
+      return fmt::format(
+          "it is version {}; this reader reads only version {} and never rewrites another "
+          "version",
+          e.text, v);
+    case K::PartId:
+      return fmt::format("its part ID {} is not a valid ID", quoted_value(e.text));
+    case K::Revision:
+      return fmt::format("its revision {} is above the limit of {}", e.number,
+                         kMaxPartFileRevision);
+    case K::Entity:
+      return fmt::format("entity {} {}", e.number, e.text);
+    case K::Relation:
+      return fmt::format("relation {} {}", e.number, e.text);
+    case K::Size:
+      return fmt::format("{}: {}", e.text, ui::length_input_error_text(e.length));
+    case K::Sketch:
+      return fmt::format("its sketch is not consistent: {}",
+                         sketch::stored_sketch_error_text(e.stored));
+    case K::NoRelations:
+      return "it is version 3 without relations; a part without relations is written as "
+             "version 2";
+    case K::NotExact:
+      return "it is not in the exact form this version writes (spacing, key order, number form "
+             "or trailing bytes differ)";
+  }
+  return {};
+}
+
+std::string write_entity_line(const Entity& entity) {
+  const std::uint64_t id = entity.id;
+  if (const auto* p = std::get_if<sketch::Point>(&entity.shape)) {
+    return fmt::format("    {{\"id\": {}, \"kind\": \"point\", \"x_nm\": {}, \"y_nm\": {}}}", id,
+                       p->at.x, p->at.y);
+  }
+  if (const auto* l = std::get_if<sketch::Line>(&entity.shape)) {
+    return fmt::format("    {{\"id\": {}, \"kind\": \"line\", \"start\": {}, \"end\": {}}}", id,
+                       l->start, l->end);
+  }
+  if (const auto* r = std::get_if<sketch::Rectangle>(&entity.shape)) {
+    return fmt::format(
+        "    {{\"id\": {}, \"kind\": \"rectangle\", \"x_nm\": {}, \"y_nm\": {}, \"width_nm\": {}, "
+        "\"height_nm\": {}}}",
+        id, r->corner.x, r->corner.y, r->width.nm, r->height.nm);
+  }
+  const auto& c = std::get<sketch::Circle>(entity.shape);
+  return fmt::format(
+      "    {{\"id\": {}, \"kind\": \"circle\", \"x_nm\": {}, \"y_nm\": {}, \"diameter_nm\": {}}}",
+      id, c.center.x, c.center.y, c.diameter);
+}
+
+std::string write_relation_line(const SketchRelation& relation) {
+  const std::uint64_t id = relation.id;
+  if (const auto* f = std::get_if<sketch::Fixed>(&relation.kind)) {
+    return fmt::format(
+        "    {{\"id\": {}, \"kind\": \"fixed\", \"point\": \"{}\", \"axis\": \"{}\"}}", id,
+        point_name(f->point), f->axis == sketch::Axis::X ? "x" : "y");
+  }
+  if (const auto* h = std::get_if<sketch::Horizontal>(&relation.kind)) {
+    return fmt::format("    {{\"id\": {}, \"kind\": \"horizontal\", \"a\": \"{}\", \"b\": \"{}\"}}",
+                       id, point_name(h->a), point_name(h->b));
+  }
+  if (const auto* v = std::get_if<sketch::Vertical>(&relation.kind)) {
+    return fmt::format("    {{\"id\": {}, \"kind\": \"vertical\", \"a\": \"{}\", \"b\": \"{}\"}}",
+                       id, point_name(v->a), point_name(v->b));
+  }
+  const auto& d = std::get<sketch::Distance>(relation.kind);
+  return fmt::format(
+      "    {{\"id\": {}, \"kind\": \"{}\", \"from\": \"{}\", \"to\": \"{}\", \"offset_nm\": {}}}",
+      id, d.axis == sketch::Axis::X ? "distance_x" : "distance_y", point_name(d.from),
+      point_name(d.to), d.offset_nm);
+}
+
+std::string write_part_file_v2(const PartFileV23& file) { return write_file(file, 2); }
+std::string write_part_file_v3(const PartFileV23& file) { return write_file(file, 3); }
+
+std::expected<PartFileV23, PartFileV23Error> read_part_file_v2(std::string_view text) {
+  auto fields = decode<records::Fields>(text, 2);
+  if (!fields) {
+    return std::unexpected(std::move(fields.error()));
+  }
+  auto entities = entities_of(2, fields->entities);
+  if (!entities) {
+    return std::unexpected(std::move(entities.error()));
+  }
+  auto sketch = sketch::check_entity_numbers(std::move(*entities), fields->last_entity);
+  if (!sketch) {
+    return std::unexpected(sketch_error(2, std::move(sketch.error())));
+  }
+  auto extrusion = extrusion_of(2, fields->depth_nm);
+  if (!extrusion) {
+    return std::unexpected(std::move(extrusion.error()));
+  }
+  return exact(PartFileV23{fields->id, fields->revision, {std::move(*sketch), *extrusion}}, text,
+               2);
+}
+
+std::expected<PartFileV23, PartFileV23Error> read_part_file_v3(std::string_view text) {
+  auto fields = decode<V3Fields>(text, 3);
+  if (!fields) {
+    return std::unexpected(std::move(fields.error()));
+  }
+  if (fields->relations.empty()) {
+    return std::unexpected(error_of(3, K::NoRelations));
+  }
+  auto entities = entities_of(3, fields->entities);
+  if (!entities) {
+    return std::unexpected(std::move(entities.error()));
+  }
+  std::vector<SketchRelation> relations;
+  relations.reserve(fields->relations.size());
+  for (std::size_t i = 0; i < fields->relations.size(); ++i) {
+    auto relation = check_relation(i + 1, fields->relations[i]);
+    if (!relation) {
+      return std::unexpected(std::move(relation.error()));
+    }
+    relations.push_back(std::move(*relation));
+  }
+  auto sketch =
+      sketch::sketch_from_stored(std::move(*entities), std::move(relations), fields->last_entity);
+  if (!sketch) {
+    return std::unexpected(sketch_error(3, std::move(sketch.error())));
+  }
+  auto extrusion = extrusion_of(3, fields->depth_nm);
+  if (!extrusion) {
+    return std::unexpected(std::move(extrusion.error()));
+  }
+  return exact(PartFileV23{fields->id, fields->revision, {std::move(*sketch), *extrusion}}, text,
+               3);
+}
+
+std::expected<PartFileV23, SaveRefusal> part_file_v2_from_part(std::string_view id,
+                                                               std::uint64_t revision,
+                                                               const sketch::Content& content) {
+  if (auto fits = check_saved_identity(id, revision); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  return PartFileV23{std::string(id), revision, content};
+}
+
+std::expected<PartFileV23, SaveRefusal> part_file_v3_from_part(std::string_view id,
+                                                               std::uint64_t revision,
+                                                               const sketch::Content& content) {
+  return part_file_v2_from_part(id, revision, content);
+}
+
+}  // namespace hv::part_files

@@ -1,0 +1,81 @@
+// Part file versions 2 and 3: any part without relations (version 2) or with at least one
+// relation (version 3), as JSON text with one entity or relation per line, written in one exact
+// form and read strictly (decode, check, write again, compare byte for byte).
+//
+// The readers refuse with `PartFileV23Error`, whose text is a sentence fragment for the open
+// flow to embed; the builders refuse with `SaveRefusal` (part_file_v1.hpp). Every function here
+// is pure.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "workbench/session/part_files/part_file_v1.hpp"
+#include "workbench/sketch/content.hpp"
+#include "workbench/sketch/errors.hpp"
+#include "workbench/sketch/model.hpp"
+#include "workbench/ui/units.hpp"
+
+namespace hv::part_files {
+
+inline constexpr std::size_t kMaxPartFileV23Bytes = 524'288;
+
+// A version 2 or 3 part: its ID, revision and content. Version 2 holds no relation, version 3
+// at least one.
+struct PartFileV23 {
+  std::string id;
+  std::uint64_t revision = 0;
+  sketch::Content content;
+  friend bool operator==(const PartFileV23&, const PartFileV23&) = default;
+};
+
+enum class PartFileV23ErrorKind : std::uint8_t {
+  TooLarge,      // more than 512 KiB, before anything is read
+  TooManyItems,  // more than 2114 (version 3: 2370) occurrences of "kind", before decoding
+  ByteOrderMark,
+  NotUtf8,
+  NotDecodable,  // text: the JSON reader's refusal with its position
+  Format,        // text: the format found
+  Version,       // text: the version found, in compact JSON
+  PartId,        // text: the ID
+  Revision,      // number: the revision
+  Entity,        // number: the 1-based position, text: what is wrong
+  Relation,      // number: the 1-based position, text: what is wrong
+  Size,          // text: the label ("entity 3 width_nm", "depth_nm"); length: the refusal
+  Sketch,        // stored: what the stored-sketch check found
+  NoRelations,   // version 3 with an empty relation list
+  NotExact,
+};
+
+struct PartFileV23Error {
+  std::uint8_t version = 2;  // the reader that refused: 2 or 3
+  PartFileV23ErrorKind kind = PartFileV23ErrorKind::TooLarge;
+  std::string text;
+  std::uint64_t number = 0;
+  ui::LengthInputError length;
+  sketch::StoredSketchError stored;
+  friend bool operator==(const PartFileV23Error&, const PartFileV23Error&) = default;
+};
+
+[[nodiscard]] std::string part_file_v23_error_text(const PartFileV23Error& error);
+
+// One entity or relation line, with its four-space indent, without separator or line feed.
+[[nodiscard]] std::string write_entity_line(const sketch::Entity& entity);
+[[nodiscard]] std::string write_relation_line(const sketch::SketchRelation& relation);
+
+[[nodiscard]] std::string write_part_file_v2(const PartFileV23& file);
+[[nodiscard]] std::string write_part_file_v3(const PartFileV23& file);
+
+[[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v2(std::string_view text);
+[[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v3(std::string_view text);
+
+// The records for saving: the ID must keep the identifier rule, the revision 2^53 - 1.
+[[nodiscard]] std::expected<PartFileV23, SaveRefusal> part_file_v2_from_part(
+    std::string_view id, std::uint64_t revision, const sketch::Content& content);
+[[nodiscard]] std::expected<PartFileV23, SaveRefusal> part_file_v3_from_part(
+    std::string_view id, std::uint64_t revision, const sketch::Content& content);
+
+}  // namespace hv::part_files

@@ -1,0 +1,99 @@
+#include "workbench/session/part_files/part_files.hpp"
+
+#include <utility>
+
+#include "platform/staged_publish.hpp"
+#include "platform/thread.hpp"
+
+namespace hv::part_files {
+namespace {
+
+FileOpError other(std::string_view text) {
+  return FileOpError::of(FileOpErrorKind::Other, std::string(text));
+}
+
+FileResult create_new(const CreateNewRequest& request) {
+  auto created = platform::stage_new_file(request.path);
+  if (!created) {
+    const platform::CreateFileError& error = created.error();
+    switch (error.kind) {
+      case platform::CreateFileErrorKind::NotAbsolute:
+        return std::unexpected(FileOpError::of(FileOpErrorKind::NotAbsolute, error.path));
+      case platform::CreateFileErrorKind::AlreadyExists:
+        return std::unexpected(FileOpError::of(FileOpErrorKind::AlreadyExists, error.path));
+      case platform::CreateFileErrorKind::NoFolder:
+      case platform::CreateFileErrorKind::Inspect:
+      case platform::CreateFileErrorKind::CannotWrite:
+        return std::unexpected(other(platform::create_file_error_text(error)));
+    }
+  }
+  auto published =
+      platform::publish_new_file(created->target, std::move(created->staged), request.bytes);
+  if (!published) {
+    if (published.error().kind == platform::PublishErrorKind::Appeared) {
+      return std::unexpected(FileOpError::of(FileOpErrorKind::AlreadyExists, created->target));
+    }
+    return std::unexpected(other(platform::publish_error_text(published.error())));
+  }
+  return WrittenReply{request.path, request.bytes};
+}
+
+}  // namespace
+
+std::expected<void, FileOpError> send_file_request(PartFileThread& thread, FileRequest request,
+                                                   std::uint64_t sequence) {
+  if (thread.pending_) return std::unexpected(other(kFileOperationInProgress));
+  FileRequest copy = request;
+  if (!thread.requests_.send(std::move(copy))) return std::unexpected(other(kFileThreadStopped));
+  thread.pending_ = PendingFileRequest{std::move(request), sequence};
+  return {};
+}
+
+std::optional<FinishedFileRequest> poll_file_reply(PartFileThread& thread) {
+  if (!thread.pending_) return std::nullopt;
+  auto polled = thread.replies_.try_receive();
+  if (polled.state == platform::ChannelPoll::empty) return std::nullopt;
+  PendingFileRequest pending = std::move(*thread.pending_);
+  thread.pending_.reset();
+  if (polled.state == platform::ChannelPoll::closed) {
+    return FinishedFileRequest{std::move(pending.request), pending.sequence,
+                               std::unexpected(other(kFileThreadStopped))};
+  }
+  return FinishedFileRequest{std::move(pending.request), pending.sequence,
+                             std::move(*polled.value)};
+}
+
+FileResult handle_file_request(const FileRequest& request) {
+  if (const auto* open = std::get_if<OpenRequest>(&request)) {
+    auto opened = open_part_file(open->path);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    return OpenedReply{std::move(opened->file), std::move(opened->bytes), open->path};
+  }
+  if (const auto* create = std::get_if<CreateNewRequest>(&request)) return create_new(*create);
+  const auto& save = std::get<SaveRequest>(request);
+  if (auto saved = save_part_file(save.path, save.bytes, save.expected_sha256); !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  return WrittenReply{save.path, save.bytes};
+}
+
+void part_file_thread(platform::Receiver<FileRequest> requests,
+                      platform::Sender<FileResult> replies) {
+  while (auto request = requests.receive()) {
+    if (!replies.send(handle_file_request(*request))) return;
+  }
+}
+
+std::expected<PartFileThread, std::string> start_part_file_thread() {
+  auto requests = platform::make_channel<FileRequest>();
+  auto replies = platform::make_channel<FileResult>();
+  auto started = platform::start_detached_thread(
+      kPartFilesThreadName,
+      [receiver = std::move(requests.receiver), sender = std::move(replies.sender)]() mutable {
+        part_file_thread(std::move(receiver), std::move(sender));
+      });
+  if (!started) return std::unexpected(std::move(started.error()));
+  return PartFileThread(std::move(requests.sender), std::move(replies.receiver));
+}
+
+}  // namespace hv::part_files

@@ -1,0 +1,317 @@
+// Saves and new files under another process's interference, made certain with strace(1):
+// delays at chosen system calls, a SIGKILL at every system call of a request, and eight
+// writers at once. Every run of a request is one run of part-file-tool.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "workbench/session/part_files/part_file_save.hpp"
+#include "workbench/session/part_files/part_files.hpp"
+#include "workbench/session/part_files/testing/file_testing.hpp"
+
+namespace hv::part_files {
+namespace {
+
+using internal::digest_of;
+namespace fs = std::filesystem;
+using internal::read_file;
+using internal::ScratchFolder;
+using internal::shell_quoted;
+using internal::tool_command;
+using internal::write_file;
+
+// The tool's one output line (without its line feed); "" when it printed nothing (it was
+// killed). `strace` is put in front of the tool's command line when given.
+std::string run_tool(const std::vector<std::string>& args, const std::string& strace = {}) {
+  std::string command = tool_command(args);
+  if (!strace.empty()) {
+    command.replace(command.find(' ') + 1, 0, "strace -f -qq " + strace + " ");
+  }
+  const auto out = internal::command_output(command + " 2>/dev/null || true");
+  if (!out || out->empty()) return "";
+  return out->substr(0, out->find('\n'));
+}
+
+using platform::testing::call_name;
+using platform::testing::call_result;
+using platform::testing::RequestCalls;
+
+// Traces one run of the tool and splits its system calls at the request's marker.
+RequestCalls calls_of_request(const std::vector<std::string>& args, const std::string& trace) {
+  (void)run_tool(args, "-o " + shell_quoted(trace));
+  return platform::testing::read_request_calls(trace);
+}
+
+// Kills the request at every system call (platform::testing::kill_at_every_call); a run that
+// completes must have written.
+int kill_at_every_call(const RequestCalls& calls, const std::vector<std::string>& args,
+                       const std::function<void()>& reset, const std::function<void()>& check) {
+  return platform::testing::kill_at_every_call(
+      calls,
+      [&](const std::string& strace) {
+        const std::string out = run_tool(args, strace);
+        if (!out.empty()) {
+          EXPECT_EQ(out, "Written");
+        }
+        return out;
+      },
+      reset, check);
+}
+
+// The names beside a target that a dead request may leave: the target, its lock file and
+// staged files.
+void expect_only_target_lock_and_staged(const ScratchFolder& dir) {
+  for (const std::string& name : dir.names()) {
+    EXPECT_TRUE(name == "a.hvpart" || name == ".a.hvpart.hv-lock" || internal::is_staged_name(name))
+        << name;
+  }
+}
+
+void remove_staged(const ScratchFolder& dir) {
+  for (const std::string& name : dir.names()) {
+    if (name.starts_with(".hv-staged-")) fs::remove(dir.at(name));
+  }
+}
+
+std::string part_like(char fill, std::size_t size) { return std::string(size, fill); }
+
+TEST(SaveRaces, KilledAtEverySystemCallOfASave) {
+  ScratchFolder dir;
+  ScratchFolder inputs;
+  const std::string path = dir.at("a.hvpart");
+  const std::string old_bytes = part_like('o', 70'000);
+  const std::string new_bytes = part_like('n', 90'000);
+  write_file(inputs.at("new"), new_bytes);
+  const std::vector<std::string> args = {"save", path, inputs.at("new"), digest_of(old_bytes)};
+  write_file(path, old_bytes);
+  const RequestCalls calls = calls_of_request(args, inputs.at("trace"));
+  ASSERT_TRUE(calls.names.contains("rename")) << "the traced save did not run";
+  ASSERT_EQ(read_file(path), new_bytes);
+
+  const int deaths = kill_at_every_call(
+      calls, args, [&] { write_file(path, old_bytes); },
+      [&] {
+        const std::string now = read_file(path);
+        EXPECT_TRUE(now == old_bytes || now == new_bytes) << now.size() << " bytes";
+        expect_only_target_lock_and_staged(dir);
+        EXPECT_EQ(fs::file_size(dir.at(".a.hvpart.hv-lock")), 0u);
+        // Whatever the dead save left, the next one with the right digest goes through.
+        const std::string after = part_like('a', 10);
+        const auto saved = save_part_file(path, after, digest_of(now));
+        EXPECT_TRUE(saved.has_value()) << file_op_error_text(saved.error());
+        EXPECT_EQ(read_file(path), after);
+        remove_staged(dir);
+      });
+  EXPECT_GT(deaths, 20);
+}
+
+TEST(SaveRaces, KilledAtEverySystemCallOfANewFile) {
+  ScratchFolder dir;
+  ScratchFolder inputs;
+  const std::string path = dir.at("a.hvpart");
+  const std::string bytes = part_like('c', 80'000);
+  write_file(inputs.at("new"), bytes);
+  const std::vector<std::string> args = {"create", path, inputs.at("new")};
+  const RequestCalls calls = calls_of_request(args, inputs.at("trace"));
+  ASSERT_TRUE(calls.names.contains("link")) << "the traced creation did not run";
+  ASSERT_EQ(read_file(path), bytes);
+
+  const int deaths = kill_at_every_call(
+      calls, args, [&] { fs::remove(path); },
+      [&] {
+        // The name is absent or complete.
+        if (fs::exists(fs::symlink_status(path))) {
+          EXPECT_EQ(read_file(path), bytes);
+        }
+        expect_only_target_lock_and_staged(dir);
+        remove_staged(dir);
+      });
+  EXPECT_GT(deaths, 8);
+}
+
+// The order of the calls that make a request durable, from a trace of one run.
+std::vector<std::string> publishing_steps(const std::string& trace, const std::string& target) {
+  std::ifstream in(trace);
+  std::vector<std::string> steps;
+  std::string staged_fd;
+  std::string folder_fd;
+  for (std::string line; std::getline(in, line);) {
+    const std::string name = call_name(line);
+    const std::string fd = call_result(line);
+    if (name == "openat" && line.find("/.hv-staged-") != std::string::npos &&
+        line.find("O_EXCL") != std::string::npos) {
+      staged_fd = fd;
+    } else if (name == "openat" && line.find("O_DIRECTORY") != std::string::npos) {
+      folder_fd = fd;
+    } else if (name == "fsync" && !staged_fd.empty() &&
+               line.find("fsync(" + staged_fd + ")") != std::string::npos) {
+      steps.push_back("sync staged");
+      staged_fd.clear();
+    } else if (name == "fsync" && !folder_fd.empty() &&
+               line.find("fsync(" + folder_fd + ")") != std::string::npos) {
+      steps.push_back("sync folder");
+    } else if ((name == "rename" || name == "link") &&
+               line.find(", \"" + target + "\")") != std::string::npos) {
+      steps.push_back(name);
+    }
+  }
+  return steps;
+}
+
+TEST(SaveRaces, StagedFileIsFlushedBeforeItsNameAndTheFolderAfter) {
+  ScratchFolder dir;
+  ScratchFolder inputs;
+  const std::string path = dir.at("a.hvpart");
+  write_file(inputs.at("new"), "new bytes");
+  const std::string trace = inputs.at("trace");
+  const std::string calls =
+      "-o " + shell_quoted(trace) + " -e trace=openat,fsync,rename,link,close";
+  ASSERT_EQ(run_tool({"create", path, inputs.at("new")}, calls), "Written");
+  EXPECT_EQ(publishing_steps(trace, path),
+            (std::vector<std::string>{"sync staged", "link", "sync folder"}));
+  ASSERT_EQ(run_tool({"save", path, inputs.at("new"), digest_of("new bytes")}, calls), "Written");
+  EXPECT_EQ(publishing_steps(trace, path),
+            (std::vector<std::string>{"sync staged", "rename", "sync folder"}));
+}
+
+TEST(SaveRaces, AFailedFolderFlushIsReportedWithTheNewBytesInPlace) {
+  ScratchFolder dir;
+  ScratchFolder inputs;
+  const std::string path = dir.at("a.hvpart");
+  write_file(inputs.at("new"), "new bytes");
+  // The first fsync is the staged file's, the second the folder's.
+  const std::string fail_second = "-o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=2";
+  EXPECT_EQ(run_tool({"create", path, inputs.at("new")}, fail_second),
+            path + ": input/output error");
+  EXPECT_EQ(read_file(path), "new bytes");
+  write_file(inputs.at("newer"), "newer bytes");
+  EXPECT_EQ(run_tool({"save", path, inputs.at("newer"), digest_of("new bytes")}, fail_second),
+            path + ": input/output error");
+  EXPECT_EQ(read_file(path), "newer bytes");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{".a.hvpart.hv-lock", "a.hvpart"}));
+}
+
+int tool_process(const std::string& needle) {
+  return platform::testing::process_of(internal::tool_path(), needle);
+}
+using platform::testing::kFlockCall;
+using platform::testing::kLinkCall;
+using platform::testing::wait_in_call;
+
+TEST(SaveRaces, ALockFileReplacedBeforeTheLockIsTakenStopsTheSave) {
+  ScratchFolder dir;
+  ScratchFolder inputs;
+  const std::string path = dir.at("a.hvpart");
+  const std::string lock = dir.at(".a.hvpart.hv-lock");
+  write_file(path, "old");
+  write_file(lock, "");
+  write_file(inputs.at("new"), "new");
+  auto saving = std::async(std::launch::async, [&] {
+    return run_tool({"save", path, inputs.at("new"), digest_of("old")},
+                    "-o /dev/null -e trace=flock -e inject=flock:delay_enter=3000000:when=1");
+  });
+  const int pid = tool_process(dir.path);
+  ASSERT_NE(pid, 0);
+  ASSERT_TRUE(wait_in_call(pid, kFlockCall));
+  // The saver holds the old lock file open; another one takes its name.
+  write_file(dir.at("other-lock"), "");
+  fs::rename(dir.at("other-lock"), lock);
+  EXPECT_EQ(saving.get(),
+            fmt::format("The lock file {} for {} was removed or replaced while saving, so another "
+                        "save could have run at the same time. Nothing was written.",
+                        lock, path));
+  EXPECT_EQ(read_file(path), "old");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{".a.hvpart.hv-lock", "a.hvpart"}));
+}
+
+TEST(SaveRaces, AFileThatAppearsBeforeTheLinkIsLeftAlone) {
+  ScratchFolder dir;
+  ScratchFolder inputs;
+  const std::string path = dir.at("a.hvpart");
+  write_file(inputs.at("new"), "mine");
+  auto creating = std::async(std::launch::async, [&] {
+    return run_tool({"create", path, inputs.at("new")},
+                    "-o /dev/null -e trace=link -e inject=link:delay_enter=3000000:when=1");
+  });
+  const int pid = tool_process(dir.path);
+  ASSERT_NE(pid, 0);
+  ASSERT_TRUE(wait_in_call(pid, kLinkCall));
+  write_file(path, "theirs");
+  EXPECT_EQ(creating.get(),
+            path + " already exists. Files are never overwritten: choose a new name.");
+  EXPECT_EQ(read_file(path), "theirs");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.hvpart"}));
+}
+
+// Runs eight tools at once, the i-th with inputs/<i>, and gives their output lines.
+std::vector<std::string> eight_at_once(const std::string& verb, const std::string& path,
+                                       const ScratchFolder& inputs, const std::string& digest) {
+  std::string script;
+  for (int i = 0; i < 8; ++i) {
+    std::vector<std::string> args = {verb, path, inputs.at(std::to_string(i))};
+    if (!digest.empty()) args.push_back(digest);
+    script += tool_command(args) + " > " + shell_quoted(inputs.at(fmt::format("out{}", i))) + " & ";
+  }
+  EXPECT_TRUE(internal::command_output(script + "wait").has_value());
+  std::vector<std::string> lines;
+  for (int i = 0; i < 8; ++i) {
+    const std::string out = read_file(inputs.at(fmt::format("out{}", i)));
+    lines.push_back(out.substr(0, out.find('\n')));
+  }
+  return lines;
+}
+
+TEST(SaveRaces, EightWritersAtOnceGiveOneWinner) {
+  struct Row {
+    std::string verb;
+    bool existing;                    // a file "old" is there first
+    std::vector<std::string> losses;  // what the others may answer, after the path
+    std::vector<std::string> names;   // the folder afterwards
+  };
+  const std::vector<Row> rows = {
+      {"save",
+       true,
+       {" is being saved by another writer.",
+        " changed on disk since this part was opened or last saved."},
+       {".a.hvpart.hv-lock", "a.hvpart"}},
+      {"create",
+       false,
+       {" already exists. Files are never overwritten: choose a new name."},
+       {"a.hvpart"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.verb);
+    ScratchFolder dir;
+    ScratchFolder inputs;
+    const std::string path = dir.at("a.hvpart");
+    if (row.existing) write_file(path, "old");
+    for (int i = 0; i < 8; ++i) {
+      write_file(inputs.at(std::to_string(i)), part_like(static_cast<char>('0' + i), 200'000));
+    }
+    const auto lines = eight_at_once(row.verb, path, inputs, row.existing ? digest_of("old") : "");
+    int winner = -1;
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      if (lines[i] == "Written") {
+        EXPECT_EQ(winner, -1);
+        winner = i;
+        continue;
+      }
+      bool allowed = false;
+      for (const std::string& loss : row.losses) allowed = allowed || lines[i] == path + loss;
+      EXPECT_TRUE(allowed) << lines[i];
+    }
+    ASSERT_NE(winner, -1);
+    EXPECT_EQ(read_file(path), part_like(static_cast<char>('0' + winner), 200'000));
+    EXPECT_EQ(dir.names(), row.names);
+  }
+}
+
+}  // namespace
+}  // namespace hv::part_files
