@@ -162,11 +162,11 @@ std::optional<RemoteJobDetails> Session::preview_remote_job_rows() const {
   if (!remote_.configured()) return std::nullopt;
   const auto* connected = std::get_if<remote::Connected>(&remote_.connection);
   if (connected == nullptr) return std::nullopt;
-  std::optional<jobs::Operation> operation = checked_operation(part_.content);
-  if (!operation) return std::nullopt;
+  const auto* operation = std::get_if<jobs::Operation>(&part_operation());
+  if (operation == nullptr) return std::nullopt;
   const std::uint64_t revision = job_counter_ + 1;
   auto job =
-      jobs::build_job(part_.id, revision, "R-preview", connected->target, std::move(*operation));
+      jobs::build_job(part_.id, revision, "R-preview", connected->target, *operation);
   if (!job) return std::nullopt;
   RemoteJobDetails details{job_stamp_rows(*job), remote_.endpoint, part_.revision, std::nullopt,
                            std::nullopt};

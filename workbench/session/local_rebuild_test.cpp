@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "client/unavailable_route.hpp"
 #include "workbench/session/testing/session_access.hpp"
@@ -184,6 +187,59 @@ TEST(LocalRebuild, DraftDetailNamesTheProblemAndItsRepair) {
   // Without relations there is no draft sentence.
   s.open_part("D-y", 3, open_chain(false));
   EXPECT_EQ(s.draft_status_text(), std::nullopt);
+}
+
+// The operation the session keeps follows every change of the content, also those that keep
+// the revision (an Open at the same revision, a test's write); the job a rebuild queues and the
+// draft sentence read the same one.
+TEST(LocalRebuild, TheKeptOperationFollowsEveryChangeOfTheContent) {
+  const auto shape = [](const PartOperation& operation) -> std::string {
+    if (std::holds_alternative<NoSolid>(operation)) return "no solid";
+    if (std::holds_alternative<std::vector<sketch::SketchProblem>>(operation)) return "problems";
+    const auto& op = std::get<jobs::Operation>(operation);
+    if (const auto* extrude = std::get_if<jobs::Operation::Extrude>(&op)) {
+      return fmt::format("extrude, depth {} mm", extrude->depth_mm);
+    }
+    return op.kind() == jobs::OperationKind::profile ? "profile" : "another kind";
+  };
+  struct Row {
+    const char* name;
+    std::function<void(Session&)> change;
+    std::string shape;
+    bool draft;
+  };
+  const Row rows[] = {
+      {"a typed depth",
+       [](Session& s) { (void)s.edit(edits::TypedDimension{sketch::PartDimension::Depth, "25"}); },
+       "extrude, depth 25 mm", false},
+      {"Undo", [](Session& s) { (void)s.edit(edits::Undo{}); }, "extrude, depth 10 mm", false},
+      {"Redo", [](Session& s) { (void)s.edit(edits::Redo{}); }, "extrude, depth 25 mm", false},
+      {"a written content at the same revision",
+       [](Session& s) { writable(s).part.content = open_chain(true); }, "problems", true},
+      {"an Open at the same revision",
+       [](Session& s) { s.open_part("D-y", s.part().revision, rectangle_part(1, 0)); }, "profile",
+       false},
+      {"a written depth at the same revision",
+       [](Session& s) { writable(s).part.content.extrusion->depth_nm = 4 * kMm; }, "profile",
+       false},
+      {"a new part", [](Session& s) { s.new_part(); }, "no solid", false},
+  };
+  Session s = probed_session();
+  s.open_part("D-x", 3, rectangle_part());
+  ASSERT_EQ(shape(s.part_operation()), "extrude, depth 10 mm");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.change(s);
+    EXPECT_EQ(s.part_operation(), operation_for_part(s.part().content));
+    EXPECT_EQ(shape(s.part_operation()), row.shape);
+    EXPECT_EQ(s.draft_status_text().has_value(), row.draft);
+    if (const auto* operation = std::get_if<jobs::Operation>(&s.part_operation())) {
+      // A rebuild sends the kept operation.
+      ASSERT_TRUE(s.rebuild_local().has_value());
+      ASSERT_TRUE(s.pending_job().has_value());
+      EXPECT_EQ(s.pending_job()->job.operation, *operation);
+    }
+  }
 }
 
 TEST(LocalRebuild, ProbeThatCannotStartAndReProbeWhileBusy) {

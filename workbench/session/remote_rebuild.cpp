@@ -82,7 +82,7 @@ std::expected<void, std::string> Session::request_remote_rebuild() {
         fmt::format("Not connected to {}. Connect first (a probe with no part data).", label));
   }
   const jobs::Target pinned = connected->target;
-  PartOperation planned = operation_for_part(part_.content);
+  const PartOperation& planned = part_operation();
   if (std::holds_alternative<NoSolid>(planned)) {
     return std::unexpected("The part has no solid to rebuild: there is no Boss-Extrude1 yet.");
   }
@@ -90,7 +90,7 @@ std::expected<void, std::string> Session::request_remote_rebuild() {
     return std::unexpected(fmt::format("Nothing was sent: the sketch has a problem. {}",
                                        problems->empty() ? "" : problems->front().message));
   }
-  jobs::Operation operation = std::move(std::get<jobs::Operation>(planned));
+  const jobs::Operation& operation = std::get<jobs::Operation>(planned);
   if (operation.kind() == jobs::OperationKind::profile && remote_refuses_profiles(remote_)) {
     return std::unexpected(fmt::format(
         "Nothing was sent: {} cannot extrude general profiles (its worker does not offer the "
@@ -101,7 +101,7 @@ std::expected<void, std::string> Session::request_remote_rebuild() {
   RemoteRebuildRequest request{pinned,
                                part_.id,
                                remote_.endpoint,
-                               std::move(operation),
+                               operation,
                                part_.revision,
                                supersede_generation_,
                                remote_generation_,
@@ -130,8 +130,8 @@ std::optional<std::string> Session::remote_request_invalid_reason(
     return fmt::format("the part changed (revision {} is now {})", request.part_revision,
                        part_.revision);
   }
-  const std::optional<jobs::Operation> operation = checked_operation(part_.content);
-  if (!operation || operation_changed(*operation, request.operation)) {
+  const auto* operation = std::get_if<jobs::Operation>(&part_operation());
+  if (operation == nullptr || operation_changed(*operation, request.operation)) {
     return "the part's dimensions changed";
   }
   const auto* connected = std::get_if<remote::Connected>(&remote_.connection);

@@ -78,6 +78,20 @@ void Session::log(EventKind kind, std::optional<std::string> detail, std::string
   event_log_.push_activity(now_ms_, kind, std::move(detail), std::move(message));
 }
 
+sketch::PartDocument& Session::part_for_change() {
+  ++part_writes_;
+  operation_.reset();
+  return part_;
+}
+
+const PartOperation& Session::part_operation() const {
+  if (!operation_ || operation_->revision != part_.revision ||
+      operation_->part_writes != part_writes_) {
+    operation_ = KeptOperation{part_.revision, part_writes_, operation_for_part(part_.content)};
+  }
+  return operation_->operation;
+}
+
 void Session::reset_document(std::string document_id) {
   part_.id = std::move(document_id);
   slot_ = jobs::JobSlot(part_.id);
@@ -89,7 +103,7 @@ void Session::rebuild_dropping_result() { (void)rebuild_local(); }
 void Session::new_part() {
   (void)retire_pending_job("its document was closed");
   supersede_local("the part was closed");
-  part_ = sketch::PartDocument{};
+  part_for_change() = sketch::PartDocument{};
   reset_document(ids_.next_document_id());
   displayed_.reset();
   notice_.reset();
@@ -99,10 +113,11 @@ void Session::new_part() {
 void Session::open_part(std::string document_id, std::uint64_t revision, sketch::Content content) {
   (void)retire_pending_job("its document was closed");
   supersede_local("another part was opened");
-  part_ = sketch::PartDocument{};
-  part_.entity_number_floor = content.sketch.last_id;
-  part_.content = std::move(content);
-  part_.revision = revision;
+  sketch::PartDocument& part = part_for_change();
+  part = sketch::PartDocument{};
+  part.entity_number_floor = content.sketch.last_id;
+  part.content = std::move(content);
+  part.revision = revision;
   reset_document(std::move(document_id));
   displayed_.reset();
   notice_.reset();
@@ -126,7 +141,7 @@ void Session::part_saved_as_copy(std::string document_id) {
 class Session::DimensionHost final : public sketch::PartEditHost {
  public:
   explicit DimensionHost(Session& session) : session_(session) {}
-  sketch::PartDocument& document() override { return session_.part_; }
+  sketch::PartDocument& document() override { return session_.part_for_change(); }
   void note_part_edited(const std::optional<sketch::AcceptedEdit>& record) override {
     session_.note_part_edited(record);
   }
@@ -137,13 +152,13 @@ class Session::DimensionHost final : public sketch::PartEditHost {
 
 sketch::PartEditResult Session::edit(PartEdit change) {
   if (const auto* part_edit = std::get_if<sketch::PartEdit>(&change)) {
-    sketch::PartEditResult result = sketch::edit_part(part_, *part_edit);
+    sketch::PartEditResult result = sketch::edit_part(part_for_change(), *part_edit);
     if (result) note_part_edited(*result);
     return result;
   }
   if (auto* exit = std::get_if<edits::ExitSketch>(&change)) {
     sketch::PartEditResult result =
-        sketch::replace_part_sketch(part_, std::move(exit->sketch), exit->snapshots);
+        sketch::replace_part_sketch(part_for_change(), std::move(exit->sketch), exit->snapshots);
     if (result) note_part_edited(*result);
     return result;
   }
@@ -162,7 +177,8 @@ void Session::note_part_edited(const std::optional<sketch::AcceptedEdit>& edit) 
 }
 
 sketch::PartEditResult Session::step_history(bool undo) {
-  auto label = undo ? sketch::undo_part_edit(part_) : sketch::redo_part_edit(part_);
+  sketch::PartDocument& part = part_for_change();
+  auto label = undo ? sketch::undo_part_edit(part) : sketch::redo_part_edit(part);
   if (!label) return std::optional<sketch::AcceptedEdit>{};
   log(EventKind::edit, std::nullopt,
       fmt::format("{}: {} (new revision {}).", undo ? "Undo" : "Redo", *label, part_.revision));
@@ -225,18 +241,18 @@ std::string Session::rebuild_refusal_text(std::uint64_t revision, const WorkerEr
 }
 
 std::optional<std::string> Session::draft_status_text() const {
-  return session::draft_status_text(part_.content, operation_for_part(part_.content));
+  return session::draft_status_text(part_.content, part_operation());
 }
 
 std::expected<jobs::Stamp, std::string> Session::rebuild_local() {
   const std::uint64_t r = part_.revision;
-  PartOperation planned = operation_for_part(part_.content);
+  const PartOperation& planned = part_operation();
   if (std::holds_alternative<NoSolid>(planned)) return std::unexpected("the part has no solid");
   if (const auto* problems = std::get_if<std::vector<sketch::SketchProblem>>(&planned)) {
     return std::unexpected(show_refusal(
         EventKind::info, not_computed_notice(part_.id, r, *problems, draft_status_text())));
   }
-  jobs::Operation operation = std::move(std::get<jobs::Operation>(planned));
+  jobs::Operation operation = std::get<jobs::Operation>(planned);
 
   const bool profile = operation.kind() == jobs::OperationKind::profile;
   if (profile && std::holds_alternative<ProbeReady>(probe_state_) && !local_->serves_profile()) {

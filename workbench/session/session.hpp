@@ -353,6 +353,9 @@ class Session {
   [[nodiscard]] std::optional<RemoteJobDetails> result_job_rows() const;
   // The draft sentence of the part (rebuild_texts.hpp), or none.
   [[nodiscard]] std::optional<std::string> draft_status_text() const;
+  // What the part's current content becomes for a worker (part_operation.hpp): worked out on
+  // the first call after the content last changed and kept until the next change.
+  [[nodiscard]] const PartOperation& part_operation() const;
 
   [[nodiscard]] client::ComputeWorker& local_route() { return *local_; }
   [[nodiscard]] const client::ComputeWorker& local_route() const { return *local_; }
@@ -415,6 +418,9 @@ class Session {
   // Hands every event the remote route has ready to handle_worker_event.
   void drain_remote_route();
   void reset_document(std::string document_id);
+  // The part, for changing it: every write of its content goes through here (Save As changes
+  // only its ID), so that the kept operation is worked out anew after it.
+  sketch::PartDocument& part_for_change();
   void rebuild_dropping_result();
   // A typed dimension's view of the session: its part and the note of an edit.
   class DimensionHost;
@@ -445,6 +451,15 @@ class Session {
   friend struct testing::SessionAccess;
 
   sketch::PartDocument part_;
+  // The operation of part_'s content, with the part revision and the count of writes it was
+  // worked out at (a replacement by Open can keep the revision, a test's write too).
+  struct KeptOperation {
+    std::uint64_t revision = 0;
+    std::uint64_t part_writes = 0;
+    PartOperation operation;
+  };
+  std::uint64_t part_writes_ = 0;
+  mutable std::optional<KeptOperation> operation_;
   ui::EventLog event_log_;
   ProbeState probe_state_;
   std::optional<PendingJob> pending_job_;

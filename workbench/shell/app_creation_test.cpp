@@ -158,7 +158,7 @@ TEST(AppCreation, NewPartViewAndCollaboration) {
     EXPECT_TRUE(v.fit_pending);
     EXPECT_EQ(v.orientation, viewport::ViewOrientation::isometric);
     EXPECT_EQ(app.open_command_kind(), OpenCommand::none);
-    EXPECT_FALSE(app.status_notice.has_value());
+    EXPECT_FALSE(app.status_line.text().has_value());
   }
 }
 

@@ -240,7 +240,7 @@ TEST(StatusBar, TheChangeSettingActionOpensTheSettingWindow) {
 
 TEST(StatusBar, UnitsAndDiagnostics) {
   Fixture f;
-  f.app.status_notice = "Saved revision 2 to /t/a.hvpart.";
+  f.app.status_line.show("Saved revision 2 to /t/a.hvpart.");
   f.frames(1);
   EXPECT_TRUE(f.find("Units · mm").has_value());
   EXPECT_TRUE(f.find("Saved revision 2 to /t/a.hvpart.").has_value());
@@ -329,11 +329,11 @@ TEST(CommandBars, TabsSelectWithoutRunningACommand) {
   EXPECT_EQ(features->kind, ui::ControlKind::selectable);
   EXPECT_TRUE(features->selected);
   EXPECT_FALSE(sketch->selected);
-  const auto notice = f.app.status_notice;
+  const auto notice = f.app.status_line.text();
   f.click(sketch->rect);
   EXPECT_EQ(f.app.active_tab, CommandTab::sketch);
   EXPECT_EQ(f.app.open_command_kind(), OpenCommand::none);
-  EXPECT_EQ(f.app.status_notice, notice);
+  EXPECT_EQ(f.app.status_line.text(), notice);
   f.frames(1);
   EXPECT_TRUE(f.find("Sketch tab")->selected);
 }

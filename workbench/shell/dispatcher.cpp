@@ -144,7 +144,8 @@ Reason demo_rule(const State& st) {
   if (smoke::demo_blocker(unsaved, files.in_flight(), file_dialog)) {
     return say("Wait for the file operation or close the file dialog before running the demo.");
   }
-  if (st.app.demo && st.app.demo->outcome == smoke::DemoOutcome::running) {
+  const std::optional<smoke::ReferenceDemo>& demo = st.app.smoke_driver().demo();
+  if (demo && demo->outcome == smoke::DemoOutcome::running) {
     return say("The reference demo is running.");
   }
   return kAvailable;
@@ -349,7 +350,7 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
       focus_widget(app, pass, ui::kViewportWidgetId);
       break;
     case cmd::diagnostics: app.panels.diagnostics_drawer = !app.panels.diagnostics_drawer; break;
-    case cmd::reference_demo: app.demo = smoke::start_reference_demo(app.session().now_ms()); break;
+    case cmd::reference_demo: app.smoke_driver().start_demo(app.session().now_ms()); break;
     case cmd::help: app.panels.keyboard_help = true; break;
     default: break;
   }

@@ -156,12 +156,12 @@ TEST(CommandAvailability, StateTable) {
   };
   const auto demo_running = [](Fixture& f) {
     simulated_remote(f);
-    f.app.demo = smoke::start_reference_demo(0);
+    f.app.smoke_driver().start_demo(0);
   };
   const auto demo_passed = [](Fixture& f) {
     simulated_remote(f);
-    f.app.demo = smoke::start_reference_demo(0);
-    f.app.demo->outcome = smoke::DemoOutcome::passed;
+    f.app.smoke_driver().start_demo(0);
+    f.app.smoke_driver().demo()->outcome = smoke::DemoOutcome::passed;
   };
   const auto demo_unsaved = [](Fixture& f) {
     simulated_remote(f);
@@ -475,10 +475,10 @@ TEST(RunCommand, WindowsAndTheDemo) {
 
   f.s.update(1234);
   ASSERT_TRUE(run_command(f.app, pass, cmd::reference_demo));
-  ASSERT_TRUE(f.app.demo.has_value());
-  EXPECT_EQ(f.app.demo->step, 1u);
-  EXPECT_EQ(f.app.demo->not_before_ms, 1234u);
-  EXPECT_EQ(f.app.demo->deadline_ms, 21234u);
+  ASSERT_TRUE(f.app.smoke_driver().demo().has_value());
+  EXPECT_EQ(f.app.smoke_driver().demo()->step, 1u);
+  EXPECT_EQ(f.app.smoke_driver().demo()->not_before_ms, 1234u);
+  EXPECT_EQ(f.app.smoke_driver().demo()->deadline_ms, 21234u);
   EXPECT_EQ(command_unavailable_reason(f.app, cmd::reference_demo), "The reference demo is running.");
 
   ASSERT_TRUE(run_command(f.app, pass, cmd::help));

@@ -433,7 +433,7 @@ void take_file_notice(WorkbenchApp& app) {
   const FileNotice& notice = files.notices.notice;
   if (files.notices.counter == 0 || notice.number == files.notice_taken) return;
   files.notice_taken = notice.number;
-  app.status_notice = notice.text;
+  app.status_line.show(notice.text);
   if (notice.kind == kFileNoticeError && !notice.text.starts_with("Cancelled")) {
     app.alert = AlertWindow{notice.text, notice.flag == 1};
   }

@@ -243,7 +243,7 @@ TEST(FileFlow, CancelIsANoticeNeverAnAlert) {
   EXPECT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::cancel), FileOutcome::dropped);
   EXPECT_EQ(f.notice().text, "Cancelled: nothing was saved, closed or discarded.");
   take_file_notice(f.app);
-  EXPECT_EQ(f.app.status_notice, "Cancelled: nothing was saved, closed or discarded.");
+  EXPECT_EQ(f.app.status_line.text(), "Cancelled: nothing was saved, closed or discarded.");
   EXPECT_FALSE(f.app.alert.has_value());
   EXPECT_EQ(f.s().part().revision, 2u);
   // A second answer finds nothing pending.
@@ -592,7 +592,7 @@ TEST(FileFlowOnDisk, SaveAsThenAChangeOnDiskRefusesTheSave) {
       s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value());
   ASSERT_EQ(save_part_as(f.app, path), FileOutcome::sent);
   f.wait_for_result();
-  EXPECT_EQ(f.app.status_notice, "Saved revision 2 to " + path + ".");
+  EXPECT_EQ(f.app.status_line.text(), "Saved revision 2 to " + path + ".");
   const std::string written = platform::testing::read_file(path);
   const auto parsed = part_files::parse_part_file(written);
   ASSERT_TRUE(parsed.has_value());
@@ -606,7 +606,7 @@ TEST(FileFlowOnDisk, SaveAsThenAChangeOnDiskRefusesTheSave) {
       s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "12"}).has_value());
   ASSERT_EQ(save_part(f.app), FileOutcome::sent);
   f.wait_for_result();
-  EXPECT_EQ(f.app.status_notice,
+  EXPECT_EQ(f.app.status_line.text(),
             "Not saved: " + path +
                 " changed on disk since this part was opened or last saved. Nothing was written "
                 "and your edits are kept. Use Save As to save them to a new file.");

@@ -119,7 +119,7 @@ TEST(FileWindows, TheQuestionFirstThenThePathWindow) {
   f.click((cancel->rect.x0 + cancel->rect.x1) / 2, (cancel->rect.y0 + cancel->rect.y1) / 2);
   f.frames(2);
   EXPECT_FALSE(f.app.file_ui.prompt_pending());
-  EXPECT_EQ(f.app.status_notice, std::string(kPromptCancelled));
+  EXPECT_EQ(f.app.status_line.text(), std::string(kPromptCancelled));
   EXPECT_FALSE(f.shows("Save changes?"));
   EXPECT_TRUE(f.shows("Open Part"));
   EXPECT_TRUE(f.shows("The absolute path of a v1 part file, for example /Users/me/parts/bracket.hvpart."));
@@ -137,7 +137,7 @@ TEST(FileWindows, EscapeOnTheQuestionIsCancelAndLogged) {
   EXPECT_FALSE(f.app.file_ui.prompt_pending());
   EXPECT_FALSE(f.app.file_ui.quit_confirmed);
   EXPECT_EQ(f.app.session().part().revision, 2u);
-  EXPECT_EQ(f.app.status_notice, std::string(kPromptCancelled));
+  EXPECT_EQ(f.app.status_line.text(), std::string(kPromptCancelled));
   EXPECT_FALSE(f.app.alert.has_value());
   EXPECT_EQ(log_messages(*start.quit_log_path, 4),
             (std::vector<std::string>{"started", "file action: Quit",
@@ -170,7 +170,7 @@ TEST(FileWindows, SaveWithoutAFileAsksForThePathAndCancellingEndsTheQuit) {
   EXPECT_TRUE(f.shows("A new absolute path. An existing file is never overwritten."));
   f.press(ImGuiKey_Escape);
   EXPECT_FALSE(f.app.path_window.has_value());
-  EXPECT_EQ(f.app.status_notice,
+  EXPECT_EQ(f.app.status_line.text(),
             "Did not go on with quitting: no path was given for the save. Your part is kept as it "
             "is.");
   f.frames(2);

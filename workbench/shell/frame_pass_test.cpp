@@ -373,7 +373,7 @@ TEST(FramePass, EscapeChain) {
        [](Fixture& f) {
          EXPECT_EQ(f.app.open_command_kind(), OpenCommand::none);
          EXPECT_EQ(f.s().part().content.sketch, two_points_and_a_line());
-         EXPECT_EQ(f.app.status_notice, "Sketch changes discarded; the part is unchanged.");
+         EXPECT_EQ(f.app.status_line.text(), "Sketch changes discarded; the part is unchanged.");
        }},
       {"no command: the Project panel hides first",
        [](Fixture& f) { f.app.panels = {true, true, false, false}; },
@@ -396,7 +396,7 @@ TEST(FramePass, EscapeChain) {
       {"the depth editor is cancelled", [](Fixture& f) { f.app.open_command = FeatureEditor{}; },
        [](Fixture& f) {
          EXPECT_EQ(f.app.open_command_kind(), OpenCommand::none);
-         EXPECT_EQ(f.app.status_notice, "Boss-Extrude1 cancelled; the part is unchanged.");
+         EXPECT_EQ(f.app.status_line.text(), "Boss-Extrude1 cancelled; the part is unchanged.");
        }},
       {"nothing with the keyboard help open",
        [](Fixture& f) {

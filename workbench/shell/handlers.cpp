@@ -79,7 +79,7 @@ void choose_sketch_tool(WorkbenchApp& app, desktop::WindowPass& pass, SketchTool
     for (auto step = s.part().undo.rbegin(); step != s.part().undo.rend(); ++step) {
       history.push_back(step->content.sketch);
     }
-    app.status_notice = s.has_sketch() ? kEditingSketch : kNewSketch;
+    app.status_line.show(s.has_sketch() ? kEditingSketch : kNewSketch);
     app.open_command = sketch::with_history_sketches(std::move(opened), std::move(history));
     app.selection = Selection::none;
     app.active_tab = CommandTab::sketch;
@@ -124,7 +124,7 @@ void relation_command(WorkbenchApp& app, desktop::WindowPass& pass, SketchTool t
     if (!*applied) return;  // the editor's message holds the refusal
     editor->point_names.text.clear();
     editor->point_names.error.reset();
-    app.status_notice = std::move(**applied);
+    app.status_line.show(std::move(**applied));
     return;
   }
   switch_tool(*editor, tool);
@@ -144,14 +144,14 @@ void delete_selection(WorkbenchApp& app) {
     auto label = sketch::delete_relation(*editor, *editor->selected_relation);
     if (label && editor->sketch != before) {
       editor->selected_relation.reset();
-      app.status_notice = std::move(*label);
+      app.status_line.show(std::move(*label));
     } else {
-      app.status_notice = editor->notice.value_or("");
+      app.status_line.show(editor->notice.value_or(""));
     }
     return;
   }
   auto deleted = sketch::delete_selected_entity(*editor);
-  app.status_notice = deleted ? std::move(*deleted) : sketch::sketch_error_text(deleted.error());
+  app.status_line.show(deleted ? std::move(*deleted) : sketch::sketch_error_text(deleted.error()));
 }
 
 void exit_sketch(WorkbenchApp& app, desktop::WindowPass& pass) {
@@ -164,7 +164,7 @@ void exit_sketch(WorkbenchApp& app, desktop::WindowPass& pass) {
     auto edit = s.edit(session::edits::ExitSketch{editor->sketch, editor->undo});
     if (!edit) {
       std::string refusal = sketch::part_edit_error_text(edit.error());
-      app.status_notice = "Sketch1 was not applied: " + refusal;
+      app.status_line.show("Sketch1 was not applied: " + refusal);
       editor->notice = std::move(refusal);
       return;
     }
@@ -178,12 +178,12 @@ void exit_sketch(WorkbenchApp& app, desktop::WindowPass& pass) {
     std::string notice = "Sketch1 applied as revision " + std::to_string(accepted->revision) + ".";
     if (has_problems) notice += " The sketch is not a valid closed profile yet: see its problems.";
     if (s.part().outline_notice) notice += " " + *s.part().outline_notice;
-    app.status_notice = std::move(notice);
+    app.status_line.show(std::move(notice));
     app.selection = Selection::sketch1;
   } else if (!unchanged || has_entities) {
-    app.status_notice = "Sketch1 closed without changes.";
+    app.status_line.show("Sketch1 closed without changes.");
   } else {
-    app.status_notice = "Empty sketch closed; nothing was created.";
+    app.status_line.show("Empty sketch closed; nothing was created.");
   }
   focus_viewport(app, pass);
 }
@@ -205,7 +205,7 @@ void edit_feature(WorkbenchApp& app, desktop::WindowPass& pass) {
   app.open_command = std::move(editor);
   app.active_tab = CommandTab::features;
   app.selection = Selection::boss_extrude1;
-  app.status_notice.reset();
+  app.status_line.show(std::nullopt);
   (void)view_event(app, viewport::ViewEvent::extrude_dialog_opened);
   focus_text_field(app, pass, text_field_widget_id(TextField::depth), std::move(text));
 }
@@ -227,16 +227,17 @@ void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
   session::Session& s = app.session();
   const auto edit = s.edit(sketch::part_edit::SetDepth{*depth});
   if (!edit) {
-    app.status_notice = "Boss-Extrude1 was not applied: " + sketch::part_edit_error_text(edit.error());
+    app.status_line.show("Boss-Extrude1 was not applied: " +
+                         sketch::part_edit_error_text(edit.error()));
   } else if (!edit->has_value()) {
-    app.status_notice = "Boss-Extrude1 unchanged.";
+    app.status_line.show("Boss-Extrude1 unchanged.");
   } else {
     const std::string head =
         "Boss-Extrude1 accepted as revision " + std::to_string((*edit)->revision);
-    app.status_notice = s.pending_job()
-                            ? head + "; queued for " +
-                                  client::compute_route_label(s.pending_job()->compute_route) + "."
-                            : head + "; not computed.";
+    app.status_line.show(s.pending_job()
+                             ? head + "; queued for " +
+                                   client::compute_route_label(s.pending_job()->compute_route) + "."
+                             : head + "; not computed.");
   }
   if (!existed) (void)view_event(app, viewport::ViewEvent::depth_applied);
   focus_viewport(app, pass);
@@ -244,10 +245,10 @@ void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
 
 void cancel_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
   if (sketch_editor(app) != nullptr) {
-    app.status_notice = "Sketch changes discarded; the part is unchanged.";
+    app.status_line.show("Sketch changes discarded; the part is unchanged.");
     app.active_tab = CommandTab::features;
   } else if (std::holds_alternative<FeatureEditor>(app.open_command)) {
-    app.status_notice = "Boss-Extrude1 cancelled; the part is unchanged.";
+    app.status_line.show("Boss-Extrude1 cancelled; the part is unchanged.");
   } else {
     return;
   }

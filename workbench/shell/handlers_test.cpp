@@ -67,7 +67,8 @@ TEST(CommandHandlers, SketchOpensTheEditorOnTheFrontPlane) {
   f.app.selection = Selection::front_plane;
   ASSERT_TRUE(f.run(cmd::sketch));
   ASSERT_TRUE(f.sketching());
-  EXPECT_EQ(f.app.status_notice, "New sketch on the Front Plane. Changes apply on Exit Sketch (OK).");
+  EXPECT_EQ(f.app.status_line.text(),
+            "New sketch on the Front Plane. Changes apply on Exit Sketch (OK).");
   EXPECT_EQ(f.app.selection, Selection::none);
   EXPECT_EQ(f.app.active_tab, CommandTab::sketch);
   EXPECT_EQ(f.app.view.camera.yaw_deg, 0);
@@ -85,7 +86,7 @@ TEST(CommandHandlers, SketchOpensTheEditorOnTheFrontPlane) {
   Fixture g;
   g.rectangle_part(0);
   ASSERT_TRUE(g.run(cmd::sketch));
-  EXPECT_EQ(g.app.status_notice,
+  EXPECT_EQ(g.app.status_line.text(),
             "Editing Sketch1 on the Front Plane. Changes apply on Exit Sketch (OK).");
   EXPECT_EQ(g.editor().sketch, g.s.part().content.sketch);
   EXPECT_EQ(g.editor().history_sketches.size(), 1u);  // the empty sketch before the rectangle
@@ -163,19 +164,20 @@ TEST(CommandHandlers, ExitSketch) {
     row.edit(f.editor());
     ASSERT_TRUE(f.run(cmd::exit_sketch));
     EXPECT_EQ(!f.sketching(), row.closed);
-    ASSERT_TRUE(f.app.status_notice.has_value());
-    EXPECT_TRUE(f.app.status_notice->starts_with(row.notice)) << *f.app.status_notice;
+    ASSERT_TRUE(f.app.status_line.text().has_value());
+    EXPECT_TRUE(f.app.status_line.text()->starts_with(row.notice)) << *f.app.status_line.text();
     EXPECT_EQ(f.s.part().revision, row.revision_after);
     EXPECT_EQ(f.app.selection, row.selection);
     if (row.closed) {
-      EXPECT_EQ(f.app.status_notice, row.notice);
+      EXPECT_EQ(f.app.status_line.text(), row.notice);
       EXPECT_EQ(f.app.active_tab, CommandTab::features);
       EXPECT_EQ(*f.app.focus_request, kViewportFocus);
       continue;
     }
     // The editor stays open with the refusal as its message; Extruded Boss/Base then opens no
     // depth editor.
-    EXPECT_EQ("Sketch1 was not applied: " + f.editor().notice.value_or("?"), *f.app.status_notice);
+    EXPECT_EQ("Sketch1 was not applied: " + f.editor().notice.value_or("?"),
+              *f.app.status_line.text());
     EXPECT_TRUE(f.run(cmd::extruded_boss));
     EXPECT_TRUE(f.sketching());
   }
@@ -203,7 +205,7 @@ TEST(CommandHandlers, DepthEditorOpensAcceptsAndCancels) {
   EXPECT_EQ(f.s.part().revision, 1u);
 
   ASSERT_TRUE(f.run(cmd::cancel));
-  EXPECT_EQ(f.app.status_notice, "Boss-Extrude1 cancelled; the part is unchanged.");
+  EXPECT_EQ(f.app.status_line.text(), "Boss-Extrude1 cancelled; the part is unchanged.");
   EXPECT_TRUE(std::holds_alternative<std::monostate>(f.app.open_command));
   EXPECT_EQ(f.s.part().revision, 1u);
 }
@@ -234,7 +236,7 @@ TEST(CommandHandlers, DepthEditorOutcomes) {
     const bool fit = f.app.view.fit_pending = false;
     ASSERT_TRUE(f.run(cmd::ok));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(f.app.open_command));
-    EXPECT_EQ(f.app.status_notice, row.notice);
+    EXPECT_EQ(f.app.status_line.text(), row.notice);
     EXPECT_EQ(f.app.view.fit_pending, fit);  // Boss-Extrude1 existed: no new fit
     EXPECT_EQ(*f.app.focus_request, kViewportFocus);
   }
@@ -246,7 +248,7 @@ TEST(CommandHandlers, ARefusedDepthStillClosesTheEditor) {
   f.app.view.fit_pending = false;
   ASSERT_TRUE(f.run(cmd::ok));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(f.app.open_command));
-  EXPECT_EQ(f.app.status_notice, "Boss-Extrude1 was not applied: Sketch a rectangle first.");
+  EXPECT_EQ(f.app.status_line.text(), "Boss-Extrude1 was not applied: Sketch a rectangle first.");
   EXPECT_EQ(f.s.part().revision, 0u);
   EXPECT_TRUE(f.app.view.fit_pending);  // Boss-Extrude1 did not exist
 }
@@ -258,7 +260,7 @@ TEST(CommandHandlers, CancelSketchLeavesThePart) {
                   f.editor(), sketch::commands::AddRectangle{{0, 0}, {40 * kMm}, {20 * kMm}})
                   .has_value());
   ASSERT_TRUE(f.run(cmd::cancel));
-  EXPECT_EQ(f.app.status_notice, "Sketch changes discarded; the part is unchanged.");
+  EXPECT_EQ(f.app.status_line.text(), "Sketch changes discarded; the part is unchanged.");
   EXPECT_FALSE(f.sketching());
   EXPECT_EQ(f.app.active_tab, CommandTab::features);
   EXPECT_EQ(f.s.part().revision, 0u);
@@ -294,9 +296,9 @@ TEST(CommandHandlers, RelationCommands) {
   ASSERT_EQ(f.editor().sketch.relations.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<sketch::Horizontal>(f.editor().sketch.relations[0].kind));
   EXPECT_EQ(f.editor().point_names.text, "");
-  ASSERT_TRUE(f.app.status_notice.has_value());
-  EXPECT_FALSE(f.app.status_notice->empty());
-  const std::string label = *f.app.status_notice;
+  ASSERT_TRUE(f.app.status_line.text().has_value());
+  EXPECT_FALSE(f.app.status_line.text()->empty());
+  const std::string label = *f.app.status_line.text();
 
   // A refused relation: only the editor's message tells.
   f.editor().point_names.text = "P1 P1";
@@ -304,7 +306,7 @@ TEST(CommandHandlers, RelationCommands) {
   ASSERT_TRUE(f.run(cmd::vertical));  // a relation of one point
   EXPECT_EQ(f.editor().sketch.relations.size(), 1u);
   EXPECT_TRUE(f.editor().notice.has_value());
-  EXPECT_EQ(f.app.status_notice, label);
+  EXPECT_EQ(f.app.status_line.text(), label);
   EXPECT_EQ(f.editor().point_names.text, "P1 P1");
 
   // Delete with the relation selected.

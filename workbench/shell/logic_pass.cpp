@@ -47,7 +47,7 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
   session_->update(app_clock_ms(clock_.seconds, start_.time_factor));
 
   // 4. Session notice.
-  if (auto taken = session_->take_status_notice()) status_notice = std::move(*taken);
+  status_line.take_session_notice(*session_);
 
   // 5. The background threads' replies.
   library_->poll();
@@ -66,9 +66,9 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
     pass.cancel_close = true;
     ++close_requests_;
     if (open_command_kind() != OpenCommand::none) {
-      status_notice = std::string(kFinishCommandFirst);
+      status_line.show(std::string(kFinishCommandFirst));
     } else if (file_ui.in_flight()) {
-      status_notice = std::string(kFileOperationRuns);
+      status_line.show(std::string(kFileOperationRuns));
     } else {
       run_file_action(*this, FileAction::quit);
     }
@@ -99,18 +99,10 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
     }
   }
 
-  // 13. Reference demo, taken out of the application while its step runs.
-  if (demo) {
-    smoke::ReferenceDemo running = std::move(*demo);
-    demo.reset();
-    step_reference_demo(*this, pass, running);
-    demo = std::move(running);
-  }
-
-  // 14. Smoke driver.
+  // 13. Smoke driver: a step of the reference demo, then of the smoke run asked for.
   run_smoke_driver(*this, pass);
 
-  // 15. Wake-up: only while something is under way, so that an idle window sleeps.
+  // 14. Wake-up: only while something is under way, so that an idle window sleeps.
   if (work_under_way()) pass.request_repaint_after(kBusyWake);
 }
 

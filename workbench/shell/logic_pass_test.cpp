@@ -261,14 +261,14 @@ TEST(LogicPass, SessionNoticeIsTakenOverOnce) {
   auto& s = f.app->session();
   session::testing::writable(s).status_notice = "Connected to the remote worker.";
   f.pass();
-  EXPECT_EQ(f.app->status_notice, "Connected to the remote worker.");
+  EXPECT_EQ(f.app->status_line.text(), "Connected to the remote worker.");
   // A command's notice after it stays while the session gives no new one.
-  f.app->status_notice = "Sketch1 applied as revision 1.";
+  f.app->status_line.show("Sketch1 applied as revision 1.");
   f.pass();
-  EXPECT_EQ(f.app->status_notice, "Sketch1 applied as revision 1.");
+  EXPECT_EQ(f.app->status_line.text(), "Sketch1 applied as revision 1.");
   session::testing::writable(s).status_notice = "Remote compute set to local only";
   f.pass();
-  EXPECT_EQ(f.app->status_notice, "Remote compute set to local only");
+  EXPECT_EQ(f.app->status_line.text(), "Remote compute set to local only");
 }
 
 // The messages of the quit-probe log at `path` (the time stamps cut off), once it holds at
@@ -321,7 +321,7 @@ TEST(LogicPass, CloseRequestTable) {
     EXPECT_TRUE(p.cancel_close);  // the toolkit never closes on its own
     EXPECT_EQ(p.close, row.closes);
     EXPECT_EQ(f.app->closing(), row.closes);
-    EXPECT_EQ(f.app->status_notice, row.notice);
+    EXPECT_EQ(f.app->status_line.text(), row.notice);
     EXPECT_EQ(f.app->close_requests(), 1u);
     // A pass without a request changes nothing.
     EXPECT_FALSE(f.pass().close);
@@ -482,14 +482,14 @@ TEST(LogicPass, WakeUps) {
       // A demo waiting for its next step (a step that runs a command asks for a repaint at once).
       {"demo running",
        [](Fixture& f) {
-         f.app->demo = smoke::start_reference_demo(0);
-         f.app->demo->not_before_ms = std::numeric_limits<std::uint64_t>::max();
+         f.app->smoke_driver().start_demo(0);
+         f.app->smoke_driver().demo()->not_before_ms = std::numeric_limits<std::uint64_t>::max();
        },
        0.030},
       {"demo over",
        [](Fixture& f) {
-         f.app->demo = smoke::start_reference_demo(0);
-         f.app->demo->outcome = smoke::DemoOutcome::passed;
+         f.app->smoke_driver().start_demo(0);
+         f.app->smoke_driver().demo()->outcome = smoke::DemoOutcome::passed;
        },
        std::nullopt},
   };

@@ -71,7 +71,7 @@ void place_part_panels(WorkbenchApp& app, desktop::WindowPass& pass, LayoutState
     };
     // The remote job details window is the one the dispatcher's command opens.
     wb.open_remote_job_details = [&] { (void)run_command(app, pass, cmd::remote_job_details); };
-    wb.set_status_notice = [&](std::string text) { app.status_notice = std::move(text); };
+    wb.show_status = [&](std::string text) { app.status_line.show(std::move(text)); };
     wb.focus_widget = [&](std::uint32_t widget) { focus_widget(app, pass, widget); };
     wb.request_frame = [&] { pass.request_repaint(); };
     draw(wb);

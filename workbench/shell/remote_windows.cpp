@@ -401,12 +401,12 @@ std::optional<std::string> rebuild_on_label(const WorkbenchApp& app) {
 
 void confirm_connect_remote(WorkbenchApp& app) {
   app.remote_window.reset();
-  if (auto refusal = app.session().connect_remote()) app.status_notice = std::move(*refusal);
+  if (auto refusal = app.session().connect_remote()) app.status_line.show(std::move(*refusal));
 }
 
 void cancel_connect_window(WorkbenchApp& app) {
   app.remote_window.reset();
-  app.status_notice = std::string(kConnectCancelled);
+  app.status_line.show(std::string(kConnectCancelled));
 }
 
 void answer_compute_question(WorkbenchApp& app, session::RemoteComputeAnswer answer) {
@@ -416,17 +416,17 @@ void answer_compute_question(WorkbenchApp& app, session::RemoteComputeAnswer ans
 void choose_remote_compute(WorkbenchApp& app, client::ComputeAccess choice) {
   app.remote_window.reset();
   auto stored = app.session().set_remote_compute_local_only(choice);
-  if (!stored) app.status_notice = std::move(stored.error());
+  if (!stored) app.status_line.show(std::move(stored.error()));
 }
 
 void request_remote_rebuild_command(WorkbenchApp& app) {
   auto requested = app.session().request_remote_rebuild();
   if (!requested) {
-    app.status_notice = std::move(requested.error());
+    app.status_line.show(std::move(requested.error()));
     return;
   }
-  app.status_notice = fmt::format("{}: checking this account's remote compute setting.",
-                                  rebuild_on_label(app).value_or(""));
+  app.status_line.show(fmt::format("{}: checking this account's remote compute setting.",
+                                   rebuild_on_label(app).value_or("")));
 }
 
 bool labelled_command_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id,

@@ -185,7 +185,7 @@ TEST(RemoteWindowsConnect, CancelEscapeAndAClickOutsideContactNothing) {
     ASSERT_TRUE(f.contents(kConnectWindowName).has_value());
     c.close(f);
     EXPECT_FALSE(f.app.remote_window.has_value());
-    EXPECT_EQ(f.app.status_notice, "Connect cancelled; nothing was contacted.");
+    EXPECT_EQ(f.app.status_line.text(), "Connect cancelled; nothing was contacted.");
     EXPECT_EQ(f.s().remote_contact_count(), 0u);
     EXPECT_TRUE(std::holds_alternative<remote::NotConnected>(f.s().remote().connection));
     f.pass();
@@ -211,7 +211,7 @@ TEST(RemoteWindowsConnect, WithoutARemoteTheWindowIsDroppedUnseen) {
   f.pass();
   EXPECT_FALSE(f.app.remote_window.has_value());
   EXPECT_FALSE(f.contents(kConnectWindowName).has_value());
-  EXPECT_FALSE(f.app.status_notice.has_value());
+  EXPECT_FALSE(f.app.status_line.text().has_value());
   EXPECT_FALSE(f.app.remote_window_last.has_value());
 }
 
@@ -311,7 +311,7 @@ TEST(RemoteWindowsQuestion, ButtonsAndEscapeAnswerTheSession) {
     EXPECT_FALSE(f.s().remote_question_open());
     f.pass();  // the logic pass takes the session's notice over
     if (c.notice) {
-      EXPECT_EQ(f.app.status_notice, c.notice);
+      EXPECT_EQ(f.app.status_line.text(), c.notice);
     }
     // The store's reply, when one was asked for, comes back through the account thread.
     for (int i = 0; i < 2000 && f.s().remote_setting() !=
@@ -405,7 +405,7 @@ TEST(RemoteWindowsSetting, CloseAndClosingDropTheWindow) {
     f.settle();
     c.close(f);
     EXPECT_FALSE(f.app.remote_window.has_value());
-    EXPECT_FALSE(f.app.status_notice.has_value());
+    EXPECT_FALSE(f.app.status_line.text().has_value());
   }
 }
 
@@ -432,7 +432,7 @@ TEST(RemoteWindowsSetting, AChoiceClosesTheWindowAndARefusalBecomesTheNotice) {
     f.settle();
     choose_remote_compute(f.app, ComputeAccess::allow_remote);
     EXPECT_FALSE(f.app.remote_window.has_value());
-    EXPECT_EQ(f.app.status_notice, c.notice);
+    EXPECT_EQ(f.app.status_line.text(), c.notice);
     for (int i = 0; i < 2000 && !f.s().account_requests().empty(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       f.pass();
@@ -722,7 +722,7 @@ TEST(RemoteWindowsLabels, RebuildOnRemoteCommandNotice) {
           remote::Connected{jobs::Target{"w1", "eval-1", jobs::Backend::cpu}};
     }
     request_remote_rebuild_command(f.app);
-    EXPECT_EQ(f.app.status_notice, c.notice);
+    EXPECT_EQ(f.app.status_line.text(), c.notice);
     EXPECT_EQ(f.s().remote_request_phase().has_value(), c.connected);
   }
 }

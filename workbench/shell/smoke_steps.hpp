@@ -1,5 +1,5 @@
-// What the logic pass runs of the smoke runs and the reference demo: one step of the demo's
-// machine and one turn of the smoke driver, both over the application object as the smoke
+// What the logic pass runs of the smoke runs and the reference demo: one step of the smoke
+// driver (the demo's machine, then the run asked for) over the application object as the smoke
 // folder sees it.
 #pragma once
 
@@ -11,15 +11,30 @@
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/remote_windows.hpp"
 #include "workbench/shell/workbench_app.hpp"
-#include "workbench/smoke/reference_demo.hpp"
+#include "workbench/smoke/parts_smoke.hpp"
 #include "workbench/smoke/smoke_host.hpp"
 
 namespace hv::shell {
 
+// The application object as the parts run sees it, for one logic pass.
+class AppPartsSmokeHost final : public smoke::PartsSmokeHost {
+ public:
+  AppPartsSmokeHost(WorkbenchApp& app, desktop::WindowPass& pass) : app_(app), pass_(pass) {}
+  library::PartsLibrary& parts_library() override { return app_.parts_library(); }
+  library::LibraryPanelState& library_panels() override { return app_.library_panels; }
+  bool parts_library_open() override { return app_.panels.parts_library; }
+  void run_command(std::uint8_t id) override { (void)shell::run_command(app_, pass_, id); }
+
+ private:
+  WorkbenchApp& app_;
+  desktop::WindowPass& pass_;
+};
+
 // The application object as the smoke runs see it, for one logic pass.
 class AppSmokeHost : public smoke::SmokeHost {
  public:
-  AppSmokeHost(WorkbenchApp& app, desktop::WindowPass& pass) : app_(app), pass_(pass) {}
+  AppSmokeHost(WorkbenchApp& app, desktop::WindowPass& pass)
+      : app_(app), pass_(pass), parts_(app, pass) {}
 
   session::Session& session() override { return app_.session(); }
   std::chrono::steady_clock::time_point monotonic_now() override { return app_.wall_clock(); }
@@ -74,7 +89,7 @@ class AppSmokeHost : public smoke::SmokeHost {
   void cancel_unsaved_prompt() override {
     (void)shell::answer_unsaved_prompt(app_, PromptAnswer::cancel);
   }
-  std::string status_text() override { return app_.status_notice.value_or(std::string()); }
+  std::string status_text() override { return app_.status_line.text().value_or(std::string()); }
 
   viewport::Camera camera() override { return app_.view.camera; }
   ui::Rect viewport_rect() override { return app_.view.rect; }
@@ -114,18 +129,15 @@ class AppSmokeHost : public smoke::SmokeHost {
   collaboration::ProjectScreenState* project_screen() override { return &app_.project_screen; }
   bool project_panel_shown() override { return app_.panels.project_panel; }
 
-  std::optional<smoke::ReferenceDemo>& demo() override { return app_.demo; }
+  smoke::PartsSmokeHost* parts_host() override { return &parts_; }
 
  private:
   WorkbenchApp& app_;
   desktop::WindowPass& pass_;
+  AppPartsSmokeHost parts_;
 };
 
-
-// One step of the demo, taken out of the application while it runs.
-void step_reference_demo(WorkbenchApp& app, desktop::WindowPass& pass, smoke::ReferenceDemo& demo);
-
-// Once per logic pass; returns at once when no smoke run was asked for.
+// Once per logic pass: the application's smoke driver steps over the application.
 void run_smoke_driver(WorkbenchApp& app, desktop::WindowPass& pass);
 
 }  // namespace hv::shell

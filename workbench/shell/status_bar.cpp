@@ -190,14 +190,15 @@ void status_bar(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Rect& ar
   // 4. The remote worker.
   if (remote) remote_part(app, pass, width >= 900);
   // 5. The status message, when there is room for it.
-  if (app.status_notice && !app.status_notice->empty()) {
+  const std::optional<std::string>& notice = app.status_line.text();
+  if (notice && !notice->empty()) {
     ImGui::SameLine();
     const float left = area.x1 - ImGui::GetCursorScreenPos().x - 10;
     if (left > 80) {
       ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
       ImGui::SameLine();
       const float room = area.x1 - ImGui::GetCursorScreenPos().x - 10;
-      status_text_with_tooltip(app, *app.status_notice, std::max(0.0f, room),
+      status_text_with_tooltip(app, *notice, std::max(0.0f, room),
                                palette[ui::PaletteEntry::muted_text], {});
     }
   }

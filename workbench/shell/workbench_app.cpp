@@ -14,6 +14,7 @@
 #include "workbench/smoke/collab_smoke.hpp"
 #include "workbench/smoke/dimensions_smoke.hpp"
 #include "workbench/smoke/part_smoke.hpp"
+#include "workbench/smoke/parts_smoke.hpp"
 #include "workbench/smoke/profile_smoke.hpp"
 #include "workbench/smoke/remote_smoke.hpp"
 #include "workbench/ui/style.hpp"
@@ -140,7 +141,9 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   // 7. Parts library.
   library_ = std::make_unique<library::PartsLibrary>(services.build_parts_library(start_.parts));
   if (start_.parts_smoke) {
-    parts_smoke.emplace(start_.parts_smoke->part_id, start_.parts_smoke->search_text);
+    smoke_.add_run(smoke::RunKind::parts,
+                   std::make_unique<smoke::PartsSmoke>(smoke::PartsSmokeRun(
+                       start_.parts_smoke->part_id, start_.parts_smoke->search_text)));
   }
   // 8. Collaboration: a configured project is loaded without a user action.
   auto collab = services.start_collab(start_.collab_actor, start_.collab_project);
@@ -161,23 +164,23 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   file_ui.client = std::move(*files);
   // 12. The scripted smoke run asked for, if any.
   if (start_.dimensions_smoke) {
-    smoke_runs.emplace_back(smoke::RunKind::dimensions, std::make_unique<smoke::DimensionsSmokeRun>(
-                                                            start_.dimensions_smoke->folder));
+    smoke_.add_run(smoke::RunKind::dimensions,
+                   std::make_unique<smoke::DimensionsSmokeRun>(start_.dimensions_smoke->folder));
   }
   if (start_.profile_smoke) {
-    smoke_runs.emplace_back(smoke::RunKind::profile,
-                            std::make_unique<smoke::ProfileSmokeRun>(start_.profile_smoke->folder));
+    smoke_.add_run(smoke::RunKind::profile,
+                   std::make_unique<smoke::ProfileSmokeRun>(start_.profile_smoke->folder));
   }
   if (start_.remote_smoke) {
-    smoke_runs.emplace_back(smoke::RunKind::remote, std::make_unique<smoke::RemoteSmokeRun>());
+    smoke_.add_run(smoke::RunKind::remote, std::make_unique<smoke::RemoteSmokeRun>());
   }
   if (start_.part_smoke) {
-    smoke_runs.emplace_back(smoke::RunKind::part,
-                            std::make_unique<smoke::PartSmokeRun>(start_.part_smoke->folder));
+    smoke_.add_run(smoke::RunKind::part,
+                   std::make_unique<smoke::PartSmokeRun>(start_.part_smoke->folder));
   }
   if (start_.collab_smoke) {
-    smoke_runs.emplace_back(smoke::RunKind::collaboration,
-                            std::make_unique<smoke::CollabSmokeRun>(start_.collab_smoke->folder));
+    smoke_.add_run(smoke::RunKind::collaboration,
+                   std::make_unique<smoke::CollabSmokeRun>(start_.collab_smoke->folder));
   }
 }
 
@@ -189,7 +192,8 @@ OpenCommand WorkbenchApp::open_command_kind() const {
 
 bool WorkbenchApp::work_under_way() const {
   return session_->has_work_in_flight() || library_->request_running() || collab_->busy() ||
-         file_ui.in_flight() || (demo && demo->outcome == smoke::DemoOutcome::running) ||
+         file_ui.in_flight() ||
+         (smoke_.demo() && smoke_.demo()->outcome == smoke::DemoOutcome::running) ||
          start_.smoke.has_value();
 }
 

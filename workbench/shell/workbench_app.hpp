@@ -34,10 +34,9 @@
 #include "workbench/shell/app_services.hpp"
 #include "workbench/shell/file_ui.hpp"
 #include "workbench/shell/start_options.hpp"
+#include "workbench/shell/status_line.hpp"
 #include "workbench/sketch/panels/panel_workbench.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
-#include "workbench/smoke/parts_smoke.hpp"
-#include "workbench/smoke/reference_demo.hpp"
 #include "workbench/smoke/smoke_driver.hpp"
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
@@ -157,6 +156,9 @@ class WorkbenchApp : public desktop::WindowApp {
   [[nodiscard]] const session::Session& session() const { return *session_; }
   [[nodiscard]] collaboration::CollabUi& collab() { return *collab_; }
   [[nodiscard]] library::PartsLibrary& parts_library() { return *library_; }
+  // The smoke runs asked for at start and the reference demo, stepped on every logic pass.
+  [[nodiscard]] smoke::Driver& smoke_driver() { return smoke_; }
+  [[nodiscard]] const smoke::Driver& smoke_driver() const { return smoke_; }
   [[nodiscard]] const std::optional<session::QuitProbeLog>& quit_log() const { return quit_log_; }
   [[nodiscard]] std::optional<session::QuitProbeLog>& quit_log() { return quit_log_; }
   [[nodiscard]] const client::AccountStore& account_store() const { return account_; }
@@ -183,12 +185,7 @@ class WorkbenchApp : public desktop::WindowApp {
   std::optional<PathWindow> path_window;
   std::optional<AlertWindow> alert;  // the last part-file failure notice shown
   // The status line: the commands' sentences and the session's, taken over on every logic pass.
-  std::optional<std::string> status_notice;
-  std::optional<smoke::ReferenceDemo> demo;
-  smoke::DriverState smoke_driver;  // the smoke driver's first pass
-  // The scripted smoke run asked for at start, if any; the driver steps it.
-  std::vector<std::pair<smoke::RunKind, std::unique_ptr<smoke::SmokeRun>>> smoke_runs;
-  std::optional<smoke::PartsSmokeRun> parts_smoke;  // --smoke-parts
+  StatusLine status_line;
   viewport::ViewportState view;
   FileUi file_ui;  // the part file flow (file_flow.hpp) and what its windows showed
   bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
@@ -207,6 +204,7 @@ class WorkbenchApp : public desktop::WindowApp {
   std::unique_ptr<library::PartsLibrary> library_;
   std::unique_ptr<collaboration::CollabUi> collab_;
   std::optional<session::QuitProbeLog> quit_log_;
+  smoke::Driver smoke_;
   ui::AccessibilityRegistry registry_;
   std::unique_ptr<platform::TextureSink> textures_;
   // What the assembly preview's loader threads get: the window's wake-up and their count, which

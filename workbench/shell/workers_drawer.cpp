@@ -142,8 +142,9 @@ std::string remote_line(const session::Session& session) {
 void demo_progress_row(WorkbenchApp& app, desktop::WindowPass& pass) {
   const ui::Palette& palette = app.palette();
   (void)command_button(app, pass, cmd::reference_demo, false, palette[ui::PaletteEntry::accent]);
-  if (!app.demo) return;
-  const DemoProgress progress = demo_progress(*app.demo);
+  const std::optional<smoke::ReferenceDemo>& demo = app.smoke_driver().demo();
+  if (!demo) return;
+  const DemoProgress progress = demo_progress(*demo);
   ImGui::SameLine();
   rest_of_row_label(progress.text, palette[progress.colour], {}, app.registry());
 }

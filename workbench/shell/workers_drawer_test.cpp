@@ -284,7 +284,7 @@ TEST(WorkersDrawer, DemoRowShowsTheDemoState) {
     demo.failure = row.failure;
     // Held at its step: the logic pass leaves a demo alone until its pause is over.
     demo.not_before_ms = std::numeric_limits<std::uint64_t>::max();
-    f.app.demo = demo;
+    f.app.smoke_driver().demo() = demo;
     f.settle();
     EXPECT_TRUE(f.drawer(row.shown));
     EXPECT_TRUE(f.drawer("Run reference demo"));

@@ -40,7 +40,10 @@ struct CollabApp {
   CollabApp(const std::string& folder, std::optional<std::string> model = std::nullopt)
       : app(start(folder, handle)) {
     // --smoke-collab is the one scripted run of this start.
-    if (model) static_cast<smoke::CollabSmokeRun&>(*app.smoke_runs.at(0).second).model = *model;
+    if (model) {
+      static_cast<smoke::CollabSmokeRun&>(*app.smoke_driver().run(smoke::RunKind::collaboration))
+          .model = *model;
+    }
   }
 
   static shell::StartOptions start(const std::string& folder, const shell::SmokeHandle& handle) {

@@ -37,7 +37,7 @@ class PartsSmokeHost {
   virtual void run_command(std::uint8_t id) = 0;
 };
 
-// The run's state, kept by the application from the start options on.
+// The run's state, made from the start options.
 struct PartsSmokeRun {
   std::string part_id;
   std::string search;               // the search text (the part ID unless another was given)
@@ -62,17 +62,19 @@ struct PartsSmokeRun {
 // The number of characters (Unicode scalar values; a byte that does not decode counts as one).
 [[nodiscard]] std::size_t character_count(std::string_view text);
 
-// The run as the smoke driver steps it, over a host of its own.
+// The run as the smoke driver steps it, over the parts host of the smoke host (a smoke host
+// without one only runs into the time limit).
 class PartsSmoke final : public SmokeRun {
  public:
-  PartsSmoke(PartsSmokeHost& host, PartsSmokeRun& run) : host_(host), run_(run) {}
-  [[nodiscard]] std::optional<SmokeOutcome> step(SmokeHost&) override {
-    return step_parts_smoke(host_, run_);
+  explicit PartsSmoke(PartsSmokeRun run) : run_(std::move(run)) {}
+  [[nodiscard]] std::optional<SmokeOutcome> step(SmokeHost& host) override {
+    PartsSmokeHost* parts = host.parts_host();
+    if (parts == nullptr) return std::nullopt;
+    return step_parts_smoke(*parts, run_);
   }
 
  private:
-  PartsSmokeHost& host_;
-  PartsSmokeRun& run_;
+  PartsSmokeRun run_;
 };
 
 }  // namespace hv::smoke

@@ -154,7 +154,7 @@ TEST(ReferenceDemo, WithoutARemoteTargetStepFiveDoesNotConnect) {
   EXPECT_EQ(demo.records.size(), 4u);
   EXPECT_GT(d.app.session().now_ms(), connect_started + kDemoStepMs);
   EXPECT_LE(d.app.session().now_ms(), connect_started + kDemoStepMs + 100);
-  EXPECT_EQ(d.app.status_notice, std::string(session::kNoRemoteConfigured));
+  EXPECT_EQ(d.app.status_line.text(), std::string(session::kNoRemoteConfigured));
 }
 
 TEST(ReferenceDemo, UnsavedChanges) {
@@ -183,14 +183,14 @@ TEST(ReferenceDemo, TheCommandWhileADemoRunsAndAfterIt) {
   DemoApp d;
   desktop::WindowPass pass;
   ASSERT_TRUE(shell::run_command(d.app, pass, shell::cmd::reference_demo));
-  ASSERT_TRUE(d.app.demo.has_value());
-  d.app.demo->records.push_back({"kept", 1, true});
+  ASSERT_TRUE(d.app.smoke_driver().demo().has_value());
+  d.app.smoke_driver().demo()->records.push_back({"kept", 1, true});
   EXPECT_FALSE(shell::run_command(d.app, pass, shell::cmd::reference_demo));
-  EXPECT_EQ(d.app.demo->records.size(), 1u);
-  d.app.demo->outcome = DemoOutcome::failed;
+  EXPECT_EQ(d.app.smoke_driver().demo()->records.size(), 1u);
+  d.app.smoke_driver().demo()->outcome = DemoOutcome::failed;
   ASSERT_TRUE(shell::run_command(d.app, pass, shell::cmd::reference_demo));
-  EXPECT_TRUE(d.app.demo->records.empty());
-  EXPECT_EQ(d.app.demo->outcome, DemoOutcome::running);
+  EXPECT_TRUE(d.app.smoke_driver().demo()->records.empty());
+  EXPECT_EQ(d.app.smoke_driver().demo()->outcome, DemoOutcome::running);
 }
 
 }  // namespace

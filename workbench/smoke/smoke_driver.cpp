@@ -5,32 +5,37 @@
 #include <fmt/format.h>
 
 #include "workbench/session/remote/failure_texts.hpp"
-#include "workbench/smoke/reference_demo.hpp"
 
 namespace hv::smoke {
-namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool limit_passed(SmokeHost& host, const DriverState& state, std::chrono::seconds limit) {
-  return host.monotonic_now() - *state.first_pass > limit;
+void Driver::add_run(RunKind kind, std::unique_ptr<SmokeRun> run) {
+  runs_.emplace_back(kind, std::move(run));
 }
 
-// The --smoke run: waits for the local worker, starts the demo and reports its outcome.
-std::optional<SmokeOutcome> reference_demo_run(SmokeHost& host, const DriverState& state,
-                                               std::chrono::seconds limit) {
+SmokeRun* Driver::run(RunKind kind) const {
+  for (const auto& [k, run] : runs_) {
+    if (k == kind && run) return run.get();
+  }
+  return nullptr;
+}
+
+bool Driver::limit_passed(SmokeHost& host, std::chrono::seconds limit) const {
+  return host.monotonic_now() - *first_pass_ > limit;
+}
+
+std::optional<SmokeOutcome> Driver::reference_demo_run(SmokeHost& host,
+                                                       std::chrono::seconds limit) {
   session::Session& s = host.session();
-  std::optional<ReferenceDemo>& demo = host.demo();
-  if (!demo) {
+  if (!demo_) {
     if (std::holds_alternative<session::ProbeReady>(s.probe_state())) {
-      demo = start_reference_demo(s.now_ms());
+      start_demo(s.now_ms());
     } else if (const auto* unavailable = std::get_if<session::ProbeUnavailable>(&s.probe_state())) {
-      return SmokeOutcome{
-          false,
-          {fmt::format("local worker probe failed: {} (worker: {})",
-                       remote::compute_error_long_text(remote::NoRemote{}, unavailable->error),
-                       host.local_worker_label())}};
-    } else if (limit_passed(host, state, limit)) {
+      return SmokeOutcome{false,
+                          {fmt::format("local worker probe failed: {} (worker: {})",
+                                       remote::compute_error_long_text(remote::NoRemote{},
+                                                                        unavailable->error),
+                                       host.local_worker_label())}};
+    } else if (limit_passed(host, limit)) {
       return SmokeOutcome{
           false,
           {fmt::format("local worker did not answer the probe in {:.1f} s (worker: {})",
@@ -39,29 +44,27 @@ std::optional<SmokeOutcome> reference_demo_run(SmokeHost& host, const DriverStat
       return std::nullopt;
     }
   }
-  const bool finished = demo->outcome != DemoOutcome::running;
-  const bool late = limit_passed(host, state, limit);
+  const bool finished = demo_->outcome != DemoOutcome::running;
+  const bool late = limit_passed(host, limit);
   if (!finished && !late) return std::nullopt;
   SmokeOutcome outcome;
   outcome.lines.push_back(fmt::format("local worker: {} (worker: {})",
                                       session::probe_state_text(s.probe_state()),
                                       host.local_worker_label()));
-  for (const DemoStepRecord& record : demo->records) {
+  for (const DemoStepRecord& record : demo_->records) {
     outcome.lines.push_back(
         fmt::format("step {} {}: {}", record.step, record.passed ? "pass" : "FAIL", record.text));
   }
   if (late) {
     outcome.lines.push_back(timed_out_line(limit));
-  } else if (demo->outcome == DemoOutcome::passed) {
+  } else if (demo_->outcome == DemoOutcome::passed) {
     outcome.lines.emplace_back("demo passed");
   } else {
-    outcome.lines.push_back(fmt::format("demo failed: {}", demo->failure));
+    outcome.lines.push_back(fmt::format("demo failed: {}", demo_->failure));
   }
-  outcome.passed = !late && demo->outcome == DemoOutcome::passed;
+  outcome.passed = !late && demo_->outcome == DemoOutcome::passed;
   return outcome;
 }
-
-}  // namespace
 
 std::string timed_out_line(std::chrono::seconds limit) {
   return fmt::format("timed out after {:.1f} s", static_cast<double>(limit.count()));
@@ -88,25 +91,32 @@ bool run_held_back(SmokeHost& host, RunKind kind) {
   return false;
 }
 
-void run_smoke_driver(SmokeHost& host, DriverState& state,
-                      const std::vector<std::pair<RunKind, SmokeRun*>>& runs) {
+void Driver::step(SmokeHost& host) {
+  if (demo_) {
+    ReferenceDemo running = std::move(*demo_);
+    demo_.reset();
+    step_reference_demo(host, running);
+    demo_ = std::move(running);
+  }
+  drive(host);
+}
+
+void Driver::drive(SmokeHost& host) {
   const std::optional<std::chrono::seconds> limit = host.smoke_time_limit();
   if (!limit) return;
-  if (!state.first_pass) state.first_pass = host.monotonic_now();
+  if (!first_pass_) first_pass_ = host.monotonic_now();
   host.latch_occlusion();
 
   std::optional<SmokeOutcome> outcome;
-  const std::pair<RunKind, SmokeRun*>* picked = nullptr;
+  std::pair<RunKind, SmokeRun*> picked{RunKind::remote, nullptr};
   for (const RunKind kind : {RunKind::remote, RunKind::dimensions, RunKind::profile, RunKind::part,
                              RunKind::collaboration, RunKind::parts}) {
-    for (const auto& run : runs) {
-      if (run.first == kind && run.second != nullptr && picked == nullptr) picked = &run;
-    }
+    if (picked.second == nullptr) picked = {kind, run(kind)};
   }
-  if (picked != nullptr) {
-    if (!run_held_back(host, picked->first)) outcome = picked->second->step(host);
+  if (picked.second != nullptr) {
+    if (!run_held_back(host, picked.first)) outcome = picked.second->step(host);
   } else if (host.reference_demo_asked()) {
-    outcome = reference_demo_run(host, state, *limit);
+    outcome = reference_demo_run(host, *limit);
   }
 
   if (outcome) {
@@ -118,7 +128,7 @@ void run_smoke_driver(SmokeHost& host, DriverState& state,
     host.publish_report(passed, std::move(outcome->lines));
     return;
   }
-  if (limit_passed(host, state, *limit)) host.publish_report(false, {timed_out_line(*limit)});
+  if (limit_passed(host, *limit)) host.publish_report(false, {timed_out_line(*limit)});
 }
 
 }  // namespace hv::smoke

@@ -31,13 +31,21 @@ struct ScriptedRun final : SmokeRun {
   }
 };
 
+// Adds a scripted run of the kind to the driver; gives the run.
+ScriptedRun& add_scripted(Driver& driver, RunKind kind) {
+  auto run = std::make_unique<ScriptedRun>();
+  ScriptedRun& added = *run;
+  driver.add_run(kind, std::move(run));
+  return added;
+}
+
 TEST(SmokeDriver, WithoutARunItDoesNothing) {
   FakeHost host;
   host.limit.reset();
-  DriverState state;
-  ScriptedRun run;
-  run_smoke_driver(host, state, {{RunKind::part, &run}});
-  EXPECT_FALSE(state.first_pass.has_value());
+  Driver driver;
+  ScriptedRun& run = add_scripted(driver, RunKind::part);
+  driver.step(host);
+  EXPECT_FALSE(driver.first_pass().has_value());
   EXPECT_EQ(run.steps, 0u);
   EXPECT_TRUE(host.published.empty());
 }
@@ -72,14 +80,14 @@ TEST(SmokeDriver, OutcomesAndTheTimeLimit) {
     FakeHost host;
     host.limit = row.limit;
     host.painted = row.painted;
-    ScriptedRun run;
+    Driver driver;
+    ScriptedRun& run = add_scripted(driver, RunKind::part);
     row.setup(host, run);
-    DriverState state;
-    run_smoke_driver(host, state, {{RunKind::part, &run}});
-    EXPECT_EQ(state.first_pass, host.now);
+    driver.step(host);
+    EXPECT_EQ(driver.first_pass(), host.now);
     EXPECT_TRUE(host.published.empty());
     host.now += row.after;
-    run_smoke_driver(host, state, {{RunKind::part, &run}});
+    driver.step(host);
     EXPECT_EQ(host.published, row.reports);
   }
 }
@@ -87,35 +95,35 @@ TEST(SmokeDriver, OutcomesAndTheTimeLimit) {
 // A run that keeps giving outcomes is offered each time; only the first report counts.
 TEST(SmokeDriver, ASecondOutcomeChangesNothing) {
   FakeHost host;
-  ScriptedRun run;
-  DriverState state;
-  run_smoke_driver(host, state, {{RunKind::dimensions, &run}});
+  Driver driver;
+  ScriptedRun& run = add_scripted(driver, RunKind::dimensions);
+  driver.step(host);
   run.outcome = SmokeOutcome{false, {"later"}};
-  run_smoke_driver(host, state, {{RunKind::dimensions, &run}});
+  driver.step(host);
   EXPECT_EQ(host.publications, 2u);
   EXPECT_EQ(host.published, (std::vector<FakeHost::Report>{{true, {"one", "two"}}}));
 }
 
 TEST(SmokeDriver, TheOcclusionLatch) {
   FakeHost host;
-  ScriptedRun run;
+  Driver driver;
+  ScriptedRun& run = add_scripted(driver, RunKind::part);
   run.finish_at = 100;
-  DriverState state;
   host.hidden = true;
-  run_smoke_driver(host, state, {{RunKind::part, &run}});
+  driver.step(host);
   host.hidden = false;
-  run_smoke_driver(host, state, {{RunKind::part, &run}});
+  driver.step(host);
   EXPECT_TRUE(host.occluded);
 }
 
 TEST(SmokeDriver, RunsArePickedInOrderAndHeldByTheirGates) {
   FakeHost host;
   host.settle_account();
-  ScriptedRun remote, dimensions, part;
-  DriverState state;
-  const std::vector<std::pair<RunKind, SmokeRun*>> runs{
-      {RunKind::part, &part}, {RunKind::dimensions, &dimensions}, {RunKind::remote, &remote}};
-  run_smoke_driver(host, state, runs);
+  Driver driver;
+  ScriptedRun& part = add_scripted(driver, RunKind::part);
+  ScriptedRun& dimensions = add_scripted(driver, RunKind::dimensions);
+  ScriptedRun& remote = add_scripted(driver, RunKind::remote);
+  driver.step(host);
   EXPECT_EQ(remote.steps, 1u);
   EXPECT_EQ(dimensions.steps + part.steps, 0u);
 
@@ -128,7 +136,7 @@ TEST(SmokeDriver, RunsArePickedInOrderAndHeldByTheirGates) {
   EXPECT_TRUE(run_held_back(host, RunKind::profile));
   EXPECT_FALSE(run_held_back(host, RunKind::collaboration));
   EXPECT_FALSE(run_held_back(host, RunKind::parts));
-  run_smoke_driver(host, state, runs);
+  driver.step(host);
   EXPECT_EQ(remote.steps, 1u);
 }
 
@@ -137,11 +145,11 @@ TEST(SmokeDriver, AScriptedRunThatIsNotThereOnlyTimesOut) {
   host.demo_asked = false;
   session::testing::writable(host.s).probe_state =
       session::ProbeReady{jobs::Target{"local", "eval", jobs::Backend::cpu}};
-  DriverState state;
-  run_smoke_driver(host, state);
-  EXPECT_FALSE(host.demo_.has_value());
+  Driver driver;
+  driver.step(host);
+  EXPECT_FALSE(driver.demo().has_value());
   host.now += 30s + 1ms;
-  run_smoke_driver(host, state);
+  driver.step(host);
   EXPECT_EQ(host.published, (std::vector<FakeHost::Report>{{false, {"timed out after 30.0 s"}}}));
 }
 
@@ -151,27 +159,27 @@ TEST(SmokeDriver, TheReferenceDemoRunWaitsForTheLocalWorker) {
     FakeHost host;
     session::testing::writable(host.s).probe_state =
         session::ProbeUnavailable{client::WorkerError{client::WorkerErrorKind::not_found}};
-    DriverState state;
-    run_smoke_driver(host, state);
+    Driver driver;
+    driver.step(host);
     ASSERT_EQ(host.published.size(), 1u);
     EXPECT_FALSE(host.published[0].passed);
     ASSERT_EQ(host.published[0].lines.size(), 1u);
     EXPECT_TRUE(host.published[0].lines[0].starts_with("local worker probe failed: "));
     EXPECT_TRUE(host.published[0].lines[0].ends_with(" (worker: /w (deadline 10000 ms))"))
         << host.published[0].lines[0];
-    EXPECT_FALSE(host.demo_.has_value());
+    EXPECT_FALSE(driver.demo().has_value());
   }
   {
     SCOPED_TRACE("no answer");
     FakeHost host;
     session::testing::writable(host.s).probe_state = session::ProbeProbing{};
-    DriverState state;
-    run_smoke_driver(host, state);
+    Driver driver;
+    driver.step(host);
     host.now += 30s;
-    run_smoke_driver(host, state);
+    driver.step(host);
     EXPECT_TRUE(host.published.empty());
     host.now += 1ms;
-    run_smoke_driver(host, state);
+    driver.step(host);
     EXPECT_EQ(host.published,
               (std::vector<FakeHost::Report>{
                   {false, {"local worker did not answer the probe in 30.0 s (worker: /w (deadline "
@@ -182,14 +190,14 @@ TEST(SmokeDriver, TheReferenceDemoRunWaitsForTheLocalWorker) {
     FakeHost host;
     session::testing::writable(host.s).probe_state =
         session::ProbeReady{jobs::Target{"local", "eval", jobs::Backend::cpu}};
-    DriverState state;
-    run_smoke_driver(host, state);
-    ASSERT_TRUE(host.demo_.has_value());
+    Driver driver;
+    driver.step(host);
+    ASSERT_TRUE(driver.demo().has_value());
     EXPECT_TRUE(host.published.empty());
-    host.demo_->records = {{"Step one: fine", 1, true}, {"Step two: not", 2, false}};
-    host.demo_->outcome = DemoOutcome::failed;
-    host.demo_->failure = "1 step(s) did not match";
-    run_smoke_driver(host, state);
+    driver.demo()->records = {{"Step one: fine", 1, true}, {"Step two: not", 2, false}};
+    driver.demo()->outcome = DemoOutcome::failed;
+    driver.demo()->failure = "1 step(s) did not match";
+    driver.step(host);
     EXPECT_EQ(host.published,
               (std::vector<FakeHost::Report>{
                   {false,

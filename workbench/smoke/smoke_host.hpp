@@ -25,7 +25,7 @@ struct ProjectScreenState;
 
 namespace hv::smoke {
 
-struct ReferenceDemo;
+class PartsSmokeHost;
 
 // The commands the runs press, by their ids in the command table.
 namespace commands {
@@ -119,8 +119,8 @@ class SmokeHost {
   [[nodiscard]] virtual collaboration::ProjectScreenState* project_screen() { return nullptr; }
   [[nodiscard]] virtual bool project_panel_shown() { return false; }
 
-  // The demo kept by the application (none until the first start).
-  [[nodiscard]] virtual std::optional<ReferenceDemo>& demo() = 0;
+  // What the parts run drives (parts_smoke.hpp); a host without a parts library gives none.
+  [[nodiscard]] virtual PartsSmokeHost* parts_host() { return nullptr; }
 };
 
 }  // namespace hv::smoke

@@ -1,7 +1,8 @@
 // Tests and benchmarks only: the session's state, writable, to set up what the public operations
 // reach slowly or not at all (a notice with a given text, a pending job that was never sent, a
 // connection without its probe, a part's content without an edit). Take it anew for each change:
-// `writable(s).notice = ...;`.
+// `writable(s).notice = ...;` (taking it counts as a change of the part, so the session works out
+// the part's operation again).
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,7 @@ struct SessionState {
 
 struct SessionAccess {
   static SessionState state(Session& s) {
-    return SessionState{s.part_,
+    return SessionState{s.part_for_change(),
                         s.event_log_,
                         s.probe_state_,
                         s.pending_job_,

@@ -69,8 +69,9 @@ struct PanelWorkbench {
   std::function<void(CommandId)> command_button = [](CommandId) {};
   // Opens the remote job details window as the command Remote job details… does.
   std::function<void()> open_remote_job_details = [] {};
-  // The shell's status notice, its keyboard focus moves and its request for another frame.
-  std::function<void(std::string)> set_status_notice = [](std::string) {};
+  // Shows a sentence on the shell's status line; the shell's keyboard focus moves and its
+  // request for another frame.
+  std::function<void(std::string)> show_status = [](std::string) {};
   std::function<void(std::uint32_t)> focus_widget = [](std::uint32_t) {};
   std::function<void()> request_frame = [] {};
 

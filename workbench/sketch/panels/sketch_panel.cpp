@@ -402,7 +402,7 @@ void relations_view(PanelWorkbench& wb, SketchEditor& editor,
 
 // The status notice of an editor operation's label.
 void note_label(PanelWorkbench& wb, const std::optional<std::string>& label) {
-  if (label) wb.set_status_notice(*label + ".");
+  if (label) wb.show_status(*label + ".");
 }
 
 // The end of AddLevel, AddFix and AddDistance.

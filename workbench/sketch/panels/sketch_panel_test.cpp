@@ -279,7 +279,7 @@ struct RelationsFixture {
 
   RelationsFixture() {
     wb.sketch_editor = &editor;
-    wb.set_status_notice = [this](std::string t) { notices.push_back(std::move(t)); };
+    wb.show_status = [this](std::string t) { notices.push_back(std::move(t)); };
     wb.focus_widget = [this](std::uint32_t w) { focus.push_back(w); };
     editor.relations_view = true;
     editor.add_relation_open = true;

@@ -55,7 +55,6 @@ class FakeHost final : public SmokeHost {
   std::optional<sketch::SketchEditor> editor;
   viewport::Camera view;
   ui::Rect rect{0, 0, 800, 600};
-  std::optional<ReferenceDemo> demo_;
   std::vector<std::uint8_t> commands_run;
   std::string status;  // the status notice's text
 
@@ -105,7 +104,6 @@ class FakeHost final : public SmokeHost {
   void publish_report(bool passed, std::vector<std::string> lines) override {
     if (publications++ == 0) published.push_back(Report{passed, std::move(lines)});
   }
-  std::optional<ReferenceDemo>& demo() override { return demo_; }
 };
 
 }  // namespace hv::smoke::testing

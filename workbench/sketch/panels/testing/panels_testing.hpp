@@ -108,7 +108,7 @@ class PanelsHost : public desktop::WindowApp {
     wb.run_command = [this](CommandId id) { ran.push_back(id); };
     wb.command_button = [this](CommandId id) { command_button(id); };
     wb.open_remote_job_details = [this] { ++remote_details_opened; };
-    wb.set_status_notice = [this](std::string text) { status_notices.push_back(std::move(text)); };
+    wb.show_status = [this](std::string text) { status_notices.push_back(std::move(text)); };
     wb.focus_widget = [this](std::uint32_t widget) { focus_requests.push_back(widget); };
     wb.request_frame = [this] { ++frame_requests; };
     const bool open = wb.open_command() != OpenPanelCommand::none;
