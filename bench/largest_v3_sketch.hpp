@@ -36,7 +36,7 @@ inline sketch::PartSketch largest_v3_sketch() {
     if (i % 2 == 0) {
       s.relations.push_back({++s.last_id, sk::Horizontal{a, b}});
     } else {
-      s.relations.push_back({++s.last_id, sk::Distance{sk::Axis::X, a, b, step}});
+      s.relations.push_back({++s.last_id, sk::Distance{sk::Axis::x, a, b, step}});
     }
   }
   return s;

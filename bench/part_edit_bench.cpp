@@ -85,7 +85,7 @@ void BM_PartDepthEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
   const auto width = hv::ui::parse_length_mm("40");
   const auto height = hv::ui::parse_length_mm("20");
   if (!width || !height || !s.edit(hv::sketch::part_edit::SetRectangle{*width, *height}) ||
-      !s.edit(hv::session::edits::TypedDimension{hv::sketch::PartDimension::Depth, "10"}) ||
+      !s.edit(hv::session::edits::TypedDimension{hv::sketch::PartDimension::depth, "10"}) ||
       !b.pass_until_shown()) {
     state.SkipWithError("fixture A must rebuild on the built worker");
     return;
@@ -97,7 +97,7 @@ void BM_PartDepthEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
     deep = !deep;
     const auto t0 = Clock::now();
     const auto edited = s.edit(
-        hv::session::edits::TypedDimension{hv::sketch::PartDimension::Depth, deep ? "15" : "10"});
+        hv::session::edits::TypedDimension{hv::sketch::PartDimension::depth, deep ? "15" : "10"});
     std::string job;
     if (s.pending_job()) job = hv::jobs::write_job(s.pending_job()->job);
     const bool shown = edited && b.pass_until_shown();

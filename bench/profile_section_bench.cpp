@@ -76,7 +76,7 @@ void BM_PairPass_512Circles(benchmark::State& state) {
   static const ProfileV2 profile = circle_grid(400000, 200000, false);
   const ProfileView view = ProfileView::of(profile);
   if (!hv::profiles::internal::check_boundary_pairs(view,
-                                                    hv::profiles::internal::PairFilter::Boxes)) {
+                                                    hv::profiles::internal::PairFilter::boxes)) {
     state.SkipWithError("the circle grid does not validate");
     return;
   }
@@ -84,11 +84,11 @@ void BM_PairPass_512Circles(benchmark::State& state) {
       state,
       [&] {
         benchmark::DoNotOptimize(hv::profiles::internal::check_boundary_pairs(
-            view, hv::profiles::internal::PairFilter::Boxes));
+            view, hv::profiles::internal::PairFilter::boxes));
       },
       [&] {
         benchmark::DoNotOptimize(hv::profiles::internal::check_boundary_pairs(
-            view, hv::profiles::internal::PairFilter::Full));
+            view, hv::profiles::internal::PairFilter::full));
       });
 }
 BENCHMARK(BM_PairPass_512Circles)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -33,24 +33,24 @@ LimitSketch limit_sketch() {
     return sk::PointRef::corner_of(r, c);
   };
   for (std::size_t i = 0; i + 1 < rects.size(); ++i) {
-    b.relate(sk::Horizontal{corner(rects[i], sk::WhichCorner::Sw),
-                            corner(rects[i + 1], sk::WhichCorner::Sw)});
-    b.relate(sk::Horizontal{corner(rects[i], sk::WhichCorner::Ne),
-                            corner(rects[i + 1], sk::WhichCorner::Ne)});
+    b.relate(sk::Horizontal{corner(rects[i], sk::WhichCorner::sw),
+                            corner(rects[i + 1], sk::WhichCorner::sw)});
+    b.relate(sk::Horizontal{corner(rects[i], sk::WhichCorner::ne),
+                            corner(rects[i + 1], sk::WhichCorner::ne)});
   }
   const auto p = [](sk::EntityId n) { return sk::PointRef::point(n); };
-  b.relate(sk::Fixed{p(1), sk::Axis::X});
-  b.relate(sk::Fixed{p(1), sk::Axis::Y});
+  b.relate(sk::Fixed{p(1), sk::Axis::x});
+  b.relate(sk::Fixed{p(1), sk::Axis::y});
   b.relate(sk::Horizontal{p(1), p(2)});
   b.relate(sk::Vertical{p(2), p(3)});
   b.relate(sk::Horizontal{p(3), p(4)});
   b.relate(sk::Vertical{p(4), p(1)});
-  b.relate(sk::Fixed{corner(rects[0], sk::WhichCorner::Sw), sk::Axis::X});
-  b.relate(sk::Fixed{corner(rects[0], sk::WhichCorner::Sw), sk::Axis::Y});
+  b.relate(sk::Fixed{corner(rects[0], sk::WhichCorner::sw), sk::Axis::x});
+  b.relate(sk::Fixed{corner(rects[0], sk::WhichCorner::sw), sk::Axis::y});
   b.relate(
-      sk::Vertical{corner(rects[0], sk::WhichCorner::Sw), corner(rects[0], sk::WhichCorner::Nw)});
+      sk::Vertical{corner(rects[0], sk::WhichCorner::sw), corner(rects[0], sk::WhichCorner::nw)});
   b.relate(
-      sk::Vertical{corner(rects[1], sk::WhichCorner::Sw), corner(rects[1], sk::WhichCorner::Nw)});
+      sk::Vertical{corner(rects[1], sk::WhichCorner::sw), corner(rects[1], sk::WhichCorner::nw)});
   return {b.take(), 3};
 }
 

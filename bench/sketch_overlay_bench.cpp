@@ -26,18 +26,18 @@ ViewportInput crowded_input(bool with_relations) {
   in.loop_marks = {{1, 1}};
   in.editor = internal::editor_with(hv::sketch::SketchTool::smart_dimension);
   if (!with_relations) return in;
-  const PointRef sw = PointRef::corner_of(1, WhichCorner::Sw);
-  const PointRef se = PointRef::corner_of(1, WhichCorner::Se);
-  const PointRef ne = PointRef::corner_of(1, WhichCorner::Ne);
-  const PointRef nw = PointRef::corner_of(1, WhichCorner::Nw);
+  const PointRef sw = PointRef::corner_of(1, WhichCorner::sw);
+  const PointRef se = PointRef::corner_of(1, WhichCorner::se);
+  const PointRef ne = PointRef::corner_of(1, WhichCorner::ne);
+  const PointRef nw = PointRef::corner_of(1, WhichCorner::nw);
   for (std::uint64_t i = 0; i < hv::sketch::kMaxRelations; ++i) {
     using hv::sketch::Axis;
     hv::sketch::Distance d;
     switch (i % 4) {
-      case 0: d = {Axis::X, sw, se, 40'000'000}; break;
-      case 1: d = {Axis::Y, se, ne, 20'000'000}; break;
-      case 2: d = {Axis::X, nw, ne, 40'000'000}; break;
-      default: d = {Axis::Y, sw, nw, 20'000'000}; break;
+      case 0: d = {Axis::x, sw, se, 40'000'000}; break;
+      case 1: d = {Axis::y, se, ne, 20'000'000}; break;
+      case 2: d = {Axis::x, nw, ne, 40'000'000}; break;
+      default: d = {Axis::y, sw, nw, 20'000'000}; break;
     }
     in.sketch.relations.push_back({2 + i, d});
   }

@@ -35,7 +35,8 @@ sketch::SketchEditor big_editor() {
   big.entities.push_back({++id, sketch::Rectangle{{-100 * kMm, -100 * kMm}, {40'000'000}, {20'000'000}}});
   big.entities.push_back({++id, sketch::Circle{{-200 * kMm, 0}, 6'000'000}});
   for (std::uint64_t i = 0; i < 256; ++i) {
-    big.relations.push_back({++id, sketch::Fixed{sketch::PointRef::point(1 + 3 * i), sketch::Axis::X}});
+    big.relations.push_back(
+        {++id, sketch::Fixed{sketch::PointRef::point(1 + 3 * i), sketch::Axis::x}});
   }
   big.last_id = id;
   return sketch::open_sketch_editor(big, id, sketch::SketchTool::select);

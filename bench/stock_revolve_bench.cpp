@@ -22,7 +22,7 @@ using namespace hv::solids;
 void BM_RevolveMeshAndCheck(benchmark::State& state) {
   const Section cone{{{0, 0, "a"}, {2000000000000, 0, "b"}, {0, 1000000, "c"}}};
   const auto prepared = prepare_revolve(cone);
-  const auto mesh = prepared ? revolve_mesh(*prepared) : std::unexpected(Failure::bounds);
+  const auto mesh = prepared ? revolve_mesh(*prepared) : std::unexpected(JobError::bounds);
   if (!mesh || mesh->directions.size() != 32768 || mesh->triangles.size() != 65536) {
     state.SkipWithError("the largest cone must mesh to 65536 triangles");
     return;

@@ -43,7 +43,7 @@ std::unexpected<AccountError> system_failure(const platform::FileError& error) {
 }
 
 bool is_errno(const platform::FileError& error, int number) {
-  return error.fault == platform::FileFault::system && error.error == number;
+  return error.fault == platform::FileErrorKind::system && error.error == number;
 }
 
 // Whether `path` exists as an entry of the kind `wanted` (links never followed).
@@ -110,7 +110,7 @@ std::string account_error_text(const AccountError& error) {
 
 AccountError account_error_from(const platform::FileError& error) {
   AccountErrorKind kind = AccountErrorKind::other;
-  if (error.fault == platform::FileFault::system) {
+  if (error.fault == platform::FileErrorKind::system) {
     switch (error.error) {
       case ENOENT:
         kind = AccountErrorKind::not_found;
@@ -222,7 +222,8 @@ std::expected<platform::HeldLock, AccountError> AccountStore::lock(const Account
   if (!*exists && !exclusive) return fail(AccountErrorKind::permission_denied);
   auto opened = platform::open_for_lock(path, /*create=*/exclusive);
   if (!opened) {
-    if (opened.error().fault == platform::FileFault::not_regular || is_errno(opened.error(), ELOOP)) {
+    if (opened.error().fault == platform::FileErrorKind::not_regular ||
+        is_errno(opened.error(), ELOOP)) {
       return invalid_settings();
     }
     return system_failure(opened.error());
@@ -253,8 +254,8 @@ std::expected<ComputeAccess, AccountError> AccountStore::load(const AccountLocat
   const auto bytes = platform::read_regular_file(path, kMaxAccountRecordBytes);
   if (!bytes) {
     const auto& error = bytes.error();
-    if (error.fault == platform::FileFault::too_large ||
-        error.fault == platform::FileFault::not_regular || is_errno(error, ELOOP)) {
+    if (error.fault == platform::FileErrorKind::too_large ||
+        error.fault == platform::FileErrorKind::not_regular || is_errno(error, ELOOP)) {
       return invalid_settings();
     }
     return system_failure(error);

@@ -169,7 +169,7 @@ bool read_document(JsonReader& reader, Capabilities& c) {
   return true;
 }
 
-std::unexpected<WorkerError> refuse(profiles::Failure failure) {
+std::unexpected<WorkerError> refuse(profiles::JobError failure) {
   return std::unexpected(protocol_error(failure));
 }
 
@@ -246,11 +246,11 @@ std::optional<std::string> plate_family_kernel(const std::optional<PlateExtensio
 
 std::expected<AcceptedCapabilities, WorkerError> accept_capabilities(const Capabilities& document,
                                                                      std::string_view worker_id) {
-  using profiles::Failure;
-  if (document.version != 1) return refuse(Failure::version);
-  if (document.worker != worker_id) return refuse(Failure::wrong_worker);
-  if (!curves::is_valid_id(document.evaluator)) return refuse(Failure::wrong_worker);
-  if (!document.extrude || !extrude_served(*document.extrude)) return refuse(Failure::unsupported);
+  using profiles::JobError;
+  if (document.version != 1) return refuse(JobError::version);
+  if (document.worker != worker_id) return refuse(JobError::wrong_worker);
+  if (!curves::is_valid_id(document.evaluator)) return refuse(JobError::wrong_worker);
+  if (!document.extrude || !extrude_served(*document.extrude)) return refuse(JobError::unsupported);
 
   AcceptedCapabilities a;
   a.target = {document.worker, document.evaluator, jobs::Backend::cpu};

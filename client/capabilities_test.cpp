@@ -14,7 +14,7 @@
 namespace hv::client {
 namespace {
 
-using profiles::Failure;
+using profiles::JobError;
 
 // Reads and accepts as a probe does: a read error is InvalidMessage.
 std::expected<AcceptedCapabilities, WorkerError> probe(std::string_view output,
@@ -24,7 +24,7 @@ std::expected<AcceptedCapabilities, WorkerError> probe(std::string_view output,
   return accept_capabilities(*document, worker_id);
 }
 
-WorkerError protocol(Failure failure) {
+WorkerError protocol(JobError failure) {
   WorkerError e{WorkerErrorKind::protocol};
   e.failure = failure;
   return e;
@@ -94,7 +94,7 @@ TEST_F(CapabilitiesAcceptance, TheWorkersOwnDocument) {
   EXPECT_FALSE(accepted->fillet_kernel.has_value());
   EXPECT_EQ(accepted->target.backend, jobs::Backend::cpu);
   // Asked as another worker, the same document names the wrong worker.
-  EXPECT_EQ(probe(document(), "w2").error(), protocol(Failure::wrong_worker));
+  EXPECT_EQ(probe(document(), "w2").error(), protocol(JobError::wrong_worker));
 }
 
 TEST_F(CapabilitiesAcceptance, EditsOfTheWorkersDocument) {
@@ -126,30 +126,30 @@ TEST_F(CapabilitiesAcceptance, EditsOfTheWorkersDocument) {
   };
   const std::vector<Case> cases = {
       {"version 2", with(document(), R"("version":1)", R"("version":2)"),
-       protocol(Failure::version), nullptr},
+       protocol(JobError::version), nullptr},
       {"version 1.0", with(document(), R"("version":1)", R"("version":1.0)"), unreadable, nullptr},
       {"version 65536", with(document(), R"("version":1)", R"("version":65536)"), unreadable,
        nullptr},
       {"version missing", with(document(), R"(,"version":1)", ""), unreadable, nullptr},
       {"worker W1", with(document(), R"("worker":"w1")", R"("worker":"W1")"),
-       protocol(Failure::wrong_worker), nullptr},
+       protocol(JobError::wrong_worker), nullptr},
       {"an empty evaluator", with(document(), quoted_ev, R"("")"),
-       protocol(Failure::wrong_worker), nullptr},
+       protocol(JobError::wrong_worker), nullptr},
       {"an evaluator with a space", with(document(), quoted_ev, R"("hv 0.1")"),
-       protocol(Failure::wrong_worker), nullptr},
+       protocol(JobError::wrong_worker), nullptr},
       {"an evaluator of 129 bytes",
        with(document(), quoted_ev, "\"" + std::string(129, 'e') + "\""),
-       protocol(Failure::wrong_worker), nullptr},
+       protocol(JobError::wrong_worker), nullptr},
       {"an evaluator of 128 bytes",
        with(document(), quoted_ev, "\"" + std::string(128, 'e') + "\""), std::nullopt,
        [](AcceptedCapabilities& a) { a.target.evaluator = std::string(128, 'e'); }},
-      {"no extrude", without("extrude"), protocol(Failure::unsupported), nullptr},
+      {"no extrude", without("extrude"), protocol(JobError::unsupported), nullptr},
       {"extrude null", with(document(), entry("extrude"), "null"),
-       protocol(Failure::unsupported), nullptr},
+       protocol(JobError::unsupported), nullptr},
       {"extrude in f32", with(document(), R"("precision":"f64")", R"("precision":"f32")"),
-       protocol(Failure::unsupported), nullptr},
+       protocol(JobError::unsupported), nullptr},
       {"extrude on amd", with(document(), entry("extrude"), R"({"backends":["amd"],"precision":"f64"})"),
-       protocol(Failure::unsupported), nullptr},
+       protocol(JobError::unsupported), nullptr},
       {"extrude as an array", with(document(), entry("extrude"), R"(["f64",["cpu"]])"),
        std::nullopt, same},
       {"extrude with a key more",

@@ -23,7 +23,7 @@ std::expected<void, WorkerError> FilletJobTracker::request(ComputeWorker& route,
                                                            std::string request_id,
                                                            solids::Fillet fillet) {
   if (revision <= newest_revision_)
-    return std::unexpected(protocol_error(profiles::Failure::stale));
+    return std::unexpected(protocol_error(profiles::JobError::stale));
   newest_revision_ = revision;
   retire_pending(route);
   auto job = jobs::build_job(slot_.document(), revision, std::move(request_id), std::move(target),
@@ -55,7 +55,7 @@ std::expected<FilletAccept, WorkerError> FilletJobTracker::accept(WorkerResult r
   jobs::Output& output = std::get<DecodedAccepted>(decoded).output;
   auto* rounded = std::get_if<solids::Rounded>(&output);
   if (output.kind() != jobs::OperationKind::fillet || rounded == nullptr) {
-    return std::unexpected(protocol_error(profiles::Failure::invalid_output));
+    return std::unexpected(protocol_error(profiles::JobError::invalid_output));
   }
   kept_ = RoundedResult{std::move(stamp), std::move(*rounded)};
   return FilletAccept::new_result;

@@ -16,7 +16,7 @@
 namespace hv::client {
 namespace {
 
-using profiles::Failure;
+using profiles::JobError;
 
 // Serves nothing of its own; records "submit R" and "retire R" (R the stamp's revision, and
 // whether the retired stamp was the one in flight), and refuses a submission when told to.
@@ -114,7 +114,7 @@ TEST_F(FilletTracker, ARevisionNotAboveTheNewestIsStaleAndSendsNothing) {
   const jobs::Stamp three = pending();
   for (const std::uint64_t revision : {3, 2}) {
     SCOPED_TRACE(revision);
-    EXPECT_EQ(request(revision), std::unexpected(protocol_error(Failure::stale)));
+    EXPECT_EQ(request(revision), std::unexpected(protocol_error(JobError::stale)));
   }
   EXPECT_EQ(route.calls, (std::vector<std::string>{"submit 3"}));
   EXPECT_EQ(pending(), three);
@@ -181,8 +181,8 @@ TEST_F(FilletTracker, AcceptingResultsOfThePendingJob) {
        },
        std::unexpected(deadline)},
       {"failure outcome",
-       [](const jobs::Stamp& s) { return answer(s, jobs::Outcome{Failure::fillet_build}); },
-       std::unexpected(protocol_error(Failure::fillet_build))},
+       [](const jobs::Stamp& s) { return answer(s, jobs::Outcome{JobError::fillet_build}); },
+       std::unexpected(protocol_error(JobError::fillet_build))},
       {"reply stamp differs in version",
        [](const jobs::Stamp& s) {
          jobs::Stamp other = s;
@@ -194,14 +194,14 @@ TEST_F(FilletTracker, AcceptingResultsOfThePendingJob) {
        [](const jobs::Stamp& s) {
          return answer(s, jobs::Output{jobs::Output::Prism{{100, 50, 10}, 50000}});
        },
-       std::unexpected(protocol_error(Failure::invalid_output))},
+       std::unexpected(protocol_error(JobError::invalid_output))},
       {"rounded answer off its axis",
        [](const jobs::Stamp& s) {
          solids::Rounded off = rounded_for(kFillet);
          off.axis_xy_mm[0] += 0.001;
          return answer(s, jobs::make_output<jobs::OperationKind::fillet>(off));
        },
-       std::unexpected(protocol_error(Failure::invalid_output))},
+       std::unexpected(protocol_error(JobError::invalid_output))},
   };
   std::uint64_t revision = 0;
   for (const Row& row : rows) {
@@ -238,9 +238,9 @@ TEST_F(FilletTracker, ResultsForNoPendingJobAreDropped) {
 TEST_F(FilletTracker, RefusedRequests) {
   solids::Fillet no_radius = kFillet;
   no_radius.radius_nm = 0;
-  EXPECT_EQ(request(1, no_radius), std::unexpected(protocol_error(Failure::fillet_bounds)));
+  EXPECT_EQ(request(1, no_radius), std::unexpected(protocol_error(JobError::fillet_bounds)));
   EXPECT_EQ(tracker.request(route, {"w1", "", jobs::Backend::cpu}, 2, "R-2", kFillet),
-            std::unexpected(protocol_error(Failure::identity)));
+            std::unexpected(protocol_error(JobError::identity)));
   EXPECT_TRUE(route.calls.empty());
 
   // A refused submission leaves nothing pending, here or in the slot: the next revision goes.
@@ -251,7 +251,7 @@ TEST_F(FilletTracker, RefusedRequests) {
   ASSERT_TRUE(request(4).has_value());
   EXPECT_EQ(route.calls, (std::vector<std::string>{"submit 3", "submit 4"}));
   // The refused revisions still count as requested.
-  EXPECT_EQ(request(2), std::unexpected(protocol_error(Failure::stale)));
+  EXPECT_EQ(request(2), std::unexpected(protocol_error(JobError::stale)));
   EXPECT_EQ(tracker.newest_revision(), 4u);
 }
 
@@ -273,7 +273,7 @@ TEST(FilletTrackerLocalRoute, AFilletRequestIsUnsupported) {
 
   FilletJobTracker tracker("part-1");
   EXPECT_EQ(tracker.request(route, target, 1, "R-1", kFillet),
-            std::unexpected(protocol_error(Failure::unsupported)));
+            std::unexpected(protocol_error(JobError::unsupported)));
   EXPECT_FALSE(tracker.pending().has_value());
   EXPECT_FALSE(route.running_for().has_value());
   EXPECT_EQ(tracker.newest_revision(), 1u);

@@ -17,7 +17,7 @@ namespace hv::client {
 namespace {
 
 using jobs::OperationKind;
-using profiles::Failure;
+using profiles::JobError;
 
 constexpr std::size_t kPlateMesh = static_cast<std::size_t>(OperationKind::plate_mesh);
 
@@ -232,7 +232,7 @@ std::expected<PlateExport, WorkerError> export_plate_mesh(const jobs::Job& job,
     return std::unexpected(protocol_error(*refused));
   }
   if (job.operation.kind() != OperationKind::plate_mesh) {
-    return std::unexpected(protocol_error(Failure::unsupported));
+    return std::unexpected(protocol_error(JobError::unsupported));
   }
   // All six fields, version included: a result for another job builds nothing.
   if (result.submitted != job.stamp) {
@@ -240,14 +240,14 @@ std::expected<PlateExport, WorkerError> export_plate_mesh(const jobs::Job& job,
   }
   DecodedReply decoded = decode_worker_reply(result, slot);
   if (std::holds_alternative<DecodedNotPending>(decoded)) {
-    return std::unexpected(protocol_error(Failure::stale));
+    return std::unexpected(protocol_error(JobError::stale));
   }
   if (const auto* failed = std::get_if<DecodedFailed>(&decoded)) {
     return std::unexpected(failed->error);
   }
   const jobs::Output& output = std::get<DecodedAccepted>(decoded).output;
   const auto* mesh = std::get_if<kPlateMesh>(&output);
-  if (mesh == nullptr) return std::unexpected(protocol_error(Failure::invalid_output));
+  if (mesh == nullptr) return std::unexpected(protocol_error(JobError::invalid_output));
 
   const auto sizes = solids::plate_dimensions_nm(std::get<kPlateMesh>(job.operation));
   if (!sizes) return std::unexpected(protocol_error(sizes.error()));

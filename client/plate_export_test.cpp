@@ -31,7 +31,7 @@ namespace hv::client {
 namespace {
 
 using jobs::OperationKind;
-using profiles::Failure;
+using profiles::JobError;
 using solids::Plate;
 
 std::string read_file(const std::string& path) {
@@ -342,41 +342,41 @@ TEST(PlateExport, RefusalsBuildNothing) {
        mismatch_text, true},
       {"an older job",
        [&](Case& c) { ASSERT_EQ(c.slot.submit(plate_job(plate, 2)), std::nullopt); },
-       protocol_error(Failure::stale), "worker protocol error (Stale)", true},
+       protocol_error(JobError::stale), "worker protocol error (Stale)", true},
       {"a run error for a retired job",
        [](Case& c) {
          c.slot.finish(c.job.stamp);
          c.result.outcome = WorkerError{WorkerErrorKind::deadline};
        },
-       protocol_error(Failure::stale), "worker protocol error (Stale)", true},
+       protocol_error(JobError::stale), "worker protocol error (Stale)", true},
       {"a prism output",
        [](Case& c) {
          std::get<jobs::Reply>(c.result.outcome).outcome =
              jobs::make_output<OperationKind::extrude>(jobs::Output::Prism{{40, 20, 10}, 8000});
        },
-       protocol_error(Failure::invalid_output), "worker protocol error (InvalidOutput)", false},
+       protocol_error(JobError::invalid_output), "worker protocol error (InvalidOutput)", false},
       {"a mesh 1 pm off the plate",
        [](Case& c) {
          auto& output = std::get<jobs::Output>(std::get<jobs::Reply>(c.result.outcome).outcome);
          std::get<solids::Mesh>(output).vertices_pm[3].y += 1;
        },
-       protocol_error(Failure::invalid_output), "worker protocol error (InvalidOutput)", false},
+       protocol_error(JobError::invalid_output), "worker protocol error (InvalidOutput)", false},
       {"job version 2", rejob([](jobs::Job& j) { j.stamp.version = 2; }),
-       protocol_error(Failure::version), "worker protocol error (Version)", true},
+       protocol_error(JobError::version), "worker protocol error (Version)", true},
       {"job revision 0", rejob([](jobs::Job& j) { j.stamp.revision = 0; }),
-       protocol_error(Failure::identity), "worker protocol error (Identity)", true},
+       protocol_error(JobError::identity), "worker protocol error (Identity)", true},
       {"a plate 600 mm wide", rejob([](jobs::Job& j) {
          std::get<static_cast<std::size_t>(OperationKind::plate_mesh)>(j.operation).width_mm = 600;
        }),
-       protocol_error(Failure::base_bounds), "worker protocol error (BaseBounds)", true},
+       protocol_error(JobError::base_bounds), "worker protocol error (BaseBounds)", true},
       {"job digest", rejob([](jobs::Job& j) { j.stamp.input_sha256[5] ^= 1; }),
-       protocol_error(Failure::digest), "worker protocol error (Digest)", true},
+       protocol_error(JobError::digest), "worker protocol error (Digest)", true},
       {"a plate job", another_kind(jobs::make_operation<OperationKind::plate>(plate)),
-       protocol_error(Failure::unsupported), "worker protocol error (Unsupported)", true},
+       protocol_error(JobError::unsupported), "worker protocol error (Unsupported)", true},
       {"an extrude job",
        another_kind(
            jobs::make_operation<OperationKind::extrude>(jobs::Operation::Extrude{40, 20, 10})),
-       protocol_error(Failure::unsupported), "worker protocol error (Unsupported)", true},
+       protocol_error(JobError::unsupported), "worker protocol error (Unsupported)", true},
       {"a run error", [](Case& c) { c.result.outcome = WorkerError{WorkerErrorKind::deadline}; },
        WorkerError{WorkerErrorKind::deadline}, "worker deadline exceeded", false},
       {"an exited worker",
@@ -385,8 +385,8 @@ TEST(PlateExport, RefusalsBuildNothing) {
        },
        exited_error(platform::ExitStatus{false, 3}), "worker stopped with exit code: 3", false},
       {"a failure the worker answered",
-       [](Case& c) { std::get<jobs::Reply>(c.result.outcome).outcome = Failure::hole_cut; },
-       protocol_error(Failure::hole_cut), "worker protocol error (HoleCut)", false},
+       [](Case& c) { std::get<jobs::Reply>(c.result.outcome).outcome = JobError::hole_cut; },
+       protocol_error(JobError::hole_cut), "worker protocol error (HoleCut)", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -19,7 +19,7 @@ namespace hv::client {
 namespace {
 
 using jobs::OperationKind;
-using profiles::Failure;
+using profiles::JobError;
 
 constexpr std::string_view kDigest =
     "51c5d9af2528f7a0135d57906958a198b90dd744a02d923dc54c18b6d805063f";
@@ -55,7 +55,7 @@ jobs::Reply prism_reply(std::uint64_t revision = 7) {
                                     jobs::Output::Prism{{40.0, 20.0, 5.0}, 4000.0})};
 }
 
-jobs::Reply failed(Failure failure) {
+jobs::Reply failed(JobError failure) {
   return {test_stamp(), jobs::Outcome(std::in_place_index<1>, failure)};
 }
 
@@ -67,7 +67,7 @@ TEST(ReplyReader, ReadsAndRefuses) {
   const std::string line = reply_text(stamp, kOk);
   const jobs::Reply prism = prism_reply();
   const jobs::Reply revision_0 = prism_reply(0);
-  const jobs::Reply stale = failed(Failure::stale);
+  const jobs::Reply stale = failed(JobError::stale);
   const jobs::Reply* const refused = nullptr;
   struct Case {
     const char* name;
@@ -435,13 +435,13 @@ TEST(ReplyRecords, ResultRecordsAtTheirEdges) {
 TEST(OutputReader, FailureNames) {
   struct Case {
     const char* text;
-    std::optional<Failure> failure;
+    std::optional<JobError> failure;
     std::string message;
   };
   const Case cases[] = {
-      {R"("stale")", Failure::stale, ""},
-      {R"({"stale":null})", Failure::stale, ""},
-      {R"("ambiguous_face")", Failure::ambiguous_face, ""},
+      {R"("stale")", JobError::stale, ""},
+      {R"({"stale":null})", JobError::stale, ""},
+      {R"("ambiguous_face")", JobError::ambiguous_face, ""},
       {R"("Stale")", std::nullopt, unknown_failure("Stale")},
       {R"("none")", std::nullopt, unknown_failure("none")},
       {R"({"stale":null,"compute":null})", std::nullopt, "expected value"},

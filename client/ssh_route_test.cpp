@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using profiles::Failure;
+using profiles::JobError;
 using testing::extrude;
 using testing::FaultWorker;
 using testing::file_text;
@@ -292,7 +292,7 @@ TEST(SshRoute, AWrongWorkerAnswerClearsTheProbeRecord) {
   const auto& outcome = std::get<JobReply>(*event).result.outcome;
   ASSERT_TRUE(std::holds_alternative<jobs::Reply>(outcome));
   EXPECT_EQ(std::get<jobs::Reply>(outcome),
-            (jobs::Reply{job.stamp, jobs::Outcome{Failure::wrong_worker}}));
+            (jobs::Reply{job.stamp, jobs::Outcome{JobError::wrong_worker}}));
   EXPECT_FALSE(route->serves_profile());
   EXPECT_EQ(route->submit(job_for(target, 2, extrude())).error(),
             WorkerError{WorkerErrorKind::not_probed});

@@ -31,12 +31,12 @@ std::string stl_header_text(std::uint32_t bore_error_nm) {
                      bore_error_bound_nm(bore_error_nm));
 }
 
-std::expected<std::array<float, 9>, profiles::Failure> stl_triangle_corners(
+std::expected<std::array<float, 9>, profiles::JobError> stl_triangle_corners(
     const profiles::Triangle& triangle, const solids::Mesh& mesh) {
   std::array<float, 9> corners{};
   for (std::size_t i = 0; i < 3; ++i) {
     if (triangle[i] >= mesh.vertices_pm.size()) {
-      return std::unexpected(profiles::Failure::invalid_output);
+      return std::unexpected(profiles::JobError::invalid_output);
     }
     const profiles::Point3& v = mesh.vertices_pm[triangle[i]];
     corners[3 * i] = millimetres(v.x);
@@ -46,7 +46,7 @@ std::expected<std::array<float, 9>, profiles::Failure> stl_triangle_corners(
   return corners;
 }
 
-std::expected<std::vector<std::uint8_t>, profiles::Failure> write_binary_stl(
+std::expected<std::vector<std::uint8_t>, profiles::JobError> write_binary_stl(
     const solids::Mesh& mesh) {
   // A plate mesh has at most 65536 vertices; its triangle count fits the 32-bit field.
   const std::size_t count = mesh.triangles.size();
@@ -74,7 +74,7 @@ std::expected<std::vector<std::uint8_t>, profiles::Failure> write_binary_stl(
     const double nz = ax * by - ay * bx;
     const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (!(length > 0) || !std::isfinite(length)) {
-      return std::unexpected(profiles::Failure::invalid_output);
+      return std::unexpected(profiles::JobError::invalid_output);
     }
     // Each record is built whole and appended once, within the capacity reserved above.
     std::array<std::uint8_t, kStlTriangleBytes> record{};

@@ -2,7 +2,7 @@
 // bore's error bound, the triangle count, then 50 bytes per triangle (unit normal, three corners,
 // a zero attribute word), every number little-endian.
 //
-// write_binary_stl and stl_triangle_corners fail with profiles::Failure::invalid_output: a
+// write_binary_stl and stl_triangle_corners fail with profiles::JobError::invalid_output: a
 // triangle whose normal has zero or non-finite length (collinear corners, or two corners equal
 // once rounded to 32-bit floats), or an index outside the vertex list. A failed write gives no
 // bytes at all.
@@ -38,11 +38,11 @@ inline constexpr std::size_t kStlTriangleBytes = 50;
 
 // The triangle's corners in index order, x, y, z each: the picometre value as a double divided
 // by 1e9 and rounded to the nearest 32-bit float (millimetres).
-[[nodiscard]] std::expected<std::array<float, 9>, profiles::Failure> stl_triangle_corners(
+[[nodiscard]] std::expected<std::array<float, 9>, profiles::JobError> stl_triangle_corners(
     const profiles::Triangle& triangle, const solids::Mesh& mesh);
 
 // The whole file, built in one buffer of exactly 84 + 50 × triangles bytes.
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, profiles::Failure> write_binary_stl(
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, profiles::JobError> write_binary_stl(
     const solids::Mesh& mesh);
 
 }  // namespace hv::client

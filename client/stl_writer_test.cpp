@@ -24,7 +24,7 @@
 namespace hv::client {
 namespace {
 
-using profiles::Failure;
+using profiles::JobError;
 using profiles::Point3;
 using solids::Mesh;
 
@@ -187,14 +187,14 @@ TEST(StlWriter, TrianglesWithoutAUsableNormalEndTheExport) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Mesh mesh{row.vertices, {{0, 1, 2}, {3, 4, 5}}, 0};
-    EXPECT_EQ(write_binary_stl(mesh), std::unexpected(Failure::invalid_output));
+    EXPECT_EQ(write_binary_stl(mesh), std::unexpected(JobError::invalid_output));
   }
   {
     SCOPED_TRACE("an index past the vertex list");
     Mesh mesh{good, {{0, 1, 2}, {0, 1, 3}}, 0};
     EXPECT_EQ(stl_triangle_corners(mesh.triangles[1], mesh),
-              std::unexpected(Failure::invalid_output));
-    EXPECT_EQ(write_binary_stl(mesh), std::unexpected(Failure::invalid_output));
+              std::unexpected(JobError::invalid_output));
+    EXPECT_EQ(write_binary_stl(mesh), std::unexpected(JobError::invalid_output));
   }
   // The same far corners 64 mm apart are distinct floats: the triangle has a normal.
   Mesh far{{{kFar, 0, 0}, {kFar + 64 * kMm, 0, 0}, {kFar, kMm, 0}}, {{0, 1, 2}}, 0};

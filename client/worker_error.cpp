@@ -53,7 +53,7 @@ std::string worker_error_display(const WorkerError& e) {
   return "invalid worker settings or timeout";
 }
 
-WorkerError protocol_error(profiles::Failure failure) {
+WorkerError protocol_error(profiles::JobError failure) {
   WorkerError error{WorkerErrorKind::protocol};
   error.failure = failure;
   return error;

@@ -36,7 +36,7 @@ struct WorkerError {
   WorkerErrorKind kind = WorkerErrorKind::invalid_settings;
   int error_number = 0;           // launch, io
   std::uint32_t exit_status = 0;  // exited: the exit status, or the signal when signalled
-  profiles::Failure failure{};    // protocol
+  profiles::JobError failure{};   // protocol
   bool signalled = false;         // exited: killed by the signal in exit_status
   // account_blocked: "permission denied" for a choice other than allow remote, else the kind
   // of the account error ("would block", "invalid data", ...).
@@ -49,7 +49,7 @@ struct WorkerError {
 [[nodiscard]] std::string exit_status_text(const WorkerError& error);
 
 // The protocol error with the failure kind the worker answered or a check found.
-[[nodiscard]] WorkerError protocol_error(profiles::Failure failure);
+[[nodiscard]] WorkerError protocol_error(profiles::JobError failure);
 
 // The exited error of a child that ended so.
 [[nodiscard]] WorkerError exited_error(const platform::ExitStatus& status);

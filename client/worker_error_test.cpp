@@ -7,7 +7,7 @@
 namespace hv::client {
 namespace {
 
-WorkerError protocol(profiles::Failure failure) {
+WorkerError protocol(profiles::JobError failure) {
   WorkerError e{WorkerErrorKind::protocol};
   e.failure = failure;
   return e;
@@ -48,8 +48,8 @@ TEST(WorkerErrorText, OneRowPerVariant) {
       {{WorkerErrorKind::invalid_message}, "invalid worker message"},
       {{WorkerErrorKind::mismatch}, "reply does not match the submitted job"},
       {{WorkerErrorKind::supervisor_gone}, "worker supervisor unavailable"},
-      {protocol(profiles::Failure::stale), "worker protocol error (Stale)"},
-      {protocol(profiles::Failure::wrong_worker), "worker protocol error (WrongWorker)"},
+      {protocol(profiles::JobError::stale), "worker protocol error (Stale)"},
+      {protocol(profiles::JobError::wrong_worker), "worker protocol error (WrongWorker)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -28,7 +28,7 @@ DecodedReply decode_worker_reply(const WorkerResult& result, jobs::JobSlot& slot
   }
   auto accepted = slot.accept(reply);
   if (accepted) return DecodedAccepted{std::move(*accepted)};
-  if (accepted.error() == profiles::Failure::stale) return DecodedNotPending{};
+  if (accepted.error() == profiles::JobError::stale) return DecodedNotPending{};
   return DecodedFailed{protocol_error(accepted.error())};
 }
 

@@ -13,7 +13,7 @@
 namespace hv::client {
 namespace {
 
-using profiles::Failure;
+using profiles::JobError;
 
 jobs::Job extrude_job() {
   auto job = jobs::build_job("part-1", 7, "R-1", {"w1", "hv-test-cpu", jobs::Backend::cpu},
@@ -47,12 +47,12 @@ TEST(ReplyDecoding, ResultsAgainstThePendingJob) {
        DecodedFailed{WorkerError{WorkerErrorKind::mismatch}}},
       {"stamp differs in version, retired", true,
        WorkerResult{jobs::Reply{other_version, prism(4000)}, stamp}, DecodedNotPending{}},
-      {"failure stale", false, reply(Failure::stale),
-       DecodedFailed{protocol_error(Failure::stale)}},
+      {"failure stale", false, reply(JobError::stale),
+       DecodedFailed{protocol_error(JobError::stale)}},
       {"output", false, reply(prism(4000)), DecodedAccepted{prism(4000)}},
       {"output, retired", true, reply(prism(4000)), DecodedNotPending{}},
       {"volume one ulp off", false, reply(prism(std::nextafter(4000.0, 5000.0))),
-       DecodedFailed{protocol_error(Failure::invalid_output)}},
+       DecodedFailed{protocol_error(JobError::invalid_output)}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

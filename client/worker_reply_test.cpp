@@ -16,7 +16,7 @@ namespace hv::client {
 namespace {
 
 using jobs::OperationKind;
-using profiles::Failure;
+using profiles::JobError;
 
 jobs::Job job_of(std::uint64_t revision, jobs::Operation operation) {
   auto job = jobs::build_job("part-7", revision, "R-" + std::to_string(revision),
@@ -76,7 +76,7 @@ TEST(ReplyRecords, DecodingAFinishedJob) {
        }),
        "failed: reply does not match the submitted job", false},
       {"the worker answers stale", job, false, replied([](const jobs::Job& j) {
-         return jobs::Reply{j.stamp, jobs::Outcome{Failure::stale}};
+         return jobs::Reply{j.stamp, jobs::Outcome{JobError::stale}};
        }),
        "failed: worker protocol error (Stale)", false},
       {"the output for the pending job", job, false,
@@ -116,8 +116,8 @@ TEST(ReplyRecords, DecodingAFinishedJob) {
   ASSERT_EQ(slot.submit(job), std::nullopt);
   EXPECT_EQ(
       decode_worker_reply(
-          WorkerResult{jobs::Reply{job.stamp, jobs::Outcome{Failure::stale}}, job.stamp}, slot),
-      DecodedReply(DecodedFailed{protocol_error(Failure::stale)}));
+          WorkerResult{jobs::Reply{job.stamp, jobs::Outcome{JobError::stale}}, job.stamp}, slot),
+      DecodedReply(DecodedFailed{protocol_error(JobError::stale)}));
 }
 
 }  // namespace

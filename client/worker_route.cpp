@@ -47,18 +47,18 @@ std::expected<void, WorkerError> WorkerRoute::submit(jobs::Job job) {
   const auto& probe = client_.probe_record();
   if (!probe) return std::unexpected(WorkerError{WorkerErrorKind::not_probed});
   auto served = served_kernel(job.operation.kind());
-  if (!served) return std::unexpected(protocol_error(profiles::Failure::unsupported));
+  if (!served) return std::unexpected(protocol_error(profiles::JobError::unsupported));
   if (const auto failure = jobs::validate_job(job)) {
     return std::unexpected(protocol_error(*failure));
   }
   if (job.stamp.target != probe->target) {
-    return std::unexpected(protocol_error(profiles::Failure::wrong_worker));
+    return std::unexpected(protocol_error(profiles::JobError::wrong_worker));
   }
   const auto& in_flight = client_.in_flight();
   if (in_flight && in_flight->stamp &&
       (in_flight->stamp->document != job.stamp.document ||
        in_flight->stamp->revision >= job.stamp.revision)) {
-    return std::unexpected(protocol_error(profiles::Failure::stale));
+    return std::unexpected(protocol_error(profiles::JobError::stale));
   }
   return start_request(client_, std::move(job), std::move(*served));
 }
@@ -164,7 +164,7 @@ std::optional<std::optional<std::string>> WorkerRoute::served_kernel(
 WorkerResult WorkerRoute::job_result(WorkerResult result) {
   if (const auto* reply = std::get_if<jobs::Reply>(&result.outcome)) {
     const auto* failure = std::get_if<1>(&reply->outcome);
-    if (failure != nullptr && *failure == profiles::Failure::wrong_worker) {
+    if (failure != nullptr && *failure == profiles::JobError::wrong_worker) {
       client_.probe_record().reset();
     }
   } else if (client_.remote() &&

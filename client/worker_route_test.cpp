@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using jobs::OperationKind;
-using profiles::Failure;
+using profiles::JobError;
 
 using testing::extrude;
 using testing::FaultWorker;
@@ -71,20 +71,21 @@ TEST(WorkerRoute, TheRealWorkerFromProbeToAcceptedPrism) {
                               jobs::make_operation<OperationKind::preview>(jobs::Operation::Preview{
                                   {{0.0f, 1.5f, -2.25f}, {0.1f, 1e-7f, 1000000.0f}},
                                   {{{1, 0, 0, 0.5f}, {0, 1, 0, -0.5f}, {0.25f, 0, 1, 0}}}}));
-  EXPECT_EQ(route->submit(preview).error(), protocol_error(Failure::unsupported));
+  EXPECT_EQ(route->submit(preview).error(), protocol_error(JobError::unsupported));
   // The probe named no plate kernel.
   EXPECT_EQ(
       route
           ->submit(job_for(
               target, 2, jobs::make_operation<OperationKind::plate>(solids::Plate{40, 20, 5, {}})))
           .error(),
-      protocol_error(Failure::unsupported));
+      protocol_error(JobError::unsupported));
   jobs::Target other = target;
   other.evaluator = "x";
-  EXPECT_EQ(route->submit(job_for(other, 2, extrude())).error(), protocol_error(Failure::wrong_worker));
+  EXPECT_EQ(route->submit(job_for(other, 2, extrude())).error(),
+            protocol_error(JobError::wrong_worker));
   jobs::Job bad_digest = job_for(target, 2, extrude());
   bad_digest.stamp.input_sha256[0] = bad_digest.stamp.input_sha256[0] == '0' ? '1' : '0';
-  EXPECT_EQ(route->submit(bad_digest).error(), protocol_error(Failure::digest));
+  EXPECT_EQ(route->submit(bad_digest).error(), protocol_error(JobError::digest));
   EXPECT_FALSE(route->running_for().has_value());
 
   // The extrude runs and its prism is accepted by the document's slot.
@@ -174,7 +175,7 @@ TEST(WorkerRoute, TheNewestRequestWins) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(file_text(log), "5\n");
-  EXPECT_EQ(route->submit(job_for(target, 5, extrude(6))).error(), protocol_error(Failure::stale));
+  EXPECT_EQ(route->submit(job_for(target, 5, extrude(6))).error(), protocol_error(JobError::stale));
   ASSERT_TRUE(route->submit(job_for(target, 6, extrude(6))).has_value());
   EXPECT_EQ(route->start_probe().error(), WorkerError{WorkerErrorKind::busy});
   EXPECT_TRUE(route->serves_profile());  // the probe record is kept
@@ -217,7 +218,7 @@ TEST(WorkerRoute, OnlyAWrongWorkerAnswerClearsTheLocalProbeRecord) {
   const auto& outcome = std::get<JobReply>(*event).result.outcome;
   ASSERT_TRUE(std::holds_alternative<jobs::Reply>(outcome));
   EXPECT_EQ(std::get<jobs::Reply>(outcome).stamp, two.stamp);
-  EXPECT_EQ(std::get<jobs::Reply>(outcome).outcome, jobs::Outcome{Failure::wrong_worker});
+  EXPECT_EQ(std::get<jobs::Reply>(outcome).outcome, jobs::Outcome{JobError::wrong_worker});
   EXPECT_FALSE(route->serves_profile());
   EXPECT_EQ(route->curve_prism_status(), 0);
   EXPECT_EQ(route->submit(job_for(target, 3, extrude())).error(),
@@ -234,9 +235,9 @@ TEST(WorkerRoute, RetireDropsOnlyTheJobInFlight) {
   EXPECT_FALSE(route->retire(other));
   EXPECT_TRUE(route->running_for().has_value());
   // Stale submissions while it runs: the same revision, and another document.
-  EXPECT_EQ(route->submit(job_for(target, 3, extrude(6))).error(), protocol_error(Failure::stale));
+  EXPECT_EQ(route->submit(job_for(target, 3, extrude(6))).error(), protocol_error(JobError::stale));
   EXPECT_EQ(route->submit(job_for(target, 4, extrude(6), "part-8")).error(),
-            protocol_error(Failure::stale));
+            protocol_error(JobError::stale));
   EXPECT_TRUE(route->retire(job.stamp));
   EXPECT_FALSE(route->running_for().has_value());
   // Whatever the worker answered is never delivered.

@@ -92,16 +92,16 @@ std::expected<std::string, WorkerError> exchange(const std::string& program,
   if (!ran) {
     const platform::RunError& e = ran.error();
     switch (e.fault) {
-      case platform::RunFault::start:
+      case platform::RunErrorKind::start:
         return std::unexpected(e.error == ENOENT ? error_of(WorkerErrorKind::not_found)
                                                  : error_of(WorkerErrorKind::launch, e.error));
-      case platform::RunFault::io:
+      case platform::RunErrorKind::io:
         return std::unexpected(error_of(WorkerErrorKind::io, e.error));
-      case platform::RunFault::capture_full:
+      case platform::RunErrorKind::capture_full:
         return std::unexpected(error_of(WorkerErrorKind::frame_too_large));
-      case platform::RunFault::deadline:
-      case platform::RunFault::cancelled:
-      case platform::RunFault::stopped:
+      case platform::RunErrorKind::deadline:
+      case platform::RunErrorKind::cancelled:
+      case platform::RunErrorKind::stopped:
         return std::unexpected(error_of(WorkerErrorKind::deadline));
     }
   }
@@ -155,7 +155,7 @@ RunResponse run_worker(const std::string& program, const std::optional<SshSettin
   const auto* answer = std::get_if<jobs::Output>(&reply->outcome);
   if (answer != nullptr && request.expected_kernel &&
       !names_expected_kernel(job.operation, *answer, *request.expected_kernel)) {
-    result.outcome = protocol_error(profiles::Failure::invalid_output);
+    result.outcome = protocol_error(profiles::JobError::invalid_output);
     return result;
   }
   result.outcome = std::move(*reply);

@@ -22,13 +22,13 @@ std::expected<Band, BandError> build_band(const ArcEdge& arc, std::uint64_t widt
                                           std::string_view name) {
   if (!is_valid_path_id(name) || name == arc.spec.name || name == arc.spec.start.id ||
       name == arc.spec.end.id) {
-    return std::unexpected(BandError{BandErrorCode::InvalidName, std::string(name)});
+    return std::unexpected(BandError{BandErrorKind::invalid_name, std::string(name)});
   }
   if (width_nm < 1 || width_nm > kMaxBandWidthNm) {
-    return std::unexpected(BandError{BandErrorCode::Width, {}});
+    return std::unexpected(BandError{BandErrorKind::width, {}});
   }
   const mpz_class wd = bigint_mul_i128(bigint_from_u64(width_nm), arc.denominator);
-  if (wd * wd >= 4 * arc.radius_sq) return std::unexpected(BandError{BandErrorCode::TooWide, {}});
+  if (wd * wd >= 4 * arc.radius_sq) return std::unexpected(BandError{BandErrorKind::too_wide, {}});
   const Pair128 vs = centre_vector(arc.start(), arc.denominator, arc.center());
   const Pair128 ve = centre_vector(arc.end(), arc.denominator, arc.center());
   if (oriented_cross(arc.clockwise, vs, ve) < 0) {
@@ -36,12 +36,12 @@ std::expected<Band, BandError> build_band(const ArcEdge& arc, std::uint64_t widt
     const Pair128 chord = point_difference(arc.start(), arc.end());
     const i128 w = static_cast<i128>(width_nm);
     if (w * w >= chord[0] * chord[0] + chord[1] * chord[1]) {
-      return std::unexpected(BandError{BandErrorCode::ChordTooShort, {}});
+      return std::unexpected(BandError{BandErrorKind::chord_too_short, {}});
     }
   }
   std::expected<ExactBox, WidenError> bounds =
       widened_arc_box(arc, static_cast<std::int64_t>(width_nm));
-  if (!bounds) return std::unexpected(BandError{BandErrorCode::OutOfRange, {}});
+  if (!bounds) return std::unexpected(BandError{BandErrorKind::out_of_range, {}});
   return Band{band_ends({arc.start(), arc.end()}, arc, width_nm), std::move(*bounds), arc, width_nm,
               std::string(name)};
 }
@@ -65,19 +65,19 @@ std::array<BandEnd, 2> band_ends(const std::array<Pair64, 2>& points, const ArcE
 
 std::expected<Ordering, BandError> point_within_band(const Band& band, Pair64 p,
                                                      std::uint64_t diameter_nm) {
-  if (any_outside_nm_range(p)) return std::unexpected(BandError{BandErrorCode::OutOfRange, {}});
-  if (diameter_nm > kMaxBandWidthNm) return std::unexpected(BandError{BandErrorCode::Width, {}});
+  if (any_outside_nm_range(p)) return std::unexpected(BandError{BandErrorKind::out_of_range, {}});
+  if (diameter_nm > kMaxBandWidthNm) return std::unexpected(BandError{BandErrorKind::width, {}});
   const std::int64_t reach = static_cast<std::int64_t>(diameter_nm + band.width_nm);
   return static_cast<Ordering>(arc_distance_sign(band.arc, p, reach, false));
 }
 
 std::expected<Ordering, BandError> band_within_disc(const Band& band, Pair64 p,
                                                     std::uint64_t diameter_nm) {
-  if (any_outside_nm_range(p)) return std::unexpected(BandError{BandErrorCode::OutOfRange, {}});
+  if (any_outside_nm_range(p)) return std::unexpected(BandError{BandErrorKind::out_of_range, {}});
   if (diameter_nm < 1 || diameter_nm > kMaxBandWidthNm) {
-    return std::unexpected(BandError{BandErrorCode::Width, {}});
+    return std::unexpected(BandError{BandErrorKind::width, {}});
   }
-  if (band.width_nm >= diameter_nm) return Ordering::Greater;
+  if (band.width_nm >= diameter_nm) return Ordering::greater;
   const std::int64_t room = static_cast<std::int64_t>(diameter_nm - band.width_nm);
   return static_cast<Ordering>(arc_distance_sign(band.arc, p, room, true));
 }

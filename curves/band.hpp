@@ -8,8 +8,8 @@
 // units (band_sweep_scaled). The test between two bands is in curves/band_contact.hpp. Every
 // answer is an exact ordering decided by integer arithmetic and surd signs.
 //
-// Errors: build_band and the two disc tests return a BandError (InvalidName with the name as
-// given, Width, TooWide, ChordTooShort, OutOfRange), the first check that fails in their
+// Errors: build_band and the two disc tests return a BandError (invalid_name with the name as
+// given, width, too_wide, chord_too_short, out_of_range), the first check that fails in their
 // documented order. Lengths are whole nanometres.
 #pragma once
 
@@ -61,20 +61,20 @@ struct Band {
 };
 
 // The failures of build_band and of the disc tests.
-enum class BandErrorCode : std::uint8_t {
-  InvalidName = 0,    // the name is empty, longer than 32 bytes, holds a byte other than an
-                      // ASCII letter, digit, '-', '.' or '_', or equals the arc's name or an end
-                      // point's id; the only code with a payload (the name as given)
-  Width = 1,          // a width or disc diameter outside its range
-  TooWide = 2,        // the width is not less than the arc's diameter 2r
-  ChordTooShort = 3,  // the arc turns through more than a half turn and its chord is not longer
-                      // than the width
-  OutOfRange = 4,     // the band's bounds, or a disc centre, lie outside ±10^12
+enum class BandErrorKind : std::uint8_t {
+  invalid_name = 0,     // the name is empty, longer than 32 bytes, holds a byte other than an
+                        // ASCII letter, digit, '-', '.' or '_', or equals the arc's name or an end
+                        // point's id; the only code with a payload (the name as given)
+  width = 1,            // a width or disc diameter outside its range
+  too_wide = 2,         // the width is not less than the arc's diameter 2r
+  chord_too_short = 3,  // the arc turns through more than a half turn and its chord is not longer
+                        // than the width
+  out_of_range = 4,     // the band's bounds, or a disc centre, lie outside ±10^12
 };
 
 struct BandError {
-  BandErrorCode code = BandErrorCode::Width;
-  std::string name;  // InvalidName: a copy of the name as given; empty otherwise
+  BandErrorKind code = BandErrorKind::width;
+  std::string name;  // invalid_name: a copy of the name as given; empty otherwise
   friend bool operator==(const BandError&, const BandError&) = default;
 };
 

@@ -48,30 +48,30 @@ TEST(BuildBand, ChecksInOrder) {
     std::string name;
     std::optional<BandError> expected;
   };
-  const auto error = [](BandErrorCode code, std::string name = {}) {
+  const auto error = [](BandErrorKind code, std::string name = {}) {
     return std::optional<BandError>(BandError{code, std::move(name)});
   };
   const std::vector<Row> rows = {
-      {"empty name", upper, 0, "", error(BandErrorCode::InvalidName, "")},
-      {"33 bytes", upper, 200, longest + "n", error(BandErrorCode::InvalidName, longest + "n")},
-      {"blank", upper, 200, "a b", error(BandErrorCode::InvalidName, "a b")},
-      {"non-ascii", upper, 200, "sl\xc3\xb6t", error(BandErrorCode::InvalidName, "sl\xc3\xb6t")},
-      {"the arc's name", upper, 200, "a0", error(BandErrorCode::InvalidName, "a0")},
-      {"the start id", upper, 200, "p0", error(BandErrorCode::InvalidName, "p0")},
-      {"the end id", upper, 200, "p1", error(BandErrorCode::InvalidName, "p1")},
+      {"empty name", upper, 0, "", error(BandErrorKind::invalid_name, "")},
+      {"33 bytes", upper, 200, longest + "n", error(BandErrorKind::invalid_name, longest + "n")},
+      {"blank", upper, 200, "a b", error(BandErrorKind::invalid_name, "a b")},
+      {"non-ascii", upper, 200, "sl\xc3\xb6t", error(BandErrorKind::invalid_name, "sl\xc3\xb6t")},
+      {"the arc's name", upper, 200, "a0", error(BandErrorKind::invalid_name, "a0")},
+      {"the start id", upper, 200, "p0", error(BandErrorKind::invalid_name, "p0")},
+      {"the end id", upper, 200, "p1", error(BandErrorKind::invalid_name, "p1")},
       {"32 bytes", upper, 200, longest, std::nullopt},
-      {"width 0", at_edge, 0, "s", error(BandErrorCode::Width)},
-      {"width above the limit", upper, 2000000000001, "s", error(BandErrorCode::Width)},
-      {"widest passes the range", upper, 2000000000000, "s", error(BandErrorCode::TooWide)},
-      {"the diameter", upper, 2000, "s", error(BandErrorCode::TooWide)},
+      {"width 0", at_edge, 0, "s", error(BandErrorKind::width)},
+      {"width above the limit", upper, 2000000000001, "s", error(BandErrorKind::width)},
+      {"widest passes the range", upper, 2000000000000, "s", error(BandErrorKind::too_wide)},
+      {"the diameter", upper, 2000, "s", error(BandErrorKind::too_wide)},
       {"one less than the diameter", upper, 1999, "s", std::nullopt},
-      {"major arc, width = chord", major, 1600, "s", error(BandErrorCode::ChordTooShort)},
+      {"major arc, width = chord", major, 1600, "s", error(BandErrorKind::chord_too_short)},
       {"major arc, width < chord", major, 1599, "s", std::nullopt},
       {"half circle has no chord test", upper, 1999, "s", std::nullopt},
-      {"beyond the range", at_edge, 2, "s", error(BandErrorCode::OutOfRange)},
-      {"too wide before the range", at_edge, 2000, "s", error(BandErrorCode::TooWide)},
-      {"chord before the range", major_at_edge, 1600, "s", error(BandErrorCode::ChordTooShort)},
-      {"major arc beyond the range", major_at_edge, 1599, "s", error(BandErrorCode::OutOfRange)},
+      {"beyond the range", at_edge, 2, "s", error(BandErrorKind::out_of_range)},
+      {"too wide before the range", at_edge, 2000, "s", error(BandErrorKind::too_wide)},
+      {"chord before the range", major_at_edge, 1600, "s", error(BandErrorKind::chord_too_short)},
+      {"major arc beyond the range", major_at_edge, 1599, "s", error(BandErrorKind::out_of_range)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -138,7 +138,7 @@ struct DiscRow {
   std::expected<Ordering, BandError> expected;
 };
 
-std::expected<Ordering, BandError> fail(BandErrorCode code) {
+std::expected<Ordering, BandError> fail(BandErrorKind code) {
   return std::expected<Ordering, BandError>(std::unexpect, BandError{code, {}});
 }
 
@@ -148,21 +148,21 @@ Band upper_half_band() { return make_band(make_arc({1000, 0}, {-1000, 0}, {0, 0}
 TEST(PointWithinBand, DiscAgainstBand) {
   const Band band = upper_half_band();
   const std::vector<DiscRow> rows = {
-      {"on the arc", {0, 1000}, 0, Ordering::Less},
-      {"on the outer side", {0, 1100}, 0, Ordering::Equal},
-      {"on the inner side", {0, 900}, 0, Ordering::Equal},
-      {"just outside", {0, 1101}, 0, Ordering::Greater},
-      {"round end", {1000, -100}, 0, Ordering::Equal},
-      {"past the round end", {1000, -101}, 0, Ordering::Greater},
-      {"disc touching", {0, 1300}, 400, Ordering::Equal},
-      {"disc overlapping", {0, 1300}, 401, Ordering::Less},
-      {"the widest disc", {0, 0}, 2000000000000, Ordering::Less},
-      {"disc too wide", {0, 0}, 2000000000001, fail(BandErrorCode::Width)},
+      {"on the arc", {0, 1000}, 0, Ordering::less},
+      {"on the outer side", {0, 1100}, 0, Ordering::equal},
+      {"on the inner side", {0, 900}, 0, Ordering::equal},
+      {"just outside", {0, 1101}, 0, Ordering::greater},
+      {"round end", {1000, -100}, 0, Ordering::equal},
+      {"past the round end", {1000, -101}, 0, Ordering::greater},
+      {"disc touching", {0, 1300}, 400, Ordering::equal},
+      {"disc overlapping", {0, 1300}, 401, Ordering::less},
+      {"the widest disc", {0, 0}, 2000000000000, Ordering::less},
+      {"disc too wide", {0, 0}, 2000000000001, fail(BandErrorKind::width)},
       {"centre out of range first",
        {1000000000001, 0},
        2000000000001,
-       fail(BandErrorCode::OutOfRange)},
-      {"centre y out of range", {0, -1000000000001}, 0, fail(BandErrorCode::OutOfRange)},
+       fail(BandErrorKind::out_of_range)},
+      {"centre y out of range", {0, -1000000000001}, 0, fail(BandErrorKind::out_of_range)},
   };
   for (const DiscRow& row : rows) {
     SCOPED_TRACE(row.label);
@@ -174,16 +174,16 @@ TEST(BandWithinDisc, BandAgainstDisc) {
   const Band band = upper_half_band();
   const std::vector<DiscRow> rows = {
       // Every point of the arc is 1000 from the centre: the band reaches 1100.
-      {"touching from inside", {0, 0}, 2200, Ordering::Equal},
-      {"inside", {0, 0}, 2201, Ordering::Less},
-      {"reaching out", {0, 0}, 2199, Ordering::Greater},
-      {"no wider than the band", {0, 1000}, 200, Ordering::Greater},
+      {"touching from inside", {0, 0}, 2200, Ordering::equal},
+      {"inside", {0, 0}, 2201, Ordering::less},
+      {"reaching out", {0, 0}, 2199, Ordering::greater},
+      {"no wider than the band", {0, 1000}, 200, Ordering::greater},
       // From (0, -1000) the farthest arc point is (0, 1000), 2000 away.
-      {"off centre", {0, -1000}, 4200, Ordering::Equal},
-      {"off centre inside", {0, -1000}, 4201, Ordering::Less},
-      {"diameter 0", {0, 0}, 0, fail(BandErrorCode::Width)},
-      {"diameter above the limit", {0, 0}, 2000000000001, fail(BandErrorCode::Width)},
-      {"centre first", {0, 1000000000001}, 0, fail(BandErrorCode::OutOfRange)},
+      {"off centre", {0, -1000}, 4200, Ordering::equal},
+      {"off centre inside", {0, -1000}, 4201, Ordering::less},
+      {"diameter 0", {0, 0}, 0, fail(BandErrorKind::width)},
+      {"diameter above the limit", {0, 0}, 2000000000001, fail(BandErrorKind::width)},
+      {"centre first", {0, 1000000000001}, 0, fail(BandErrorKind::out_of_range)},
   };
   for (const DiscRow& row : rows) {
     SCOPED_TRACE(row.label);

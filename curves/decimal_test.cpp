@@ -201,12 +201,12 @@ TEST(Decimal, SurdValues) {
   EXPECT_EQ(surd_twice_integer(surd(0, 1, 2, 1)), std::nullopt);
   EXPECT_EQ(surd_twice_integer(surd(1, 1, 9, 4)), 2);  // (1 + 3)/4 = 1
 
-  EXPECT_EQ(surd_cmp_twice(surd(3, 0, 0, 2), 3), Ordering::Equal);
-  EXPECT_EQ(surd_cmp_twice(surd(3, 0, 0, 2), 2), Ordering::Greater);
-  EXPECT_EQ(surd_cmp_twice(surd(3, 0, 0, 2), 4), Ordering::Less);
-  EXPECT_EQ(surd_cmp_twice(surd(0, 1, 2, 1), 2), Ordering::Greater);  // 2·sqrt 2 = 2.83
-  EXPECT_EQ(surd_cmp_twice(surd(0, 1, 2, 1), 3), Ordering::Less);
-  EXPECT_EQ(surd_cmp_twice(surd(0, -1, 2, 1), -3), Ordering::Greater);
+  EXPECT_EQ(surd_cmp_twice(surd(3, 0, 0, 2), 3), Ordering::equal);
+  EXPECT_EQ(surd_cmp_twice(surd(3, 0, 0, 2), 2), Ordering::greater);
+  EXPECT_EQ(surd_cmp_twice(surd(3, 0, 0, 2), 4), Ordering::less);
+  EXPECT_EQ(surd_cmp_twice(surd(0, 1, 2, 1), 2), Ordering::greater);  // 2·sqrt 2 = 2.83
+  EXPECT_EQ(surd_cmp_twice(surd(0, 1, 2, 1), 3), Ordering::less);
+  EXPECT_EQ(surd_cmp_twice(surd(0, -1, 2, 1), -3), Ordering::greater);
 }
 
 TEST(Decimal, BandEndHalfUnits) {

@@ -11,7 +11,7 @@ mpz_class big(std::int64_t v) { return bigint_from_i64(v); }
 mpz_class big(i128 v) { return bigint_from_i128(v); }
 
 Ordering ordering_of(int sign) {
-  return sign < 0 ? Ordering::Less : (sign > 0 ? Ordering::Greater : Ordering::Equal);
+  return sign < 0 ? Ordering::less : (sign > 0 ? Ordering::greater : Ordering::equal);
 }
 
 // An end rounded half away from zero to a whole number of 2^384 units.
@@ -25,13 +25,13 @@ mpz_class round_end(const mpz_class& e) {
   return magnitude;
 }
 
-std::expected<ExactInterval, NarrowFailure> require_positive_narrow(ExactInterval a,
-                                                                    std::uint8_t check) {
-  if (mpz_sgn(a.lo.get_mpz_t()) <= 0) return std::unexpected(NarrowFailure{1, check});
+std::expected<ExactInterval, NarrowError> require_positive_narrow(ExactInterval a,
+                                                                  std::uint8_t check) {
+  if (mpz_sgn(a.lo.get_mpz_t()) <= 0) return std::unexpected(NarrowError{1, check});
   mpz_class width = a.hi - a.lo;
   // width < 2^352 exactly when width >> 352 is zero (width is not negative here).
   if (mpz_sgn(width.get_mpz_t()) > 0 && mpz_sizeinbase(width.get_mpz_t(), 2) > kNarrowBits) {
-    return std::unexpected(NarrowFailure{1, check});
+    return std::unexpected(NarrowError{1, check});
   }
   return a;
 }
@@ -119,21 +119,21 @@ std::expected<std::int64_t, RoundError> round_scaled_interval(const ExactInterva
   const mpz_class factor = big(m);
   const mpz_class low = round_end(a.lo * factor);
   const mpz_class high = round_end(a.hi * factor);
-  if (low != high) return std::unexpected(RoundError::Undecidable);
+  if (low != high) return std::unexpected(RoundError::undecidable);
   const std::optional<std::int64_t> value = bigint_to_i64(low);
-  if (!value) return std::unexpected(RoundError::Undecidable);
+  if (!value) return std::unexpected(RoundError::undecidable);
   return *value;
 }
 
-std::expected<ExactInterval, NarrowFailure> require_positive_narrow_1(ExactInterval a) {
+std::expected<ExactInterval, NarrowError> require_positive_narrow_1(ExactInterval a) {
   return require_positive_narrow(std::move(a), 1);
 }
 
-std::expected<ExactInterval, NarrowFailure> require_positive_narrow_2(ExactInterval a) {
+std::expected<ExactInterval, NarrowError> require_positive_narrow_2(ExactInterval a) {
   return require_positive_narrow(std::move(a), 2);
 }
 
-std::expected<ExactInterval, NarrowFailure> require_positive_narrow_3(ExactInterval a) {
+std::expected<ExactInterval, NarrowError> require_positive_narrow_3(ExactInterval a) {
   return require_positive_narrow(std::move(a), 3);
 }
 
@@ -184,11 +184,11 @@ bool operator==(const ExactCoord& a, const ExactCoord& b) { return exact_eq(a, b
 
 std::weak_ordering operator<=>(const ExactCoord& a, const ExactCoord& b) {
   switch (exact_cmp(a, b)) {
-    case Ordering::Less:
+    case Ordering::less:
       return std::weak_ordering::less;
-    case Ordering::Equal:
+    case Ordering::equal:
       return std::weak_ordering::equivalent;
-    case Ordering::Greater:
+    case Ordering::greater:
       break;
   }
   return std::weak_ordering::greater;
@@ -229,7 +229,7 @@ Ordering exact_cmp(const ExactCoord& a, const ExactCoord& b) {
 }
 
 bool exact_eq(const ExactCoord& a, const ExactCoord& b) {
-  return exact_cmp(a, b) == Ordering::Equal;
+  return exact_cmp(a, b) == Ordering::equal;
 }
 
 Ordering cmp_doubled(const ExactCoord& a, std::int64_t v) { return exact_cmp(a, doubled_coord(v)); }
@@ -247,8 +247,8 @@ Pair128 point_difference(Pair64 a, Pair64 b) {
 }
 
 std::expected<ExactBox, BoxError> exact_box(Pair64 c0, Pair64 c1) {
-  if (any_outside_doubled_range(c0, c1)) return std::unexpected(BoxError::OutOfRange);
-  if (c0[0] > c1[0] || c0[1] > c1[1]) return std::unexpected(BoxError::Inverted);
+  if (any_outside_doubled_range(c0, c1)) return std::unexpected(BoxError::out_of_range);
+  if (c0[0] > c1[0] || c0[1] > c1[1]) return std::unexpected(BoxError::inverted);
   return ExactBox{doubled_coord(c0[0]), doubled_coord(c0[1]), doubled_coord(c1[0]),
                   doubled_coord(c1[1])};
 }
@@ -262,18 +262,18 @@ ExactPoint grid_point_exact(Pair64 p) { return {doubled_coord(p[0]), doubled_coo
 ExactPoint nm_point_exact(Pair64 p) { return {nm_coord(p[0]), nm_coord(p[1])}; }
 
 ExactBox box_union(ExactBox a, const ExactBox& b) {
-  if (exact_cmp(b.min_x, a.min_x) == Ordering::Less) a.min_x = b.min_x;
-  if (exact_cmp(b.min_y, a.min_y) == Ordering::Less) a.min_y = b.min_y;
-  if (exact_cmp(b.max_x, a.max_x) == Ordering::Greater) a.max_x = b.max_x;
-  if (exact_cmp(b.max_y, a.max_y) == Ordering::Greater) a.max_y = b.max_y;
+  if (exact_cmp(b.min_x, a.min_x) == Ordering::less) a.min_x = b.min_x;
+  if (exact_cmp(b.min_y, a.min_y) == Ordering::less) a.min_y = b.min_y;
+  if (exact_cmp(b.max_x, a.max_x) == Ordering::greater) a.max_x = b.max_x;
+  if (exact_cmp(b.max_y, a.max_y) == Ordering::greater) a.max_y = b.max_y;
   return a;
 }
 
 bool box_contains(const ExactBox& outer, const ExactBox& inner) {
-  if (exact_cmp(outer.min_x, inner.min_x) == Ordering::Greater) return false;
-  if (exact_cmp(outer.max_x, inner.max_x) == Ordering::Less) return false;
-  if (exact_cmp(outer.min_y, inner.min_y) == Ordering::Greater) return false;
-  return exact_cmp(outer.max_y, inner.max_y) != Ordering::Less;
+  if (exact_cmp(outer.min_x, inner.min_x) == Ordering::greater) return false;
+  if (exact_cmp(outer.max_x, inner.max_x) == Ordering::less) return false;
+  if (exact_cmp(outer.min_y, inner.min_y) == Ordering::greater) return false;
+  return exact_cmp(outer.max_y, inner.max_y) != Ordering::less;
 }
 
 }  // namespace hv::curves

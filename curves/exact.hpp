@@ -9,8 +9,8 @@
 // a doubled-grid (half-nanometre) value or an arc's extreme along an axis. exact_cmp orders any
 // two of them exactly, without division, square roots or floating point.
 //
-// Errors: round_scaled_interval fails with RoundError::Undecidable (code 9); the narrowness checks
-// fail with the two bytes (1, k) of NarrowFailure; exact_box fails with BoxError (0 range, 1
+// Errors: round_scaled_interval fails with RoundError::undecidable (code 9); the narrowness checks
+// fail with the two bytes (1, k) of NarrowError; exact_box fails with BoxError (0 range, 1
 // inverted). Everything else cannot fail. Preconditions named per function (positive divisors,
 // non-negative factors and radicands, valid coordinates) are the caller's to keep: they are not
 // tested, and breaking one is a programming error.
@@ -49,15 +49,15 @@ struct ExactInterval {
 
 // Code 9: the enclosure straddles a rounding boundary, or its integer does not fit 64 bits.
 enum class RoundError : std::uint8_t {
-  Undecidable = 9,  // the enclosure cannot decide the value; callers report it as undecidable
+  undecidable = 9,  // the enclosure cannot decide the value; callers report it as undecidable
 };
 
 // The two-byte failure of a narrowness check: code 1, and k = 1, 2 or 3 naming the check
 // (require_positive_narrow_1, _2, _3), so a caller can tell which of its quantities failed.
-struct NarrowFailure {
+struct NarrowError {
   std::uint8_t code = 1;   // always 1: a value failed certification
   std::uint8_t check = 0;  // 1, 2 or 3 by variant
-  friend bool operator==(const NarrowFailure&, const NarrowFailure&) = default;
+  friend bool operator==(const NarrowError&, const NarrowError&) = default;
 };
 
 // Point intervals: [n·2^384, n·2^384], [v·2^384, v·2^384] (every i64, the most negative
@@ -99,18 +99,18 @@ struct NarrowFailure {
                                                 std::uint8_t digits);
 
 // The integer nearest to the enclosed value times m (halves away from zero), when both ends of
-// [a.lo·m, a.hi·m] round to the same integer and it fits 64 bits; else RoundError::Undecidable.
+// [a.lo·m, a.hi·m] round to the same integer and it fits 64 bits; else RoundError::undecidable.
 // For m >= 0.
 [[nodiscard]] std::expected<std::int64_t, RoundError> round_scaled_interval(const ExactInterval& a,
                                                                             std::int64_t m);
 
 // Pass a through unchanged when a.lo > 0 and a.hi - a.lo < 2^352; else the failure (1, k) with
 // k the function's number. The sign of lo is tested first.
-[[nodiscard]] std::expected<ExactInterval, NarrowFailure> require_positive_narrow_1(
+[[nodiscard]] std::expected<ExactInterval, NarrowError> require_positive_narrow_1(
     ExactInterval a);
-[[nodiscard]] std::expected<ExactInterval, NarrowFailure> require_positive_narrow_2(
+[[nodiscard]] std::expected<ExactInterval, NarrowError> require_positive_narrow_2(
     ExactInterval a);
-[[nodiscard]] std::expected<ExactInterval, NarrowFailure> require_positive_narrow_3(
+[[nodiscard]] std::expected<ExactInterval, NarrowError> require_positive_narrow_3(
     ExactInterval a);
 
 // ---------------------------------------------------------------------------------------------
@@ -149,7 +149,7 @@ using PairF64 = std::array<double, 2>;
 // Exact coordinates
 
 // An ordering or a sign in one signed byte.
-enum class Ordering : std::int8_t { Less = -1, Equal = 0, Greater = 1 };
+enum class Ordering : std::int8_t { less = -1, equal = 0, greater = 1 };
 
 // The value (numerator + root_sign·√radicand) / denominator. Invariants: denominator > 0,
 // radicand >= 0, root_sign = ±1. Not reduced: equal values may have different fields, so the
@@ -196,8 +196,8 @@ struct IntegerBox {
 
 // The failures of exact_box; the range is checked before the order.
 enum class BoxError : std::uint8_t {
-  OutOfRange = 0,  // a corner value lies outside the doubled grid's ±2000000000000
-  Inverted = 1,    // c0.x > c1.x or c0.y > c1.y (equal corners are allowed)
+  out_of_range = 0,  // a corner value lies outside the doubled grid's ±2000000000000
+  inverted = 1,      // c0.x > c1.x or c0.y > c1.y (equal corners are allowed)
 };
 
 // (0, v, 1, +1) and (0, v, 2, +1).
@@ -220,8 +220,8 @@ enum class BoxError : std::uint8_t {
 // (a.x - b.x, a.y - b.y) in 128 bits.
 [[nodiscard]] Pair128 point_difference(Pair64 a, Pair64 b);
 
-// The box with doubled-grid corners c0 (minimum) and c1 (maximum). BoxError::OutOfRange when any
-// of the four values lies outside ±2000000000000 (checked first), BoxError::Inverted when
+// The box with doubled-grid corners c0 (minimum) and c1 (maximum). BoxError::out_of_range when any
+// of the four values lies outside ±2000000000000 (checked first), BoxError::inverted when
 // c0.x > c1.x or c0.y > c1.y.
 [[nodiscard]] std::expected<ExactBox, BoxError> exact_box(Pair64 c0, Pair64 c1);
 // The box of whole-nanometre values, unchecked.

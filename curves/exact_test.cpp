@@ -120,7 +120,7 @@ TEST(Interval, RoundScaled) {
   const Case cases[] = {
       {"half rounds up", point(half), 1, 1},
       {"minus half rounds down", point(-half), 1, -1},
-      {"straddles the half", {half - 1, half}, 1, std::unexpected(RoundError::Undecidable)},
+      {"straddles the half", {half - 1, half}, 1, std::unexpected(RoundError::undecidable)},
       {"just below half", point(half - 1), 1, 0},
       {"m zero", {-kOne, kOne}, 0, 0},
       {"quarter times 6", point(pow2(382)), 6, 2},
@@ -129,20 +129,20 @@ TEST(Interval, RoundScaled) {
       {"wide but same integer", {7 * kOne - half + 1, 7 * kOne + half - 1}, 1, 7},
       {"largest i64", point(mpz_class(kMax) * kOne), 1, kMax},
       {"smallest i64", point(mpz_class(kMin) * kOne), 1, kMin},
-      {"2^63 does not fit", point(pow2(63) * kOne), 1, std::unexpected(RoundError::Undecidable)},
+      {"2^63 does not fit", point(pow2(63) * kOne), 1, std::unexpected(RoundError::undecidable)},
       {"below the smallest", point((mpz_class(kMin) - 1) * kOne), 1,
-       std::unexpected(RoundError::Undecidable)},
-      {"the factor overflows", point(2 * kOne), kMax, std::unexpected(RoundError::Undecidable)},
+       std::unexpected(RoundError::undecidable)},
+      {"the factor overflows", point(2 * kOne), kMax, std::unexpected(RoundError::undecidable)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(round_scaled_interval(c.a, c.m), c.expected);
   }
-  EXPECT_EQ(static_cast<int>(RoundError::Undecidable), 9);
+  EXPECT_EQ(static_cast<int>(RoundError::undecidable), 9);
 }
 
 TEST(Interval, NarrownessChecks) {
-  using Check = std::expected<ExactInterval, NarrowFailure> (*)(ExactInterval);
+  using Check = std::expected<ExactInterval, NarrowError> (*)(ExactInterval);
   const Check checks[] = {require_positive_narrow_1, require_positive_narrow_2,
                           require_positive_narrow_3};
   struct Case {
@@ -168,7 +168,7 @@ TEST(Interval, NarrownessChecks) {
         EXPECT_EQ(*got, c.a);
       } else {
         ASSERT_FALSE(got.has_value());
-        EXPECT_EQ(got.error(), (NarrowFailure{1, k}));
+        EXPECT_EQ(got.error(), (NarrowError{1, k}));
       }
     }
   }
@@ -273,43 +273,43 @@ TEST(ExactCmp, Table) {
     Ordering expected;
   };
   const Case cases[] = {
-      {"5 nm two ways", coord(0, 10, 2, 1), coord(0, 5, 1, 1), Ordering::Equal},
+      {"5 nm two ways", coord(0, 10, 2, 1), coord(0, 5, 1, 1), Ordering::equal},
       {"root sign ignored without radicand", coord(0, 3, 1, -1), coord(0, 3, 1, 1),
-       Ordering::Equal},
+       Ordering::equal},
       {"negative root sign, no radicand, vs 2", coord(0, 3, 1, -1), coord(0, 2, 1, 1),
-       Ordering::Greater},
-      {"sqrt2 above 7/5", coord(2, 0, 1, 1), coord(0, 7, 5, 1), Ordering::Greater},
-      {"sqrt2 below 3/2", coord(2, 0, 1, 1), coord(0, 3, 2, 1), Ordering::Less},
-      {"-sqrt2 below 0", coord(2, 0, 1, -1), coord(0, 0, 1, 1), Ordering::Less},
-      {"sqrt2 above sqrt3/2", coord(2, 0, 1, 1), coord(3, 0, 2, 1), Ordering::Greater},
-      {"sqrt3/2 below sqrt2", coord(3, 0, 2, 1), coord(2, 0, 1, 1), Ordering::Less},
-      {"1 + sqrt2 two ways", coord(8, 2, 2, 1), coord(2, 1, 1, 1), Ordering::Equal},
-      {"1 - sqrt2 two ways", coord(2, 1, 1, -1), coord(8, 2, 2, -1), Ordering::Equal},
-      {"7/5 below sqrt2", coord(0, 7, 5, 1), coord(2, 0, 1, 1), Ordering::Less},
-      {"0 above -sqrt2", coord(0, 0, 1, 1), coord(2, 0, 1, -1), Ordering::Greater},
-      {"sqrt2 vs -sqrt2", coord(2, 0, 1, 1), coord(2, 0, 1, -1), Ordering::Greater},
-      {"-sqrt2 vs -sqrt3/2", coord(2, 0, 1, -1), coord(3, 0, 2, -1), Ordering::Less},
-      {"1 - sqrt2 vs -sqrt(3)/2 + 1/2", coord(2, 1, 1, -1), coord(3, 1, 2, -1), Ordering::Less},
-      {"same surd, other centre", coord(2, 3, 1, 1), coord(2, 4, 1, 1), Ordering::Less},
-      {"3 - sqrt5 vs sqrt5 - 3", coord(5, 3, 1, -1), coord(5, -3, 1, 1), Ordering::Greater},
+       Ordering::greater},
+      {"sqrt2 above 7/5", coord(2, 0, 1, 1), coord(0, 7, 5, 1), Ordering::greater},
+      {"sqrt2 below 3/2", coord(2, 0, 1, 1), coord(0, 3, 2, 1), Ordering::less},
+      {"-sqrt2 below 0", coord(2, 0, 1, -1), coord(0, 0, 1, 1), Ordering::less},
+      {"sqrt2 above sqrt3/2", coord(2, 0, 1, 1), coord(3, 0, 2, 1), Ordering::greater},
+      {"sqrt3/2 below sqrt2", coord(3, 0, 2, 1), coord(2, 0, 1, 1), Ordering::less},
+      {"1 + sqrt2 two ways", coord(8, 2, 2, 1), coord(2, 1, 1, 1), Ordering::equal},
+      {"1 - sqrt2 two ways", coord(2, 1, 1, -1), coord(8, 2, 2, -1), Ordering::equal},
+      {"7/5 below sqrt2", coord(0, 7, 5, 1), coord(2, 0, 1, 1), Ordering::less},
+      {"0 above -sqrt2", coord(0, 0, 1, 1), coord(2, 0, 1, -1), Ordering::greater},
+      {"sqrt2 vs -sqrt2", coord(2, 0, 1, 1), coord(2, 0, 1, -1), Ordering::greater},
+      {"-sqrt2 vs -sqrt3/2", coord(2, 0, 1, -1), coord(3, 0, 2, -1), Ordering::less},
+      {"1 - sqrt2 vs -sqrt(3)/2 + 1/2", coord(2, 1, 1, -1), coord(3, 1, 2, -1), Ordering::less},
+      {"same surd, other centre", coord(2, 3, 1, 1), coord(2, 4, 1, 1), Ordering::less},
+      {"3 - sqrt5 vs sqrt5 - 3", coord(5, 3, 1, -1), coord(5, -3, 1, 1), Ordering::greater},
       {"huge denominators", coord(0, kI128Max, kI128Max - 1, 1), coord(0, 1, 1, 1),
-       Ordering::Greater},
-      {"perfect square radicand", coord(4, 0, 1, 1), coord(0, 2, 1, 1), Ordering::Equal},
+       Ordering::greater},
+      {"perfect square radicand", coord(4, 0, 1, 1), coord(0, 2, 1, 1), Ordering::equal},
       // Arc extremes with centres at their limits: the same value with every field doubled, and
       // then a radicand one larger, decided by the squared step.
       {"limit extreme two ways", coord(kBigRadicand, kCentreLimit, kDenominatorLimit, -1),
-       coord(4 * kBigRadicand, 2 * kCentreLimit, 2 * kDenominatorLimit, -1), Ordering::Equal},
+       coord(4 * kBigRadicand, 2 * kCentreLimit, 2 * kDenominatorLimit, -1), Ordering::equal},
       {"limit extreme, larger radius below",
        coord(kBigRadicand, kCentreLimit, kDenominatorLimit, -1),
-       coord(4 * kBigRadicand + 1, 2 * kCentreLimit, 2 * kDenominatorLimit, -1), Ordering::Greater},
+       coord(4 * kBigRadicand + 1, 2 * kCentreLimit, 2 * kDenominatorLimit, -1), Ordering::greater},
       {"limit extreme, high side", coord(kBigRadicand, -kCentreLimit, kDenominatorLimit, 1),
-       coord(4 * kBigRadicand - 1, -2 * kCentreLimit, 2 * kDenominatorLimit, 1), Ordering::Greater},
+       coord(4 * kBigRadicand - 1, -2 * kCentreLimit, 2 * kDenominatorLimit, 1), Ordering::greater},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + text(c.a) + " vs " + text(c.b));
     EXPECT_EQ(exact_cmp(c.a, c.b), c.expected);
-    EXPECT_EQ(exact_eq(c.a, c.b), c.expected == Ordering::Equal);
-    EXPECT_EQ(c.a == c.b, c.expected == Ordering::Equal);
+    EXPECT_EQ(exact_eq(c.a, c.b), c.expected == Ordering::equal);
+    EXPECT_EQ(c.a == c.b, c.expected == Ordering::equal);
   }
 }
 
@@ -345,8 +345,8 @@ TEST(ExactCmp, AgreesWithHighPrecisionEvaluation) {
     const ExactCoord b = random_coord();
     const mpf_class diff = value(a) - value(b);
     const Ordering expected =
-        abs(diff) < tiny ? Ordering::Equal : (diff < 0 ? Ordering::Less : Ordering::Greater);
-    if (expected == Ordering::Equal) ++equal_seen;
+        abs(diff) < tiny ? Ordering::equal : (diff < 0 ? Ordering::less : Ordering::greater);
+    if (expected == Ordering::equal) ++equal_seen;
     SCOPED_TRACE(text(a) + " vs " + text(b));
     ASSERT_EQ(exact_cmp(a, b), expected);
     ASSERT_EQ(exact_cmp(b, a), static_cast<Ordering>(-static_cast<int>(expected)));
@@ -361,13 +361,13 @@ TEST(ExactCmp, AgainstDoubledGrid) {
     Ordering expected;
   };
   const Case cases[] = {
-      {nm_coord(5), 10, Ordering::Equal},
-      {nm_coord(5), 11, Ordering::Less},
-      {doubled_coord(-3), -4, Ordering::Greater},
-      {coord(2, 0, 1, 1), 3, Ordering::Less},
-      {coord(2, 0, 1, 1), 2, Ordering::Greater},
-      {coord(2, 0, 1, -1), -3, Ordering::Greater},
-      {nm_coord(1000000000000), 2000000000000, Ordering::Equal},
+      {nm_coord(5), 10, Ordering::equal},
+      {nm_coord(5), 11, Ordering::less},
+      {doubled_coord(-3), -4, Ordering::greater},
+      {coord(2, 0, 1, 1), 3, Ordering::less},
+      {coord(2, 0, 1, 1), 2, Ordering::greater},
+      {coord(2, 0, 1, -1), -3, Ordering::greater},
+      {nm_coord(1000000000000), 2000000000000, Ordering::equal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(text(c.a) + " vs " + std::to_string(c.v) + "/2");
@@ -429,15 +429,15 @@ TEST(ExactBoxes, FromDoubledCorners) {
   const Case cases[] = {
       {"point box", {3, -4}, {3, -4}, {}},
       {"full range", {-kL, -kL}, {kL, kL}, {}},
-      {"x inverted by one", {4, 0}, {3, 0}, std::unexpected(BoxError::Inverted)},
-      {"y inverted", {0, 1}, {0, 0}, std::unexpected(BoxError::Inverted)},
-      {"x beyond", {0, 0}, {kL + 1, 0}, std::unexpected(BoxError::OutOfRange)},
-      {"beyond and inverted", {kL + 1, 0}, {0, 0}, std::unexpected(BoxError::OutOfRange)},
-      {"y below", {0, -kL - 1}, {0, 0}, std::unexpected(BoxError::OutOfRange)},
+      {"x inverted by one", {4, 0}, {3, 0}, std::unexpected(BoxError::inverted)},
+      {"y inverted", {0, 1}, {0, 0}, std::unexpected(BoxError::inverted)},
+      {"x beyond", {0, 0}, {kL + 1, 0}, std::unexpected(BoxError::out_of_range)},
+      {"beyond and inverted", {kL + 1, 0}, {0, 0}, std::unexpected(BoxError::out_of_range)},
+      {"y below", {0, -kL - 1}, {0, 0}, std::unexpected(BoxError::out_of_range)},
       {"max corner y beyond, inverted x",
        {5, 0},
        {4, kL + 1},
-       std::unexpected(BoxError::OutOfRange)},
+       std::unexpected(BoxError::out_of_range)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -452,8 +452,8 @@ TEST(ExactBoxes, FromDoubledCorners) {
     expect_fields(got->max_x, c.c1[0], 2);
     expect_fields(got->max_y, c.c1[1], 2);
   }
-  EXPECT_EQ(static_cast<int>(BoxError::OutOfRange), 0);
-  EXPECT_EQ(static_cast<int>(BoxError::Inverted), 1);
+  EXPECT_EQ(static_cast<int>(BoxError::out_of_range), 0);
+  EXPECT_EQ(static_cast<int>(BoxError::inverted), 1);
 }
 
 TEST(ExactBoxes, ExactPointsAndIntegerBoxes) {

@@ -33,29 +33,29 @@ Pair128 edge_end_direction(const PathEdge& edge) {
 
 JunctionTurn junction_turn(const CurvePath& path, std::size_t j) {
   const std::size_t n = path.edges.size();
-  if (j >= n) return JunctionTurn::NoJunction;
+  if (j >= n) return JunctionTurn::no_junction;
   std::size_t k = j + 1;
   if (k == n) {
-    if (!path.closed) return JunctionTurn::NoJunction;
+    if (!path.closed) return JunctionTurn::no_junction;
     k = 0;
   }
   const Pair128 a = edge_end_direction(path.edges[j]);
   const Pair128 b = edge_start_direction(path.edges[k]);
-  if (exact_cross(a, b) != 0) return JunctionTurn::Turns;
-  return exact_dot(a, b) > 0 ? JunctionTurn::Straight : JunctionTurn::Reverses;
+  if (exact_cross(a, b) != 0) return JunctionTurn::turns;
+  return exact_dot(a, b) > 0 ? JunctionTurn::straight : JunctionTurn::reverses;
 }
 
 std::expected<bool, OrientationError> ring_orientation(const CurvePath& path) {
-  if (!path.closed) return std::unexpected(OrientationError{OrientationErrorCode::NotClosed, 0});
+  if (!path.closed) return std::unexpected(OrientationError{OrientationErrorKind::not_closed, 0});
   const std::size_t n = path.edges.size();
   for (std::size_t j = 0; j < n; ++j) {
-    if (junction_turn(path, j) == JunctionTurn::Reverses) {
-      return std::unexpected(OrientationError{OrientationErrorCode::TurnsBack, j});
+    if (junction_turn(path, j) == JunctionTurn::reverses) {
+      return std::unexpected(OrientationError{OrientationErrorKind::turns_back, j});
     }
   }
   const ExactCoord m = path_exact_box(path).max_x;
   for (std::size_t k = 0; k < n; ++k) {
-    if (cmp_doubled(m, 2 * path.edges[k].start().position_nm[0]) != Ordering::Equal) continue;
+    if (cmp_doubled(m, 2 * path.edges[k].start().position_nm[0]) != Ordering::equal) continue;
     const Pair128 a = edge_end_direction(path.edges[(k + n - 1) % n]);
     const Pair128 b = edge_start_direction(path.edges[k]);
     const int c = sgn(exact_cross(a, b));
@@ -74,16 +74,16 @@ std::expected<bool, OrientationError> ring_orientation(const CurvePath& path) {
 
 std::expected<PointLocation, LocationError> point_in_path(const CurvePath& path,
                                                           Pair64 doubled_point) {
-  if (!path.closed) return std::unexpected(LocationError::NotClosed);
-  if (any_outside_doubled_range(doubled_point)) return std::unexpected(LocationError::OutOfRange);
+  if (!path.closed) return std::unexpected(LocationError::not_closed);
+  if (any_outside_doubled_range(doubled_point)) return std::unexpected(LocationError::out_of_range);
   std::int32_t sum = 0;
   for (std::size_t i = 0; i < path.edges.size(); ++i) {
     const WindingStep step = edge_winding(EdgeView(path.edges[i]), doubled_point);
-    if (!step.off_edge) return PointLocation{PointLocation::Kind::OnEdge, i, false};
+    if (!step.off_edge) return PointLocation{PointLocation::Kind::on_edge, i, false};
     sum += step.contribution;
   }
   if (sum == 0) return PointLocation{};
-  return PointLocation{PointLocation::Kind::Inside, 0, sum < 0};
+  return PointLocation{PointLocation::Kind::inside, 0, sum < 0};
 }
 
 ExactBox path_exact_box(const CurvePath& path) {

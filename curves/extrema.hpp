@@ -6,9 +6,9 @@
 // at a point (arc_tangent), whether it turns through more than half a turn (arc_is_major) and its
 // sweep angle (arc_sweep).
 //
-// Errors: ring_orientation returns an OrientationError (NotClosed, TurnsBack with the edge);
-// point_in_path a LocationError (NotClosed, OutOfRange). junction_turn answers NoJunction rather
-// than failing. Paths not built by build_path can break invariants that stop the program
+// Errors: ring_orientation returns an OrientationError (not_closed, turns_back with the edge);
+// point_in_path a LocationError (not_closed, out_of_range). junction_turn answers no_junction
+// rather than failing. Paths not built by build_path can break invariants that stop the program
 // ("validated edge", "nonempty path", "a nonempty path attains a maximum"). Everything is exact.
 #pragma once
 
@@ -21,34 +21,34 @@
 
 namespace hv::curves {
 
-enum class OrientationErrorCode : std::uint8_t {
-  NotClosed = 0,  // the path is open; tested before anything else
-  TurnsBack = 1,  // at the end of edge `edge` the path reverses: the outgoing direction is
-                  // opposite to the incoming one (a cusp)
+enum class OrientationErrorKind : std::uint8_t {
+  not_closed = 0,  // the path is open; tested before anything else
+  turns_back = 1,  // at the end of edge `edge` the path reverses: the outgoing direction is
+                   // opposite to the incoming one (a cusp)
 };
 
 struct OrientationError {
-  OrientationErrorCode code = OrientationErrorCode::NotClosed;
-  std::size_t edge = 0;  // TurnsBack only
+  OrientationErrorKind code = OrientationErrorKind::not_closed;
+  std::size_t edge = 0;  // turns_back only
   friend bool operator==(const OrientationError&, const OrientationError&) = default;
 };
 
 // The kind of vertex at the end of an edge.
 enum class JunctionTurn : std::uint8_t {
-  Turns = 0,         // the incoming and outgoing directions are not parallel
-  Straight = 1,      // parallel, the same way
-  Reverses = 2,      // parallel, opposite ways
-  NoJunction = 255,  // not an edge index, or the last edge of an open path
+  turns = 0,          // the incoming and outgoing directions are not parallel
+  straight = 1,       // parallel, the same way
+  reverses = 2,       // parallel, opposite ways
+  no_junction = 255,  // not an edge index, or the last edge of an open path
 };
 
 // Where a point lies against a closed path.
 struct PointLocation {
   enum class Kind : std::uint8_t {
-    Outside = 0,  // winding number zero
-    OnEdge = 1,   // on edge `edge` (the first in path order that holds it)
-    Inside = 2,   // nonzero winding number; `negative` when it is below zero
+    outside = 0,  // winding number zero
+    on_edge = 1,  // on edge `edge` (the first in path order that holds it)
+    inside = 2,   // nonzero winding number; `negative` when it is below zero
   };
-  Kind kind = Kind::Outside;
+  Kind kind = Kind::outside;
   std::size_t edge = 0;
   bool negative = false;
   friend bool operator==(const PointLocation&, const PointLocation&) = default;
@@ -56,8 +56,8 @@ struct PointLocation {
 
 // The failures of a point classification (point_in_path, and locate_in_region of region.hpp).
 enum class LocationError : std::uint8_t {
-  NotClosed = 0,   // the path (a ring that is examined) is open
-  OutOfRange = 1,  // a coordinate of the point lies outside ±2000000000000 (half nanometres)
+  not_closed = 0,    // the path (a ring that is examined) is open
+  out_of_range = 1,  // a coordinate of the point lies outside ±2000000000000 (half nanometres)
 };
 
 // Direction of travel along the arc at p, a point on its circle: the radius vector turned a
@@ -76,11 +76,11 @@ enum class LocationError : std::uint8_t {
 
 // The orientation flag of a closed path: false for counter-clockwise, true for clockwise. Decided
 // at the first vertex (in edge order) of greatest x, else by the arc that holds that extreme.
-// NotClosed for an open path; TurnsBack at the first reversing vertex.
+// not_closed for an open path; turns_back at the first reversing vertex.
 [[nodiscard]] std::expected<bool, OrientationError> ring_orientation(const CurvePath& path);
 
-// Classifies the point (p.x/2, p.y/2) nm by the winding rule. NotClosed for an open path, then
-// OutOfRange (x first); a path without edges has every point Outside.
+// Classifies the point (p.x/2, p.y/2) nm by the winding rule. not_closed for an open path, then
+// out_of_range (x first); a path without edges has every point Outside.
 [[nodiscard]] std::expected<PointLocation, LocationError> point_in_path(const CurvePath& path,
                                                                         Pair64 doubled_point);
 

@@ -66,14 +66,14 @@ TEST(RingOrientation, Table) {
                      .arc({10, 10}, {20, 10}, true)
                      .line({0, 10})
                      .path(),
-                 std::unexpected(OrientationError{OrientationErrorCode::TurnsBack, 1})});
+                 std::unexpected(OrientationError{OrientationErrorKind::turns_back, 1})});
     c.push_back({"open path with a cusp",
                  RingBuilder("k", {0, 10})
                      .line({0, 0})
                      .line({10, 0})
                      .arc({10, 10}, {20, 10}, true)
                      .path(false),
-                 std::unexpected(OrientationError{OrientationErrorCode::NotClosed, 0})});
+                 std::unexpected(OrientationError{OrientationErrorKind::not_closed, 0})});
     return c;
   }();
   for (const auto& c : cases) {
@@ -110,15 +110,15 @@ TEST(RingOrientation, MirrorAndReversalFlip) {
 
 TEST(JunctionTurn, Kinds) {
   const CurvePath rect = polygon("r", {{0, 0}, {10, 0}, {10, 5}, {10, 10}, {0, 10}});
-  EXPECT_EQ(junction_turn(rect, 0), JunctionTurn::Turns);
-  EXPECT_EQ(junction_turn(rect, 1), JunctionTurn::Straight);
-  EXPECT_EQ(junction_turn(rect, 4), JunctionTurn::Turns);  // the closing vertex
-  EXPECT_EQ(junction_turn(rect, 5), JunctionTurn::NoJunction);
+  EXPECT_EQ(junction_turn(rect, 0), JunctionTurn::turns);
+  EXPECT_EQ(junction_turn(rect, 1), JunctionTurn::straight);
+  EXPECT_EQ(junction_turn(rect, 4), JunctionTurn::turns);  // the closing vertex
+  EXPECT_EQ(junction_turn(rect, 5), JunctionTurn::no_junction);
   // A line continued smoothly by an arc is straight; the last edge of an open path has none.
   const CurvePath open =
       RingBuilder("o", {0, 0}).line({10, 0}).arc({10, 10}, {20, 10}, false).path(false);
-  EXPECT_EQ(junction_turn(open, 0), JunctionTurn::Straight);
-  EXPECT_EQ(junction_turn(open, 1), JunctionTurn::NoJunction);
+  EXPECT_EQ(junction_turn(open, 0), JunctionTurn::straight);
+  EXPECT_EQ(junction_turn(open, 1), JunctionTurn::no_junction);
 }
 
 TEST(PointInPath, Table) {
@@ -134,22 +134,25 @@ TEST(PointInPath, Table) {
     std::expected<PointLocation, LocationError> want;
   };
   const Case cases[] = {
-      {"inside", &square, {10, 10}, PointLocation{Kind::Inside, 0, false}},
-      {"inside, clockwise", &clockwise, {10, 10}, PointLocation{Kind::Inside, 0, true}},
+      {"inside", &square, {10, 10}, PointLocation{Kind::inside, 0, false}},
+      {"inside, clockwise", &clockwise, {10, 10}, PointLocation{Kind::inside, 0, true}},
       {"outside", &square, {-1, 10}, PointLocation{}},
-      {"on edge 1", &square, {20, 7}, PointLocation{Kind::OnEdge, 1, false}},
+      {"on edge 1", &square, {20, 7}, PointLocation{Kind::on_edge, 1, false}},
       {"half-nanometre off edge 1", &square, {21, 7}, PointLocation{}},
-      {"vertex: first edge holding it", &square, {20, 20}, PointLocation{Kind::OnEdge, 1, false}},
-      {"vertex of the closing pair", &square, {0, 0}, PointLocation{Kind::OnEdge, 0, false}},
-      {"x out of range", &square, {2000000000001, 0}, std::unexpected(LocationError::OutOfRange)},
-      {"y out of range", &square, {0, -2000000000001}, std::unexpected(LocationError::OutOfRange)},
+      {"vertex: first edge holding it", &square, {20, 20}, PointLocation{Kind::on_edge, 1, false}},
+      {"vertex of the closing pair", &square, {0, 0}, PointLocation{Kind::on_edge, 0, false}},
+      {"x out of range", &square, {2000000000001, 0}, std::unexpected(LocationError::out_of_range)},
+      {"y out of range",
+       &square,
+       {0, -2000000000001},
+       std::unexpected(LocationError::out_of_range)},
       {"at the range limit", &square, {2000000000000, 0}, PointLocation{}},
-      {"open path", &open, {2000000000001, 0}, std::unexpected(LocationError::NotClosed)},
+      {"open path", &open, {2000000000001, 0}, std::unexpected(LocationError::not_closed)},
       {"closed path without edges", &empty, {0, 0}, PointLocation{}},
       {"without edges, out of range",
        &empty,
        {0, 2000000000001},
-       std::unexpected(LocationError::OutOfRange)},
+       std::unexpected(LocationError::out_of_range)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

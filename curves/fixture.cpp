@@ -65,10 +65,10 @@ std::unexpected<FixtureError> fail(FixtureErrorKind kind) {
 }
 
 std::expected<void, FixtureError> check_header(const Fixture& f) {
-  if (f.schema != kFixtureSchema) return fail(FixtureErrorKind::BadSchema);
-  if (!is_valid_path_id(f.model_id)) return fail(FixtureErrorKind::BadModelId);
-  if (f.depth_nm < 1 || f.depth_nm > kMaxFixtureDepthNm) return fail(FixtureErrorKind::BadDepth);
-  if (f.openings.size() > kMaxOpenings) return fail(FixtureErrorKind::BadCounts);
+  if (f.schema != kFixtureSchema) return fail(FixtureErrorKind::bad_schema);
+  if (!is_valid_path_id(f.model_id)) return fail(FixtureErrorKind::bad_model_id);
+  if (f.depth_nm < 1 || f.depth_nm > kMaxFixtureDepthNm) return fail(FixtureErrorKind::bad_depth);
+  if (f.openings.size() > kMaxOpenings) return fail(FixtureErrorKind::bad_counts);
   std::size_t total = 0;
   const auto counts_fit = [&](const Ring& ring) {
     const std::size_t edges = ring.edges.size();
@@ -77,9 +77,9 @@ std::expected<void, FixtureError> check_header(const Fixture& f) {
     total += edges;
     return total <= kMaxFixtureEdges;
   };
-  if (!counts_fit(f.outline)) return fail(FixtureErrorKind::BadCounts);
+  if (!counts_fit(f.outline)) return fail(FixtureErrorKind::bad_counts);
   for (const Ring& ring : f.openings) {
-    if (!counts_fit(ring)) return fail(FixtureErrorKind::BadCounts);
+    if (!counts_fit(ring)) return fail(FixtureErrorKind::bad_counts);
   }
   return {};
 }
@@ -90,7 +90,7 @@ std::expected<NamedPoint, FixtureError> resolve_point_ref(const PointTable& tabl
                                                           const std::string& ref) {
   const auto it = table.find(ref);
   if (it == table.end()) {
-    return std::unexpected(FixtureError::point(FixtureErrorKind::UnknownPoint, ref, ring_index));
+    return std::unexpected(FixtureError::point(FixtureErrorKind::unknown_point, ref, ring_index));
   }
   used.insert(ref);
   return NamedPoint{ref, it->second};
@@ -117,7 +117,7 @@ std::expected<Region, FixtureError> region_of_rings(const Fixture& fixture) {
 // Errors
 
 std::uint8_t FixtureError::code() const noexcept {
-  if (kind == FixtureErrorKind::BadPath) return static_cast<std::uint8_t>(path.code);
+  if (kind == FixtureErrorKind::bad_path) return static_cast<std::uint8_t>(path.code);
   return static_cast<std::uint8_t>(kind);
 }
 
@@ -129,7 +129,7 @@ FixtureError FixtureError::of(FixtureErrorKind kind) {
 
 FixtureError FixtureError::bad_path(PathError error, std::size_t ring) {
   FixtureError e;
-  e.kind = FixtureErrorKind::BadPath;
+  e.kind = FixtureErrorKind::bad_path;
   e.path = std::move(error);
   e.ring = ring;
   return e;
@@ -145,36 +145,36 @@ FixtureError FixtureError::point(FixtureErrorKind kind, std::string id, std::siz
 
 FixtureError FixtureError::bad_region(RegionError error) {
   FixtureError e;
-  e.kind = FixtureErrorKind::BadRegion;
+  e.kind = FixtureErrorKind::bad_region;
   e.region = std::move(error);
   return e;
 }
 
 std::string debug_text(const FixtureError& error) {
   switch (error.kind) {
-    case FixtureErrorKind::BadPath:
+    case FixtureErrorKind::bad_path:
       return fmt::format("BadPath(ring {}, {})", error.ring, debug_text(error.path));
-    case FixtureErrorKind::RationalArc:
+    case FixtureErrorKind::rational_arc:
       return "RationalArc";
-    case FixtureErrorKind::TextTooLarge:
+    case FixtureErrorKind::text_too_large:
       return "TextTooLarge";
-    case FixtureErrorKind::BadJson:
+    case FixtureErrorKind::bad_json:
       return "BadJson";
-    case FixtureErrorKind::BadSchema:
+    case FixtureErrorKind::bad_schema:
       return "BadSchema";
-    case FixtureErrorKind::BadModelId:
+    case FixtureErrorKind::bad_model_id:
       return "BadModelId";
-    case FixtureErrorKind::BadDepth:
+    case FixtureErrorKind::bad_depth:
       return "BadDepth";
-    case FixtureErrorKind::BadCounts:
+    case FixtureErrorKind::bad_counts:
       return "BadCounts";
-    case FixtureErrorKind::BadPointId:
+    case FixtureErrorKind::bad_point_id:
       return fmt::format("BadPointId({}, {})", error.id, error.ring);
-    case FixtureErrorKind::UnknownPoint:
+    case FixtureErrorKind::unknown_point:
       return fmt::format("UnknownPoint({}, {})", error.id, error.ring);
-    case FixtureErrorKind::UnusedPoint:
+    case FixtureErrorKind::unused_point:
       return fmt::format("UnusedPoint({}, {})", error.id, error.ring);
-    case FixtureErrorKind::BadRegion:
+    case FixtureErrorKind::bad_region:
       return fmt::format("BadRegion({})", debug_text(error.region));
   }
   return "FixtureError";
@@ -187,7 +187,7 @@ std::expected<CurvePath, FixtureError> path_from_ring(const Ring& ring, std::siz
   PointTable table;
   for (const NamedPoint& v : ring.vertices) {
     if (!is_valid_path_id(v.id) || !table.emplace(v.id, v.position_nm).second) {
-      return std::unexpected(FixtureError::point(FixtureErrorKind::BadPointId, v.id, ring_index));
+      return std::unexpected(FixtureError::point(FixtureErrorKind::bad_point_id, v.id, ring_index));
     }
   }
 
@@ -223,7 +223,7 @@ std::expected<CurvePath, FixtureError> path_from_ring(const Ring& ring, std::siz
   // The table is in byte order of id, so the first unused entry is the least unused id.
   for (const auto& [id, position] : table) {
     if (!used.contains(id)) {
-      return std::unexpected(FixtureError::point(FixtureErrorKind::UnusedPoint, id, ring_index));
+      return std::unexpected(FixtureError::point(FixtureErrorKind::unused_point, id, ring_index));
     }
   }
 
@@ -250,7 +250,7 @@ std::expected<Ring, FixtureError> ring_from_path(const CurvePath& path) {
       } else if (const auto* center = std::get_if<ArcShape::Center>(&shape)) {
         span.curve = Curve::Center{center->twice_center_nm, center->clockwise};
       } else {
-        return fail(FixtureErrorKind::RationalArc);
+        return fail(FixtureErrorKind::rational_arc);
       }
     }
     enter(edge.start());
@@ -297,22 +297,22 @@ std::expected<std::string, FixtureError> write_fixture(const Fixture& fixture) {
   if (!canonical) return std::unexpected(std::move(canonical.error()));
   // Writing into memory cannot fail, so BadJson never comes from here.
   std::string text = platform::write_json_compact(*canonical);
-  if (text.size() >= kMaxFixtureBytes) return fail(FixtureErrorKind::TextTooLarge);
+  if (text.size() >= kMaxFixtureBytes) return fail(FixtureErrorKind::text_too_large);
   text.push_back('\n');
   return text;
 }
 
 std::expected<FixtureWithRegion, FixtureError> read_fixture(std::span<const std::uint8_t> text) {
-  if (text.size() > kMaxFixtureBytes) return fail(FixtureErrorKind::TextTooLarge);
+  if (text.size() > kMaxFixtureBytes) return fail(FixtureErrorKind::text_too_large);
   auto fixture = platform::read_json<Fixture>(text);
-  if (!fixture) return fail(FixtureErrorKind::BadJson);
+  if (!fixture) return fail(FixtureErrorKind::bad_json);
   if (auto header = check_header(*fixture); !header) return std::unexpected(header.error());
 
   // Whatever the typed reading let through in another form (an array for an object, above all)
   // is refused here: the text must be, as a value, the fixture it reads as.
   const auto as_read = platform::parse_json_value(text);
   const auto as_written = platform::parse_json_value(platform::write_json_compact(*fixture));
-  if (!as_read || !as_written || *as_read != *as_written) return fail(FixtureErrorKind::BadJson);
+  if (!as_read || !as_written || *as_read != *as_written) return fail(FixtureErrorKind::bad_json);
 
   auto region = region_of_rings(*fixture);
   if (!region) return std::unexpected(std::move(region.error()));

@@ -96,28 +96,28 @@ struct Fixture {
 // The kinds of FixtureError; each value is the error's code, except BadPath, whose code is the
 // carried PathError's own (0 to 16).
 enum class FixtureErrorKind : std::uint8_t {
-  BadPath = 0,        // build_path refused ring `ring`: `path` holds its error
-  RationalArc = 17,   // ring_from_path met an arc not made from a fixture curve
-  TextTooLarge = 18,  // a text above 2097152 bytes read, or a JSON text of 2097152 bytes or more
-                      // written (before its line feed)
-  BadJson = 19,       // the text is not a fixture in the required JSON shape
-  BadSchema = 20,     // `schema` is not exactly "arc-prism-fixture-nm-v1"
-  BadModelId = 21,    // `model_id` breaks the path identifier rule
-  BadDepth = 22,      // `depth_nm` outside 1 to 10^12
-  BadCounts = 23,     // above 32 openings; a ring outside 2 to 512 edges or with more than twice
-                      // as many vertices as edges; above 4096 edges in all
-  BadPointId = 24,    // vertex `id` of ring `ring` breaks the rule or repeats an earlier one
-  UnknownPoint = 25,  // the reference `id` names no vertex of ring `ring`
-  UnusedPoint = 26,   // no edge of ring `ring` names vertex `id`
-  BadRegion = 28,     // build_region refused the rings: `region` holds its error
+  bad_path = 0,         // build_path refused ring `ring`: `path` holds its error
+  rational_arc = 17,    // ring_from_path met an arc not made from a fixture curve
+  text_too_large = 18,  // a text above 2097152 bytes read, or a JSON text of 2097152 bytes or more
+                        // written (before its line feed)
+  bad_json = 19,        // the text is not a fixture in the required JSON shape
+  bad_schema = 20,      // `schema` is not exactly "arc-prism-fixture-nm-v1"
+  bad_model_id = 21,    // `model_id` breaks the path identifier rule
+  bad_depth = 22,       // `depth_nm` outside 1 to 10^12
+  bad_counts = 23,      // above 32 openings; a ring outside 2 to 512 edges or with more than twice
+                        // as many vertices as edges; above 4096 edges in all
+  bad_point_id = 24,    // vertex `id` of ring `ring` breaks the rule or repeats an earlier one
+  unknown_point = 25,   // the reference `id` names no vertex of ring `ring`
+  unused_point = 26,    // no edge of ring `ring` names vertex `id`
+  bad_region = 28,      // build_region refused the rings: `region` holds its error
 };
 
 struct FixtureError {
-  FixtureErrorKind kind = FixtureErrorKind::BadJson;
-  std::string id;        // BadPointId, UnknownPoint, UnusedPoint
-  std::size_t ring = 0;  // BadPath, BadPointId, UnknownPoint, UnusedPoint
-  PathError path;        // BadPath
-  RegionError region;    // BadRegion
+  FixtureErrorKind kind = FixtureErrorKind::bad_json;
+  std::string id;        // bad_point_id, unknown_point, unused_point
+  std::size_t ring = 0;  // bad_path, bad_point_id, unknown_point, unused_point
+  PathError path;        // bad_path
+  RegionError region;    // bad_region
   friend bool operator==(const FixtureError&, const FixtureError&) = default;
 
   // The error's code: the PathError's for BadPath, else the kind's value.
@@ -163,7 +163,7 @@ struct FixtureWithRegion {
                                                                     std::size_t ring_index);
 
 // A path as a ring: one span per edge, the points the edges name in byte order of id (a later
-// position of an id replaces an earlier). RationalArc for an arc with a rational centre.
+// position of an id replaces an earlier). rational_arc for an arc with a rational centre.
 [[nodiscard]] std::expected<Ring, FixtureError> ring_from_path(const CurvePath& path);
 
 }  // namespace hv::curves

@@ -137,7 +137,7 @@ TEST(Fixture, EveryPrefixIsRefused) {
     SCOPED_TRACE(n);
     const auto got = read_fixture(std::string_view(json).substr(0, n));
     ASSERT_FALSE(got.has_value());
-    EXPECT_EQ(got.error(), FixtureError::of(FixtureErrorKind::BadJson));
+    EXPECT_EQ(got.error(), FixtureError::of(FixtureErrorKind::bad_json));
   }
   EXPECT_TRUE(read_fixture(json).has_value());
 }
@@ -223,80 +223,80 @@ TEST(Fixture, ReadErrors) {
   };
   const std::expected<void, FixtureError> ok;
   const Case cases[] = {
-      {"schema in another case", replaced(q, "arc-prism", "Arc-prism"), err(K::BadSchema)},
-      {"no schema", replaced(q, R"("schema":"arc-prism-fixture-nm-v1",)", ""), err(K::BadJson)},
+      {"schema in another case", replaced(q, "arc-prism", "Arc-prism"), err(K::bad_schema)},
+      {"no schema", replaced(q, R"("schema":"arc-prism-fixture-nm-v1",)", ""), err(K::bad_json)},
       {"model id of 32 bytes", replaced(q, R"("m1")", "\"" + id32 + "\""), ok},
-      {"model id of 33 bytes", replaced(q, R"("m1")", "\"" + id32 + "m\""), err(K::BadModelId)},
-      {"empty model id", replaced(q, R"("m1")", R"("")"), err(K::BadModelId)},
-      {"model id with a slash", replaced(q, R"("m1")", R"("m/1")"), err(K::BadModelId)},
+      {"model id of 33 bytes", replaced(q, R"("m1")", "\"" + id32 + "m\""), err(K::bad_model_id)},
+      {"empty model id", replaced(q, R"("m1")", R"("")"), err(K::bad_model_id)},
+      {"model id with a slash", replaced(q, R"("m1")", R"("m/1")"), err(K::bad_model_id)},
       {"depth 1", replaced(q, "5000", "1"), ok},
       {"depth 10^12", replaced(q, "5000", "1000000000000"), ok},
-      {"depth 0", replaced(q, "5000", "0"), err(K::BadDepth)},
-      {"depth -5", replaced(q, "5000", "-5"), err(K::BadDepth)},
-      {"depth 10^12 + 1", replaced(q, "5000", "1000000000001"), err(K::BadDepth)},
-      {"depth 5e3", replaced(q, "5000", "5e3"), err(K::BadJson)},
-      {"depth 5000.0", replaced(q, "5000", "5000.0"), err(K::BadJson)},
-      {"depth -0", replaced(q, "5000", "-0"), err(K::BadJson)},
-      {"depth beyond 64 bits", replaced(q, "5000", "9223372036854775808"), err(K::BadJson)},
-      {"byte-order mark", "\xEF\xBB\xBF" + q, err(K::BadJson)},
-      {"text after the value", q + "x", err(K::BadJson)},
-      {"unknown key", replaced(q, R"("depth_nm")", R"("x":1,"depth_nm")"), err(K::BadJson)},
+      {"depth 0", replaced(q, "5000", "0"), err(K::bad_depth)},
+      {"depth -5", replaced(q, "5000", "-5"), err(K::bad_depth)},
+      {"depth 10^12 + 1", replaced(q, "5000", "1000000000001"), err(K::bad_depth)},
+      {"depth 5e3", replaced(q, "5000", "5e3"), err(K::bad_json)},
+      {"depth 5000.0", replaced(q, "5000", "5000.0"), err(K::bad_json)},
+      {"depth -0", replaced(q, "5000", "-0"), err(K::bad_json)},
+      {"depth beyond 64 bits", replaced(q, "5000", "9223372036854775808"), err(K::bad_json)},
+      {"byte-order mark", "\xEF\xBB\xBF" + q, err(K::bad_json)},
+      {"text after the value", q + "x", err(K::bad_json)},
+      {"unknown key", replaced(q, R"("depth_nm")", R"("x":1,"depth_nm")"), err(K::bad_json)},
       {"unknown key in a curve", replaced(q, R"({"kind":"line"})", R"({"kind":"line","via":"a"})"),
-       err(K::BadJson)},
+       err(K::bad_json)},
       {"kind twice", replaced(q, R"({"kind":"line"})", R"({"kind":"line","kind":"line"})"),
-       err(K::BadJson)},
-      {"unknown kind", replaced(q, R"({"kind":"line"})", R"({"kind":"spline"})"), err(K::BadJson)},
-      {"no openings key", replaced(q, R"(,"openings":[])", ""), err(K::BadJson)},
+       err(K::bad_json)},
+      {"unknown kind", replaced(q, R"({"kind":"line"})", R"({"kind":"spline"})"), err(K::bad_json)},
+      {"no openings key", replaced(q, R"(,"openings":[])", ""), err(K::bad_json)},
       {"point as an array", replaced(q, R"({"id":"a","position_nm":[0,0]})", R"(["a",[0,0]])"),
-       err(K::BadJson)},
-      {"position of three", replaced(q, "[1000,0]", "[1000,0,0]"), err(K::BadJson)},
+       err(K::bad_json)},
+      {"position of three", replaced(q, "[1000,0]", "[1000,0,0]"), err(K::bad_json)},
       {"clockwise as a number", replaced(q, R"("clockwise":false)", R"("clockwise":0)"),
-       err(K::BadJson)},
+       err(K::bad_json)},
       {"same point id in two rings", with_opening(opening_a), ok},
       {"via-only vertex is used", with_opening(via_opening), ok},
       {"duplicate vertex id",
        replaced(q, R"({"id":"c","position_nm":[0,1000]})",
                 R"({"id":"c","position_nm":[0,1000]},{"id":"a","position_nm":[5,5]})"),
-       point(K::BadPointId, "a", 0)},
+       point(K::bad_point_id, "a", 0)},
       {"bad vertex id in an opening",
        with_opening(replaced(opening_a, R"("id":"c")", R"("id":"c/")")),
-       point(K::BadPointId, "c/", 1)},
+       point(K::bad_point_id, "c/", 1)},
       {"reference to another ring's point",
        with_opening(replaced(opening_a, R"("start":"b","end":"c")", R"("start":"b","end":"e")")),
-       point(K::UnknownPoint, "e", 1)},
+       point(K::unknown_point, "e", 1)},
       {"unknown via", replaced(with_opening(via_opening), R"("via":"p")", R"("via":"z")"),
-       point(K::UnknownPoint, "z", 1)},
+       point(K::unknown_point, "z", 1)},
       {"unused vertices q and p",
        with_opening(replaced(opening_a, R"({"id":"c","position_nm":[100,200]})",
                              R"({"id":"c","position_nm":[100,200]},{"id":"q","position_nm":[1,)"
                              R"(1]},{"id":"p","position_nm":[2,2]})")),
-       point(K::UnusedPoint, "p", 1)},
+       point(K::unused_point, "p", 1)},
       // Where several checks fail, the earliest in reading order is reported.
       {"schema and model id", replaced(replaced(q, "arc-prism", "Arc-prism"), R"("m1")", R"("")"),
-       err(K::BadSchema)},
+       err(K::bad_schema)},
       {"model id and depth 0", replaced(replaced(q, R"("m1")", R"("m/1")"), "5000", "0"),
-       err(K::BadModelId)},
+       err(K::bad_model_id)},
       {"point as an array and a repeated vertex id",
        replaced(replaced(q, R"({"id":"a","position_nm":[0,0]})", R"(["a",[0,0]])"),
                 R"({"id":"c","position_nm":[0,1000]})",
                 R"({"id":"c","position_nm":[0,1000]},{"id":"b","position_nm":[5,5]})"),
-       err(K::BadJson)},
+       err(K::bad_json)},
       {"bad vertex id before an unknown reference",
        with_opening(replaced(replaced(opening_a, R"("id":"c")", R"("id":"c/")"),
                              R"("start":"b","end":"c")", R"("start":"b","end":"e")")),
-       point(K::BadPointId, "c/", 1)},
+       point(K::bad_point_id, "c/", 1)},
       {"unknown reference before an unused vertex",
        with_opening(replaced(replaced(opening_a, R"({"id":"c","position_nm":[100,200]})",
                                       R"({"id":"c","position_nm":[100,200]},)"
                                       R"({"id":"q","position_nm":[1,1]})"),
                              R"("start":"b","end":"c")", R"("start":"b","end":"e")")),
-       point(K::UnknownPoint, "e", 1)},
+       point(K::unknown_point, "e", 1)},
       {"unused outline vertex before a bad opening",
        replaced(replaced(q, R"({"id":"c","position_nm":[0,1000]})",
                          R"({"id":"c","position_nm":[0,1000]},{"id":"q","position_nm":[1,1]})"),
                 R"("openings":[])",
                 R"("openings":[)" + replaced(opening_a, R"("id":"c")", R"("id":"c/")") + "]"),
-       point(K::UnusedPoint, "q", 0)},
+       point(K::unused_point, "q", 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,17 +349,18 @@ TEST(Fixture, CountsAndSizes) {
   one_edge.edges.pop_back();
   const Case cases[] = {
       {"32 openings", with_rings(outline, first32), ok},
-      {"33 openings", with_rings(outline, openings), err(K::BadCounts)},
+      {"33 openings", with_rings(outline, openings), err(K::bad_counts)},
       // The counts are checked before any ring is looked at.
       {"33 openings and an unused outline vertex", with_rings(outline_unused, openings),
-       err(K::BadCounts)},
+       err(K::bad_counts)},
       {"a ring of 2 edges", with_rings(two_edges, {}), ok},
-      {"a ring of 1 edge", with_rings(one_edge, {}), err(K::BadCounts)},
-      {"2 edges and 5 vertices", with_rings(five_vertices, {}), err(K::BadCounts)},
+      {"a ring of 1 edge", with_rings(one_edge, {}), err(K::bad_counts)},
+      {"2 edges and 5 vertices", with_rings(five_vertices, {}), err(K::bad_counts)},
       {"512 edges", with_rings(big, {}), ok},
-      {"513 edges", with_rings(polygon("o", round_polygon(0, 0, 1e9, 513)), {}), err(K::BadCounts)},
+      {"513 edges", with_rings(polygon("o", round_polygon(0, 0, 1e9, 513)), {}),
+       err(K::bad_counts)},
       {"4096 edges in all", with_rings(big, seven), ok},
-      {"4097 edges in all", with_rings(big, seven_and_more), err(K::BadCounts)},
+      {"4097 edges in all", with_rings(big, seven_and_more), err(K::bad_counts)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,16 +384,16 @@ TEST(Fixture, SizeLimit) {
   text.resize(kMaxFixtureBytes, ' ');
   EXPECT_TRUE(read_fixture(text).has_value());
   text.push_back(' ');
-  EXPECT_EQ(read_fixture(text).error(), FixtureError::of(FixtureErrorKind::TextTooLarge));
+  EXPECT_EQ(read_fixture(text).error(), FixtureError::of(FixtureErrorKind::text_too_large));
   text[0] = 'x';  // refused for its size before it is looked at
-  EXPECT_EQ(read_fixture(text).error(), FixtureError::of(FixtureErrorKind::TextTooLarge));
+  EXPECT_EQ(read_fixture(text).error(), FixtureError::of(FixtureErrorKind::text_too_large));
 }
 
 TEST(Fixture, PathAndRegionErrors) {
   Fixture same_edge_twice = quarter_disc();
   same_edge_twice.outline.edges[2].id = "e1";
   PathError invalid_name;
-  invalid_name.code = PathErrorCode::InvalidName;
+  invalid_name.code = PathErrorKind::invalid_name;
   invalid_name.id = "e1";
 
   Fixture across_rings = quarter_disc();
@@ -405,7 +406,7 @@ TEST(Fixture, PathAndRegionErrors) {
 
   // Its second and fourth edges cross at (150, 150).
   PathError crossing;
-  crossing.code = PathErrorCode::Crossing;
+  crossing.code = PathErrorKind::crossing;
   crossing.index = 1;
   crossing.other = 3;
 
@@ -440,7 +441,7 @@ TEST(Fixture, RingFromPath) {
   const std::vector<EdgeSpec> specs = {rational("r1", e, w), rational("r2", w, e)};
   const auto path = build_path(specs, true);
   ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(ring_from_path(*path).error(), FixtureError::of(FixtureErrorKind::RationalArc));
+  EXPECT_EQ(ring_from_path(*path).error(), FixtureError::of(FixtureErrorKind::rational_arc));
 
   // Through and tangent arcs keep their points: the via and from points become vertices.
   // The upper half of the circle about (1000, 0) through its top, then the lower half, leaving b

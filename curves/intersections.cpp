@@ -9,8 +9,8 @@ namespace {
 std::optional<EdgeError> line_error(const EdgeView& e) noexcept {
   const Pair64 s = e.start();
   const Pair64 t = e.end();
-  if (any_outside_nm_range(s, t)) return EdgeError::Coordinate;
-  if (s == t) return EdgeError::SameEndpoints;
+  if (any_outside_nm_range(s, t)) return EdgeError::coordinate;
+  if (s == t) return EdgeError::same_endpoints;
   return std::nullopt;
 }
 
@@ -27,7 +27,7 @@ int sign(i128 v) noexcept { return (v > 0) - (v < 0); }
 i128 cross128(const Pair128& a, const Pair128& b) noexcept { return a[0] * b[1] - a[1] * b[0]; }
 
 EdgePosition end_position(bool at_start) noexcept {
-  return at_start ? EdgePosition::Start : EdgePosition::End;
+  return at_start ? EdgePosition::start : EdgePosition::end;
 }
 
 // Two lines, decided in 128-bit integers: the differences are within ±2·10^12 and their cross
@@ -49,8 +49,8 @@ EdgeIntersection line_line(const EdgeView& first, const EdgeView& second) {
     const i128 whole = s * cross;
     if (t < 0 || t > whole || u < 0 || u > whole) return result;
     auto place = [whole](i128 v) {
-      return v == 0 ? EdgePosition::Start
-                    : (v == whole ? EdgePosition::End : EdgePosition::Interior);
+      return v == 0 ? EdgePosition::start
+                    : (v == whole ? EdgePosition::end : EdgePosition::interior);
     };
     result.contacts.push_back(Contact{place(t), place(u), false});
     return result;
@@ -113,15 +113,15 @@ std::optional<EdgePosition> position_on_edge(EdgeView edge, const SurdPoint& p) 
     const int at_end = surd_coordinate_sign(p, axis, e[axis]);
     const int direction = (e[axis] > s[axis]) - (e[axis] < s[axis]);
     if (at_start * direction < 0 || at_end * direction > 0) return std::nullopt;
-    if (at_start == 0) return EdgePosition::Start;
-    if (at_end == 0) return EdgePosition::End;
-    return EdgePosition::Interior;
+    if (at_start == 0) return EdgePosition::start;
+    if (at_end == 0) return EdgePosition::end;
+    return EdgePosition::interior;
   }
   if (surd_coordinate_sign(p, 0, s[0]) == 0 && surd_coordinate_sign(p, 1, s[1]) == 0) {
-    return EdgePosition::Start;
+    return EdgePosition::start;
   }
   if (surd_coordinate_sign(p, 0, e[0]) == 0 && surd_coordinate_sign(p, 1, e[1]) == 0) {
-    return EdgePosition::End;
+    return EdgePosition::end;
   }
   const int o = arc->clockwise ? -1 : 1;
   const Pair128 rs = centre_vector(s, arc->denominator, arc->center());
@@ -130,7 +130,7 @@ std::optional<EdgePosition> position_on_edge(EdgeView edge, const SurdPoint& p) 
   const int s2 = o * surd_point_side(p, re, e);
   const bool beyond_half = sgn(oriented_cross(arc->clockwise, rs, re)) < 0;
   const bool inside = beyond_half ? (s1 >= 0 || s2 <= 0) : (s1 >= 0 && s2 <= 0);
-  if (inside) return EdgePosition::Interior;
+  if (inside) return EdgePosition::interior;
   return std::nullopt;
 }
 
@@ -178,16 +178,16 @@ EdgeIntersection same_circle_contacts(const ArcEdge& a, const ArcEdge& b) {
   }
   for (const auto& [outer, point] : {std::pair{&b, a.start()}, std::pair{&b, a.end()},
                                      std::pair{&a, b.start()}, std::pair{&a, b.end()}}) {
-    if (arc_point_position(*outer, point) == ArcPointPosition::OnArc) {
+    if (arc_point_position(*outer, point) == ArcPointPosition::on_arc) {
       return EdgeIntersection::overlapping();
     }
   }
   if (a.start() == b.start() || a.start() == b.end()) {
     result.contacts.push_back(
-        Contact{EdgePosition::Start, end_position(a.start() == b.start()), true});
+        Contact{EdgePosition::start, end_position(a.start() == b.start()), true});
   }
   if (a.end() == b.start() || a.end() == b.end()) {
-    result.contacts.push_back(Contact{EdgePosition::End, end_position(a.end() == b.start()), true});
+    result.contacts.push_back(Contact{EdgePosition::end, end_position(a.end() == b.start()), true});
   }
   result.contacts.sort();
   return result;
@@ -290,8 +290,8 @@ WindingStep edge_winding(EdgeView edge, Pair64 doubled_point) {
   // Right of the centre a counter-clockwise arc moves upward. At its start a piece counts only
   // going up, at its end only coming down.
   auto counted_step = [](int v, EdgePosition at) {
-    if (at == EdgePosition::Start && v < 0) return 0;
-    if (at == EdgePosition::End && v > 0) return 0;
+    if (at == EdgePosition::start && v < 0) return 0;
+    if (at == EdgePosition::end && v > 0) return 0;
     return v;
   };
   int total = counted_step(ccw ? upward : -upward, *counted);

@@ -5,7 +5,7 @@
 // tangent there. edge_winding says whether a doubled-grid point lies on an edge and otherwise what
 // the edge adds to the point's winding number (a ray towards +x, half-open spans).
 //
-// Errors: intersect_edges returns an EdgeError (Coordinate, then SameEndpoints) for an invalid
+// Errors: intersect_edges returns an EdgeError (coordinate, then same_endpoints) for an invalid
 // line, the first edge checked before the second; arcs are not checked again. Nothing else fails.
 // Every decision is exact: 128-bit integers for lines, signs of a + b·√c for circles; no
 // tolerance, no floating point, no square roots.
@@ -31,15 +31,15 @@ namespace hv::curves {
 
 // The place of a point on an edge.
 enum class EdgePosition : std::uint8_t {
-  Start = 0,
-  Interior = 1,
-  End = 2,
+  start = 0,
+  interior = 1,
+  end = 2,
 };
 
 // One meeting point of two edges. Orders by first, then second, then tangent.
 struct Contact {
-  EdgePosition first = EdgePosition::Start;   // on the first edge of intersect_edges
-  EdgePosition second = EdgePosition::Start;  // on the second edge
+  EdgePosition first = EdgePosition::start;   // on the first edge of intersect_edges
+  EdgePosition second = EdgePosition::start;  // on the second edge
   // The curves are tangent here: collinear lines meeting end to end, a line tangent to a circle,
   // two circles touching, two arcs of one circle meeting at an end.
   bool tangent = false;

@@ -83,9 +83,9 @@ Expected contacts(std::initializer_list<Contact> list) {
 Expected overlap() { return EdgeIntersection::overlapping(); }
 Expected failure(EdgeError e) { return std::unexpected(e); }
 
-constexpr auto S = EdgePosition::Start;
-constexpr auto I = EdgePosition::Interior;
-constexpr auto E = EdgePosition::End;
+constexpr auto S = EdgePosition::start;
+constexpr auto I = EdgePosition::interior;
+constexpr auto E = EdgePosition::end;
 
 // The same meeting seen from the other edge.
 EdgeIntersection swapped(const EdgeIntersection& r) {
@@ -165,13 +165,13 @@ TEST(IntersectEdges, ContactTable) {
       {"concentric arcs", A({5, 0}, {-5, 0}, o, false), A({10, 0}, {-10, 0}, o, false),
        contacts({})},
       {"the first line out of range wins", L({kLimit + 1, 0}, {0, 0}), L({3, 3}, {3, 3}),
-       failure(EdgeError::Coordinate)},
+       failure(EdgeError::coordinate)},
       {"the first line of zero length wins", L({3, 3}, {3, 3}), L({0, 0}, {0, -kLimit - 1}),
-       failure(EdgeError::SameEndpoints)},
+       failure(EdgeError::same_endpoints)},
       {"the second line of zero length", L({0, 0}, {10, 0}), L({20, 20}, {20, 20}),
-       failure(EdgeError::SameEndpoints)},
+       failure(EdgeError::same_endpoints)},
       {"an arc and a line out of range", A({5, 0}, {0, 5}, o, false), L({0, 0}, {0, kLimit + 1}),
-       failure(EdgeError::Coordinate)},
+       failure(EdgeError::coordinate)},
   };
   for (const Case& c : cases) {
     for (const Motion& m : kMotions) {

@@ -77,13 +77,13 @@ double arc_segment_area_mm2(const ArcEdge& arc) {
 
 std::expected<std::vector<PairF64>, PolylineError> arc_polyline_mm(const ArcEdge& arc,
                                                                    std::uint64_t tolerance_nm) {
-  if (tolerance_nm == 0) return std::unexpected(PolylineError::ZeroTolerance);
+  if (tolerance_nm == 0) return std::unexpected(PolylineError::zero_tolerance);
   const double b = arc_sweep_radians(arc);
   const double r_nm = arc_radius_mm(arc) * kNmPerMm;
   const double q = std::fmin(static_cast<double>(tolerance_nm) / r_nm, 1.0);
   const double step = 4.0 * std::asin(std::sqrt(q * 0.5));
   const std::uint64_t count = segment_count(std::ceil(std::fabs(b) / step));
-  if (count > kMaxPolylineSegments) return std::unexpected(PolylineError::TooManyPoints);
+  if (count > kMaxPolylineSegments) return std::unexpected(PolylineError::too_many_points);
 
   // Each half of the polyline is turned out from its own end, so both ends come out exact.
   const double den = to_double(arc.denominator);
@@ -127,7 +127,7 @@ double path_length_mm(const CurvePath& path) {
 }
 
 std::expected<PathArea, AreaError> path_area(const CurvePath& path) {
-  if (!path.closed) return std::unexpected(AreaError::NotClosed);
+  if (!path.closed) return std::unexpected(AreaError::not_closed);
 
   if (!path.edges.empty() && path.edges.front().is_arc()) {
     const ArcEdge& first = *path.edges.front().arc();
@@ -169,7 +169,7 @@ std::expected<PathArea, AreaError> path_area(const CurvePath& path) {
   const double sp = segments.sum + p;
   const double g = segments.comp + neumaier_error(segments.sum, p, sp) + sp;
   if ((std::fabs(p) + magnitude) * 0x1p-42 >= std::fabs(g)) {
-    return std::unexpected(AreaError::Indeterminate);
+    return std::unexpected(AreaError::indeterminate);
   }
   return ApproximateArea{g};
 }

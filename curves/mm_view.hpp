@@ -28,13 +28,13 @@ namespace hv::curves {
 inline constexpr std::uint64_t kMaxPolylineSegments = 32767;
 
 enum class PolylineError : std::uint8_t {
-  ZeroTolerance = 0,  // the chord tolerance is 0 nm
-  TooManyPoints = 1,  // the tolerance needs more than 32767 segments
+  zero_tolerance = 0,   // the chord tolerance is 0 nm
+  too_many_points = 1,  // the tolerance needs more than 32767 segments
 };
 
 enum class AreaError : std::uint8_t {
-  NotClosed = 0,      // the path is open
-  Indeterminate = 1,  // the area is too close to zero to be told from rounding error
+  not_closed = 0,     // the path is open
+  indeterminate = 1,  // the area is too close to zero to be told from rounding error
 };
 
 // pi · numerator / denominator nm², exactly: a full circle.
@@ -72,7 +72,7 @@ using PathArea = std::variant<CircleArea, PolygonArea, ApproximateArea>;
 [[nodiscard]] double arc_segment_area_mm2(const ArcEdge& arc);
 
 // Points in mm from start to end (both exact) whose chords stay within tolerance_nm of the arc.
-// ZeroTolerance for a zero tolerance, TooManyPoints above 32767 segments.
+// zero_tolerance for a zero tolerance, too_many_points above 32767 segments.
 [[nodiscard]] std::expected<std::vector<PairF64>, PolylineError> arc_polyline_mm(
     const ArcEdge& arc, std::uint64_t tolerance_nm);
 
@@ -83,8 +83,8 @@ using PathArea = std::variant<CircleArea, PolygonArea, ApproximateArea>;
 [[nodiscard]] double path_length_mm(const CurvePath& path);
 
 // The signed enclosed area of a closed path: exact for a full circle and for lines only,
-// otherwise the shoelace sum plus the arcs' segment areas. NotClosed for an open path,
-// Indeterminate when the result is within rounding error of zero.
+// otherwise the shoelace sum plus the arcs' segment areas. not_closed for an open path,
+// indeterminate when the result is within rounding error of zero.
 [[nodiscard]] std::expected<PathArea, AreaError> path_area(const CurvePath& path);
 
 // The area in mm².

@@ -121,7 +121,7 @@ TEST(MmView, PolylineEndsAndTolerance) {
     EXPECT_LE((1.0 - mid) * 1e6, static_cast<double>(tol) + 1e-6);
   }
 
-  EXPECT_EQ(arc_polyline_mm(three_quarters, 0).error(), PolylineError::ZeroTolerance);
+  EXPECT_EQ(arc_polyline_mm(three_quarters, 0).error(), PolylineError::zero_tolerance);
   // A half circle of radius 10^12 nm: a tolerance of 1150 nm needs 32754 segments, 1149 nm
   // needs 32768, one too many.
   const std::int64_t r = 1000000000000;
@@ -129,7 +129,7 @@ TEST(MmView, PolylineEndsAndTolerance) {
   const auto most = arc_polyline_mm(huge, 1150);
   ASSERT_TRUE(most.has_value());
   EXPECT_EQ(most->size(), 32755u);
-  EXPECT_EQ(arc_polyline_mm(huge, 1149).error(), PolylineError::TooManyPoints);
+  EXPECT_EQ(arc_polyline_mm(huge, 1149).error(), PolylineError::too_many_points);
 }
 
 TEST(MmView, PathArea) {
@@ -165,7 +165,7 @@ TEST(MmView, PathArea) {
       {"1 mm circle", circle, PathArea{CircleArea{1000000000000, 1}}, kPi},
       {"1 mm circle clockwise", circle_cw, PathArea{CircleArea{-1000000000000, 1}}, -kPi},
       {"square with a bulge", bulge, PathArea{ApproximateArea{1.0 + kPi / 8}}, 1.0 + kPi / 8},
-      {"crescent", crescent, std::unexpected(AreaError::Indeterminate), 0},
+      {"crescent", crescent, std::unexpected(AreaError::indeterminate), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +184,7 @@ TEST(MmView, PathArea) {
     }
   }
   CurvePath open = path_of({line("l1", o, x), line("l2", x, xy)}, false);
-  EXPECT_EQ(path_area(open).error(), AreaError::NotClosed);
+  EXPECT_EQ(path_area(open).error(), AreaError::not_closed);
 }
 
 TEST(MmView, PathLength) {

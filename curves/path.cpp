@@ -53,9 +53,9 @@ const NamedPoint& EdgeSpec::end() const noexcept {
 
 std::string_view debug_text(EdgeError error) noexcept {
   switch (error) {
-    case EdgeError::Coordinate:
+    case EdgeError::coordinate:
       return "Coordinate";
-    case EdgeError::SameEndpoints:
+    case EdgeError::same_endpoints:
       return "SameEndpoints";
   }
   return "EdgeError";
@@ -63,39 +63,39 @@ std::string_view debug_text(EdgeError error) noexcept {
 
 namespace {
 
-std::string_view code_name(PathErrorCode code) noexcept {
+std::string_view code_name(PathErrorKind code) noexcept {
   switch (code) {
-    case PathErrorCode::BadIdentifier:
+    case PathErrorKind::bad_identifier:
       return "BadIdentifier";
-    case PathErrorCode::PointRange:
+    case PathErrorKind::point_range:
       return "PointRange";
-    case PathErrorCode::BadCenter:
+    case PathErrorKind::bad_center:
       return "BadCenter";
-    case PathErrorCode::CoincidentEnds:
+    case PathErrorKind::coincident_ends:
       return "CoincidentEnds";
-    case PathErrorCode::ViaOnEnd:
+    case PathErrorKind::via_on_end:
       return "ViaOnEnd";
-    case PathErrorCode::ZeroTangent:
+    case PathErrorKind::zero_tangent:
       return "ZeroTangent";
-    case PathErrorCode::NoCircle:
+    case PathErrorKind::no_circle:
       return "NoCircle";
-    case PathErrorCode::OffCircle:
+    case PathErrorKind::off_circle:
       return "OffCircle";
-    case PathErrorCode::ArcBounds:
+    case PathErrorKind::arc_bounds:
       return "ArcBounds";
-    case PathErrorCode::EdgeCount:
+    case PathErrorKind::edge_count:
       return "EdgeCount";
-    case PathErrorCode::InvalidName:
+    case PathErrorKind::invalid_name:
       return "InvalidName";
-    case PathErrorCode::PointConflict:
+    case PathErrorKind::point_conflict:
       return "PointConflict";
-    case PathErrorCode::Disconnected:
+    case PathErrorKind::disconnected:
       return "Disconnected";
-    case PathErrorCode::Edge:
+    case PathErrorKind::edge:
       return "Edge";
-    case PathErrorCode::Overlap:
+    case PathErrorKind::overlap:
       return "Overlap";
-    case PathErrorCode::Crossing:
+    case PathErrorKind::crossing:
       return "Crossing";
   }
   return "PathError";
@@ -104,8 +104,8 @@ std::string_view code_name(PathErrorCode code) noexcept {
 }  // namespace
 
 std::string debug_text(const ArcError& error) {
-  const std::string_view name = code_name(static_cast<PathErrorCode>(error.code));
-  if (error.code == ArcErrorCode::BadIdentifier || error.code == ArcErrorCode::PointRange) {
+  const std::string_view name = code_name(static_cast<PathErrorKind>(error.code));
+  if (error.code == ArcErrorKind::bad_identifier || error.code == ArcErrorKind::point_range) {
     return fmt::format("{}({})", name, error.id);
   }
   return std::string(name);
@@ -113,7 +113,7 @@ std::string debug_text(const ArcError& error) {
 
 PathError PathError::from_arc(ArcError error, std::size_t index) {
   PathError e;
-  e.code = static_cast<PathErrorCode>(error.code);
+  e.code = static_cast<PathErrorKind>(error.code);
   e.id = std::move(error.id);
   e.index = index;
   return e;
@@ -122,27 +122,27 @@ PathError PathError::from_arc(ArcError error, std::size_t index) {
 std::string debug_text(const PathError& error) {
   const std::string_view name = code_name(error.code);
   switch (error.code) {
-    case PathErrorCode::BadIdentifier:
-    case PathErrorCode::PointRange:
+    case PathErrorKind::bad_identifier:
+    case PathErrorKind::point_range:
       return fmt::format("{}({}, {})", name, error.id, error.index);
-    case PathErrorCode::BadCenter:
-    case PathErrorCode::CoincidentEnds:
-    case PathErrorCode::ViaOnEnd:
-    case PathErrorCode::ZeroTangent:
-    case PathErrorCode::NoCircle:
-    case PathErrorCode::OffCircle:
-    case PathErrorCode::ArcBounds:
+    case PathErrorKind::bad_center:
+    case PathErrorKind::coincident_ends:
+    case PathErrorKind::via_on_end:
+    case PathErrorKind::zero_tangent:
+    case PathErrorKind::no_circle:
+    case PathErrorKind::off_circle:
+    case PathErrorKind::arc_bounds:
       return fmt::format("{}({})", name, error.index);
-    case PathErrorCode::EdgeCount:
+    case PathErrorKind::edge_count:
       return std::string(name);
-    case PathErrorCode::InvalidName:
-    case PathErrorCode::PointConflict:
+    case PathErrorKind::invalid_name:
+    case PathErrorKind::point_conflict:
       return fmt::format("{}({})", name, error.id);
-    case PathErrorCode::Edge:
+    case PathErrorKind::edge:
       return fmt::format("{}({}, {})", name, error.index, debug_text(error.edge));
-    case PathErrorCode::Disconnected:
-    case PathErrorCode::Overlap:
-    case PathErrorCode::Crossing:
+    case PathErrorKind::disconnected:
+    case PathErrorKind::overlap:
+    case PathErrorKind::crossing:
       return fmt::format("{}({}, {})", name, error.index, error.other);
   }
   return std::string(name);
@@ -218,7 +218,7 @@ class ArcIds {
   std::size_t count_ = 0;
 };
 
-ArcError arc_error(ArcErrorCode code, std::string id = {}) { return ArcError{code, std::move(id)}; }
+ArcError arc_error(ArcErrorKind code, std::string id = {}) { return ArcError{code, std::move(id)}; }
 
 }  // namespace
 
@@ -259,8 +259,8 @@ bool sector_contains_direction(const ArcEdge& arc, const Pair128& d) {
   return half_or_less ? (a && b) : (a || b);
 }
 
-std::expected<IntegerBox, ArcErrorCode> arc_integer_bounds(const ArcEdge& arc) {
-  constexpr auto kFail = ArcErrorCode::ArcBounds;
+std::expected<IntegerBox, ArcErrorKind> arc_integer_bounds(const ArcEdge& arc) {
+  constexpr auto kFail = ArcErrorKind::arc_bounds;
   mpz_class root = isqrt(arc.radius_sq);
   if (root * root != arc.radius_sq) root += 1;
   const std::optional<i128> r = bigint_to_i128(root);
@@ -300,21 +300,21 @@ std::expected<IntegerBox, ArcErrorCode> arc_integer_bounds(const ArcEdge& arc) {
 std::expected<ArcEdge, ArcError> resolve_curve_edge(const EdgeSpec::Arc& spec) {
   ArcIds ids;
   if (!ids.enter(spec.name))
-    return std::unexpected(arc_error(ArcErrorCode::BadIdentifier, spec.name));
+    return std::unexpected(arc_error(ArcErrorKind::bad_identifier, spec.name));
   const NamedPoint* extra = nullptr;
   if (const auto* t = std::get_if<ArcShape::Through>(&spec.shape.value)) extra = &t->via;
   if (const auto* t = std::get_if<ArcShape::Tangent>(&spec.shape.value)) extra = &t->from;
   for (const NamedPoint* p : {&spec.start, &spec.end, extra}) {
     if (p == nullptr) continue;
-    if (!ids.enter(p->id)) return std::unexpected(arc_error(ArcErrorCode::BadIdentifier, p->id));
+    if (!ids.enter(p->id)) return std::unexpected(arc_error(ArcErrorKind::bad_identifier, p->id));
     if (!point_in_range(p->position_nm)) {
-      return std::unexpected(arc_error(ArcErrorCode::PointRange, p->id));
+      return std::unexpected(arc_error(ArcErrorKind::point_range, p->id));
     }
   }
 
   const Pair64 start = spec.start.position_nm;
   const Pair64 end = spec.end.position_nm;
-  if (start == end) return std::unexpected(arc_error(ArcErrorCode::CoincidentEnds));
+  if (start == end) return std::unexpected(arc_error(ArcErrorKind::coincident_ends));
 
   // Every coordinate is within ±10^12, so chord and via vectors stay within ±2·10^12, their
   // squared lengths within 8·10^24 and the centre numerators within 3.2·10^37: all in 128 bits.
@@ -324,25 +324,25 @@ std::expected<ArcEdge, ArcError> resolve_curve_edge(const EdgeSpec::Arc& spec) {
   bool clockwise = false;
   if (const auto* through = std::get_if<ArcShape::Through>(&spec.shape.value)) {
     const Pair64 via = through->via.position_nm;
-    if (via == start || via == end) return std::unexpected(arc_error(ArcErrorCode::ViaOnEnd));
+    if (via == start || via == end) return std::unexpected(arc_error(ArcErrorKind::via_on_end));
     const Pair128 v = point_difference(via, start);
     const i128 k = v[0] * c[1] - v[1] * c[0];
-    if (k == 0) return std::unexpected(arc_error(ArcErrorCode::NoCircle));
+    if (k == 0) return std::unexpected(arc_error(ArcErrorKind::no_circle));
     const i128 via_sq = sq(v[0]) + sq(v[1]);
     center = reduce_center(
         start, {c[1] * via_sq - chord_sq * v[1], chord_sq * v[0] - c[0] * via_sq}, 2 * k);
     clockwise = k < 0;
   } else if (const auto* tangent = std::get_if<ArcShape::Tangent>(&spec.shape.value)) {
     const Pair128 t = point_difference(start, tangent->from.position_nm);
-    if (t[0] == 0 && t[1] == 0) return std::unexpected(arc_error(ArcErrorCode::ZeroTangent));
+    if (t[0] == 0 && t[1] == 0) return std::unexpected(arc_error(ArcErrorKind::zero_tangent));
     const i128 k = t[0] * c[1] - t[1] * c[0];
-    if (k == 0) return std::unexpected(arc_error(ArcErrorCode::NoCircle));
+    if (k == 0) return std::unexpected(arc_error(ArcErrorKind::no_circle));
     center = reduce_center(start, {-chord_sq * t[1], chord_sq * t[0]}, 2 * k);
     clockwise = k < 0;
   } else if (const auto* given = std::get_if<ArcShape::Center>(&spec.shape.value)) {
     const Pair64 twice = given->twice_center_nm;
     if (any_outside_doubled_range(twice))
-      return std::unexpected(arc_error(ArcErrorCode::BadCenter));
+      return std::unexpected(arc_error(ArcErrorKind::bad_center));
     center = reduce_center({0, 0}, pair_widen(twice), 2);
     clockwise = given->clockwise;
   } else {
@@ -350,11 +350,11 @@ std::expected<ArcEdge, ArcError> resolve_curve_edge(const EdgeSpec::Arc& spec) {
     center = CircleCenter{rational.numerators[0], rational.numerators[1], rational.denominator};
     clockwise = rational.clockwise;
   }
-  if (!check_center(center)) return std::unexpected(arc_error(ArcErrorCode::BadCenter));
+  if (!check_center(center)) return std::unexpected(arc_error(ArcErrorKind::bad_center));
 
   mpz_class radius_sq = scaled_radius_sq(center, start);
   if (radius_sq != scaled_radius_sq(center, end)) {
-    return std::unexpected(arc_error(ArcErrorCode::OffCircle));
+    return std::unexpected(arc_error(ArcErrorKind::off_circle));
   }
 
   ArcEdge arc;
@@ -366,18 +366,18 @@ std::expected<ArcEdge, ArcError> resolve_curve_edge(const EdgeSpec::Arc& spec) {
   arc.spec = spec;
   arc.clockwise = clockwise;
   const auto bounds = arc_integer_bounds(arc);
-  if (!bounds) return std::unexpected(arc_error(ArcErrorCode::ArcBounds));
+  if (!bounds) return std::unexpected(arc_error(ArcErrorKind::arc_bounds));
   arc.bounds = *bounds;
   return arc;
 }
 
 ArcPointPosition arc_point_position(const ArcEdge& arc, Pair64 p) {
-  if (!point_in_range(p)) return ArcPointPosition::OutOfRange;
-  if (p == arc.start()) return ArcPointPosition::AtStart;
-  if (p == arc.end()) return ArcPointPosition::AtEnd;
+  if (!point_in_range(p)) return ArcPointPosition::out_of_range;
+  if (p == arc.start()) return ArcPointPosition::at_start;
+  if (p == arc.end()) return ArcPointPosition::at_end;
   const Pair128 w = centre_vector(p, arc.denominator, arc.center());
-  if (exact_dot(w, w) != arc.radius_sq) return ArcPointPosition::OffCircle;
-  return sector_contains_direction(arc, w) ? ArcPointPosition::OnArc : ArcPointPosition::OnCircle;
+  if (exact_dot(w, w) != arc.radius_sq) return ArcPointPosition::off_circle;
+  return sector_contains_direction(arc, w) ? ArcPointPosition::on_arc : ArcPointPosition::on_circle;
 }
 
 IntegerBox box_of_points(Pair64 p, Pair64 q) noexcept {
@@ -401,8 +401,8 @@ ExactBox arc_exact_box(const ArcEdge& arc) {
 namespace {
 
 std::expected<IntegerBox, EdgeError> checked_line_box(Pair64 start, Pair64 end) {
-  if (!point_in_range(start) || !point_in_range(end)) return std::unexpected(EdgeError::Coordinate);
-  if (start == end) return std::unexpected(EdgeError::SameEndpoints);
+  if (!point_in_range(start) || !point_in_range(end)) return std::unexpected(EdgeError::coordinate);
+  if (start == end) return std::unexpected(EdgeError::same_endpoints);
   return box_of_points(start, end);
 }
 
@@ -425,7 +425,7 @@ std::expected<ExactBox, WidenError> widened_arc_box(const ArcEdge& arc, std::int
   // The exact box lies within ±10^12, so a step of more than 4·10^12 moves every bound out of
   // range; refusing it first keeps the widened numerators within 128 bits.
   constexpr std::int64_t kMaxStep = 2 * kDoubledLimit;
-  if (w < -kMaxStep || w > kMaxStep) return std::unexpected(WidenError::OutOfRange);
+  if (w < -kMaxStep || w > kMaxStep) return std::unexpected(WidenError::out_of_range);
   auto widen = [w](ExactCoord& v, bool lower) {
     const i128 step = static_cast<i128>(w) * v.denominator;
     v.radicand *= 4;
@@ -437,9 +437,9 @@ std::expected<ExactBox, WidenError> widened_arc_box(const ArcEdge& arc, std::int
   widen(box.max_x, false);
   widen(box.max_y, false);
   for (const ExactCoord* v : {&box.min_x, &box.min_y, &box.max_x, &box.max_y}) {
-    if (cmp_doubled(*v, -kDoubledLimit) == Ordering::Less ||
-        cmp_doubled(*v, kDoubledLimit) == Ordering::Greater) {
-      return std::unexpected(WidenError::OutOfRange);
+    if (cmp_doubled(*v, -kDoubledLimit) == Ordering::less ||
+        cmp_doubled(*v, kDoubledLimit) == Ordering::greater) {
+      return std::unexpected(WidenError::out_of_range);
     }
   }
   return box;
@@ -466,7 +466,7 @@ void for_each_point(const EdgeSpec& spec, Visit&& visit) {
   }
 }
 
-PathError pair_error(PathErrorCode code, std::size_t i, std::size_t j) {
+PathError pair_error(PathErrorKind code, std::size_t i, std::size_t j) {
   PathError e;
   e.code = code;
   e.index = i;
@@ -474,7 +474,7 @@ PathError pair_error(PathErrorCode code, std::size_t i, std::size_t j) {
   return e;
 }
 
-PathError id_error(PathErrorCode code, std::string_view id) {
+PathError id_error(PathErrorKind code, std::string_view id) {
   PathError e;
   e.code = code;
   e.id = std::string(id);
@@ -487,7 +487,7 @@ std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, 
   const std::size_t n = specs.size();
   if (n == 0 || n > kMaxPathEdges || (closed && n < 2)) {
     PathError e;
-    e.code = PathErrorCode::EdgeCount;
+    e.code = PathErrorKind::edge_count;
     return std::unexpected(std::move(e));
   }
 
@@ -506,7 +506,7 @@ std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, 
       const auto line_box = checked_line_box(line.start.position_nm, line.end.position_nm);
       if (!line_box) {
         PathError e;
-        e.code = PathErrorCode::Edge;
+        e.code = PathErrorKind::edge;
         e.index = i;
         e.edge = line_box.error();
         return std::unexpected(std::move(e));
@@ -520,7 +520,7 @@ std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, 
   std::set<std::string_view> names;
   for (const EdgeSpec& spec : specs) {
     if (!is_valid_path_id(spec.name()) || !names.insert(spec.name()).second) {
-      return std::unexpected(id_error(PathErrorCode::InvalidName, spec.name()));
+      return std::unexpected(id_error(PathErrorKind::invalid_name, spec.name()));
     }
   }
 
@@ -530,12 +530,12 @@ std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, 
     for_each_point(spec, [&](const NamedPoint& p) {
       if (failure) return;
       if (!is_valid_path_id(p.id) || names.contains(p.id)) {
-        failure = id_error(PathErrorCode::InvalidName, p.id);
+        failure = id_error(PathErrorKind::invalid_name, p.id);
         return;
       }
       const auto [it, inserted] = points.try_emplace(p.id, p.position_nm);
       if (!inserted && it->second != p.position_nm) {
-        failure = id_error(PathErrorCode::PointConflict, p.id);
+        failure = id_error(PathErrorKind::point_conflict, p.id);
       }
     });
     if (failure) return std::unexpected(std::move(*failure));
@@ -545,7 +545,7 @@ std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, 
   for (std::size_t i = 0; i < links; ++i) {
     const std::size_t next = (i + 1) % n;
     if (specs[i].end() != specs[next].start()) {
-      return std::unexpected(pair_error(PathErrorCode::Disconnected, i, next));
+      return std::unexpected(pair_error(PathErrorKind::disconnected, i, next));
     }
   }
 
@@ -555,22 +555,22 @@ std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, 
       const bool precedes = closed && i == 0 && j == n - 1;
       const auto met = intersect_edges(path.edges[i], path.edges[j]);
       HV_CHECK(met.has_value(), "validated edges");
-      if (met->overlap) return std::unexpected(pair_error(PathErrorCode::Overlap, i, j));
+      if (met->overlap) return std::unexpected(pair_error(PathErrorKind::overlap, i, j));
       // j's end at i's start is the closing vertex; i's end at j's start the shared vertex of
       // consecutive edges. Anything else, or either of them twice, is a crossing.
       int closing = 0;
       int shared = 0;
       for (const Contact& contact : met->contacts) {
-        if (contact.first == EdgePosition::Start && contact.second == EdgePosition::End) {
+        if (contact.first == EdgePosition::start && contact.second == EdgePosition::end) {
           ++closing;
-        } else if (contact.first == EdgePosition::End && contact.second == EdgePosition::Start) {
+        } else if (contact.first == EdgePosition::end && contact.second == EdgePosition::start) {
           ++shared;
         } else {
-          return std::unexpected(pair_error(PathErrorCode::Crossing, i, j));
+          return std::unexpected(pair_error(PathErrorKind::crossing, i, j));
         }
       }
       if (closing > 1 || shared > 1 || (closing == 1) != precedes || (shared == 1) != follows) {
-        return std::unexpected(pair_error(PathErrorCode::Crossing, i, j));
+        return std::unexpected(pair_error(PathErrorKind::crossing, i, j));
       }
     }
   }

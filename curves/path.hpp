@@ -9,10 +9,10 @@
 // with its one constructor build_path.
 //
 // Errors:
-// - resolve_curve_edge returns an ArcError (codes 0 to 8, ArcErrorCode).
-// - edge_box and edge_integer_box return an EdgeError for a bad line (0 Coordinate,
-//   1 SameEndpoints); the boxes of an arc cannot fail.
-// - arc_integer_bounds fails with ArcErrorCode::ArcBounds; widened_arc_box with WidenError.
+// - resolve_curve_edge returns an ArcError (codes 0 to 8, ArcErrorKind).
+// - edge_box and edge_integer_box return an EdgeError for a bad line (0 coordinate,
+//   1 same_endpoints); the boxes of an arc cannot fail.
+// - arc_integer_bounds fails with ArcErrorKind::arc_bounds; widened_arc_box with WidenError.
 // - build_path returns a PathError: codes 0 to 8 are an arc's ArcError with the index of its
 //   edge, codes 9 to 16 the path's own (14 is never raised).
 // Only the first violation, in the documented order of checks, is reported; identifiers in error
@@ -121,33 +121,33 @@ struct EdgeSpec {
 
 // The error of a single line edge.
 enum class EdgeError : std::uint8_t {
-  Coordinate = 0,     // an endpoint coordinate lies outside ±1000000000000
-  SameEndpoints = 1,  // the two endpoints are equal (reported only when both are in range)
+  coordinate = 0,      // an endpoint coordinate lies outside ±1000000000000
+  same_endpoints = 1,  // the two endpoints are equal (reported only when both are in range)
 };
 
 // "Coordinate" or "SameEndpoints".
 [[nodiscard]] std::string_view debug_text(EdgeError error) noexcept;
 
 // The codes of resolve_curve_edge, in the order of its checks.
-enum class ArcErrorCode : std::uint8_t {
-  BadIdentifier = 0,   // the name or a point id breaks the path identifier rule or repeats the
-                       // name or an earlier point id of the same arc; payload: that identifier
-  PointRange = 1,      // a coordinate of start, end, via or from lies outside ±10^12; payload:
-                       // that point's id
-  BadCenter = 2,       // twice_center_nm outside ±2·10^12, or a centre out of its limits or not
-                       // in lowest terms with a positive denominator
-  CoincidentEnds = 3,  // start and end have the same position
-  ViaOnEnd = 4,        // via has the position of start or of end
-  ZeroTangent = 5,     // from has the position of start
-  NoCircle = 6,        // via on the line through start and end, or the tangent parallel to the
-                       // chord
-  OffCircle = 7,       // start and end are not at the same distance from the given centre
-  ArcBounds = 8,       // the arc's outward-rounded box leaves ±10^12
+enum class ArcErrorKind : std::uint8_t {
+  bad_identifier = 0,   // the name or a point id breaks the path identifier rule or repeats the
+                        // name or an earlier point id of the same arc; payload: that identifier
+  point_range = 1,      // a coordinate of start, end, via or from lies outside ±10^12; payload:
+                        // that point's id
+  bad_center = 2,       // twice_center_nm outside ±2·10^12, or a centre out of its limits or not
+                        // in lowest terms with a positive denominator
+  coincident_ends = 3,  // start and end have the same position
+  via_on_end = 4,       // via has the position of start or of end
+  zero_tangent = 5,     // from has the position of start
+  no_circle = 6,        // via on the line through start and end, or the tangent parallel to the
+                        // chord
+  off_circle = 7,       // start and end are not at the same distance from the given centre
+  arc_bounds = 8,       // the arc's outward-rounded box leaves ±10^12
 };
 
 struct ArcError {
-  ArcErrorCode code = ArcErrorCode::BadIdentifier;
-  std::string id;  // BadIdentifier and PointRange only; empty otherwise
+  ArcErrorKind code = ArcErrorKind::bad_identifier;
+  std::string id;  // bad_identifier and point_range only; empty otherwise
   friend bool operator==(const ArcError&, const ArcError&) = default;
 };
 
@@ -155,40 +155,40 @@ struct ArcError {
 [[nodiscard]] std::string debug_text(const ArcError& error);
 
 // The codes of build_path: 0 to 8 are the ArcError of one arc, 9 to 16 the path's own.
-enum class PathErrorCode : std::uint8_t {
-  BadIdentifier = 0,  // codes 0 to 8: resolve_curve_edge failed for edge `index`, with the
-  PointRange = 1,     // ArcError's own payload in `id`
-  BadCenter = 2,
-  CoincidentEnds = 3,
-  ViaOnEnd = 4,
-  ZeroTangent = 5,
-  NoCircle = 6,
-  OffCircle = 7,
-  ArcBounds = 8,
-  EdgeCount = 9,       // no edges, more than 512, or a closed path with fewer than 2
-  InvalidName = 10,    // an edge name or point id breaks the rule, an edge name repeats, or a
-                       // point id equals an edge name; payload: that identifier
-  PointConflict = 11,  // one point id at two positions; payload: the id
-  Disconnected = 12,   // edge `index` does not end where edge `other` (the next) starts
-  Edge = 13,           // the line spec `index` failed with `edge`
+enum class PathErrorKind : std::uint8_t {
+  bad_identifier = 0,  // codes 0 to 8: resolve_curve_edge failed for edge `index`, with the
+  point_range = 1,     // ArcError's own payload in `id`
+  bad_center = 2,
+  coincident_ends = 3,
+  via_on_end = 4,
+  zero_tangent = 5,
+  no_circle = 6,
+  off_circle = 7,
+  arc_bounds = 8,
+  edge_count = 9,       // no edges, more than 512, or a closed path with fewer than 2
+  invalid_name = 10,    // an edge name or point id breaks the rule, an edge name repeats, or a
+                        // point id equals an edge name; payload: that identifier
+  point_conflict = 11,  // one point id at two positions; payload: the id
+  disconnected = 12,    // edge `index` does not end where edge `other` (the next) starts
+  edge = 13,            // the line spec `index` failed with `edge`
   // 14 is never raised.
-  Overlap = 15,   // edges `index` < `other` share a stretch of positive length
-  Crossing = 16,  // edges `index` < `other` meet other than at the vertex consecutive edges
+  overlap = 15,   // edges `index` < `other` share a stretch of positive length
+  crossing = 16,  // edges `index` < `other` meet other than at the vertex consecutive edges
                   // share, or consecutive edges fail to meet there
 };
 
 struct PathError {
-  PathErrorCode code = PathErrorCode::EdgeCount;
+  PathErrorKind code = PathErrorKind::edge_count;
   std::string id;         // the identifier of codes 0, 1, 10 and 11; empty otherwise
   std::size_t index = 0;  // the edge of codes 0 to 8 and 13; i of codes 12, 15 and 16
   std::size_t other = 0;  // j of codes 12, 15 and 16
-  EdgeError edge = EdgeError::Coordinate;  // code 13 only
+  EdgeError edge = EdgeError::coordinate;  // code 13 only
   friend bool operator==(const PathError&, const PathError&) = default;
 
   // Codes 0 to 8: the ArcError of edge `index`.
   [[nodiscard]] static PathError from_arc(ArcError error, std::size_t index);
   [[nodiscard]] bool is_arc_error() const noexcept {
-    return static_cast<std::uint8_t>(code) <= static_cast<std::uint8_t>(PathErrorCode::ArcBounds);
+    return static_cast<std::uint8_t>(code) <= static_cast<std::uint8_t>(PathErrorKind::arc_bounds);
   }
 };
 
@@ -197,7 +197,7 @@ struct PathError {
 
 // The failure of widened_arc_box.
 enum class WidenError : std::uint8_t {
-  OutOfRange = 0,  // a widened bound leaves ±1000000000000 nm
+  out_of_range = 0,  // a widened bound leaves ±1000000000000 nm
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -290,12 +290,12 @@ struct CircleCenter {
 
 // Where a point lies relative to an arc (arc_point_position).
 enum class ArcPointPosition : std::uint8_t {
-  AtStart = 0,     // the arc's start
-  AtEnd = 1,       // the arc's end
-  OnArc = 2,       // on the arc strictly between its ends
-  OnCircle = 3,    // on the circle outside the arc
-  OffCircle = 4,   // not on the circle
-  OutOfRange = 5,  // a coordinate outside ±10^12 (tested before anything else)
+  at_start = 0,      // the arc's start
+  at_end = 1,        // the arc's end
+  on_arc = 2,        // on the arc strictly between its ends
+  on_circle = 3,     // on the circle outside the arc
+  off_circle = 4,    // not on the circle
+  out_of_range = 5,  // a coordinate outside ±10^12 (tested before anything else)
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -311,7 +311,7 @@ enum class ArcPointPosition : std::uint8_t {
 [[nodiscard]] CircleCenter reduce_center(Pair64 p, Pair128 numerators, i128 den);
 
 // True when |X|, |Y| <= 48·10^36, 1 <= D <= 16·10^24 and gcd(|X|, |Y|, D) = 1; callers report
-// a false answer as BadCenter (code 2).
+// a false answer as bad_center (code 2).
 [[nodiscard]] bool check_center(const CircleCenter& center);
 
 // (D·p.x - X)² + (D·p.y - Y)², for a centre that passes check_center and an in-range point.
@@ -325,9 +325,9 @@ enum class ArcPointPosition : std::uint8_t {
 [[nodiscard]] bool sector_contains_direction(const ArcEdge& arc, const Pair128& d);
 
 // The arc's outward-rounded integer box: the box of its endpoints grown to each axis extreme of
-// the circle that the arc covers. ArcErrorCode::ArcBounds when a bound leaves ±10^12 or the
+// the circle that the arc covers. ArcErrorKind::arc_bounds when a bound leaves ±10^12 or the
 // arithmetic leaves 128 bits. Reads the centre, radius_sq, endpoints and sense, not `bounds`.
-[[nodiscard]] std::expected<IntegerBox, ArcErrorCode> arc_integer_bounds(const ArcEdge& arc);
+[[nodiscard]] std::expected<IntegerBox, ArcErrorKind> arc_integer_bounds(const ArcEdge& arc);
 
 // Where p lies relative to the arc: range first, then the ends, then the circle and the sector.
 [[nodiscard]] ArcPointPosition arc_point_position(const ArcEdge& arc, Pair64 p);
@@ -339,14 +339,14 @@ enum class ArcPointPosition : std::uint8_t {
 // surd value X/D ∓ r or Y/D ∓ r. No rounding, no square root.
 [[nodiscard]] ExactBox arc_exact_box(const ArcEdge& arc);
 
-// The exact box of an edge. A line must have its four values within ±10^12 (else Coordinate) and
-// distinct endpoints (else SameEndpoints); an arc's box cannot fail.
+// The exact box of an edge. A line must have its four values within ±10^12 (else coordinate) and
+// distinct endpoints (else same_endpoints); an arc's box cannot fail.
 [[nodiscard]] std::expected<ExactBox, EdgeError> edge_box(EdgeView edge);
 
 // The same checks for a line, giving its integer box; an arc gives its `bounds`.
 [[nodiscard]] std::expected<IntegerBox, EdgeError> edge_integer_box(EdgeView edge);
 
-// The arc's exact box grown by w/2 on every side, exactly. WidenError::OutOfRange when a bound,
+// The arc's exact box grown by w/2 on every side, exactly. WidenError::out_of_range when a bound,
 // checked in the order min_x, min_y, max_x, max_y, leaves ±10^12.
 [[nodiscard]] std::expected<ExactBox, WidenError> widened_arc_box(const ArcEdge& arc,
                                                                   std::int64_t w);

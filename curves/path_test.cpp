@@ -65,95 +65,95 @@ TEST(ResolveCurveEdge, ErrorTable) {
   const Case cases[] = {
       {"33-byte name",
        center_arc(pt("s", 5, 0), pt("e", 0, 5), {0, 0}, false, long_name),
-       {ArcErrorCode::BadIdentifier, long_name}},
+       {ArcErrorKind::bad_identifier, long_name}},
       {"empty name",
        center_arc(pt("s", 5, 0), pt("e", 0, 5), {0, 0}, false, ""),
-       {ArcErrorCode::BadIdentifier, ""}},
+       {ArcErrorKind::bad_identifier, ""}},
       {"name with a space",
        center_arc(pt("s", 5, 0), pt("e", 0, 5), {0, 0}, false, "a b"),
-       {ArcErrorCode::BadIdentifier, "a b"}},
+       {ArcErrorKind::bad_identifier, "a b"}},
       {"start id repeats the name",
        center_arc(pt("arc", 5, 0), pt("e", 0, 5), {0, 0}, false),
-       {ArcErrorCode::BadIdentifier, "arc"}},
+       {ArcErrorKind::bad_identifier, "arc"}},
       {"via id repeats the end id",
        through_arc(pt("s", 5, 0), pt("e", 0, 5), pt("e", 3, 4)),
-       {ArcErrorCode::BadIdentifier, "e"}},
+       {ArcErrorKind::bad_identifier, "e"}},
       {"33-byte from id",
        tangent_arc(pt("s", 5, 0), pt("e", 0, 5), pt(long_name, 5, -1)),
-       {ArcErrorCode::BadIdentifier, long_name}},
+       {ArcErrorKind::bad_identifier, long_name}},
       {"start out of range before a bad end id",
        center_arc(pt("s", kLimit + 1, 0), pt("e e", 0, 5), {0, 0}, false),
-       {ArcErrorCode::PointRange, "s"}},
+       {ArcErrorKind::point_range, "s"}},
       {"end out of range",
        center_arc(pt("s", 5, 0), pt("e", 0, -kLimit - 1), {0, 0}, false),
-       {ArcErrorCode::PointRange, "e"}},
+       {ArcErrorKind::point_range, "e"}},
       {"via out of range",
        through_arc(pt("s", 5, 0), pt("e", 0, 5), pt("v", 3, kLimit + 1)),
-       {ArcErrorCode::PointRange, "v"}},
+       {ArcErrorKind::point_range, "v"}},
       {"from out of range",
        tangent_arc(pt("s", 5, 0), pt("e", 0, 5), pt("f", -kLimit - 1, 0)),
-       {ArcErrorCode::PointRange, "f"}},
+       {ArcErrorKind::point_range, "f"}},
       {"coincident ends before the via test",
        through_arc(pt("s", 5, 0), pt("e", 5, 0), pt("v", 5, 0)),
-       {ArcErrorCode::CoincidentEnds, ""}},
+       {ArcErrorKind::coincident_ends, ""}},
       {"coincident ends before the centre range",
        center_arc(pt("s", 5, 0), pt("e", 5, 0), {kTwice + 1, 0}, false),
-       {ArcErrorCode::CoincidentEnds, ""}},
+       {ArcErrorKind::coincident_ends, ""}},
       {"via on the start",
        through_arc(pt("s", 5, 0), pt("e", 0, 5), pt("v", 5, 0)),
-       {ArcErrorCode::ViaOnEnd, ""}},
+       {ArcErrorKind::via_on_end, ""}},
       {"via on the end",
        through_arc(pt("s", 5, 0), pt("e", 0, 5), pt("v", 0, 5)),
-       {ArcErrorCode::ViaOnEnd, ""}},
+       {ArcErrorKind::via_on_end, ""}},
       {"via on the chord",
        through_arc(pt("s", 0, 0), pt("e", 10, 4), pt("v", 5, 2)),
-       {ArcErrorCode::NoCircle, ""}},
+       {ArcErrorKind::no_circle, ""}},
       {"via on the chord line beyond the end",
        through_arc(pt("s", 0, 0), pt("e", 10, 4), pt("v", 25, 10)),
-       {ArcErrorCode::NoCircle, ""}},
+       {ArcErrorKind::no_circle, ""}},
       {"from equal to start",
        tangent_arc(pt("s", 5, 0), pt("e", 0, 5), pt("f", 5, 0)),
-       {ArcErrorCode::ZeroTangent, ""}},
+       {ArcErrorKind::zero_tangent, ""}},
       {"from on the chord line",
        tangent_arc(pt("s", 0, 0), pt("e", 10, 4), pt("f", -5, -2)),
-       {ArcErrorCode::NoCircle, ""}},
+       {ArcErrorKind::no_circle, ""}},
       {"from beyond the end",
        tangent_arc(pt("s", 0, 0), pt("e", 10, 4), pt("f", 20, 8)),
-       {ArcErrorCode::NoCircle, ""}},
+       {ArcErrorKind::no_circle, ""}},
       {"centre x 2000000000001",
        center_arc(pt("s", 5, 0), pt("e", 0, 5), {kTwice + 1, 0}, false),
-       {ArcErrorCode::BadCenter, ""}},
+       {ArcErrorKind::bad_center, ""}},
       {"centre y -2000000000001",
        center_arc(pt("s", 5, 0), pt("e", 0, 5), {0, -kTwice - 1}, false),
-       {ArcErrorCode::BadCenter, ""}},
+       {ArcErrorKind::bad_center, ""}},
       {"rational centre not in lowest terms",
        rational_arc(pt("s", 5, 0), pt("e", 0, 5), {2, 4}, 2, false),
-       {ArcErrorCode::BadCenter, ""}},
+       {ArcErrorKind::bad_center, ""}},
       {"rational centre with zero denominator",
        rational_arc(pt("s", 5, 0), pt("e", 0, 5), {1, 1}, 0, false),
-       {ArcErrorCode::BadCenter, ""}},
+       {ArcErrorKind::bad_center, ""}},
       {"rational centre with negative denominator",
        rational_arc(pt("s", 5, 0), pt("e", 0, 5), {-1, 0}, -1, false),
-       {ArcErrorCode::BadCenter, ""}},
+       {ArcErrorKind::bad_center, ""}},
       {"rational numerator beyond 48e36",
        rational_arc(pt("s", 5, 0), pt("e", 0, 5), {kCenterLimit + 1, 0}, 1, false),
-       {ArcErrorCode::BadCenter, ""}},
+       {ArcErrorKind::bad_center, ""}},
       {"rational denominator beyond 16e24",
        rational_arc(pt("s", 5, 0), pt("e", 0, 5), {1, 0},
                     static_cast<i128>(16) * kLimit * kLimit + 1, false),
-       {ArcErrorCode::BadCenter, ""}},
+       {ArcErrorKind::bad_center, ""}},
       {"rational centre off the circle",
        rational_arc(pt("s", 5, 0), pt("e", 0, 4), {0, 0}, 1, false),
-       {ArcErrorCode::OffCircle, ""}},
+       {ArcErrorKind::off_circle, ""}},
       {"half-nanometre centre off the circle",
        center_arc(pt("s", 1, 0), pt("e", 0, 2), {1, 1}, false),
-       {ArcErrorCode::OffCircle, ""}},
+       {ArcErrorKind::off_circle, ""}},
       {"box crosses +10^12 on the covered side",
        center_arc(pt("s", kLimit - 10, 20), pt("e", kLimit - 10, -20), {kTwice - 20, 0}, true),
-       {ArcErrorCode::ArcBounds, ""}},
+       {ArcErrorKind::arc_bounds, ""}},
       {"box leaves the range at the largest coordinates",
        through_arc(pt("s", -kLimit, -kLimit), pt("e", kLimit, kLimit), pt("v", kLimit, -kLimit)),
-       {ArcErrorCode::ArcBounds, ""}},
+       {ArcErrorKind::arc_bounds, ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,16 +331,16 @@ TEST(ArcPointPosition, Table) {
     ArcPointPosition expected;
   };
   const Case cases[] = {
-      {{1000, 0}, ArcPointPosition::AtStart},
-      {{-1000, 0}, ArcPointPosition::AtEnd},
-      {{0, 1000}, ArcPointPosition::OnArc},
-      {{-600, 800}, ArcPointPosition::OnArc},
-      {{0, -1000}, ArcPointPosition::OnCircle},
-      {{600, -800}, ArcPointPosition::OnCircle},
-      {{600, 801}, ArcPointPosition::OffCircle},
-      {{0, 0}, ArcPointPosition::OffCircle},
-      {{kLimit + 1, 0}, ArcPointPosition::OutOfRange},
-      {{0, -kLimit - 1}, ArcPointPosition::OutOfRange},
+      {{1000, 0}, ArcPointPosition::at_start},
+      {{-1000, 0}, ArcPointPosition::at_end},
+      {{0, 1000}, ArcPointPosition::on_arc},
+      {{-600, 800}, ArcPointPosition::on_arc},
+      {{0, -1000}, ArcPointPosition::on_circle},
+      {{600, -800}, ArcPointPosition::on_circle},
+      {{600, 801}, ArcPointPosition::off_circle},
+      {{0, 0}, ArcPointPosition::off_circle},
+      {{kLimit + 1, 0}, ArcPointPosition::out_of_range},
+      {{0, -kLimit - 1}, ArcPointPosition::out_of_range},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.p[0] << ", " << c.p[1] << ")");
@@ -368,8 +368,8 @@ TEST(ArcExactBox, EndpointAndSurdBounds) {
   EXPECT_EQ(o.min_y.numerator, 1);
   EXPECT_EQ(o.min_y.denominator, 2);
   EXPECT_EQ(o.min_y.root_sign, -1);
-  EXPECT_EQ(exact_cmp(o.min_y, ExactCoord{0, -207, 1000, 1}), Ordering::Less);
-  EXPECT_EQ(exact_cmp(o.min_y, ExactCoord{0, -208, 1000, 1}), Ordering::Greater);
+  EXPECT_EQ(exact_cmp(o.min_y, ExactCoord{0, -207, 1000, 1}), Ordering::less);
+  EXPECT_EQ(exact_cmp(o.min_y, ExactCoord{0, -208, 1000, 1}), Ordering::greater);
   EXPECT_EQ(o.min_x, nm_coord(0));
   EXPECT_EQ(o.max_y, nm_coord(1));
   // Every exact box lies within the integer bounds.
@@ -383,12 +383,12 @@ TEST(EdgeBox, LinesAndArcs) {
     std::expected<IntegerBox, EdgeError> expected;
   };
   const Case cases[] = {
-      {"point line", {0, 0}, {0, 0}, std::unexpected(EdgeError::SameEndpoints)},
-      {"x out of range", {kLimit + 1, 0}, {0, 0}, std::unexpected(EdgeError::Coordinate)},
+      {"point line", {0, 0}, {0, 0}, std::unexpected(EdgeError::same_endpoints)},
+      {"x out of range", {kLimit + 1, 0}, {0, 0}, std::unexpected(EdgeError::coordinate)},
       {"equal ends out of range",
        {0, -kLimit - 1},
        {0, -kLimit - 1},
-       std::unexpected(EdgeError::Coordinate)},
+       std::unexpected(EdgeError::coordinate)},
       {"at the limit",
        {-kLimit, kLimit},
        {kLimit, -kLimit},
@@ -428,11 +428,11 @@ TEST(WidenedArcBox, GrowsExactlyAndRefusesTheRange) {
       resolved(center_arc(pt("s", kLimit, 0), pt("e", kLimit - 10, 10), {kTwice - 20, 0}, false));
   ASSERT_EQ(edge_of_range.bounds.max_x, kLimit);
   EXPECT_TRUE(widened_arc_box(edge_of_range, 0).has_value());
-  EXPECT_EQ(widened_arc_box(edge_of_range, 1).error(), WidenError::OutOfRange);
+  EXPECT_EQ(widened_arc_box(edge_of_range, 1).error(), WidenError::out_of_range);
   EXPECT_EQ(widened_arc_box(half, std::numeric_limits<std::int64_t>::max()).error(),
-            WidenError::OutOfRange);
+            WidenError::out_of_range);
   EXPECT_EQ(widened_arc_box(half, std::numeric_limits<std::int64_t>::min()).error(),
-            WidenError::OutOfRange);
+            WidenError::out_of_range);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -465,8 +465,8 @@ std::vector<Pair64> sawtooth(std::int64_t teeth, std::int64_t height) {
   return points;
 }
 
-PathError err(PathErrorCode code, std::string id = {}, std::size_t index = 0, std::size_t other = 0,
-              EdgeError edge = EdgeError::Coordinate) {
+PathError err(PathErrorKind code, std::string id = {}, std::size_t index = 0, std::size_t other = 0,
+              EdgeError edge = EdgeError::coordinate) {
   PathError e;
   e.code = code;
   e.id = std::move(id);
@@ -476,7 +476,7 @@ PathError err(PathErrorCode code, std::string id = {}, std::size_t index = 0, st
   return e;
 }
 
-PathError pair(PathErrorCode code, std::size_t i, std::size_t j) { return err(code, {}, i, j); }
+PathError pair(PathErrorKind code, std::size_t i, std::size_t j) { return err(code, {}, i, j); }
 
 std::vector<EdgeSpec> with(std::vector<EdgeSpec> specs, std::size_t i, EdgeSpec replacement) {
   specs[i] = std::move(replacement);
@@ -495,81 +495,81 @@ TEST(BuildPath, ErrorTable) {
     PathError expected;
   };
   const Case cases[] = {
-      {"no specs", {}, true, err(PathErrorCode::EdgeCount)},
-      {"no specs, open", {}, false, err(PathErrorCode::EdgeCount)},
-      {"513 specs", std::vector<EdgeSpec>(513, square[0]), false, err(PathErrorCode::EdgeCount)},
-      {"closed single spec", {square[0]}, true, err(PathErrorCode::EdgeCount)},
+      {"no specs", {}, true, err(PathErrorKind::edge_count)},
+      {"no specs, open", {}, false, err(PathErrorKind::edge_count)},
+      {"513 specs", std::vector<EdgeSpec>(513, square[0]), false, err(PathErrorKind::edge_count)},
+      {"closed single spec", {square[0]}, true, err(PathErrorKind::edge_count)},
       {"arc error carries its edge index",
        with(square, 2,
             arc(center_arc(pt("p2", 10, 10), pt("p3", 0, 10), {10, 20}, false, long_name))),
-       true, err(PathErrorCode::BadIdentifier, long_name, 2)},
+       true, err(PathErrorKind::bad_identifier, long_name, 2)},
       {"arc off its circle",
        with(square, 1, arc(center_arc(pt("p1", 10, 0), pt("p2", 10, 10), {20, 11}, false, "e1"))),
-       true, err(PathErrorCode::OffCircle, {}, 1)},
+       true, err(PathErrorKind::off_circle, {}, 1)},
       {"line out of range", with(square, 1, line("e1", pt("p1", 10, 0), pt("p2", kLimit + 1, 10))),
-       true, err(PathErrorCode::Edge, {}, 1, 0, EdgeError::Coordinate)},
+       true, err(PathErrorKind::edge, {}, 1, 0, EdgeError::coordinate)},
       {"equal ends out of range report the range",
        with(square, 3, line("e3", pt("p3", kLimit + 1, 0), pt("p0", kLimit + 1, 0))), true,
-       err(PathErrorCode::Edge, {}, 3, 0, EdgeError::Coordinate)},
+       err(PathErrorKind::edge, {}, 3, 0, EdgeError::coordinate)},
       {"equal ends", with(square, 2, line("e2", pt("p2", 10, 10), pt("p3", 10, 10))), true,
-       err(PathErrorCode::Edge, {}, 2, 0, EdgeError::SameEndpoints)},
+       err(PathErrorKind::edge, {}, 2, 0, EdgeError::same_endpoints)},
       {"edges are built before names are checked",
        with(with(square, 1, line("e0", pt("p1", 10, 0), pt("p2", 10, 10))), 3,
             line("e3", pt("p3", 0, 10), pt("p0", 0, 10))),
-       true, err(PathErrorCode::Edge, {}, 3, 0, EdgeError::SameEndpoints)},
+       true, err(PathErrorKind::edge, {}, 3, 0, EdgeError::same_endpoints)},
       {"repeated edge name", with(square, 2, line("e0", pt("p2", 10, 10), pt("p3", 0, 10))), true,
-       err(PathErrorCode::InvalidName, "e0")},
+       err(PathErrorKind::invalid_name, "e0")},
       {"33-byte line name", with(square, 1, line(long_name, pt("p1", 10, 0), pt("p2", 10, 10))),
-       true, err(PathErrorCode::InvalidName, long_name)},
+       true, err(PathErrorKind::invalid_name, long_name)},
       {"empty line name", with(square, 1, line("", pt("p1", 10, 0), pt("p2", 10, 10))), true,
-       err(PathErrorCode::InvalidName, "")},
+       err(PathErrorKind::invalid_name, "")},
       {"33-byte arc name is the arc's own error",
        with(square, 1,
             arc(center_arc(pt("p1", 10, 0), pt("p2", 10, 10), {20, 10}, true, long_name))),
-       true, err(PathErrorCode::BadIdentifier, long_name, 1)},
+       true, err(PathErrorKind::bad_identifier, long_name, 1)},
       {"point id equals a later edge name",
        with(with(square, 0, line("e0", pt("p0", 0, 0), pt("e3", 10, 0))), 1,
             line("e1", pt("e3", 10, 0), pt("p2", 10, 10))),
-       true, err(PathErrorCode::InvalidName, "e3")},
+       true, err(PathErrorKind::invalid_name, "e3")},
       {"point id with a space",
        with(with(square, 1, line("e1", pt("p1", 10, 0), pt("p 2", 10, 10))), 2,
             line("e2", pt("p 2", 10, 10), pt("p3", 0, 10))),
-       true, err(PathErrorCode::InvalidName, "p 2")},
+       true, err(PathErrorKind::invalid_name, "p 2")},
       {"via id equals an edge name",
        with(square, 1, arc(through_arc(pt("p1", 10, 0), pt("p2", 10, 10), pt("e3", 15, 5), "e1"))),
-       true, err(PathErrorCode::InvalidName, "e3")},
+       true, err(PathErrorKind::invalid_name, "e3")},
       {"point conflict", with(square, 2, line("e2", pt("p2", 10, 11), pt("p3", 0, 10))), true,
-       err(PathErrorCode::PointConflict, "p2")},
+       err(PathErrorKind::point_conflict, "p2")},
       {"via id reused at another position",
        with(square, 1, arc(through_arc(pt("p1", 10, 0), pt("p2", 10, 10), pt("p3", 15, 5), "e1"))),
-       true, err(PathErrorCode::PointConflict, "p3")},
+       true, err(PathErrorKind::point_conflict, "p3")},
       {"one position under two ids", with(square, 2, line("e2", pt("q2", 10, 10), pt("p3", 0, 10))),
-       true, pair(PathErrorCode::Disconnected, 1, 2)},
+       true, pair(PathErrorKind::disconnected, 1, 2)},
       {"closed ring that does not close",
        with(square, 3, line("e3", pt("p3", 0, 10), pt("p4", 0, 1))), true,
-       pair(PathErrorCode::Disconnected, 3, 0)},
+       pair(PathErrorKind::disconnected, 3, 0)},
       {"open chain broken in the middle",
        {line("a", pt("p0", 0, 0), pt("p1", 10, 0)), line("b", pt("p2", 10, 10), pt("p3", 0, 10)),
         line("c", pt("p3", 0, 10), pt("p4", 0, 20))},
        false,
-       pair(PathErrorCode::Disconnected, 0, 1)},
+       pair(PathErrorKind::disconnected, 0, 1)},
       {"a reversal overlaps the previous edge", polygon({{0, 0}, {10, 0}, {5, 0}, {5, 5}}), true,
-       pair(PathErrorCode::Overlap, 0, 1)},
+       pair(PathErrorKind::overlap, 0, 1)},
       {"the closing edge overlaps the first", polygon({{0, 0}, {10, 0}, {10, 10}, {20, 0}}), true,
-       pair(PathErrorCode::Overlap, 0, 3)},
+       pair(PathErrorKind::overlap, 0, 3)},
       {"bow tie", polygon({{0, 0}, {10, 10}, {10, 0}, {0, 10}}), true,
-       pair(PathErrorCode::Crossing, 0, 2)},
+       pair(PathErrorKind::crossing, 0, 2)},
       {"a vertex on a non-adjacent edge", polygon({{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}}),
-       true, pair(PathErrorCode::Crossing, 0, 2)},
+       true, pair(PathErrorKind::crossing, 0, 2)},
       {"open path returning to its start", polygon(kSquare, true), false,
-       pair(PathErrorCode::Crossing, 0, 3)},
+       pair(PathErrorKind::crossing, 0, 3)},
       // The arc about (5, 0) runs on from (10, 0) through (0, 0), the start of the line before it.
       {"consecutive edges meet twice",
        {line("a", pt("p0", 0, 0), pt("p1", 10, 0)),
         arc(center_arc(pt("p1", 10, 0), pt("p2", 5, -5), {10, 0}, false, "b")),
         line("c", pt("p2", 5, -5), pt("p0", 0, 0))},
        true,
-       pair(PathErrorCode::Crossing, 0, 1)},
+       pair(PathErrorKind::crossing, 0, 1)},
       // The arc over the square's top touches the far side y = 20 at its highest point.
       {"an arc tangent to a non-adjacent edge",
        {line("a", pt("p0", 0, 0), pt("p1", 20, 0)), line("b", pt("p1", 20, 0), pt("p2", 20, 10)),
@@ -579,7 +579,7 @@ TEST(BuildPath, ErrorTable) {
         line("f", pt("p5", 30, 20), pt("p6", 30, -10)),
         line("g", pt("p6", 30, -10), pt("p0", 0, 0))},
        true,
-       pair(PathErrorCode::Crossing, 2, 4)},
+       pair(PathErrorKind::crossing, 2, 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,7 +15,7 @@ namespace {
 using Measured = std::expected<PrismMeasurement, MeasureError>;
 
 std::unexpected<MeasureError> depth_out_of_range() {
-  return std::unexpected(MeasureError{MeasureCode::DepthOutOfRange, 0});
+  return std::unexpected(MeasureError{MeasureErrorKind::depth_out_of_range, 0});
 }
 
 bool depth_in_range(std::uint64_t depth_nm) { return depth_nm >= 1 && depth_nm <= kMaxDepthNm; }
@@ -23,12 +23,12 @@ bool depth_in_range(std::uint64_t depth_nm) { return depth_nm >= 1 && depth_nm <
 // Runs the certification check of `dimension` (kLengthCheck, kAreaCheck or kVolumeCheck) on
 // `value` and hands it back unchanged, or the Uncertified error naming the check.
 std::expected<ExactInterval, MeasureError> certify(ExactInterval value, std::uint8_t dimension) {
-  std::expected<ExactInterval, NarrowFailure> checked =
+  std::expected<ExactInterval, NarrowError> checked =
       dimension == kLengthCheck ? require_positive_narrow_1(std::move(value))
       : dimension == kAreaCheck ? require_positive_narrow_2(std::move(value))
                                 : require_positive_narrow_3(std::move(value));
   if (!checked)
-    return std::unexpected(MeasureError{MeasureCode::Uncertified, checked.error().check});
+    return std::unexpected(MeasureError{MeasureErrorKind::uncertified, checked.error().check});
   return std::move(*checked);
 }
 

@@ -7,8 +7,8 @@
 // operations and the rounding of each one are fixed: the steps in prism.cpp follow the method
 // tagged "arc-prism-q384-atan192-v1", Q384 enclosures with arctangent series of at most 192 terms.
 //
-// Errors: MeasureError, two bytes (code, dimension): DepthOutOfRange (0) when the depth is not in
-// 1 to 10^12, tested before anything else; Uncertified (1) from the first value whose enclosure
+// Errors: MeasureError, two bytes (code, dimension): depth_out_of_range (0) when the depth is not
+// in 1 to 10^12, tested before anything else; uncertified (1) from the first value whose enclosure
 // has a lower end <= 0 or is 2^-32 of its unit wide or wider, with the dimension of the failed
 // check (1 length, 2 area, 3 volume). No partial record is returned.
 #pragma once
@@ -51,9 +51,9 @@ struct PrismMeasurement {
   friend bool operator==(const PrismMeasurement&, const PrismMeasurement&) = default;
 };
 
-enum class MeasureCode : std::uint8_t {
-  DepthOutOfRange = 0,  // the depth is not in 1 to 1000000000000; the dimension byte is 0
-  Uncertified = 1,      // a value failed certification; the dimension byte names the check
+enum class MeasureErrorKind : std::uint8_t {
+  depth_out_of_range = 0,  // the depth is not in 1 to 1000000000000; the dimension byte is 0
+  uncertified = 1,         // a value failed certification; the dimension byte names the check
 };
 
 // The dimension byte of Uncertified: which check failed.
@@ -62,7 +62,7 @@ inline constexpr std::uint8_t kAreaCheck = 2;
 inline constexpr std::uint8_t kVolumeCheck = 3;
 
 struct MeasureError {
-  MeasureCode code = MeasureCode::DepthOutOfRange;
+  MeasureErrorKind code = MeasureErrorKind::depth_out_of_range;
   std::uint8_t dimension = 0;
   friend bool operator==(const MeasureError&, const MeasureError&) = default;
 };

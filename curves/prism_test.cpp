@@ -74,7 +74,7 @@ TEST(MeasureSectionExact, SquareOnBothGrids) {
 TEST(MeasureSectionExact, DepthRange) {
   const Region region = region_of({ring(square(0, 1000))});
   const Band band = band_of(arc_of({1000, 0}, {0, 1000}, {0, 0}), 200);
-  const MeasureError out_of_range{MeasureCode::DepthOutOfRange, 0};
+  const MeasureError out_of_range{MeasureErrorKind::depth_out_of_range, 0};
   for (const std::uint64_t depth : {std::uint64_t{0}, std::uint64_t{1000000000001}}) {
     SCOPED_TRACE(depth);
     EXPECT_EQ(measure_section_exact(region, depth, 1), std::unexpected(out_of_range));
@@ -253,20 +253,20 @@ TEST(MeasurePrismSections, FirstFailureWins) {
   flat.width_nm = 2000;
   flat.name = "flat";
   const std::vector<Band> bands = {good, flat, flat};
-  EXPECT_EQ(measure_band(flat, 1), std::unexpected(MeasureError{MeasureCode::Uncertified, 2}));
+  EXPECT_EQ(measure_band(flat, 1), std::unexpected(MeasureError{MeasureErrorKind::uncertified, 2}));
   EXPECT_EQ(measure_prism_sections(region_of({ring(square(0, 4000))}), 1, 1, bands),
-            std::unexpected(MeasureError{MeasureCode::Uncertified, 2}));
+            std::unexpected(MeasureError{MeasureErrorKind::uncertified, 2}));
   // A band larger than the section leaves a negative area: the volume is checked first here,
   // while the section alone checks its surface first.
   EXPECT_EQ(measure_prism_sections(region, 1, 1, std::span(&good, 1)),
-            std::unexpected(MeasureError{MeasureCode::Uncertified, 3}));
+            std::unexpected(MeasureError{MeasureErrorKind::uncertified, 3}));
   Region inverted = region_of({ring(square(0, 100))});
   inverted.orientations[0] = 1;
   EXPECT_EQ(measure_section_exact(inverted, 1, 1),
-            std::unexpected(MeasureError{MeasureCode::Uncertified, 2}));
+            std::unexpected(MeasureError{MeasureErrorKind::uncertified, 2}));
   // With a deep prism the surface is positive and the negative volume fails.
   EXPECT_EQ(measure_section_exact(inverted, 100, 1),
-            std::unexpected(MeasureError{MeasureCode::Uncertified, 3}));
+            std::unexpected(MeasureError{MeasureErrorKind::uncertified, 3}));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ RegionError RegionError::too_large() { return RegionError{}; }
 
 RegionError RegionError::orientation_failed(std::size_t ring, OrientationError error) {
   RegionError e;
-  e.code = RegionErrorCode::Orientation;
+  e.code = RegionErrorKind::orientation;
   e.ring = ring;
   e.orientation = error;
   return e;
@@ -84,7 +84,7 @@ RegionError RegionError::orientation_failed(std::size_t ring, OrientationError e
 
 RegionError RegionError::duplicate_wall(std::size_t ring, std::string name) {
   RegionError e;
-  e.code = RegionErrorCode::DuplicateWall;
+  e.code = RegionErrorKind::duplicate_wall;
   e.ring = ring;
   e.name = std::move(name);
   return e;
@@ -93,7 +93,7 @@ RegionError RegionError::duplicate_wall(std::size_t ring, std::string name) {
 RegionError RegionError::rings_cross(std::size_t a, std::size_t edge_a, std::size_t b,
                                      std::size_t edge_b) {
   RegionError e;
-  e.code = RegionErrorCode::RingsCross;
+  e.code = RegionErrorKind::rings_cross;
   e.ring = a;
   e.edge = edge_a;
   e.other_ring = b;
@@ -103,14 +103,14 @@ RegionError RegionError::rings_cross(std::size_t a, std::size_t edge_a, std::siz
 
 RegionError RegionError::opening_outside(std::size_t ring) {
   RegionError e;
-  e.code = RegionErrorCode::OpeningOutside;
+  e.code = RegionErrorKind::opening_outside;
   e.ring = ring;
   return e;
 }
 
 RegionError RegionError::nested_openings(std::size_t inner, std::size_t outer) {
   RegionError e;
-  e.code = RegionErrorCode::NestedOpenings;
+  e.code = RegionErrorKind::nested_openings;
   e.ring = inner;
   e.other_ring = outer;
   return e;
@@ -118,21 +118,21 @@ RegionError RegionError::nested_openings(std::size_t inner, std::size_t outer) {
 
 std::string debug_text(const RegionError& error) {
   switch (error.code) {
-    case RegionErrorCode::TooLarge:
+    case RegionErrorKind::too_large:
       return "TooLarge";
-    case RegionErrorCode::Orientation:
+    case RegionErrorKind::orientation:
       return fmt::format("Orientation({}, {})", error.ring,
-                         error.orientation.code == OrientationErrorCode::NotClosed
+                         error.orientation.code == OrientationErrorKind::not_closed
                              ? std::string("NotClosed")
                              : fmt::format("TurnsBack({})", error.orientation.edge));
-    case RegionErrorCode::DuplicateWall:
+    case RegionErrorKind::duplicate_wall:
       return fmt::format("DuplicateWall({}, {})", error.ring, error.name);
-    case RegionErrorCode::RingsCross:
+    case RegionErrorKind::rings_cross:
       return fmt::format("RingsCross({}, {}, {}, {})", error.ring, error.edge, error.other_ring,
                          error.other_edge);
-    case RegionErrorCode::OpeningOutside:
+    case RegionErrorKind::opening_outside:
       return fmt::format("OpeningOutside({})", error.ring);
-    case RegionErrorCode::NestedOpenings:
+    case RegionErrorKind::nested_openings:
       return fmt::format("NestedOpenings({}, {})", error.ring, error.other_ring);
   }
   return "RegionError";
@@ -193,25 +193,25 @@ std::expected<Region, RegionError> build_region(CurvePath outline,
 std::expected<RegionLocation, LocationError> locate_in_region(const Region& region,
                                                               Pair64 doubled_point) {
   using Kind = RegionLocation::Kind;
-  if (region.rings.empty()) return RegionLocation{Kind::InsideRegion, 0, 0};
+  if (region.rings.empty()) return RegionLocation{Kind::inside_region, 0, 0};
   const CurvePath& outline = region.rings[0];
-  if (!outline.closed) return std::unexpected(LocationError::NotClosed);
-  if (any_outside_doubled_range(doubled_point)) return std::unexpected(LocationError::OutOfRange);
-  if (outline.edges.empty()) return RegionLocation{Kind::OutsideRegion, 0, 0};
+  if (!outline.closed) return std::unexpected(LocationError::not_closed);
+  if (any_outside_doubled_range(doubled_point)) return std::unexpected(LocationError::out_of_range);
+  if (outline.edges.empty()) return RegionLocation{Kind::outside_region, 0, 0};
   std::size_t on_edge = 0;
   if (winding_sum(outline, doubled_point, &on_edge) == 0) {
-    if (on_edge < outline.edges.size()) return RegionLocation{Kind::OnBoundary, 0, on_edge};
-    return RegionLocation{Kind::OutsideRegion, 0, 0};
+    if (on_edge < outline.edges.size()) return RegionLocation{Kind::on_boundary, 0, on_edge};
+    return RegionLocation{Kind::outside_region, 0, 0};
   }
   for (std::size_t r = 1; r < region.rings.size(); ++r) {
     const CurvePath& opening = region.rings[r];
-    if (!opening.closed) return std::unexpected(LocationError::NotClosed);
+    if (!opening.closed) return std::unexpected(LocationError::not_closed);
     if (opening.edges.empty()) continue;
     const std::int32_t sum = winding_sum(opening, doubled_point, &on_edge);
-    if (on_edge < opening.edges.size()) return RegionLocation{Kind::OnBoundary, r, on_edge};
-    if (sum != 0) return RegionLocation{Kind::InOpening, r, 0};
+    if (on_edge < opening.edges.size()) return RegionLocation{Kind::on_boundary, r, on_edge};
+    if (sum != 0) return RegionLocation{Kind::in_opening, r, 0};
   }
-  return RegionLocation{Kind::InsideRegion, 0, 0};
+  return RegionLocation{Kind::inside_region, 0, 0};
 }
 
 }  // namespace hv::curves

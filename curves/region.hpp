@@ -38,20 +38,20 @@ struct Region {
   friend bool operator==(const Region&, const Region&) = default;
 };
 
-enum class RegionErrorCode : std::uint8_t {
-  TooLarge = 0,        // more than 32 openings, or more than 4096 edges in all
-  Orientation = 1,     // ring_orientation failed for ring `ring` with `orientation`
-  DuplicateWall = 2,   // an edge of ring `ring` repeats the name `name` of an edge met earlier
-                       // (in this ring or an earlier one)
-  RingsCross = 3,      // edge `edge` of ring `ring` and edge `other_edge` of ring `other_ring`
-                       // (ring < other_ring) have a point in common
-  OpeningOutside = 4,  // the first vertex of opening `ring` is not strictly inside the outline
-  NestedOpenings = 5,  // the first vertex of opening `ring` is strictly inside opening
-                       // `other_ring`
+enum class RegionErrorKind : std::uint8_t {
+  too_large = 0,        // more than 32 openings, or more than 4096 edges in all
+  orientation = 1,      // ring_orientation failed for ring `ring` with `orientation`
+  duplicate_wall = 2,   // an edge of ring `ring` repeats the name `name` of an edge met earlier
+                        // (in this ring or an earlier one)
+  rings_cross = 3,      // edge `edge` of ring `ring` and edge `other_edge` of ring `other_ring`
+                        // (ring < other_ring) have a point in common
+  opening_outside = 4,  // the first vertex of opening `ring` is not strictly inside the outline
+  nested_openings = 5,  // the first vertex of opening `ring` is strictly inside opening
+                        // `other_ring`
 };
 
 struct RegionError {
-  RegionErrorCode code = RegionErrorCode::TooLarge;
+  RegionErrorKind code = RegionErrorKind::too_large;
   std::size_t ring = 0;
   std::size_t edge = 0;
   std::size_t other_ring = 0;
@@ -75,12 +75,12 @@ struct RegionError {
 // Where a point lies against a region.
 struct RegionLocation {
   enum class Kind : std::uint8_t {
-    OutsideRegion = 0,  // outside the outline
-    OnBoundary = 1,     // on edge `edge` of ring `ring`
-    InOpening = 2,      // inside opening `ring`
-    InsideRegion = 3,   // inside the outline and outside every opening
+    outside_region = 0,  // outside the outline
+    on_boundary = 1,     // on edge `edge` of ring `ring`
+    in_opening = 2,      // inside opening `ring`
+    inside_region = 3,   // inside the outline and outside every opening
   };
-  Kind kind = Kind::OutsideRegion;
+  Kind kind = Kind::outside_region;
   std::size_t ring = 0;
   std::size_t edge = 0;
   friend bool operator==(const RegionLocation&, const RegionLocation&) = default;
@@ -99,8 +99,8 @@ struct RegionLocation {
                                        std::size_t container);
 
 // Classifies the point (p.x/2, p.y/2) nm against the region: on a boundary edge, outside the
-// outline, inside an opening or inside the region. NotClosed for an examined open ring,
-// OutOfRange for a coordinate beyond ±2000000000000.
+// outline, inside an opening or inside the region. not_closed for an examined open ring,
+// out_of_range for a coordinate beyond ±2000000000000.
 [[nodiscard]] std::expected<RegionLocation, LocationError> locate_in_region(const Region& region,
                                                                             Pair64 doubled_point);
 

@@ -111,17 +111,17 @@ TEST(BuildRegion, OrientationAndNames) {
       {"open outline",
        open,
        {},
-       std::unexpected(RegionError::orientation_failed(0, {OrientationErrorCode::NotClosed, 0}))});
+       std::unexpected(RegionError::orientation_failed(0, {OrientationErrorKind::not_closed, 0}))});
   cases.push_back(
       {"open opening",
        big_outline(),
        {rectangle("a", 10, 10, 20, 20), open},
-       std::unexpected(RegionError::orientation_failed(2, {OrientationErrorCode::NotClosed, 0}))});
+       std::unexpected(RegionError::orientation_failed(2, {OrientationErrorKind::not_closed, 0}))});
   cases.push_back(
       {"cusp",
        big_outline(),
        {cusp},
-       std::unexpected(RegionError::orientation_failed(1, {OrientationErrorCode::TurnsBack, 1}))});
+       std::unexpected(RegionError::orientation_failed(1, {OrientationErrorKind::turns_back, 1}))});
   const CurvePath outline = rectangle("o", 0, 0, 1000, 1000);
   const CurvePath named = polygon("x", {{100, 100}, {200, 100}, {200, 200}});
   // Renaming one wall of a validated ring keeps it valid.
@@ -147,7 +147,7 @@ TEST(BuildRegion, OrientationAndNames) {
       {"orientation before names",
        outline,
        {RingBuilder("o", {10, 10}).line({20, 10}).line({20, 20}).path(false)},
-       std::unexpected(RegionError::orientation_failed(1, {OrientationErrorCode::NotClosed, 0}))});
+       std::unexpected(RegionError::orientation_failed(1, {OrientationErrorKind::not_closed, 0}))});
   // A duplicate in ring 1 is found before ring 2's orientation.
   cases.push_back({"names of ring 1 before ring 2",
                    outline,
@@ -256,15 +256,15 @@ TEST(LocateInRegion, Table) {
     std::expected<RegionLocation, LocationError> want;
   };
   const Row rows[] = {
-      {"inside", {60, 60}, RegionLocation{Kind::InsideRegion, 0, 0}},
-      {"outside", {-1, 60}, RegionLocation{Kind::OutsideRegion, 0, 0}},
-      {"on the outline's top", {60, 200}, RegionLocation{Kind::OnBoundary, 0, 2}},
-      {"in opening 1", {30, 30}, RegionLocation{Kind::InOpening, 1, 0}},
-      {"on opening 1's right side", {40, 30}, RegionLocation{Kind::OnBoundary, 1, 1}},
-      {"in opening 2", {100, 100}, RegionLocation{Kind::InOpening, 2, 0}},
-      {"on opening 2's first edge", {80, 100}, RegionLocation{Kind::OnBoundary, 2, 0}},
-      {"half a nanometre inside opening 2", {81, 100}, RegionLocation{Kind::InOpening, 2, 0}},
-      {"out of range", {0, 2000000000001}, std::unexpected(LocationError::OutOfRange)},
+      {"inside", {60, 60}, RegionLocation{Kind::inside_region, 0, 0}},
+      {"outside", {-1, 60}, RegionLocation{Kind::outside_region, 0, 0}},
+      {"on the outline's top", {60, 200}, RegionLocation{Kind::on_boundary, 0, 2}},
+      {"in opening 1", {30, 30}, RegionLocation{Kind::in_opening, 1, 0}},
+      {"on opening 1's right side", {40, 30}, RegionLocation{Kind::on_boundary, 1, 1}},
+      {"in opening 2", {100, 100}, RegionLocation{Kind::in_opening, 2, 0}},
+      {"on opening 2's first edge", {80, 100}, RegionLocation{Kind::on_boundary, 2, 0}},
+      {"half a nanometre inside opening 2", {81, 100}, RegionLocation{Kind::in_opening, 2, 0}},
+      {"out of range", {0, 2000000000001}, std::unexpected(LocationError::out_of_range)},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -273,8 +273,8 @@ TEST(LocateInRegion, Table) {
   // An open outline is reported before the point's range.
   Region open = region;
   open.rings[0].closed = false;
-  EXPECT_EQ(locate_in_region(open, {0, 2000000000001}), std::unexpected(LocationError::NotClosed));
-  EXPECT_EQ(locate_in_region(Region{}, {0, 0}), (RegionLocation{Kind::InsideRegion, 0, 0}));
+  EXPECT_EQ(locate_in_region(open, {0, 2000000000001}), std::unexpected(LocationError::not_closed));
+  EXPECT_EQ(locate_in_region(Region{}, {0, 0}), (RegionLocation{Kind::inside_region, 0, 0}));
 }
 
 TEST(FirstVertexInside, StrictlyInside) {
@@ -355,7 +355,7 @@ TEST(BuildRegion, PrunedCrossingSearchKeepsTheFirstPair) {
       ASSERT_FALSE(got.has_value());
       EXPECT_EQ(got.error(), *want) << debug_text(got.error()) << " vs " << debug_text(*want);
     } else if (!got) {
-      EXPECT_NE(got.error().code, RegionErrorCode::RingsCross);
+      EXPECT_NE(got.error().code, RegionErrorKind::rings_cross);
     }
   }
   EXPECT_GT(crossings, 100);  // the table exercises the search, not only its absence

@@ -204,7 +204,7 @@ struct SectionPoints {
 [[nodiscard]] std::optional<HalfNmSpan> first_half_nm_span(const Boundary& boundary);
 
 // Samples the section's region (whole-nanometre rings in place of their half-nanometre twins)
-// and maps every point to half nanometres; WallOutOfRange when a mapped value leaves
+// and maps every point to half nanometres; wall_out_of_range when a mapped value leaves
 // ±2000000000000, else the sampler's error unchanged.
 [[nodiscard]] std::expected<SectionPoints, SampleError> sample_section_points(
     const ResolvedSection& section);

@@ -133,7 +133,7 @@ TEST(CanonicalText, WriterValidatesFirst) {
 
 TEST(BoundaryError, CodesAndTexts) {
   PathError crossing;
-  crossing.code = PathErrorCode::Crossing;
+  crossing.code = PathErrorKind::crossing;
   crossing.index = 0;
   crossing.other = 2;
   struct Case {
@@ -464,7 +464,7 @@ TEST(RingToPath, PathErrorsCarryTheRing) {
   const auto* bad = std::get_if<Err::BadPath>(&result.error().value);
   ASSERT_NE(bad, nullptr);
   EXPECT_EQ(bad->ring, 1u);
-  EXPECT_EQ(bad->error.code, PathErrorCode::InvalidName);
+  EXPECT_EQ(bad->error.code, PathErrorKind::invalid_name);
   EXPECT_EQ(bad->error.id, "hw");
   EXPECT_EQ(result.error().code(), 10);
 }

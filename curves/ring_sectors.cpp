@@ -33,47 +33,47 @@ SlotDirection slot_direction(std::int64_t t, std::int64_t full) {
 
 }  // namespace
 
-SectorCheck check_ring_sectors(const RingSectorSpec& spec) {
+SectorError check_ring_sectors(const RingSectorSpec& spec) {
   const std::uint64_t n = spec.slot_count;
   const std::uint64_t d = spec.pitch_radius;
   const std::uint64_t w = spec.slot_width;
   const std::uint64_t m = spec.slot_sweep;
-  if (n == 0 || n + (spec.bore_diameter != 0 ? 1 : 0) > kMaxOpenings) return SectorCheck::Count;
+  if (n == 0 || n + (spec.bore_diameter != 0 ? 1 : 0) > kMaxOpenings) return SectorError::count;
   if (!in_range(spec.depth, 1, kMaxLength) || !in_range(spec.outer_diameter, 1, kMaxDiameter) ||
       spec.bore_diameter > kMaxDiameter || !in_range(d, 1, kMaxLength) ||
       !in_range(w, 1, kMaxDiameter)) {
-    return SectorCheck::Size;
+    return SectorError::size;
   }
   const std::uint64_t g = (kMaxDiameter - spec.outer_diameter) / 2;
   if (magnitude(spec.disc_center_x) > g || magnitude(spec.disc_center_y) > g) {
-    return SectorCheck::Placement;
+    return SectorError::placement;
   }
-  if (!in_range(m, 1, kMaxSweep)) return SectorCheck::Sweep;
-  if (n * m > kMaxSweep) return SectorCheck::Overlap;
-  if (2 * d <= w) return SectorCheck::Centre;
-  if (w + 2 * d >= spec.outer_diameter) return SectorCheck::Rim;
+  if (!in_range(m, 1, kMaxSweep)) return SectorError::sweep;
+  if (n * m > kMaxSweep) return SectorError::overlap;
+  if (2 * d <= w) return SectorError::centre;
+  if (w + 2 * d >= spec.outer_diameter) return SectorError::rim;
   // 2d > w here, so 2d - w is positive.
-  if (spec.bore_diameter >= 2 * d - w) return SectorCheck::Bore;
-  if (n == 1 && m <= kHalfTurn) return SectorCheck::Valid;
+  if (spec.bore_diameter >= 2 * d - w) return SectorError::bore;
+  if (n == 1 && m <= kHalfTurn) return SectorError::valid;
   // 2d·sin(half the gap between neighbouring slots) is the distance from one slot's end centre
   // to the next slot's start centre; the round ends stay apart when it exceeds w.
   const auto gap = scaled_turn_sine_cmp(
       static_cast<std::int64_t>(kTurn - n * m), 2 * kTurn * static_cast<std::int64_t>(n),
       static_cast<std::int64_t>(2 * d), static_cast<std::int64_t>(w));
-  if (!gap) return SectorCheck::Undecidable;
+  if (!gap) return SectorError::undecidable;
   switch (*gap) {
-    case Ordering::Greater:
-      return SectorCheck::Valid;
-    case Ordering::Equal:
-      return SectorCheck::Touch;
-    case Ordering::Less:
+    case Ordering::greater:
+      return SectorError::valid;
+    case Ordering::equal:
+      return SectorError::touch;
+    case Ordering::less:
       break;
   }
-  return SectorCheck::Overlap;
+  return SectorError::overlap;
 }
 
-SectorCheck check_sector_params(const RingSectorSpec& spec, std::uint64_t clearance_nm) {
-  if (clearance_nm > kMaxLength) return SectorCheck::Size;
+SectorError check_sector_params(const RingSectorSpec& spec, std::uint64_t clearance_nm) {
+  if (clearance_nm > kMaxLength) return SectorError::size;
   RingSectorSpec grown = spec;
   // A width near the top of its type must not wrap into range: it saturates and fails as a size.
   const std::uint64_t extra = 2 * clearance_nm;
@@ -88,7 +88,7 @@ std::array<std::string, 4> slot_wall_names(const std::array<std::string_view, 4>
   return names;
 }
 
-std::expected<void, SectorCheck> add_sector_wall(ExactInterval& perimeter,
+std::expected<void, SectorError> add_sector_wall(ExactInterval& perimeter,
                                                  std::vector<WallMeasure>& walls,
                                                  std::uint64_t depth, std::uint64_t ring,
                                                  std::string_view name,
@@ -96,17 +96,17 @@ std::expected<void, SectorCheck> add_sector_wall(ExactInterval& perimeter,
   ExactInterval next = interval_add(perimeter, length);
   ExactInterval face = interval_mul_i64(length, static_cast<std::int64_t>(depth));
   if (!require_positive_narrow_2(face) || !require_positive_narrow_1(length)) {
-    return std::unexpected(SectorCheck::Undecidable);
+    return std::unexpected(SectorError::undecidable);
   }
   perimeter = std::move(next);
   walls.push_back({std::string(name), length, std::move(face), ring});
   return {};
 }
 
-std::expected<RingSectorMeasurement, SectorCheck> measure_ring_sectors(const RingSectorSpec& spec) {
+std::expected<RingSectorMeasurement, SectorError> measure_ring_sectors(const RingSectorSpec& spec) {
   RingSectorSpec checked = spec;
   checked.start_angle = ((spec.start_angle % kTurn) + kTurn) % kTurn;
-  if (const SectorCheck c = check_ring_sectors(checked); c != SectorCheck::Valid) {
+  if (const SectorError c = check_ring_sectors(checked); c != SectorError::valid) {
     return std::unexpected(c);
   }
   // Every value below fits 64 bits: d, c, b <= 2·10^12, m < 3.6·10^8, n <= 32.
@@ -171,19 +171,19 @@ std::expected<RingSectorMeasurement, SectorCheck> measure_ring_sectors(const Rin
   pm.depth_nm = spec.depth;
   if (!require_positive_narrow_2(pm.surface) || !require_positive_narrow_2(pm.area) ||
       !require_positive_narrow_3(pm.volume) || !require_positive_narrow_1(pm.perimeter)) {
-    return std::unexpected(SectorCheck::Undecidable);
+    return std::unexpected(SectorError::undecidable);
   }
   result.checked_spec = checked;
   return result;
 }
 
-std::expected<Pair64, SectorCheck> round_point_scaled(const IntervalPoint& p, std::uint64_t s) {
-  if (s > kMaxDiameter) return std::unexpected(SectorCheck::Size);
+std::expected<Pair64, SectorError> round_point_scaled(const IntervalPoint& p, std::uint64_t s) {
+  if (s > kMaxDiameter) return std::unexpected(SectorError::size);
   const auto factor = static_cast<std::int64_t>(5000 * s);
   const auto x = round_scaled_interval(p.x, factor);
-  if (!x) return std::unexpected(SectorCheck::Undecidable);
+  if (!x) return std::unexpected(SectorError::undecidable);
   const auto y = round_scaled_interval(p.y, factor);
-  if (!y) return std::unexpected(SectorCheck::Undecidable);
+  if (!y) return std::unexpected(SectorError::undecidable);
   return Pair64{*x, *y};
 }
 

@@ -9,7 +9,7 @@
 // onto the integer grid (round_point_scaled). Angles are integers in micro-degrees (a full turn
 // is 360000000), lengths whole nanometres.
 //
-// Errors: every operation reports one SectorCheck code, the first rule that fails in the order
+// Errors: every operation reports one SectorError code, the first rule that fails in the order
 // given per function; nothing is returned partly.
 #pragma once
 
@@ -44,19 +44,19 @@ struct RingSectorSpec {
 };
 
 // The answer of the checks: Valid, or the first rule broken.
-enum class SectorCheck : std::uint8_t {
-  Count = 0,        // no slots, or the slots and the bore make more than 32 openings
-  Size = 1,         // a depth, diameter, radius or width outside its range; also a clearance
+enum class SectorError : std::uint8_t {
+  count = 0,        // no slots, or the slots and the bore make more than 32 openings
+  size = 1,         // a depth, diameter, radius or width outside its range; also a clearance
                     // above 10^12 or a rounding scale above 2·10^12
-  Placement = 2,    // the disc leaves the coordinate range
-  Sweep = 3,        // slot_sweep outside 1 to 359999999
-  Rim = 4,          // the slots reach the rim
-  Bore = 5,         // the bore reaches the slots
-  Centre = 6,       // the slots reach the centre (2·pitch_radius <= slot_width)
-  Touch = 7,        // neighbouring slot ends touch
-  Overlap = 8,      // the sweeps add up to a full turn or more, or neighbouring ends overlap
-  Undecidable = 9,  // a comparison or a certification could not be decided exactly
-  Valid = 255,      // every rule holds
+  placement = 2,    // the disc leaves the coordinate range
+  sweep = 3,        // slot_sweep outside 1 to 359999999
+  rim = 4,          // the slots reach the rim
+  bore = 5,         // the bore reaches the slots
+  centre = 6,       // the slots reach the centre (2·pitch_radius <= slot_width)
+  touch = 7,        // neighbouring slot ends touch
+  overlap = 8,      // the sweeps add up to a full turn or more, or neighbouring ends overlap
+  undecidable = 9,  // a comparison or a certification could not be decided exactly
+  valid = 255,      // every rule holds
 };
 
 // One slot end's direction from the disc centre: cosine and sine enclosures, and the angle as the
@@ -93,16 +93,16 @@ struct IntervalPoint {
 
 // The rules in order: count, sizes, placement, sweep, total sweep, centre, rim, bore, then the gap
 // between neighbouring slot ends (skipped for one slot of at most half a turn).
-[[nodiscard]] SectorCheck check_ring_sectors(const RingSectorSpec& spec);
+[[nodiscard]] SectorError check_ring_sectors(const RingSectorSpec& spec);
 
 // Size for a clearance above 10^12; else check_ring_sectors with slot_width grown by twice the
 // clearance.
-[[nodiscard]] SectorCheck check_sector_params(const RingSectorSpec& spec,
+[[nodiscard]] SectorError check_sector_params(const RingSectorSpec& spec,
                                               std::uint64_t clearance_nm);
 
 // Checks and measures the part: walls "rim", "hub" (with a bore) and four per slot, in that
 // order; any check code but Valid is the error, and an uncertified value gives Undecidable.
-[[nodiscard]] std::expected<RingSectorMeasurement, SectorCheck> measure_ring_sectors(
+[[nodiscard]] std::expected<RingSectorMeasurement, SectorError> measure_ring_sectors(
     const RingSectorSpec& spec);
 
 // "slot.r{a}-{b}.{word}" for each of the four words, in their order.
@@ -111,14 +111,14 @@ struct IntervalPoint {
 
 // Adds `length` to the perimeter and appends the wall {name, length, length·depth, ring}, once
 // the face area and then the length are certified; Undecidable otherwise, with nothing changed.
-[[nodiscard]] std::expected<void, SectorCheck> add_sector_wall(
+[[nodiscard]] std::expected<void, SectorError> add_sector_wall(
     ExactInterval& perimeter, std::vector<WallMeasure>& walls, std::uint64_t depth,
     std::uint64_t ring, std::string_view name, const ExactInterval& length);
 
 // Each coordinate of p times 5000·s, rounded to the nearest integer (halves away from zero), x
 // first: a direction on the circle of diameter s in ten-thousandths of a nanometre. Size for s
 // above 2·10^12, Undecidable when an enclosure straddles a rounding boundary.
-[[nodiscard]] std::expected<Pair64, SectorCheck> round_point_scaled(const IntervalPoint& p,
+[[nodiscard]] std::expected<Pair64, SectorError> round_point_scaled(const IntervalPoint& p,
                                                                     std::uint64_t s);
 
 }  // namespace hv::curves

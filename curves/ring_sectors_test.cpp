@@ -57,34 +57,34 @@ TEST(RingSectors, Checks) {
   struct Case {
     const char* name;
     RingSectorSpec spec;
-    SectorCheck expected;
+    SectorError expected;
   };
   const Case cases[] = {
-      {"base", base(), SectorCheck::Valid},
-      {"31 slots and a bore", slots(31, 1000000), SectorCheck::Valid},
-      {"32 slots and a bore", slots(32, 1000000), SectorCheck::Count},
-      {"32 slots, no bore", slots(32, 0), SectorCheck::Valid},
-      {"no slots", slots(0, 0), SectorCheck::Count},
-      {"depth 0", with(base(), [](auto& s) { s.depth = 0; }), SectorCheck::Size},
-      {"depth 10^12 + 1", with(base(), [](auto& s) { s.depth = T + 1; }), SectorCheck::Size},
-      {"outer 0", with(base(), [](auto& s) { s.outer_diameter = 0; }), SectorCheck::Size},
+      {"base", base(), SectorError::valid},
+      {"31 slots and a bore", slots(31, 1000000), SectorError::valid},
+      {"32 slots and a bore", slots(32, 1000000), SectorError::count},
+      {"32 slots, no bore", slots(32, 0), SectorError::valid},
+      {"no slots", slots(0, 0), SectorError::count},
+      {"depth 0", with(base(), [](auto& s) { s.depth = 0; }), SectorError::size},
+      {"depth 10^12 + 1", with(base(), [](auto& s) { s.depth = T + 1; }), SectorError::size},
+      {"outer 0", with(base(), [](auto& s) { s.outer_diameter = 0; }), SectorError::size},
       {"bore 2·10^12 + 1", with(base(), [](auto& s) { s.bore_diameter = 2 * T + 1; }),
-       SectorCheck::Size},
-      {"pitch 10^12 + 1", with(base(), [](auto& s) { s.pitch_radius = T + 1; }), SectorCheck::Size},
-      {"width 0", with(base(), [](auto& s) { s.slot_width = 0; }), SectorCheck::Size},
+       SectorError::size},
+      {"pitch 10^12 + 1", with(base(), [](auto& s) { s.pitch_radius = T + 1; }), SectorError::size},
+      {"width 0", with(base(), [](auto& s) { s.slot_width = 0; }), SectorError::size},
       {"disc at the edge", with(base(), [](auto& s) { s.disc_center_x = 2 * T / 2 - 2000; }),
-       SectorCheck::Valid},
+       SectorError::valid},
       {"disc past the edge", with(base(), [](auto& s) { s.disc_center_y = -(2 * T / 2 - 1999); }),
-       SectorCheck::Placement},
+       SectorError::placement},
       {"disc at the most negative x",
        with(base(), [](auto& s) { s.disc_center_x = std::numeric_limits<std::int64_t>::min(); }),
-       SectorCheck::Placement},
-      {"sweep 0", with(base(), [](auto& s) { s.slot_sweep = 0; }), SectorCheck::Sweep},
+       SectorError::placement},
+      {"sweep 0", with(base(), [](auto& s) { s.slot_sweep = 0; }), SectorError::sweep},
       {"sweep a full turn", with(base(), [](auto& s) { s.slot_sweep = 360000000; }),
-       SectorCheck::Sweep},
+       SectorError::sweep},
       {"sweeps make a full turn",
        with(base(), [](auto& s) { s.slot_count = 2, s.slot_sweep = 180000000; }),
-       SectorCheck::Overlap},
+       SectorError::overlap},
       // A one micro-degree gap on a pitch circle of almost 10^12 nm is still 17436 nm wide.
       {"sweeps one short of a full turn",
        with(base(),
@@ -92,29 +92,29 @@ TEST(RingSectors, Checks) {
               s.outer_diameter = 2 * T, s.pitch_radius = 999000000000, s.slot_width = 1000,
               s.slot_sweep = 359999999, s.bore_diameter = 0;
             }),
-       SectorCheck::Valid},
+       SectorError::valid},
       {"slot touches the centre", with(base(), [](auto& s) { s.slot_width = 2000; }),
-       SectorCheck::Centre},
+       SectorError::centre},
       {"slot touches the rim", with(base(), [](auto& s) { s.outer_diameter = 2200; }),
-       SectorCheck::Rim},
+       SectorError::rim},
       {"bore touches the slot", with(base(), [](auto& s) { s.bore_diameter = 1800; }),
-       SectorCheck::Bore},
+       SectorError::bore},
       {"bore just clear", with(base(), [](auto& s) { s.bore_diameter = 1799; }),
-       SectorCheck::Valid},
+       SectorError::valid},
       {"one half-turn slot", with(base(), [](auto& s) { s.slot_sweep = 180000000; }),
-       SectorCheck::Valid},
+       SectorError::valid},
       // A 300 degree slot leaves a 60 degree gap: its ends are 2d·sin 30° = d apart.
       {"ends touch",
        with(base(),
             [](auto& s) { s.slot_sweep = 300000000, s.slot_width = 1000, s.bore_diameter = 0; }),
-       SectorCheck::Touch},
+       SectorError::touch},
       {"ends just apart",
        with(base(), [](auto& s) { s.slot_sweep = 300000000, s.slot_width = 999; }),
-       SectorCheck::Valid},
+       SectorError::valid},
       {"ends overlap",
        with(base(),
             [](auto& s) { s.slot_sweep = 300000000, s.slot_width = 1001, s.bore_diameter = 0; }),
-       SectorCheck::Overlap},
+       SectorError::overlap},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,16 +128,16 @@ TEST(RingSectors, FourSlotsWithTenDegreeGaps) {
   s.slot_sweep = 80000000;
   struct Case {
     std::uint64_t width, clearance;
-    SectorCheck plain, cleared;
+    SectorError plain, cleared;
   };
   const Case cases[] = {
-      {174311, 0, SectorCheck::Valid, SectorCheck::Valid},
-      {174312, 0, SectorCheck::Overlap, SectorCheck::Overlap},
-      {174309, 1, SectorCheck::Valid, SectorCheck::Valid},
-      {174310, 1, SectorCheck::Valid, SectorCheck::Overlap},
-      {174310, 1000000000001, SectorCheck::Valid, SectorCheck::Size},
+      {174311, 0, SectorError::valid, SectorError::valid},
+      {174312, 0, SectorError::overlap, SectorError::overlap},
+      {174309, 1, SectorError::valid, SectorError::valid},
+      {174310, 1, SectorError::valid, SectorError::overlap},
+      {174310, 1000000000001, SectorError::valid, SectorError::size},
       // Growing a width near the top of its type must not wrap it back into range.
-      {std::numeric_limits<std::uint64_t>::max() - 1, 1, SectorCheck::Size, SectorCheck::Size},
+      {std::numeric_limits<std::uint64_t>::max() - 1, 1, SectorError::size, SectorError::size},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
@@ -234,13 +234,13 @@ TEST(RingSectors, MeasureNamesAndDirections) {
   EXPECT_EQ(wrapped->slot_geometry[0].end_direction.turn_denominator, 36);
   EXPECT_EQ(wrapped->slot_geometry[0].end_direction.cosine, turn_cos_sin(1, 36).first);
 
-  EXPECT_EQ(measure_ring_sectors(slots(32, 1)).error(), SectorCheck::Count);
+  EXPECT_EQ(measure_ring_sectors(slots(32, 1)).error(), SectorError::count);
   EXPECT_EQ(
       measure_ring_sectors(
           with(base(),
                [](auto& x) { x.slot_width = 1001, x.bore_diameter = 0, x.slot_sweep = 300000000; }))
           .error(),
-      SectorCheck::Overlap);
+      SectorError::overlap);
 }
 
 TEST(RingSectors, RoundPointScaled) {
@@ -254,14 +254,14 @@ TEST(RingSectors, RoundPointScaled) {
     const char* name;
     IntervalPoint p;
     std::uint64_t s;
-    std::expected<Pair64, SectorCheck> expected;
+    std::expected<Pair64, SectorError> expected;
   };
   const Case cases[] = {
       {"(1, 0) at scale 2", {exact_one, zero}, 2, Pair64{10000, 0}},
       {"(-1, 1) at scale 3", {interval_neg(exact_one), exact_one}, 3, Pair64{-15000, 15000}},
       {"largest scale", {exact_one, zero}, 2000000000000, Pair64{10000000000000000, 0}},
-      {"scale too large", {exact_one, zero}, 2000000000001, std::unexpected(SectorCheck::Size)},
-      {"straddles a half in y", {zero, tenth_milli}, 1, std::unexpected(SectorCheck::Undecidable)},
+      {"scale too large", {exact_one, zero}, 2000000000001, std::unexpected(SectorError::size)},
+      {"straddles a half in y", {zero, tenth_milli}, 1, std::unexpected(SectorError::undecidable)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,7 +55,7 @@ class ArcSampler {
     while (!stack.empty()) {
       const Entry entry = stack.back();
       stack.pop_back();
-      if (segments.size() + stack.size() >= limit) return fail(SampleErrorCode::TooManySamples);
+      if (segments.size() + stack.size() >= limit) return fail(SampleErrorKind::too_many_samples);
       const Pair128 u = radius_vector(entry.p0);
       const Pair128 v = radius_vector(entry.p1);
       std::optional<Pair128> split;
@@ -72,9 +72,9 @@ class ArcSampler {
         segments.push_back({entry.p0[0], entry.p0[1], entry.p1[0], entry.p1[1], edge_index_});
         continue;
       }
-      if (entry.depth > kMaxSplitDepth) return fail(SampleErrorCode::WallOutOfRange);
+      if (entry.depth > kMaxSplitDepth) return fail(SampleErrorKind::wall_out_of_range);
       const auto m = midpoint(*split, u, v);
-      if (!m) return fail(SampleErrorCode::WallOutOfRange);
+      if (!m) return fail(SampleErrorKind::wall_out_of_range);
       stack.push_back({*m, entry.p1, entry.depth + 1});
       stack.push_back({entry.p0, *m, entry.depth + 1});
     }
@@ -86,7 +86,7 @@ class ArcSampler {
     return centre_vector(p, arc_.denominator, arc_.center());
   }
 
-  std::unexpected<SampleError> fail(SampleErrorCode code) const {
+  std::unexpected<SampleError> fail(SampleErrorKind code) const {
     SampleError e;
     e.code = code;
     e.wall = arc_.name();
@@ -311,28 +311,28 @@ void normalise(std::vector<SampleSegment>& segments, bool reverse) {
 
 SampleError SampleError::too_many_samples(std::string wall) {
   SampleError e;
-  e.code = SampleErrorCode::TooManySamples;
+  e.code = SampleErrorKind::too_many_samples;
   e.wall = std::move(wall);
   return e;
 }
 
 SampleError SampleError::wall_out_of_range(std::string wall) {
   SampleError e;
-  e.code = SampleErrorCode::WallOutOfRange;
+  e.code = SampleErrorKind::wall_out_of_range;
   e.wall = std::move(wall);
   return e;
 }
 
 SampleError SampleError::degenerate_ring(std::size_t ring) {
   SampleError e;
-  e.code = SampleErrorCode::DegenerateRing;
+  e.code = SampleErrorKind::degenerate_ring;
   e.ring = ring;
   return e;
 }
 
 SampleError SampleError::sample_crossing(std::string wall, std::string other_wall) {
   SampleError e;
-  e.code = SampleErrorCode::SampleCrossing;
+  e.code = SampleErrorKind::sample_crossing;
   e.wall = std::move(wall);
   e.other_wall = std::move(other_wall);
   return e;
@@ -340,7 +340,7 @@ SampleError SampleError::sample_crossing(std::string wall, std::string other_wal
 
 SampleError SampleError::containment(std::size_t container, std::size_t ring) {
   SampleError e;
-  e.code = SampleErrorCode::Containment;
+  e.code = SampleErrorKind::containment;
   e.container = container;
   e.ring = ring;
   return e;
@@ -348,15 +348,15 @@ SampleError SampleError::containment(std::size_t container, std::size_t ring) {
 
 std::string debug_text(const SampleError& error) {
   switch (error.code) {
-    case SampleErrorCode::TooManySamples:
+    case SampleErrorKind::too_many_samples:
       return fmt::format("TooManySamples({})", error.wall);
-    case SampleErrorCode::WallOutOfRange:
+    case SampleErrorKind::wall_out_of_range:
       return fmt::format("WallOutOfRange({})", error.wall);
-    case SampleErrorCode::DegenerateRing:
+    case SampleErrorKind::degenerate_ring:
       return fmt::format("DegenerateRing({})", error.ring);
-    case SampleErrorCode::SampleCrossing:
+    case SampleErrorKind::sample_crossing:
       return fmt::format("SampleCrossing({}, {})", error.wall, error.other_wall);
-    case SampleErrorCode::Containment:
+    case SampleErrorKind::containment:
       return fmt::format("Containment({}, {})", error.container, error.ring);
   }
   return "SampleError";
@@ -397,8 +397,8 @@ bool segments_cross(EdgeView a, EdgeView b, bool a_end_at_b_start, bool a_start_
   if (met->overlap) return true;
   for (const Contact& c : met->contacts) {
     const bool allowed =
-        (a_end_at_b_start && c.first == EdgePosition::End && c.second == EdgePosition::Start) ||
-        (a_start_at_b_end && c.first == EdgePosition::Start && c.second == EdgePosition::End);
+        (a_end_at_b_start && c.first == EdgePosition::end && c.second == EdgePosition::start) ||
+        (a_start_at_b_end && c.first == EdgePosition::start && c.second == EdgePosition::end);
     if (!allowed) return true;
   }
   return false;

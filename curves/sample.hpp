@@ -4,8 +4,8 @@
 // orientation, no two segments meet (nor a chord and an exact edge), and the openings stay
 // inside the outline and outside each other.
 //
-// Errors (SampleError, the first met): TooManySamples and WallOutOfRange while sampling, ring by
-// ring; then per ring DegenerateRing before its SampleCrossing; then Containment. Three broken
+// Errors (SampleError, the first met): too_many_samples and wall_out_of_range while sampling, ring
+// by ring; then per ring degenerate_ring before its sample_crossing; then containment. Three broken
 // invariants stop the program: "valid endpoints", "rings are disjoint", "nonempty".
 // Everything is exact integer arithmetic.
 #pragma once
@@ -39,21 +39,21 @@ struct SampleSegment {
   friend bool operator==(const SampleSegment&, const SampleSegment&) = default;
 };
 
-enum class SampleErrorCode : std::uint8_t {
-  TooManySamples = 0,  // the segment budget ran out before wall `wall` was sampled (or while an
-                       // arc was)
-  WallOutOfRange = 1,  // a sampled coordinate of `wall` left ±10^12 after the override mapping,
-                       // or its arc cannot be sampled (depth, midpoint range, distance or order)
-  DegenerateRing = 2,  // sampled ring `ring` has fewer than 3 segments, or a signed area that is
-                       // zero or against its orientation
-  SampleCrossing = 3,  // a segment of `wall` meets a segment of `other_wall`, or a chord of `wall`
-                       // meets the exact edge `other_wall`
-  Containment = 4,     // the first point of ring `ring` is not inside the sampled outline
-                       // (`container` 0), or is inside the sampled opening `container`
+enum class SampleErrorKind : std::uint8_t {
+  too_many_samples = 0,   // the segment budget ran out before wall `wall` was sampled (or while an
+                          // arc was)
+  wall_out_of_range = 1,  // a sampled coordinate of `wall` left ±10^12 after the override mapping,
+                          // or its arc cannot be sampled (depth, midpoint range, distance or order)
+  degenerate_ring = 2,    // sampled ring `ring` has fewer than 3 segments, or a signed area that is
+                          // zero or against its orientation
+  sample_crossing = 3,  // a segment of `wall` meets a segment of `other_wall`, or a chord of `wall`
+                        // meets the exact edge `other_wall`
+  containment = 4,      // the first point of ring `ring` is not inside the sampled outline
+                        // (`container` 0), or is inside the sampled opening `container`
 };
 
 struct SampleError {
-  SampleErrorCode code = SampleErrorCode::TooManySamples;
+  SampleErrorKind code = SampleErrorKind::too_many_samples;
   std::string wall;
   std::string other_wall;
   std::size_t ring = 0;
@@ -86,16 +86,16 @@ struct SampledRegion {
 
 // Appends the chords of `arc` (edge `edge_index` of its ring) to `segments`, from the arc's start
 // to its end; `two_edges` when the ring has exactly two edges (the arc is then always split once),
-// `scale` ring units per nanometre (1 or 2). TooManySamples before the list would exceed `limit`;
-// WallOutOfRange when a split is needed below depth 32 or a midpoint fails its checks. On failure
-// the chords already appended stay in the list.
+// `scale` ring units per nanometre (1 or 2). too_many_samples before the list would exceed `limit`;
+// wall_out_of_range when a split is needed below depth 32 or a midpoint fails its checks. On
+// failure the chords already appended stay in the list.
 [[nodiscard]] std::expected<void, SampleError> sample_arc(const ArcEdge& arc,
                                                           std::uint64_t edge_index, bool two_edges,
                                                           std::int64_t scale,
                                                           std::vector<SampleSegment>& segments,
                                                           std::size_t limit);
 
-// The segments of one ring in edge order: one per line, the chords of each arc. TooManySamples
+// The segments of one ring in edge order: one per line, the chords of each arc. too_many_samples
 // at the first edge met with `limit` segments already listed.
 [[nodiscard]] std::expected<std::vector<SampleSegment>, SampleError> sample_ring(
     const CurvePath& path, std::size_t limit, std::int64_t scale);

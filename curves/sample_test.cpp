@@ -627,7 +627,7 @@ TEST(CheckRingsDisjoint, PrunedSearchKeepsTheFirstFailure) {
       EXPECT_EQ(got.error(), want.error())
           << debug_text(got.error()) << " vs " << debug_text(want.error());
     } else if (!got) {
-      EXPECT_EQ(got.error().code, SampleErrorCode::Containment) << debug_text(got.error());
+      EXPECT_EQ(got.error().code, SampleErrorKind::containment) << debug_text(got.error());
     }
   }
   EXPECT_GT(failures, 30);

@@ -131,10 +131,10 @@ std::expected<Ordering, RoundError> scaled_turn_sine_cmp(std::int64_t a, std::in
                                                          std::int64_t c, std::int64_t d) {
   const ExactInterval v = interval_mul_i64(turn_cos_sin(a, b).second, c);
   const mpz_class target = shift_left(bigint_from_i64(d), kQ384Bits);
-  if (v.lo > target) return Ordering::Greater;
-  if (v.hi < target) return Ordering::Less;
-  if (v.lo == v.hi) return Ordering::Equal;
-  return std::unexpected(RoundError::Undecidable);
+  if (v.lo > target) return Ordering::greater;
+  if (v.hi < target) return Ordering::less;
+  if (v.lo == v.hi) return Ordering::equal;
+  return std::unexpected(RoundError::undecidable);
 }
 
 }  // namespace hv::curves

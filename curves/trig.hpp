@@ -8,7 +8,7 @@
 // The enclosure of pi is the one piece of state of the exact kernel: built on first use by a
 // once-only initialisation that is safe under concurrent first use, then read without a lock.
 //
-// Errors: scaled_turn_sine_cmp fails with RoundError::Undecidable (code 9) when the enclosure
+// Errors: scaled_turn_sine_cmp fails with RoundError::undecidable (code 9) when the enclosure
 // cannot decide the comparison. Nothing else fails; the argument ranges stated per function
 // (positive denominators, p <= q, c >= 0) are the caller's to keep.
 #pragma once
@@ -64,7 +64,7 @@ inline constexpr int kAtanTermCap = 192;
 [[nodiscard]] std::pair<ExactInterval, ExactInterval> turn_cos_sin(std::int64_t a, std::int64_t b);
 
 // Compares c·sin(2·pi·a/b) with d, for c >= 0 and b > 0: Greater or Less when the enclosure lies
-// wholly on one side of d, Equal when it is the point d itself, else RoundError::Undecidable.
+// wholly on one side of d, Equal when it is the point d itself, else RoundError::undecidable.
 [[nodiscard]] std::expected<Ordering, RoundError> scaled_turn_sine_cmp(std::int64_t a,
                                                                        std::int64_t b,
                                                                        std::int64_t c,

@@ -232,20 +232,20 @@ TEST(ScaledTurnSineCmp, Table) {
     std::expected<Ordering, RoundError> want;
   };
   const Case cases[] = {
-      {1, 12, 2, 1, Ordering::Equal},
-      {1, 8, 1000000, 707106, Ordering::Greater},
-      {1, 8, 1000000, 707107, Ordering::Less},
-      {0, 5, 7, 0, Ordering::Equal},
-      {3, 4, 5, -5, Ordering::Equal},
-      {3, 4, 5, -4, Ordering::Less},
-      {1, 12, 0, 0, Ordering::Equal},
+      {1, 12, 2, 1, Ordering::equal},
+      {1, 8, 1000000, 707106, Ordering::greater},
+      {1, 8, 1000000, 707107, Ordering::less},
+      {0, 5, 7, 0, Ordering::equal},
+      {3, 4, 5, -5, Ordering::equal},
+      {3, 4, 5, -4, Ordering::less},
+      {1, 12, 0, 0, Ordering::equal},
       // Large factors keep 19 significant digits exact: 4·10^18·sin(45°) = 2828427124746190097.60…
       // and 9·10^18·sin(123.456789°) = 7508716573738813155.33…
-      {1, 8, 4000000000000000000, 2828427124746190097, Ordering::Greater},
-      {1, 8, 4000000000000000000, 2828427124746190098, Ordering::Less},
+      {1, 8, 4000000000000000000, 2828427124746190097, Ordering::greater},
+      {1, 8, 4000000000000000000, 2828427124746190098, Ordering::less},
       {123456789, kMicroDegreesPerTurn, 9000000000000000000, 7508716573738813155,
-       Ordering::Greater},
-      {123456789, kMicroDegreesPerTurn, 9000000000000000000, 7508716573738813156, Ordering::Less},
+       Ordering::greater},
+      {123456789, kMicroDegreesPerTurn, 9000000000000000000, 7508716573738813156, Ordering::less},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << "/" << c.b << " c=" << c.c << " d=" << c.d);

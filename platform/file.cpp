@@ -18,7 +18,7 @@ namespace hv::platform {
 namespace {
 
 std::unexpected<FileError> system_error(int error) {
-  return std::unexpected(FileError{FileFault::system, error});
+  return std::unexpected(FileError{FileErrorKind::system, error});
 }
 
 std::unexpected<FileError> last_error() { return system_error(errno); }
@@ -63,15 +63,15 @@ void HeldLock::reset() noexcept {
 
 std::string FileError::text() const {
   switch (fault) {
-    case FileFault::system:
+    case FileErrorKind::system:
       return errno_words(error);
-    case FileFault::not_regular:
+    case FileErrorKind::not_regular:
       return "not a regular file";
-    case FileFault::too_large:
+    case FileErrorKind::too_large:
       return "file too large";
-    case FileFault::short_read:
+    case FileErrorKind::short_read:
       return "failed to fill whole buffer";
-    case FileFault::too_many_temporary:
+    case FileErrorKind::too_many_temporary:
       return "too many temporary files exist";
   }
   return "file error";
@@ -119,7 +119,7 @@ std::expected<RegularFile, FileError> open_regular(const std::string& path,
   if (!fd.valid()) return last_error();
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return last_error();
-  if (!S_ISREG(st.st_mode)) return std::unexpected(FileError{FileFault::not_regular, 0});
+  if (!S_ISREG(st.st_mode)) return std::unexpected(FileError{FileErrorKind::not_regular, 0});
   RegularFile file;
   file.fd = std::move(fd);
   file.size = static_cast<std::uint64_t>(st.st_size);
@@ -151,7 +151,7 @@ std::expected<std::string, FileError> read_bounded(const UniqueFd& fd, std::size
     if (got == 0) break;
     chunk = std::min<std::size_t>(chunk * 2, 1 << 20);
   }
-  if (out.size() > limit) return std::unexpected(FileError{FileFault::too_large, 0});
+  if (out.size() > limit) return std::unexpected(FileError{FileErrorKind::too_large, 0});
   return out;
 }
 
@@ -224,7 +224,7 @@ std::expected<void, FileError> write_file_in_place(const std::string& path,
   if (!fd.valid()) return last_error();
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return last_error();
-  if (!S_ISREG(st.st_mode)) return std::unexpected(FileError{FileFault::not_regular, 0});
+  if (!S_ISREG(st.st_mode)) return std::unexpected(FileError{FileErrorKind::not_regular, 0});
   if (::ftruncate(fd.get(), 0) != 0) return last_error();
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -409,7 +409,7 @@ std::expected<void, FileError> replace_file_synced(const std::string& folder,
   std::string staged;
   UniqueFd fd;
   for (int draw = 0; !fd.valid(); ++draw) {
-    if (draw == 100) return std::unexpected(FileError{FileFault::too_many_temporary, 0});
+    if (draw == 100) return std::unexpected(FileError{FileErrorKind::too_many_temporary, 0});
     const auto letters = random_alphanumeric(random, 6);
     if (!letters) return system_error(EIO);
     staged = join_path(folder, fmt::format("{}{}", staged_prefix, *letters));

@@ -48,7 +48,7 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-enum class FileFault : std::uint8_t {
+enum class FileErrorKind : std::uint8_t {
   system,       // a call failed; `error` holds its errno
   not_regular,  // the name is a folder, FIFO, device or socket where a regular file belongs
   too_large,    // a bounded read found more bytes than its limit
@@ -57,8 +57,8 @@ enum class FileFault : std::uint8_t {
 };
 
 struct FileError {
-  FileFault fault = FileFault::system;
-  int error = 0;  // errno, for FileFault::system
+  FileErrorKind fault = FileErrorKind::system;
+  int error = 0;  // errno, for FileErrorKind::system
   // "entity not found" and the other error words, "not a regular file", "file too large",
   // "failed to fill whole buffer" or "too many temporary files exist".
   [[nodiscard]] std::string text() const;
@@ -105,7 +105,7 @@ struct EntryInfo {
                                                                  const UniqueFd* folder = nullptr);
 
 // Reads from the descriptor's position to its end, at most `limit` bytes; one more byte is
-// FileFault::too_large.
+// FileErrorKind::too_large.
 [[nodiscard]] std::expected<std::string, FileError> read_bounded(const UniqueFd& fd,
                                                                  std::size_t limit);
 
@@ -227,7 +227,7 @@ class HeldLock {
 
 // The same with a staged file named `staged_prefix` and six letters or digits from `random`
 // (created new, links not followed, drawn again while the name exists: at most 100 times, then
-// FileFault::too_many_temporary) and given the permission bits `mode`.
+// FileErrorKind::too_many_temporary) and given the permission bits `mode`.
 [[nodiscard]] std::expected<void, FileError> replace_file_synced(
     const std::string& folder, std::string_view name, std::string_view bytes,
     std::string_view staged_prefix, std::uint32_t mode,

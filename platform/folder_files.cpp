@@ -10,7 +10,7 @@ namespace hv::platform {
 namespace {
 
 std::unexpected<FileError> last_error() {
-  return std::unexpected(FileError{FileFault::system, errno});
+  return std::unexpected(FileError{FileErrorKind::system, errno});
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ std::expected<UniqueFd, FileError> open_following(const std::string& path) {
   if (!fd.valid()) return last_error();
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return last_error();
-  if (!S_ISREG(st.st_mode)) return std::unexpected(FileError{FileFault::not_regular, 0});
+  if (!S_ISREG(st.st_mode)) return std::unexpected(FileError{FileErrorKind::not_regular, 0});
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return last_error();
   return fd;

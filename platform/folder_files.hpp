@@ -1,7 +1,7 @@
 // What a locked transaction on a folder of files needs beyond platform/file.hpp: opens that
 // follow links without blocking, files created new, hard links and removals. Every descriptor is close-on-exec.
 //
-// Errors are `FileError` values: a system error with its errno, or `FileFault::not_regular`
+// Errors are `FileError` values: a system error with its errno, or `FileErrorKind::not_regular`
 // when `open_following` meets a folder, FIFO, device or socket.
 #pragma once
 
@@ -22,7 +22,7 @@ namespace hv::platform {
 [[nodiscard]] std::expected<UniqueFd, FileError> create_staging_file(const std::string& path);
 
 // Opens `path` for reading, following links, without blocking on a FIFO or device; anything but
-// a regular file is `FileFault::not_regular`. The descriptor is then made blocking again.
+// a regular file is `FileErrorKind::not_regular`. The descriptor is then made blocking again.
 [[nodiscard]] std::expected<UniqueFd, FileError> open_following(const std::string& path);
 
 // Opens `path` for reading and writing, to take a flock on it: no link followed, never blocking

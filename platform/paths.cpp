@@ -60,7 +60,9 @@ std::expected<void, std::string> create_folders(const std::string& path) {
 }
 
 std::expected<void, FileError> make_folders(const std::string& path) {
-  const auto failed = [](int error) { return std::unexpected(FileError{FileFault::system, error}); };
+  const auto failed = [](int error) {
+    return std::unexpected(FileError{FileErrorKind::system, error});
+  };
   if (path.empty()) return failed(ENOENT);
   // Create each prefix that ends before a separator, then the whole path. A prefix that
   // already exists is passed over; whether it is a folder shows at the next step.

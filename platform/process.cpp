@@ -271,10 +271,11 @@ std::expected<RunResult, RunError> run_child(const ChildCommand& command,
                                              const RunOptions& options) {
   using Clock = std::chrono::steady_clock;
   auto started = Child::start(command);
-  if (!started) return std::unexpected(RunError{RunFault::start, started.error(), std::nullopt});
+  if (!started)
+    return std::unexpected(RunError{RunErrorKind::start, started.error(), std::nullopt});
   Child& child = *started;
   if (options.on_start) options.on_start(child.pid());
-  auto fail = [&](RunFault fault, int error) -> std::unexpected<RunError> {
+  auto fail = [&](RunErrorKind fault, int error) -> std::unexpected<RunError> {
     return std::unexpected(RunError{fault, error, child.kill()});
   };
 
@@ -297,16 +298,17 @@ std::expected<RunResult, RunError> run_child(const ChildCommand& command,
   Clock::time_point next_check = Clock::now() + options.check_every;
   bool exited = false;
   for (;;) {
-    if (options.cancel != nullptr && options.cancel->load()) return fail(RunFault::cancelled, 0);
+    if (options.cancel != nullptr && options.cancel->load())
+      return fail(RunErrorKind::cancelled, 0);
     const Clock::time_point now = Clock::now();
-    if (options.deadline && now >= *options.deadline) return fail(RunFault::deadline, 0);
+    if (options.deadline && now >= *options.deadline) return fail(RunErrorKind::deadline, 0);
     if (checking && now >= next_check) {
-      if (!options.check()) return fail(RunFault::stopped, 0);
+      if (!options.check()) return fail(RunErrorKind::stopped, 0);
       next_check = now + options.check_every;
     }
     if (!exited && child.exit_fd() < 0) {
       auto e = child.has_exited();
-      if (!e) return fail(RunFault::io, e.error());
+      if (!e) return fail(RunErrorKind::io, e.error());
       exited = *e;
     }
     if (exited && !captures[0].fd->valid() && !captures[1].fd->valid()) break;
@@ -343,7 +345,7 @@ std::expected<RunResult, RunError> run_child(const ChildCommand& command,
     const int ready = ::poll(fds, static_cast<nfds_t>(count), timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return fail(RunFault::io, errno);
+      return fail(RunErrorKind::io, errno);
     }
     if (ready == 0) continue;
 
@@ -370,13 +372,13 @@ std::expected<RunResult, RunError> run_child(const ChildCommand& command,
       if (n < 0) {
         c.into->resize(before);
         if (errno == EAGAIN || errno == EINTR) continue;
-        return fail(RunFault::io, errno);
+        return fail(RunErrorKind::io, errno);
       }
       c.into->resize(before + static_cast<std::size_t>(n));
       if (n == 0) {
         c.fd->reset();
       } else if (c.into->size() >= c.cap) {
-        return fail(RunFault::capture_full, 0);
+        return fail(RunErrorKind::capture_full, 0);
       }
     }
     if (exit_slot >= 0 && fds[exit_slot].revents != 0) exited = true;
@@ -384,10 +386,10 @@ std::expected<RunResult, RunError> run_child(const ChildCommand& command,
 
   child.input().reset();
   auto status = child.wait();
-  if (!status) return fail(RunFault::io, status.error());
+  if (!status) return fail(RunErrorKind::io, status.error());
   result.status = *status;
   if (checking && !options.check()) {
-    return std::unexpected(RunError{RunFault::stopped, 0, result.status});
+    return std::unexpected(RunError{RunErrorKind::stopped, 0, result.status});
   }
   return result;
 }

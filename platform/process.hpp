@@ -16,7 +16,7 @@
 //
 // Errors carry an errno (`errno_words` gives its text): starting fails with the errno of the
 // spawn ("entity not found" for a missing program, "permission denied" for one that may not be
-// executed); a run fails with a `RunFault`.
+// executed); a run fails with a `RunErrorKind`.
 #pragma once
 
 #include <atomic>
@@ -111,7 +111,7 @@ class Child {
   ExitStatus status_;
 };
 
-enum class RunFault : std::uint8_t {
+enum class RunErrorKind : std::uint8_t {
   start,         // the child could not be started; `error` holds the errno
   io,            // reading a captured stream or polling failed; `error` holds the errno
   capture_full,  // a captured stream reached its cap
@@ -121,7 +121,7 @@ enum class RunFault : std::uint8_t {
 };
 
 struct RunError {
-  RunFault fault = RunFault::start;
+  RunErrorKind fault = RunErrorKind::start;
   int error = 0;
   // The status of the killed child (absent when none was started).
   std::optional<ExitStatus> status;
@@ -130,11 +130,11 @@ struct RunError {
 struct RunOptions {
   std::string input;           // written to a piped standard input, which is then closed
   std::size_t output_cap = 0;  // a piped standard output is kept up to this many bytes;
-  std::size_t error_cap = 0;   // reaching the cap is RunFault::capture_full
+  std::size_t error_cap = 0;   // reaching the cap is RunErrorKind::capture_full
   std::optional<std::chrono::steady_clock::time_point> deadline;
   const std::atomic<bool>* cancel = nullptr;
   // Called about every `check_every` while the child runs, and once after it has ended; false
-  // stops the run (RunFault::stopped, the child killed).
+  // stops the run (RunErrorKind::stopped, the child killed).
   std::chrono::milliseconds check_every{0};
   std::function<bool()> check;
   // Told the child's process id (also its group's) once it has started.

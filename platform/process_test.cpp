@@ -182,7 +182,7 @@ TEST(Process, CaptureCap) {
     ASSERT_GT(pgid, 0);
     if (row.full) {
       ASSERT_FALSE(r.has_value());
-      EXPECT_EQ(r.error().fault, RunFault::capture_full);
+      EXPECT_EQ(r.error().fault, RunErrorKind::capture_full);
       // The background sleep went with the shell: nothing of the group is left, not even unreaped.
       EXPECT_FALSE(group_alive(pgid));
     } else {
@@ -201,7 +201,7 @@ TEST(Process, DeadlineKillsTheWholeGroup) {
   // The shell closes its output and waits on two sleepers of its own group.
   auto r = run_child(shell("exec >/dev/null; sleep 60 & sleep 60 & wait"), o);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().fault, RunFault::deadline);
+  EXPECT_EQ(r.error().fault, RunErrorKind::deadline);
   ASSERT_TRUE(r.error().status.has_value());
   EXPECT_EQ(r.error().status->text(), "signal 9");
   EXPECT_GE(Clock::now() - started, 300ms);
@@ -279,7 +279,7 @@ TEST(Process, CancelFlag) {
   o.cancel = &cancel;
   auto r = run_child(shell("sleep 60"), o);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().fault, RunFault::cancelled);
+  EXPECT_EQ(r.error().fault, RunErrorKind::cancelled);
 }
 
 TEST(Process, StartFailures) {
@@ -298,7 +298,7 @@ TEST(Process, StartFailures) {
     command.program = row.program;
     auto r = run_child(command, capture());
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().fault, RunFault::start);
+    EXPECT_EQ(r.error().fault, RunErrorKind::start);
     EXPECT_EQ(errno_words(r.error().error), row.words);
     EXPECT_FALSE(r.error().status.has_value());
   }
@@ -333,7 +333,7 @@ TEST(Process, CheckRunsOnceMoreAtTheEnd) {
   o.check = [&] { return ++calls < 1; };
   auto r = run_child(shell("exit 0"), o);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().fault, RunFault::stopped);
+  EXPECT_EQ(r.error().fault, RunErrorKind::stopped);
   EXPECT_EQ(calls, 1);
   ASSERT_TRUE(r.error().status.has_value());
   EXPECT_EQ(r.error().status->text(), "exit code: 0");

@@ -13,7 +13,7 @@ namespace hv::platform {
 namespace {
 
 bool is_errno(const FileError& error, int number) {
-  return error.fault == FileFault::system && error.error == number;
+  return error.fault == FileErrorKind::system && error.error == number;
 }
 
 std::unexpected<CreateFileError> create_error(CreateFileErrorKind kind, std::string path,
@@ -22,7 +22,7 @@ std::unexpected<CreateFileError> create_error(CreateFileErrorKind kind, std::str
 }
 
 std::unexpected<PublishError> write_failed(std::string text) {
-  return std::unexpected(PublishError{PublishErrorKind::WriteFailed, std::move(text)});
+  return std::unexpected(PublishError{PublishErrorKind::write_failed, std::move(text)});
 }
 
 }  // namespace
@@ -33,16 +33,16 @@ std::string path_error_text(std::string_view path, const FileError& error) {
 
 std::string create_file_error_text(const CreateFileError& error) {
   switch (error.kind) {
-    case CreateFileErrorKind::NotAbsolute:
+    case CreateFileErrorKind::not_absolute:
       return fmt::format("{} is not an absolute path.", error.path);
-    case CreateFileErrorKind::NoFolder:
+    case CreateFileErrorKind::no_folder:
       return fmt::format("The folder for {} does not exist.", error.path);
-    case CreateFileErrorKind::AlreadyExists:
+    case CreateFileErrorKind::already_exists:
       return fmt::format("{} already exists. Files are never overwritten: choose a new name.",
                          error.path);
-    case CreateFileErrorKind::Inspect:
+    case CreateFileErrorKind::inspect:
       return fmt::format("{}: {}", error.path, error.error);
-    case CreateFileErrorKind::CannotWrite:
+    case CreateFileErrorKind::cannot_write:
       return fmt::format("Cannot write in {}: {}. Nothing was written.", error.path, error.error);
   }
   return error.path;
@@ -50,9 +50,9 @@ std::string create_file_error_text(const CreateFileError& error) {
 
 std::string publish_error_text(const PublishError& error) {
   switch (error.kind) {
-    case PublishErrorKind::WriteFailed:
+    case PublishErrorKind::write_failed:
       return error.text;
-    case PublishErrorKind::Appeared:
+    case PublishErrorKind::appeared:
       return fmt::format("{} appeared before the file could be published, and was left untouched.",
                          error.text);
   }
@@ -82,17 +82,17 @@ void StagedFile::discard() {
 }
 
 std::expected<std::string, CreateFileError> check_new_target(const std::string& path) {
-  if (!is_absolute_path(path)) return create_error(CreateFileErrorKind::NotAbsolute, path);
+  if (!is_absolute_path(path)) return create_error(CreateFileErrorKind::not_absolute, path);
   const auto folder = parent_folder_of(path);
-  if (!folder) return create_error(CreateFileErrorKind::NoFolder, path);
+  if (!folder) return create_error(CreateFileErrorKind::no_folder, path);
   const auto holder = inspect_path(*folder, /*follow_links=*/true);
   if (!holder || holder->kind != EntryKind::folder) {
-    return create_error(CreateFileErrorKind::NoFolder, path);
+    return create_error(CreateFileErrorKind::no_folder, path);
   }
   const auto found = inspect_path(path);
-  if (found) return create_error(CreateFileErrorKind::AlreadyExists, path);
+  if (found) return create_error(CreateFileErrorKind::already_exists, path);
   if (!is_errno(found.error(), ENOENT)) {
-    return create_error(CreateFileErrorKind::Inspect, path, found.error().text());
+    return create_error(CreateFileErrorKind::inspect, path, found.error().text());
   }
   return *folder;
 }
@@ -102,17 +102,17 @@ std::expected<StagedFile, CreateFileError> create_staged_file(const std::string&
   for (int draw = 0; draw < kStagedNameDraws; ++draw) {
     const auto letters = random_alphanumeric(random, 6);
     if (!letters) {
-      return create_error(CreateFileErrorKind::CannotWrite, folder, errno_words(EIO));
+      return create_error(CreateFileErrorKind::cannot_write, folder, errno_words(EIO));
     }
     std::string path =
         join_path(folder, fmt::format("{}{}{}", kStagedPrefix, *letters, kStagedSuffix));
     auto created = create_new_file(path);
     if (created) return StagedFile(std::move(*created), std::move(path));
     if (!is_errno(created.error(), EEXIST)) {
-      return create_error(CreateFileErrorKind::CannotWrite, folder, created.error().text());
+      return create_error(CreateFileErrorKind::cannot_write, folder, created.error().text());
     }
   }
-  return create_error(CreateFileErrorKind::CannotWrite, folder, errno_words(EEXIST));
+  return create_error(CreateFileErrorKind::cannot_write, folder, errno_words(EEXIST));
 }
 
 std::expected<NewFile, CreateFileError> stage_new_file(const std::string& path) {
@@ -139,7 +139,7 @@ std::expected<void, PublishError> publish_new_file(const std::string& target, St
   staged.discard();
   if (!linked) {
     if (is_errno(linked.error(), EEXIST)) {
-      return std::unexpected(PublishError{PublishErrorKind::Appeared, target});
+      return std::unexpected(PublishError{PublishErrorKind::appeared, target});
     }
     return write_failed(fmt::format("Publishing {} failed ({}); nothing was published there.",
                                     target, linked.error().text()));

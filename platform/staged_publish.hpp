@@ -23,17 +23,17 @@ inline constexpr std::string_view kStagedSuffix = ".part";
 inline constexpr int kStagedNameDraws = 100;
 
 enum class CreateFileErrorKind : std::uint8_t {
-  NotAbsolute,    // path: does not begin with "/"
-  NoFolder,       // path: its folder is missing or is not a folder
-  AlreadyExists,  // path: a file, folder or link has the name
-  Inspect,        // path and error: the name could not be examined
-  CannotWrite,    // path is the folder, and error: no staged file could be created there
+  not_absolute,    // path: does not begin with "/"
+  no_folder,       // path: its folder is missing or is not a folder
+  already_exists,  // path: a file, folder or link has the name
+  inspect,         // path and error: the name could not be examined
+  cannot_write,    // path is the folder, and error: no staged file could be created there
 };
 
 struct CreateFileError {
-  CreateFileErrorKind kind = CreateFileErrorKind::NotAbsolute;
+  CreateFileErrorKind kind = CreateFileErrorKind::not_absolute;
   std::string path;
-  std::string error;  // the system's error text, for Inspect and CannotWrite
+  std::string error;  // the system's error text, for inspect and cannot_write
   friend bool operator==(const CreateFileError&, const CreateFileError&) = default;
 };
 
@@ -43,12 +43,12 @@ struct CreateFileError {
 [[nodiscard]] std::string create_file_error_text(const CreateFileError& error);
 
 enum class PublishErrorKind : std::uint8_t {
-  WriteFailed,  // text: the bytes could not be written, flushed or linked; nothing is published
-  Appeared,     // text is the target: a name came into existence first and was left untouched
+  write_failed,  // text: the bytes could not be written, flushed or linked; nothing is published
+  appeared,      // text is the target: a name came into existence first and was left untouched
 };
 
 struct PublishError {
-  PublishErrorKind kind = PublishErrorKind::WriteFailed;
+  PublishErrorKind kind = PublishErrorKind::write_failed;
   std::string text;
   friend bool operator==(const PublishError&, const PublishError&) = default;
 };
@@ -90,7 +90,7 @@ struct NewFile {
 [[nodiscard]] std::expected<std::string, CreateFileError> check_new_target(const std::string& path);
 
 // A new staged file in `folder`; a name that exists is drawn again, at most `kStagedNameDraws`
-// times. Refuses with CannotWrite only.
+// times. Refuses with cannot_write only.
 [[nodiscard]] std::expected<StagedFile, CreateFileError> create_staged_file(
     const std::string& folder, RandomSource& random = system_random());
 
@@ -98,7 +98,7 @@ struct NewFile {
 [[nodiscard]] std::expected<NewFile, CreateFileError> stage_new_file(const std::string& path);
 
 // Writes `bytes` into the staged file, flushes it, links it as `target` and flushes the folder.
-// The staged name is removed in every case. A failed folder flush is WriteFailed with
+// The staged name is removed in every case. A failed folder flush is write_failed with
 // "{target}: {error}"; the target then already holds the complete new bytes.
 [[nodiscard]] std::expected<void, PublishError> publish_new_file(const std::string& target,
                                                                  StagedFile staged,

@@ -147,7 +147,7 @@ TEST(StagedPublishing, ANameThatAppearedIsLeftUntouched) {
     row.appear(target);
     const auto published = publish_new_file(target, std::move(created->staged), "mine");
     ASSERT_FALSE(published.has_value());
-    EXPECT_EQ(published.error(), (PublishError{PublishErrorKind::Appeared, target}));
+    EXPECT_EQ(published.error(), (PublishError{PublishErrorKind::appeared, target}));
     EXPECT_EQ(publish_error_text(published.error()),
               target + " appeared before the file could be published, and was left untouched.");
     if (row.name == "file") {

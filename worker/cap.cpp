@@ -17,7 +17,7 @@ namespace hv::worker {
 
 namespace {
 
-using profiles::Failure;
+using profiles::JobError;
 using profiles::Triangle;
 
 // Every coordinate is within ±10^12 < 2^53, so the kernel's doubles hold the points exactly and
@@ -95,7 +95,7 @@ Triangle canonical(std::size_t a, std::size_t b, std::size_t c) {
 
 // Fills the region that holds the start face without crossing a constraint; `invalid_solid`
 // when the fill reaches the outside.
-std::expected<std::vector<Triangle>, Failure> fill(Cdt& cdt, Face start, std::size_t expected) {
+std::expected<std::vector<Triangle>, JobError> fill(Cdt& cdt, Face start, std::size_t expected) {
   for (auto f = cdt.all_faces_begin(); f != cdt.all_faces_end(); ++f) f->info() = false;
   std::vector<Triangle> cap;
   cap.reserve(expected);
@@ -108,7 +108,7 @@ std::expected<std::vector<Triangle>, Failure> fill(Cdt& cdt, Face start, std::si
     for (int i = 0; i < 3; ++i) {
       if (face->is_constrained(i)) continue;
       const Face next = face->neighbor(i);
-      if (cdt.is_infinite(next)) return std::unexpected(Failure::invalid_solid);
+      if (cdt.is_infinite(next)) return std::unexpected(JobError::invalid_solid);
       stack.push_back(next);
     }
     cap.push_back(canonical(face->vertex(0)->info(), face->vertex(1)->info(),
@@ -120,9 +120,9 @@ std::expected<std::vector<Triangle>, Failure> fill(Cdt& cdt, Face start, std::si
 
 }  // namespace
 
-std::expected<std::vector<Triangle>, Failure> cap_section(const profiles::CapInput& section) {
+std::expected<std::vector<Triangle>, JobError> cap_section(const profiles::CapInput& section) {
   const auto expected = profiles::check_cap_input(section);
-  if (!expected) return std::unexpected(Failure::invalid_output);
+  if (!expected) return std::unexpected(JobError::invalid_output);
   try {
     Cdt cdt;
     std::vector<Vertex> handles;
@@ -132,18 +132,18 @@ std::expected<std::vector<Triangle>, Failure> cap_section(const profiles::CapInp
       case Built::refused_constraint:
       case Built::merged_vertex:
       case Built::flat:
-        return std::unexpected(Failure::invalid_solid);
+        return std::unexpected(JobError::invalid_solid);
     }
     // A repeated edge is one constraint edge, an edge through a vertex two or more.
     if (constraint_edges(cdt) != section.edges.size()) {
-      return std::unexpected(Failure::invalid_solid);
+      return std::unexpected(JobError::invalid_solid);
     }
     const Face start = start_face(cdt, handles[0], handles[1]);
-    if (start == Face() || cdt.is_infinite(start)) return std::unexpected(Failure::invalid_solid);
+    if (start == Face() || cdt.is_infinite(start)) return std::unexpected(JobError::invalid_solid);
     return fill(cdt, start, *expected);
   } catch (const std::exception&) {
     // Anything else the triangulation throws (a failed precondition, memory) ends the job.
-    return std::unexpected(Failure::compute);
+    return std::unexpected(JobError::compute);
   }
 }
 

@@ -21,7 +21,7 @@ namespace hv::worker {
 // The cap: every triangle counter-clockwise with its smallest index first, the list sorted. The
 // same section gives the same list byte for byte. The count is not checked here; the output
 // builders check the whole cap against its section.
-[[nodiscard]] std::expected<std::vector<profiles::Triangle>, profiles::Failure> cap_section(
+[[nodiscard]] std::expected<std::vector<profiles::Triangle>, profiles::JobError> cap_section(
     const profiles::CapInput& section);
 
 }  // namespace hv::worker

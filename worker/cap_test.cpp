@@ -18,7 +18,7 @@
 namespace hv::worker {
 namespace {
 
-using profiles::Failure;
+using profiles::JobError;
 using profiles::Point2;
 using profiles::RingEdge;
 using profiles::Triangle;
@@ -99,7 +99,7 @@ TEST(CapSection, Sections) {
   struct Row {
     const char* name;
     Section section;
-    std::variant<std::vector<std::vector<Triangle>>, Failure> want;  // the accepted caps
+    std::variant<std::vector<std::vector<Triangle>>, JobError> want;  // the accepted caps
   };
   const std::vector<Row> rows = {
       {"the unit square (cocircular: either diagonal)",
@@ -109,36 +109,36 @@ TEST(CapSection, Sections) {
        std::vector<std::vector<Triangle>>{{{0, 1, 2}}}},
       {"the corners at ±10^12", rings({{{-kMax, -kMax}, {kMax, -kMax}, {kMax, kMax}, {-kMax, kMax}}}),
        std::vector<std::vector<Triangle>>{{{0, 1, 2}, {0, 2, 3}}, {{0, 1, 3}, {1, 2, 3}}}},
-      {"the unit square clockwise", rings({reversed(kUnit)}), Failure::invalid_solid},
+      {"the unit square clockwise", rings({reversed(kUnit)}), JobError::invalid_solid},
       {"two coinciding vertices", rings({{{0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}}}),
-       Failure::invalid_solid},
+       JobError::invalid_solid},
       {"a hole vertex on an outer corner", rings({kTen, {{0, 0}, {2, 4}, {4, 2}}}),
-       Failure::invalid_solid},
+       JobError::invalid_solid},
       {"a hole ring crossing the outer ring", rings({kTen, {{8, 4}, {8, 6}, {12, 6}, {12, 4}}}),
-       Failure::invalid_solid},
+       JobError::invalid_solid},
       {"two crossing holes", rings({kTen, {{2, 2}, {2, 5}, {5, 5}, {5, 2}}, {{4, 4}, {4, 7}, {7, 7}, {7, 4}}}),
-       Failure::invalid_solid},
+       JobError::invalid_solid},
       {"a vertex on another ring's edge", rings({kTen, {{5, 0}, {4, 3}, {6, 3}}}),
-       Failure::invalid_solid},
-      {"a repeated edge", repeated, Failure::invalid_solid},
-      {"an edge from a vertex to itself", loop, Failure::invalid_solid},
-      {"three collinear vertices", rings({{{0, 0}, {1, 0}, {2, 0}}}), Failure::invalid_solid},
-      {"2 vertices", rings({{{0, 0}, {1, 0}}}), Failure::invalid_output},
-      {"32768 vertices", too_many_vertices, Failure::invalid_output},
-      {"513 holes", too_many_holes, Failure::invalid_output},
-      {"more holes than the vertices allow", two_holes_declared, Failure::invalid_output},
-      {"an edge past the last vertex", edge_out_of_range, Failure::invalid_output},
+       JobError::invalid_solid},
+      {"a repeated edge", repeated, JobError::invalid_solid},
+      {"an edge from a vertex to itself", loop, JobError::invalid_solid},
+      {"three collinear vertices", rings({{{0, 0}, {1, 0}, {2, 0}}}), JobError::invalid_solid},
+      {"2 vertices", rings({{{0, 0}, {1, 0}}}), JobError::invalid_output},
+      {"32768 vertices", too_many_vertices, JobError::invalid_output},
+      {"513 holes", too_many_holes, JobError::invalid_output},
+      {"more holes than the vertices allow", two_holes_declared, JobError::invalid_output},
+      {"an edge past the last vertex", edge_out_of_range, JobError::invalid_output},
       {"a coordinate of 10^12 + 1",
        rings({{{-kMax, -kMax}, {kMax + 1, -kMax}, {kMax, kMax}, {-kMax, kMax}}}),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"a coordinate of -10^12 - 1",
        rings({{{-kMax, -kMax - 1}, {kMax, -kMax}, {kMax, kMax}, {-kMax, kMax}}}),
-       Failure::invalid_output},
+       JobError::invalid_output},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto cap = cap_section(row.section.input());
-    if (const auto* failure = std::get_if<Failure>(&row.want)) {
+    if (const auto* failure = std::get_if<JobError>(&row.want)) {
       ASSERT_FALSE(cap.has_value());
       EXPECT_EQ(cap.error(), *failure);
       continue;
@@ -168,7 +168,7 @@ TEST(CapSection, CounterClockwiseHoleCapsButFailsTheCheck) {
   const auto cap = cap_section(s.input());
   ASSERT_TRUE(cap.has_value());
   expect_canonical(s, *cap);
-  EXPECT_EQ(profiles::check_cap_triangles(s.input(), *cap), Failure::invalid_output);
+  EXPECT_EQ(profiles::check_cap_triangles(s.input(), *cap), JobError::invalid_output);
 }
 
 // A hole ring about `c`, clockwise: a star of `points` tips, a square, or a circle of `count`

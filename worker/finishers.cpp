@@ -10,31 +10,31 @@
 
 namespace hv::worker {
 
-using profiles::Failure;
+using profiles::JobError;
 using profiles::Triangle;
 
-std::expected<profiles::Extrusion, Failure> finish_profile(const profiles::Profile& profile) {
+std::expected<profiles::Extrusion, JobError> finish_profile(const profiles::Profile& profile) {
   auto section = profiles::build_profile(profile);
-  if (!section) return std::unexpected(Failure::bounds);
+  if (!section) return std::unexpected(JobError::bounds);
   return finish_profile_v2(std::move(*section));
 }
 
-std::expected<profiles::Extrusion, Failure> finish_profile_v2(profiles::ProfileSection section) {
+std::expected<profiles::Extrusion, JobError> finish_profile_v2(profiles::ProfileSection section) {
   auto cap = cap_section(section.cap_input());
   if (!cap) return std::unexpected(cap.error());
   return profiles::Extrusion::from_profile(section, std::move(*cap));
 }
 
-std::expected<solids::MeasuredMesh, Failure> finish_profile_many(
+std::expected<solids::MeasuredMesh, JobError> finish_profile_many(
     const profiles::ProfileV2& profile) {
   const auto section = solids::build_profile_many(profile);
-  if (!section) return std::unexpected(Failure::bounds);
+  if (!section) return std::unexpected(JobError::bounds);
   auto cap = cap_section(section->cap_input());
   if (!cap) return std::unexpected(cap.error());
   return solids::finish_profile_many_output(*section, std::move(*cap));
 }
 
-std::expected<solids::MeasuredMesh, Failure> finish_profile_round(const solids::RoundPart& part) {
+std::expected<solids::MeasuredMesh, JobError> finish_profile_round(const solids::RoundPart& part) {
   const auto section = solids::prepare_round_profile(part);
   if (!section) return std::unexpected(section.error());
   auto cap = cap_section(section->cap_input());
@@ -42,15 +42,15 @@ std::expected<solids::MeasuredMesh, Failure> finish_profile_round(const solids::
   return solids::finish_round_output(*section, std::move(*cap));
 }
 
-std::expected<solids::PrismMesh, Failure> finish_curve_prism(const solids::PrismPart& part) {
+std::expected<solids::PrismMesh, JobError> finish_curve_prism(const solids::PrismPart& part) {
   const auto section = solids::run_curve_prism(part.boundary);
-  if (!section) return std::unexpected(Failure::bounds);
+  if (!section) return std::unexpected(JobError::bounds);
   auto cap = cap_section(section->cap_input());
   if (!cap) return std::unexpected(cap.error());
   return solids::curve_prism_output(*section, std::move(*cap));
 }
 
-std::expected<std::vector<std::vector<Triangle>>, Failure> cap_sections(
+std::expected<std::vector<std::vector<Triangle>>, JobError> cap_sections(
     std::span<const solids::FaceSection> records) {
   std::vector<std::vector<Triangle>> caps;
   caps.reserve(records.size());
@@ -62,7 +62,7 @@ std::expected<std::vector<std::vector<Triangle>>, Failure> cap_sections(
   return caps;
 }
 
-std::expected<solids::VolumeMesh, Failure> finish_pocket(solids::PocketSection section) {
+std::expected<solids::VolumeMesh, JobError> finish_pocket(solids::PocketSection section) {
   auto caps = cap_sections(section.faces);
   if (!caps) return std::unexpected(caps.error());
   return solids::build_pocket_output(section, std::move(*caps));

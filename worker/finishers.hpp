@@ -27,31 +27,31 @@
 namespace hv::worker {
 
 // A version 1 profile: build_profile (any refusal `bounds`), the cap, the extrusion.
-[[nodiscard]] std::expected<profiles::Extrusion, profiles::Failure> finish_profile(
+[[nodiscard]] std::expected<profiles::Extrusion, profiles::JobError> finish_profile(
     const profiles::Profile& profile);
 
 // A version 2 profile's section, already built: the cap, the extrusion.
-[[nodiscard]] std::expected<profiles::Extrusion, profiles::Failure> finish_profile_v2(
+[[nodiscard]] std::expected<profiles::Extrusion, profiles::JobError> finish_profile_v2(
     profiles::ProfileSection section);
 
 // A profile of many holes: build_profile_many (any refusal `bounds`), the cap, the measured mesh.
-[[nodiscard]] std::expected<solids::MeasuredMesh, profiles::Failure> finish_profile_many(
+[[nodiscard]] std::expected<solids::MeasuredMesh, profiles::JobError> finish_profile_many(
     const profiles::ProfileV2& profile);
 
 // A rounded profile: prepare_round_profile (its kind unchanged), the cap, the measured mesh.
-[[nodiscard]] std::expected<solids::MeasuredMesh, profiles::Failure> finish_profile_round(
+[[nodiscard]] std::expected<solids::MeasuredMesh, profiles::JobError> finish_profile_round(
     const solids::RoundPart& part);
 
 // A curve prism: run_curve_prism (any refusal `bounds`), the cap, the prism mesh.
-[[nodiscard]] std::expected<solids::PrismMesh, profiles::Failure> finish_curve_prism(
+[[nodiscard]] std::expected<solids::PrismMesh, profiles::JobError> finish_curve_prism(
     const solids::PrismPart& part);
 
 // Caps the section of every face record in order; the first failure is the result.
-[[nodiscard]] std::expected<std::vector<std::vector<profiles::Triangle>>, profiles::Failure>
+[[nodiscard]] std::expected<std::vector<std::vector<profiles::Triangle>>, profiles::JobError>
 cap_sections(std::span<const solids::FaceSection> records);
 
 // The face sections of a pocket or stock: cap_sections, then build_pocket_output.
-[[nodiscard]] std::expected<solids::VolumeMesh, profiles::Failure> finish_pocket(
+[[nodiscard]] std::expected<solids::VolumeMesh, profiles::JobError> finish_pocket(
     solids::PocketSection section);
 
 }  // namespace hv::worker

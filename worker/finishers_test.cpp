@@ -24,11 +24,11 @@ namespace hv::worker {
 namespace {
 
 using jobs::OperationKind;
-using profiles::Failure;
+using profiles::JobError;
 using solids::internal::kMm;
 
 template <class T>
-std::optional<Failure> failure_of(const std::expected<T, Failure>& result) {
+std::optional<JobError> failure_of(const std::expected<T, JobError>& result) {
   if (result) return std::nullopt;
   return result.error();
 }
@@ -63,8 +63,8 @@ TEST(Finishers, BuilderRefusalsAreBounds) {
 
   struct Row {
     const char* name;
-    std::function<std::optional<Failure>()> finish;
-    std::optional<Failure> want;
+    std::function<std::optional<JobError>()> finish;
+    std::optional<JobError> want;
   };
   const auto profile = [](profiles::Profile p) {
     return [p = std::move(p)] { return failure_of(finish_profile(p)); };
@@ -81,19 +81,19 @@ TEST(Finishers, BuilderRefusalsAreBounds) {
   const std::vector<Row> rows = {
       {"the square with a circle hole", profile(internal::square_with_circle_hole()),
        std::nullopt},
-      {"a v1 hole outside the outline", profile(outside), Failure::bounds},
-      {"two v1 holes that overlap", profile(overlapping), Failure::bounds},
-      {"a v1 depth of 0", profile(shallow), Failure::bounds},
+      {"a v1 hole outside the outline", profile(outside), JobError::bounds},
+      {"two v1 holes that overlap", profile(overlapping), JobError::bounds},
+      {"a v1 depth of 0", profile(shallow), JobError::bounds},
       {"profile_many of 33 holes", many(internal::circle_grid_profile(33)), std::nullopt},
-      {"profile_many of 32 holes", many(internal::circle_grid_profile(32)), Failure::bounds},
-      {"profile_many with a hole outside", many(many_outside), Failure::bounds},
+      {"profile_many of 32 holes", many(internal::circle_grid_profile(32)), JobError::bounds},
+      {"profile_many with a hole outside", many(many_outside), JobError::bounds},
       {"a rounded square", round(internal::rounded_square()), std::nullopt},
-      {"a fillet's walls out of order", round(unordered), Failure::bounds},
-      {"a rounding without fillets", round(no_fillets), Failure::bounds},
+      {"a fillet's walls out of order", round(unordered), JobError::bounds},
+      {"a rounding without fillets", round(no_fillets), JobError::bounds},
       {"the reference flange", prism(internal::reference_flange().boundary), std::nullopt},
-      {"a prism of another schema", prism(other_schema), Failure::bounds},
-      {"a prism a plain profile expresses", prism(all_plain), Failure::bounds},
-      {"a prism needing 4097 samples", prism(too_many_samples), Failure::bounds},
+      {"a prism of another schema", prism(other_schema), JobError::bounds},
+      {"a prism a plain profile expresses", prism(all_plain), JobError::bounds},
+      {"a prism needing 4097 samples", prism(too_many_samples), JobError::bounds},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -121,15 +121,15 @@ TEST(Finishers, ProfileSectionFailures) {
   struct Row {
     const char* name;
     profiles::ProfileSection section;
-    std::optional<Failure> want;
+    std::optional<JobError> want;
   };
   const std::vector<Row> rows = {
       {"the section", square_section(), std::nullopt},
       {"a counter-clockwise hole: capped, then refused by the check", ccw_hole,
-       Failure::invalid_output},
-      {"a depth above 10^12", too_deep, Failure::bounds},
-      {"a hole vertex beyond the outline", crossing, Failure::invalid_solid},
-      {"the outline clockwise", clockwise, Failure::invalid_solid},
+       JobError::invalid_output},
+      {"a depth above 10^12", too_deep, JobError::bounds},
+      {"a hole vertex beyond the outline", crossing, JobError::invalid_solid},
+      {"the outline clockwise", clockwise, JobError::invalid_solid},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -182,13 +182,13 @@ TEST(Finishers, PocketStopsAtTheFirstSectionThatFails) {
   std::vector<profiles::Point2>& second = section.faces[1].section.vertices;
   second[1] = second[0];
   EXPECT_TRUE(cap_section(section.faces[0].section.cap_input()).has_value());
-  EXPECT_EQ(failure_of(cap_sections(section.faces)), Failure::invalid_solid);
-  EXPECT_EQ(failure_of(finish_pocket(section)), Failure::invalid_solid);
+  EXPECT_EQ(failure_of(cap_sections(section.faces)), JobError::invalid_solid);
+  EXPECT_EQ(failure_of(finish_pocket(section)), JobError::invalid_solid);
   // A third section that fails otherwise does not change the first failure.
   section.faces[2].section.edges.pop_back();
-  EXPECT_EQ(failure_of(cap_sections(section.faces)), Failure::invalid_solid);
+  EXPECT_EQ(failure_of(cap_sections(section.faces)), JobError::invalid_solid);
   section.faces[1] = pocket_section().faces[1];
-  EXPECT_EQ(failure_of(cap_sections(section.faces)), Failure::invalid_output);
+  EXPECT_EQ(failure_of(cap_sections(section.faces)), JobError::invalid_output);
 }
 
 std::string read_text(const std::string& path) {

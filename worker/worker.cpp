@@ -24,7 +24,7 @@ using jobs::Job;
 using jobs::Operation;
 using jobs::OperationKind;
 using jobs::Output;
-using profiles::Failure;
+using profiles::JobError;
 using K = OperationKind;
 
 constexpr std::string_view kEvaluator = "hv-0.1.0-x86_64-linux-gnu-24afcca469ec61e0-cpu";
@@ -44,13 +44,13 @@ const auto& payload(const Operation& operation) {
 
 // Wraps a finisher's payload as the output of operation kind `Kind`.
 template <OperationKind Kind, class Payload>
-std::expected<Output, Failure> output(std::expected<Payload, Failure>&& payload) {
+std::expected<Output, JobError> output(std::expected<Payload, JobError>&& payload) {
   if (!payload) return std::unexpected(payload.error());
   return jobs::make_output<Kind>(std::move(*payload));
 }
 
 // The evaluation of one operation. Plate and fillet never reach it.
-std::expected<Output, Failure> evaluate(const Operation& operation) {
+std::expected<Output, JobError> evaluate(const Operation& operation) {
   switch (operation.kind()) {
     case K::pocket: {
       auto section = solids::run_pocket(payload<K::pocket>(operation));
@@ -59,14 +59,14 @@ std::expected<Output, Failure> evaluate(const Operation& operation) {
     }
     case K::stock: {
       auto section = solids::run_stock(payload<K::stock>(operation));
-      if (!section) return std::unexpected(Failure::bounds);
+      if (!section) return std::unexpected(JobError::bounds);
       return output<K::stock>(finish_pocket(std::move(*section)));
     }
     case K::profile:
       return output<K::profile>(finish_profile(payload<K::profile>(operation)));
     case K::profile_v2: {
       auto section = solids::build_profile_v2(payload<K::profile_v2>(operation));
-      if (!section) return std::unexpected(Failure::bounds);
+      if (!section) return std::unexpected(JobError::bounds);
       return output<K::profile_v2>(finish_profile_v2(std::move(*section)));
     }
     case K::profile_many:
@@ -94,7 +94,7 @@ std::expected<Output, Failure> evaluate(const Operation& operation) {
       const auto prepared = solids::prepare_revolve(payload<K::revolve>(operation));
       if (!prepared) return std::unexpected(prepared.error());
       auto mesh = solids::revolve_mesh(*prepared);
-      if (!mesh) return std::unexpected(Failure::compute);
+      if (!mesh) return std::unexpected(JobError::compute);
       return jobs::make_output<K::revolve>(std::move(*mesh));
     }
     case K::plate_mesh: {
@@ -106,16 +106,16 @@ std::expected<Output, Failure> evaluate(const Operation& operation) {
     case K::fillet:
       break;
   }
-  return std::unexpected(Failure::unsupported);
+  return std::unexpected(JobError::unsupported);
 }
 
-std::optional<Failure> job_failure(std::string_view worker_id, const Job& job, Output& output) {
+std::optional<JobError> job_failure(std::string_view worker_id, const Job& job, Output& output) {
   if (const auto failure = jobs::validate_job(job)) return failure;
   const jobs::Target& target = job.stamp.target;
-  if (target.worker != worker_id || target.evaluator != kEvaluator) return Failure::wrong_worker;
+  if (target.worker != worker_id || target.evaluator != kEvaluator) return JobError::wrong_worker;
   const OperationKind kind = job.operation.kind();
   if (kind == K::plate || kind == K::fillet || target.backend != jobs::Backend::cpu) {
-    return Failure::unsupported;
+    return JobError::unsupported;
   }
   auto evaluated = evaluate(job.operation);
   if (!evaluated) return evaluated.error();
@@ -223,7 +223,7 @@ std::expected<std::string, std::string> read_frame(int fd) {
   auto frame = platform::read_bounded(borrowed, kMaxFrameBytes);
   (void)borrowed.release();
   if (!frame) {
-    if (frame.error().fault == platform::FileFault::too_large) {
+    if (frame.error().fault == platform::FileErrorKind::too_large) {
       return std::unexpected(std::string("frame too large"));
     }
     return std::unexpected(frame.error().text());

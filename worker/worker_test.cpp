@@ -154,14 +154,14 @@ jobs::Job extrude_job(std::string worker = "w1") {
   return std::move(*job);
 }
 
-std::optional<profiles::Failure> failure_of(const jobs::Reply& reply) {
-  const auto* failure = std::get_if<profiles::Failure>(&reply.outcome);
+std::optional<profiles::JobError> failure_of(const jobs::Reply& reply) {
+  const auto* failure = std::get_if<profiles::JobError>(&reply.outcome);
   if (failure == nullptr) return std::nullopt;
   return *failure;
 }
 
 TEST(RunJob, FailuresAreReplies) {
-  using profiles::Failure;
+  using profiles::JobError;
   jobs::Job other_evaluator = extrude_job();
   other_evaluator.stamp.target.evaluator = "hv-0.1.0-other";
   jobs::Job zeros = extrude_job();
@@ -179,17 +179,17 @@ TEST(RunJob, FailuresAreReplies) {
     const char* name;
     std::string_view worker;
     jobs::Job job;
-    std::optional<Failure> failure;
+    std::optional<JobError> failure;
   };
   const std::vector<Row> rows = {
       {"the job", "w1", extrude_job(), std::nullopt},
-      {"run as w2", "w2", extrude_job(), Failure::wrong_worker},
-      {"another evaluator", "w1", other_evaluator, Failure::wrong_worker},
-      {"a digest of zeros", "w1", zeros, Failure::digest},
-      {"version 2", "w1", version_2, Failure::version},
-      {"version 2 run as w2", "w2", version_2, Failure::version},
-      {"an extrude for nvidia", "w1", nvidia, Failure::unsupported},
-      {"a plate for cpu", "w1", *plate, Failure::unsupported},
+      {"run as w2", "w2", extrude_job(), JobError::wrong_worker},
+      {"another evaluator", "w1", other_evaluator, JobError::wrong_worker},
+      {"a digest of zeros", "w1", zeros, JobError::digest},
+      {"version 2", "w1", version_2, JobError::version},
+      {"version 2 run as w2", "w2", version_2, JobError::version},
+      {"an extrude for nvidia", "w1", nvidia, JobError::unsupported},
+      {"a plate for cpu", "w1", *plate, JobError::unsupported},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

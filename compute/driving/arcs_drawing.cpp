@@ -101,7 +101,7 @@ std::expected<Drawing, DrivingArcsError> build_drawing(const DrivingDrawing& inp
     return std::unexpected(Error::TooMany{});
   }
   if (const auto failure = jobs::check_sketch_bounds(input.sketch)) {
-    return std::unexpected(Error::Driving{DrivingError::SolverFailure{*failure}});
+    return std::unexpected(Error::Driving{DrivingError::SolverError{*failure}});
   }
   auto graph = build_drawing_graph(input.sketch, input.elements);
   if (!graph) return std::unexpected(graph.error());

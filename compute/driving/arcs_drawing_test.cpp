@@ -137,7 +137,7 @@ TEST(ArcsDrawing, CountsAndNames) {
     DrivingDrawing d = squares({{"s", 0, 0, 10}});
     d.sketch.constraints.push_back(offset("o", jobs::Axis::x, "s0", "nowhere", kMm));
     cases.push_back({"sketch names a missing point", d,
-                     Error::Driving{DrivingError::SolverFailure{profiles::Failure::identity}}});
+                     Error::Driving{DrivingError::SolverError{profiles::JobError::identity}}});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

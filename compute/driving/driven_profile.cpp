@@ -34,11 +34,11 @@ bool lists_equal(std::span<const jobs::Freedom> a, std::span<const jobs::Freedom
 
 bool is_shape_problem(profiles::ProfileErrorKind kind) noexcept {
   switch (kind) {
-    case profiles::ProfileErrorKind::Budget:
-    case profiles::ProfileErrorKind::Clearance:
-    case profiles::ProfileErrorKind::Touching:
-    case profiles::ProfileErrorKind::NotInside:
-    case profiles::ProfileErrorKind::Nested:
+    case profiles::ProfileErrorKind::budget:
+    case profiles::ProfileErrorKind::clearance:
+    case profiles::ProfileErrorKind::touching:
+    case profiles::ProfileErrorKind::not_inside:
+    case profiles::ProfileErrorKind::nested:
       return true;
     default:
       return false;
@@ -51,7 +51,7 @@ bool operator==(const DrivingError& a, const DrivingError& b) {
       [&b](const auto& x) {
         using T = std::decay_t<decltype(x)>;
         const T& y = std::get<T>(b);
-        if constexpr (std::is_same_v<T, DrivingError::SolverFailure>) {
+        if constexpr (std::is_same_v<T, DrivingError::SolverError>) {
           return x.kind == y.kind;
         } else if constexpr (std::is_same_v<T, DrivingError::UnknownPoint>) {
           return x.owner == y.owner && x.point == y.point;
@@ -120,12 +120,12 @@ std::expected<SolvedPoints, DrivingError> solve_driven_sketch(const jobs::Sketch
                                                               std::size_t holes) {
   auto solution = jobs::solve_sketch(sketch);
   if (!solution) {
-    if (solution.error() == profiles::Failure::identity) {
+    if (solution.error() == profiles::JobError::identity) {
       if (auto named = check_constraint_points(sketch); !named) {
         return std::unexpected(named.error());
       }
     }
-    return std::unexpected(DrivingError::SolverFailure{solution.error()});
+    return std::unexpected(DrivingError::SolverError{solution.error()});
   }
   if (auto* conflict = std::get_if<jobs::Solution::Conflict>(&*solution)) {
     return std::unexpected(
@@ -137,7 +137,7 @@ std::expected<SolvedPoints, DrivingError> solve_driven_sketch(const jobs::Sketch
   auto& solved = std::get<jobs::Solution::Solved>(*solution);
   if (holes > kDrivenHoleLimit) {
     return std::unexpected(invalid_profile(
-        profiles::ProfileError{.kind = profiles::ProfileErrorKind::TooMany,
+        profiles::ProfileError{.kind = profiles::ProfileErrorKind::too_many,
                                .contour = static_cast<std::uint32_t>(kDrivenHoleLimit + 1)}));
   }
   SolvedPoints points;
@@ -169,7 +169,7 @@ std::expected<profiles::Contour, DrivingError> resolve_driven_contour(SolvedPoin
   const auto& corners = std::get<DrivenPolygon>(driven).corners;
   if (solved.corner_allowance < corners.size()) {
     return std::unexpected(invalid_profile(
-        profiles::ProfileError{.kind = profiles::ProfileErrorKind::TooMany, .contour = contour}));
+        profiles::ProfileError{.kind = profiles::ProfileErrorKind::too_many, .contour = contour}));
   }
   solved.corner_allowance -= corners.size();
   profiles::Polygon polygon;

@@ -5,8 +5,8 @@
 // Every operation works on copies and returns a new result or a DrivingError; its inputs never
 // change, so a refused edit leaves the editor's state as it was. Malformed input (a solver
 // refusal, a missing point, too many holes or corners, a bad ring or id) is an error; shape
-// problems the user can fix by changing dimensions (Budget, Clearance, Touching, NotInside,
-// Nested) come back inside a full result as its `problem`.
+// problems the user can fix by changing dimensions (budget, clearance, touching, not_inside,
+// nested) come back inside a full result as its `problem`.
 #pragma once
 
 #include <cstddef>
@@ -57,8 +57,8 @@ struct DrivenContour : std::variant<DrivenPolygon, DrivenCircle> {
 namespace driving_errors {
 
 // The solver refused the sketch (other than for a constraint's missing point).
-struct SolverFailure {
-  profiles::Failure kind = profiles::Failure::identity;
+struct SolverError {
+  profiles::JobError kind = profiles::JobError::identity;
 };
 
 // A constraint, corner or circle names a point the sketch lacks: the owner's id (constraint id,
@@ -104,7 +104,7 @@ struct OrientationFlipped {
 struct Slot {
   std::string slot_id;
   std::uint32_t boundary = 0;
-  profiles::SlotError kind = profiles::SlotError::InvalidId;
+  profiles::SlotError kind = profiles::SlotError::invalid_id;
 };
 
 // A drawing holds no circle or wire slot with the id whose diameter is to be set.
@@ -115,12 +115,12 @@ struct UnknownShape {
 }  // namespace driving_errors
 
 struct DrivingError
-    : std::variant<driving_errors::SolverFailure, driving_errors::UnknownPoint,
+    : std::variant<driving_errors::SolverError, driving_errors::UnknownPoint,
                    driving_errors::Conflict, driving_errors::OutOfRange,
                    driving_errors::InvalidProfile, driving_errors::NotADistance,
                    driving_errors::UnknownCircle, driving_errors::OrientationFlipped,
                    driving_errors::Slot, driving_errors::UnknownShape> {
-  using SolverFailure = driving_errors::SolverFailure;
+  using SolverError = driving_errors::SolverError;
   using UnknownPoint = driving_errors::UnknownPoint;
   using Conflict = driving_errors::Conflict;
   using OutOfRange = driving_errors::OutOfRange;
@@ -133,8 +133,8 @@ struct DrivingError
   using variant::variant;
 };
 
-// True for the shape problems a driven result carries instead of failing: Budget, Clearance,
-// Touching, NotInside and Nested.
+// True for the shape problems a driven result carries instead of failing: budget, clearance,
+// touching, not_inside and nested.
 [[nodiscard]] bool is_shape_problem(profiles::ProfileErrorKind kind) noexcept;
 
 // Same variant and equal fields, lists compared in order.
@@ -165,7 +165,7 @@ struct DrivenProfile {
 struct DrivenResult {
   profiles::Profile profile;  // the rebuilt version 1 profile
   std::optional<profiles::ProfileError>
-      problem;           // Budget, Clearance, Touching, NotInside or Nested
+      problem;           // budget, clearance, touching, not_inside or nested
   DrivenProfile driven;  // every sketch point at its solved position, no drag
   std::vector<jobs::Freedom> free;
   std::vector<jobs::Cycle> redundant;
@@ -191,7 +191,7 @@ struct SolvedPoints {
   std::size_t corner_allowance = kDrivenCornerLimit;  // polygon corners still to be placed
 };
 
-// Solves a sketch and gives its points, or SolverFailure, UnknownPoint, Conflict or OutOfRange.
+// Solves a sketch and gives its points, or SolverError, UnknownPoint, Conflict or OutOfRange.
 [[nodiscard]] std::expected<SolvedSketch, DrivingError> solve_sketch_positions(
     const jobs::Sketch& sketch);
 

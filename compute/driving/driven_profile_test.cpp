@@ -146,7 +146,7 @@ TEST(DrivenProfile, SetDistanceKeepsTheSign) {
             (std::vector<profiles::Point2>{{0, 0}, {800000, 0}, {800000, 1000000}, {0, 1000000}}));
   const auto moved = DrivenProfile::set_distance(previous, "px", 5000000);
   ASSERT_TRUE(moved.has_value());
-  EXPECT_EQ(moved->problem, (profiles::ProfileError{.kind = Kind::NotInside, .contour = 1}));
+  EXPECT_EQ(moved->problem, (profiles::ProfileError{.kind = Kind::not_inside, .contour = 1}));
 }
 
 TEST(DrivenProfile, SetDiameter) {
@@ -156,13 +156,13 @@ TEST(DrivenProfile, SetDiameter) {
               Error::UnknownCircle{"e0"});
   EXPECT_TRUE(DrivenProfile::set_diameter(previous, "Bore", 100000).error() ==
               Error::UnknownCircle{"Bore"});
-  expect_error(DrivenProfile::set_diameter(previous, "bore", 10000), invalid(Kind::Coordinates, 1));
+  expect_error(DrivenProfile::set_diameter(previous, "bore", 10000), invalid(Kind::coordinates, 1));
   // Beyond the signed range: refused, never wrapped into range.
   expect_error(DrivenProfile::set_diameter(previous, "bore", (std::uint64_t{1} << 63) + 20000),
-               invalid(Kind::Coordinates, 1));
+               invalid(Kind::coordinates, 1));
   const auto grown = DrivenProfile::set_diameter(previous, "bore", 1000000);
   ASSERT_TRUE(grown.has_value());
-  EXPECT_EQ(grown->problem, (profiles::ProfileError{.kind = Kind::Touching, .contour = 1}));
+  EXPECT_EQ(grown->problem, (profiles::ProfileError{.kind = Kind::touching, .contour = 1}));
   EXPECT_EQ(std::get<profiles::Circle>(grown->profile.holes[0]).diameter_nm, 1000000);
   const auto smaller = DrivenProfile::set_diameter(previous, "bore", 20000);
   ASSERT_TRUE(smaller.has_value());
@@ -210,7 +210,7 @@ TEST(DrivenProfile, RefusalsBeforeAndWhileResolving) {
     many.holes.push_back(DrivenContour{DrivenCircle{"c" + std::to_string(k), "P", 20000}});
   }
   // 33 holes: refused before the outline's missing point is looked up.
-  expect_error(many.rebuild(), invalid(Kind::TooMany, 33));
+  expect_error(many.rebuild(), invalid(Kind::too_many, 33));
 
   // 300 + 213 corners: the hole's corners are never looked up.
   DrivenProfile cornered = bored_square();
@@ -221,7 +221,7 @@ TEST(DrivenProfile, RefusalsBeforeAndWhileResolving) {
   for (int i = 0; i < 213; ++i) hole.push_back({"h" + std::to_string(i), "ghost"});
   cornered.outer = corners(outline);
   cornered.holes = {corners(hole)};
-  expect_error(cornered.rebuild(), invalid(Kind::TooMany, 1));
+  expect_error(cornered.rebuild(), invalid(Kind::too_many, 1));
 
   DrivenProfile corner_missing = bored_square();
   corner_missing.outer = corners({{"e0", "A"}, {"e1", "B"}, {"e2", "ghost"}, {"e3", "D"}});
@@ -242,30 +242,30 @@ TEST(DrivenProfile, RefusalsBeforeAndWhileResolving) {
 
   DrivenProfile bad_id = bored_square();
   bad_id.sketch.points.push_back(point("bad id", 0, 0));
-  expect_error(bad_id.rebuild(), Error::SolverFailure{profiles::Failure::identity});
+  expect_error(bad_id.rebuild(), Error::SolverError{profiles::JobError::identity});
 
   DrivenProfile repeated = bored_square();
   repeated.sketch.constraints.push_back(coincident("A", "B", "C"));
-  expect_error(repeated.rebuild(), Error::SolverFailure{profiles::Failure::identity});
+  expect_error(repeated.rebuild(), Error::SolverError{profiles::JobError::identity});
 
   DrivenProfile empty = bored_square();
   empty.sketch.points.clear();
   empty.sketch.constraints.clear();
-  expect_error(empty.rebuild(), Error::SolverFailure{profiles::Failure::bounds});
+  expect_error(empty.rebuild(), Error::SolverError{profiles::JobError::bounds});
 
   DrivenProfile crossing = bored_square();
   crossing.outer = corners({{"e0", "A"}, {"e1", "C"}, {"e2", "B"}, {"e3", "D"}});
   expect_error(crossing.rebuild(), Error::InvalidProfile{profiles::ProfileError{
-                                       .kind = Kind::Crossing, .a = 0, .b = 2}});
+                                       .kind = Kind::crossing, .a = 0, .b = 2}});
 
   DrivenProfile repeated_edge = bored_square();
   repeated_edge.outer = corners({{"e0", "A"}, {"e1", "B"}, {"e2", "C"}, {"bore", "D"}});
   expect_error(repeated_edge.rebuild(), Error::InvalidProfile{profiles::ProfileError{
-                                            .kind = Kind::InvalidId, .contour = 1}});
+                                            .kind = Kind::invalid_id, .contour = 1}});
 
   DrivenProfile deep = bored_square();
   deep.depth_nm = std::uint64_t{1} << 63;
-  expect_error(deep.rebuild(), invalid(Kind::Depth, 0));
+  expect_error(deep.rebuild(), invalid(Kind::depth, 0));
 }
 
 TEST(DrivenProfile, ConflictCarriesItsLoops) {
@@ -315,7 +315,7 @@ TEST(DrivenProfile, ResolvedHolesAreNumberedFromOne) {
   EXPECT_EQ(solved.corner_allowance, 510u);
   EXPECT_TRUE(collect_resolved_holes(holes, solved).error() == (Error::UnknownPoint{"y", "lost"}));
   solved.corner_allowance = 1;
-  EXPECT_TRUE(collect_resolved_holes(holes, solved).error() == invalid(Kind::TooMany, 2));
+  EXPECT_TRUE(collect_resolved_holes(holes, solved).error() == invalid(Kind::too_many, 2));
 }
 
 }  // namespace

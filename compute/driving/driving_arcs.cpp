@@ -162,7 +162,7 @@ std::expected<profiles::Point2, DrivingArcsError> position_of(const SolvedPointM
 curves::NamedPoint named(const std::string& id, profiles::Point2 at) { return {id, {at.x, at.y}}; }
 
 bool is_single_edge_error(const curves::PathError& error) {
-  return error.is_arc_error() || error.code == curves::PathErrorCode::Edge;
+  return error.is_arc_error() || error.code == curves::PathErrorKind::edge;
 }
 
 std::expected<curves::EdgeSpec, DrivingArcsError> step_edge(const RingStep& step,
@@ -236,7 +236,7 @@ std::expected<BoundRing, DrivingArcsError> bind_circle(const profiles::Circle& c
   const std::int64_t limit = (kMaxDiameter - d) / 2;
   if (d < kMinDiameter || d > kMaxDiameter || x < -limit || x > limit || y < -limit || y > limit) {
     return std::unexpected(Error::Driving{DrivingError::InvalidProfile{
-        profiles::ProfileError{.kind = profiles::ProfileErrorKind::Coordinates,
+        profiles::ProfileError{.kind = profiles::ProfileErrorKind::coordinates,
                                .contour = static_cast<std::uint32_t>(r)}}});
   }
   auto box = doubled_box(2 * x - d, 2 * y - d, 2 * x + d, 2 * y + d);

@@ -318,7 +318,7 @@ TEST(ArcRings, ATangentToArcAlongItsChordIsABadEdge) {
   const auto map = positions({{"a", {0, 0}}, {"b", {kMm, 0}}, {"t", {3 * kMm, 0}}});
   expect_error(
       drawn_ring_path(steps, map, curves),
-      Error::BadEdge{"k", curves::PathError::from_arc({curves::ArcErrorCode::NoCircle, {}}, 1)});
+      Error::BadEdge{"k", curves::PathError::from_arc({curves::ArcErrorKind::no_circle, {}}, 1)});
 }
 
 TEST(ArcRings, ATangentToArcEndsAlongItsTangent) {
@@ -454,7 +454,7 @@ TEST(ArcBinding, CircleLimits) {
                 (std::array<std::int64_t, 2>{2 * c.x - 20000, 0}));
     } else {
       expect_error(bound, Error::Driving{DrivingError::InvalidProfile{
-                              {.kind = profiles::ProfileErrorKind::Coordinates, .contour = 1}}});
+                              {.kind = profiles::ProfileErrorKind::coordinates, .contour = 1}}});
     }
   }
 }
@@ -589,7 +589,7 @@ TEST(DrivenArcs, AnOpeningTooCloseToAnOuterSlotIsRefusedAsAProfile) {
   ASSERT_TRUE(driven.has_value());
   const auto* refused = std::get_if<ArcOutcome::ProfileRefused>(&driven->outcome);
   ASSERT_NE(refused, nullptr);
-  EXPECT_EQ(refused->error.kind, profiles::ProfileErrorKind::Clearance);
+  EXPECT_EQ(refused->error.kind, profiles::ProfileErrorKind::clearance);
 }
 
 TEST(DrivenArcs, AHalfNanometreFrameOverflowNamesTheFirstHalfNanometreSpan) {
@@ -675,7 +675,7 @@ TEST(DrivenArcs, DiameterEditsDriveWithoutComparison) {
   ASSERT_TRUE(touching.has_value());
   const auto* refused = std::get_if<ArcOutcome::ProfileRefused>(&touching->outcome);
   ASSERT_NE(refused, nullptr);
-  EXPECT_EQ(refused->error.kind, profiles::ProfileErrorKind::Touching);
+  EXPECT_EQ(refused->error.kind, profiles::ProfileErrorKind::touching);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ constexpr std::size_t kHoleLimit = 32;
 
 DrivingError too_many(std::uint32_t boundary) {
   return DrivingError::InvalidProfile{
-      profiles::ProfileError{.kind = profiles::ProfileErrorKind::TooMany, .contour = boundary}};
+      profiles::ProfileError{.kind = profiles::ProfileErrorKind::too_many, .contour = boundary}};
 }
 
 // The boundaries in index order: the outer boundary, then hole 1, 2, ...
@@ -33,10 +33,10 @@ void for_each_boundary(const DrivenProfileV2& driven, Visit&& visit) {
 std::expected<void, DrivingError> check_sketch(const jobs::Sketch& sketch) {
   const auto failure = jobs::check_sketch_bounds(sketch);
   if (!failure) return {};
-  if (*failure == profiles::Failure::identity) {
+  if (*failure == profiles::JobError::identity) {
     if (auto named = check_constraint_points(sketch); !named) return std::unexpected(named.error());
   }
-  return std::unexpected(DrivingError::SolverFailure{*failure});
+  return std::unexpected(DrivingError::SolverError{*failure});
 }
 
 // The names the sketch and the boundaries already use, charging the polygons' vertices against
@@ -81,11 +81,11 @@ std::expected<void, DrivingError> add_slot_constraints(const DrivenProfileV2& dr
     const auto* slot = std::get_if<DrivenSlot>(&boundary);
     if (failed || !slot) return;
     if (slot->id.size() > jobs::kSketchMaxIdBytes || !curves::is_valid_id(slot->id)) {
-      failed = DrivingError::Slot{slot->id, index, profiles::SlotError::InvalidId};
+      failed = DrivingError::Slot{slot->id, index, profiles::SlotError::invalid_id};
       return;
     }
     if (!taken.insert(slot->id).second) {
-      failed = DrivingError::Slot{slot->id, index, profiles::SlotError::DuplicateId};
+      failed = DrivingError::Slot{slot->id, index, profiles::SlotError::duplicate_id};
       return;
     }
     jobs::Relation relation =

@@ -4,7 +4,7 @@
 // circle's or slot's diameter, the drag target) on a copy of the previous result, then solve and
 // build again; an edit that turns a slot end for end or reverses a polygon is refused.
 //
-// Errors are DrivingError values (driven_profile.hpp): SolverFailure for the sketch bounds,
+// Errors are DrivingError values (driven_profile.hpp): SolverError for the sketch bounds,
 // UnknownPoint, Conflict, OutOfRange, InvalidProfile (a ProfileError whose kind is the issue tag
 // and whose contour is the boundary index: 0 the outer boundary, k hole k), NotADistance for a
 // refused offset, OrientationFlipped for a flipped boundary, Slot for a wire slot refused with
@@ -76,7 +76,8 @@ struct SolvedProfileV2 {
 };
 
 struct MixedResult {
-  std::optional<profiles::ProfileError> status;  // Budget, Clearance, Touching, NotInside or Nested
+  std::optional<profiles::ProfileError>
+      status;  // budget, clearance, touching, not_inside or nested
   DrivenProfileV2 driven;
   profiles::ProfileV2 profile;
   std::vector<jobs::Freedom> free;

@@ -129,41 +129,45 @@ std::vector<SolveCase> solve_cases() {
     DrivenProfileV2 d = plate();
     d.sketch.points.clear();  // invalid as well
     d.holes.assign(33, DrivenContour{DrivenCircle{"c", "P", 2 * kMm}});
-    cases.push_back({"33 holes", d, Error::InvalidProfile{{.kind = Kind::TooMany, .contour = 33}}});
+    cases.push_back(
+        {"33 holes", d, Error::InvalidProfile{{.kind = Kind::too_many, .contour = 33}}});
   }
   for (const char* taken : {"A", "w", "e0", "bore", "t2", "se0"}) {
     DrivenProfileV2 d = plate();
     std::get<DrivenSlot>(d.holes[2]).id = taken;
-    cases.push_back({taken, d, Error::Slot{taken, 3, profiles::SlotError::DuplicateId}});
+    cases.push_back({taken, d, Error::Slot{taken, 3, profiles::SlotError::duplicate_id}});
   }
   {
     DrivenProfileV2 d = plate();
     const std::string id(33, 's');
     std::get<DrivenSlot>(d.holes[2]).id = id;
-    cases.push_back({"33-byte id", d, Error::Slot{id, 3, profiles::SlotError::InvalidId}});
+    cases.push_back({"33-byte id", d, Error::Slot{id, 3, profiles::SlotError::invalid_id}});
   }
   {
     DrivenProfileV2 d = plate();
     d.outer = plate_slot();
     std::get<DrivenSlot>(d.outer).id = "bad id";
-    cases.push_back({"outer slot id", d, Error::Slot{"bad id", 0, profiles::SlotError::InvalidId}});
+    cases.push_back(
+        {"outer slot id", d, Error::Slot{"bad id", 0, profiles::SlotError::invalid_id}});
   }
   {
     DrivenProfileV2 d = plate();
     d.outer = cycle_polygon(257, "o");
     d.holes = {cycle_polygon(256, "h")};
-    cases.push_back({"outer 257", d, Error::InvalidProfile{{.kind = Kind::TooMany, .contour = 1}}});
+    cases.push_back(
+        {"outer 257", d, Error::InvalidProfile{{.kind = Kind::too_many, .contour = 1}}});
   }
   {
     DrivenProfileV2 d = plate();
     d.outer = cycle_polygon(513, "o");
-    cases.push_back({"outer 513", d, Error::InvalidProfile{{.kind = Kind::TooMany, .contour = 0}}});
+    cases.push_back(
+        {"outer 513", d, Error::InvalidProfile{{.kind = Kind::too_many, .contour = 0}}});
   }
   {
     DrivenProfileV2 d = plate();
     d.outer = cycle_polygon(256, "o");
     d.holes = {DrivenContour{DrivenCircle{"bore", "P", 2 * kMm}}, cycle_polygon(257, "h")};
-    cases.push_back({"hole 257", d, Error::InvalidProfile{{.kind = Kind::TooMany, .contour = 2}}});
+    cases.push_back({"hole 257", d, Error::InvalidProfile{{.kind = Kind::too_many, .contour = 2}}});
   }
   {
     DrivenProfileV2 d = plate();
@@ -187,18 +191,18 @@ std::vector<SolveCase> solve_cases() {
           horizontal("r" + std::to_string(d.sketch.constraints.size()), "A", "B"));
     }
     cases.push_back(
-        {"256 constraints and a slot", d, Error::SolverFailure{profiles::Failure::bounds}});
+        {"256 constraints and a slot", d, Error::SolverError{profiles::JobError::bounds}});
   }
   {
     DrivenProfileV2 d = plate();
     d.sketch.drag = jobs::Drag{"Q", {0, 0}};
     cases.push_back(
-        {"drag on a missing point", d, Error::SolverFailure{profiles::Failure::identity}});
+        {"drag on a missing point", d, Error::SolverError{profiles::JobError::identity}});
   }
   {
     DrivenProfileV2 d = plate();
     std::get<DrivenSlot>(d.holes[2]).diameter_nm = 19999;
-    cases.push_back({"slot diameter", d, Error::Slot{"slot", 3, profiles::SlotError::Diameter}});
+    cases.push_back({"slot diameter", d, Error::Slot{"slot", 3, profiles::SlotError::diameter}});
   }
   return cases;
 }
@@ -227,7 +231,7 @@ TEST(MixedDriving, RepeatedWallIdPassesTheSolveAndFailsTheBuild) {
   ASSERT_FALSE(built.has_value());
   const auto* invalid = std::get_if<Error::InvalidProfile>(&built.error());
   ASSERT_NE(invalid, nullptr);
-  EXPECT_EQ(invalid->error.kind, Kind::InvalidId);
+  EXPECT_EQ(invalid->error.kind, Kind::invalid_id);
   EXPECT_EQ(invalid->error.contour, 2u);
 }
 
@@ -236,7 +240,7 @@ TEST(MixedEdits, OffsetMovingAHoleAcrossTheOutlineGivesAStatus) {
   const auto moved = MixedResult::set_offset(first, "px", 9500000);
   ASSERT_TRUE(moved.has_value());
   ASSERT_TRUE(moved->status.has_value());
-  EXPECT_EQ(moved->status->kind, Kind::Touching);
+  EXPECT_EQ(moved->status->kind, Kind::touching);
 }
 
 struct RefusedEdit {
@@ -271,12 +275,12 @@ TEST(MixedEdits, RefusedEditsLeaveThePreviousResult) {
        Error::UnknownShape{"se0"}},
       {"slot too narrow",
        [](const MixedResult& r) { return MixedResult::set_diameter(r, "slot", 19999); },
-       Error::Slot{"slot", 3, profiles::SlotError::Diameter}},
+       Error::Slot{"slot", 3, profiles::SlotError::diameter}},
       {"drag a missing point",
        [](const MixedResult& r) {
          return MixedResult::drag_point(r, "Q", {0, 0});
        },
-       Error::SolverFailure{profiles::Failure::identity}},
+       Error::SolverError{profiles::JobError::identity}},
   };
   const MixedResult first = first_result();
   for (const RefusedEdit& c : cases) {
@@ -292,7 +296,7 @@ TEST(MixedEdits, CirclesNeverFlip) {
   const auto moved = MixedResult::set_offset(first_result(), "px", 1);
   ASSERT_TRUE(moved.has_value());
   ASSERT_TRUE(moved->status.has_value());
-  EXPECT_EQ(moved->status->kind, Kind::Touching);
+  EXPECT_EQ(moved->status->kind, Kind::touching);
   EXPECT_EQ(moved->status->contour, 1u);
 }
 

@@ -140,10 +140,10 @@ std::expected<std::string, PlanError> derive_copy_id(
   std::string id = profiles::pattern_copy_id(pattern_id, overrides, copy, source_id);
   if (id.size() > 32 || !curves::is_valid_id(id)) {
     return fail(PlanErrorKind::pattern,
-                PatternFailure{std::string(pattern_id),
-                               solids::PatternError{.kind = solids::PatternErrorKind::DerivedId,
-                                                    .copy = copy,
-                                                    .source_id = std::string(source_id)}});
+                PlanPatternError{std::string(pattern_id),
+                                 solids::PatternError{.kind = solids::PatternErrorKind::derived_id,
+                                                      .copy = copy,
+                                                      .source_id = std::string(source_id)}});
   }
   return id;
 }
@@ -152,7 +152,7 @@ std::expected<OperationPlan, PlanError> plan_design_operation(const StockDesign&
   if (design.patterns.size() > kDesignPatternLimit) return fail(PlanErrorKind::too_many_patterns);
   if (design.cuts.size() > kDesignCutLimit) {
     return fail(PlanErrorKind::profile,
-                profiles::ProfileError{.kind = profiles::ProfileErrorKind::TooMany,
+                profiles::ProfileError{.kind = profiles::ProfileErrorKind::too_many,
                                        .contour = static_cast<std::uint32_t>(kDesignCutLimit + 1)});
   }
   if (auto unique = profiles::validate_unique_ids(design.cuts); !unique) {
@@ -175,14 +175,16 @@ std::expected<OperationPlan, PlanError> plan_design_operation(const StockDesign&
       return fail(PlanErrorKind::duplicate_pattern, feature.id);
     }
     auto applied = solids::apply_pattern_feature(feature, profile, solids::PatternMember::planner);
-    if (!applied) return fail(PlanErrorKind::pattern, PatternFailure{feature.id, applied.error()});
+    if (!applied)
+      return fail(PlanErrorKind::pattern, PlanPatternError{feature.id, applied.error()});
     const auto seed = std::find_if(cuts.begin(), cuts.end(), [&](const solids::Cut& cut) {
       return solids::boundary_has_wall_id(cut.boundary, feature.source_wall_id);
     });
     if (seed == cuts.end()) {
-      return fail(PlanErrorKind::pattern,
-                  PatternFailure{feature.id, solids::PatternError{
-                                                 .kind = solids::PatternErrorKind::MissingSource}});
+      return fail(
+          PlanErrorKind::pattern,
+          PlanPatternError{feature.id,
+                           solids::PatternError{.kind = solids::PatternErrorKind::missing_source}});
     }
     const solids::Cut seed_cut = *seed;
     for (const solids::CopyRecord& copy : applied->copies) {

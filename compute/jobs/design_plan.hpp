@@ -5,7 +5,7 @@
 //
 // plan_design_operation fails with a PlanError, the first failure in planning order (the kinds
 // below, each with the failure of the step that refused); derive_copy_id fails with the kind
-// `pattern` and the pattern failure DerivedId.
+// `pattern` and the pattern failure derived_id.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +68,7 @@ enum class PlanErrorKind : std::uint8_t {
   pocket = 1,                 // PocketError: a cut id (15 with its index), or pocket planning
   duplicate_pattern = 2,      // std::string: the repeated pattern id
   too_many_patterns = 3,      // no payload
-  pattern = 4,                // PatternFailure
+  pattern = 4,                // PlanPatternError
   corners = 5,                // CornerError of the corner features
   rounding = 6,               // CornerError of the rounding
   vertex_budget = 7,          // VertexBudget
@@ -80,10 +80,10 @@ enum class PlanErrorKind : std::uint8_t {
   unserved = 13,              // PlanKind: the worker does not serve the planned kind
 };
 
-struct PatternFailure {
+struct PlanPatternError {
   std::string pattern_id;
   solids::PatternError error;
-  friend bool operator==(const PatternFailure&, const PatternFailure&) = default;
+  friend bool operator==(const PlanPatternError&, const PlanPatternError&) = default;
 };
 
 struct VertexBudget {
@@ -94,7 +94,7 @@ struct VertexBudget {
 
 using PlanPayload =
     std::variant<std::monostate, profiles::ProfileError, solids::PocketError, std::string,
-                 PatternFailure, solids::CornerError, VertexBudget, solids::PocketSectionError,
+                 PlanPatternError, solids::CornerError, VertexBudget, solids::PocketSectionError,
                  solids::RoundedPocketError, solids::RoundMeshError, PlanKind>;
 
 struct PlanError {

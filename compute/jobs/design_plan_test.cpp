@@ -54,7 +54,7 @@ solids::PatternFeature grid_of(std::string id, std::string source, std::uint16_t
 solids::CornerFillet outline_fillet(std::string first, std::string second, std::string wall) {
   return solids::CornerFillet{
       solids::Corner{
-          {std::move(first), std::move(second)}, profiles::Role::Outline, solids::Sense::Convex},
+          {std::move(first), std::move(second)}, profiles::Role::outline, solids::Sense::convex},
       std::move(wall), 2 * kMm};
 }
 
@@ -196,22 +196,24 @@ TEST(DesignPlan, Refusals) {
   const std::vector<Case> cases = {
       {"513 pattern features", many_patterns, PlanErrorKind::too_many_patterns, {}},
       {"513 cuts", many_cuts, PlanErrorKind::profile,
-       profiles::ProfileError{.kind = profiles::ProfileErrorKind::TooMany, .contour = 513}},
+       profiles::ProfileError{.kind = profiles::ProfileErrorKind::too_many, .contour = 513}},
       {"repeated cut id", repeated, PlanErrorKind::pocket,
        solids::PocketError{.code = solids::pocket_code::kCutId, .data = {2}}},
       {"source wall on the outline",
        with_patterns(plate_design(circle_cuts(2)), {grid_of("p1", "o0", 2, 1)}),
        PlanErrorKind::pattern,
-       PatternFailure{"p1", solids::PatternError{.kind = solids::PatternErrorKind::MissingSource}}},
+       PlanPatternError{"p1",
+                        solids::PatternError{.kind = solids::PatternErrorKind::missing_source}}},
       {"source wall of no cut",
        with_patterns(plate_design(circle_cuts(2)), {grid_of("p1", "zz", 2, 1)}),
        PlanErrorKind::pattern,
-       PatternFailure{"p1", solids::PatternError{.kind = solids::PatternErrorKind::MissingSource}}},
+       PlanPatternError{"p1",
+                        solids::PatternError{.kind = solids::PatternErrorKind::missing_source}}},
       {"derived cut id of 37 bytes", long_copy_id, PlanErrorKind::pattern,
-       PatternFailure{"abcdefghijkl",
-                      solids::PatternError{.kind = solids::PatternErrorKind::DerivedId,
-                                           .copy = {0, 1, 0},
-                                           .source_id = long_cut}}},
+       PlanPatternError{"abcdefghijkl",
+                        solids::PatternError{.kind = solids::PatternErrorKind::derived_id,
+                                             .copy = {0, 1, 0},
+                                             .source_id = long_cut}}},
       {"copy cut id repeats a cut", copy_clash, PlanErrorKind::pocket,
        solids::PocketError{.code = solids::pocket_code::kCutId, .data = {2}}},
       {"repeated pattern id",
@@ -221,7 +223,7 @@ TEST(DesignPlan, Refusals) {
       {"pattern failure",
        with_patterns(plate_design(circle_cuts(2)), {grid_of("p1", "c0", 33, 32)}),
        PlanErrorKind::pattern,
-       PatternFailure{"p1", solids::PatternError{.kind = solids::PatternErrorKind::CountRange}}},
+       PlanPatternError{"p1", solids::PatternError{.kind = solids::PatternErrorKind::count_range}}},
       {"33 cuts, one blind",
        plate_design(circle_cuts(33, 1)),
        PlanErrorKind::too_many_pocket_cuts,

@@ -114,8 +114,8 @@ TEST(InputDigest, OrderAndSchemaChangeTheDigest) {
   EXPECT_EQ(input_sha256(make_operation<OperationKind::profile>(v1)),
             platform::lower_hex(as_v2.finish()));
 
-  const auto a = fillet("f1", "a", "b", profiles::Role::Outline, solids::Sense::Convex, 100000);
-  const auto b = fillet("f2", "b", "c", profiles::Role::Outline, solids::Sense::Concave, 200000);
+  const auto a = fillet("f1", "a", "b", profiles::Role::outline, solids::Sense::convex, 100000);
+  const auto b = fillet("f2", "b", "c", profiles::Role::outline, solids::Sense::concave, 200000);
   EXPECT_NE(
       input_sha256(make_operation<OperationKind::profile_round>(solids::RoundPart{v2, {a, b}})),
       input_sha256(make_operation<OperationKind::profile_round>(solids::RoundPart{v2, {b, a}})));
@@ -179,8 +179,8 @@ std::vector<Operation> script_operations() {
           circle("o", 0, 0, 1000000), {circle("h1", 1, 2, 3000), circle("h2", -4, 5, 3000)}, 9}),
       make_operation<OperationKind::profile_round>(solids::RoundPart{
           with_slot,
-          {fillet("f1", "a", "b", profiles::Role::Outline, solids::Sense::Convex, 10000),
-           fillet("f2", "ss1", "c", profiles::Role::Opening, solids::Sense::Concave, -5)}}),
+          {fillet("f1", "a", "b", profiles::Role::outline, solids::Sense::convex, 10000),
+           fillet("f2", "ss1", "c", profiles::Role::opening, solids::Sense::concave, -5)}}),
       make_operation<OperationKind::sketch>(
           Sketch{{point("P2", -7, 1000000000000), point("P10", 3, -4), point("P1", 0, 9)},
                  {offset("c10", Axis::y, "P10", "P2", -250), fixed("c1", Axis::x, "P1", -1000),

@@ -55,8 +55,8 @@ std::expected<Output, platform::JsonError> read_output(std::string_view text) {
   return platform::read_json<Output>(text, protocol_settings());
 }
 
-std::expected<profiles::Failure, platform::JsonError> read_failure(std::string_view text) {
-  return platform::read_json<profiles::Failure>(text, protocol_settings());
+std::expected<profiles::JobError, platform::JsonError> read_failure(std::string_view text) {
+  return platform::read_json<profiles::JobError>(text, protocol_settings());
 }
 
 std::expected<Operation, platform::JsonError> read_operation(std::string_view text) {

@@ -1,5 +1,5 @@
 // The worker exchange: the `Job` the workbench sends (a `Stamp` and an `Operation`) and the
-// `Reply` that comes back (the same stamp and an outcome: an `Output` or a `Failure`).
+// `Reply` that comes back (the same stamp and an outcome: an `Output` or a `JobError`).
 //
 // Every record has one JSON form (platform/json_record.hpp): keys in declaration order, every
 // field written, compact text. The fourteen operations and outputs are tagged inside their
@@ -231,7 +231,7 @@ constexpr auto json_shape(std::type_identity<Job>) {
 }
 
 // A computed output or the failure kind that stopped the job.
-struct Outcome : std::variant<Output, profiles::Failure> {
+struct Outcome : std::variant<Output, profiles::JobError> {
   using variant::variant;
   friend bool operator==(const Outcome& a, const Outcome& b) {
     return static_cast<const variant&>(a) == static_cast<const variant&>(b);
@@ -240,7 +240,7 @@ struct Outcome : std::variant<Output, profiles::Failure> {
 
 constexpr auto json_shape(std::type_identity<Outcome>) {
   using namespace platform::json;
-  return external<Outcome>("Outcome", variant<Output>("Ok"), variant<profiles::Failure>("Err"));
+  return external<Outcome>("Outcome", variant<Output>("Ok"), variant<profiles::JobError>("Err"));
 }
 
 struct Reply {
@@ -268,7 +268,7 @@ constexpr auto json_shape(std::type_identity<Reply>) {
 [[nodiscard]] std::expected<Reply, platform::JsonError> read_reply_held(std::string_view text);
 // An output or a failure name on its own, by the reply's rules.
 [[nodiscard]] std::expected<Output, platform::JsonError> read_output(std::string_view text);
-[[nodiscard]] std::expected<profiles::Failure, platform::JsonError> read_failure(
+[[nodiscard]] std::expected<profiles::JobError, platform::JsonError> read_failure(
     std::string_view text);
 // An operation on its own (the worker's example command): a refusal found in its payload carries
 // no position; one in the envelope or the syntax does.

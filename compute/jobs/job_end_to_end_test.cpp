@@ -71,7 +71,7 @@ void round_trip(const Stamp& like, const Operation& operation) {
     ASSERT_TRUE(accepted.has_value()) << static_cast<int>(accepted.error());
     EXPECT_EQ(*accepted, *output);
   } else {
-    EXPECT_EQ(accepted.error(), profiles::Failure::invalid_output);
+    EXPECT_EQ(accepted.error(), profiles::JobError::invalid_output);
   }
 }
 
@@ -122,7 +122,7 @@ TEST(JobEndToEnd, OneDigitChangesTheDigest) {
   const auto read = read_job(text);
   ASSERT_TRUE(read.has_value()) << read.error().message;
   EXPECT_EQ(check_bounds(read->operation), std::nullopt);
-  EXPECT_EQ(validate_job(*read), profiles::Failure::digest);
+  EXPECT_EQ(validate_job(*read), profiles::JobError::digest);
 }
 
 }  // namespace

@@ -39,10 +39,10 @@ bool output_source_fits(const Output& output, const Target& target) {
 
 }  // namespace
 
-std::optional<profiles::Failure> JobSlot::submit(Job job) {
+std::optional<profiles::JobError> JobSlot::submit(Job job) {
   if (const auto failure = validate_job(job)) return failure;
-  if (job.stamp.document != document_) return profiles::Failure::stale;
-  if (job.stamp.revision <= last_revision_) return profiles::Failure::stale;
+  if (job.stamp.document != document_) return profiles::JobError::stale;
+  if (job.stamp.revision <= last_revision_) return profiles::JobError::stale;
   last_revision_ = job.stamp.revision;
   pending_ = std::move(job);
   return std::nullopt;
@@ -54,17 +54,17 @@ bool JobSlot::finish(const Stamp& stamp) {
   return true;
 }
 
-std::expected<Output, profiles::Failure> JobSlot::accept(Reply reply) {
+std::expected<Output, profiles::JobError> JobSlot::accept(Reply reply) {
   if (!pending_ || !(pending_->stamp == reply.stamp))
-    return std::unexpected(profiles::Failure::stale);
+    return std::unexpected(profiles::JobError::stale);
   const Job job = std::move(*pending_);
   pending_.reset();
-  if (const auto* failure = std::get_if<profiles::Failure>(&reply.outcome)) {
+  if (const auto* failure = std::get_if<profiles::JobError>(&reply.outcome)) {
     return std::unexpected(*failure);
   }
   Output output = std::get<Output>(std::move(reply.outcome));
   if (!output_source_fits(output, job.stamp.target)) {
-    return std::unexpected(profiles::Failure::invalid_output);
+    return std::unexpected(profiles::JobError::invalid_output);
   }
   if (const auto failure = check_output(job.operation, output)) return std::unexpected(*failure);
   return output;

@@ -25,7 +25,7 @@ class JobSlot {
 
   // Validates the job, then requires the slot's document (byte for byte) and a revision above
   // every one accepted before; the job then replaces any pending one.
-  [[nodiscard]] std::optional<profiles::Failure> submit(Job job);
+  [[nodiscard]] std::optional<profiles::JobError> submit(Job job);
 
   // Drops the pending job when its stamp equals `stamp` in every field; false otherwise, and the
   // slot is unchanged.
@@ -35,7 +35,7 @@ class JobSlot {
   // changes nothing. Otherwise the pending job is taken out whatever follows: an error outcome
   // is returned as it is; the output must come from the backend and kernel it may come from,
   // then pass the output check against the job.
-  [[nodiscard]] std::expected<Output, profiles::Failure> accept(Reply reply);
+  [[nodiscard]] std::expected<Output, profiles::JobError> accept(Reply reply);
 
   [[nodiscard]] const std::string& document() const noexcept { return document_; }
   [[nodiscard]] const std::optional<Job>& pending() const noexcept { return pending_; }

@@ -45,12 +45,12 @@ TEST(PendingJobSlot, Sequence) {
   EXPECT_EQ(slot.pending(), seven);
   EXPECT_EQ(slot.last_revision(), 7u);
 
-  EXPECT_EQ(slot.submit(job_of("part-7", 5, extrude_op())), profiles::Failure::stale);
-  EXPECT_EQ(slot.submit(seven), profiles::Failure::stale);
-  EXPECT_EQ(slot.submit(job_of("part-8", 9, extrude_op())), profiles::Failure::stale);
+  EXPECT_EQ(slot.submit(job_of("part-7", 5, extrude_op())), profiles::JobError::stale);
+  EXPECT_EQ(slot.submit(seven), profiles::JobError::stale);
+  EXPECT_EQ(slot.submit(job_of("part-8", 9, extrude_op())), profiles::JobError::stale);
   Job invalid = job_of("part-7", 9, extrude_op());
   invalid.stamp.input_sha256[0] = invalid.stamp.input_sha256[0] == '0' ? '1' : '0';
-  EXPECT_EQ(slot.submit(invalid), profiles::Failure::digest);
+  EXPECT_EQ(slot.submit(invalid), profiles::JobError::digest);
   EXPECT_EQ(slot.pending(), seven);
   EXPECT_EQ(slot.last_revision(), 7u);
 
@@ -59,21 +59,21 @@ TEST(PendingJobSlot, Sequence) {
   other.stamp.input_sha256 =
       job_of("part-7", 7, make_operation<K::extrude>(Operation::Extrude{40, 20, 6}))
           .stamp.input_sha256;
-  EXPECT_EQ(slot.accept(other).error(), profiles::Failure::stale);
+  EXPECT_EQ(slot.accept(other).error(), profiles::JobError::stale);
   EXPECT_EQ(slot.pending(), seven);
 
-  const Reply failed{seven.stamp, Outcome{profiles::Failure::compute}};
-  EXPECT_EQ(slot.accept(failed).error(), profiles::Failure::compute);
+  const Reply failed{seven.stamp, Outcome{profiles::JobError::compute}};
+  EXPECT_EQ(slot.accept(failed).error(), profiles::JobError::compute);
   EXPECT_FALSE(slot.pending().has_value());
-  EXPECT_EQ(slot.accept(failed).error(), profiles::Failure::stale);
-  EXPECT_EQ(slot.submit(seven), profiles::Failure::stale);
+  EXPECT_EQ(slot.accept(failed).error(), profiles::JobError::stale);
+  EXPECT_EQ(slot.submit(seven), profiles::JobError::stale);
 
   // The exact outputs come only from the cpu backend; prism and preview from any.
   const Job profile_amd =
       job_of("part-7", 8, make_operation<K::profile>(internal::job_profile()), Backend::amd);
   EXPECT_EQ(slot.submit(profile_amd), std::nullopt);
   EXPECT_EQ(slot.accept(ok(profile_amd.stamp, profile_amd.operation)).error(),
-            profiles::Failure::invalid_output);
+            profiles::JobError::invalid_output);
   EXPECT_FALSE(slot.pending().has_value());
 
   const Job extrude_amd = job_of("part-7", 9, extrude_op(), Backend::amd);
@@ -97,7 +97,7 @@ TEST(PendingJobSlot, Sequence) {
   EXPECT_TRUE(slot.finish(eleven.stamp));
   EXPECT_FALSE(slot.pending().has_value());
   EXPECT_FALSE(slot.finish(eleven.stamp));
-  EXPECT_EQ(slot.accept(ok(eleven.stamp, eleven.operation)).error(), profiles::Failure::stale);
+  EXPECT_EQ(slot.accept(ok(eleven.stamp, eleven.operation)).error(), profiles::JobError::stale);
   EXPECT_EQ(slot.last_revision(), 11u);
 }
 
@@ -107,14 +107,14 @@ TEST(PendingJobSlot, AcceptChecksTheOutput) {
   ASSERT_EQ(slot.submit(job), std::nullopt);
   Reply reply = ok(job.stamp, job.operation);
   std::get<Output::Prism>(std::get<Output>(reply.outcome)).size_mm = {20, 40, 5};
-  EXPECT_EQ(slot.accept(reply).error(), profiles::Failure::invalid_output);
+  EXPECT_EQ(slot.accept(reply).error(), profiles::JobError::invalid_output);
   EXPECT_FALSE(slot.pending().has_value());
 
   // A reply of another kind is refused the same way.
   const Job preview = job_of("part-1", 2, make_operation<K::preview>(internal::job_preview()));
   ASSERT_EQ(slot.submit(preview), std::nullopt);
   EXPECT_EQ(slot.accept(ok(preview.stamp, job.operation)).error(),
-            profiles::Failure::invalid_output);
+            profiles::JobError::invalid_output);
 }
 
 }  // namespace

@@ -247,8 +247,8 @@ std::string refusal_of_reply(const std::string& text) {
 TEST(ReplyRecords, OutcomesAndOutputs) {
   const auto stale = read_reply(reply_with(R"({"Err":"stale"})"));
   ASSERT_TRUE(stale.has_value()) << stale.error().text();
-  ASSERT_TRUE(std::holds_alternative<profiles::Failure>(stale->outcome));
-  EXPECT_EQ(profiles::display_name(std::get<profiles::Failure>(stale->outcome)), "Stale");
+  ASSERT_TRUE(std::holds_alternative<profiles::JobError>(stale->outcome));
+  EXPECT_EQ(profiles::display_name(std::get<profiles::JobError>(stale->outcome)), "Stale");
 
   const std::string failures =
       "expected one of `version`, `identity`, `bounds`, `digest`, `wrong_worker`, "

@@ -36,39 +36,39 @@ namespace {
 bool extrude_size_within(double mm) noexcept { return mm >= kExtrudeMinMm && mm <= kExtrudeMaxMm; }
 bool preview_value_within(float v) noexcept { return std::fabs(v) <= kPreviewMaxValue; }
 
-std::optional<profiles::Failure> extrude_bounds(const Operation::Extrude& e) {
+std::optional<profiles::JobError> extrude_bounds(const Operation::Extrude& e) {
   if (!extrude_size_within(e.width_mm) || !extrude_size_within(e.height_mm) ||
       !extrude_size_within(e.depth_mm)) {
-    return profiles::Failure::bounds;
+    return profiles::JobError::bounds;
   }
   return std::nullopt;
 }
 
-std::optional<profiles::Failure> preview_bounds(const Operation::Preview& p) {
+std::optional<profiles::JobError> preview_bounds(const Operation::Preview& p) {
   if (p.points_mm.empty() || p.points_mm.size() > kPreviewMaxPoints)
-    return profiles::Failure::bounds;
+    return profiles::JobError::bounds;
   for (const PreviewPoint& point : p.points_mm) {
     for (const float v : point) {
-      if (!preview_value_within(v)) return profiles::Failure::bounds;
+      if (!preview_value_within(v)) return profiles::JobError::bounds;
     }
   }
   for (const auto& row : p.rows) {
     for (const float v : row) {
-      if (!preview_value_within(v)) return profiles::Failure::bounds;
+      if (!preview_value_within(v)) return profiles::JobError::bounds;
     }
   }
   return std::nullopt;
 }
 
-std::optional<profiles::Failure> sketch_output(const Sketch& sketch, const Solution& reply) {
+std::optional<profiles::JobError> sketch_output(const Sketch& sketch, const Solution& reply) {
   const auto solved = solve_sketch(sketch);
   if (!solved) return solved.error();
-  if (!(*solved == reply)) return profiles::Failure::invalid_output;
+  if (!(*solved == reply)) return profiles::JobError::invalid_output;
   return std::nullopt;
 }
 
-std::optional<profiles::Failure> profile_round_output(const solids::RoundPart& part,
-                                                      const solids::MeasuredMesh& reply) {
+std::optional<profiles::JobError> profile_round_output(const solids::RoundPart& part,
+                                                       const solids::MeasuredMesh& reply) {
   auto section = solids::prepare_round_profile(part);
   if (!section) return section.error();
   const auto rebuilt = solids::check_profile_round_output(reply, std::move(*section));
@@ -76,23 +76,23 @@ std::optional<profiles::Failure> profile_round_output(const solids::RoundPart& p
   return profiles::check_cap_triangles(*rebuilt, reply.triangles);
 }
 
-std::optional<profiles::Failure> extrude_output(const Operation::Extrude& e,
-                                                const Output::Prism& reply) {
+std::optional<profiles::JobError> extrude_output(const Operation::Extrude& e,
+                                                 const Output::Prism& reply) {
   // Exact comparisons by value: a NaN anywhere never compares equal.
   const double volume = (e.width_mm * e.height_mm) * e.depth_mm;
   if (!(reply.size_mm[0] == e.width_mm && reply.size_mm[1] == e.height_mm &&
         reply.size_mm[2] == e.depth_mm && reply.volume_mm3 == volume)) {
-    return profiles::Failure::invalid_output;
+    return profiles::JobError::invalid_output;
   }
   return std::nullopt;
 }
 
-std::optional<profiles::Failure> preview_output(const Operation::Preview& p,
-                                                const Output::Preview& reply) {
+std::optional<profiles::JobError> preview_output(const Operation::Preview& p,
+                                                 const Output::Preview& reply) {
   // The transform is not recomputed: a peer may round differently, so any finite points of the
   // right count pass.
   if (reply.points_mm.size() != p.points_mm.size() || has_non_finite_value(reply.points_mm)) {
-    return profiles::Failure::invalid_output;
+    return profiles::JobError::invalid_output;
   }
   return std::nullopt;
 }
@@ -121,7 +121,7 @@ float row_times(const std::array<float, 4>& row, const PreviewPoint& p) noexcept
 
 }  // namespace
 
-std::optional<profiles::Failure> check_bounds(const Operation& operation) {
+std::optional<profiles::JobError> check_bounds(const Operation& operation) {
   using K = OperationKind;
   switch (operation.kind()) {
     case K::pocket: {
@@ -130,7 +130,7 @@ std::optional<profiles::Failure> check_bounds(const Operation& operation) {
       return std::nullopt;
     }
     case K::stock:
-      if (!solids::run_stock(payload<K::stock>(operation))) return profiles::Failure::bounds;
+      if (!solids::run_stock(payload<K::stock>(operation))) return profiles::JobError::bounds;
       return std::nullopt;
     case K::revolve: {
       const auto prepared = solids::prepare_revolve(payload<K::revolve>(operation));
@@ -139,18 +139,18 @@ std::optional<profiles::Failure> check_bounds(const Operation& operation) {
     }
     case K::profile:
       if (!profiles::check_profile_bounds(payload<K::profile>(operation)))
-        return profiles::Failure::bounds;
+        return profiles::JobError::bounds;
       return std::nullopt;
     case K::profile_v2: {
       const profiles::ProfileV2& profile = payload<K::profile_v2>(operation);
       if (!solids::profile_v2_has_slot(profile) || !solids::check_profile_v2_bounds(profile)) {
-        return profiles::Failure::bounds;
+        return profiles::JobError::bounds;
       }
       return std::nullopt;
     }
     case K::profile_many:
       if (!solids::build_profile_many(payload<K::profile_many>(operation)))
-        return profiles::Failure::bounds;
+        return profiles::JobError::bounds;
       return std::nullopt;
     case K::profile_round: {
       const auto section = solids::prepare_round_profile(payload<K::profile_round>(operation));
@@ -159,7 +159,7 @@ std::optional<profiles::Failure> check_bounds(const Operation& operation) {
     }
     case K::curve_prism:
       if (!solids::run_curve_prism(payload<K::curve_prism>(operation).boundary))
-        return profiles::Failure::bounds;
+        return profiles::JobError::bounds;
       return std::nullopt;
     case K::sketch:
       return check_sketch_bounds(payload<K::sketch>(operation));
@@ -178,13 +178,13 @@ std::optional<profiles::Failure> check_bounds(const Operation& operation) {
     }
     default:
       // The kinds whose checks are served elsewhere; until then no such job passes.
-      return profiles::Failure::unsupported;
+      return profiles::JobError::unsupported;
   }
 }
 
-std::optional<profiles::Failure> check_output(const Operation& operation, const Output& output) {
+std::optional<profiles::JobError> check_output(const Operation& operation, const Output& output) {
   using K = OperationKind;
-  if (output.kind() != operation.kind()) return profiles::Failure::invalid_output;
+  if (output.kind() != operation.kind()) return profiles::JobError::invalid_output;
   switch (operation.kind()) {
     case K::pocket: {
       const auto section = solids::run_pocket(payload<K::pocket>(operation));
@@ -209,7 +209,7 @@ std::optional<profiles::Failure> check_output(const Operation& operation, const 
                                             payload<K::profile>(output));
     case K::profile_v2: {
       const profiles::ProfileV2& profile = payload<K::profile_v2>(operation);
-      if (!solids::profile_v2_has_slot(profile)) return profiles::Failure::invalid_output;
+      if (!solids::profile_v2_has_slot(profile)) return profiles::JobError::invalid_output;
       return solids::check_profile_v2_output(profile, payload<K::profile_v2>(output));
     }
     case K::profile_many:
@@ -236,13 +236,13 @@ std::optional<profiles::Failure> check_output(const Operation& operation, const 
                                              payload<K::plate_mesh>(output));
     default:
       // The kinds whose checks are served elsewhere; until then no such job passes.
-      return profiles::Failure::unsupported;
+      return profiles::JobError::unsupported;
   }
 }
 
-std::expected<Job, profiles::Failure> build_job(std::string document, std::uint64_t revision,
-                                                std::string request, Target target,
-                                                Operation operation) {
+std::expected<Job, profiles::JobError> build_job(std::string document, std::uint64_t revision,
+                                                 std::string request, Target target,
+                                                 Operation operation) {
   std::string digest = input_sha256(operation);
   Job job{.stamp = {.version = 1,
                     .document = std::move(document),
@@ -255,17 +255,17 @@ std::expected<Job, profiles::Failure> build_job(std::string document, std::uint6
   return job;
 }
 
-std::optional<profiles::Failure> validate_job(const Job& job) {
+std::optional<profiles::JobError> validate_job(const Job& job) {
   const Stamp& stamp = job.stamp;
-  if (stamp.version != 1) return profiles::Failure::version;
-  if (stamp.revision == 0) return profiles::Failure::identity;
+  if (stamp.version != 1) return profiles::JobError::version;
+  if (stamp.revision == 0) return profiles::JobError::identity;
   for (const std::string_view id :
        {std::string_view(stamp.document), std::string_view(stamp.request),
         std::string_view(stamp.target.worker), std::string_view(stamp.target.evaluator)}) {
-    if (!curves::is_valid_id(id)) return profiles::Failure::identity;
+    if (!curves::is_valid_id(id)) return profiles::JobError::identity;
   }
   if (const auto failure = check_bounds(job.operation)) return failure;
-  if (input_sha256(job.operation) != stamp.input_sha256) return profiles::Failure::digest;
+  if (input_sha256(job.operation) != stamp.input_sha256) return profiles::JobError::digest;
   return std::nullopt;
 }
 
@@ -302,11 +302,11 @@ void sort_corner_pairs(std::span<solids::CornerFillet> fillets) {
                    });
 }
 
-std::expected<Operation, profiles::Failure> operation_for_round_part(solids::RoundPart part) {
+std::expected<Operation, profiles::JobError> operation_for_round_part(solids::RoundPart part) {
   Operation operation;
   if (!part.fillets.empty()) {
     if (part.fillets.size() > solids::kMaxFillets)
-      return std::unexpected(profiles::Failure::bounds);
+      return std::unexpected(profiles::JobError::bounds);
     sort_corner_pairs(part.fillets);
     operation = make_operation<OperationKind::profile_round>(std::move(part));
   } else if (part.source.holes.size() > profiles::kHoleLimit) {

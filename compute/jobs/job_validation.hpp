@@ -31,26 +31,26 @@ inline constexpr float kPreviewMaxValue = 1000000;
 
 // None when the operation lies within the limits it may be evaluated in, else the kind of the
 // first limit broken. Some kinds run the first step of their evaluation and drop its result.
-[[nodiscard]] std::optional<profiles::Failure> check_bounds(const Operation& operation);
+[[nodiscard]] std::optional<profiles::JobError> check_bounds(const Operation& operation);
 
 // None when `output` is a correct answer to `operation`: the kinds must pair (else
 // invalid_output before anything is rebuilt), then the kind's own comparison. Every comparison
 // is exact.
-[[nodiscard]] std::optional<profiles::Failure> check_output(const Operation& operation,
-                                                            const Output& output);
+[[nodiscard]] std::optional<profiles::JobError> check_output(const Operation& operation,
+                                                             const Output& output);
 
 // Stamps the operation (version 1, its digest over the operation as given) and validates the
 // job; the validation's failure, or the job.
-[[nodiscard]] std::expected<Job, profiles::Failure> build_job(std::string document,
-                                                              std::uint64_t revision,
-                                                              std::string request, Target target,
-                                                              Operation operation);
+[[nodiscard]] std::expected<Job, profiles::JobError> build_job(std::string document,
+                                                               std::uint64_t revision,
+                                                               std::string request, Target target,
+                                                               Operation operation);
 
 // The first of: a version other than 1 (version); revision 0, then a document, request, worker
 // or evaluator that breaks the identifier rule (identity); the operation's bounds; a digest
 // field that differs from the operation's digest byte for byte (digest). The backend is not
 // looked at.
-[[nodiscard]] std::optional<profiles::Failure> validate_job(const Job& job);
+[[nodiscard]] std::optional<profiles::JobError> validate_job(const Job& job);
 
 // Preview points and the rows of their affine transform, in 32-bit floats.
 using PreviewPoint = std::array<float, 3>;
@@ -74,7 +74,7 @@ void sort_corner_pairs(std::span<solids::CornerFillet> fillets);
 // fillets (more than 512 give bounds); without, profile_many for more than 32 holes, else the
 // source as operation_for_profile_v2 sends it. Then the operation's bounds: their failure, or
 // the operation.
-[[nodiscard]] std::expected<Operation, profiles::Failure> operation_for_round_part(
+[[nodiscard]] std::expected<Operation, profiles::JobError> operation_for_round_part(
     solids::RoundPart part);
 
 }  // namespace hv::jobs

@@ -39,7 +39,7 @@ using K = OperationKind;
 struct BoundsRow {
   std::string name;
   Operation operation;
-  std::optional<profiles::Failure> failure;
+  std::optional<profiles::JobError> failure;
 };
 
 Operation extrude(double w, double h, double d) {
@@ -83,39 +83,39 @@ TEST(OperationBounds, Table) {
   std::vector<BoundsRow> rows;
   rows.push_back({"extrude 0.000001", extrude(0.000001, 20, 5), std::nullopt});
   rows.push_back({"extrude 1000000", extrude(40, 1000000, 5), std::nullopt});
-  rows.push_back({"extrude 0.0000009", extrude(0.0000009, 20, 5), profiles::Failure::bounds});
-  rows.push_back(
-      {"extrude height above 1000000", extrude(40, 1000000.0000001, 5), profiles::Failure::bounds});
-  rows.push_back({"extrude NaN depth", extrude(40, 20, kNaN), profiles::Failure::bounds});
+  rows.push_back({"extrude 0.0000009", extrude(0.0000009, 20, 5), profiles::JobError::bounds});
+  rows.push_back({"extrude height above 1000000", extrude(40, 1000000.0000001, 5),
+                  profiles::JobError::bounds});
+  rows.push_back({"extrude NaN depth", extrude(40, 20, kNaN), profiles::JobError::bounds});
   rows.push_back({"preview of 65536 points", preview_of(65536), std::nullopt});
-  rows.push_back({"preview of 65537 points", preview_of(65537), profiles::Failure::bounds});
-  rows.push_back({"preview of no points", preview_of(0), profiles::Failure::bounds});
+  rows.push_back({"preview of 65537 points", preview_of(65537), profiles::JobError::bounds});
+  rows.push_back({"preview of no points", preview_of(0), profiles::JobError::bounds});
   rows.push_back({"preview at -1000000", preview_of(1, {-1000000, 0, 1000000}), std::nullopt});
   rows.push_back({"preview row value 1000000", preview_with_row_value(1000000), std::nullopt});
   rows.push_back({"preview row value just above 1000000",
                   preview_with_row_value(std::nextafter(1000000.0f, 2000000.0f)),
-                  profiles::Failure::bounds});
+                  profiles::JobError::bounds});
   rows.push_back({"preview NaN coordinate",
                   preview_of(3, {0, std::numeric_limits<float>::quiet_NaN(), 0}),
-                  profiles::Failure::bounds});
+                  profiles::JobError::bounds});
   rows.push_back({"preview NaN row value",
                   preview_with_row_value(std::numeric_limits<float>::quiet_NaN()),
-                  profiles::Failure::bounds});
+                  profiles::JobError::bounds});
   rows.push_back({"profile", make_operation<K::profile>(internal::job_profile()), std::nullopt});
   rows.push_back({"profile whose hole touches", make_operation<K::profile>(touching),
-                  profiles::Failure::bounds});
+                  profiles::JobError::bounds});
   rows.push_back({"profile_v2 with a slot",
                   make_operation<K::profile_v2>(internal::job_profile_v2()), std::nullopt});
   rows.push_back({"profile_v2 of contours only", make_operation<K::profile_v2>(contours_only),
-                  profiles::Failure::bounds});
+                  profiles::JobError::bounds});
   rows.push_back({"pocket", make_operation<K::pocket>(internal::job_stock()), std::nullopt});
   solids::Stock through_only = internal::job_stock();
   through_only.cuts[0].limit = solids::Limit::Through{};
   rows.push_back({"pocket of through cuts", make_operation<K::pocket>(through_only),
-                  profiles::Failure::bounds});
+                  profiles::JobError::bounds});
   rows.push_back({"profile_many with 32 holes",
                   make_operation<K::profile_many>(internal::job_profile_many(32)),
-                  profiles::Failure::bounds});
+                  profiles::JobError::bounds});
   rows.push_back({"profile_many with 33 holes",
                   make_operation<K::profile_many>(internal::job_profile_many(33)), std::nullopt});
   rows.push_back(
@@ -125,10 +125,10 @@ TEST(OperationBounds, Table) {
   rows.push_back({"curve_prism of a plain circle",
                   make_operation<K::curve_prism>(solids::PrismPart{solids::internal::make_boundary(
                       solids::split_circle_spans("o", {0, 0}, 20000, false), {})}),
-                  profiles::Failure::bounds});
+                  profiles::JobError::bounds});
   rows.push_back({"sketch", sketch_op(internal::job_sketch()), std::nullopt});
-  rows.push_back({"sketch with a bad id", sketch_op(bad_id), profiles::Failure::identity});
-  rows.push_back({"sketch beyond 10^12", sketch_op(far), profiles::Failure::bounds});
+  rows.push_back({"sketch with a bad id", sketch_op(bad_id), profiles::JobError::identity});
+  rows.push_back({"sketch beyond 10^12", sketch_op(far), profiles::JobError::bounds});
   const solids::Plate off_nm{.width_mm = 10.0000005, .height_mm = 20, .depth_mm = 5, .hole = {}};
   rows.push_back({"plate",
                   make_operation<K::plate>(
@@ -136,28 +136,28 @@ TEST(OperationBounds, Table) {
                   std::nullopt});
   rows.push_back({"plate not in whole nm", make_operation<K::plate>(off_nm), std::nullopt});
   rows.push_back({"plate_mesh not in whole nm", make_operation<K::plate_mesh>(off_nm),
-                  profiles::Failure::bounds});
+                  profiles::JobError::bounds});
   rows.push_back({"fillet on a plate not in whole nm",
                   make_operation<K::fillet>(solids::Fillet{off_nm, 1000000, false}),
-                  profiles::Failure::fillet_bounds});
+                  profiles::JobError::fillet_bounds});
   rows.push_back({"fillet radius 99999",
                   make_operation<K::fillet>(solids::Fillet{{40, 20, 5, {}}, 99999, false}),
-                  profiles::Failure::fillet_bounds});
+                  profiles::JobError::fillet_bounds});
   rows.push_back(
       {"plate_mesh with a hole too wide",
        make_operation<K::plate_mesh>(solids::Plate{40, 20, 5, solids::Hole{19.9, false}}),
-       profiles::Failure::hole_bounds});
+       profiles::JobError::hole_bounds});
   rows.push_back({"revolve of no vertices", make_operation<K::revolve>(solids::Section{}),
-                  profiles::Failure::bounds});
+                  profiles::JobError::bounds});
   rows.push_back({"revolve", make_operation<K::revolve>(internal::job_section()), std::nullopt});
   rows.push_back({"stock", make_operation<K::stock>(internal::job_stock_part()), std::nullopt});
   rows.push_back({"stock without fillets",
                   make_operation<K::stock>(solids::StockPart{internal::job_stock(), {}}),
-                  profiles::Failure::bounds});
+                  profiles::JobError::bounds});
   rows.push_back({"profile_round with one fillet",
                   make_operation<K::profile_round>(internal::job_round_part()), std::nullopt});
   rows.push_back({"profile_round with 513 fillets",
-                  make_operation<K::profile_round>(with_fillets(513)), profiles::Failure::bounds});
+                  make_operation<K::profile_round>(with_fillets(513)), profiles::JobError::bounds});
   for (const BoundsRow& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(check_bounds(row.operation), row.failure);
@@ -180,12 +180,12 @@ TEST(JobValidation, ChecksInOrder) {
   struct Row {
     const char* name;
     std::function<void(Job&)> change;
-    std::optional<profiles::Failure> failure;
+    std::optional<profiles::JobError> failure;
   };
   const Row rows[] = {
       {"as built", [](Job&) {}, std::nullopt},
       {"revision 0 with valid ids", [](Job& j) { j.stamp.revision = 0; },
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"version 2 with bad ids",
        [](Job& j) {
          j.stamp.version = 2;
@@ -193,27 +193,27 @@ TEST(JobValidation, ChecksInOrder) {
          j.stamp.document = "";
          j.stamp.request = "a b";
        },
-       profiles::Failure::version},
-      {"version 0", [](Job& j) { j.stamp.version = 0; }, profiles::Failure::version},
-      {"empty document", [](Job& j) { j.stamp.document.clear(); }, profiles::Failure::identity},
+       profiles::JobError::version},
+      {"version 0", [](Job& j) { j.stamp.version = 0; }, profiles::JobError::version},
+      {"empty document", [](Job& j) { j.stamp.document.clear(); }, profiles::JobError::identity},
       {"request with a space", [](Job& j) { j.stamp.request = "R 1"; },
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"worker of 129 bytes", [](Job& j) { j.stamp.target.worker.assign(129, 'w'); },
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"worker of 128 bytes", [](Job& j) { j.stamp.target.worker.assign(128, 'w'); }, std::nullopt},
       {"evaluator with a slash", [](Job& j) { j.stamp.target.evaluator = "exact/cpu"; },
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"digest in upper case", [](Job& j) { j.stamp.input_sha256 = upper(j.stamp.input_sha256); },
-       profiles::Failure::digest},
+       profiles::JobError::digest},
       {"digest of another operation",
        [](Job& j) { std::get<Operation::Extrude>(j.operation).depth_mm = 6; },
-       profiles::Failure::digest},
+       profiles::JobError::digest},
       {"bounds before a wrong digest",
        [](Job& j) {
          std::get<Operation::Extrude>(j.operation).depth_mm = 0;
          j.stamp.input_sha256.clear();
        },
-       profiles::Failure::bounds},
+       profiles::JobError::bounds},
       {"backend amd", [](Job& j) { j.stamp.target.backend = Backend::amd; }, std::nullopt},
   };
   for (const Row& row : rows) {
@@ -236,9 +236,9 @@ TEST(JobValidation, BuildJob) {
                                .input_sha256 = input_sha256(operation)}));
   EXPECT_EQ(job->operation, operation);
   EXPECT_EQ(build_job("part-7", 0, "R-3", cpu_target(), operation).error(),
-            profiles::Failure::identity);
+            profiles::JobError::identity);
   EXPECT_EQ(build_job("part-7", 3, "R-3", cpu_target(), preview_of(0)).error(),
-            profiles::Failure::bounds);
+            profiles::JobError::bounds);
 }
 
 TEST(JobValidation, RunPreviewSmallCases) {
@@ -389,67 +389,67 @@ TEST(OutputChecks, Table) {
     std::string name;
     Operation operation;
     Output output;
-    std::optional<profiles::Failure> failure;
+    std::optional<profiles::JobError> failure;
   };
   const std::vector<Row> rows = {
       {"prism for a preview", preview_op, prism({40, 20.1, 5.3}, volume),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"preview for a refused profile", make_operation<K::profile>(touching), points({}),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"extrude", extrude_op, prism({40, 20.1, 5.3}, volume), std::nullopt},
       {"extrude volume one ulp above", extrude_op,
-       prism({40, 20.1, 5.3}, std::nextafter(volume, 1e9)), profiles::Failure::invalid_output},
+       prism({40, 20.1, 5.3}, std::nextafter(volume, 1e9)), profiles::JobError::invalid_output},
       {"extrude height before width", extrude_op, prism({20.1, 40, 5.3}, volume),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"extrude NaN volume", extrude_op, prism({40, 20.1, 5.3}, kNaN),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"extrude of NaN answered with NaN", extrude(40, kNaN, 5), prism({40, kNaN, 5}, kNaN),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"preview run", preview_op, right(preview_op), std::nullopt},
       {"preview of arbitrary finite points", preview_op,
        points({{1e30f, -7, 0}, {0.5f, 3, -1e-30f}}), std::nullopt},
       {"preview with an infinite coordinate", preview_op, points({{1, 2, 3}, {4, kInfF, 6}}),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"preview with a NaN coordinate", preview_op,
        points({{1, 2, 3}, {4, 5, std::numeric_limits<float>::quiet_NaN()}}),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"preview with one point too many", preview_op, points({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"preview with one point too few", preview_op, points({{1, 2, 3}}),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"sketch solved", sketch_op_, right(sketch_op_), std::nullopt},
       {"sketch with a moved point", sketch_op_, make_output<K::sketch>(Solution{moved}),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"solved for a conflict", sketch_op(conflicting), make_output<K::sketch>(Solution{solved}),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"sketch beyond 10^12", sketch_op(far), make_output<K::sketch>(Solution{solved}),
-       profiles::Failure::bounds},
+       profiles::JobError::bounds},
       {"profile", profile_op, right(profile_op), std::nullopt},
       {"profile with a moved vertex", profile_op, shifted_vertex,
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"profile whose rebuild is refused", make_operation<K::profile>(touching), right(profile_op),
-       profiles::Failure::bounds},
+       profiles::JobError::bounds},
       {"profile_v2", profile_v2_op, right(profile_v2_op), std::nullopt},
       {"profile_v2 without a slot", contours_op, contours_output,
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"pocket", pocket_op, right(pocket_op), std::nullopt},
       {"pocket answered for another stock", pocket_op, right(other_pocket_op),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"pocket answered as profile_many", pocket_op, right(many_op),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"profile_many", many_op, right(many_op), std::nullopt},
       {"profile_many answered for another profile", many_op,
        right(make_operation<K::profile_many>(internal::job_profile_many(34))),
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"profile_round", round_op, right(round_op), std::nullopt},
       {"profile_round with an upper-case digest", round_op, upper_digest,
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"profile_round one triangle short", round_op, round_short,
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"profile_round with a triangle turned over", round_op, round_swapped,
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"profile_round whose rounding is refused", make_operation<K::profile_round>(with_fillets(2)),
-       right(round_op), profiles::Failure::bounds},
+       right(round_op), profiles::JobError::bounds},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -477,9 +477,9 @@ TEST(ProfileV2Steps, OperationForRoundPart) {
   sorted.fillets = {fillet("b", "r", "f", kMm), fillet("r", "t", "g", kMm)};
   EXPECT_EQ(*rounded, make_operation<K::profile_round>(sorted));
 
-  EXPECT_EQ(operation_for_round_part(with_fillets(513)).error(), profiles::Failure::bounds);
+  EXPECT_EQ(operation_for_round_part(with_fillets(513)).error(), profiles::JobError::bounds);
   // 512 fillets are sorted and then refused by the rounding itself (one corner, many fillets).
-  EXPECT_EQ(operation_for_round_part(with_fillets(512)).error(), profiles::Failure::bounds);
+  EXPECT_EQ(operation_for_round_part(with_fillets(512)).error(), profiles::JobError::bounds);
 
   const profiles::ProfileV2 many = internal::job_profile_many(33);
   EXPECT_EQ(operation_for_round_part(solids::RoundPart{many, {}}),

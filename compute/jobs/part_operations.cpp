@@ -29,7 +29,7 @@ Operation operation_for_profile_v2(profiles::ProfileV2 profile) {
   return make_operation<OperationKind::profile>(std::move(v1));
 }
 
-std::expected<Operation, profiles::Failure> operation_for_profile_v2_auto(
+std::expected<Operation, profiles::JobError> operation_for_profile_v2_auto(
     profiles::ProfileV2 profile) {
   Operation operation = profile.holes.size() > profiles::kHoleLimit
                             ? make_operation<OperationKind::profile_many>(std::move(profile))
@@ -50,9 +50,10 @@ std::optional<Operation> pocket_as_profile_operation(const solids::PocketPlan& p
   return operation_for_profile_v2(std::move(profile));
 }
 
-std::expected<Operation, profiles::Failure> pocket_operation_for_stock(const solids::Stock& stock) {
+std::expected<Operation, profiles::JobError> pocket_operation_for_stock(
+    const solids::Stock& stock) {
   const auto plan = solids::pocket_profile(stock);
-  if (!plan) return std::unexpected(profiles::Failure::bounds);
+  if (!plan) return std::unexpected(profiles::JobError::bounds);
   std::optional<Operation> operation = pocket_as_profile_operation(*plan);
   if (!operation) operation = make_operation<OperationKind::pocket>(solids::Stock(stock));
   if (const auto failure = check_bounds(*operation)) return std::unexpected(*failure);

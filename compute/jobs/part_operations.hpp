@@ -25,7 +25,7 @@ namespace hv::jobs {
 
 // profile_many for 33 holes or more, else operation_for_profile_v2; then the job bounds check,
 // whose failure comes back instead of the operation.
-[[nodiscard]] std::expected<Operation, profiles::Failure> operation_for_profile_v2_auto(
+[[nodiscard]] std::expected<Operation, profiles::JobError> operation_for_profile_v2_auto(
     profiles::ProfileV2 profile);
 
 // The profile operation of a plan whose cuts all go through: the outline with every cut boundary
@@ -36,7 +36,7 @@ namespace hv::jobs {
 // The operation that evaluates the stock: its plan must succeed (else `bounds`); a stock whose
 // cuts all go through is a plain profile, any other a `pocket`; then the job bounds check of
 // that operation.
-[[nodiscard]] std::expected<Operation, profiles::Failure> pocket_operation_for_stock(
+[[nodiscard]] std::expected<Operation, profiles::JobError> pocket_operation_for_stock(
     const solids::Stock& stock);
 
 // The job operation `curve_prism` of the boundary, when compute_curve_prism accepts it.

@@ -48,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       HV_CHECK(mesh->triangles.size() == caps + 2 * section.walls.size(),
                "an accepted reply assembles its caps and the walls");
     } else {
-      HV_CHECK(mesh.error() == Failure::invalid_output, "a refused pocket reply does not fit");
+      HV_CHECK(mesh.error() == JobError::invalid_output, "a refused pocket reply does not fit");
     }
   }
   if (const auto measured = hv::platform::read_json<MeasuredMesh>(bytes)) {
     const auto failure = check_profile_many_output(*measured, many_job());
-    HV_CHECK(!failure || *failure == Failure::invalid_output,
+    HV_CHECK(!failure || *failure == JobError::invalid_output,
              "a refused profile_many reply does not fit");
   }
   return 0;

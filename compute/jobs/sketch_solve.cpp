@@ -181,42 +181,42 @@ class Trees {
 
 }  // namespace
 
-std::optional<profiles::Failure> check_sketch_bounds(const Sketch& sketch) {
+std::optional<profiles::JobError> check_sketch_bounds(const Sketch& sketch) {
   if (sketch.points.empty() || sketch.points.size() > kSketchMaxPoints)
-    return profiles::Failure::bounds;
-  if (sketch.constraints.size() > kSketchMaxConstraints) return profiles::Failure::bounds;
+    return profiles::JobError::bounds;
+  if (sketch.constraints.size() > kSketchMaxConstraints) return profiles::JobError::bounds;
 
   const IdIndex points = index_ids(sketch.points);
   for (std::size_t i = 0; i < sketch.points.size(); ++i) {
     const Point& p = sketch.points[i];
-    if (!sketch_id_ok(p.id)) return profiles::Failure::identity;
-    if (points.repeated[i]) return profiles::Failure::identity;
-    if (!xy_in_range(p.xy_nm)) return profiles::Failure::bounds;
+    if (!sketch_id_ok(p.id)) return profiles::JobError::identity;
+    if (points.repeated[i]) return profiles::JobError::identity;
+    if (!xy_in_range(p.xy_nm)) return profiles::JobError::bounds;
   }
   const auto known = [&](const std::string& id) { return points.contains(id); };
 
   if (sketch.drag) {
-    if (!known(sketch.drag->point)) return profiles::Failure::identity;
-    if (!xy_in_range(sketch.drag->xy_nm)) return profiles::Failure::bounds;
+    if (!known(sketch.drag->point)) return profiles::JobError::identity;
+    if (!xy_in_range(sketch.drag->xy_nm)) return profiles::JobError::bounds;
   }
 
   const IdIndex constraints = index_ids(sketch.constraints);
   for (std::size_t i = 0; i < sketch.constraints.size(); ++i) {
     const Constraint& c = sketch.constraints[i];
-    if (!sketch_id_ok(c.id)) return profiles::Failure::identity;
-    if (known(c.id)) return profiles::Failure::identity;
-    if (constraints.repeated[i]) return profiles::Failure::identity;
-    const std::optional<profiles::Failure> relation = std::visit(
-        [&](const auto& r) -> std::optional<profiles::Failure> {
+    if (!sketch_id_ok(c.id)) return profiles::JobError::identity;
+    if (known(c.id)) return profiles::JobError::identity;
+    if (constraints.repeated[i]) return profiles::JobError::identity;
+    const std::optional<profiles::JobError> relation = std::visit(
+        [&](const auto& r) -> std::optional<profiles::JobError> {
           using R = std::decay_t<decltype(r)>;
           if constexpr (std::is_same_v<R, Relation::Fixed>) {
-            if (!known(r.point)) return profiles::Failure::identity;
-            if (!in_range(r.at_nm)) return profiles::Failure::bounds;
+            if (!known(r.point)) return profiles::JobError::identity;
+            if (!in_range(r.at_nm)) return profiles::JobError::bounds;
           } else if constexpr (std::is_same_v<R, Relation::Offset>) {
-            if (!known(r.a) || !known(r.b)) return profiles::Failure::identity;
-            if (!in_range(r.delta_nm)) return profiles::Failure::bounds;
+            if (!known(r.a) || !known(r.b)) return profiles::JobError::identity;
+            if (!in_range(r.delta_nm)) return profiles::JobError::bounds;
           } else {
-            if (!known(r.a) || !known(r.b)) return profiles::Failure::identity;
+            if (!known(r.a) || !known(r.b)) return profiles::JobError::identity;
           }
           return std::nullopt;
         },
@@ -271,18 +271,18 @@ void hash_sketch(const Sketch& sketch, platform::Sha256& stream) {
   }
 }
 
-std::expected<std::vector<Reach>, profiles::Failure> walk_offsets(const OffsetGraph& graph,
-                                                                  std::size_t start,
-                                                                  std::int64_t start_value) {
+std::expected<std::vector<Reach>, profiles::JobError> walk_offsets(const OffsetGraph& graph,
+                                                                   std::size_t start,
+                                                                   std::int64_t start_value) {
   std::vector<Reach> reach;
   WalkStack stack;
   if (!walk_into(graph, start, start_value, reach, stack))
-    return std::unexpected(profiles::Failure::bounds);
+    return std::unexpected(profiles::JobError::bounds);
   return reach;
 }
 
-std::expected<Solution, profiles::Failure> solve_sketch(const Sketch& sketch) {
-  if (const std::optional<profiles::Failure> refused = check_sketch_bounds(sketch)) {
+std::expected<Solution, profiles::JobError> solve_sketch(const Sketch& sketch) {
+  if (const std::optional<profiles::JobError> refused = check_sketch_bounds(sketch)) {
     return std::unexpected(*refused);
   }
 
@@ -324,7 +324,7 @@ std::expected<Solution, profiles::Failure> solve_sketch(const Sketch& sketch) {
         continue;
       }
       if (!walk_into(graph, eq.start, 0, reach, stack, eq.target)) {
-        return std::unexpected(profiles::Failure::bounds);
+        return std::unexpected(profiles::JobError::bounds);
       }
       HV_CHECK(reach[eq.target].reached, "a relation inside one tree reaches its target");
       Cycle loop{axis, {*eq.id}, distance(eq.d, reach[eq.target].value)};
@@ -346,7 +346,7 @@ std::expected<Solution, profiles::Failure> solve_sketch(const Sketch& sketch) {
       if (settled[start]) continue;
       settled[start] = true;
       if (!walk_into(graph, start, value, reach, stack))
-        return std::unexpected(profiles::Failure::bounds);
+        return std::unexpected(profiles::JobError::bounds);
       Freedom group{axis, start == ground ? std::string() : points[start]->id, {}};
       for (std::size_t n = 0; n < ground; ++n) {
         if (!reach[n].reached) continue;

@@ -28,7 +28,7 @@ inline constexpr std::size_t kSketchMaxIdBytes = 32;
 // at most 32 bytes unique across points and constraints, every reference known, every coordinate
 // and value within ±10^12); else the kind of the first limit broken, checking points, then the
 // drag, then the constraints, each in list order.
-[[nodiscard]] std::optional<profiles::Failure> check_sketch_bounds(const Sketch& sketch);
+[[nodiscard]] std::optional<profiles::JobError> check_sketch_bounds(const Sketch& sketch);
 
 // Appends the canonical bytes of `sketch` to a stream the caller opened and will finish: the
 // domain and schema tags, the points and the constraints in ascending id order, then the drag.
@@ -56,13 +56,13 @@ struct Reach {
 // Reaches every node of `start`'s tree: `start` with `start_value`, every other node with its
 // parent's value plus the connecting edge's offset. Gives one record per node of `graph`, or
 // `bounds` when a sum overflows 64 bits.
-[[nodiscard]] std::expected<std::vector<Reach>, profiles::Failure> walk_offsets(
+[[nodiscard]] std::expected<std::vector<Reach>, profiles::JobError> walk_offsets(
     const OffsetGraph& graph, std::size_t start, std::int64_t start_value);
 
 // Solves `sketch`: the failure of `check_sketch_bounds` when it refuses the sketch; otherwise a
 // conflict when some loop of relations does not close, else out_of_range naming the first point
 // whose solved value leaves ±10^12, else the solved points with their free groups and redundant
 // loops. The result does not depend on the order of the sketch's lists.
-[[nodiscard]] std::expected<Solution, profiles::Failure> solve_sketch(const Sketch& sketch);
+[[nodiscard]] std::expected<Solution, profiles::JobError> solve_sketch(const Sketch& sketch);
 
 }  // namespace hv::jobs

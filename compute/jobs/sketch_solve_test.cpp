@@ -27,9 +27,9 @@ void PrintTo(const Solution& s, std::ostream* os) {
   *os << w.text();
 }
 
-void PrintTo(profiles::Failure f, std::ostream* os) { *os << profiles::display_name(f); }
+void PrintTo(profiles::JobError f, std::ostream* os) { *os << profiles::display_name(f); }
 
-void PrintTo(const std::expected<Solution, profiles::Failure>& r, std::ostream* os) {
+void PrintTo(const std::expected<Solution, profiles::JobError>& r, std::ostream* os) {
   if (r) {
     PrintTo(*r, os);
   } else {
@@ -85,57 +85,57 @@ TEST(CheckSketchBounds, Table) {
   const struct {
     const char* name;
     Sketch sketch;
-    std::optional<profiles::Failure> expected;
+    std::optional<profiles::JobError> expected;
   } rows[] = {
-      {"no points", with_points(0), profiles::Failure::bounds},
+      {"no points", with_points(0), profiles::JobError::bounds},
       {"128 points", with_points(128), std::nullopt},
-      {"129 points", with_points(129), profiles::Failure::bounds},
+      {"129 points", with_points(129), profiles::JobError::bounds},
       {"no constraints", two_points(), std::nullopt},
       {"256 constraints", with_constraints(256), std::nullopt},
-      {"257 constraints", with_constraints(257), profiles::Failure::bounds},
+      {"257 constraints", with_constraints(257), profiles::JobError::bounds},
       {"257 constraints with bad ids is a count failure first", edited([](Sketch& s) {
          s = with_constraints(257);
          s.points[0].id = "";
        }),
-       profiles::Failure::bounds},
+       profiles::JobError::bounds},
       {"point id of 32 bytes", edited([&](Sketch& s) { s.points[0].id = id32; }), std::nullopt},
       {"point id of 33 bytes", edited([&](Sketch& s) { s.points[0].id = id33; }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"empty point id", edited([](Sketch& s) { s.points[0].id = ""; }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"point id with a blank", edited([](Sketch& s) { s.points[0].id = "a b"; }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"point id with a slash", edited([](Sketch& s) { s.points[0].id = "a/b"; }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"constraint id of 33 bytes",
        edited([&](Sketch& s) { s.constraints.push_back(horizontal(id33, "A", "B")); }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"two points with one id", edited([](Sketch& s) { s.points[1].id = "A"; }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"ids differ in case only", edited([](Sketch& s) { s.points[1].id = "a"; }), std::nullopt},
       {"constraint id equal to a point id",
        edited([](Sketch& s) { s.constraints.push_back(horizontal("B", "A", "B")); }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"two constraints with one id", edited([](Sketch& s) {
          s.constraints.push_back(horizontal("c1", "A", "B"));
          s.constraints.push_back(vertical("c1", "A", "B"));
        }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"coordinates at the limits", edited([](Sketch& s) {
          s.points = {point("A", kLimit, -kLimit), point("B", -kLimit, kLimit)};
        }),
        std::nullopt},
       {"x beyond the limit", edited([](Sketch& s) { s.points[1].xy_nm[0] = kLimit + 1; }),
-       profiles::Failure::bounds},
+       profiles::JobError::bounds},
       {"y beyond the lower limit", edited([](Sketch& s) { s.points[1].xy_nm[1] = -kLimit - 1; }),
-       profiles::Failure::bounds},
+       profiles::JobError::bounds},
       {"at_nm at the limits", edited([](Sketch& s) {
          s.constraints = {fixed("c1", Axis::x, "A", kLimit), fixed("c2", Axis::y, "A", -kLimit)};
        }),
        std::nullopt},
       {"at_nm beyond the limit",
        edited([](Sketch& s) { s.constraints = {fixed("c1", Axis::y, "A", -kLimit - 1)}; }),
-       profiles::Failure::bounds},
+       profiles::JobError::bounds},
       {"delta_nm at the limits", edited([](Sketch& s) {
          s.constraints = {offset("c1", Axis::x, "A", "B", kLimit),
                           offset("c2", Axis::y, "A", "B", -kLimit)};
@@ -143,7 +143,7 @@ TEST(CheckSketchBounds, Table) {
        std::nullopt},
       {"delta_nm beyond the limit",
        edited([](Sketch& s) { s.constraints = {offset("c1", Axis::x, "A", "B", kLimit + 1)}; }),
-       profiles::Failure::bounds},
+       profiles::JobError::bounds},
       {"drag on a known point", edited([](Sketch& s) {
          s.drag = Drag{"B", {kLimit, -kLimit}};
        }),
@@ -151,16 +151,16 @@ TEST(CheckSketchBounds, Table) {
       {"drag on an unknown point", edited([](Sketch& s) {
          s.drag = Drag{"C", {0, 0}};
        }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"drag beyond the limit", edited([](Sketch& s) {
          s.drag = Drag{"A", {kLimit + 1, 0}};
        }),
-       profiles::Failure::bounds},
+       profiles::JobError::bounds},
       {"drag before constraints", edited([](Sketch& s) {
          s.drag = Drag{"C", {0, 0}};
          s.constraints = {fixed("c1", Axis::x, "A", kLimit + 1)};
        }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"horizontal A A", edited([](Sketch& s) { s.constraints = {horizontal("c1", "A", "A")}; }),
        std::nullopt},
       {"offset with delta 0",
@@ -168,21 +168,21 @@ TEST(CheckSketchBounds, Table) {
        std::nullopt},
       {"fixed on an unknown point",
        edited([](Sketch& s) { s.constraints = {fixed("c1", Axis::x, "C", kLimit + 1)}; }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"vertical naming an unknown b",
        edited([](Sketch& s) { s.constraints = {vertical("c1", "A", "a")}; }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"offset naming an unknown a before its delta",
        edited([](Sketch& s) { s.constraints = {offset("c1", Axis::x, "C", "B", kLimit + 1)}; }),
-       profiles::Failure::identity},
+       profiles::JobError::identity},
       {"first point out of range, third with a bad id",
        Sketch{{point("A", kLimit + 1, 0), point("B", 0, 0), point("", 0, 0)}, {}, std::nullopt},
-       profiles::Failure::bounds},
+       profiles::JobError::bounds},
       {"unknown point in a relation beside an out-of-range point", edited([](Sketch& s) {
          s.points[1].xy_nm[1] = kLimit + 1;
          s.constraints = {coincident("c1", "A", "C")};
        }),
-       profiles::Failure::bounds},
+       profiles::JobError::bounds},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -372,7 +372,7 @@ TEST(SolveSketch, Table) {
   const struct {
     const char* name;
     Sketch sketch;
-    std::expected<Solution, profiles::Failure> expected;
+    std::expected<Solution, profiles::JobError> expected;
   } rows[] = {
       {"fully fixed", fully_fixed(), solved(ab)},
       {"redundant", plus(fully_fixed(), {offset("c5", Axis::x, "A", "B", 30)}),
@@ -423,7 +423,7 @@ TEST(SolveSketch, Table) {
       {"offset x A A 5", one_point(offset("c1", Axis::x, "A", "A", 5)),
        conflict({{Axis::x, {"c1"}, 5}})},
       {"refused by the bounds check", plus(fully_fixed(), {horizontal("A", "A", "B")}),
-       std::unexpected(profiles::Failure::identity)},
+       std::unexpected(profiles::JobError::identity)},
       {"ids in byte order, not numeric order",
        Sketch{{point("P2", 0, 0), point("P10", 1, 1), point("P1", 2, 2)},
               {offset("c2", Axis::x, "P1", "P10", 5), offset("c10", Axis::x, "P1", "P10", 5)},
@@ -471,7 +471,7 @@ TEST(WalkOffsets, ReportsOverflowAsBounds) {
   graph[2].push_back({&id, 1, -big});
   const auto from_zero = walk_offsets(graph, 0, 0);
   ASSERT_FALSE(from_zero.has_value());
-  EXPECT_EQ(from_zero.error(), profiles::Failure::bounds);
+  EXPECT_EQ(from_zero.error(), profiles::JobError::bounds);
   const auto from_two = walk_offsets(graph, 2, 0);
   ASSERT_TRUE(from_two.has_value());
   EXPECT_EQ((*from_two)[0].value, std::numeric_limits<std::int64_t>::min());

@@ -26,58 +26,58 @@ bool has_repeat(const std::vector<std::uint32_t>& sorted) noexcept {
 }
 
 // The rebuilt extrusion from the section and the reply's first T triangles, compared whole.
-std::optional<Failure> compare_rebuilt(const ProfileSection& section, const Extrusion& reply) {
+std::optional<JobError> compare_rebuilt(const ProfileSection& section, const Extrusion& reply) {
   const std::size_t t = section.vertices.size() + 2 * section.holes - 2;
-  if (reply.triangles.size() < t) return Failure::invalid_output;
+  if (reply.triangles.size() < t) return JobError::invalid_output;
   std::vector<Triangle> cap(reply.triangles.begin(),
                             reply.triangles.begin() + static_cast<std::ptrdiff_t>(t));
   const auto rebuilt = Extrusion::from_profile(section, std::move(cap));
   if (!rebuilt) return rebuilt.error();
-  if (*rebuilt != reply) return Failure::invalid_output;
+  if (*rebuilt != reply) return JobError::invalid_output;
   return std::nullopt;
 }
 
 }  // namespace
 
-std::expected<std::size_t, Failure> check_cap_input(const CapInput& input) {
+std::expected<std::size_t, JobError> check_cap_input(const CapInput& input) {
   const std::size_t v = input.vertices.size();
   const std::size_t h = input.holes;
   if (v < 3 || v > kCapMaxVertices || h > kCapMaxHoles || v < 3 * h + 3 ||
       input.edges.size() != v) {
-    return std::unexpected(Failure::invalid_output);
+    return std::unexpected(JobError::invalid_output);
   }
   for (const Point2& p : input.vertices) {
     if (p.x < -kCoordinateLimit || p.x > kCoordinateLimit || p.y < -kCoordinateLimit ||
         p.y > kCoordinateLimit) {
-      return std::unexpected(Failure::invalid_output);
+      return std::unexpected(JobError::invalid_output);
     }
   }
   for (const RingEdge& e : input.edges) {
-    if (e.from >= v || e.to >= v) return std::unexpected(Failure::invalid_output);
+    if (e.from >= v || e.to >= v) return std::unexpected(JobError::invalid_output);
   }
   return v + 2 * h - 2;
 }
 
-std::optional<Failure> check_cap_triangles(const CapInput& input, std::span<const Triangle> cap) {
+std::optional<JobError> check_cap_triangles(const CapInput& input, std::span<const Triangle> cap) {
   const auto expected_count = check_cap_input(input);
   if (!expected_count) return expected_count.error();
-  if (cap.size() != *expected_count) return Failure::invalid_output;
+  if (cap.size() != *expected_count) return JobError::invalid_output;
   const std::size_t v = input.vertices.size();
   // The directed edges as sorted keys: a repeat anywhere is a repeat in the set.
   std::vector<std::uint32_t> edges;
   edges.reserve(3 * cap.size());
   Int128 total = 0;
   for (const Triangle& t : cap) {
-    if (t[0] >= v || t[1] >= v || t[2] >= v) return Failure::invalid_output;
+    if (t[0] >= v || t[1] >= v || t[2] >= v) return JobError::invalid_output;
     const Int128 turn = cross_at(input.vertices[t[0]], input.vertices[t[1]], input.vertices[t[2]]);
-    if (turn <= 0) return Failure::invalid_output;
+    if (turn <= 0) return JobError::invalid_output;
     edges.push_back(edge_key(t[0], t[1]));
     edges.push_back(edge_key(t[1], t[2]));
     edges.push_back(edge_key(t[2], t[0]));
     total += turn;
   }
   std::sort(edges.begin(), edges.end());
-  if (has_repeat(edges)) return Failure::invalid_output;
+  if (has_repeat(edges)) return JobError::invalid_output;
   Int128 section_area = 0;
   std::vector<std::uint32_t> ring;
   ring.reserve(input.edges.size());
@@ -87,23 +87,23 @@ std::optional<Failure> check_cap_triangles(const CapInput& input, std::span<cons
     section_area += Int128{p.x} * q.y - Int128{q.x} * p.y;
     ring.push_back(edge_key(e.from, e.to));
   }
-  if (section_area != total) return Failure::invalid_output;
+  if (section_area != total) return JobError::invalid_output;
   std::sort(ring.begin(), ring.end());
   // A section edge listed twice cannot be removed twice.
-  if (has_repeat(ring)) return Failure::invalid_output;
+  if (has_repeat(ring)) return JobError::invalid_output;
   for (const std::uint32_t key : ring) {
-    if (!contains(edges, key)) return Failure::invalid_output;
+    if (!contains(edges, key)) return JobError::invalid_output;
   }
   for (const std::uint32_t key : edges) {
     if (contains(ring, key)) continue;
     const std::uint32_t back = reversed_key(key);
-    if (!contains(edges, back) || contains(ring, back)) return Failure::invalid_output;
+    if (!contains(edges, back) || contains(ring, back)) return JobError::invalid_output;
   }
   return std::nullopt;
 }
 
-std::optional<Failure> check_cap_triangles(const ProfileSection& section,
-                                           std::span<const Triangle> cap) {
+std::optional<JobError> check_cap_triangles(const ProfileSection& section,
+                                            std::span<const Triangle> cap) {
   return check_cap_triangles(section.cap_input(), cap);
 }
 
@@ -112,23 +112,23 @@ std::optional<TriangleFace> face_of_triangle(const Extrusion& extrusion, std::si
   const std::size_t walls = extrusion.wall_ids.size();
   if (index >= triangles || triangles < 2 * walls) return std::nullopt;
   const std::size_t caps = triangles - 2 * walls;
-  if (index < caps / 2) return TriangleFace{.kind = FaceKind::TopCap, .wall_id = {}};
-  if (index < caps) return TriangleFace{.kind = FaceKind::BottomCap, .wall_id = {}};
+  if (index < caps / 2) return TriangleFace{.kind = FaceKind::top_cap, .wall_id = {}};
+  if (index < caps) return TriangleFace{.kind = FaceKind::bottom_cap, .wall_id = {}};
   const std::size_t wall = (index - caps) / 2;
   if (wall >= walls) return std::nullopt;
-  return TriangleFace{.kind = FaceKind::Wall, .wall_id = extrusion.wall_ids[wall]};
+  return TriangleFace{.kind = FaceKind::wall, .wall_id = extrusion.wall_ids[wall]};
 }
 
-std::optional<Failure> check_profile_output(const Profile& profile, const Extrusion& reply) {
+std::optional<JobError> check_profile_output(const Profile& profile, const Extrusion& reply) {
   const auto section = build_profile(profile);
-  if (!section) return Failure::bounds;
+  if (!section) return JobError::bounds;
   return compare_rebuilt(*section, reply);
 }
 
-std::optional<Failure> check_profile_v2_output_core(const ProfileView& view,
-                                                    const Extrusion& reply) {
+std::optional<JobError> check_profile_v2_output_core(const ProfileView& view,
+                                                     const Extrusion& reply) {
   const auto section = build_profile_v2_extrusion(view, kHoleLimit, kSampleBudget);
-  if (!section) return Failure::bounds;
+  if (!section) return JobError::bounds;
   return compare_rebuilt(*section, reply);
 }
 

@@ -31,24 +31,24 @@ inline constexpr std::size_t kCapMaxVertices = 32767;
 inline constexpr std::size_t kCapMaxHoles = 512;
 
 // T for a section within the limits above, else `invalid_output`.
-[[nodiscard]] std::expected<std::size_t, Failure> check_cap_input(const CapInput& input);
+[[nodiscard]] std::expected<std::size_t, JobError> check_cap_input(const CapInput& input);
 
 // None when `cap` is a valid cap of the section, else `invalid_output`. Triangle indices are
 // checked before any vertex is read.
-[[nodiscard]] std::optional<Failure> check_cap_triangles(const CapInput& input,
-                                                         std::span<const Triangle> cap);
-[[nodiscard]] std::optional<Failure> check_cap_triangles(const ProfileSection& section,
-                                                         std::span<const Triangle> cap);
+[[nodiscard]] std::optional<JobError> check_cap_triangles(const CapInput& input,
+                                                          std::span<const Triangle> cap);
+[[nodiscard]] std::optional<JobError> check_cap_triangles(const ProfileSection& section,
+                                                          std::span<const Triangle> cap);
 
 // Which face of an extruded profile a triangle belongs to.
 enum class FaceKind : std::uint8_t {
-  TopCap = 0,     // on z = depth
-  BottomCap = 1,  // on z = 0
-  Wall = 2,       // the wall of one section edge
+  top_cap = 0,     // on z = depth
+  bottom_cap = 1,  // on z = 0
+  wall = 2,        // the wall of one section edge
 };
 
 struct TriangleFace {
-  FaceKind kind = FaceKind::TopCap;
+  FaceKind kind = FaceKind::top_cap;
   std::string_view wall_id;  // a Wall's id, borrowed from the extrusion; empty otherwise
   friend bool operator==(const TriangleFace&, const TriangleFace&) = default;
 };
@@ -61,11 +61,11 @@ struct TriangleFace {
 // Rebuilds the extrusion of a version 1 profile job from the profile and the first T triangles
 // of the reply, and compares every field with the reply. None when they are equal; `bounds` when
 // the profile fails its bounds check; else `invalid_output`.
-[[nodiscard]] std::optional<Failure> check_profile_output(const Profile& profile,
-                                                          const Extrusion& reply);
+[[nodiscard]] std::optional<JobError> check_profile_output(const Profile& profile,
+                                                           const Extrusion& reply);
 
 // The same for a version 2 profile, rebuilt with at most 32 holes and the budget 4096.
-[[nodiscard]] std::optional<Failure> check_profile_v2_output_core(const ProfileView& view,
-                                                                  const Extrusion& reply);
+[[nodiscard]] std::optional<JobError> check_profile_v2_output_core(const ProfileView& view,
+                                                                   const Extrusion& reply);
 
 }  // namespace hv::profiles

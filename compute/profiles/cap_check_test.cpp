@@ -88,7 +88,7 @@ TEST(CapCheck, SmallCaps) {
     if (c.valid) {
       EXPECT_EQ(verdict, std::nullopt);
     } else {
-      EXPECT_EQ(verdict, Failure::invalid_output);
+      EXPECT_EQ(verdict, JobError::invalid_output);
     }
   }
 }
@@ -111,7 +111,7 @@ TEST(CapCheck, CapAcrossAHole) {
   }
   ASSERT_EQ(cap.size(), 10u);
   const std::vector<RingEdge> edges = ring_edges({4, 4});
-  EXPECT_EQ(check_cap_triangles(CapInput{kFramed, edges, 1}, cap), Failure::invalid_output);
+  EXPECT_EQ(check_cap_triangles(CapInput{kFramed, edges, 1}, cap), JobError::invalid_output);
 }
 
 TEST(CapCheck, CapInputLimits) {
@@ -151,7 +151,7 @@ TEST(CapCheck, CapInputLimits) {
     if (c.triangles) {
       EXPECT_EQ(t, *c.triangles);
     } else {
-      EXPECT_EQ(t, std::unexpected(Failure::invalid_output));
+      EXPECT_EQ(t, std::unexpected(JobError::invalid_output));
     }
   }
 }
@@ -205,7 +205,7 @@ TEST(CapCheck, ConstrainedDelaunayCapsPassAndEveryChangeFails) {
         }
       }
       SCOPED_TRACE(change);
-      EXPECT_EQ(check_cap_triangles(input, bad), Failure::invalid_output);
+      EXPECT_EQ(check_cap_triangles(input, bad), JobError::invalid_output);
     }
   }
 }
@@ -216,10 +216,10 @@ TEST(CapCheck, FaceOfTriangle) {
   const auto extrusion = Extrusion::from_profile(*section, {{0, 1, 2}, {0, 2, 3}});
   ASSERT_TRUE(extrusion.has_value());
   ASSERT_EQ(extrusion->triangles.size(), 12u);
-  const auto top = TriangleFace{.kind = FaceKind::TopCap, .wall_id = {}};
-  const auto bottom = TriangleFace{.kind = FaceKind::BottomCap, .wall_id = {}};
+  const auto top = TriangleFace{.kind = FaceKind::top_cap, .wall_id = {}};
+  const auto bottom = TriangleFace{.kind = FaceKind::bottom_cap, .wall_id = {}};
   const auto wall = [](std::string_view id) {
-    return TriangleFace{.kind = FaceKind::Wall, .wall_id = id};
+    return TriangleFace{.kind = FaceKind::wall, .wall_id = id};
   };
   const std::vector<std::optional<TriangleFace>> want = {
       top,        top,        bottom,     bottom,     wall("w0"), wall("w0"),  wall("w1"),
@@ -268,7 +268,7 @@ TEST(CapCheck, ProfileOutput) {
     const char* name;
     const Profile* profile;
     Extrusion reply;
-    std::optional<Failure> result;
+    std::optional<JobError> result;
   };
   const std::vector<Case> cases = {
       {"the reply itself", &holed, good, std::nullopt},
@@ -276,42 +276,42 @@ TEST(CapCheck, ProfileOutput) {
       {"square, one diagonal", &square, square_cap({{0, 1, 2}, {0, 2, 3}}), std::nullopt},
       {"square, the other diagonal", &square, square_cap({{0, 1, 3}, {1, 2, 3}}), std::nullopt},
       {"chord error + 1", &holed, with([](Extrusion& e) { ++e.chord_error_nm; }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"chord error - 1", &holed, with([](Extrusion& e) { --e.chord_error_nm; }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"area term + 1", &holed, with([](Extrusion& e) { e.measure.polygon_twice_nm2.value += 1; }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"diameter term in the high word", &holed,
        with([](Extrusion& e) { e.measure.diameter_squared_nm2.value += Int128{1} << 100; }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"depth", &holed, with([](Extrusion& e) { e.measure.depth_nm += 1; }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"a vertex moved", &holed, with([](Extrusion& e) { e.vertices_nm[3].z += 1; }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"a vertex more", &holed, with([](Extrusion& e) { e.vertices_nm.push_back({}); }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"a wall triangle changed", &holed,
        with([](Extrusion& e) { std::swap(e.triangles.back()[0], e.triangles.back()[1]); }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"a triangle more", &holed, with([](Extrusion& e) {
          e.triangles.push_back({0, 1, 2});
        }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"fewer triangles than the cap", &holed,
        with([](Extrusion& e) { e.triangles.resize(e.vertices_nm.size() / 4); }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"no triangles", &holed, with([](Extrusion& e) { e.triangles.clear(); }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"a cap triangle turned", &holed,
        with([](Extrusion& e) { std::swap(e.triangles[0][1], e.triangles[0][2]); }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"a wall id renamed", &holed, with([](Extrusion& e) { e.wall_ids[0] = "x"; }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"a wall id more", &holed, with([](Extrusion& e) { e.wall_ids.push_back("o"); }),
-       Failure::invalid_output},
+       JobError::invalid_output},
       {"unbounded profile, its own shape", &unbounded, square_cap({{0, 1, 2}, {0, 2, 3}}),
-       Failure::bounds},
-      {"unbounded profile, empty reply", &unbounded, Extrusion{}, Failure::bounds},
+       JobError::bounds},
+      {"unbounded profile, empty reply", &unbounded, Extrusion{}, JobError::bounds},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,10 +335,10 @@ TEST(CapCheck, ProfileV2Output) {
   EXPECT_EQ(check_profile_v2_output_core(view, *reply), std::nullopt);
   Extrusion changed = *reply;
   changed.wall_ids.back() = "e0";
-  EXPECT_EQ(check_profile_v2_output_core(view, changed), Failure::invalid_output);
+  EXPECT_EQ(check_profile_v2_output_core(view, changed), JobError::invalid_output);
   ProfileV2 deep = profile;
   deep.depth_nm = 1000000000001;
-  EXPECT_EQ(check_profile_v2_output_core(ProfileView::of(deep), *reply), Failure::bounds);
+  EXPECT_EQ(check_profile_v2_output_core(ProfileView::of(deep), *reply), JobError::bounds);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace hv::profiles {
 
-std::string_view display_name(Failure failure) {
+std::string_view display_name(JobError failure) {
   static constexpr std::array<std::string_view, kFailureCount> kNames = {
       "Version",      "Identity",    "Bounds",        "Digest",        "WrongWorker",
       "Unsupported",  "Compute",     "InvalidOutput", "BaseBounds",    "HoleBounds",

@@ -1,6 +1,6 @@
 // The twenty failure kinds of the job exchange.
 //
-// Every check and evaluation step of a job that can refuse names one `Failure`. Its number is its
+// Every check and evaluation step of a job that can refuse names one `JobError`. Its number is its
 // place in the list below; JSON carries its snake_case wire name as a bare string
 // ("wrong_worker"), and users see its display name, the words capitalised and run together
 // ("WrongWorker"). Reading any other string is refused as an unknown variant that lists the
@@ -15,7 +15,7 @@
 
 namespace hv::profiles {
 
-enum class Failure : std::uint8_t {
+enum class JobError : std::uint8_t {
   version = 0,          // the stamp's version is not 1
   identity = 1,         // revision 0, or an identifier that breaks the identifier rule
   bounds = 2,           // an operation outside its limits
@@ -41,10 +41,10 @@ enum class Failure : std::uint8_t {
 inline constexpr int kFailureCount = 20;
 
 // "Version", "Identity", ... "Stale": the display name and nothing else.
-[[nodiscard]] std::string_view display_name(Failure failure);
+[[nodiscard]] std::string_view display_name(JobError failure);
 
-constexpr auto json_shape(std::type_identity<Failure>) {
-  return platform::json::unit_enum<Failure>(
+constexpr auto json_shape(std::type_identity<JobError>) {
+  return platform::json::unit_enum<JobError>(
              "Failure",
              {"version",       "identity",     "bounds",         "digest",         "wrong_worker",
               "unsupported",   "compute",      "invalid_output", "base_bounds",    "hole_bounds",

@@ -9,31 +9,31 @@ namespace {
 
 TEST(Failure, WireAndDisplayNames) {
   struct Row {
-    Failure failure;
+    JobError failure;
     const char* wire;
     const char* display;
   };
   const Row rows[] = {
-      {Failure::version, "version", "Version"},
-      {Failure::identity, "identity", "Identity"},
-      {Failure::bounds, "bounds", "Bounds"},
-      {Failure::digest, "digest", "Digest"},
-      {Failure::wrong_worker, "wrong_worker", "WrongWorker"},
-      {Failure::unsupported, "unsupported", "Unsupported"},
-      {Failure::compute, "compute", "Compute"},
-      {Failure::invalid_output, "invalid_output", "InvalidOutput"},
-      {Failure::base_bounds, "base_bounds", "BaseBounds"},
-      {Failure::hole_bounds, "hole_bounds", "HoleBounds"},
-      {Failure::fillet_bounds, "fillet_bounds", "FilletBounds"},
-      {Failure::fillet_build, "fillet_build", "FilletBuild"},
-      {Failure::base_build, "base_build", "BaseBuild"},
-      {Failure::hole_cut, "hole_cut", "HoleCut"},
-      {Failure::invalid_solid, "invalid_solid", "InvalidSolid"},
-      {Failure::step_write, "step_write", "StepWrite"},
-      {Failure::step_read, "step_read", "StepRead"},
-      {Failure::missing_face, "missing_face", "MissingFace"},
-      {Failure::ambiguous_face, "ambiguous_face", "AmbiguousFace"},
-      {Failure::stale, "stale", "Stale"},
+      {JobError::version, "version", "Version"},
+      {JobError::identity, "identity", "Identity"},
+      {JobError::bounds, "bounds", "Bounds"},
+      {JobError::digest, "digest", "Digest"},
+      {JobError::wrong_worker, "wrong_worker", "WrongWorker"},
+      {JobError::unsupported, "unsupported", "Unsupported"},
+      {JobError::compute, "compute", "Compute"},
+      {JobError::invalid_output, "invalid_output", "InvalidOutput"},
+      {JobError::base_bounds, "base_bounds", "BaseBounds"},
+      {JobError::hole_bounds, "hole_bounds", "HoleBounds"},
+      {JobError::fillet_bounds, "fillet_bounds", "FilletBounds"},
+      {JobError::fillet_build, "fillet_build", "FilletBuild"},
+      {JobError::base_build, "base_build", "BaseBuild"},
+      {JobError::hole_cut, "hole_cut", "HoleCut"},
+      {JobError::invalid_solid, "invalid_solid", "InvalidSolid"},
+      {JobError::step_write, "step_write", "StepWrite"},
+      {JobError::step_read, "step_read", "StepRead"},
+      {JobError::missing_face, "missing_face", "MissingFace"},
+      {JobError::ambiguous_face, "ambiguous_face", "AmbiguousFace"},
+      {JobError::stale, "stale", "Stale"},
   };
   ASSERT_EQ(std::size(rows), static_cast<std::size_t>(kFailureCount));
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -42,7 +42,7 @@ TEST(Failure, WireAndDisplayNames) {
     EXPECT_EQ(static_cast<std::size_t>(row.failure), i);
     const std::string json = std::string("\"") + row.wire + "\"";
     EXPECT_EQ(platform::write_json_compact(row.failure), json);
-    const auto back = platform::read_json<Failure>(json);
+    const auto back = platform::read_json<JobError>(json);
     ASSERT_TRUE(back.has_value()) << back.error().text();
     EXPECT_EQ(*back, row.failure);
     EXPECT_EQ(display_name(row.failure), row.display);
@@ -68,7 +68,7 @@ TEST(Failure, OnlyWireNamesRead) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.doc);
-    const auto result = platform::read_json<Failure>(row.doc);
+    const auto result = platform::read_json<JobError>(row.doc);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text(), row.expected);
   }

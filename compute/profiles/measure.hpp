@@ -52,8 +52,8 @@ constexpr auto json_shape(std::type_identity<Measure>) {
 
 // Which ring a shape lies on: the outer boundary adds its terms, an opening subtracts them.
 enum class Role : std::uint8_t {
-  Outline = 0,
-  Opening = 1,
+  outline = 0,
+  opening = 1,
 };
 
 // "outline" or "opening"; inside a tagged object's held members the index 0 or 1 reads too.

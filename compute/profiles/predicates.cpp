@@ -27,7 +27,7 @@ int sign(Int128 v) noexcept { return (v > 0) - (v < 0); }
 
 template <typename T>
 Ordering compare(T lhs, T rhs) noexcept {
-  return lhs < rhs ? Ordering::Less : (lhs > rhs ? Ordering::Greater : Ordering::Equal);
+  return lhs < rhs ? Ordering::less : (lhs > rhs ? Ordering::greater : Ordering::equal);
 }
 
 // A 256-bit unsigned product, high half first so that tuples compare as numbers.
@@ -64,20 +64,20 @@ std::expected<void, ProfileError> validate_ring(std::span<const Point2> ring) {
     const Point2 p1 = ring[(i + 1) % n];
     const Point2 p2 = ring[(i + 2) % n];
     if (p0 == p1) {
-      return std::unexpected(ring_error(ProfileErrorKind::RepeatedVertex, i, 0));
+      return std::unexpected(ring_error(ProfileErrorKind::repeated_vertex, i, 0));
     }
     if (cross(diff(p1, p0), diff(p0, p2)) == 0 && dot(diff(p0, p1), diff(p2, p1)) > 0) {
-      return std::unexpected(ring_error(ProfileErrorKind::Crossing, i, (i + 1) % n));
+      return std::unexpected(ring_error(ProfileErrorKind::crossing, i, (i + 1) % n));
     }
     for (std::size_t j = i + 2; j < n; ++j) {
       if (i == 0 && j == n - 1) continue;  // neighbours through the closing edge
       if (segments_intersect(p0, p1, ring[j], ring[(j + 1) % n])) {
-        return std::unexpected(ring_error(ProfileErrorKind::Crossing, i, j));
+        return std::unexpected(ring_error(ProfileErrorKind::crossing, i, j));
       }
     }
   }
   if (ring_twice_area(ring) == 0) {
-    return std::unexpected(ring_error(ProfileErrorKind::ZeroArea, 0, 0));
+    return std::unexpected(ring_error(ProfileErrorKind::zero_area, 0, 0));
   }
   return {};
 }
@@ -135,7 +135,7 @@ std::optional<std::size_t> ring_meets_circle(std::span<const Point2> ring, Point
     const Diff pc = diff(p, c);
     const Diff qc = diff(q, c);
     if (dot(pc, pc) < inner2 && dot(qc, qc) < inner2) continue;
-    if (cmp_point_segment_distance(p, q, c, r) != Ordering::Greater) return k;
+    if (cmp_point_segment_distance(p, q, c, r) != Ordering::greater) return k;
   }
   return std::nullopt;
 }

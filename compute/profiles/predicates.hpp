@@ -6,7 +6,7 @@
 // ±2·10^12) do with a wide margin. A ring is a closed polygon without a repeated closing point;
 // edge i runs from point i to point i+1, the last point back to the first. Y points up: a positive
 // cross product is a counter-clockwise turn. Only `validate_ring` fails, with a ProfileError of
-// kind RepeatedVertex, Crossing or ZeroArea (its `contour` left 0 for the caller to set).
+// kind repeated_vertex, crossing or zero_area (its `contour` left 0 for the caller to set).
 #pragma once
 
 #include <cstddef>
@@ -20,14 +20,14 @@
 namespace hv::profiles {
 
 // A three-way comparison result, ordered Less < Equal < Greater.
-enum class Ordering : std::int8_t { Less = -1, Equal = 0, Greater = 1 };
+enum class Ordering : std::int8_t { less = -1, equal = 0, greater = 1 };
 
 // cross(u, v) = u.x·v.y − u.y·v.x of the differences u = b − a and v = c − a.
 [[nodiscard]] Int128 cross_at(Point2 a, Point2 b, Point2 c) noexcept;
 
-// Checks, for each edge in order, a zero-length edge (RepeatedVertex at its start), a fold-back
-// at its end (Crossing with it and the next edge) and its meeting with any later edge that is
-// not its neighbour (Crossing with both), then a zero twice area (ZeroArea). The first failure
+// Checks, for each edge in order, a zero-length edge (repeated_vertex at its start), a fold-back
+// at its end (crossing with it and the next edge) and its meeting with any later edge that is
+// not its neighbour (crossing with both), then a zero twice area (zero_area). The first failure
 // in that order is reported. Allocation-free; quadratic in the ring size.
 [[nodiscard]] std::expected<void, ProfileError> validate_ring(std::span<const Point2> ring);
 

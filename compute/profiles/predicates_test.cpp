@@ -34,31 +34,31 @@ TEST(ValidateRing, Table) {
   const Case cases[] = {
       {"counter-clockwise square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, std::nullopt},
       {"clockwise square", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, std::nullopt},
-      {"folds back at (10,0)", {{0, 0}, {10, 0}, {5, 0}, {5, 5}}, ring_error(K::Crossing, 0, 1)},
+      {"folds back at (10,0)", {{0, 0}, {10, 0}, {5, 0}, {5, 5}}, ring_error(K::crossing, 0, 1)},
       {"straight continuation", {{0, 0}, {5, 0}, {10, 0}, {10, 10}}, std::nullopt},
-      {"bow tie", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, ring_error(K::Crossing, 0, 2)},
-      {"three collinear points", {{0, 0}, {5, 0}, {10, 0}}, ring_error(K::Crossing, 1, 2)},
+      {"bow tie", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, ring_error(K::crossing, 0, 2)},
+      {"three collinear points", {{0, 0}, {5, 0}, {10, 0}}, ring_error(K::crossing, 1, 2)},
       {"repeated first corner",
        {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}},
-       ring_error(K::RepeatedVertex, 0)},
+       ring_error(K::repeated_vertex, 0)},
       // A later repeat is met first by the pair test: the edges on either side of the
       // zero-length edge share its point.
       {"repeated later corner",
        {{0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}},
-       ring_error(K::Crossing, 1, 3)},
+       ring_error(K::crossing, 1, 3)},
       {"repeated through the closing edge",
        {{0, 0}, {10, 0}, {10, 10}, {0, 0}},
-       ring_error(K::Crossing, 0, 2)},
-      {"no points", {}, ring_error(K::ZeroArea)},
-      {"one point", {{3, 4}}, ring_error(K::RepeatedVertex, 0)},
-      {"two points", {{0, 0}, {1, 0}}, ring_error(K::Crossing, 0, 1)},
+       ring_error(K::crossing, 0, 2)},
+      {"no points", {}, ring_error(K::zero_area)},
+      {"one point", {{3, 4}}, ring_error(K::repeated_vertex, 0)},
+      {"two points", {{0, 0}, {1, 0}}, ring_error(K::crossing, 0, 1)},
       // Edge 0 and edge 2 touch only at (5,0), a T-junction on a later edge.
       {"vertex on a far edge",
        {{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}},
-       ring_error(K::Crossing, 0, 2)},
+       ring_error(K::crossing, 0, 2)},
       {"pinched at a shared vertex",
        {{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}, {5, 5}},
-       ring_error(K::Crossing, 1, 4)},
+       ring_error(K::crossing, 1, 4)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,17 +117,17 @@ TEST(CmpPointSegmentDistance, Table) {
     Ordering expected;
   };
   const Case cases[] = {
-      {"degenerate segment, equal", {0, 0}, {0, 0}, {0, 10}, 10, Ordering::Equal},
-      {"degenerate segment, less", {0, 0}, {0, 0}, {0, 10}, 11, Ordering::Less},
-      {"degenerate segment, greater", {0, 0}, {0, 0}, {0, 10}, 9, Ordering::Greater},
-      {"negative length squares the same", {0, 0}, {0, 0}, {0, 10}, -10, Ordering::Equal},
+      {"degenerate segment, equal", {0, 0}, {0, 0}, {0, 10}, 10, Ordering::equal},
+      {"degenerate segment, less", {0, 0}, {0, 0}, {0, 10}, 11, Ordering::less},
+      {"degenerate segment, greater", {0, 0}, {0, 0}, {0, 10}, 9, Ordering::greater},
+      {"negative length squares the same", {0, 0}, {0, 0}, {0, 10}, -10, Ordering::equal},
       // The line through a–b passes at 4, the end b at 5.
-      {"beyond b measures to b", {0, 0}, {10, 0}, {13, 4}, 5, Ordering::Equal},
-      {"beyond b, not the line", {0, 0}, {10, 0}, {13, 4}, 4, Ordering::Greater},
-      {"before a measures to a", {0, 0}, {10, 0}, {-3, -4}, 5, Ordering::Equal},
-      {"interior uses the line", {0, 0}, {10, 0}, {5, 3}, 3, Ordering::Equal},
-      {"interior, diagonal segment", {0, 0}, {4, 4}, {0, 4}, 3, Ordering::Less},
-      {"on the segment", {0, 0}, {10, 0}, {7, 0}, 0, Ordering::Equal},
+      {"beyond b measures to b", {0, 0}, {10, 0}, {13, 4}, 5, Ordering::equal},
+      {"beyond b, not the line", {0, 0}, {10, 0}, {13, 4}, 4, Ordering::greater},
+      {"before a measures to a", {0, 0}, {10, 0}, {-3, -4}, 5, Ordering::equal},
+      {"interior uses the line", {0, 0}, {10, 0}, {5, 3}, 3, Ordering::equal},
+      {"interior, diagonal segment", {0, 0}, {4, 4}, {0, 4}, 3, Ordering::less},
+      {"on the segment", {0, 0}, {10, 0}, {7, 0}, 0, Ordering::equal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,7 +291,7 @@ TEST(Predicates, AgreeWithExactOracleNearTheLimits) {
       if (!r.fits_slong_p()) continue;
       const mpq_class r2 = r * r;
       const Ordering want =
-          d2 < r2 ? Ordering::Less : (d2 > r2 ? Ordering::Greater : Ordering::Equal);
+          d2 < r2 ? Ordering::less : (d2 > r2 ? Ordering::greater : Ordering::equal);
       ASSERT_EQ(cmp_point_segment_distance(a, b, p, r.get_si()), want);
     }
 

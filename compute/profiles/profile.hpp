@@ -110,8 +110,8 @@ struct Extrusion {
 
   // Checks `cap` against the section and extrudes it (profile_section.hpp): `bounds` for a depth
   // outside 1 to 10^12, `invalid_output` for a cap that is not a valid cap of the section.
-  [[nodiscard]] static std::expected<Extrusion, Failure> from_profile(const ProfileSection& section,
-                                                                      std::vector<Triangle> cap);
+  [[nodiscard]] static std::expected<Extrusion, JobError> from_profile(
+      const ProfileSection& section, std::vector<Triangle> cap);
 };
 
 constexpr auto json_shape(std::type_identity<Extrusion>) {

@@ -92,13 +92,13 @@ std::expected<ProfileSection, ProfileError> build_section(const ProfileView& vie
       if (k == 0) {
         outer_size = ring.size();
         if (!is_strictly_convex(ring)) {
-          return std::unexpected(ProfileError{.kind = ProfileErrorKind::Clearance});
+          return std::unexpected(ProfileError{.kind = ProfileErrorKind::clearance});
         }
       } else {
         const std::span<const Point2> outer(section.vertices.data(), outer_size);
         for (const Point2& v : ring) {
           if (!point_strictly_inside_convex(outer, v)) {
-            return std::unexpected(ProfileError{.kind = ProfileErrorKind::Clearance,
+            return std::unexpected(ProfileError{.kind = ProfileErrorKind::clearance,
                                                 .contour = static_cast<std::uint32_t>(k)});
           }
         }
@@ -151,18 +151,18 @@ std::expected<BoundaryTerms, ProfileError> boundary_measure_terms(BoundaryRef bo
     return BoundaryTerms{
         .polygon_twice_nm2 = 0, .diameter_squared_nm2 = d * d, .depth_nm = depth_nm};
   }
-  const auto measure = boundary.slot()->measure(Role::Outline, depth_nm);
-  if (!measure) return std::unexpected(ProfileError{.kind = ProfileErrorKind::Depth});
+  const auto measure = boundary.slot()->measure(Role::outline, depth_nm);
+  if (!measure) return std::unexpected(ProfileError{.kind = ProfileErrorKind::depth});
   return BoundaryTerms{
       .polygon_twice_nm2 = static_cast<UInt128>(measure->polygon_twice_nm2.value),
       .diameter_squared_nm2 = static_cast<UInt128>(measure->diameter_squared_nm2.value),
       .depth_nm = depth_nm};
 }
 
-std::expected<ExtrudedMesh, Failure> extrude_section_mesh(const CapInput& input,
-                                                          std::int64_t depth_nm,
-                                                          std::vector<Triangle> cap) {
-  if (!depth_in_range(depth_nm)) return std::unexpected(Failure::bounds);
+std::expected<ExtrudedMesh, JobError> extrude_section_mesh(const CapInput& input,
+                                                           std::int64_t depth_nm,
+                                                           std::vector<Triangle> cap) {
+  if (!depth_in_range(depth_nm)) return std::unexpected(JobError::bounds);
   if (auto failure = check_cap_triangles(input, cap)) return std::unexpected(*failure);
   const std::size_t v = input.vertices.size();
   const auto lift = [v](std::uint16_t i) { return static_cast<std::uint16_t>(i + v); };
@@ -184,8 +184,8 @@ std::expected<ExtrudedMesh, Failure> extrude_section_mesh(const CapInput& input,
   return mesh;
 }
 
-std::expected<Extrusion, Failure> Extrusion::from_profile(const ProfileSection& section,
-                                                          std::vector<Triangle> cap) {
+std::expected<Extrusion, JobError> Extrusion::from_profile(const ProfileSection& section,
+                                                           std::vector<Triangle> cap) {
   auto mesh = extrude_section_mesh(section.cap_input(), section.measure.depth_nm, std::move(cap));
   if (!mesh) return std::unexpected(mesh.error());
   return Extrusion{.measure = section.measure,

@@ -85,9 +85,9 @@ struct BoundaryTerms {
 
 // Checks the cap against the section and extrudes it to `depth_nm`; the cap becomes the first
 // part of the triangle list.
-[[nodiscard]] std::expected<ExtrudedMesh, Failure> extrude_section_mesh(const CapInput& input,
-                                                                        std::int64_t depth_nm,
-                                                                        std::vector<Triangle> cap);
+[[nodiscard]] std::expected<ExtrudedMesh, JobError> extrude_section_mesh(const CapInput& input,
+                                                                         std::int64_t depth_nm,
+                                                                         std::vector<Triangle> cap);
 
 // True when both contours are polygons whose shoelace sums have different signs.
 [[nodiscard]] bool polygons_orientation_differs(const Contour& a, const Contour& b) noexcept;

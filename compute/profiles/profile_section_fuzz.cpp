@@ -49,7 +49,7 @@ template <typename Check>
 void exercise(const std::expected<ProfileSection, ProfileError>& section,
               const std::vector<Triangle>& cap, Check output_check) {
   if (!section) {
-    require(output_check(Extrusion{}) == Failure::bounds);
+    require(output_check(Extrusion{}) == JobError::bounds);
     return;
   }
   const auto t = check_cap_input(section->cap_input());
@@ -57,7 +57,7 @@ void exercise(const std::expected<ProfileSection, ProfileError>& section,
   require(*t == section->vertices.size() + 2 * section->holes - 2);
   if (check_cap_triangles(*section, cap)) {
     const auto verdict = output_check(reply_with(*section, cap));
-    require(verdict == Failure::invalid_output);
+    require(verdict == JobError::invalid_output);
     return;
   }
   const auto extrusion = Extrusion::from_profile(*section, cap);

@@ -228,13 +228,13 @@ TEST(ProfileBuild, SlotSections) {
 TEST(ProfileBuild, BoundsErrorsEndTheBuild) {
   const auto section = build_profile(Profile{rectangle(0, 0, 10, 10, "r"), {}, 0});
   ASSERT_FALSE(section.has_value());
-  EXPECT_EQ(section.error(), (ProfileError{.kind = ProfileErrorKind::Depth}));
+  EXPECT_EQ(section.error(), (ProfileError{.kind = ProfileErrorKind::depth}));
   // 4097 samples: a 4096-point circle and a triangle.
   const Profile over{
       circle("c", {0, 0}, 30000000000), {polygon({{0, 0}, {0, 100}, {100, 0}}, "t")}, 1};
   const auto budget = build_profile(over);
   ASSERT_FALSE(budget.has_value());
-  EXPECT_EQ(budget.error(), (ProfileError{.kind = ProfileErrorKind::Budget, .contour = 1}));
+  EXPECT_EQ(budget.error(), (ProfileError{.kind = ProfileErrorKind::budget, .contour = 1}));
 }
 
 TEST(ProfileBuild, BoundaryMeasureTerms) {
@@ -243,7 +243,7 @@ TEST(ProfileBuild, BoundaryMeasureTerms) {
   ASSERT_TRUE(terms.has_value());
   EXPECT_EQ(*terms, (BoundaryTerms{2 * 300000 * UInt128{40000}, UInt128{40000} * 40000, 10}));
   EXPECT_EQ(boundary_measure_terms(BoundaryRef::of(s), 0).error(),
-            (ProfileError{.kind = ProfileErrorKind::Depth}));
+            (ProfileError{.kind = ProfileErrorKind::depth}));
   // Only a slot checks the depth.
   const Contour clockwise = polygon({{0, 0}, {0, 50}, {100, 50}, {100, 0}}, "r");
   EXPECT_EQ(boundary_measure_terms(BoundaryRef::of(clockwise), 0).value(),
@@ -276,11 +276,11 @@ TEST(ProfileBuild, ExtrudeSquare) {
                                                     {6, 3, 2},
                                                     {7, 4, 0},
                                                     {7, 0, 3}}));
-  EXPECT_EQ(extrude_section_mesh(input, 0, {{0, 1, 2}, {0, 2, 3}}).error(), Failure::bounds);
+  EXPECT_EQ(extrude_section_mesh(input, 0, {{0, 1, 2}, {0, 2, 3}}).error(), JobError::bounds);
   EXPECT_EQ(extrude_section_mesh(input, 1000000000001, {{0, 1, 2}, {0, 2, 3}}).error(),
-            Failure::bounds);
+            JobError::bounds);
   EXPECT_EQ(extrude_section_mesh(input, 5, {{0, 2, 1}, {0, 3, 2}}).error(),
-            Failure::invalid_output);
+            JobError::invalid_output);
 }
 
 TEST(ProfileBuild, ExtrusionFromProfile) {
@@ -294,7 +294,7 @@ TEST(ProfileBuild, ExtrusionFromProfile) {
   EXPECT_EQ(extrusion->vertices_nm.size(), 8u);
   ProfileSection shallow = section;
   shallow.measure.depth_nm = 0;
-  EXPECT_EQ(Extrusion::from_profile(shallow, {{0, 1, 2}, {0, 2, 3}}).error(), Failure::bounds);
+  EXPECT_EQ(Extrusion::from_profile(shallow, {{0, 1, 2}, {0, 2, 3}}).error(), JobError::bounds);
 }
 
 // Every wall faces out of the solid: the outward side of each wall quad is the right of its

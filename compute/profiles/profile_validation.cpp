@@ -54,11 +54,11 @@ bool circle_in_range(const Circle& circle) noexcept {
 
 std::expected<void, ProfileError> check_polygon_shape(const Polygon& polygon, std::size_t k) {
   if (polygon.vertices_nm.size() < 3) {
-    return std::unexpected(error_at(ProfileErrorKind::TooFewVertices, k));
+    return std::unexpected(error_at(ProfileErrorKind::too_few_vertices, k));
   }
   for (const Point2& v : polygon.vertices_nm) {
     if (!within(v, kCoordinateLimit)) {
-      return std::unexpected(error_at(ProfileErrorKind::Coordinates, k));
+      return std::unexpected(error_at(ProfileErrorKind::coordinates, k));
     }
   }
   if (auto ring = validate_ring(polygon.vertices_nm); !ring) {
@@ -93,24 +93,24 @@ std::expected<void, ProfileError> check_boundary(BoundaryRef boundary, std::size
   if (const Polygon* polygon = boundary.polygon()) {
     pass.polygon_vertices += polygon->vertices_nm.size();
     if (pass.polygon_vertices > kPolygonVertexLimit) {
-      return std::unexpected(error_at(ProfileErrorKind::TooMany, k));
+      return std::unexpected(error_at(ProfileErrorKind::too_many, k));
     }
     if (polygon->edge_ids.size() != polygon->vertices_nm.size()) {
-      return std::unexpected(error_at(ProfileErrorKind::EdgeIdCount, k));
+      return std::unexpected(error_at(ProfileErrorKind::edge_id_count, k));
     }
     for (std::size_t i = 0; i < polygon->edge_ids.size(); ++i) {
       if (!pass.ids.add_checked(polygon->edge_ids[i])) {
-        return std::unexpected(error_at(ProfileErrorKind::InvalidId, k, i));
+        return std::unexpected(error_at(ProfileErrorKind::invalid_id, k, i));
       }
     }
     return check_polygon_shape(*polygon, k);
   }
   if (const Circle* circle = boundary.circle()) {
     if (!pass.ids.add_checked(circle->id)) {
-      return std::unexpected(error_at(ProfileErrorKind::InvalidId, k, 0));
+      return std::unexpected(error_at(ProfileErrorKind::invalid_id, k, 0));
     }
     if (!circle_in_range(*circle)) {
-      return std::unexpected(error_at(ProfileErrorKind::Coordinates, k));
+      return std::unexpected(error_at(ProfileErrorKind::coordinates, k));
     }
     return {};
   }
@@ -120,7 +120,7 @@ std::expected<void, ProfileError> check_boundary(BoundaryRef boundary, std::size
                                                  &slot.sides[0],          &slot.sides[1]};
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (!pass.ids.add_unique(*ids[i])) {
-      return std::unexpected(error_at(ProfileErrorKind::InvalidId, k, i));
+      return std::unexpected(error_at(ProfileErrorKind::invalid_id, k, i));
     }
   }
   return {};
@@ -128,16 +128,16 @@ std::expected<void, ProfileError> check_boundary(BoundaryRef boundary, std::size
 
 std::expected<void, ProfileError> validate_view(const ProfileView& view, std::size_t hole_limit) {
   if (static_cast<std::uint64_t>(view.depth_nm) - 1 >= kMaxDepth) {
-    return std::unexpected(error_at(ProfileErrorKind::Depth, 0));
+    return std::unexpected(error_at(ProfileErrorKind::depth, 0));
   }
   if (view.holes.size() > hole_limit) {
-    return std::unexpected(error_at(ProfileErrorKind::TooMany, hole_limit + 1));
+    return std::unexpected(error_at(ProfileErrorKind::too_many, hole_limit + 1));
   }
   BoundaryPass pass;
   for (std::size_t k = 0; k <= view.holes.size(); ++k) {
     if (auto checked = check_boundary(view.boundary(k), k, pass); !checked) return checked;
   }
-  return internal::check_boundary_pairs(view, internal::PairFilter::Auto);
+  return internal::check_boundary_pairs(view, internal::PairFilter::auto_);
 }
 
 std::uint64_t sample_count(BoundaryRef boundary) noexcept {
@@ -153,10 +153,10 @@ std::expected<void, ProfileError> budget_pass(const ProfileView& view, std::uint
   for (std::size_t k = 0; k <= view.holes.size(); ++k) {
     const BoundaryRef boundary = view.boundary(k);
     total += sample_count(boundary);
-    if (total > budget) return std::unexpected(error_at(ProfileErrorKind::Budget, k));
+    if (total > budget) return std::unexpected(error_at(ProfileErrorKind::budget, k));
     if (k == 0) continue;
     if (auto at = hole_clear_of_outer(view.outer, boundary)) {
-      return std::unexpected(error_at(ProfileErrorKind::Clearance, k, *at));
+      return std::unexpected(error_at(ProfileErrorKind::clearance, k, *at));
     }
   }
   return {};
@@ -174,8 +174,8 @@ Capsule edge_capsule(std::span<const Point2> ring, std::size_t e) noexcept {
 }
 
 bool relation_touches(SlotRelation relation) noexcept {
-  return relation == SlotRelation::Tangent || relation == SlotRelation::Overlap ||
-         relation == SlotRelation::Identical;
+  return relation == SlotRelation::tangent || relation == SlotRelation::overlap ||
+         relation == SlotRelation::identical;
 }
 
 // The slot first, the other boundary as capsules; the result holds the other's edge.
@@ -257,7 +257,7 @@ bool clear_of_outer_slot(const WireSlot& outer, Point2 p, std::int64_t d) noexce
   const std::int64_t margin = beyond ? kSampleMargin : big % 2;
   const std::int64_t limit = big - d - margin;
   if (limit < 1) return false;
-  return cmp_point_segment_distance(s0, s1, q, limit) == Ordering::Less;
+  return cmp_point_segment_distance(s0, s1, q, limit) == Ordering::less;
 }
 
 std::optional<std::uint32_t> hole_clear_of_circle(const Circle& outer, BoundaryRef hole) {
@@ -410,7 +410,7 @@ std::expected<void, ProfileError> validate_pocket_profile(const ProfileView& vie
 std::expected<void, ProfileError> validate_contour(const Contour& contour) {
   if (const auto* polygon = std::get_if<Polygon>(&contour)) return check_polygon_shape(*polygon, 0);
   if (!circle_in_range(std::get<Circle>(contour))) {
-    return std::unexpected(error_at(ProfileErrorKind::Coordinates, 0));
+    return std::unexpected(error_at(ProfileErrorKind::coordinates, 0));
   }
   return {};
 }
@@ -470,7 +470,7 @@ bool boundary_inside(BoundaryRef outer, BoundaryRef inner) {
     return squared_distance(doubled(circle->center_nm), p) < d * d;
   }
   const Capsule s = outer.slot()->capsule();
-  return cmp_point_segment_distance(s.a, s.b, p, s.radius) == Ordering::Less;
+  return cmp_point_segment_distance(s.a, s.b, p, s.radius) == Ordering::less;
 }
 
 std::optional<std::uint32_t> hole_clear_of_outer(BoundaryRef outer, BoundaryRef hole) {
@@ -507,7 +507,7 @@ namespace internal {
 std::expected<void, ProfileError> check_boundary_pairs(const ProfileView& view, PairFilter filter) {
   const std::size_t holes = view.holes.size();
   const bool use_boxes =
-      filter == PairFilter::Boxes || (filter == PairFilter::Auto && holes > kFullPairHoles);
+      filter == PairFilter::boxes || (filter == PairFilter::auto_ && holes > kFullPairHoles);
   std::vector<BoxTwice> boxes;
   if (use_boxes) {
     boxes.reserve(holes + 1);
@@ -516,19 +516,19 @@ std::expected<void, ProfileError> check_boundary_pairs(const ProfileView& view, 
   for (std::size_t k = 1; k <= holes; ++k) {
     const BoundaryRef hole = view.boundary(k);
     if (auto at = boundaries_touch(hole, view.outer)) {
-      return std::unexpected(error_at(ProfileErrorKind::Touching, k, at->first, 0, at->second));
+      return std::unexpected(error_at(ProfileErrorKind::touching, k, at->first, 0, at->second));
     }
     if (!boundary_inside(view.outer, hole)) {
-      return std::unexpected(error_at(ProfileErrorKind::NotInside, k));
+      return std::unexpected(error_at(ProfileErrorKind::not_inside, k));
     }
     for (std::size_t i = 1; i < k; ++i) {
       if (use_boxes && !boxes_overlap(boxes[k], boxes[i])) continue;
       const BoundaryRef earlier = view.boundary(i);
       if (auto at = boundaries_touch(hole, earlier)) {
-        return std::unexpected(error_at(ProfileErrorKind::Touching, k, at->first, i, at->second));
+        return std::unexpected(error_at(ProfileErrorKind::touching, k, at->first, i, at->second));
       }
       if (boundary_inside(hole, earlier) || boundary_inside(earlier, hole)) {
-        return std::unexpected(error_at(ProfileErrorKind::Nested, k, i));
+        return std::unexpected(error_at(ProfileErrorKind::nested, k, i));
       }
     }
   }

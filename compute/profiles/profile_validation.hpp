@@ -100,7 +100,7 @@ struct ProfileView {
 // most 32 holes.
 [[nodiscard]] std::expected<void, ProfileError> validate_pocket_profile(const ProfileView& view);
 
-// The geometric checks of one contour without its ids: TooFewVertices, Coordinates or a ring
+// The geometric checks of one contour without its ids: too_few_vertices, coordinates or a ring
 // refusal, with `contour` 0.
 [[nodiscard]] std::expected<void, ProfileError> validate_contour(const Contour& contour);
 

@@ -125,69 +125,69 @@ TEST(ProfileValidation, ErrorTable) {
   };
 
   const std::vector<Row> rows = {
-      {"depth 0", validate(v1(big_square(), {}, 0)), err(Kind::Depth, 0)},
-      {"depth 10^12 + 1", validate(v1(big_square(), {}, kTera + 1)), err(Kind::Depth, 0)},
+      {"depth 0", validate(v1(big_square(), {}, 0)), err(Kind::depth, 0)},
+      {"depth 10^12 + 1", validate(v1(big_square(), {}, kTera + 1)), err(Kind::depth, 0)},
       {"depth 1", validate(v1(big_square(), {}, 1)), std::nullopt},
       {"depth 10^12", validate(v1(big_square(), {}, kTera)), std::nullopt},
-      {"negative depth", validate(v1(big_square(), {}, -5)), err(Kind::Depth, 0)},
+      {"negative depth", validate(v1(big_square(), {}, -5)), err(Kind::depth, 0)},
       {"32 holes", validate(v1(big_square(), square_holes(32))), std::nullopt},
-      {"33 holes", validate(v1(big_square(), square_holes(33))), err(Kind::TooMany, 33)},
+      {"33 holes", validate(v1(big_square(), square_holes(33))), err(Kind::too_many, 33)},
       {"513 many holes", v2_geometry(v2(boundary(big_square()), many_holes), 512),
-       err(Kind::TooMany, 513)},
-      {"300 + 213 vertices", validate(v1(many_outer, {many_hole})), err(Kind::TooMany, 1)},
-      {"4 vertices, 3 ids", validate(v1(short_ids)), err(Kind::EdgeIdCount, 0)},
+       err(Kind::too_many, 513)},
+      {"300 + 213 vertices", validate(v1(many_outer, {many_hole})), err(Kind::too_many, 1)},
+      {"4 vertices, 3 ids", validate(v1(short_ids)), err(Kind::edge_id_count, 0)},
       {"circle id repeats an edge id",
        validate(v1(big_square(), {circle("o2", {500000, 500000}, 100000)})),
-       err(Kind::InvalidId, 1, 0)},
+       err(Kind::invalid_id, 1, 0)},
       {"edge id repeated in its polygon", validate(v1(Contour{Polygon{{{0, 0}, {10, 0}, {0, 10}},
                                                                        {"a", "b", "a"}}})),
-       err(Kind::InvalidId, 0, 2)},
+       err(Kind::invalid_id, 0, 2)},
       {"edge id of 33 bytes",
        validate(v1(big_square(), {rectangle(10, 10, 20, 20, std::string(32, 'x'))})),
-       err(Kind::InvalidId, 1, 0)},
+       err(Kind::invalid_id, 1, 0)},
       {"edge id with a space", validate(v1(rectangle(0, 0, 10, 10, "a b"))),
-       err(Kind::InvalidId, 0, 0)},
+       err(Kind::invalid_id, 0, 0)},
       {"two vertices", validate(v1(polygon({{0, 0}, {10, 0}}, "e"))),
-       err(Kind::TooFewVertices, 0)},
+       err(Kind::too_few_vertices, 0)},
       {"vertex beyond 10^12", validate(v1(rectangle(0, 0, kTera + 1, 10, "e"))),
-       err(Kind::Coordinates, 0)},
+       err(Kind::coordinates, 0)},
       {"repeated vertex", validate(v1(polygon({{0, 0}, {0, 0}, {10, 0}, {0, 10}}, "e"))),
-       err(Kind::RepeatedVertex, 0, 0)},
+       err(Kind::repeated_vertex, 0, 0)},
       {"ring of a hole crosses itself",
        validate(v1(big_square(), {polygon({{10, 10}, {20, 20}, {20, 10}, {10, 20}}, "h")})),
-       err(Kind::Crossing, 1, 0, 2)},
-      {"circle D 19999", validate(v1(circle("c", {0, 0}, 19999))), err(Kind::Coordinates, 0)},
+       err(Kind::crossing, 1, 0, 2)},
+      {"circle D 19999", validate(v1(circle("c", {0, 0}, 19999))), err(Kind::coordinates, 0)},
       {"circle D 20000 at 10^12 - 9999", validate(v1(circle("c", {kTera - 9999, 0}, 20000))),
-       err(Kind::Coordinates, 0)},
+       err(Kind::coordinates, 0)},
       {"circle D 20000 at 10^12 - 10000", validate(v1(circle("c", {kTera - 10000, 0}, 20000))),
        std::nullopt},
       {"circle D 20000 at -(10^12 - 9999) on y",
-       validate(v1(circle("c", {0, -(kTera - 9999)}, 20000))), err(Kind::Coordinates, 0)},
+       validate(v1(circle("c", {0, -(kTera - 9999)}, 20000))), err(Kind::coordinates, 0)},
       {"hole edge on the outer's edge",
        validate(v1(rectangle(0, 0, 100, 100, "o"),
                    {polygon({{10, 90}, {20, 90}, {20, 100}, {10, 100}}, "h")})),
-       err(Kind::Touching, 1, 1, 0, 2)},
+       err(Kind::touching, 1, 1, 0, 2)},
       {"hole circle tangent inside the outer circle",
        validate(v1(circle("o", {0, 0}, 200000), {circle("h", {50000, 0}, 100000)})),
-       err(Kind::Touching, 1, 0, 0, 0)},
+       err(Kind::touching, 1, 0, 0, 0)},
       {"hole polygon touching an earlier hole circle",
        validate(v1(big_square(), {circle("c", {500000, 500000}, 100000),
                                   rectangle(550000, 400000, 600000, 600000, "h")})),
-       err(Kind::Touching, 2, 3, 1, 0)},
+       err(Kind::touching, 2, 3, 1, 0)},
       {"hole outside", validate(v1(big_square(), {rectangle(2000000, 0, 2000100, 100, "h")})),
-       err(Kind::NotInside, 1)},
+       err(Kind::not_inside, 1)},
       {"hole inside an earlier hole",
        validate(v1(big_square(), {square_holes(1)[0], rectangle(200, 10, 300, 100, "x"),
                                   rectangle(400000, 400000, 600000, 600000, "b"),
                                   circle("c", {500000, 500000}, 100000)})),
-       err(Kind::Nested, 4, 3)},
+       err(Kind::nested, 4, 3)},
       {"hole containing an earlier hole",
        validate(v1(big_square(), {circle("c", {500000, 500000}, 100000),
                                   rectangle(400000, 400000, 600000, 600000, "b")})),
-       err(Kind::Nested, 2, 1)},
+       err(Kind::nested, 2, 1)},
       {"90000 hole in a 100000 circle", bounds(v1(circle("o", {0, 0}, 100000),
                                                   {circle("h", {0, 0}, 90000)})),
-       err(Kind::Clearance, 1)},
+       err(Kind::clearance, 1)},
       {"89998 hole in a 100000 circle", bounds(v1(circle("o", {0, 0}, 100000),
                                                   {circle("h", {0, 0}, 89998)})),
        std::nullopt},
@@ -195,9 +195,9 @@ TEST(ProfileValidation, ErrorTable) {
        bounds(v1(rectangle(0, 0, 100000, 100000, "o"), {rectangle(1, 1, 99999, 99999, "h")})),
        std::nullopt},
       {"slot side, vertex 50000 off the axis", v2_budget(side_hole(50000)),
-       err(Kind::Clearance, 1, 1)},
+       err(Kind::clearance, 1, 1)},
       {"slot side, vertex 49999 off the axis", v2_budget(side_hole(49999)), std::nullopt},
-      {"slot end, vertex 45000 beyond", v2_budget(end_hole(45000)), err(Kind::Clearance, 1, 1)},
+      {"slot end, vertex 45000 beyond", v2_budget(end_hole(45000)), err(Kind::clearance, 1, 1)},
       {"slot end, vertex 44999 beyond", v2_budget(end_hole(44999)), std::nullopt},
       {"slot hole in an outer slot",
        v2_budget(v2(ProfileBoundary{even},
@@ -225,7 +225,7 @@ TEST(ProfileValidation, ErrorTable) {
                                                     .schema = kProfileSchemaV1,
                                                     .depth_nm = 10});
        },
-       err(Kind::TooMany, 33)},
+       err(Kind::too_many, 33)},
       {"pocket cuts: a slot crossing the outline",
        [&] {
          const WireSlot cut = slot("k", {0, 100000}, {0, 200000}, 40000);
@@ -236,11 +236,11 @@ TEST(ProfileValidation, ErrorTable) {
                                                     .schema = kProfileSchemaV1,
                                                     .depth_nm = 10});
        },
-       err(Kind::Touching, 1, 0, 0, 3)},
+       err(Kind::touching, 1, 0, 0, 3)},
       {"budget before a later clearance", bounds(budget_case(2500000000)),
-       err(Kind::Budget, 2)},
+       err(Kind::budget, 2)},
       {"clearance once within budget", bounds(budget_case(1000000000)),
-       err(Kind::Clearance, 2, 0)},
+       err(Kind::clearance, 2, 0)},
   };
   run(rows);
 }
@@ -256,7 +256,7 @@ TEST(ProfileValidation, SlotIdsRepeatingOtherIds) {
     const ProfileV2 profile = v2(boundary(outer), {ProfileBoundary{s}});
     const Result result = validate_profile_v2_geometry(ProfileView::of(profile), kHoleLimit);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), err(Kind::InvalidId, 1, position));
+    EXPECT_EQ(result.error(), err(Kind::invalid_id, 1, position));
   }
 }
 
@@ -309,7 +309,7 @@ TEST(ProfileValidation, HolesOfAConcaveOutline) {
       EXPECT_TRUE(result.has_value());
     } else {
       ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error(), err(Kind::NotInside, 1));
+      EXPECT_EQ(result.error(), err(Kind::not_inside, 1));
     }
   }
 }
@@ -325,8 +325,8 @@ TEST(ProfileValidation, BoxFilteredPairsAgreeWithTheFullPass) {
     const ProfileV2 profile = internal::random_profile(rng, shape);
     SCOPED_TRACE(round);
     const ProfileView view = ProfileView::of(profile);
-    const Result boxes = internal::check_boundary_pairs(view, internal::PairFilter::Boxes);
-    const Result full = internal::check_boundary_pairs(view, internal::PairFilter::Full);
+    const Result boxes = internal::check_boundary_pairs(view, internal::PairFilter::boxes);
+    const Result full = internal::check_boundary_pairs(view, internal::PairFilter::full);
     ASSERT_EQ(boxes.has_value(), full.has_value());
     if (!full) {
       EXPECT_EQ(boxes.error(), full.error());
@@ -341,10 +341,10 @@ TEST(ProfileValidation, BoxFilteredPairsAgreeWithTheFullPass) {
 
 TEST(ProfileValidation, ValidateContourAlone) {
   EXPECT_TRUE(validate_contour(rectangle(0, 0, 10, 10, "")).has_value());
-  EXPECT_EQ(validate_contour(polygon({{0, 0}}, "e")).error(), err(Kind::TooFewVertices, 0));
-  EXPECT_EQ(validate_contour(circle("", {0, 0}, 2 * kTera + 1)).error(), err(Kind::Coordinates, 0));
+  EXPECT_EQ(validate_contour(polygon({{0, 0}}, "e")).error(), err(Kind::too_few_vertices, 0));
+  EXPECT_EQ(validate_contour(circle("", {0, 0}, 2 * kTera + 1)).error(), err(Kind::coordinates, 0));
   EXPECT_EQ(validate_contour(polygon({{0, 0}, {10, 0}, {20, 0}}, "e")).error(),
-            err(Kind::Crossing, 0, 1, 2));
+            err(Kind::crossing, 0, 1, 2));
 }
 
 }  // namespace

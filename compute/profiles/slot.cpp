@@ -42,19 +42,19 @@ Ordering distance_to(const Capsule& seg, Point2 p, std::int64_t r) noexcept {
 
 std::string_view slot_error_name(SlotError error) noexcept {
   switch (error) {
-    case SlotError::InvalidId:
+    case SlotError::invalid_id:
       return "InvalidId";
-    case SlotError::DuplicateId:
+    case SlotError::duplicate_id:
       return "DuplicateId";
-    case SlotError::Diameter:
+    case SlotError::diameter:
       return "Diameter";
-    case SlotError::Coordinates:
+    case SlotError::coordinates:
       return "Coordinates";
-    case SlotError::CoincidentCenters:
+    case SlotError::coincident_centers:
       return "CoincidentCenters";
-    case SlotError::Diagonal:
+    case SlotError::diagonal:
       return "Diagonal";
-    case SlotError::Depth:
+    case SlotError::depth:
       return "Depth";
   }
   return "Unknown";
@@ -67,24 +67,24 @@ std::expected<WireSlot, SlotError> WireSlot::validate(std::array<End, 2> ends,
                               &ends[1].wall_id,   &sides[0],          &sides[1]};
   // Both centre ids are checked before either is compared, then each wall id in turn.
   if (!valid_slot_id(*ids[0]) || !valid_slot_id(*ids[1])) {
-    return std::unexpected(SlotError::InvalidId);
+    return std::unexpected(SlotError::invalid_id);
   }
-  if (*ids[1] == *ids[0]) return std::unexpected(SlotError::DuplicateId);
+  if (*ids[1] == *ids[0]) return std::unexpected(SlotError::duplicate_id);
   for (std::size_t k = 2; k < 6; ++k) {
-    if (!valid_slot_id(*ids[k])) return std::unexpected(SlotError::InvalidId);
+    if (!valid_slot_id(*ids[k])) return std::unexpected(SlotError::invalid_id);
     for (std::size_t i = 0; i < k; ++i) {
-      if (*ids[i] == *ids[k]) return std::unexpected(SlotError::DuplicateId);
+      if (*ids[i] == *ids[k]) return std::unexpected(SlotError::duplicate_id);
     }
   }
-  if (!diameter_in_range(diameter_nm)) return std::unexpected(SlotError::Diameter);
+  if (!diameter_in_range(diameter_nm)) return std::unexpected(SlotError::diameter);
   const std::int64_t h = center_limit(diameter_nm);
   if (!within(ends[0].center_nm, h) || !within(ends[1].center_nm, h)) {
-    return std::unexpected(SlotError::Coordinates);
+    return std::unexpected(SlotError::coordinates);
   }
   const Point2 c0 = ends[0].center_nm;
   const Point2 c1 = ends[1].center_nm;
-  if (c0 == c1) return std::unexpected(SlotError::CoincidentCenters);
-  if (c0.x != c1.x && c0.y != c1.y) return std::unexpected(SlotError::Diagonal);
+  if (c0 == c1) return std::unexpected(SlotError::coincident_centers);
+  if (c0.x != c1.x && c0.y != c1.y) return std::unexpected(SlotError::diagonal);
   return WireSlot{std::move(ends), std::move(sides), diameter_nm};
 }
 
@@ -114,21 +114,21 @@ SlotRelation WireSlot::relation(const WireSlot& other) const noexcept {
 
 std::expected<SlotRelation, SlotError> WireSlot::relation_to_circle(
     Point2 center, std::int64_t diameter_nm) const {
-  if (!diameter_in_range(diameter_nm)) return std::unexpected(SlotError::Diameter);
-  if (!within(center, center_limit(diameter_nm))) return std::unexpected(SlotError::Coordinates);
+  if (!diameter_in_range(diameter_nm)) return std::unexpected(SlotError::diameter);
+  if (!within(center, center_limit(diameter_nm))) return std::unexpected(SlotError::coordinates);
   const Point2 c = doubled(center);
   return slot_relation(capsule(), Capsule{c, c, diameter_nm});
 }
 
 std::expected<SlotRelation, SlotError> WireSlot::relation_to_segment(Point2 p, Point2 q) const {
   if (!within(p, kCoordinateLimit) || !within(q, kCoordinateLimit)) {
-    return std::unexpected(SlotError::Coordinates);
+    return std::unexpected(SlotError::coordinates);
   }
   return slot_relation(capsule(), Capsule{doubled(p), doubled(q), 0});
 }
 
 std::expected<Measure, SlotError> WireSlot::measure(Role role, std::uint64_t depth_nm) const {
-  if (depth_nm < 1 || depth_nm > kMaxDepth) return std::unexpected(SlotError::Depth);
+  if (depth_nm < 1 || depth_nm > kMaxDepth) return std::unexpected(SlotError::depth);
   const Point2 c0 = ends[0].center_nm;
   const Point2 c1 = ends[1].center_nm;
   const auto abs_diff = [](std::int64_t a, std::int64_t b) {
@@ -136,7 +136,7 @@ std::expected<Measure, SlotError> WireSlot::measure(Role role, std::uint64_t dep
     return d < 0 ? -d : d;
   };
   const Int128 length = abs_diff(c0.x, c1.x) + abs_diff(c0.y, c1.y);
-  const Int128 sign = role == Role::Outline ? 1 : -1;
+  const Int128 sign = role == Role::outline ? 1 : -1;
   const Int128 d = diameter_nm;
   return Measure{.polygon_twice_nm2 = {2 * length * d * sign},
                  .diameter_squared_nm2 = {d * d * sign},
@@ -149,17 +149,17 @@ SlotRelation slot_relation(const Capsule& first, const Capsule& second) noexcept
   const std::int64_t s = a.radius + b.radius;
   if (segments_intersect(a.a, a.b, b.a, b.b)) {
     // Distance 0 against the radius sum.
-    if (s == 0) return SlotRelation::Tangent;
-    if (s < 0) return SlotRelation::Apart;
+    if (s == 0) return SlotRelation::tangent;
+    if (s < 0) return SlotRelation::apart;
   } else {
     const Ordering least = min(min(distance_to(a, b.a, s), distance_to(a, b.b, s)),
                                min(distance_to(b, a.a, s), distance_to(b, a.b, s)));
-    if (least == Ordering::Equal) return SlotRelation::Tangent;
-    if (least == Ordering::Greater) return SlotRelation::Apart;
+    if (least == Ordering::equal) return SlotRelation::tangent;
+    if (least == Ordering::greater) return SlotRelation::apart;
   }
   const bool equal_radii = a.radius == b.radius;
   if (equal_radii && ((a.a == b.a && a.b == b.b) || (a.a == b.b && a.b == b.a))) {
-    return SlotRelation::Identical;
+    return SlotRelation::identical;
   }
   const bool second_larger = b.radius > a.radius;
   const Capsule& large = second_larger ? b : a;
@@ -170,9 +170,9 @@ SlotRelation slot_relation(const Capsule& first, const Capsule& second) noexcept
     // Equal radii can only lie one along the other, which needs each segment on the other.
     g = min(g, max(distance_to(small, large.a, 0), distance_to(small, large.b, 0)));
   }
-  if (g == Ordering::Equal) return SlotRelation::Tangent;
-  if (g == Ordering::Greater) return SlotRelation::Overlap;
-  return a.radius < b.radius ? SlotRelation::Within : SlotRelation::Contains;
+  if (g == Ordering::equal) return SlotRelation::tangent;
+  if (g == Ordering::greater) return SlotRelation::overlap;
+  return a.radius < b.radius ? SlotRelation::within : SlotRelation::contains;
 }
 
 void sample_slot_outline(const WireSlot& slot, std::vector<Point2>& vertices,

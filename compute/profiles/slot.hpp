@@ -23,13 +23,13 @@ namespace hv::profiles {
 
 // The refusals of the slot operations; the name of each kind is its text form.
 enum class SlotError : std::uint8_t {
-  InvalidId = 0,          // an id longer than 32 bytes or not a valid identifier
-  DuplicateId = 1,        // two of the slot's six ids are equal
-  Diameter = 2,           // a diameter outside 20,000 to 2,000,000,000,000 nm
-  Coordinates = 3,        // a centre, circle centre or segment point beyond its limit
-  CoincidentCenters = 4,  // both end centres are the same point
-  Diagonal = 5,           // the end centres share neither x nor y
-  Depth = 6,              // a measure depth outside 1 to 1,000,000,000,000 nm
+  invalid_id = 0,          // an id longer than 32 bytes or not a valid identifier
+  duplicate_id = 1,        // two of the slot's six ids are equal
+  diameter = 2,            // a diameter outside 20,000 to 2,000,000,000,000 nm
+  coordinates = 3,         // a centre, circle centre or segment point beyond its limit
+  coincident_centers = 4,  // both end centres are the same point
+  diagonal = 5,            // the end centres share neither x nor y
+  depth = 6,               // a measure depth outside 1 to 1,000,000,000,000 nm
 };
 
 // "InvalidId", "DuplicateId", ...: the kind's name exactly.
@@ -46,12 +46,12 @@ struct Capsule {
 
 // How a first capsule lies to a second one.
 enum class SlotRelation : std::uint8_t {
-  Apart = 0,      // no point in common
-  Tangent = 1,    // touching without overlap, from outside or inside, or equal and lying along
-  Overlap = 2,    // overlapping, neither inside the other
-  Contains = 3,   // the second lies strictly inside the first
-  Within = 4,     // the first lies strictly inside the second
-  Identical = 5,  // equal radii and the same centre segment, in either direction
+  apart = 0,      // no point in common
+  tangent = 1,    // touching without overlap, from outside or inside, or equal and lying along
+  overlap = 2,    // overlapping, neither inside the other
+  contains = 3,   // the second lies strictly inside the first
+  within = 4,     // the first lies strictly inside the second
+  identical = 5,  // equal radii and the same centre segment, in either direction
 };
 
 // One round end of a slot.

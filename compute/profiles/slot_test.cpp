@@ -49,41 +49,42 @@ TEST(WireSlotValidate, RefusalsInOrder) {
        }),
        std::nullopt},
       {"32-byte id", with([](SlotInput& s) { s.sides[1] = std::string(32, 'x'); }), std::nullopt},
-      {"33-byte id", with([](SlotInput& s) { s.sides[1] = std::string(33, 'x'); }), E::InvalidId},
+      {"33-byte id", with([](SlotInput& s) { s.sides[1] = std::string(33, 'x'); }), E::invalid_id},
       {"bad second centre id before a duplicate",
-       with([](SlotInput& s) { s.ends[1].center_id = "p 1"; }), E::InvalidId},
-      {"shared centre ids", with([](SlotInput& s) { s.ends[1].center_id = "p0"; }), E::DuplicateId},
+       with([](SlotInput& s) { s.ends[1].center_id = "p 1"; }), E::invalid_id},
+      {"shared centre ids", with([](SlotInput& s) { s.ends[1].center_id = "p0"; }),
+       E::duplicate_id},
       {"wall id repeats a centre id", with([](SlotInput& s) { s.ends[1].wall_id = "p0"; }),
-       E::DuplicateId},
+       E::duplicate_id},
       // sides[0] is checked before the empty sides[1].
       {"side repeats a centre id, empty last side", with([](SlotInput& s) {
          s.sides[0] = "p0";
          s.sides[1] = "";
        }),
-       E::DuplicateId},
-      {"empty last side", with([](SlotInput& s) { s.sides[1] = ""; }), E::InvalidId},
+       E::duplicate_id},
+      {"empty last side", with([](SlotInput& s) { s.sides[1] = ""; }), E::invalid_id},
       {"ids before the diameter", with([](SlotInput& s) {
          s.ends[0].wall_id = "";
          s.diameter = 5;
        }),
-       E::InvalidId},
+       E::invalid_id},
       {"diameter before diagonal ends", with([](SlotInput& s) {
          s.diameter = 19999;
          s.ends[1].center_nm = {7, 7};
        }),
-       E::Diameter},
-      {"diameter 19999", with([](SlotInput& s) { s.diameter = 19999; }), E::Diameter},
-      {"diameter -20000", with([](SlotInput& s) { s.diameter = -20000; }), E::Diameter},
+       E::diameter},
+      {"diameter 19999", with([](SlotInput& s) { s.diameter = 19999; }), E::diameter},
+      {"diameter -20000", with([](SlotInput& s) { s.diameter = -20000; }), E::diameter},
       {"diameter 2e12 leaves no room", with([](SlotInput& s) {
          s.diameter = 2000000000000;
          s.ends[1].center_nm = {1, 0};
        }),
-       E::Coordinates},
+       E::coordinates},
       {"diameter 2e12 at the origin twice", with([](SlotInput& s) {
          s.diameter = 2000000000000;
          s.ends[1].center_nm = {0, 0};
        }),
-       E::CoincidentCenters},
+       E::coincident_centers},
       {"largest acceptable slot", with([](SlotInput& s) {
          s.diameter = 1999999999998;
          s.ends[1].center_nm = {1, 0};
@@ -93,7 +94,7 @@ TEST(WireSlotValidate, RefusalsInOrder) {
          s.diameter = 1999999999999;
          s.ends[1].center_nm = {1, 0};
        }),
-       E::Coordinates},
+       E::coordinates},
       {"h rounded down, at the limit", with([](SlotInput& s) {
          s.diameter = 1000001;
          s.ends[0].center_nm = {-999999499999, 999999499999};
@@ -104,19 +105,19 @@ TEST(WireSlotValidate, RefusalsInOrder) {
          s.diameter = 1000001;
          s.ends[1].center_nm = {0, -999999500000};
        }),
-       E::Coordinates},
+       E::coordinates},
       {"most negative coordinate", with([](SlotInput& s) {
          s.ends[0].center_nm = {kMin64, 0};
        }),
-       E::Coordinates},
+       E::coordinates},
       {"coincident centres", with([](SlotInput& s) {
          s.ends[1].center_nm = {0, 0};
        }),
-       E::CoincidentCenters},
+       E::coincident_centers},
       {"diagonal", with([](SlotInput& s) {
          s.ends[1].center_nm = {100000, 1};
        }),
-       E::Diagonal},
+       E::diagonal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,7 +141,7 @@ TEST(WireSlotValidate, WithCentersValidatesAgain) {
   EXPECT_EQ(moved->ends[1].center_nm, (Point2{0, 40000}));
   EXPECT_EQ(moved->ends[1].wall_id, "e1");
   EXPECT_EQ(moved->diameter_nm, 30000);
-  EXPECT_EQ(slot.with_centers({Point2{0, 0}, Point2{5, 5}}, 20000).error(), SlotError::Diagonal);
+  EXPECT_EQ(slot.with_centers({Point2{0, 0}, Point2{5, 5}}, 20000).error(), SlotError::diagonal);
 }
 
 const char* relation_name(SlotRelation r) {
@@ -150,8 +151,8 @@ const char* relation_name(SlotRelation r) {
 }
 
 SlotRelation mirrored(SlotRelation r) {
-  if (r == SlotRelation::Contains) return SlotRelation::Within;
-  if (r == SlotRelation::Within) return SlotRelation::Contains;
+  if (r == SlotRelation::contains) return SlotRelation::within;
+  if (r == SlotRelation::within) return SlotRelation::contains;
   return r;
 }
 
@@ -173,32 +174,32 @@ TEST(SlotRelation, Table) {
   using R = SlotRelation;
   const Case cases[] = {
       {"side by side 20000 apart", base.capsule(),
-       make_slot({0, 20000}, {100000, 20000}, 20000).capsule(), R::Tangent},
+       make_slot({0, 20000}, {100000, 20000}, 20000).capsule(), R::tangent},
       {"side by side 19999 apart", base.capsule(),
-       make_slot({0, 19999}, {100000, 19999}, 20000).capsule(), R::Overlap},
+       make_slot({0, 19999}, {100000, 19999}, 20000).capsule(), R::overlap},
       {"side by side 20001 apart", base.capsule(),
-       make_slot({0, 20001}, {100000, 20001}, 20000).capsule(), R::Apart},
+       make_slot({0, 20001}, {100000, 20001}, 20000).capsule(), R::apart},
       {"end to end, touching", base.capsule(), make_slot({120000, 0}, {200000, 0}, 20000).capsule(),
-       R::Tangent},
-      {"circle on the segment near an end", wide_c, circle({5000, 0}, 20000), R::Contains},
-      {"circle touching the border from inside", wide_c, circle({50000, 10000}, 20000), R::Tangent},
-      {"circle crossing the border", wide_c, circle({50000, 10001}, 20000), R::Overlap},
-      {"circle around the round end", wide_c, circle({-10000, 0}, 20000), R::Tangent},
-      {"edge ending on the border", wide_c, edge({50000, 20000}, {50000, 90000}), R::Tangent},
-      {"edge crossing the slot", wide_c, edge({50000, -90000}, {50000, 90000}), R::Overlap},
-      {"edge inside the slot", wide_c, edge({10000, 5000}, {90000, -5000}), R::Contains},
-      {"edge along the centre segment", wide_c, edge({0, 0}, {100000, 0}), R::Contains},
-      {"edge apart", wide_c, edge({0, 20001}, {100000, 20001}), R::Apart},
+       R::tangent},
+      {"circle on the segment near an end", wide_c, circle({5000, 0}, 20000), R::contains},
+      {"circle touching the border from inside", wide_c, circle({50000, 10000}, 20000), R::tangent},
+      {"circle crossing the border", wide_c, circle({50000, 10001}, 20000), R::overlap},
+      {"circle around the round end", wide_c, circle({-10000, 0}, 20000), R::tangent},
+      {"edge ending on the border", wide_c, edge({50000, 20000}, {50000, 90000}), R::tangent},
+      {"edge crossing the slot", wide_c, edge({50000, -90000}, {50000, 90000}), R::overlap},
+      {"edge inside the slot", wide_c, edge({10000, 5000}, {90000, -5000}), R::contains},
+      {"edge along the centre segment", wide_c, edge({0, 0}, {100000, 0}), R::contains},
+      {"edge apart", wide_c, edge({0, 20001}, {100000, 20001}), R::apart},
       {"end-swapped copy", base.capsule(), make_slot({100000, 0}, {0, 0}, 20000).capsule(),
-       R::Identical},
+       R::identical},
       {"equal radii, one along the other", base.capsule(),
-       make_slot({20000, 0}, {80000, 0}, 20000).capsule(), R::Tangent},
+       make_slot({20000, 0}, {80000, 0}, 20000).capsule(), R::tangent},
       {"equal radii, collinear overlap", base.capsule(),
-       make_slot({50000, 0}, {150000, 0}, 20000).capsule(), R::Overlap},
+       make_slot({50000, 0}, {150000, 0}, 20000).capsule(), R::overlap},
       {"crossing slots", base.capsule(),
-       make_slot({50000, -50000}, {50000, 50000}, 20000).capsule(), R::Overlap},
-      {"bare segments crossing", edge({0, 0}, {10, 10}), edge({0, 10}, {10, 0}), R::Tangent},
-      {"bare segments apart", edge({0, 0}, {10, 0}), edge({0, 1}, {10, 1}), R::Apart},
+       make_slot({50000, -50000}, {50000, 50000}, 20000).capsule(), R::overlap},
+      {"bare segments crossing", edge({0, 0}, {10, 10}), edge({0, 10}, {10, 0}), R::tangent},
+      {"bare segments apart", edge({0, 0}, {10, 0}), edge({0, 1}, {10, 1}), R::apart},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,15 +235,15 @@ TEST(SlotRelation, UnchangedByQuarterTurnsAndMirrors) {
 
 TEST(WireSlotRelations, CirclesAndSegmentsAreChecked) {
   const WireSlot wide = make_slot({0, 0}, {100000, 0}, 40000);
-  EXPECT_EQ(wide.relation_to_circle({5000, 0}, 20000), SlotRelation::Contains);
-  EXPECT_EQ(wide.relation_to_circle({5000, 0}, 19999).error(), SlotError::Diameter);
-  EXPECT_EQ(wide.relation_to_circle({999999990000, 0}, 20000), SlotRelation::Apart);
-  EXPECT_EQ(wide.relation_to_circle({999999990001, 0}, 20000).error(), SlotError::Coordinates);
+  EXPECT_EQ(wide.relation_to_circle({5000, 0}, 20000), SlotRelation::contains);
+  EXPECT_EQ(wide.relation_to_circle({5000, 0}, 19999).error(), SlotError::diameter);
+  EXPECT_EQ(wide.relation_to_circle({999999990000, 0}, 20000), SlotRelation::apart);
+  EXPECT_EQ(wide.relation_to_circle({999999990001, 0}, 20000).error(), SlotError::coordinates);
   EXPECT_EQ(wide.relation_to_segment({50000, 20000}, {50000, 1000000000000}),
-            SlotRelation::Tangent);
-  EXPECT_EQ(wide.relation_to_segment({0, 0}, {-1000000000001, 0}).error(), SlotError::Coordinates);
-  EXPECT_EQ(wide.relation(make_slot({100000, 0}, {0, 0}, 40000)), SlotRelation::Identical);
-  EXPECT_EQ(wide.relation(make_slot({50000, 0}, {50000, 1}, 20000)), SlotRelation::Contains);
+            SlotRelation::tangent);
+  EXPECT_EQ(wide.relation_to_segment({0, 0}, {-1000000000001, 0}).error(), SlotError::coordinates);
+  EXPECT_EQ(wide.relation(make_slot({100000, 0}, {0, 0}, 40000)), SlotRelation::identical);
+  EXPECT_EQ(wide.relation(make_slot({50000, 0}, {50000, 1}, 20000)), SlotRelation::contains);
 }
 
 struct Outline {
@@ -337,15 +338,15 @@ TEST(WireSlotMeasure, TermsAndDepth) {
   const Measure outline{{12000000000}, {400000000}, 5};
   const Measure opening{{-12000000000}, {-400000000}, 5};
   const Case cases[] = {
-      {"outline", &h, Role::Outline, 5, outline},
-      {"opening", &h, Role::Opening, 5, opening},
-      {"vertical outline", &v, Role::Outline, 5, outline},
-      {"depth 1", &h, Role::Outline, 1, Measure{{12000000000}, {400000000}, 1}},
-      {"depth 1e12", &h, Role::Outline, 1000000000000,
+      {"outline", &h, Role::outline, 5, outline},
+      {"opening", &h, Role::opening, 5, opening},
+      {"vertical outline", &v, Role::outline, 5, outline},
+      {"depth 1", &h, Role::outline, 1, Measure{{12000000000}, {400000000}, 1}},
+      {"depth 1e12", &h, Role::outline, 1000000000000,
        Measure{{12000000000}, {400000000}, 1000000000000}},
-      {"depth 0", &h, Role::Outline, 0, std::nullopt},
-      {"depth 1e12 + 1", &h, Role::Outline, 1000000000001, std::nullopt},
-      {"depth beyond 63 bits", &h, Role::Opening, std::uint64_t{1} << 63, std::nullopt},
+      {"depth 0", &h, Role::outline, 0, std::nullopt},
+      {"depth 1e12 + 1", &h, Role::outline, 1000000000001, std::nullopt},
+      {"depth beyond 63 bits", &h, Role::opening, std::uint64_t{1} << 63, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,11 +356,11 @@ TEST(WireSlotMeasure, TermsAndDepth) {
       EXPECT_TRUE(*m == *c.expected);
     } else {
       ASSERT_FALSE(m.has_value());
-      EXPECT_EQ(m.error(), SlotError::Depth);
+      EXPECT_EQ(m.error(), SlotError::depth);
     }
   }
   // The largest slot's terms need more than 64 bits.
-  const auto big = make_slot({-1, 0}, {0, 0}, 1999999999998).measure(Role::Outline, 1);
+  const auto big = make_slot({-1, 0}, {0, 0}, 1999999999998).measure(Role::outline, 1);
   ASSERT_TRUE(big.has_value());
   EXPECT_TRUE(big->diameter_squared_nm2.value == Int128{1999999999998} * Int128{1999999999998});
 }

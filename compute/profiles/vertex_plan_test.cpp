@@ -53,10 +53,10 @@ TEST(RoundMesh, VertexPlanLimitsFollowTheHoleCount) {
   }
   // Validation refusals pass through unchanged: 513 holes exceed even the larger limit.
   EXPECT_EQ(validate_profile_v2_auto(circles(513)).error(),
-            (ProfileError{ProfileErrorKind::TooMany, 0, 0, 0, 513}));
+            (ProfileError{ProfileErrorKind::too_many, 0, 0, 0, 513}));
   ProfileV2 shallow = circles(1);
   shallow.depth_nm = 0;
-  EXPECT_EQ(validate_profile_v2_auto(shallow).error().kind, ProfileErrorKind::Depth);
+  EXPECT_EQ(validate_profile_v2_auto(shallow).error().kind, ProfileErrorKind::depth);
 }
 
 TEST(CornerBinding, ContourQueries) {

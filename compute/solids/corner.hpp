@@ -29,8 +29,8 @@ namespace hv::solids {
 // Which way the material turns at a corner, seen from the material's side: a corner that is
 // convex inside a hole's own polygon is a concave corner of the part.
 enum class Sense : std::uint8_t {
-  Convex = 0,   // rounding removes material
-  Concave = 1,  // rounding adds material
+  convex = 0,   // rounding removes material
+  concave = 1,  // rounding adds material
 };
 
 // "convex" or "concave"; inside a tagged object's held members the index 0 or 1 reads too.
@@ -40,8 +40,8 @@ constexpr auto json_shape(std::type_identity<Sense>) {
 
 struct Corner {
   std::array<std::string, 2> walls;  // the ids of the two walls that meet, in stored order
-  profiles::Role role = profiles::Role::Outline;
-  Sense sense = Sense::Convex;
+  profiles::Role role = profiles::Role::outline;
+  Sense sense = Sense::convex;
   friend bool operator==(const Corner&, const Corner&) = default;
 };
 

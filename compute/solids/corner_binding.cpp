@@ -56,9 +56,9 @@ std::expected<BoundCorner, CornerError> find_corner(const profiles::ProfileV2& p
           .ring = k,
           .vertex = static_cast<std::uint32_t>(u),
           .walls = ordered_walls(lower, upper),
-          .role = outline ? profiles::Role::Outline : profiles::Role::Opening,
+          .role = outline ? profiles::Role::outline : profiles::Role::opening,
           .sense =
-              internal::convex_from_material(points, u, outline) ? Sense::Convex : Sense::Concave,
+              internal::convex_from_material(points, u, outline) ? Sense::convex : Sense::concave,
       };
     }
   }

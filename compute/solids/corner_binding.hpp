@@ -45,8 +45,8 @@ struct BoundCorner {
   std::uint32_t ring = 0;    // boundary number: 0 the outer, k hole k − 1
   std::uint32_t vertex = 0;  // index of the corner's point in that ring
   WallPair walls;            // the edges arriving at and leaving the vertex
-  profiles::Role role = profiles::Role::Outline;
-  Sense sense = Sense::Convex;  // as seen from the material
+  profiles::Role role = profiles::Role::outline;
+  Sense sense = Sense::convex;  // as seen from the material
   friend bool operator==(const BoundCorner&, const BoundCorner&) = default;
 };
 

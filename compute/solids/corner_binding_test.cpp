@@ -44,7 +44,7 @@ std::vector<CornerFillet> hole_fillets(int count) {
   for (int i = 0; i < count; ++i) {
     const std::string p = "h" + std::to_string(i) + "-";
     fillets.push_back(fillet(p + "l", p + "b", "f" + std::to_string(i), kMm,
-                             profiles::Role::Opening, Sense::Concave));
+                             profiles::Role::opening, Sense::concave));
   }
   return fillets;
 }
@@ -62,10 +62,10 @@ TEST(CornerBinding, Table) {
                                      fillet(p + "r", p + "t", "f2", kMm, role, sense),
                                      fillet(p + "t", p + "l", "f3", kMm, role, sense)};
   };
-  const Corner hole_corner{{"hb", "hr"}, profiles::Role::Opening, Sense::Convex};
-  const BoundCorner hole_found{1, 1, {"hb", "hr"}, profiles::Role::Opening, Sense::Concave};
-  const Corner outline_hole_corner{{"hb", "hr"}, profiles::Role::Outline, Sense::Concave};
-  const BoundCorner l_found{0, 3, {"in", "up"}, profiles::Role::Outline, Sense::Concave};
+  const Corner hole_corner{{"hb", "hr"}, profiles::Role::opening, Sense::convex};
+  const BoundCorner hole_found{1, 1, {"hb", "hr"}, profiles::Role::opening, Sense::concave};
+  const Corner outline_hole_corner{{"hb", "hr"}, profiles::Role::outline, Sense::concave};
+  const BoundCorner l_found{0, 3, {"in", "up"}, profiles::Role::outline, Sense::concave};
 
   struct Case {
     const char* name;
@@ -85,13 +85,13 @@ TEST(CornerBinding, Table) {
        {fillet("b", "a", "f", kMm)},
        std::unexpected(corner_error::NotRightAngle{{"a", "b"}})},
       {"outline ccw all convex", square_profile(),
-       all_four(profiles::Role::Outline, Sense::Convex, ""), Bound{{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
-      {"outline cw all convex", square_cw, all_four(profiles::Role::Outline, Sense::Convex, ""),
+       all_four(profiles::Role::outline, Sense::convex, ""), Bound{{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+      {"outline cw all convex", square_cw, all_four(profiles::Role::outline, Sense::convex, ""),
        Bound{{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
       {"hole ccw all concave", framed(false),
-       all_four(profiles::Role::Opening, Sense::Concave, "h"),
+       all_four(profiles::Role::opening, Sense::concave, "h"),
        Bound{{1, 0}, {1, 1}, {1, 2}, {1, 3}}},
-      {"hole cw all concave", framed(true), all_four(profiles::Role::Opening, Sense::Concave, "h"),
+      {"hole cw all concave", framed(true), all_four(profiles::Role::opening, Sense::concave, "h"),
        Bound{{1, 0}, {1, 1}, {1, 2}, {1, 3}}},
       {"hole corner called convex",
        framed(false),
@@ -103,13 +103,13 @@ TEST(CornerBinding, Table) {
        std::unexpected(corner_error::Mismatch{outline_hole_corner, hole_found})},
       {"L concave",
        l_profile(),
-       {fillet("up", "in", "f", kMm, profiles::Role::Outline, Sense::Concave)},
+       {fillet("up", "in", "f", kMm, profiles::Role::outline, Sense::concave)},
        Bound{{0, 3}}},
       {"L called convex",
        l_profile(),
        {fillet("up", "in", "f", kMm)},
        std::unexpected(corner_error::Mismatch{
-           Corner{{"up", "in"}, profiles::Role::Outline, Sense::Convex}, l_found})},
+           Corner{{"up", "in"}, profiles::Role::outline, Sense::convex}, l_found})},
       {"repeated wall id",
        square_profile(),
        {fillet("b", "r", "f", kMm), fillet("t", "l", "f", kMm)},
@@ -174,7 +174,7 @@ TEST(CornerBinding, Table) {
        internal::profile(boundary(profiles::Polygon{{{0, 0}, {kMm, 0}}, {"a", "b"}})),
        {fillet("a", "b", "f", kMm)},
        std::unexpected(
-           corner_error::Profile{{profiles::ProfileErrorKind::TooFewVertices, 0, 0, 0, 0}})},
+           corner_error::Profile{{profiles::ProfileErrorKind::too_few_vertices, 0, 0, 0, 0}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,7 +198,7 @@ TEST(CornerBinding, Table) {
 TEST(CornerBinding, FindCornerReportsTheCornerFound) {
   const auto found = find_corner(l_profile(), "up", "in");
   ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(*found, (BoundCorner{0, 3, {"in", "up"}, profiles::Role::Outline, Sense::Concave}));
+  EXPECT_EQ(*found, (BoundCorner{0, 3, {"in", "up"}, profiles::Role::outline, Sense::concave}));
   // A proper prefix orders first.
   EXPECT_EQ(ordered_walls("ab", "a"), (WallPair{"a", "ab"}));
 }
@@ -229,7 +229,7 @@ TEST(CornerBinding, ChordProfileRefusesAChordThatMeetsAHole) {
   ASSERT_FALSE(chorded.has_value());
   ASSERT_EQ(chorded.error().index(), 10u);
   EXPECT_EQ(std::get<corner_error::ChordProfile>(chorded.error()).error.kind,
-            profiles::ProfileErrorKind::Touching);
+            profiles::ProfileErrorKind::touching);
 }
 
 TEST(CornerBinding, CopyFilletsChecked) {

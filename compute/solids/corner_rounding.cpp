@@ -58,12 +58,12 @@ std::expected<void, CornerError> check_walls(const profiles::ProfileV2& profile,
                                                      circle->diameter_nm)) {
           return std::unexpected(corner_error::Conflict{arc.wall_id, circle->id});
         }
-      } else if (arc.sense == Sense::Convex) {
+      } else if (arc.sense == Sense::convex) {
         const internal::HoleCircle relation =
             internal::hole_circle_relation(square, circle->center_nm, circle->diameter_nm);
-        if (relation != internal::HoleCircle::Clear) {
+        if (relation != internal::HoleCircle::clear) {
           return std::unexpected(corner_error::CircleConflict{
-              arc.wall_id, circle->id, relation == internal::HoleCircle::Beyond});
+              arc.wall_id, circle->id, relation == internal::HoleCircle::beyond});
         }
       }
       continue;
@@ -128,7 +128,7 @@ std::expected<RoundedProfile, CornerError> round_profile_corners(
     }
     // The area between the corner and the quarter circle is r²·(1 − π/4).
     const profiles::Int128 s = profiles::Int128{arc.radius} * arc.radius;
-    const profiles::Int128 sign = arc.sense == Sense::Convex ? -1 : 1;
+    const profiles::Int128 sign = arc.sense == Sense::convex ? -1 : 1;
     polygon_terms += sign * 2 * s;
     diameter_terms -= sign * s;
     rounded.arcs.push_back(std::move(arc));

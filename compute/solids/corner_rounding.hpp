@@ -37,7 +37,7 @@ struct FilletArc {
   profiles::Point2 centre;  // the arc's centre
   profiles::Point2 end;     // the tangent point on the edge leaving the corner
   std::int64_t radius = 0;
-  Sense sense = Sense::Convex;  // convex removes material, concave adds it
+  Sense sense = Sense::convex;  // convex removes material, concave adds it
   friend bool operator==(const FilletArc&, const FilletArc&) = default;
 };
 

@@ -37,7 +37,7 @@ TEST(CornerRounding, ConvexSquareCorner) {
                             {9 * kMm, kMm},
                             {10 * kMm, kMm},
                             kMm,
-                            Sense::Convex}));
+                            Sense::convex}));
   EXPECT_EQ(rounded->measure.polygon_twice_nm2.value, kSquareTwice - 2 * kMm2);
   EXPECT_EQ(rounded->measure.diameter_squared_nm2.value, kMm2);
   EXPECT_EQ(rounded->measure.depth_nm, p.depth_nm);
@@ -52,7 +52,7 @@ TEST(CornerRounding, ConcaveCornerGrowsTheMeasure) {
   const profiles::ProfileV2 l = l_profile();
   const profiles::Int128 l_twice = 2 * (profiles::Int128{100} - 36) * kMm2;
   const auto rounded = round_profile_corners(
-      l, std::vector{fillet("in", "up", "f", 2 * kMm, profiles::Role::Outline, Sense::Concave)});
+      l, std::vector{fillet("in", "up", "f", 2 * kMm, profiles::Role::outline, Sense::concave)});
   ASSERT_TRUE(rounded.has_value());
   EXPECT_EQ(rounded->measure.polygon_twice_nm2.value, l_twice + 8 * kMm2);
   EXPECT_EQ(rounded->measure.diameter_squared_nm2.value, -4 * kMm2);
@@ -99,7 +99,7 @@ TEST(CornerRounding, Refusals) {
       {"squares touching at a point",
        square_profile({l_hole}),
        {fillet("b", "r", "f", kMm),
-        fillet("l1", "l2", "g", kMm, profiles::Role::Opening, Sense::Convex)},
+        fillet("l1", "l2", "g", kMm, profiles::Role::opening, Sense::convex)},
        corner_error::Conflict{"g", "f"}},
       {"hole edge through the square",
        hole_near({8'500'000, 500'000}, {9'500'000, 3 * kMm}),
@@ -124,7 +124,7 @@ TEST(CornerRounding, Refusals) {
       {"outer circle holding the hole corner",
        internal::profile(circle("o", {0, 0}, 40 * kMm),
                          {boundary(rectangle({-5 * kMm, -5 * kMm}, {5 * kMm, 5 * kMm}, "h"))}),
-       {fillet("hb", "hr", "f", kMm, profiles::Role::Opening, Sense::Concave)},
+       {fillet("hb", "hr", "f", kMm, profiles::Role::opening, Sense::concave)},
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -143,9 +143,9 @@ TEST(CornerRounding, ArcsComeInBoundaryAndVertexOrder) {
   const profiles::ProfileV2 p =
       internal::profile(boundary(rectangle({0, 0}, {100 * kMm, 100 * kMm}, "")),
                         {boundary(rectangle({40 * kMm, 40 * kMm}, {60 * kMm, 60 * kMm}, "h"))});
-  const std::vector fillets{fillet("ht", "hl", "e", kMm, profiles::Role::Opening, Sense::Concave),
+  const std::vector fillets{fillet("ht", "hl", "e", kMm, profiles::Role::opening, Sense::concave),
                             fillet("t", "l", "d", kMm), fillet("b", "r", "b2", kMm),
-                            fillet("hl", "hb", "a", kMm, profiles::Role::Opening, Sense::Concave),
+                            fillet("hl", "hb", "a", kMm, profiles::Role::opening, Sense::concave),
                             fillet("l", "b", "c", kMm)};
   const auto rounded = round_profile_corners(p, fillets);
   ASSERT_TRUE(rounded.has_value());

@@ -149,8 +149,8 @@ std::string debug_text(const CurvePrismError& error) {
   if (const auto* invalid = std::get_if<curves::BoundaryError>(&error.value)) {
     return fmt::format("Invalid({})", curves::debug_text(*invalid));
   }
-  if (const auto* refusal = std::get_if<PrismRefusal>(&error.value)) {
-    return *refusal == PrismRefusal::AllPlain ? "Refused(AllPlain)" : "Refused(NoArc)";
+  if (const auto* refusal = std::get_if<PrismAdmissionError>(&error.value)) {
+    return *refusal == PrismAdmissionError::all_plain ? "Refused(AllPlain)" : "Refused(NoArc)";
   }
   const PreparationError& failed = std::get<PreparationError>(error.value);
   if (const auto* measure = std::get_if<curves::MeasureError>(&failed.value)) {
@@ -302,12 +302,12 @@ std::expected<curves::ResolvedSection, CurvePrismError> resolve_prism_rings(
       ring_is_plain(boundary.outline) &&
       std::all_of(boundary.openings.begin(), boundary.openings.end(),
                   [](const std::vector<ResolvedSpan>& ring) { return ring_is_plain(ring); });
-  if (all_plain) return std::unexpected(CurvePrismError{PrismRefusal::AllPlain});
+  if (all_plain) return std::unexpected(CurvePrismError{PrismAdmissionError::all_plain});
   const bool any_arc =
       has_arc(boundary.outline) ||
       std::any_of(boundary.openings.begin(), boundary.openings.end(),
                   [](const std::vector<ResolvedSpan>& ring) { return has_arc(ring); });
-  if (!any_arc) return std::unexpected(CurvePrismError{PrismRefusal::NoArc});
+  if (!any_arc) return std::unexpected(CurvePrismError{PrismAdmissionError::no_arc});
   return std::move(*section);
 }
 
@@ -351,13 +351,13 @@ std::expected<CurvePrismSection, CurvePrismError> compute_curve_prism(const Boun
   return std::move(*section);
 }
 
-std::expected<CurvePrismSection, profiles::Failure> run_curve_prism(const Boundary& boundary) {
+std::expected<CurvePrismSection, profiles::JobError> run_curve_prism(const Boundary& boundary) {
   auto section = compute_curve_prism(boundary);
-  if (!section) return std::unexpected(profiles::Failure::bounds);
+  if (!section) return std::unexpected(profiles::JobError::bounds);
   return std::move(*section);
 }
 
-std::expected<PrismMesh, profiles::Failure> curve_prism_output(
+std::expected<PrismMesh, profiles::JobError> curve_prism_output(
     const CurvePrismSection& section, std::vector<profiles::Triangle> triangles) {
   if (auto failure = profiles::check_cap_triangles(section.cap_input(), triangles)) {
     return std::unexpected(*failure);
@@ -381,17 +381,17 @@ std::uint8_t check_curve_prism_reply_triangles(const CurvePrismSection& section,
   return kReplyAgrees;
 }
 
-std::optional<profiles::Failure> check_curve_prism_output(const PrismMesh& reply,
-                                                          const Boundary& boundary) {
+std::optional<profiles::JobError> check_curve_prism_output(const PrismMesh& reply,
+                                                           const Boundary& boundary) {
   auto section = compute_curve_prism(boundary);
-  if (!section) return profiles::Failure::bounds;
+  if (!section) return profiles::JobError::bounds;
   if (check_curve_prism_reply_triangles(*section, reply) != kReplyAgrees) {
-    return profiles::Failure::invalid_output;
+    return profiles::JobError::invalid_output;
   }
   return std::nullopt;
 }
 
-std::expected<CurvedPrismMesh, profiles::Failure> extrude_curved_section(
+std::expected<CurvedPrismMesh, profiles::JobError> extrude_curved_section(
     const CurvePrismSection& section, std::vector<profiles::Triangle> triangles) {
   const auto depth = static_cast<std::int64_t>(section.measurement.depth_nm);
   auto mesh = profiles::extrude_section_mesh(section.cap_input(), depth, std::move(triangles));
@@ -417,15 +417,15 @@ std::expected<CurvedPrismMesh, std::uint8_t> extrusion_from_curve_prism_reply(
   return std::move(*mesh);
 }
 
-std::expected<CurvedPrismMesh, profiles::Failure> extrude_curve_prism_reply(
+std::expected<CurvedPrismMesh, profiles::JobError> extrude_curve_prism_reply(
     const PrismMesh& reply, const Boundary& boundary) {
   auto section = compute_curve_prism(boundary);
-  if (!section) return std::unexpected(profiles::Failure::bounds);
+  if (!section) return std::unexpected(profiles::JobError::bounds);
   if (verify_curve_prism_reply(*section, reply) != kReplyAgrees) {
-    return std::unexpected(profiles::Failure::invalid_output);
+    return std::unexpected(profiles::JobError::invalid_output);
   }
   auto mesh = extrude_curved_section(*section, reply.triangles);
-  if (!mesh) return std::unexpected(profiles::Failure::invalid_output);
+  if (!mesh) return std::unexpected(profiles::JobError::invalid_output);
   return mesh;
 }
 

@@ -46,9 +46,9 @@ inline constexpr std::string_view kCurvePrismMethod = "arc-prism-q384-atan192-v1
 inline constexpr std::uint64_t kCurvePrismChordNm = 5000;
 
 // Why admission refuses a valid boundary.
-enum class PrismRefusal : std::uint8_t {
-  AllPlain = 0,  // the outline and every opening are plain rings
-  NoArc = 1,     // no span of any ring is an arc
+enum class PrismAdmissionError : std::uint8_t {
+  all_plain = 0,  // the outline and every opening are plain rings
+  no_arc = 1,     // no span of any ring is an arc
 };
 
 // The failure of a step of section preparation.
@@ -59,7 +59,7 @@ struct PreparationError {
 
 struct CurvePrismError {
   // The variant index is the cause: 0 invalid, 1 refused, 2 preparation failed.
-  std::variant<curves::BoundaryError, PrismRefusal, PreparationError> value;
+  std::variant<curves::BoundaryError, PrismAdmissionError, PreparationError> value;
 
   [[nodiscard]] std::uint8_t cause() const noexcept {
     return static_cast<std::uint8_t>(value.index());
@@ -159,16 +159,16 @@ struct IntegerCircle {
     const curves::Boundary& boundary);
 
 // compute_curve_prism with every failure as `bounds`.
-[[nodiscard]] std::expected<CurvePrismSection, profiles::Failure> run_curve_prism(
+[[nodiscard]] std::expected<CurvePrismSection, profiles::JobError> run_curve_prism(
     const curves::Boundary& boundary);
 
 // The reply of a capped section: `invalid_output` unless the triangles are a valid cap.
-[[nodiscard]] std::expected<PrismMesh, profiles::Failure> curve_prism_output(
+[[nodiscard]] std::expected<PrismMesh, profiles::JobError> curve_prism_output(
     const CurvePrismSection& section, std::vector<profiles::Triangle> triangles);
 
 // Recomputes the section and compares the reply: `bounds` when the boundary fails, else
 // `invalid_output` at the first digest, size, range, index, count or cap rule that fails.
-[[nodiscard]] std::optional<profiles::Failure> check_curve_prism_output(
+[[nodiscard]] std::optional<profiles::JobError> check_curve_prism_output(
     const PrismMesh& reply, const curves::Boundary& boundary);
 
 // Codes of verify_curve_prism_reply.
@@ -186,14 +186,14 @@ inline constexpr std::uint8_t kReplyAgrees = 255;
                                                              const PrismMesh& reply);
 
 // Extrudes the section with the cap; the failure of extrude_section_mesh is passed on.
-[[nodiscard]] std::expected<CurvedPrismMesh, profiles::Failure> extrude_curved_section(
+[[nodiscard]] std::expected<CurvedPrismMesh, profiles::JobError> extrude_curved_section(
     const CurvePrismSection& section, std::vector<profiles::Triangle> triangles);
 // verify_curve_prism_reply (its code unless 255), then the extrusion (2 when it fails).
 [[nodiscard]] std::expected<CurvedPrismMesh, std::uint8_t> extrusion_from_curve_prism_reply(
     const CurvePrismSection& section, const PrismMesh& reply);
 // The output check's recomputation and reply rules, then the extrusion: `bounds` or
 // `invalid_output`.
-[[nodiscard]] std::expected<CurvedPrismMesh, profiles::Failure> extrude_curve_prism_reply(
+[[nodiscard]] std::expected<CurvedPrismMesh, profiles::JobError> extrude_curve_prism_reply(
     const PrismMesh& reply, const curves::Boundary& boundary);
 
 // The canonical boundary of a region, kept only when compute_curve_prism accepts it.

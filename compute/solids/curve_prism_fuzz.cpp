@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto section = compute_curve_prism(part->boundary);
   const auto checked = check_curve_prism_output(reply, part->boundary);
-  HV_CHECK(section.has_value() == (checked != Failure::bounds), "bounds only when it fails");
+  HV_CHECK(section.has_value() == (checked != JobError::bounds), "bounds only when it fails");
   if (!section) return 0;
   const std::size_t v = section->vertices.size();
   HV_CHECK(section->edges.size() == v && section->walls.size() == v &&

@@ -66,7 +66,7 @@ TEST(CurvePrism, AdmissionRefusesWhatAPlainProfileExpresses) {
     auto run = run_curve_prism(row.boundary);
     EXPECT_EQ(run.has_value(), row.expected == "accepted");
     if (!run) {
-      EXPECT_EQ(run.error(), profiles::Failure::bounds);
+      EXPECT_EQ(run.error(), profiles::JobError::bounds);
     }
   }
 }
@@ -332,29 +332,29 @@ TEST(CurvePrism, OutputChecks) {
     struct Row {
       const char* name;
       PrismMesh reply;
-      std::optional<profiles::Failure> expected;
+      std::optional<profiles::JobError> expected;
     };
     std::vector<Row> rows;
     rows.push_back({"capped with CGAL", *good, std::nullopt});
     PrismMesh reversed = *good;
     std::swap(reversed.triangles[0][1], reversed.triangles[0][2]);
-    rows.push_back({"one triangle reversed", reversed, profiles::Failure::invalid_output});
+    rows.push_back({"one triangle reversed", reversed, profiles::JobError::invalid_output});
     PrismMesh section_digest = *good;
     section_digest.section_sha256[0] = section_digest.section_sha256[0] == '0' ? '1' : '0';
-    rows.push_back({"changed section digest", section_digest, profiles::Failure::invalid_output});
+    rows.push_back({"changed section digest", section_digest, profiles::JobError::invalid_output});
     PrismMesh measure_digest = *good;
     measure_digest.measurement_sha256.pop_back();
     rows.push_back(
-        {"changed measurement digest", measure_digest, profiles::Failure::invalid_output});
+        {"changed measurement digest", measure_digest, profiles::JobError::invalid_output});
     PrismMesh short_list = *good;
     short_list.triangles.pop_back();
-    rows.push_back({"V + 2H - 3 triangles", short_list, profiles::Failure::invalid_output});
+    rows.push_back({"V + 2H - 3 triangles", short_list, profiles::JobError::invalid_output});
     for (const Row& row : rows) {
       SCOPED_TRACE(row.name);
       EXPECT_EQ(check_curve_prism_output(row.reply, b), row.expected);
     }
     EXPECT_EQ(curve_prism_output(*section, reversed.triangles).error(),
-              profiles::Failure::invalid_output);
+              profiles::JobError::invalid_output);
     EXPECT_EQ(verify_curve_prism_reply(*section, section_digest), kReplySectionDigest);
     EXPECT_EQ(verify_curve_prism_reply(*section, measure_digest), kReplyMeasurementDigest);
     EXPECT_EQ(check_curve_prism_reply_triangles(*section, reversed), kReplyShape);
@@ -383,7 +383,7 @@ TEST(CurvePrism, ABoundaryNeeding4097SamplesIsBounds) {
   ASSERT_TRUE(capped);
   auto reply = curve_prism_output(*at_limit, *capped);
   ASSERT_TRUE(reply);
-  EXPECT_EQ(check_curve_prism_output(*reply, b), profiles::Failure::bounds);
+  EXPECT_EQ(check_curve_prism_output(*reply, b), profiles::JobError::bounds);
   EXPECT_EQ(check_curve_prism_output(*reply, internal::arc_grid_fixture()), std::nullopt);
 }
 
@@ -466,11 +466,11 @@ TEST(CurvePrism, ExtrudesAVerifiedReply) {
   EXPECT_EQ(mesh->walls, section->walls);
   PrismMesh reversed = *reply;
   std::swap(reversed.triangles[0][1], reversed.triangles[0][2]);
-  EXPECT_EQ(extrude_curve_prism_reply(reversed, b).error(), profiles::Failure::invalid_output);
+  EXPECT_EQ(extrude_curve_prism_reply(reversed, b).error(), profiles::JobError::invalid_output);
   EXPECT_EQ(extrusion_from_curve_prism_reply(*section, reversed).error(), kReplyShape);
   Boundary bad = b;
   bad.depth_nm = 0;
-  EXPECT_EQ(extrude_curve_prism_reply(*reply, bad).error(), profiles::Failure::bounds);
+  EXPECT_EQ(extrude_curve_prism_reply(*reply, bad).error(), profiles::JobError::bounds);
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ bool start_less(const std::array<std::int64_t, 2>& a, const std::array<std::int6
 
 CurvedError from_arc_error(const curves::ArcError& error) {
   switch (error.code) {
-    case curves::ArcErrorCode::BadIdentifier:
+    case curves::ArcErrorKind::bad_identifier:
       return failure(3, error.id);
-    case curves::ArcErrorCode::OffCircle:
+    case curves::ArcErrorKind::off_circle:
       return failure(8);
     default:
       return failure(4);
@@ -43,15 +43,15 @@ CurvedError from_arc_error(const curves::ArcError& error) {
 
 CurvedError from_band_error(const curves::BandError& error) {
   switch (error.code) {
-    case curves::BandErrorCode::InvalidName:
+    case curves::BandErrorKind::invalid_name:
       return failure(3, error.name);
-    case curves::BandErrorCode::Width:
+    case curves::BandErrorKind::width:
       return failure(5);
-    case curves::BandErrorCode::TooWide:
+    case curves::BandErrorKind::too_wide:
       return failure(9);
-    case curves::BandErrorCode::ChordTooShort:
+    case curves::BandErrorKind::chord_too_short:
       return failure(11);
-    case curves::BandErrorCode::OutOfRange:
+    case curves::BandErrorKind::out_of_range:
       return failure(4);
   }
   return failure(4);

@@ -10,7 +10,7 @@
 
 namespace hv::solids {
 
-std::expected<profiles::Extrusion, profiles::Failure> round_output_extrusion(
+std::expected<profiles::Extrusion, profiles::JobError> round_output_extrusion(
     const RoundPart& part, const MeasuredMesh& output) {
   auto section = build_round_profile(part);
   if (!section) return std::unexpected(section.error());
@@ -48,7 +48,7 @@ std::expected<RegionSection, RegionSectionError> region_section(const curves::Re
   return section;
 }
 
-std::expected<ExtrudedRegion, profiles::Failure> extrude_region_section(
+std::expected<ExtrudedRegion, profiles::JobError> extrude_region_section(
     const RegionSection& section, std::vector<profiles::Triangle> cap) {
   const std::uint64_t t = cap.size();
   const profiles::CapInput input{section.vertices, section.edges, section.holes};

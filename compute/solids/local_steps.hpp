@@ -29,7 +29,7 @@ namespace hv::solids {
 
 // The extrusion of a rounded part from the measured mesh that answered it: the part rebuilt, the
 // reply checked against it as the output check does, the reply's triangles as its cap.
-[[nodiscard]] std::expected<profiles::Extrusion, profiles::Failure> round_output_extrusion(
+[[nodiscard]] std::expected<profiles::Extrusion, profiles::JobError> round_output_extrusion(
     const RoundPart& part, const MeasuredMesh& output);
 
 // The sampled section of a region at a depth, in whole nanometres, every ring in ring order.
@@ -64,7 +64,7 @@ struct ExtrudedRegion {
 };
 
 // The section extruded with the cap to the depth of its measure, the cap checked first.
-[[nodiscard]] std::expected<ExtrudedRegion, profiles::Failure> extrude_region_section(
+[[nodiscard]] std::expected<ExtrudedRegion, profiles::JobError> extrude_region_section(
     const RegionSection& section, std::vector<profiles::Triangle> cap);
 
 // The entry whose range holds triangle `index`, or none past the last range.

@@ -63,9 +63,9 @@ TEST(LocalSteps, RoundOutputExtrusionChecksTheReply) {
 
   MeasuredMesh wrong = *reply;
   wrong.section_sha256[0] = wrong.section_sha256[0] == '0' ? '1' : '0';
-  EXPECT_EQ(round_output_extrusion(part, wrong).error(), profiles::Failure::invalid_output);
+  EXPECT_EQ(round_output_extrusion(part, wrong).error(), profiles::JobError::invalid_output);
   const RoundPart unroundable{square_profile(), {fillet("b", "t", "a", kMm)}};
-  EXPECT_EQ(round_output_extrusion(unroundable, *reply).error(), profiles::Failure::bounds);
+  EXPECT_EQ(round_output_extrusion(unroundable, *reply).error(), profiles::JobError::bounds);
 }
 
 TEST(LocalSteps, RegionSectionCountsItsHoles) {
@@ -86,7 +86,7 @@ TEST(LocalSteps, RegionSectionCountsItsHoles) {
   const auto refused = region_section(region_of(1), 0);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(std::get<curves::MeasureError>(refused.error()).code,
-            curves::MeasureCode::DepthOutOfRange);
+            curves::MeasureErrorKind::depth_out_of_range);
 }
 
 TEST(LocalSteps, WallAtTriangle) {
@@ -119,7 +119,8 @@ TEST(LocalSteps, WallAtTriangle) {
   }
   std::vector<profiles::Triangle> short_cap = *cap;
   short_cap.pop_back();
-  EXPECT_EQ(extrude_region_section(*section, short_cap).error(), profiles::Failure::invalid_output);
+  EXPECT_EQ(extrude_region_section(*section, short_cap).error(),
+            profiles::JobError::invalid_output);
 }
 
 }  // namespace

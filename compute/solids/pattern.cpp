@@ -54,11 +54,11 @@ std::expected<std::vector<PatternCopy>, PatternError> grid_pattern(const GridLay
                                                                    std::size_t copy_limit) {
   const std::size_t cells = std::size_t{grid.first_count} * grid.second_count;
   if (cells < 1 || cells > kMaxPositions)
-    return std::unexpected(error_of(PatternErrorKind::CountRange));
+    return std::unexpected(error_of(PatternErrorKind::count_range));
   for (const PatternPair cell : grid.skipped_cells) {
     if ((cell[0] == 0 && cell[1] == 0) || cell[0] >= grid.first_count ||
         cell[1] >= grid.second_count) {
-      return std::unexpected(pair_error(PatternErrorKind::SkipCell, cell));
+      return std::unexpected(pair_error(PatternErrorKind::skip_cell, cell));
     }
   }
   const auto step_in_range = [](profiles::Point2 step) {
@@ -66,10 +66,10 @@ std::expected<std::vector<PatternCopy>, PatternError> grid_pattern(const GridLay
   };
   if ((grid.first_count > 1 && !step_in_range(grid.first_step_nm)) ||
       (grid.second_count > 1 && !step_in_range(grid.second_step_nm))) {
-    return std::unexpected(error_of(PatternErrorKind::Steps));
+    return std::unexpected(error_of(PatternErrorKind::steps));
   }
   if (cells - 1 - grid.skipped_cells.size() >= copy_limit) {
-    return std::unexpected(error_of(PatternErrorKind::TooManyCopies));
+    return std::unexpected(error_of(PatternErrorKind::too_many_copies));
   }
   std::map<std::pair<profiles::Int128, profiles::Int128>, PatternPair> offsets{
       {{0, 0}, PatternPair{0, 0}}};
@@ -85,7 +85,7 @@ std::expected<std::vector<PatternCopy>, PatternError> grid_pattern(const GridLay
       const auto [at, inserted] = offsets.emplace(std::pair{dx, dy}, cell);
       if (!inserted) {
         return std::unexpected(
-            PatternError{.kind = PatternErrorKind::Overlap, .pair = cell, .earlier = at->second});
+            PatternError{.kind = PatternErrorKind::overlap, .pair = cell, .earlier = at->second});
       }
       copies.push_back(PatternCopy{profiles::CopyIndex{0, i, j}, placements::Translate{dx, dy}});
     }
@@ -98,7 +98,7 @@ std::expected<std::vector<PatternCopy>, PatternError> grid_pattern(const GridLay
       grid.first_count > 1 && grid.second_count > 1 &&
       profiles::Int128{first.x} * second.y == profiles::Int128{first.y} * second.x;
   if (zero_first || zero_second || parallel)
-    return std::unexpected(error_of(PatternErrorKind::Steps));
+    return std::unexpected(error_of(PatternErrorKind::steps));
   return copies;
 }
 
@@ -167,30 +167,30 @@ std::expected<std::vector<PatternCopy>, PatternError> circular_pattern(
     const profiles::ProfileBoundary& source, profiles::Point2 center_twice_nm, std::uint16_t count,
     bool clockwise, const std::set<PatternPair>& skipped_turns, std::size_t copy_limit) {
   if (count < 1 || count > kMaxPositions) {
-    return std::unexpected(error_of(PatternErrorKind::CountRange));
+    return std::unexpected(error_of(PatternErrorKind::count_range));
   }
   if (!within(center_twice_nm.x, kDoubledLimit) || !within(center_twice_nm.y, kDoubledLimit)) {
-    return std::unexpected(error_of(PatternErrorKind::CenterRange));
+    return std::unexpected(error_of(PatternErrorKind::center_range));
   }
   const profiles::Contour* contour = std::get_if<profiles::Contour>(&source);
   const profiles::Circle* circle =
       contour != nullptr ? std::get_if<profiles::Circle>(contour) : nullptr;
-  if (circle == nullptr) return std::unexpected(error_of(PatternErrorKind::NotCircle));
+  if (circle == nullptr) return std::unexpected(error_of(PatternErrorKind::not_circle));
   const profiles::Point2 centre = circle->center_nm;
   if (profiles::Int128{2} * centre.x == center_twice_nm.x &&
       profiles::Int128{2} * centre.y == center_twice_nm.y) {
-    return std::unexpected(error_of(PatternErrorKind::CenterOnSource));
+    return std::unexpected(error_of(PatternErrorKind::center_on_source));
   }
   for (const PatternPair turn : skipped_turns) {
     if (turn[1] == 0 || count % turn[1] != 0) {
-      return std::unexpected(pair_error(PatternErrorKind::SkipRatio, turn));
+      return std::unexpected(pair_error(PatternErrorKind::skip_ratio, turn));
     }
   }
   // Skipped turns that name no copy still count, so the difference may fall below zero.
   const auto remaining =
       static_cast<std::int64_t>(count) - 1 - static_cast<std::int64_t>(skipped_turns.size());
   if (remaining >= static_cast<std::int64_t>(copy_limit)) {
-    return std::unexpected(error_of(PatternErrorKind::TooManyCopies));
+    return std::unexpected(error_of(PatternErrorKind::too_many_copies));
   }
   std::vector<PatternCopy> copies;
   for (std::uint16_t step = 1; step < count; ++step) {
@@ -236,7 +236,7 @@ std::expected<profiles::Point2, PatternError> place_point(const CopyPlacement& p
     }
   }
   if (!within(x, kCoordinateLimit) || !within(y, kCoordinateLimit)) {
-    return std::unexpected(copy_error(PatternErrorKind::CopyRange, copy));
+    return std::unexpected(copy_error(PatternErrorKind::copy_range, copy));
   }
   return profiles::Point2{static_cast<std::int64_t>(x), static_cast<std::int64_t>(y)};
 }
@@ -252,7 +252,7 @@ std::expected<std::string, PatternError> insert_derived_wall_id(const PatternFea
           : profiles::derived_wall_id(feature.id, copy, source_id);
   if (!valid_short_id(candidate)) {
     return std::unexpected(PatternError{
-        .kind = PatternErrorKind::DerivedId, .copy = copy, .source_id = std::string(source_id)});
+        .kind = PatternErrorKind::derived_id, .copy = copy, .source_id = std::string(source_id)});
   }
   walls.insert_or_assign(std::string(source_id), candidate);
   return candidate;
@@ -266,15 +266,15 @@ PatternError relocate_validation_error(std::size_t input_holes, std::span<const 
   };
   const CopyRecord* copy = copy_at(error.contour);
   if (copy == nullptr)
-    return PatternError{.kind = PatternErrorKind::ProfileInvalid, .profile = error};
-  if (error.kind == profiles::ProfileErrorKind::InvalidId) {
-    return copy_error(PatternErrorKind::CopyId, copy->index);
+    return PatternError{.kind = PatternErrorKind::profile_invalid, .profile = error};
+  if (error.kind == profiles::ProfileErrorKind::invalid_id) {
+    return copy_error(PatternErrorKind::copy_id, copy->index);
   }
   PatternError relocated{
-      .kind = PatternErrorKind::CopyInvalid, .profile = error, .copy = copy->index};
+      .kind = PatternErrorKind::copy_invalid, .profile = error, .copy = copy->index};
   std::optional<std::size_t> other;
-  if (error.kind == profiles::ProfileErrorKind::Touching) other = error.b;
-  if (error.kind == profiles::ProfileErrorKind::Nested) other = error.a;
+  if (error.kind == profiles::ProfileErrorKind::touching) other = error.b;
+  if (error.kind == profiles::ProfileErrorKind::nested) other = error.a;
   if (other) {
     if (const CopyRecord* other_copy = copy_at(*other)) relocated.other_copy = other_copy->index;
   }
@@ -355,10 +355,10 @@ class CopyPlacer {
     }
     auto formed = profiles::WireSlot::validate(std::move(ends), std::move(sides), slot.diameter_nm);
     if (!formed) {
-      const bool id_refusal = formed.error() == profiles::SlotError::InvalidId ||
-                              formed.error() == profiles::SlotError::DuplicateId;
+      const bool id_refusal = formed.error() == profiles::SlotError::invalid_id ||
+                              formed.error() == profiles::SlotError::duplicate_id;
       return std::unexpected(copy_error(
-          id_refusal ? PatternErrorKind::CopyId : PatternErrorKind::CopyRange, copy_.index));
+          id_refusal ? PatternErrorKind::copy_id : PatternErrorKind::copy_range, copy_.index));
     }
     return profiles::ProfileBoundary{std::move(*formed)};
   }
@@ -386,16 +386,16 @@ std::expected<PatternResult, PatternError> apply_pattern_feature(const PatternFe
           profiles::validate_profile_v2_geometry(profiles::ProfileView::of(profile), limit);
       !valid) {
     return std::unexpected(
-        PatternError{.kind = PatternErrorKind::ProfileInvalid, .profile = valid.error()});
+        PatternError{.kind = PatternErrorKind::profile_invalid, .profile = valid.error()});
   }
   if (!valid_short_id(feature.id))
-    return std::unexpected(error_of(PatternErrorKind::InvalidPatternId));
+    return std::unexpected(error_of(PatternErrorKind::invalid_pattern_id));
   const auto source_at = std::find_if(profile.holes.begin(), profile.holes.end(),
                                       [&](const profiles::ProfileBoundary& hole) {
                                         return boundary_has_wall_id(hole, feature.source_wall_id);
                                       });
   if (source_at == profile.holes.end()) {
-    return std::unexpected(error_of(PatternErrorKind::MissingSource));
+    return std::unexpected(error_of(PatternErrorKind::missing_source));
   }
   const profiles::ProfileBoundary& source = *source_at;
   auto copies = expand_pattern(feature.layout, limit, source);
@@ -406,7 +406,7 @@ std::expected<PatternResult, PatternError> apply_pattern_feature(const PatternFe
       polygon_vertices(profile.outer) + copies->size() * polygon_vertices(source);
   for (const profiles::ProfileBoundary& hole : profile.holes) vertices += polygon_vertices(hole);
   if (holes + copies->size() > limit || vertices > profiles::kPolygonVertexLimit) {
-    return std::unexpected(error_of(PatternErrorKind::TooManyCopies));
+    return std::unexpected(error_of(PatternErrorKind::too_many_copies));
   }
 
   PatternResult result{profile, {}};

@@ -4,7 +4,7 @@
 // All placement is integer arithmetic; a circular copy is turned by a fixed-point series in
 // 128-bit integers so that every program that places copies places the same ones. Every failure
 // is a PatternError (kinds below) and the first one ends the application; the caller's profile is
-// never changed. place_point fails with CopyRange, insert_derived_wall_id with DerivedId;
+// never changed. place_point fails with copy_range, insert_derived_wall_id with derived_id;
 // relocate_validation_error and the pattern id checks do not fail.
 #pragma once
 
@@ -110,33 +110,33 @@ struct CopyRecord {
 };
 
 enum class PatternErrorKind : std::uint8_t {
-  ProfileInvalid = 0,    // profile: the validation error (its contour: 0 outer, i + 1 hole i)
-  InvalidPatternId = 1,  // the pattern id is longer than 32 bytes or not a valid identifier
-  MissingSource = 2,     // no hole carries the source wall id
-  CountRange = 3,        // grid cells or circular positions outside 1 to 1024
-  SkipRatio = 4,         // pair: a skipped turn whose denominator is 0 or does not divide count
-  NotCircle = 5,         // a circular pattern of a source that is not a circle
-  CenterRange = 6,       // a doubled centre coordinate beyond ±2·10^12
-  CenterOnSource = 7,    // the centre of rotation is the source circle's centre
-  SkipCell = 8,          // pair: a skipped cell that is (0, 0) or outside the grid
-  Overlap = 9,           // earlier, pair: two cells at the same offset
-  Steps = 10,            // a step beyond ±2·10^12, zero, or parallel to the other
-  TooManyCopies = 11,    // the member's copy, hole or polygon vertex limit
-  CopyRange = 12,        // copy: a placed coordinate beyond ±10^12, or a slot that will not form
-  CopyId = 13,           // copy: a copy's id refused by the slot or profile checks
-  DerivedId = 14,        // source_id, copy: a derived id longer than 32 bytes or invalid
-  CopyInvalid = 15,      // profile, copy, other_copy: the expanded profile fails on a copy
+  profile_invalid = 0,     // profile: the validation error (its contour: 0 outer, i + 1 hole i)
+  invalid_pattern_id = 1,  // the pattern id is longer than 32 bytes or not a valid identifier
+  missing_source = 2,      // no hole carries the source wall id
+  count_range = 3,         // grid cells or circular positions outside 1 to 1024
+  skip_ratio = 4,          // pair: a skipped turn whose denominator is 0 or does not divide count
+  not_circle = 5,          // a circular pattern of a source that is not a circle
+  center_range = 6,        // a doubled centre coordinate beyond ±2·10^12
+  center_on_source = 7,    // the centre of rotation is the source circle's centre
+  skip_cell = 8,           // pair: a skipped cell that is (0, 0) or outside the grid
+  overlap = 9,             // earlier, pair: two cells at the same offset
+  steps = 10,              // a step beyond ±2·10^12, zero, or parallel to the other
+  too_many_copies = 11,    // the member's copy, hole or polygon vertex limit
+  copy_range = 12,         // copy: a placed coordinate beyond ±10^12, or a slot that will not form
+  copy_id = 13,            // copy: a copy's id refused by the slot or profile checks
+  derived_id = 14,         // source_id, copy: a derived id longer than 32 bytes or invalid
+  copy_invalid = 15,       // profile, copy, other_copy: the expanded profile fails on a copy
 };
 
 struct PatternError {
-  PatternErrorKind kind = PatternErrorKind::ProfileInvalid;
-  profiles::ProfileError profile{};  // ProfileInvalid, CopyInvalid
-  profiles::CopyIndex copy{};        // CopyRange, CopyId, DerivedId, CopyInvalid
+  PatternErrorKind kind = PatternErrorKind::profile_invalid;
+  profiles::ProfileError profile{};  // profile_invalid, copy_invalid
+  profiles::CopyIndex copy{};        // copy_range, copy_id, derived_id, copy_invalid
   std::optional<profiles::CopyIndex>
-      other_copy{};         // CopyInvalid: the second contour when it is a copy
-  PatternPair pair{};       // SkipRatio, SkipCell, Overlap (this cell)
-  PatternPair earlier{};    // Overlap: the cell already at that offset
-  std::string source_id{};  // DerivedId
+      other_copy{};         // copy_invalid: the second contour when it is a copy
+  PatternPair pair{};       // skip_ratio, skip_cell, overlap (this cell)
+  PatternPair earlier{};    // overlap: the cell already at that offset
+  std::string source_id{};  // derived_id
   friend bool operator==(const PatternError&, const PatternError&) = default;
 };
 
@@ -176,18 +176,18 @@ struct PatternResult {
 [[nodiscard]] profiles::Point2 turn_point(profiles::Point2 point, profiles::Point2 center_twice_nm,
                                           std::uint16_t numerator, std::uint16_t denominator);
 
-// The point moved by the placement; CopyRange with `copy` when a coordinate leaves ±10^12.
+// The point moved by the placement; copy_range with `copy` when a coordinate leaves ±10^12.
 [[nodiscard]] std::expected<profiles::Point2, PatternError> place_point(
     const CopyPlacement& placement, profiles::Point2 point, profiles::CopyIndex copy);
 
 // The copy's id for `source_id` (the member's override or the derived id), recorded in `walls`;
-// DerivedId when it is longer than 32 bytes or not a valid identifier.
+// derived_id when it is longer than 32 bytes or not a valid identifier.
 [[nodiscard]] std::expected<std::string, PatternError> insert_derived_wall_id(
     const PatternFeature& feature, PatternMember member, profiles::CopyIndex copy,
     CopyWallMap& walls, std::string_view source_id);
 
 // The pattern failure of a validation error of the expanded profile, given the input profile's
-// hole count: CopyId or CopyInvalid when it concerns a copy, else ProfileInvalid.
+// hole count: copy_id or copy_invalid when it concerns a copy, else profile_invalid.
 [[nodiscard]] PatternError relocate_validation_error(std::size_t input_holes,
                                                      std::span<const CopyRecord> copies,
                                                      const profiles::ProfileError& error);

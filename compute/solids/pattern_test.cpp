@@ -77,34 +77,37 @@ TEST(FeaturePattern, GridCases) {
       {"zero first step",
        grid_feature(3, 1, {0, 0}, up),
        {},
-       PatternError{.kind = PatternErrorKind::Overlap, .pair = {1, 0}, .earlier = {0, 0}}},
+       PatternError{.kind = PatternErrorKind::overlap, .pair = {1, 0}, .earlier = {0, 0}}},
       {"parallel steps",
        grid_feature(2, 2, right, {2 * kMm, 0}),
        {},
-       kind_only(PatternErrorKind::Steps)},
+       kind_only(PatternErrorKind::steps)},
       {"zero step of a single copy row",
        grid_feature(1, 2, right, {0, 0}, {{0, 1}}),
        {},
-       kind_only(PatternErrorKind::Steps)},
+       kind_only(PatternErrorKind::steps)},
       {"step beyond range",
        grid_feature(2, 1, {2000000000001, 0}, {}),
        {},
-       kind_only(PatternErrorKind::Steps)},
+       kind_only(PatternErrorKind::steps)},
       {"unused step beyond range",
        grid_feature(2, 1, right, {2000000000001, 0}),
        {{"h1.p1.1.0", {kMm, 0}}},
        std::nullopt},
-      {"33 by 32", grid_feature(33, 32, right, up), {}, kind_only(PatternErrorKind::CountRange)},
-      {"zero cells", grid_feature(0, 5, right, up), {}, kind_only(PatternErrorKind::CountRange)},
-      {"32 by 32", grid_feature(32, 32, right, up), {}, kind_only(PatternErrorKind::TooManyCopies)},
+      {"33 by 32", grid_feature(33, 32, right, up), {}, kind_only(PatternErrorKind::count_range)},
+      {"zero cells", grid_feature(0, 5, right, up), {}, kind_only(PatternErrorKind::count_range)},
+      {"32 by 32",
+       grid_feature(32, 32, right, up),
+       {},
+       kind_only(PatternErrorKind::too_many_copies)},
       {"skip the source",
        grid_feature(2, 2, right, up, {{0, 0}}),
        {},
-       PatternError{.kind = PatternErrorKind::SkipCell, .pair = {0, 0}}},
+       PatternError{.kind = PatternErrorKind::skip_cell, .pair = {0, 0}}},
       {"skip outside",
        grid_feature(2, 2, right, up, {{0, 2}}),
        {},
-       PatternError{.kind = PatternErrorKind::SkipCell, .pair = {0, 2}}},
+       PatternError{.kind = PatternErrorKind::skip_cell, .pair = {0, 2}}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -138,7 +141,7 @@ TEST(FeaturePattern, MemberLimits) {
   EXPECT_TRUE(apply_pattern_feature(of31, one_circle_plate(), PatternMember::v2).has_value());
   const auto refused = apply_pattern_feature(of32, one_circle_plate(), PatternMember::v2);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), kind_only(PatternErrorKind::TooManyCopies));
+  EXPECT_EQ(refused.error(), kind_only(PatternErrorKind::too_many_copies));
   EXPECT_TRUE(apply_pattern_feature(of32, one_circle_plate(), PatternMember::many).has_value());
 
   // One hole more than the 31 copies leaves room for: the hole count, not the copy count.
@@ -146,7 +149,7 @@ TEST(FeaturePattern, MemberLimits) {
   two_holes.holes.push_back(boundary(circle("h2", {0, -50 * kMm}, kHoleDiameter)));
   const auto full = apply_pattern_feature(of31, two_holes, PatternMember::v2);
   ASSERT_FALSE(full.has_value());
-  EXPECT_EQ(full.error(), kind_only(PatternErrorKind::TooManyCopies));
+  EXPECT_EQ(full.error(), kind_only(PatternErrorKind::too_many_copies));
 
   // Polygon vertices: a 4-vertex outline and a 4-vertex source, 126 copies make 512 in all.
   profiles::ProfileV2 square_hole = plate_of({boundary(rectangle(0, 0, 100000, 100000, "h"))});
@@ -156,7 +159,7 @@ TEST(FeaturePattern, MemberLimits) {
   squares.layout = GridLayout{128, 1, {200000, 0}, {}, {}};
   const auto over = apply_pattern_feature(squares, square_hole, PatternMember::many);
   ASSERT_FALSE(over.has_value());
-  EXPECT_EQ(over.error(), kind_only(PatternErrorKind::TooManyCopies));
+  EXPECT_EQ(over.error(), kind_only(PatternErrorKind::too_many_copies));
 }
 
 TEST(FeaturePattern, ProfileAndSourceChecks) {
@@ -176,16 +179,16 @@ TEST(FeaturePattern, ProfileAndSourceChecks) {
   outline_source.source_wall_id = "o0";
   const std::vector<Case> cases = {
       {"invalid profile", grid_feature(2, 1, {kMm, 0}, {}), flat,
-       PatternError{.kind = PatternErrorKind::ProfileInvalid,
-                    .profile = profiles::ProfileError{.kind = profiles::ProfileErrorKind::Depth}}},
+       PatternError{.kind = PatternErrorKind::profile_invalid,
+                    .profile = profiles::ProfileError{.kind = profiles::ProfileErrorKind::depth}}},
       {"long pattern id", long_id, one_circle_plate(),
-       kind_only(PatternErrorKind::InvalidPatternId)},
+       kind_only(PatternErrorKind::invalid_pattern_id)},
       {"invalid pattern id", bad_id, one_circle_plate(),
-       kind_only(PatternErrorKind::InvalidPatternId)},
+       kind_only(PatternErrorKind::invalid_pattern_id)},
       {"outline wall", outline_source, one_circle_plate(),
-       kind_only(PatternErrorKind::MissingSource)},
+       kind_only(PatternErrorKind::missing_source)},
       {"no holes", grid_feature(2, 1, {kMm, 0}, {}), plate_of({}),
-       kind_only(PatternErrorKind::MissingSource)},
+       kind_only(PatternErrorKind::missing_source)},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -276,17 +279,18 @@ TEST(FeaturePattern, CopyFailures) {
   };
   const std::vector<Case> cases = {
       {"derived id of 37 bytes", long_derived, long_source,
-       PatternError{.kind = PatternErrorKind::DerivedId, .copy = {0, 1, 0}, .source_id = source20}},
+       PatternError{
+           .kind = PatternErrorKind::derived_id, .copy = {0, 1, 0}, .source_id = source20}},
       {"placed beyond the range", beyond, edge,
-       PatternError{.kind = PatternErrorKind::CopyRange, .copy = {2, 0, 0}}},
+       PatternError{.kind = PatternErrorKind::copy_range, .copy = {2, 0, 0}}},
       {"copy on another hole", grid_feature(2, 1, {kMm, 0}, {}), neighbours,
-       PatternError{.kind = PatternErrorKind::CopyInvalid,
-                    .profile = {.kind = profiles::ProfileErrorKind::Touching, .b = 2, .contour = 3},
+       PatternError{.kind = PatternErrorKind::copy_invalid,
+                    .profile = {.kind = profiles::ProfileErrorKind::touching, .b = 2, .contour = 3},
                     .copy = {0, 1, 0}}},
       {"copy id already taken", grid_feature(2, 1, {kMm, 0}, {}), taken,
-       PatternError{.kind = PatternErrorKind::CopyId, .copy = {0, 1, 0}}},
+       PatternError{.kind = PatternErrorKind::copy_id, .copy = {0, 1, 0}}},
       {"slot sides renamed alike", renamed_twice, slot_plate,
-       PatternError{.kind = PatternErrorKind::CopyId, .copy = {2, 0, 0}}},
+       PatternError{.kind = PatternErrorKind::copy_id, .copy = {2, 0, 0}}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -315,7 +319,7 @@ TEST(FeaturePattern, OverridesApplyInThePlannersMemberOnly) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(
       refused.error(),
-      (PatternError{.kind = PatternErrorKind::DerivedId, .copy = {0, 1, 0}, .source_id = "h1"}));
+      (PatternError{.kind = PatternErrorKind::derived_id, .copy = {0, 1, 0}, .source_id = "h1"}));
 }
 
 TEST(FeaturePattern, RelocatesValidationErrors) {
@@ -325,35 +329,38 @@ TEST(FeaturePattern, RelocatesValidationErrors) {
     profiles::ProfileError error;
     PatternError expected;
   };
-  const profiles::ProfileError outer{.kind = profiles::ProfileErrorKind::Coordinates, .contour = 0};
+  const profiles::ProfileError outer{.kind = profiles::ProfileErrorKind::coordinates, .contour = 0};
   const profiles::ProfileError input_hole{
-      .kind = profiles::ProfileErrorKind::Touching, .b = 0, .contour = 2};
+      .kind = profiles::ProfileErrorKind::touching, .b = 0, .contour = 2};
   const profiles::ProfileError copy_pair{
-      .kind = profiles::ProfileErrorKind::Touching, .a = 1, .b = 3, .contour = 4};
+      .kind = profiles::ProfileErrorKind::touching, .a = 1, .b = 3, .contour = 4};
   const profiles::ProfileError copy_on_input{
-      .kind = profiles::ProfileErrorKind::Nested, .a = 1, .contour = 4};
+      .kind = profiles::ProfileErrorKind::nested, .a = 1, .contour = 4};
   const profiles::ProfileError nested_copies{
-      .kind = profiles::ProfileErrorKind::Nested, .a = 3, .contour = 4};
-  const profiles::ProfileError copy_id{.kind = profiles::ProfileErrorKind::InvalidId, .contour = 3};
+      .kind = profiles::ProfileErrorKind::nested, .a = 3, .contour = 4};
+  const profiles::ProfileError copy_id{.kind = profiles::ProfileErrorKind::invalid_id,
+                                       .contour = 3};
   const std::vector<Case> cases = {
-      {"outer boundary", outer, {.kind = PatternErrorKind::ProfileInvalid, .profile = outer}},
-      {"input hole", input_hole, {.kind = PatternErrorKind::ProfileInvalid, .profile = input_hole}},
+      {"outer boundary", outer, {.kind = PatternErrorKind::profile_invalid, .profile = outer}},
+      {"input hole",
+       input_hole,
+       {.kind = PatternErrorKind::profile_invalid, .profile = input_hole}},
       {"two copies touch",
        copy_pair,
-       {.kind = PatternErrorKind::CopyInvalid,
+       {.kind = PatternErrorKind::copy_invalid,
         .profile = copy_pair,
         .copy = {0, 2, 0},
         .other_copy = profiles::CopyIndex{0, 1, 0}}},
       {"copy inside an input hole",
        copy_on_input,
-       {.kind = PatternErrorKind::CopyInvalid, .profile = copy_on_input, .copy = {0, 2, 0}}},
+       {.kind = PatternErrorKind::copy_invalid, .profile = copy_on_input, .copy = {0, 2, 0}}},
       {"copy inside a copy",
        nested_copies,
-       {.kind = PatternErrorKind::CopyInvalid,
+       {.kind = PatternErrorKind::copy_invalid,
         .profile = nested_copies,
         .copy = {0, 2, 0},
         .other_copy = profiles::CopyIndex{0, 1, 0}}},
-      {"copy id", copy_id, {.kind = PatternErrorKind::CopyId, .copy = {0, 1, 0}}},
+      {"copy id", copy_id, {.kind = PatternErrorKind::copy_id, .copy = {0, 1, 0}}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -441,7 +448,7 @@ TEST(CircularPattern, Cases) {
        false,
        {{1, 5}},
        {},
-       PatternError{.kind = PatternErrorKind::SkipRatio, .pair = {1, 5}}},
+       PatternError{.kind = PatternErrorKind::skip_ratio, .pair = {1, 5}}},
       {"skip with denominator 0",
        circle_at({10, 0}),
        {0, 0},
@@ -449,7 +456,7 @@ TEST(CircularPattern, Cases) {
        false,
        {{0, 0}},
        {},
-       PatternError{.kind = PatternErrorKind::SkipRatio, .pair = {0, 0}}},
+       PatternError{.kind = PatternErrorKind::skip_ratio, .pair = {0, 0}}},
       {"polygon source",
        boundary(rectangle(0, 0, 10, 10, "q")),
        {0, 0},
@@ -457,7 +464,7 @@ TEST(CircularPattern, Cases) {
        false,
        {},
        {},
-       kind_only(PatternErrorKind::NotCircle)},
+       kind_only(PatternErrorKind::not_circle)},
       {"slot source",
        profiles::ProfileBoundary{profiles::internal::slot("s", {0, 0}, {kMm, 0}, 200000)},
        {0, 0},
@@ -465,7 +472,7 @@ TEST(CircularPattern, Cases) {
        false,
        {},
        {},
-       kind_only(PatternErrorKind::NotCircle)},
+       kind_only(PatternErrorKind::not_circle)},
       {"centre on the source",
        circle_at({10, 0}),
        {20, 0},
@@ -473,7 +480,7 @@ TEST(CircularPattern, Cases) {
        false,
        {},
        {},
-       kind_only(PatternErrorKind::CenterOnSource)},
+       kind_only(PatternErrorKind::center_on_source)},
       {"count 0",
        circle_at({10, 0}),
        {0, 0},
@@ -481,7 +488,7 @@ TEST(CircularPattern, Cases) {
        false,
        {},
        {},
-       kind_only(PatternErrorKind::CountRange)},
+       kind_only(PatternErrorKind::count_range)},
       {"count 1025",
        circle_at({10, 0}),
        {0, 0},
@@ -489,7 +496,7 @@ TEST(CircularPattern, Cases) {
        false,
        {},
        {},
-       kind_only(PatternErrorKind::CountRange)},
+       kind_only(PatternErrorKind::count_range)},
       {"centre beyond range",
        circle_at({10, 0}),
        {0, -2000000000001},
@@ -497,7 +504,7 @@ TEST(CircularPattern, Cases) {
        false,
        {},
        {},
-       kind_only(PatternErrorKind::CenterRange)},
+       kind_only(PatternErrorKind::center_range)},
       {"33 positions",
        circle_at({10, 0}),
        {0, 0},
@@ -505,7 +512,7 @@ TEST(CircularPattern, Cases) {
        false,
        {},
        {},
-       kind_only(PatternErrorKind::TooManyCopies)},
+       kind_only(PatternErrorKind::too_many_copies)},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

@@ -205,9 +205,9 @@ std::expected<BuiltLoft, LoftError> build_planar_loft(const PlanarLoft& loft) {
   return BuiltLoft{.loft = std::move(normal), .volume = std::move(*volume)};
 }
 
-std::expected<LoftMesh, profiles::Failure> build_loft_mesh(const PlanarLoft& loft,
-                                                           std::vector<profiles::Triangle> bottom,
-                                                           std::vector<profiles::Triangle> top) {
+std::expected<LoftMesh, profiles::JobError> build_loft_mesh(const PlanarLoft& loft,
+                                                            std::vector<profiles::Triangle> bottom,
+                                                            std::vector<profiles::Triangle> top) {
   const LoftPointLists lists = loft_point_lists(loft);
   if (auto failure =
           profiles::check_cap_triangles(profiles::CapInput{lists.bottom, lists.edges, 0}, bottom)) {

@@ -136,7 +136,7 @@ using LoftSide = std::array<profiles::Point2, 4>;
 
 // The closed mesh from a bottom and a top cap over the corner indices, or the cap check's
 // failure (bottom first).
-[[nodiscard]] std::expected<LoftMesh, profiles::Failure> build_loft_mesh(
+[[nodiscard]] std::expected<LoftMesh, profiles::JobError> build_loft_mesh(
     const PlanarLoft& loft, std::vector<profiles::Triangle> bottom,
     std::vector<profiles::Triangle> top);
 

@@ -61,11 +61,11 @@ TEST(PlanarLoft, BuildChecksInOrderAndNormalises) {
       {"a top y beyond -10^12", &far_top, LoftError{Coordinate{"v2"}}},
       {"a repeated bottom vertex", &repeated,
        LoftError{BadRing{
-           false, profiles::ProfileError{.kind = profiles::ProfileErrorKind::RepeatedVertex}}}},
+           false, profiles::ProfileError{.kind = profiles::ProfileErrorKind::repeated_vertex}}}},
       {"a crossing top", &bowtie,
        LoftError{BadRing{
            true,
-           profiles::ProfileError{.kind = profiles::ProfileErrorKind::Crossing, .a = 0, .b = 2}}}},
+           profiles::ProfileError{.kind = profiles::ProfileErrorKind::crossing, .a = 0, .b = 2}}}},
       {"a parallel top edge twice as long", &twice, std::nullopt},
       {"a top edge pointing the other way", &reversed, LoftError{SideReversed{"s0"}}},
       {"a top edge not parallel", &tilted, LoftError{SideNotParallel{"s0"}}},
@@ -183,8 +183,8 @@ TEST(PlanarLoft, MeshClosesTheLoftAndEnclosesItsVolume) {
   }
 
   EXPECT_EQ(build_loft_mesh(triangle, {{0, 2, 1}}, {{0, 1, 2}}).error(),
-            profiles::Failure::invalid_output);
-  EXPECT_EQ(build_loft_mesh(triangle, {{0, 1, 2}}, {}).error(), profiles::Failure::invalid_output);
+            profiles::JobError::invalid_output);
+  EXPECT_EQ(build_loft_mesh(triangle, {{0, 1, 2}}, {}).error(), profiles::JobError::invalid_output);
 }
 
 TEST(PlanarLoft, SideCorners) {

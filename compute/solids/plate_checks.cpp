@@ -41,9 +41,9 @@ bool side_in_range(double mm) noexcept { return mm >= kMinSideMm && mm <= kMaxSi
 
 bool whole_nm(double mm) noexcept { return mm == static_cast<double>(to_nm(mm)) / 1e6; }
 
-std::optional<profiles::Failure> check_sides(const Plate& plate) {
+std::optional<profiles::JobError> check_sides(const Plate& plate) {
   for (const double side : {plate.width_mm, plate.height_mm, plate.depth_mm}) {
-    if (!side_in_range(side)) return profiles::Failure::base_bounds;
+    if (!side_in_range(side)) return profiles::JobError::base_bounds;
   }
   return std::nullopt;
 }
@@ -58,13 +58,13 @@ bool hole_fits(const Plate& plate, double diameter_mm) noexcept {
 
 // The steps shared by check_plate_bounds and plate_dimensions_nm: the sides, the diameter's
 // range and, for an unsuppressed hole, its fit.
-std::optional<profiles::Failure> check_limits(const Plate& plate) {
+std::optional<profiles::JobError> check_limits(const Plate& plate) {
   if (auto failure = check_sides(plate)) return failure;
   if (!plate.hole) return std::nullopt;
   const double d = plate.hole->diameter_mm;
-  if (!(d >= kMinHoleMm && d <= kMaxHoleMm)) return profiles::Failure::hole_bounds;
+  if (!(d >= kMinHoleMm && d <= kMaxHoleMm)) return profiles::JobError::hole_bounds;
   if (plate.hole->suppressed) return std::nullopt;
-  if (!hole_fits(plate, d)) return profiles::Failure::hole_bounds;
+  if (!hole_fits(plate, d)) return profiles::JobError::hole_bounds;
   return std::nullopt;
 }
 
@@ -116,15 +116,15 @@ double effective_hole_diameter_mm(const Plate& plate) noexcept {
   return plate.hole->diameter_mm;
 }
 
-std::expected<PlateSizesNm, profiles::Failure> plate_dimensions_nm(const Plate& plate) {
+std::expected<PlateSizesNm, profiles::JobError> plate_dimensions_nm(const Plate& plate) {
   if (auto failure = check_limits(plate)) return std::unexpected(*failure);
   PlateSizesNm sizes;
   if (plate.hole) {
-    if (!whole_nm(plate.hole->diameter_mm)) return std::unexpected(profiles::Failure::bounds);
+    if (!whole_nm(plate.hole->diameter_mm)) return std::unexpected(profiles::JobError::bounds);
     if (!plate.hole->suppressed) sizes.hole_nm = to_nm(plate.hole->diameter_mm);
   }
   for (const double side : {plate.width_mm, plate.height_mm, plate.depth_mm}) {
-    if (!whole_nm(side)) return std::unexpected(profiles::Failure::bounds);
+    if (!whole_nm(side)) return std::unexpected(profiles::JobError::bounds);
   }
   sizes.width_nm = to_nm(plate.width_mm);
   sizes.height_nm = to_nm(plate.height_mm);
@@ -132,25 +132,25 @@ std::expected<PlateSizesNm, profiles::Failure> plate_dimensions_nm(const Plate& 
   return sizes;
 }
 
-std::optional<profiles::Failure> check_plate_bounds(const Plate& plate) {
+std::optional<profiles::JobError> check_plate_bounds(const Plate& plate) {
   return check_limits(plate);
 }
 
-std::optional<profiles::Failure> check_fillet_bounds(const Fillet& fillet) {
+std::optional<profiles::JobError> check_fillet_bounds(const Fillet& fillet) {
   const auto sizes = plate_dimensions_nm(fillet.plate);
   if (!sizes) {
-    return sizes.error() == profiles::Failure::bounds ? profiles::Failure::fillet_bounds
+    return sizes.error() == profiles::JobError::bounds ? profiles::JobError::fillet_bounds
                                                       : sizes.error();
   }
   const std::uint32_t r = fillet.radius_nm;
-  if (r < kMinRadiusNm) return profiles::Failure::fillet_bounds;
+  if (r < kMinRadiusNm) return profiles::JobError::fillet_bounds;
   if (r > std::min(sizes->width_nm, sizes->height_nm) - kRadiusMarginNm) {
-    return profiles::Failure::fillet_bounds;
+    return profiles::JobError::fillet_bounds;
   }
   // r is at most 500 mm here, so the sum stays far below 2^32.
   if (sizes->hole_nm != 0 &&
       sizes->hole_nm + 2 * r + kHoleMarginNm > std::max(sizes->width_nm, sizes->height_nm)) {
-    return profiles::Failure::fillet_bounds;
+    return profiles::JobError::fillet_bounds;
   }
   return std::nullopt;
 }
@@ -237,21 +237,21 @@ ExpectedSolid expected_fillet_solid(const Fillet& fillet) {
   return solid;
 }
 
-std::expected<Face, profiles::Failure> find_face_by_id(const Solid& solid, FaceId id) {
+std::expected<Face, profiles::JobError> find_face_by_id(const Solid& solid, FaceId id) {
   if (id == FaceId::base_back) {
     for (const Face& face : solid.faces) {
       if (face.id == FaceId::base_back_left || face.id == FaceId::base_back_right) {
-        return std::unexpected(profiles::Failure::ambiguous_face);
+        return std::unexpected(profiles::JobError::ambiguous_face);
       }
     }
   }
   const Face* found = nullptr;
   for (const Face& face : solid.faces) {
     if (face.id != id) continue;
-    if (found != nullptr) return std::unexpected(profiles::Failure::ambiguous_face);
+    if (found != nullptr) return std::unexpected(profiles::JobError::ambiguous_face);
     found = &face;
   }
-  if (found == nullptr) return std::unexpected(profiles::Failure::missing_face);
+  if (found == nullptr) return std::unexpected(profiles::JobError::missing_face);
   return *found;
 }
 
@@ -269,77 +269,80 @@ bool face_matches(const Face& reported, const Face& expected) noexcept {
 
 std::string step_sha256_hex(std::string_view step) { return platform::sha256_hex(step); }
 
-std::optional<profiles::Failure> check_solid_reply(const Plate& plate, const Solid& solid,
-                                                   double volume_mm3, std::span<const Face> faces) {
+std::optional<profiles::JobError> check_solid_reply(const Plate& plate, const Solid& solid,
+                                                    double volume_mm3,
+                                                    std::span<const Face> faces) {
   const double tol = std::max(volume_mm3 * 1e-10, 1e-6);
   if (!within(solid.volume_mm3, volume_mm3, tol) ||
       !within(solid.step_volume_mm3, volume_mm3, tol)) {
-    return profiles::Failure::invalid_output;
+    return profiles::JobError::invalid_output;
   }
   if (!(solid.size_mm[0] == plate.width_mm && solid.size_mm[1] == plate.height_mm &&
         solid.size_mm[2] == plate.depth_mm)) {
-    return profiles::Failure::invalid_output;
+    return profiles::JobError::invalid_output;
   }
-  if (!solid.kernel.starts_with(kKernelPrefix)) return profiles::Failure::invalid_output;
-  if (!step_text_fits(solid.step)) return profiles::Failure::invalid_output;
-  if (solid.step_sha256 != step_sha256_hex(solid.step)) return profiles::Failure::invalid_output;
+  if (!solid.kernel.starts_with(kKernelPrefix)) return profiles::JobError::invalid_output;
+  if (!step_text_fits(solid.step)) return profiles::JobError::invalid_output;
+  if (solid.step_sha256 != step_sha256_hex(solid.step)) return profiles::JobError::invalid_output;
   for (const Face& expected : faces) {
     const auto reported = find_face_by_id(solid, expected.id);
     if (!reported) return reported.error();
-    if (!face_matches(*reported, expected)) return profiles::Failure::invalid_output;
+    if (!face_matches(*reported, expected)) return profiles::JobError::invalid_output;
   }
-  if (solid.faces.size() != faces.size()) return profiles::Failure::invalid_output;
+  if (solid.faces.size() != faces.size()) return profiles::JobError::invalid_output;
   return std::nullopt;
 }
 
-std::optional<profiles::Failure> check_plate_output(const Plate& plate, const Solid& solid) {
+std::optional<profiles::JobError> check_plate_output(const Plate& plate, const Solid& solid) {
   if (auto failure = check_plate_bounds(plate)) return failure;
   const std::vector<Face> faces = expected_plate_faces(plate);
   return check_solid_reply(plate, solid, plate_volume_mm3(plate), faces);
 }
 
-std::optional<profiles::Failure> check_fillet_output(const Fillet& fillet, const Rounded& rounded) {
+std::optional<profiles::JobError> check_fillet_output(const Fillet& fillet,
+                                                      const Rounded& rounded) {
   if (auto failure = check_fillet_bounds(fillet)) return failure;
   const ExpectedSolid expected = expected_fillet_solid(fillet);
   const double g = fillet.radius_nm / 1e6;
   if (!within(rounded.axis_xy_mm[0], g, 1e-6) || !within(rounded.axis_xy_mm[1], g, 1e-6)) {
-    return profiles::Failure::invalid_output;
+    return profiles::JobError::invalid_output;
   }
   const std::vector<FaceId> successors =
       fillet.split_back ? std::vector{FaceId::base_back_left, FaceId::base_back_right}
                         : std::vector{FaceId::base_back};
-  if (rounded.back_successors != successors) return profiles::Failure::invalid_output;
+  if (rounded.back_successors != successors) return profiles::JobError::invalid_output;
   return check_solid_reply(fillet.plate, rounded.solid, expected.volume_mm3, expected.faces);
 }
 
-std::expected<std::vector<Face>, profiles::Failure> match_faces_by_geometry(
+std::expected<std::vector<Face>, profiles::JobError> match_faces_by_geometry(
     std::span<const Face> expected, std::span<const Surface> surfaces) {
   if (!expected.empty() && surfaces.empty())
-    return std::unexpected(profiles::Failure::missing_face);
+    return std::unexpected(profiles::JobError::missing_face);
   std::vector<Face> named;
   named.reserve(expected.size());
   for (const Face& face : expected) {
     const Surface* match = nullptr;
     for (const Surface& surface : surfaces) {
       if (!face_matches(Face{face.id, surface}, face)) continue;
-      if (match != nullptr) return std::unexpected(profiles::Failure::ambiguous_face);
+      if (match != nullptr) return std::unexpected(profiles::JobError::ambiguous_face);
       match = &surface;
     }
-    if (match == nullptr) return std::unexpected(profiles::Failure::missing_face);
+    if (match == nullptr) return std::unexpected(profiles::JobError::missing_face);
     named.push_back(Face{face.id, *match});
   }
-  if (surfaces.size() != expected.size()) return std::unexpected(profiles::Failure::ambiguous_face);
+  if (surfaces.size() != expected.size())
+    return std::unexpected(profiles::JobError::ambiguous_face);
   return named;
 }
 
-std::expected<std::vector<Face>, profiles::Failure> identify_plate_faces(
+std::expected<std::vector<Face>, profiles::JobError> identify_plate_faces(
     const Plate& plate, std::span<const Surface> surfaces) {
   if (auto failure = check_plate_bounds(plate)) return std::unexpected(*failure);
   const std::vector<Face> faces = expected_plate_faces(plate);
   return match_faces_by_geometry(faces, surfaces);
 }
 
-std::expected<std::vector<Face>, profiles::Failure> identify_fillet_faces(
+std::expected<std::vector<Face>, profiles::JobError> identify_fillet_faces(
     const Fillet& fillet, std::span<const Surface> surfaces) {
   if (auto failure = check_fillet_bounds(fillet)) return std::unexpected(*failure);
   const ExpectedSolid expected = expected_fillet_solid(fillet);

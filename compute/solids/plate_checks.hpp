@@ -41,12 +41,12 @@ struct ExpectedSolid {
 [[nodiscard]] double effective_hole_diameter_mm(const Plate& plate) noexcept;
 
 // The limits, then the hole's diameter and every side in whole nanometres (bounds otherwise).
-[[nodiscard]] std::expected<PlateSizesNm, profiles::Failure> plate_dimensions_nm(
+[[nodiscard]] std::expected<PlateSizesNm, profiles::JobError> plate_dimensions_nm(
     const Plate& plate);
 // The limits alone: sizes need not be whole nanometres.
-[[nodiscard]] std::optional<profiles::Failure> check_plate_bounds(const Plate& plate);
+[[nodiscard]] std::optional<profiles::JobError> check_plate_bounds(const Plate& plate);
 // plate_dimensions_nm (bounds turned into fillet_bounds), then the radius rules.
-[[nodiscard]] std::optional<profiles::Failure> check_fillet_bounds(const Fillet& fillet);
+[[nodiscard]] std::optional<profiles::JobError> check_fillet_bounds(const Fillet& fillet);
 
 // Raw digest bytes: "hv1/plate/mm", the three sides as IEEE doubles, then a presence byte and
 // for a hole its diameter and suppressed byte.
@@ -61,7 +61,8 @@ void hash_fillet_input(const Fillet& fillet, platform::Sha256& hasher);
 
 // The first reported face with `id`; a second one, or base.back beside a split back face, is
 // ambiguous_face, none is missing_face.
-[[nodiscard]] std::expected<Face, profiles::Failure> find_face_by_id(const Solid& solid, FaceId id);
+[[nodiscard]] std::expected<Face, profiles::JobError> find_face_by_id(const Solid& solid,
+                                                                      FaceId id);
 // Centres within 1e-6, axes within 1e-9 either way round, areas within 1e-5, radii within 1e-6.
 // The ids are not compared; any NaN fails.
 [[nodiscard]] bool face_matches(const Face& reported, const Face& expected) noexcept;
@@ -70,22 +71,22 @@ void hash_fillet_input(const Fillet& fillet, platform::Sha256& hasher);
 [[nodiscard]] std::string step_sha256_hex(std::string_view step);
 
 // Volume, sizes, kernel, STEP text and its digest, each expected face, then the face count.
-[[nodiscard]] std::optional<profiles::Failure> check_solid_reply(const Plate& plate,
-                                                                 const Solid& solid,
-                                                                 double volume_mm3,
-                                                                 std::span<const Face> faces);
-[[nodiscard]] std::optional<profiles::Failure> check_plate_output(const Plate& plate,
-                                                                  const Solid& solid);
+[[nodiscard]] std::optional<profiles::JobError> check_solid_reply(const Plate& plate,
+                                                                  const Solid& solid,
+                                                                  double volume_mm3,
+                                                                  std::span<const Face> faces);
+[[nodiscard]] std::optional<profiles::JobError> check_plate_output(const Plate& plate,
+                                                                   const Solid& solid);
 // The fillet's bounds, its axis, the back face's successors, then the solid.
-[[nodiscard]] std::optional<profiles::Failure> check_fillet_output(const Fillet& fillet,
-                                                                   const Rounded& rounded);
+[[nodiscard]] std::optional<profiles::JobError> check_fillet_output(const Fillet& fillet,
+                                                                    const Rounded& rounded);
 
 // Names bare surfaces by matching each expected face to exactly one of them.
-[[nodiscard]] std::expected<std::vector<Face>, profiles::Failure> match_faces_by_geometry(
+[[nodiscard]] std::expected<std::vector<Face>, profiles::JobError> match_faces_by_geometry(
     std::span<const Face> expected, std::span<const Surface> surfaces);
-[[nodiscard]] std::expected<std::vector<Face>, profiles::Failure> identify_plate_faces(
+[[nodiscard]] std::expected<std::vector<Face>, profiles::JobError> identify_plate_faces(
     const Plate& plate, std::span<const Surface> surfaces);
-[[nodiscard]] std::expected<std::vector<Face>, profiles::Failure> identify_fillet_faces(
+[[nodiscard]] std::expected<std::vector<Face>, profiles::JobError> identify_fillet_faces(
     const Fillet& fillet, std::span<const Surface> surfaces);
 
 }  // namespace hv::solids

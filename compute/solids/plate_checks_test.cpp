@@ -37,12 +37,12 @@ Plate plate(double w, double h, double d, double hole, bool suppressed = false) 
 struct PlateRow {
   const char* name;
   Plate plate;
-  std::optional<profiles::Failure> bounds;               // of check_plate_bounds
-  std::expected<PlateSizesNm, profiles::Failure> sizes;  // of plate_dimensions_nm
+  std::optional<profiles::JobError> bounds;               // of check_plate_bounds
+  std::expected<PlateSizesNm, profiles::JobError> sizes;  // of plate_dimensions_nm
 };
 
 TEST(PlateBounds, PlateLimitsAndWholeNanometres) {
-  using F = profiles::Failure;
+  using F = profiles::JobError;
   const auto fail = [](F f) { return std::unexpected(f); };
   const std::vector<PlateRow> rows = {
       {"largest sides", plate(500, 1, 500), std::nullopt,
@@ -79,9 +79,9 @@ TEST(PlateBounds, FilletRadiusRules) {
   struct Row {
     const char* name;
     Fillet fillet;
-    std::optional<profiles::Failure> expected;
+    std::optional<profiles::JobError> expected;
   };
-  using F = profiles::Failure;
+  using F = profiles::JobError;
   const std::vector<Row> rows = {
       {"plate not whole nm", {plate(10.0000005, 10, 10), 1000000, false}, F::fillet_bounds},
       {"plate sides", {plate(0.5, 10, 10), 1000000, false}, F::base_bounds},
@@ -224,9 +224,9 @@ TEST(SolidReplies, PlateReplyChecks) {
   struct Row {
     const char* name;
     std::function<void(Solid&)> change;
-    std::optional<profiles::Failure> expected;
+    std::optional<profiles::JobError> expected;
   };
-  using F = profiles::Failure;
+  using F = profiles::JobError;
   const std::vector<Row> rows = {
       {"as expected", [](Solid&) {}, std::nullopt},
       {"base.back twice", [](Solid& s) { s.faces.push_back(*face(s, FaceId::base_back)); },
@@ -295,7 +295,7 @@ TEST(SolidReplies, PlateReplyChecks) {
     EXPECT_EQ(check_plate_output(kBored, solid), row.expected);
   }
   // The limits come before the reply is looked at.
-  EXPECT_EQ(check_plate_output(plate(0.5, 50, 10), plate_reply()), profiles::Failure::base_bounds);
+  EXPECT_EQ(check_plate_output(plate(0.5, 50, 10), plate_reply()), profiles::JobError::base_bounds);
 }
 
 TEST(SolidReplies, FilletReplyChecks) {
@@ -313,9 +313,9 @@ TEST(SolidReplies, FilletReplyChecks) {
     const char* name;
     Fillet fillet;
     std::function<void(Rounded&)> change;
-    std::optional<profiles::Failure> expected;
+    std::optional<profiles::JobError> expected;
   };
-  using F = profiles::Failure;
+  using F = profiles::JobError;
   const Fillet whole{plate(100, 50, 10), 5000000, false};
   const std::vector<Row> rows = {
       {"split as expected", split, [](Rounded&) {}, std::nullopt},
@@ -368,17 +368,17 @@ TEST(SolidReplies, ThroughThePendingJobSlot) {
     std::string evaluator;
     jobs::Backend backend;
     std::string kernel;
-    std::optional<profiles::Failure> expected;
+    std::optional<profiles::JobError> expected;
   };
   const std::vector<Row> rows = {
       {"accepted", "exact-occt-7.9.1", jobs::Backend::cpu, "OCCT-7.9.1", std::nullopt},
       {"evaluator of another version", "exact-occt-7.9", jobs::Backend::cpu, "OCCT-7.9.1",
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"backend amd", "exact-occt-7.9.1", jobs::Backend::amd, "OCCT-7.9.1",
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       // The evaluator's suffix fits this kernel, but the kernel lacks its version's last part.
       {"kernel 7.9", "exact-occt-7.9", jobs::Backend::cpu, "OCCT-7.9",
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -436,16 +436,16 @@ TEST(SolidReplies, FacesByGeometry) {
   struct Row {
     const char* name;
     std::function<void(std::vector<Surface>&)> change;
-    profiles::Failure expected;
+    profiles::JobError expected;
   };
   const std::vector<Row> rows = {
-      {"none", [](std::vector<Surface>& s) { s.clear(); }, profiles::Failure::missing_face},
+      {"none", [](std::vector<Surface>& s) { s.clear(); }, profiles::JobError::missing_face},
       {"one missing", [](std::vector<Surface>& s) { s.pop_back(); },
-       profiles::Failure::missing_face},
+       profiles::JobError::missing_face},
       {"one twice", [](std::vector<Surface>& s) { s.push_back(s[2]); },
-       profiles::Failure::ambiguous_face},
+       profiles::JobError::ambiguous_face},
       {"one more", [](std::vector<Surface>& s) { s.push_back(Surface{}); },
-       profiles::Failure::ambiguous_face},
+       profiles::JobError::ambiguous_face},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -454,7 +454,7 @@ TEST(SolidReplies, FacesByGeometry) {
     EXPECT_EQ(identify_plate_faces(kBored, changed), std::unexpected(row.expected));
   }
   EXPECT_EQ(identify_fillet_faces({kBored, 99999, false}, surfaces),
-            std::unexpected(profiles::Failure::fillet_bounds));
+            std::unexpected(profiles::JobError::fillet_bounds));
 }
 
 }  // namespace

@@ -102,16 +102,16 @@ Mesh build_plate_mesh(std::uint64_t width_nm, std::uint64_t height_nm, std::uint
   return mesh;
 }
 
-std::expected<Mesh, profiles::Failure> run_plate_mesh(const Plate& plate) {
+std::expected<Mesh, profiles::JobError> run_plate_mesh(const Plate& plate) {
   const auto sizes = plate_dimensions_nm(plate);
   if (!sizes) return std::unexpected(sizes.error());
   return build_plate_mesh(sizes->width_nm, sizes->height_nm, sizes->depth_nm, sizes->hole_nm);
 }
 
-std::optional<profiles::Failure> check_plate_mesh_output(const Plate& plate, const Mesh& mesh) {
+std::optional<profiles::JobError> check_plate_mesh_output(const Plate& plate, const Mesh& mesh) {
   const auto rebuilt = run_plate_mesh(plate);
   if (!rebuilt) return rebuilt.error();
-  if (*rebuilt != mesh) return profiles::Failure::invalid_output;
+  if (*rebuilt != mesh) return profiles::JobError::invalid_output;
   return std::nullopt;
 }
 

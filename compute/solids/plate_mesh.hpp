@@ -34,11 +34,11 @@ struct ChordRule {
                                     std::uint64_t depth_nm, std::uint32_t bore_nm);
 
 // The mesh of the plate's sizes in whole nanometres; a suppressed hole is not bored.
-[[nodiscard]] std::expected<Mesh, profiles::Failure> run_plate_mesh(const Plate& plate);
+[[nodiscard]] std::expected<Mesh, profiles::JobError> run_plate_mesh(const Plate& plate);
 
 // None when `mesh` equals the rebuilt mesh exactly.
-[[nodiscard]] std::optional<profiles::Failure> check_plate_mesh_output(const Plate& plate,
-                                                                       const Mesh& mesh);
+[[nodiscard]] std::optional<profiles::JobError> check_plate_mesh_output(const Plate& plate,
+                                                                        const Mesh& mesh);
 
 // SHA-256 over "indexed-pm-v1", the bore error (u32), the vertex count (u64), the vertices (three
 // i64 each) and the triangles (three u16 each), all little-endian, as lower-case hexadecimal.

@@ -44,9 +44,9 @@ TEST(PlateMesh, SuppressedHoleGivesThePlainBox) {
   ASSERT_TRUE(plain.has_value());
   EXPECT_EQ(suppressed, plain);
   EXPECT_EQ(run_plate_mesh(Plate{10.0000005, 20, 3, std::nullopt}),
-            std::unexpected(profiles::Failure::bounds));
+            std::unexpected(profiles::JobError::bounds));
   EXPECT_EQ(run_plate_mesh(Plate{10, 20, 3, Hole{9.9, false}}),
-            std::unexpected(profiles::Failure::hole_bounds));
+            std::unexpected(profiles::JobError::hole_bounds));
 }
 
 // Twice the signed area of the polygon, exactly.
@@ -146,17 +146,17 @@ TEST(PlateMesh, ReportedMeshMustMatchExactly) {
   struct Row {
     const char* name;
     void (*change)(Mesh&);
-    std::optional<profiles::Failure> expected;
+    std::optional<profiles::JobError> expected;
   };
   const std::vector<Row> rows = {
       {"as built", [](Mesh&) {}, std::nullopt},
-      {"one pm off", [](Mesh& m) { m.vertices_pm[17].y += 1; }, profiles::Failure::invalid_output},
-      {"bore error off", [](Mesh& m) { m.bore_error_nm += 1; }, profiles::Failure::invalid_output},
-      {"index off", [](Mesh& m) { m.triangles[3][1] ^= 1; }, profiles::Failure::invalid_output},
+      {"one pm off", [](Mesh& m) { m.vertices_pm[17].y += 1; }, profiles::JobError::invalid_output},
+      {"bore error off", [](Mesh& m) { m.bore_error_nm += 1; }, profiles::JobError::invalid_output},
+      {"index off", [](Mesh& m) { m.triangles[3][1] ^= 1; }, profiles::JobError::invalid_output},
       {"one triangle less", [](Mesh& m) { m.triangles.pop_back(); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"one vertex more", [](Mesh& m) { m.vertices_pm.push_back({}); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -165,7 +165,7 @@ TEST(PlateMesh, ReportedMeshMustMatchExactly) {
     EXPECT_EQ(check_plate_mesh_output(plate, reply), row.expected);
   }
   EXPECT_EQ(check_plate_mesh_output(Plate{10, 20, 3, Hole{5.0000001, false}}, *built),
-            profiles::Failure::bounds);
+            profiles::JobError::bounds);
 }
 
 constexpr auto kMeshIndex = static_cast<std::size_t>(jobs::OperationKind::plate_mesh);
@@ -180,11 +180,11 @@ TEST(PlateMesh, OutputCheckOfTheJob) {
   Mesh off = *built;
   off.bore_error_nm -= 1;
   EXPECT_EQ(jobs::check_output(operation, jobs::Output{std::in_place_index<kMeshIndex>, off}),
-            profiles::Failure::invalid_output);
+            profiles::JobError::invalid_output);
   const Plate off_nm{10, 20, 3, Hole{5.0000001, false}};
   EXPECT_EQ(jobs::check_output(jobs::make_operation<jobs::OperationKind::plate_mesh>(off_nm),
                                jobs::Output{std::in_place_index<kMeshIndex>, *built}),
-            profiles::Failure::bounds);
+            profiles::JobError::bounds);
 }
 
 }  // namespace

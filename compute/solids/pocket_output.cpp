@@ -22,10 +22,10 @@ void put_u16(platform::Sha256& h, std::uint16_t v) {
 
 // Checks and appends the caps (`triangles_of(i)` the cap of face section i), then the walls.
 template <typename CapOf>
-std::expected<PocketTriangleMesh, profiles::Failure> assemble(const PocketSection& section,
-                                                              std::size_t caps,
-                                                              CapOf triangles_of) {
-  if (caps != section.faces.size()) return std::unexpected(profiles::Failure::invalid_output);
+std::expected<PocketTriangleMesh, profiles::JobError> assemble(const PocketSection& section,
+                                                               std::size_t caps,
+                                                               CapOf triangles_of) {
+  if (caps != section.faces.size()) return std::unexpected(profiles::JobError::invalid_output);
   PocketTriangleMesh mesh;
   std::size_t base = 0;
   for (std::size_t i = 0; i < section.faces.size(); ++i) {
@@ -61,16 +61,16 @@ bool every_cut_goes_through(const Stock& stock) {
 
 }  // namespace
 
-std::expected<PocketSection, profiles::Failure> run_pocket(const Stock& stock) {
-  if (every_cut_goes_through(stock)) return std::unexpected(profiles::Failure::bounds);
+std::expected<PocketSection, profiles::JobError> run_pocket(const Stock& stock) {
+  if (every_cut_goes_through(stock)) return std::unexpected(profiles::JobError::bounds);
   const auto plan = pocket_profile(stock);
-  if (!plan) return std::unexpected(profiles::Failure::bounds);
+  if (!plan) return std::unexpected(profiles::JobError::bounds);
   auto section = build_pocket_section(*plan, {}, pocket_vertex_budget(*plan), plan->volume);
-  if (!section) return std::unexpected(profiles::Failure::bounds);
+  if (!section) return std::unexpected(profiles::JobError::bounds);
   return std::move(*section);
 }
 
-std::expected<VolumeMesh, profiles::Failure> build_pocket_output(
+std::expected<VolumeMesh, profiles::JobError> build_pocket_output(
     const PocketSection& section, std::vector<std::vector<profiles::Triangle>> caps) {
   const auto mesh = assemble_pocket_mesh(section, caps);
   if (!mesh) return std::unexpected(mesh.error());
@@ -83,7 +83,7 @@ std::expected<VolumeMesh, profiles::Failure> build_pocket_output(
   return out;
 }
 
-std::expected<PocketTriangleMesh, profiles::Failure> assemble_pocket_mesh(
+std::expected<PocketTriangleMesh, profiles::JobError> assemble_pocket_mesh(
     const PocketSection& section, std::span<const std::vector<profiles::Triangle>> caps) {
   return assemble(section, caps.size(),
                   [caps](std::size_t i) { return std::span<const profiles::Triangle>(caps[i]); });
@@ -117,17 +117,17 @@ std::string pocket_cap_digest(const PocketSection& section, std::size_t index) {
   return platform::lower_hex(h.finish());
 }
 
-std::expected<PocketTriangleMesh, profiles::Failure> pocket_cap_digests(
+std::expected<PocketTriangleMesh, profiles::JobError> pocket_cap_digests(
     const PocketSection& section, const VolumeMesh& reply) {
   if (reply.volume.polygon_twice_nm3.value != section.volume.polygon_twice ||
       reply.volume.diameter_squared_depth_nm3.value != section.volume.diameter_squared) {
-    return std::unexpected(profiles::Failure::invalid_output);
+    return std::unexpected(profiles::JobError::invalid_output);
   }
   if (reply.caps.size() != section.faces.size())
-    return std::unexpected(profiles::Failure::invalid_output);
+    return std::unexpected(profiles::JobError::invalid_output);
   for (std::size_t i = 0; i < reply.caps.size(); ++i) {
     if (reply.caps[i].section_sha256 != pocket_cap_digest(section, i)) {
-      return std::unexpected(profiles::Failure::invalid_output);
+      return std::unexpected(profiles::JobError::invalid_output);
     }
   }
   return assemble(section, reply.caps.size(), [&reply](std::size_t i) {
@@ -135,8 +135,8 @@ std::expected<PocketTriangleMesh, profiles::Failure> pocket_cap_digests(
   });
 }
 
-std::expected<PocketTriangleMesh, profiles::Failure> check_pocket_reply(const Stock& stock,
-                                                                        const VolumeMesh& reply) {
+std::expected<PocketTriangleMesh, profiles::JobError> check_pocket_reply(const Stock& stock,
+                                                                         const VolumeMesh& reply) {
   const auto section = run_pocket(stock);
   if (!section) return std::unexpected(section.error());
   return pocket_cap_digests(*section, reply);

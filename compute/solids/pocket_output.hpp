@@ -43,16 +43,16 @@ struct PocketTriangleMesh {
 };
 
 // The plan, the vertex budget and the face sections of the stock, with the plan's own volume.
-[[nodiscard]] std::expected<PocketSection, profiles::Failure> run_pocket(const Stock& stock);
+[[nodiscard]] std::expected<PocketSection, profiles::JobError> run_pocket(const Stock& stock);
 
 // The output for the worker's caps, one triangle list per face section in order: the caps are
 // checked by assembling the mesh (which is then dropped), then each is digested.
-[[nodiscard]] std::expected<VolumeMesh, profiles::Failure> build_pocket_output(
+[[nodiscard]] std::expected<VolumeMesh, profiles::JobError> build_pocket_output(
     const PocketSection& section, std::vector<std::vector<profiles::Triangle>> caps);
 
 // Checks every cap against its face section and assembles the closed mesh: down-facing caps
 // reversed, indices moved to the section's vertex list, then the walls.
-[[nodiscard]] std::expected<PocketTriangleMesh, profiles::Failure> assemble_pocket_mesh(
+[[nodiscard]] std::expected<PocketTriangleMesh, profiles::JobError> assemble_pocket_mesh(
     const PocketSection& section, std::span<const std::vector<profiles::Triangle>> caps);
 
 // The digest of face section `index` (lower-case hexadecimal); under kStockSchema it embeds the
@@ -61,11 +61,11 @@ struct PocketTriangleMesh {
 
 // The output check of a reply against the rebuilt section: the volume, the number of caps, the
 // cap digests in order, then the assembly of the reply's caps.
-[[nodiscard]] std::expected<PocketTriangleMesh, profiles::Failure> pocket_cap_digests(
+[[nodiscard]] std::expected<PocketTriangleMesh, profiles::JobError> pocket_cap_digests(
     const PocketSection& section, const VolumeMesh& reply);
 
 // run_pocket, then pocket_cap_digests.
-[[nodiscard]] std::expected<PocketTriangleMesh, profiles::Failure> check_pocket_reply(
+[[nodiscard]] std::expected<PocketTriangleMesh, profiles::JobError> check_pocket_reply(
     const Stock& stock, const VolumeMesh& reply);
 
 }  // namespace hv::solids

@@ -150,47 +150,47 @@ TEST(PocketOutput, RepliesThatDoNotFitAreRefused) {
   struct Row {
     const char* name;
     std::function<void(VolumeMesh&)> change;
-    std::optional<profiles::Failure> failure;
+    std::optional<profiles::JobError> failure;
   };
   const std::vector<Row> rows = {
       {"unchanged", [](VolumeMesh&) {}, std::nullopt},
       {"top and bottom caps exchanged", [](VolumeMesh& m) { std::swap(m.caps[0], m.caps[1]); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"caps rotated",
        [](VolumeMesh& m) { std::rotate(m.caps.begin(), m.caps.begin() + 1, m.caps.end()); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"one cap too many", [](VolumeMesh& m) { m.caps.push_back(m.caps.back()); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"one cap too few", [](VolumeMesh& m) { m.caps.pop_back(); },
-       profiles::Failure::invalid_output},
-      {"no caps", [](VolumeMesh& m) { m.caps.clear(); }, profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
+      {"no caps", [](VolumeMesh& m) { m.caps.clear(); }, profiles::JobError::invalid_output},
       {"twice-area volume bit 0", [&](VolumeMesh& m) { flip(m.volume.polygon_twice_nm3, 0); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"twice-area volume bit 127", [&](VolumeMesh& m) { flip(m.volume.polygon_twice_nm3, 127); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"diameter volume bit 64",
        [&](VolumeMesh& m) { flip(m.volume.diameter_squared_depth_nm3, 64); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"volume terms exchanged",
        [](VolumeMesh& m) {
          std::swap(m.volume.polygon_twice_nm3, m.volume.diameter_squared_depth_nm3);
        },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"upper-case floor digest",
        [](VolumeMesh& m) {
          for (char& c : m.caps[2].section_sha256) c = static_cast<char>(std::toupper(c));
        },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"a bottom triangle turned over",
        [](VolumeMesh& m) { std::swap(m.caps[1].triangles[0][1], m.caps[1].triangles[0][2]); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"a floor triangle missing", [](VolumeMesh& m) { m.caps[2].triangles.pop_back(); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"top and floor triangles exchanged",
        [](VolumeMesh& m) { std::swap(m.caps[0].triangles, m.caps[2].triangles); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"a top index past its face", [](VolumeMesh& m) { m.caps[0].triangles[0][0] = 36; },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
   };
   const jobs::Operation operation = jobs::make_operation<jobs::OperationKind::pocket>(stock);
   for (const Row& row : rows) {
@@ -208,13 +208,13 @@ TEST(PocketOutput, CapListsAreCountedAndChecked) {
   const Evaluated e = evaluate(internal::one_floor_stock());
   std::vector<std::vector<profiles::Triangle>> short_list = e.caps;
   short_list.pop_back();
-  EXPECT_EQ(build_pocket_output(e.section, short_list).error(), profiles::Failure::invalid_output);
+  EXPECT_EQ(build_pocket_output(e.section, short_list).error(), profiles::JobError::invalid_output);
   std::vector<std::vector<profiles::Triangle>> long_list = e.caps;
   long_list.push_back(e.caps[2]);
-  EXPECT_EQ(assemble_pocket_mesh(e.section, long_list).error(), profiles::Failure::invalid_output);
+  EXPECT_EQ(assemble_pocket_mesh(e.section, long_list).error(), profiles::JobError::invalid_output);
   std::vector<std::vector<profiles::Triangle>> turned = e.caps;
   std::swap(turned[0][0][0], turned[0][0][1]);
-  EXPECT_EQ(build_pocket_output(e.section, turned).error(), profiles::Failure::invalid_output);
+  EXPECT_EQ(build_pocket_output(e.section, turned).error(), profiles::JobError::invalid_output);
 }
 
 TEST(PocketOutput, StocksThatAreNoPocket) {
@@ -224,28 +224,28 @@ TEST(PocketOutput, StocksThatAreNoPocket) {
   struct Row {
     const char* name;
     Stock stock;
-    std::optional<profiles::Failure> bounds;
+    std::optional<profiles::JobError> bounds;
     std::optional<jobs::OperationKind>
         operation;  // of pocket_operation_for_stock, when it succeeds
   };
   const std::vector<Row> rows = {
-      {"no cut", square_stock(), profiles::Failure::bounds, jobs::OperationKind::profile},
+      {"no cut", square_stock(), profiles::JobError::bounds, jobs::OperationKind::profile},
       {"only through cuts",
        square_stock({through("a", {3000000, 3000000}), through("b", {7000000, 7000000})}),
-       profiles::Failure::bounds, jobs::OperationKind::profile},
+       profiles::JobError::bounds, jobs::OperationKind::profile},
       {"a through slot",
        square_stock({{"s",
                       profiles::ProfileBoundary{profiles::internal::slot(
                           "s", {2000000, 2000000}, {4000000, 2000000}, 500000)},
                       Limit::Through{}}}),
-       profiles::Failure::bounds, jobs::OperationKind::profile_v2},
+       profiles::JobError::bounds, jobs::OperationKind::profile_v2},
       {"a blind cut beside a through one",
        square_stock({through("a", {3000000, 3000000}),
                      cut("b", circle("bc", {7000000, 7000000}, 1000000), Limit::FromBottom{5})}),
        std::nullopt, jobs::OperationKind::pocket},
       {"a blind cut too deep",
        square_stock({cut("b", circle("bc", {7000000, 7000000}, 1000000), Limit::FromTop{T})}),
-       profiles::Failure::bounds, std::nullopt},
+       profiles::JobError::bounds, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -261,7 +261,7 @@ TEST(PocketOutput, StocksThatAreNoPocket) {
     const auto operation = jobs::pocket_operation_for_stock(row.stock);
     EXPECT_EQ(operation ? std::optional(operation->kind()) : std::nullopt, row.operation);
     if (!operation) {
-      EXPECT_EQ(operation.error(), profiles::Failure::bounds);
+      EXPECT_EQ(operation.error(), profiles::JobError::bounds);
     }
   }
 }

@@ -24,7 +24,7 @@ PocketError cut_error(std::uint8_t code, std::size_t cut, std::uint64_t detail =
 
 // A validation error as a pocket error; a cut that meets the outline is named by its cut index.
 PocketError from_validation(const profiles::ProfileError& e) {
-  if (e.kind == profiles::ProfileErrorKind::Touching && e.b == 0 && e.contour > 0) {
+  if (e.kind == profiles::ProfileErrorKind::touching && e.b == 0 && e.contour > 0) {
     return cut_error(pocket_code::kTouchesOutline, e.contour - 1);
   }
   return pocket_error_of(e);
@@ -55,14 +55,14 @@ std::expected<void, PocketError> check_counterbore(const Stock& stock, std::size
   const profiles::Circle* pilot = circle_of(stock.cuts[i].boundary);
   if (pilot == nullptr) {
     return std::unexpected(cut_error(pocket_code::kCounterbore, i,
-                                     static_cast<std::uint64_t>(CounterboreDetail::NotCircle)));
+                                     static_cast<std::uint64_t>(CounterboreDetail::not_circle)));
   }
   if (bore.depth_nm <= 0 || bore.depth_nm >= stock.thickness_nm) {
     return std::unexpected(cut_error(pocket_code::kDepth, i));
   }
   if (bore.diameter_nm <= pilot->diameter_nm) {
     return std::unexpected(cut_error(pocket_code::kCounterbore, i,
-                                     static_cast<std::uint64_t>(CounterboreDetail::Diameter)));
+                                     static_cast<std::uint64_t>(CounterboreDetail::diameter)));
   }
   bool valid = bore.wall_id.size() <= kCutIdLimit && curves::is_valid_id(bore.wall_id);
   for (const Cut& other : stock.cuts) {
@@ -72,7 +72,7 @@ std::expected<void, PocketError> check_counterbore(const Stock& stock, std::size
   }
   if (!valid) {
     return std::unexpected(cut_error(pocket_code::kCounterbore, i,
-                                     static_cast<std::uint64_t>(CounterboreDetail::WallId)));
+                                     static_cast<std::uint64_t>(CounterboreDetail::wall_id)));
   }
   return {};
 }
@@ -301,11 +301,11 @@ std::array<std::optional<std::string_view>, 2> pocket_error_cut_ids(const Pocket
   if (code >= pocket_code::kTouchesOutline && code <= pocket_code::kCounterbore) {
     return {cut_at(error.data[0]), std::nullopt};
   }
-  if (code > static_cast<std::uint8_t>(profiles::ProfileErrorKind::Nested)) return {};
+  if (code > static_cast<std::uint8_t>(profiles::ProfileErrorKind::nested)) return {};
   std::optional<std::string_view> second;
-  if (code == static_cast<std::uint8_t>(profiles::ProfileErrorKind::Touching)) {
+  if (code == static_cast<std::uint8_t>(profiles::ProfileErrorKind::touching)) {
     second = cut_numbered(error.data[1]);
-  } else if (code == static_cast<std::uint8_t>(profiles::ProfileErrorKind::Nested)) {
+  } else if (code == static_cast<std::uint8_t>(profiles::ProfileErrorKind::nested)) {
     second = cut_numbered(error.data[0]);
   }
   return {cut_numbered(error.data[3]), second};

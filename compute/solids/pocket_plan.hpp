@@ -51,9 +51,9 @@ inline constexpr std::uint8_t kOverflow = 19;        // a volume or face term be
 
 // Details of code 17.
 enum class CounterboreDetail : std::uint8_t {
-  NotCircle = 0,  // the cut's boundary is not a circle
-  Diameter = 1,   // the counterbore is not wider than its pilot
-  WallId = 2,     // a bad wall id, or one equal to a counterbore cut's circle id
+  not_circle = 0,  // the cut's boundary is not a circle
+  diameter = 1,    // the counterbore is not wider than its pilot
+  wall_id = 2,     // a bad wall id, or one equal to a counterbore cut's circle id
 };
 
 // Twice the straight-edged area and the sum of squared diameters of a face: its area is

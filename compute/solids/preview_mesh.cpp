@@ -103,8 +103,8 @@ PreviewMesh from_plate_mesh(Mesh&& mesh) {
 
 }  // namespace
 
-std::expected<PreviewMesh, profiles::Failure> preview_mesh(const PreviewShape& shape) {
-  if (!sizes_fit(shape)) return std::unexpected(profiles::Failure::bounds);
+std::expected<PreviewMesh, profiles::JobError> preview_mesh(const PreviewShape& shape) {
+  if (!sizes_fit(shape)) return std::unexpected(profiles::JobError::bounds);
   const auto& s = shape.sizes_um;
   switch (kind_of(shape)) {
     case Kind::block:
@@ -117,11 +117,11 @@ std::expected<PreviewMesh, profiles::Failure> preview_mesh(const PreviewShape& s
     case Kind::pin:
       return build_pin(s[0], s[1]);
   }
-  return std::unexpected(profiles::Failure::bounds);
+  return std::unexpected(profiles::JobError::bounds);
 }
 
-std::expected<PreviewCounts, profiles::Failure> preview_mesh_counts(const PreviewShape& shape) {
-  if (!sizes_fit(shape)) return std::unexpected(profiles::Failure::bounds);
+std::expected<PreviewCounts, profiles::JobError> preview_mesh_counts(const PreviewShape& shape) {
+  if (!sizes_fit(shape)) return std::unexpected(profiles::JobError::bounds);
   switch (kind_of(shape)) {
     case Kind::block:
       return PreviewCounts{8, 12};
@@ -134,7 +134,7 @@ std::expected<PreviewCounts, profiles::Failure> preview_mesh_counts(const Previe
       return PreviewCounts{2 * n + 2, 4 * n};
     }
   }
-  return std::unexpected(profiles::Failure::bounds);
+  return std::unexpected(profiles::JobError::bounds);
 }
 
 }  // namespace hv::solids

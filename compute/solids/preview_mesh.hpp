@@ -35,8 +35,9 @@ struct PreviewCounts {
   friend bool operator==(const PreviewCounts&, const PreviewCounts&) = default;
 };
 
-[[nodiscard]] std::expected<PreviewMesh, profiles::Failure> preview_mesh(const PreviewShape& shape);
-[[nodiscard]] std::expected<PreviewCounts, profiles::Failure> preview_mesh_counts(
+[[nodiscard]] std::expected<PreviewMesh, profiles::JobError> preview_mesh(
+    const PreviewShape& shape);
+[[nodiscard]] std::expected<PreviewCounts, profiles::JobError> preview_mesh_counts(
     const PreviewShape& shape);
 
 }  // namespace hv::solids

@@ -33,8 +33,8 @@ TEST(PreviewMesh, CountsAgreeWithTheMesh) {
           const auto mesh = preview_mesh(s);
           ASSERT_EQ(counts.has_value(), mesh.has_value());
           if (!mesh) {
-            EXPECT_EQ(mesh.error(), profiles::Failure::bounds);
-            EXPECT_EQ(counts.error(), profiles::Failure::bounds);
+            EXPECT_EQ(mesh.error(), profiles::JobError::bounds);
+            EXPECT_EQ(counts.error(), profiles::JobError::bounds);
             continue;
           }
           ++built;
@@ -99,8 +99,8 @@ TEST(PreviewMesh, SizeLimits) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(preview_mesh(row.shape).has_value(), row.accepted);
     if (!row.accepted) {
-      EXPECT_EQ(preview_mesh(row.shape), std::unexpected(profiles::Failure::bounds));
-      EXPECT_EQ(preview_mesh_counts(row.shape), std::unexpected(profiles::Failure::bounds));
+      EXPECT_EQ(preview_mesh(row.shape), std::unexpected(profiles::JobError::bounds));
+      EXPECT_EQ(preview_mesh_counts(row.shape), std::unexpected(profiles::JobError::bounds));
     }
   }
   const auto block = preview_mesh(shape(0, 1, 1, 1));

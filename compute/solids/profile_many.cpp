@@ -23,18 +23,18 @@ std::expected<profiles::ProfileSection, profiles::ProfileError> build_many_secti
 
 }  // namespace
 
-std::expected<profiles::ProfileSection, profiles::Failure> build_profile_many(
+std::expected<profiles::ProfileSection, profiles::JobError> build_profile_many(
     const profiles::ProfileV2& profile) {
   if (profile.holes.size() <= profiles::kHoleLimit)
-    return std::unexpected(profiles::Failure::bounds);
+    return std::unexpected(profiles::JobError::bounds);
   auto section = build_many_section(profile);
-  if (!section) return std::unexpected(profiles::Failure::bounds);
+  if (!section) return std::unexpected(profiles::JobError::bounds);
   return std::move(*section);
 }
 
-std::expected<MeasuredMesh, profiles::Failure> finish_profile_many_output(
+std::expected<MeasuredMesh, profiles::JobError> finish_profile_many_output(
     const profiles::ProfileSection& section, std::vector<profiles::Triangle> triangles) {
-  if (section.holes <= profiles::kHoleLimit) return std::unexpected(profiles::Failure::bounds);
+  if (section.holes <= profiles::kHoleLimit) return std::unexpected(profiles::JobError::bounds);
   if (const auto refused = profiles::check_cap_triangles(section.cap_input(), triangles)) {
     return std::unexpected(*refused);
   }
@@ -42,34 +42,34 @@ std::expected<MeasuredMesh, profiles::Failure> finish_profile_many_output(
                       std::move(triangles)};
 }
 
-std::expected<profiles::ProfileSection, profiles::Failure> verify_profile_many_reply(
+std::expected<profiles::ProfileSection, profiles::JobError> verify_profile_many_reply(
     const MeasuredMesh& reply, const profiles::ProfileV2& profile) {
   auto section = build_profile_many(profile);
   if (!section) return std::unexpected(section.error());
   // T + 2 = V + 2H keeps both sides non-negative for any count a reply carries.
   if (reply.triangles.size() + 2 != section->vertices.size() + 2 * section->holes) {
-    return std::unexpected(profiles::Failure::invalid_output);
+    return std::unexpected(profiles::JobError::invalid_output);
   }
   const profiles::Measure& m = section->measure;
   if (reply.measure.polygon_twice_nm2 != m.polygon_twice_nm2 ||
       reply.measure.diameter_squared_nm2 != m.diameter_squared_nm2 ||
       reply.measure.depth_nm != m.depth_nm) {
-    return std::unexpected(profiles::Failure::invalid_output);
+    return std::unexpected(profiles::JobError::invalid_output);
   }
   if (reply.section_sha256 != section_sha256(*section, kProfileManySchema)) {
-    return std::unexpected(profiles::Failure::invalid_output);
+    return std::unexpected(profiles::JobError::invalid_output);
   }
   return std::move(*section);
 }
 
-std::optional<profiles::Failure> check_profile_many_output(const MeasuredMesh& reply,
-                                                           const profiles::ProfileV2& profile) {
+std::optional<profiles::JobError> check_profile_many_output(const MeasuredMesh& reply,
+                                                            const profiles::ProfileV2& profile) {
   const auto section = verify_profile_many_reply(reply, profile);
   if (!section) return section.error();
   return profiles::check_cap_triangles(section->cap_input(), reply.triangles);
 }
 
-std::expected<profiles::Extrusion, profiles::Failure> extrusion_from_many_reply(
+std::expected<profiles::Extrusion, profiles::JobError> extrusion_from_many_reply(
     const MeasuredMesh& reply, const profiles::ProfileV2& profile) {
   const auto section = verify_profile_many_reply(reply, profile);
   if (!section) return std::unexpected(section.error());

@@ -30,27 +30,27 @@ inline constexpr std::string_view kProfileManySchema = "xy-profile-many-nm-v1";
 
 // At most 32 holes is `bounds`; else the section under 512 holes and 32767 vertices, any refusal
 // of it `bounds`. The job's bounds check is this function.
-[[nodiscard]] std::expected<profiles::ProfileSection, profiles::Failure> build_profile_many(
+[[nodiscard]] std::expected<profiles::ProfileSection, profiles::JobError> build_profile_many(
     const profiles::ProfileV2& profile);
 
 // The reply for a section and the worker's cap: `bounds` for at most 32 holes, the cap check's
 // `invalid_output`, else the measure, the section digest and the cap.
-[[nodiscard]] std::expected<MeasuredMesh, profiles::Failure> finish_profile_many_output(
+[[nodiscard]] std::expected<MeasuredMesh, profiles::JobError> finish_profile_many_output(
     const profiles::ProfileSection& section, std::vector<profiles::Triangle> triangles);
 
 // Rebuilds the section from the job and compares in this order: at most 32 holes or a refused
 // rebuild (`bounds`); the triangle count V + 2H − 2, then the three measure terms, then the digest
 // text byte for byte (`invalid_output`). The reply's triangles are not read. The rebuilt section.
-[[nodiscard]] std::expected<profiles::ProfileSection, profiles::Failure> verify_profile_many_reply(
+[[nodiscard]] std::expected<profiles::ProfileSection, profiles::JobError> verify_profile_many_reply(
     const MeasuredMesh& reply, const profiles::ProfileV2& profile);
 
 // The output check: verify_profile_many_reply, then the cap check of the reply's triangles.
-[[nodiscard]] std::optional<profiles::Failure> check_profile_many_output(
+[[nodiscard]] std::optional<profiles::JobError> check_profile_many_output(
     const MeasuredMesh& reply, const profiles::ProfileV2& profile);
 
 // The full extrusion of a checked reply: verify_profile_many_reply, then the rebuilt section
 // extruded with a copy of the reply's triangles (the cap check's failure).
-[[nodiscard]] std::expected<profiles::Extrusion, profiles::Failure> extrusion_from_many_reply(
+[[nodiscard]] std::expected<profiles::Extrusion, profiles::JobError> extrusion_from_many_reply(
     const MeasuredMesh& reply, const profiles::ProfileV2& profile);
 
 // The section under the limits of the profile's hole count (vertex_plan.hpp).

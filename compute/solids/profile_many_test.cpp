@@ -27,7 +27,7 @@ using profiles::internal::boundary;
 using profiles::internal::circle;
 
 std::size_t section_size(
-    const std::expected<profiles::ProfileSection, profiles::Failure>& section) {
+    const std::expected<profiles::ProfileSection, profiles::JobError>& section) {
   return section ? section->vertices.size() : 0;
 }
 
@@ -56,9 +56,9 @@ TEST_F(ProfileMany, AdmissionFollowsTheHoleCountAndTheLimits) {
   struct Row {
     const char* name;
     profiles::ProfileV2 profile;
-    std::optional<profiles::Failure> many;  // build_profile_many
-    bool automatic;                         // build_profile_v2_auto accepts
-    std::size_t vertices;                   // of the many section when accepted
+    std::optional<profiles::JobError> many;  // build_profile_many
+    bool automatic;                          // build_profile_v2_auto accepts
+    std::size_t vertices;                    // of the many section when accepted
   };
   profiles::ProfileV2 holes_513 = job_profile_many(64);
   holes_513.holes.clear();
@@ -68,13 +68,13 @@ TEST_F(ProfileMany, AdmissionFollowsTheHoleCountAndTheLimits) {
     holes_513.holes.push_back(boundary(circle("h" + std::to_string(k), {x, y}, 100000)));
   }
   const std::vector<Row> rows = {
-      {"32 holes", job_profile_many(32), profiles::Failure::bounds, true, 0},
+      {"32 holes", job_profile_many(32), profiles::JobError::bounds, true, 0},
       {"33 holes", job_profile_many(33), std::nullopt, true, 4 + 33 * 32},
       {"33 holes and 32767 vertices", profiles::internal::many_profile_of_vertices(155),
        std::nullopt, true, 32767},
       {"33 holes and 32768 vertices", profiles::internal::many_profile_of_vertices(156),
-       profiles::Failure::bounds, false, 0},
-      {"513 holes", holes_513, profiles::Failure::bounds, false, 0},
+       profiles::JobError::bounds, false, 0},
+      {"513 holes", holes_513, profiles::JobError::bounds, false, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -105,8 +105,8 @@ TEST_F(ProfileMany, AutomaticLimitsKeepTheBuilderError) {
   const auto built = build_profile_v2_auto(p);
   ASSERT_FALSE(built.has_value());
   EXPECT_EQ(built.error(),
-            (profiles::ProfileError{.kind = profiles::ProfileErrorKind::Budget, .contour = 32}));
-  EXPECT_EQ(build_profile_many(p).error(), profiles::Failure::bounds);
+            (profiles::ProfileError{.kind = profiles::ProfileErrorKind::budget, .contour = 32}));
+  EXPECT_EQ(build_profile_many(p).error(), profiles::JobError::bounds);
 }
 
 TEST_F(ProfileMany, VertexPlanRecordsTheFirstBoundaryPastTheBudget) {
@@ -120,7 +120,7 @@ TEST_F(ProfileMany, VertexPlanRecordsTheFirstBoundaryPastTheBudget) {
   EXPECT_EQ(plan->samples.counts[1], 4096u);
   EXPECT_EQ(plan->samples.counts[2], 32768u);
   EXPECT_TRUE(validate_profile_many(p).has_value());
-  EXPECT_EQ(build_profile_many(p).error(), profiles::Failure::bounds);
+  EXPECT_EQ(build_profile_many(p).error(), profiles::JobError::bounds);
 }
 
 TEST_F(ProfileMany, WallIdsOfBoundaries) {
@@ -153,45 +153,45 @@ TEST_F(ProfileMany, FinishedOutputCarriesTheSectionDigest) {
   std::vector<profiles::Triangle> turned = cap_;
   std::swap(turned[3][0], turned[3][1]);
   EXPECT_EQ(finish_profile_many_output(section_, turned).error(),
-            profiles::Failure::invalid_output);
+            profiles::JobError::invalid_output);
   const auto few = build_profile_v2_auto(job_profile_many(32));
   ASSERT_TRUE(few.has_value());
   const auto few_cap = profiles::internal::cgal_cap_section(few->cap_input());
   ASSERT_TRUE(few_cap.has_value());
-  EXPECT_EQ(finish_profile_many_output(*few, *few_cap).error(), profiles::Failure::bounds);
+  EXPECT_EQ(finish_profile_many_output(*few, *few_cap).error(), profiles::JobError::bounds);
 }
 
 TEST_F(ProfileMany, ReplyChecksInTheirOrder) {
   struct Row {
     const char* name;
     void (*change)(MeasuredMesh&);
-    std::optional<profiles::Failure> failure;
+    std::optional<profiles::JobError> failure;
   };
   const Row rows[] = {
       {"unchanged", [](MeasuredMesh&) {}, std::nullopt},
       {"one triangle fewer", [](MeasuredMesh& m) { m.triangles.pop_back(); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"no triangles", [](MeasuredMesh& m) { m.triangles.clear(); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"twice area plus one", [](MeasuredMesh& m) { m.measure.polygon_twice_nm2.value += 1; },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"squared diameters minus one",
        [](MeasuredMesh& m) { m.measure.diameter_squared_nm2.value -= 1; },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"depth plus one", [](MeasuredMesh& m) { m.measure.depth_nm += 1; },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"upper-case digest",
        [](MeasuredMesh& m) {
          for (char& c : m.section_sha256) c = static_cast<char>(std::toupper(c));
        },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"digest with a line feed", [](MeasuredMesh& m) { m.section_sha256 += '\n'; },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"first triangle turned over",
        [](MeasuredMesh& m) { std::swap(m.triangles[0][1], m.triangles[0][2]); },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
       {"an index past the vertices", [](MeasuredMesh& m) { m.triangles[5][0] = 60000; },
-       profiles::Failure::invalid_output},
+       profiles::JobError::invalid_output},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -211,7 +211,7 @@ TEST_F(ProfileMany, TriangleCountIsComparedBeforeTheMeasureAndTheDigest) {
   MeasuredMesh short_reply = reply_;
   short_reply.triangles.pop_back();
   EXPECT_EQ(verify_profile_many_reply(short_reply, profile_).error(),
-            profiles::Failure::invalid_output);
+            profiles::JobError::invalid_output);
   MeasuredMesh bad_cap = reply_;
   std::swap(bad_cap.triangles[0][1], bad_cap.triangles[0][2]);
   // The triangles themselves are not examined by the verification.
@@ -220,8 +220,8 @@ TEST_F(ProfileMany, TriangleCountIsComparedBeforeTheMeasureAndTheDigest) {
   EXPECT_EQ(*verified, section_);
   // A job of 32 holes is refused before anything in the reply is read.
   EXPECT_EQ(verify_profile_many_reply(short_reply, job_profile_many(32)).error(),
-            profiles::Failure::bounds);
-  EXPECT_EQ(check_profile_many_output(reply_, job_profile_many(32)), profiles::Failure::bounds);
+            profiles::JobError::bounds);
+  EXPECT_EQ(check_profile_many_output(reply_, job_profile_many(32)), profiles::JobError::bounds);
 }
 
 TEST_F(ProfileMany, ExtrusionOfACheckedReply) {
@@ -233,7 +233,8 @@ TEST_F(ProfileMany, ExtrusionOfACheckedReply) {
   EXPECT_EQ(extrusion->wall_ids, section_.wall_ids);
   MeasuredMesh turned = reply_;
   std::swap(turned.triangles[0][1], turned.triangles[0][2]);
-  EXPECT_EQ(extrusion_from_many_reply(turned, profile_).error(), profiles::Failure::invalid_output);
+  EXPECT_EQ(extrusion_from_many_reply(turned, profile_).error(),
+            profiles::JobError::invalid_output);
 }
 
 TEST_F(ProfileMany, OperationByHoleCount) {
@@ -248,7 +249,7 @@ TEST_F(ProfileMany, OperationByHoleCount) {
   EXPECT_EQ(v2->kind(), jobs::OperationKind::profile_v2);
   EXPECT_EQ(jobs::operation_for_profile_v2_auto(profiles::internal::many_profile_of_vertices(156))
                 .error(),
-            profiles::Failure::bounds);
+            profiles::JobError::bounds);
 }
 
 TEST_F(ProfileMany, InputBytesAreTheJobDigest) {

@@ -41,8 +41,8 @@ std::expected<profiles::ProfileSection, profiles::ProfileError> build_profile_v2
                                               profiles::kHoleLimit, profiles::kSampleBudget);
 }
 
-std::optional<profiles::Failure> check_profile_v2_output(const profiles::ProfileV2& profile,
-                                                         const profiles::Extrusion& reply) {
+std::optional<profiles::JobError> check_profile_v2_output(const profiles::ProfileV2& profile,
+                                                          const profiles::Extrusion& reply) {
   return profiles::check_profile_v2_output_core(profiles::ProfileView::of(profile), reply);
 }
 

@@ -43,7 +43,7 @@ void hash_profile_v2_input(const profiles::ProfileV2& profile, platform::Sha256&
 
 // Rebuilds the section and compares the worker's extrusion with it: none when equal, `bounds`
 // when the profile cannot be built, else `invalid_output`.
-[[nodiscard]] std::optional<profiles::Failure> check_profile_v2_output(
+[[nodiscard]] std::optional<profiles::JobError> check_profile_v2_output(
     const profiles::ProfileV2& profile, const profiles::Extrusion& reply);
 
 // True when the outer boundary or any hole is a wire slot.

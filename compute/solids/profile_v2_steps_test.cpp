@@ -42,7 +42,7 @@ TEST(ProfileV2Steps, OuterSlotIsBuiltForItsBounds) {
   EXPECT_TRUE(validate_profile_v2(profile).has_value());
   const auto bounds = check_profile_v2_bounds(profile);
   ASSERT_FALSE(bounds.has_value());
-  EXPECT_EQ(bounds.error().kind, Kind::Clearance);
+  EXPECT_EQ(bounds.error().kind, Kind::clearance);
   EXPECT_EQ(bounds.error().contour, 1u);
   // The same hole well inside passes both, and builds.
   profiles::ProfileV2 inside = profile;
@@ -61,10 +61,10 @@ TEST(ProfileV2Steps, HoleLimits) {
   const profiles::ProfileV2 profile = v2(boundary(rectangle(0, 0, 1000000, 1000000, "o")), holes);
   const auto bounds = check_profile_v2_bounds(profile);
   ASSERT_FALSE(bounds.has_value());
-  EXPECT_EQ(bounds.error(), (profiles::ProfileError{.kind = Kind::TooMany, .contour = 33}));
+  EXPECT_EQ(bounds.error(), (profiles::ProfileError{.kind = Kind::too_many, .contour = 33}));
   const auto validated = validate_profile_v2(profile);
   ASSERT_FALSE(validated.has_value());
-  EXPECT_EQ(validated.error(), (profiles::ProfileError{.kind = Kind::TooMany, .contour = 33}));
+  EXPECT_EQ(validated.error(), (profiles::ProfileError{.kind = Kind::too_many, .contour = 33}));
   holes.pop_back();
   EXPECT_TRUE(check_profile_v2_bounds(v2(boundary(rectangle(0, 0, 1000000, 1000000, "o")), holes))
                   .has_value());
@@ -114,13 +114,13 @@ TEST(ProfileV2Steps, FindCornerWithManyHoles) {
   ASSERT_TRUE(corner.has_value());
   EXPECT_EQ(corner->walls, (WallPair{"b", "r"}));
   EXPECT_EQ(corner->ring, 0u);
-  EXPECT_EQ(corner->sense, Sense::Convex);
+  EXPECT_EQ(corner->sense, Sense::convex);
 
   profile.holes.push_back(boundary(circle("extra", {9800000, 9800000}, 100000)));
   const auto too_many = find_profile_v2_corner(profile, "r", "b");
   ASSERT_FALSE(too_many.has_value());
   EXPECT_EQ(std::get<corner_error::Profile>(too_many.error()).error,
-            (profiles::ProfileError{.kind = Kind::TooMany, .contour = 513}));
+            (profiles::ProfileError{.kind = Kind::too_many, .contour = 513}));
   EXPECT_TRUE(std::holds_alternative<corner_error::CornerNotFound>(
       find_profile_v2_corner(internal::square_profile(), "b", "t").error()));
 }

@@ -162,7 +162,7 @@ TEST(StockRecords, StockPartTable) {
        R"({"kind":"stock","stock":)" + stock + R"(,"fillets":[)" + fillet + "]}",
        StockPart{
            Stock{circle("c", 0, 0, 1000), 1, {}},
-           {CornerFillet{Corner{{"a", "b"}, profiles::Role::Outline, Sense::Convex}, "f", -5}}}},
+           {CornerFillet{Corner{{"a", "b"}, profiles::Role::outline, Sense::convex}, "f", -5}}}},
       {"nested name",
        R"({"kind":"stock","stock":{"outer":)" + kCircle +
            R"(,"thickness_nm":1,"cuts":[],"name":"x"},"fillets":[]})",
@@ -462,7 +462,7 @@ TEST(CornerRecords, ReadTable) {
   const std::vector<Row<RoundPart>> rows = {
       {"no fillets", round_with("[]"), round_of({})},
       {"fillet", round_with(corner_fillet(corner_with(ab))),
-       round_of({fillet(profiles::Role::Outline, Sense::Convex, 100000)})},
+       round_of({fillet(profiles::Role::outline, Sense::convex, 100000)})},
       {"one wall", round_with(corner_fillet(corner_with(R"(["a"])"))),
        "invalid length 1, expected an array of length 2"},
       {"three walls", round_with(corner_fillet(corner_with(R"(["a","b","c"])"))),
@@ -470,13 +470,13 @@ TEST(CornerRecords, ReadTable) {
       {"walls a number", round_with(corner_fillet(corner_with("7"))),
        "invalid type: integer `7`, expected an array of length 2"},
       {"negative radius", round_with(corner_fillet(corner_with(ab), "-5")),
-       round_of({fillet(profiles::Role::Outline, Sense::Convex, -5)})},
+       round_of({fillet(profiles::Role::outline, Sense::convex, -5)})},
       {"radius beyond 64 bits", round_with(corner_fillet(corner_with(ab), "9223372036854775808")),
        "invalid value: integer `9223372036854775808`, expected i64"},
       {"Outline", round_with(corner_fillet(corner_with(ab, R"("Outline")"))),
        "unknown variant `Outline`, expected `outline` or `opening`"},
       {"role by index", round_with(corner_fillet(corner_with(ab, "1", "1"))),
-       round_of({fillet(profiles::Role::Opening, Sense::Concave, 100000)})},
+       round_of({fillet(profiles::Role::opening, Sense::concave, 100000)})},
       {"role index 2", round_with(corner_fillet(corner_with(ab, "2"))),
        "invalid value: integer `2`, expected variant index 0 <= i < 2"},
       {"role negative", round_with(corner_fillet(corner_with(ab, "-1"))),
@@ -500,7 +500,7 @@ TEST(CornerRecords, ReadTable) {
 
 TEST(CornerRecords, WritesKeysInOrder) {
   EXPECT_EQ(
-      write_payload(TestOperation{round_of({fillet(profiles::Role::Opening, Sense::Concave, -5)})}),
+      write_payload(TestOperation{round_of({fillet(profiles::Role::opening, Sense::concave, -5)})}),
       R"({"kind":"profile_round","source":{"outer":)" + kCircle +
           R"(,"holes":[],"depth_nm":5},"fillets":[{"corner":{"walls":["a","b"],)"
           R"("role":"opening","sense":"concave"},"wall_id":"f","radius_nm":-5}]})");

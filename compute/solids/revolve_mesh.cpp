@@ -40,12 +40,12 @@ std::optional<SectionError> check_axis_runs(std::span<const Vertex> v) {
   }
   if (!first) return std::nullopt;
   const std::size_t j = *first;
-  if (!on_axis(at(j + 1))) return at_vertex(SectionErrorKind::LoneAxisVertex, j);
+  if (!on_axis(at(j + 1))) return at_vertex(SectionErrorKind::lone_axis_vertex, j);
   for (std::size_t k = j; k + 2 <= n; ++k) {
     if (!on_axis(v[k]) && on_axis(v[k + 1])) {
-      return at_vertex(
-          on_axis(at(k + 2)) ? SectionErrorKind::SecondAxisRun : SectionErrorKind::LoneAxisVertex,
-          k + 1);
+      return at_vertex(on_axis(at(k + 2)) ? SectionErrorKind::second_axis_run
+                                          : SectionErrorKind::lone_axis_vertex,
+                       k + 1);
     }
   }
   return std::nullopt;
@@ -53,7 +53,7 @@ std::optional<SectionError> check_axis_runs(std::span<const Vertex> v) {
 
 // Step 5: S summed with alternating signs, so that the running value stays small.
 std::expected<profiles::UInt128, SectionError> volume_coefficient(std::span<const Vertex> v) {
-  const SectionError failed = at_vertex(SectionErrorKind::VolumeSum, 0);
+  const SectionError failed = at_vertex(SectionErrorKind::volume_sum, 0);
   std::vector<profiles::Int128> positive;
   std::vector<profiles::Int128> negative;
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -183,17 +183,17 @@ void hash_revolve_input(const Section& section, platform::Sha256& hasher) {
   }
 }
 
-std::expected<PreparedRevolve, profiles::Failure> prepare_revolve(const Section& section) {
+std::expected<PreparedRevolve, profiles::JobError> prepare_revolve(const Section& section) {
   const std::size_t n = section.vertices.size();
-  if (n < kMinVertices || n > kMaxVertices) return std::unexpected(profiles::Failure::bounds);
+  if (n < kMinVertices || n > kMaxVertices) return std::unexpected(profiles::JobError::bounds);
   for (const Vertex& v : section.vertices) {
-    if (v.edge_id.size() > kEdgeIdLimit) return std::unexpected(profiles::Failure::bounds);
+    if (v.edge_id.size() > kEdgeIdLimit) return std::unexpected(profiles::JobError::bounds);
   }
   auto prepared = check_dz_section(section);
-  if (!prepared) return std::unexpected(profiles::Failure::bounds);
+  if (!prepared) return std::unexpected(profiles::JobError::bounds);
   const std::uint64_t m = revolve_segment_count(max_diameter(prepared->vertices));
   if (m * off_axis_count(prepared->vertices) > kRevolveMaxRingPoints) {
-    return std::unexpected(profiles::Failure::bounds);
+    return std::unexpected(profiles::JobError::bounds);
   }
   return std::move(*prepared);
 }
@@ -201,20 +201,21 @@ std::expected<PreparedRevolve, profiles::Failure> prepare_revolve(const Section&
 std::expected<PreparedRevolve, SectionError> check_dz_section(Section section) {
   std::vector<Vertex>& v = section.vertices;
   if (v.size() < kMinVertices)
-    return std::unexpected(at_vertex(SectionErrorKind::TooFewVertices, 0));
+    return std::unexpected(at_vertex(SectionErrorKind::too_few_vertices, 0));
   if (v.size() > kMaxVertices) {
-    return std::unexpected(at_vertex(SectionErrorKind::TooManyVertices, 0));
+    return std::unexpected(at_vertex(SectionErrorKind::too_many_vertices, 0));
   }
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Vertex& x = v[i];
-    if (x.diameter_nm < 0) return std::unexpected(at_vertex(SectionErrorKind::NegativeDiameter, i));
+    if (x.diameter_nm < 0)
+      return std::unexpected(at_vertex(SectionErrorKind::negative_diameter, i));
     if (x.diameter_nm > kMaxDiameter || x.z_nm < -kMaxZ || x.z_nm > kMaxZ) {
-      return std::unexpected(at_vertex(SectionErrorKind::CoordinateRange, i));
+      return std::unexpected(at_vertex(SectionErrorKind::coordinate_range, i));
     }
     const bool repeated = std::any_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(i),
                                       [&x](const Vertex& e) { return e.edge_id == x.edge_id; });
     if (x.edge_id.size() > kEdgeIdLimit || !curves::is_valid_id(x.edge_id) || repeated) {
-      return std::unexpected(at_vertex(SectionErrorKind::InvalidEdgeId, i));
+      return std::unexpected(at_vertex(SectionErrorKind::invalid_edge_id, i));
     }
   }
   std::vector<profiles::Point2> ring;
@@ -222,7 +223,7 @@ std::expected<PreparedRevolve, SectionError> check_dz_section(Section section) {
   for (const Vertex& x : v) ring.push_back({x.diameter_nm, x.z_nm});
   if (auto valid = profiles::validate_ring(ring); !valid) {
     return std::unexpected(
-        SectionError{.kind = SectionErrorKind::Ring, .vertex = 0, .ring = valid.error()});
+        SectionError{.kind = SectionErrorKind::ring, .vertex = 0, .ring = valid.error()});
   }
   if (const auto runs = check_axis_runs(v)) return std::unexpected(*runs);
   const auto coefficient = volume_coefficient(v);
@@ -234,24 +235,24 @@ std::expected<PreparedRevolve, SectionError> dz_section_from_radii(
     std::span<const std::pair<std::int64_t, std::int64_t>> radii,
     std::span<const std::string> edge_ids) {
   if (radii.size() < kMinVertices) {
-    return std::unexpected(at_vertex(SectionErrorKind::TooFewVertices, 0));
+    return std::unexpected(at_vertex(SectionErrorKind::too_few_vertices, 0));
   }
   if (radii.size() > kMaxVertices) {
-    return std::unexpected(at_vertex(SectionErrorKind::TooManyVertices, 0));
+    return std::unexpected(at_vertex(SectionErrorKind::too_many_vertices, 0));
   }
   if (edge_ids.size() != radii.size()) {
-    return std::unexpected(at_vertex(SectionErrorKind::LengthMismatch, 0));
+    return std::unexpected(at_vertex(SectionErrorKind::length_mismatch, 0));
   }
   Section section;
   section.vertices.reserve(radii.size());
   for (std::size_t i = 0; i < radii.size(); ++i) {
     const auto [radius, z] = radii[i];
-    if (radius < 0) return std::unexpected(at_vertex(SectionErrorKind::NegativeDiameter, i));
+    if (radius < 0) return std::unexpected(at_vertex(SectionErrorKind::negative_diameter, i));
     if (radius > kMaxDiameter / 2) {
-      return std::unexpected(at_vertex(SectionErrorKind::CoordinateRange, i));
+      return std::unexpected(at_vertex(SectionErrorKind::coordinate_range, i));
     }
     if (edge_ids[i].size() > kEdgeIdLimit) {
-      return std::unexpected(at_vertex(SectionErrorKind::InvalidEdgeId, i));
+      return std::unexpected(at_vertex(SectionErrorKind::invalid_edge_id, i));
     }
     section.vertices.push_back({2 * radius, z, edge_ids[i]});
   }
@@ -303,15 +304,15 @@ std::optional<std::vector<profiles::Point2>> revolve_directions(std::uint32_t se
   return out;
 }
 
-std::expected<RevolveMesh, profiles::Failure> revolve_mesh(const PreparedRevolve& prepared) {
+std::expected<RevolveMesh, profiles::JobError> revolve_mesh(const PreparedRevolve& prepared) {
   const std::span<const Vertex> v = prepared.vertices;
   const std::int64_t dmax = max_diameter(v);
   const std::uint32_t m = revolve_segment_count(dmax);
   const std::size_t e = off_axis_count(v);
   if (std::uint64_t{m} * e > kRevolveMaxRingPoints)
-    return std::unexpected(profiles::Failure::compute);
+    return std::unexpected(profiles::JobError::compute);
   auto directions = revolve_directions(m, dmax);
-  if (!directions) return std::unexpected(profiles::Failure::compute);
+  if (!directions) return std::unexpected(profiles::JobError::compute);
   RevolveMesh mesh;
   mesh.volume_coefficient = {static_cast<profiles::Int128>(prepared.coefficient)};
   mesh.directions = std::move(*directions);
@@ -334,25 +335,25 @@ TriangleVerdict verify_revolve_triangles(const PreparedRevolve& prepared,
   return {matched && at == reply.size(), std::move(patches)};
 }
 
-std::optional<profiles::Failure> check_revolve_output(const PreparedRevolve& prepared,
-                                                      const RevolveMesh& reply) {
+std::optional<profiles::JobError> check_revolve_output(const PreparedRevolve& prepared,
+                                                       const RevolveMesh& reply) {
   const std::span<const Vertex> v = prepared.vertices;
   const std::int64_t dmax = max_diameter(v);
   const std::uint32_t m = revolve_segment_count(dmax);
   const std::size_t e = off_axis_count(v);
-  if (std::uint64_t{m} * e > kRevolveMaxRingPoints) return profiles::Failure::invalid_output;
+  if (std::uint64_t{m} * e > kRevolveMaxRingPoints) return profiles::JobError::invalid_output;
   if (static_cast<profiles::UInt128>(reply.volume_coefficient.value) != prepared.coefficient) {
-    return profiles::Failure::invalid_output;
+    return profiles::JobError::invalid_output;
   }
   if (reply.directions.size() != m || reply.triangles.size() != 2 * std::size_t{m} * e ||
       reply.patches.size() != v.size()) {
-    return profiles::Failure::invalid_output;
+    return profiles::JobError::invalid_output;
   }
   const auto directions = revolve_directions(m, dmax);
-  if (!directions || *directions != reply.directions) return profiles::Failure::invalid_output;
+  if (!directions || *directions != reply.directions) return profiles::JobError::invalid_output;
   const TriangleVerdict verdict = verify_revolve_triangles(prepared, reply.triangles);
   if (!verdict.matched || verdict.patches != reply.patches)
-    return profiles::Failure::invalid_output;
+    return profiles::JobError::invalid_output;
   return std::nullopt;
 }
 
@@ -389,13 +390,13 @@ RevolvePositions revolve_positions(std::span<const Vertex> vertices, RevolveMesh
   return out;
 }
 
-std::expected<RevolvePositions, profiles::Failure> revolve_solid(const PreparedRevolve& prepared) {
+std::expected<RevolvePositions, profiles::JobError> revolve_solid(const PreparedRevolve& prepared) {
   auto mesh = revolve_mesh(prepared);
   if (!mesh) return std::unexpected(mesh.error());
   return revolve_positions(prepared.vertices, std::move(*mesh));
 }
 
-std::expected<RevolvePositions, profiles::Failure> checked_revolve_positions(
+std::expected<RevolvePositions, profiles::JobError> checked_revolve_positions(
     const PreparedRevolve& prepared, RevolveMesh reply) {
   if (const auto failure = check_revolve_output(prepared, reply)) {
     return std::unexpected(*failure);
@@ -416,7 +417,7 @@ std::expected<curves::ExactBox, curves::BoxError> segment_box_with_margin(profil
   curves::Pair64 hi{};
   if (!corner(std::min(a.x, b.x), true, lo[0]) || !corner(std::min(a.y, b.y), true, lo[1]) ||
       !corner(std::max(a.x, b.x), false, hi[0]) || !corner(std::max(a.y, b.y), false, hi[1])) {
-    return std::unexpected(curves::BoxError::OutOfRange);
+    return std::unexpected(curves::BoxError::out_of_range);
   }
   return curves::exact_box(lo, hi);
 }

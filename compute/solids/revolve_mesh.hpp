@@ -37,20 +37,20 @@ inline constexpr std::string_view kRevolveSchema = "dz-revolve-nm-v1";
 inline constexpr std::uint64_t kRevolveMaxRingPoints = 65535;
 
 enum class SectionErrorKind : std::uint8_t {
-  TooFewVertices = 0,    // fewer than 3
-  TooManyVertices = 1,   // more than 512
-  LengthMismatch = 2,    // as many edge ids as pairs, when built from radii
-  InvalidEdgeId = 3,     // longer than 32 bytes, not an identifier, or repeated (vertex)
-  NegativeDiameter = 4,  // (vertex)
-  CoordinateRange = 5,   // a diameter above 2·10^12 or a z beyond ±10^12 (vertex)
-  Ring = 6,              // the ring check's error, in `ring`
-  LoneAxisVertex = 7,    // an on-axis vertex whose neighbours are off the axis (vertex)
-  SecondAxisRun = 8,     // a second run of on-axis vertices (its first vertex)
-  VolumeSum = 9,         // the volume sum overflows, or is 0 or −2^127
+  too_few_vertices = 0,   // fewer than 3
+  too_many_vertices = 1,  // more than 512
+  length_mismatch = 2,    // as many edge ids as pairs, when built from radii
+  invalid_edge_id = 3,    // longer than 32 bytes, not an identifier, or repeated (vertex)
+  negative_diameter = 4,  // (vertex)
+  coordinate_range = 5,   // a diameter above 2·10^12 or a z beyond ±10^12 (vertex)
+  ring = 6,               // the ring check's error, in `ring`
+  lone_axis_vertex = 7,   // an on-axis vertex whose neighbours are off the axis (vertex)
+  second_axis_run = 8,    // a second run of on-axis vertices (its first vertex)
+  volume_sum = 9,         // the volume sum overflows, or is 0 or −2^127
 };
 
 struct SectionError {
-  SectionErrorKind kind = SectionErrorKind::TooFewVertices;
+  SectionErrorKind kind = SectionErrorKind::too_few_vertices;
   std::size_t vertex = 0;
   profiles::ProfileError ring;  // for Ring only
   friend bool operator==(const SectionError&, const SectionError&) = default;
@@ -68,7 +68,7 @@ void hash_revolve_input(const Section& section, platform::Sha256& hasher);
 
 // 3 to 512 vertices, edge ids of at most 32 bytes, check_dz_section, and at most 65535 ring
 // points; every refusal is `bounds`.
-[[nodiscard]] std::expected<PreparedRevolve, profiles::Failure> prepare_revolve(
+[[nodiscard]] std::expected<PreparedRevolve, profiles::JobError> prepare_revolve(
     const Section& section);
 
 // The counts, the limits of each vertex, the ring, the axis runs, then the volume sum.
@@ -88,11 +88,11 @@ void hash_revolve_input(const Section& section, platform::Sha256& hasher);
 [[nodiscard]] std::optional<std::vector<profiles::Point2>> revolve_directions(
     std::uint32_t segments, std::int64_t max_diameter_nm);
 
-[[nodiscard]] std::expected<RevolveMesh, profiles::Failure> revolve_mesh(
+[[nodiscard]] std::expected<RevolveMesh, profiles::JobError> revolve_mesh(
     const PreparedRevolve& prepared);
 
-[[nodiscard]] std::optional<profiles::Failure> check_revolve_output(const PreparedRevolve& prepared,
-                                                                    const RevolveMesh& reply);
+[[nodiscard]] std::optional<profiles::JobError> check_revolve_output(
+    const PreparedRevolve& prepared, const RevolveMesh& reply);
 
 // The triangles and patches revolve_mesh generates, compared with the reply's triangles at the
 // same positions (a reply list of another length never matches).
@@ -123,10 +123,10 @@ struct RevolvePositions {
                                                  RevolveMesh mesh);
 
 // revolve_mesh, then revolve_positions.
-[[nodiscard]] std::expected<RevolvePositions, profiles::Failure> revolve_solid(
+[[nodiscard]] std::expected<RevolvePositions, profiles::JobError> revolve_solid(
     const PreparedRevolve& prepared);
 // check_revolve_output of the reply, then revolve_positions of it.
-[[nodiscard]] std::expected<RevolvePositions, profiles::Failure> checked_revolve_positions(
+[[nodiscard]] std::expected<RevolvePositions, profiles::JobError> checked_revolve_positions(
     const PreparedRevolve& prepared, RevolveMesh reply);
 
 // The exact box of the segment a–b grown by `margin` half nanometres: corners 2·min − m and

@@ -181,19 +181,20 @@ TEST(RevolveSections, Refusals) {
     bool prepared;
   };
   const std::vector<Row> rows = {
-      {"a lone axis vertex", lone, err(K::LoneAxisVertex, 0), false},
-      {"two runs of two", two_runs, err(K::SecondAxisRun, 3), false},
-      {"two runs far apart", two_runs_far, err(K::SecondAxisRun, 5), false},
-      {"a second run of one", second_lone, err(K::LoneAxisVertex, 3), false},
+      {"a lone axis vertex", lone, err(K::lone_axis_vertex, 0), false},
+      {"two runs of two", two_runs, err(K::second_axis_run, 3), false},
+      {"two runs far apart", two_runs_far, err(K::second_axis_run, 5), false},
+      {"a second run of one", second_lone, err(K::lone_axis_vertex, 3), false},
       {"a run of three", run_of_three, std::nullopt, true},
-      {"two vertices", section_of({{1000000, 0}, {2000000, 0}}), err(K::TooFewVertices, 0), false},
-      {"513 vertices", section_of(many), err(K::TooManyVertices, 0), false},
-      {"a 33-byte id", long_id, err(K::InvalidEdgeId, 1), false},
-      {"a repeated id", repeated, err(K::InvalidEdgeId, 2), false},
+      {"two vertices", section_of({{1000000, 0}, {2000000, 0}}), err(K::too_few_vertices, 0),
+       false},
+      {"513 vertices", section_of(many), err(K::too_many_vertices, 0), false},
+      {"a 33-byte id", long_id, err(K::invalid_edge_id, 1), false},
+      {"a repeated id", repeated, err(K::invalid_edge_id, 2), false},
       {"diameter -1", section_of({{1000000, 0}, {-1, 1000000}, {2000000, 0}}),
-       err(K::NegativeDiameter, 1), false},
-      {"diameter 2000000000001", too_wide, err(K::CoordinateRange, 0), false},
-      {"z -1000000000001", too_low, err(K::CoordinateRange, 0), false},
+       err(K::negative_diameter, 1), false},
+      {"diameter 2000000000001", too_wide, err(K::coordinate_range, 0), false},
+      {"z -1000000000001", too_low, err(K::coordinate_range, 0), false},
       {"M = 32768 with two off-axis vertices", huge, std::nullopt, false},
   };
   for (const Row& row : rows) {
@@ -203,10 +204,10 @@ TEST(RevolveSections, Refusals) {
     const auto prepared = prepare_revolve(row.section);
     EXPECT_EQ(prepared.has_value(), row.prepared);
     if (!prepared) {
-      EXPECT_EQ(prepared.error(), profiles::Failure::bounds);
+      EXPECT_EQ(prepared.error(), profiles::JobError::bounds);
     }
     EXPECT_EQ(jobs::check_bounds(jobs::make_operation<jobs::OperationKind::revolve>(row.section)),
-              row.prepared ? std::nullopt : std::optional(profiles::Failure::bounds));
+              row.prepared ? std::nullopt : std::optional(profiles::JobError::bounds));
   }
   const auto three = prepare_revolve(run_of_three);
   ASSERT_TRUE(three.has_value());
@@ -230,20 +231,20 @@ TEST(RevolveSections, SectionsFromRadii) {
   };
   const std::vector<Row> rows = {
       {"the cone", cone_radii, ids, std::nullopt},
-      {"two pairs", {{1, 0}, {2, 0}}, {"a", "b"}, SectionError{K::TooFewVertices, 0, {}}},
-      {"two ids for three pairs", cone_radii, {"a", "b"}, SectionError{K::LengthMismatch, 0, {}}},
+      {"two pairs", {{1, 0}, {2, 0}}, {"a", "b"}, SectionError{K::too_few_vertices, 0, {}}},
+      {"two ids for three pairs", cone_radii, {"a", "b"}, SectionError{K::length_mismatch, 0, {}}},
       {"a negative radius",
        {{0, 0}, {-1, 0}, {0, 1000000}},
        ids,
-       SectionError{K::NegativeDiameter, 1, {}}},
+       SectionError{K::negative_diameter, 1, {}}},
       {"a radius above 10^12",
        {{0, 0}, {1000000000001, 0}, {0, 1000000}},
        ids,
-       SectionError{K::CoordinateRange, 1, {}}},
+       SectionError{K::coordinate_range, 1, {}}},
       {"a 33-byte id",
        cone_radii,
        {"a", "b", std::string(33, 'c')},
-       SectionError{K::InvalidEdgeId, 2, {}}},
+       SectionError{K::invalid_edge_id, 2, {}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -260,11 +261,11 @@ TEST(RevolveSections, SegmentBoxWithMargin) {
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ(*box, *curves::exact_box({-8, -10}, {14, 18}));
   EXPECT_EQ(segment_box_with_margin({1000000000000, 0}, {0, 0}, 1).error(),
-            curves::BoxError::OutOfRange);
-  EXPECT_EQ(segment_box_with_margin({0, 0}, {1, 1}, -2).error(), curves::BoxError::Inverted);
+            curves::BoxError::out_of_range);
+  EXPECT_EQ(segment_box_with_margin({0, 0}, {1, 1}, -2).error(), curves::BoxError::inverted);
   EXPECT_EQ(
       segment_box_with_margin({std::numeric_limits<std::int64_t>::max(), 0}, {0, 0}, 0).error(),
-      curves::BoxError::OutOfRange);
+      curves::BoxError::out_of_range);
 }
 
 TEST(RevolveSections, InputDigestAgreesWithTheReference) {
@@ -314,14 +315,14 @@ TEST(RevolveReplies, DifferencesAreRefused) {
     SCOPED_TRACE(row.name);
     RevolveMesh reply = *right;
     row.change(reply);
-    EXPECT_EQ(check_revolve_output(*prepared, reply), profiles::Failure::invalid_output);
+    EXPECT_EQ(check_revolve_output(*prepared, reply), profiles::JobError::invalid_output);
     EXPECT_EQ(jobs::check_output(operation, jobs::make_output<jobs::OperationKind::revolve>(reply)),
-              profiles::Failure::invalid_output);
+              profiles::JobError::invalid_output);
   }
   EXPECT_EQ(jobs::check_output(
                 jobs::make_operation<jobs::OperationKind::revolve>(section_of({{0, 0}, {1, 0}})),
                 jobs::make_output<jobs::OperationKind::revolve>(*right)),
-            profiles::Failure::bounds);
+            profiles::JobError::bounds);
 }
 
 }  // namespace

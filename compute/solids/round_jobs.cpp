@@ -26,23 +26,23 @@ bool fillets_strictly_ordered(std::span<const CornerFillet> fillets) {
   return true;
 }
 
-std::expected<profiles::ProfileSection, profiles::Failure> prepare_round_profile(
+std::expected<profiles::ProfileSection, profiles::JobError> prepare_round_profile(
     const RoundPart& part) {
-  if (!fillets_strictly_ordered(part.fillets)) return std::unexpected(profiles::Failure::bounds);
+  if (!fillets_strictly_ordered(part.fillets)) return std::unexpected(profiles::JobError::bounds);
   return build_round_profile(part);
 }
 
-std::expected<profiles::ProfileSection, profiles::Failure> build_round_profile(
+std::expected<profiles::ProfileSection, profiles::JobError> build_round_profile(
     const RoundPart& part) {
-  if (part.fillets.empty()) return std::unexpected(profiles::Failure::bounds);
+  if (part.fillets.empty()) return std::unexpected(profiles::JobError::bounds);
   auto rounded = round_profile_corners(part.source, part.fillets);
-  if (!rounded) return std::unexpected(profiles::Failure::bounds);
+  if (!rounded) return std::unexpected(profiles::JobError::bounds);
   auto section = mesh_rounded_profile(*rounded);
-  if (!section) return std::unexpected(profiles::Failure::bounds);
+  if (!section) return std::unexpected(profiles::JobError::bounds);
   return std::move(*section);
 }
 
-std::expected<MeasuredMesh, profiles::Failure> finish_round_output(
+std::expected<MeasuredMesh, profiles::JobError> finish_round_output(
     const profiles::ProfileSection& section, std::vector<profiles::Triangle> cap) {
   if (auto refused = profiles::check_cap_triangles(section.cap_input(), cap)) {
     return std::unexpected(*refused);
@@ -50,13 +50,13 @@ std::expected<MeasuredMesh, profiles::Failure> finish_round_output(
   return MeasuredMesh{section.measure, section_sha256(section, kRoundSchema), std::move(cap)};
 }
 
-std::expected<profiles::ProfileSection, profiles::Failure> check_profile_round_output(
+std::expected<profiles::ProfileSection, profiles::JobError> check_profile_round_output(
     const MeasuredMesh& reply, profiles::ProfileSection section) {
   // T + 2 = V + 2H keeps every term non-negative.
   if (reply.triangles.size() + 2 != section.vertices.size() + 2 * section.holes ||
       reply.measure != section.measure ||
       reply.section_sha256 != section_sha256(section, kRoundSchema)) {
-    return std::unexpected(profiles::Failure::invalid_output);
+    return std::unexpected(profiles::JobError::invalid_output);
   }
   return section;
 }

@@ -25,12 +25,12 @@ namespace hv::solids {
 [[nodiscard]] bool fillets_strictly_ordered(std::span<const CornerFillet> fillets);
 
 // fillets_strictly_ordered, then build_round_profile; any refusal is `bounds`.
-[[nodiscard]] std::expected<profiles::ProfileSection, profiles::Failure> prepare_round_profile(
+[[nodiscard]] std::expected<profiles::ProfileSection, profiles::JobError> prepare_round_profile(
     const RoundPart& part);
 
 // Rounds and meshes the request's profile without its ordering rules; no fillets, or any
 // refusal of the rounding or the mesh, is `bounds`.
-[[nodiscard]] std::expected<profiles::ProfileSection, profiles::Failure> build_round_profile(
+[[nodiscard]] std::expected<profiles::ProfileSection, profiles::JobError> build_round_profile(
     const RoundPart& part);
 
 // The schema under which a rounded section is digested.
@@ -38,13 +38,13 @@ inline constexpr std::string_view kRoundSchema = "xy-profile-round-nm-v1";
 
 // The reply for a section and its cap: the section's measure, its digest under kRoundSchema and
 // the cap, once the cap passes check_cap_triangles (else `invalid_output`).
-[[nodiscard]] std::expected<MeasuredMesh, profiles::Failure> finish_round_output(
+[[nodiscard]] std::expected<MeasuredMesh, profiles::JobError> finish_round_output(
     const profiles::ProfileSection& section, std::vector<profiles::Triangle> cap);
 
 // Hands the rebuilt section back when the reply's triangle count, measure and digest fit it,
 // else `invalid_output`. The reply's triangles are not examined here: the output check caps
 // them against the section next.
-[[nodiscard]] std::expected<profiles::ProfileSection, profiles::Failure> check_profile_round_output(
-    const MeasuredMesh& reply, profiles::ProfileSection section);
+[[nodiscard]] std::expected<profiles::ProfileSection, profiles::JobError>
+check_profile_round_output(const MeasuredMesh& reply, profiles::ProfileSection section);
 
 }  // namespace hv::solids

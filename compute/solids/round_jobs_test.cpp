@@ -71,12 +71,12 @@ TEST(RoundJobs, PreparationRefusesWithBounds) {
     const auto section = prepare_round_profile(part);
     EXPECT_EQ(section.has_value(), c.prepared);
     if (!section) {
-      EXPECT_EQ(section.error(), profiles::Failure::bounds);
+      EXPECT_EQ(section.error(), profiles::JobError::bounds);
     }
   }
   // Without the ordering rules the reversed corner walls round all the same.
   EXPECT_TRUE(build_round_profile({square_profile(), {fillet("r", "b", "a", kMm)}}).has_value());
-  EXPECT_EQ(build_round_profile({square_profile(), {}}).error(), profiles::Failure::bounds);
+  EXPECT_EQ(build_round_profile({square_profile(), {}}).error(), profiles::JobError::bounds);
 }
 
 TEST(RoundJobs, EveryBuildGivesTheSameSection) {
@@ -109,7 +109,7 @@ TEST(RoundJobs, FinishAndCheckTheReply) {
 
   std::vector<profiles::Triangle> flipped = *cap;
   std::swap(flipped[0][1], flipped[0][2]);
-  EXPECT_EQ(finish_round_output(*section, flipped).error(), profiles::Failure::invalid_output);
+  EXPECT_EQ(finish_round_output(*section, flipped).error(), profiles::JobError::invalid_output);
 
   // Broken replies are refused before their triangles are looked at: each keeps a cap of
   // out-of-range indices that the cap check would refuse.
@@ -138,7 +138,7 @@ TEST(RoundJobs, FinishAndCheckTheReply) {
     MeasuredMesh broken = unchecked;
     c.change(broken);
     EXPECT_EQ(check_profile_round_output(broken, *section).error(),
-              profiles::Failure::invalid_output);
+              profiles::JobError::invalid_output);
   }
 }
 
@@ -181,7 +181,7 @@ RoundPart random_round_part(std::mt19937_64& rng) {
           fillet(std::min(a, b), std::max(a, b), "", uniform(10000, largest), role, sense));
     }
   };
-  add_corners("o", 4 * kMm, profiles::Role::Outline, Sense::Convex);
+  add_corners("o", 4 * kMm, profiles::Role::outline, Sense::convex);
   for (std::int64_t cy = 0; cy < cells_y; ++cy) {
     for (std::int64_t cx = 0; cx < cells_x; ++cx) {
       const profiles::Point2 cell{cx * 10 * kMm, cy * 10 * kMm};
@@ -193,8 +193,8 @@ RoundPart random_round_part(std::mt19937_64& rng) {
           const profiles::Point2 lo{cell.x + uniform(kMm, 4 * kMm), cell.y + uniform(kMm, 4 * kMm)};
           const profiles::Point2 top{lo.x + uniform(kMm, 5 * kMm), lo.y + uniform(kMm, 5 * kMm)};
           part.source.holes.push_back(boundary(rectangle(lo, top, p)));
-          add_corners(p, std::min(top.x - lo.x, top.y - lo.y) / 2, profiles::Role::Opening,
-                      Sense::Concave);
+          add_corners(p, std::min(top.x - lo.x, top.y - lo.y) / 2, profiles::Role::opening,
+                      Sense::concave);
           break;
         }
         default:
@@ -221,7 +221,7 @@ TEST(RoundJobs, PreparedSectionsCapAndCheck) {
     const RoundPart part = random_round_part(rng);
     const auto section = prepare_round_profile(part);
     if (!section) {
-      EXPECT_EQ(section.error(), profiles::Failure::bounds);
+      EXPECT_EQ(section.error(), profiles::JobError::bounds);
       ++refused;
       continue;
     }

@@ -48,7 +48,7 @@ std::expected<void, RoundMeshError> check_sampled_arc(
       }
     }
   }
-  if (arc.sense != Sense::Convex) return {};
+  if (arc.sense != Sense::convex) return {};
   const CornerSquare square{arc.corner, arc.start, arc.centre, arc.end, arc.radius};
   for (const profiles::ProfileBoundary& hole : profile.holes) {
     const auto* contour = std::get_if<profiles::Contour>(&hole);
@@ -145,7 +145,7 @@ std::expected<profiles::ProfileSection, RoundMeshError> mesh_rounded_profile(
       arcs.erase(found);
       const std::size_t first = section.vertices.size();
       const CornerSquare square{arc.corner, arc.start, arc.centre, arc.end, arc.radius};
-      if (!internal::append_corner_arc(square, arc.sense == Sense::Convex, section.vertices)) {
+      if (!internal::append_corner_arc(square, arc.sense == Sense::convex, section.vertices)) {
         return std::unexpected(round_mesh_error::Arc{arc.wall_id});
       }
       const std::span<const profiles::Point2> points =

@@ -206,7 +206,7 @@ TEST(RoundMesh, HandMadeArcsAreCheckedAgainstTheSection) {
       internal::profile(circle("o", {0, 0}, 40 * kMm),
                         {boundary(rectangle({-5 * kMm, -5 * kMm}, {5 * kMm, 5 * kMm}, "h"))});
   const auto rounded = round_profile_corners(
-      p, std::vector{fillet("hb", "hr", "f", kMm, profiles::Role::Opening, Sense::Concave)});
+      p, std::vector{fillet("hb", "hr", "f", kMm, profiles::Role::opening, Sense::concave)});
   ASSERT_TRUE(rounded.has_value());
   ASSERT_TRUE(mesh_rounded_profile(*rounded).has_value());
 
@@ -220,7 +220,7 @@ TEST(RoundMesh, HandMadeArcsAreCheckedAgainstTheSection) {
                               {25 * kMm, -25 * kMm},
                               {25 * kMm, -5 * kMm},
                               20 * kMm,
-                              Sense::Convex};
+                              Sense::convex};
   EXPECT_EQ(mesh_rounded_profile(outward).error(),
             (RoundMeshError{round_mesh_error::ArcConflict{"f", "o"}}));
 

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!part) return 0;
   const auto section = prepare_round_profile(*part);
   if (!section) {
-    HV_CHECK(section.error() == Failure::bounds, "a refused request is out of bounds");
+    HV_CHECK(section.error() == JobError::bounds, "a refused request is out of bounds");
     return 0;
   }
   HV_CHECK(check_cap_input(section->cap_input()).has_value(), "a prepared section can be capped");

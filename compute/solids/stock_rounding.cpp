@@ -29,7 +29,7 @@ ArcTerms stock_arc_terms(std::int64_t radius_nm, Sense sense) noexcept {
   // A placed rounding has a radius of at least 10000 nm and well below 2^62, so nothing here
   // can overflow.
   const profiles::Int128 r = radius_nm;
-  const profiles::Int128 y = sense == Sense::Concave ? r * r : -(r * r);
+  const profiles::Int128 y = sense == Sense::concave ? r * r : -(r * r);
   return {profiles::circle_sample_count(2 * static_cast<std::uint64_t>(radius_nm)) / 4,
           {2 * y, -y}};
 }
@@ -128,10 +128,10 @@ std::expected<PocketSection, PocketSectionError> build_pocket_section_from_plan(
   return build_pocket_section(plan, {}, pocket_vertex_budget(plan), plan.volume);
 }
 
-std::expected<PocketTriangleMesh, profiles::Failure> check_stock_cap_digests(
+std::expected<PocketTriangleMesh, profiles::JobError> check_stock_cap_digests(
     const StockPart& part, const VolumeMesh& reply) {
   const auto section = run_stock(part);
-  if (!section) return std::unexpected(profiles::Failure::bounds);
+  if (!section) return std::unexpected(profiles::JobError::bounds);
   return pocket_cap_digests(*section, reply);
 }
 

@@ -101,7 +101,7 @@ void hash_stock_input(const StockPart& part, platform::Sha256& hasher);
     const PocketPlan& plan);
 
 // run_stock (none is `bounds`), then pocket_cap_digests of the reply.
-[[nodiscard]] std::expected<PocketTriangleMesh, profiles::Failure> check_stock_cap_digests(
+[[nodiscard]] std::expected<PocketTriangleMesh, profiles::JobError> check_stock_cap_digests(
     const StockPart& part, const VolumeMesh& reply);
 
 // A copy of the plan's stock with the limit of the cut `cut_id` replaced, once it plans; no cut

@@ -44,8 +44,8 @@ profiles::Contour square_hole(const std::string& id, std::int64_t cx, std::int64
 
 // A fillet on the lower left corner of such a hole (walls id3 and id0).
 CornerFillet hole_fillet(const std::string& id, std::string wall) {
-  return fillet(id + "0", id + "3", std::move(wall), 200000, profiles::Role::Opening,
-                Sense::Concave);
+  return fillet(id + "0", id + "3", std::move(wall), 200000, profiles::Role::opening,
+                Sense::concave);
 }
 
 // Which refusal build_rounded_pocket keeps: the alternative of RoundedPocketError, or none.
@@ -131,7 +131,7 @@ TEST(StockFillets, RefusalsOfRunStock) {
     EXPECT_EQ(kept(build_rounded_pocket(row.part)), row.kept);
     const jobs::Operation operation = jobs::make_operation<jobs::OperationKind::stock>(row.part);
     EXPECT_EQ(jobs::check_bounds(operation),
-              row.runs ? std::nullopt : std::optional(profiles::Failure::bounds));
+              row.runs ? std::nullopt : std::optional(profiles::JobError::bounds));
   }
   const auto on_wall =
       build_rounded_pocket(part_of(hole_stock(Limit::FromTop{kMm}), {hole_fillet("p", "f")}));
@@ -173,13 +173,13 @@ TEST(StockRounding, TermsOfOneArc) {
     ArcTerms terms;
   };
   const Row rows[] = {
-      {1000, Sense::Convex, {8, {-2000000, 1000000}}},
-      {1000, Sense::Concave, {8, {2000000, -1000000}}},
+      {1000, Sense::convex, {8, {-2000000, 1000000}}},
+      {1000, Sense::concave, {8, {2000000, -1000000}}},
       {1023590,
-       Sense::Convex,
+       Sense::convex,
        {8, {-2 * profiles::Int128{1023590} * 1023590, profiles::Int128{1023590} * 1023590}}},
       {1023591,
-       Sense::Convex,
+       Sense::convex,
        {16, {-2 * profiles::Int128{1023591} * 1023591, profiles::Int128{1023591} * 1023591}}},
   };
   for (const Row& row : rows) {
@@ -200,7 +200,7 @@ TEST(StockRounding, TermsOfOneCorner) {
                 {cut("k", circle("c", {2 * kMm, 2 * kMm}, kMm), Limit::FromTop{kMm})}};
   const std::vector<Row> rows = {
       {"concave, r = 10^6",
-       part_of(l_stock, {fillet("in", "up", "f", kMm, profiles::Role::Outline, Sense::Concave)}),
+       part_of(l_stock, {fillet("in", "up", "f", kMm, profiles::Role::outline, Sense::concave)}),
        {2 * profiles::Int128{kMm} * kMm, -profiles::Int128{kMm} * kMm},
        6 + 32 + 8},
       {"convex, r = 10^6",
@@ -278,11 +278,11 @@ TEST(StockRounding, RoundedFixture) {
   std::swap(turned.caps[0].triangles[0][1], turned.caps[0].triangles[0][2]);
   EXPECT_EQ(jobs::check_output(jobs::make_operation<jobs::OperationKind::stock>(part),
                                jobs::make_output<jobs::OperationKind::stock>(turned)),
-            profiles::Failure::invalid_output);
+            profiles::JobError::invalid_output);
   StockPart refused = part;
   refused.fillets.clear();
   EXPECT_EQ(jobs::check_output(jobs::make_operation<jobs::OperationKind::stock>(refused), *output),
-            profiles::Failure::bounds);
+            profiles::JobError::bounds);
 }
 
 TEST(StockRounding, PlanQueries) {

@@ -23,11 +23,11 @@ constexpr std::string_view kLoftTag = "hv1/planar-loft/1";
 profiles::Point2 minus(profiles::Point2 a, profiles::Point2 b) { return {a.x - b.x, a.y - b.y}; }
 
 bool shorter_than(profiles::Point2 a, profiles::Point2 b, std::int64_t d) {
-  return profiles::cmp_point_segment_distance(a, a, b, d) == profiles::Ordering::Less;
+  return profiles::cmp_point_segment_distance(a, a, b, d) == profiles::Ordering::less;
 }
 
 bool near_segment(profiles::Point2 a, profiles::Point2 b, profiles::Point2 p, std::int64_t d) {
-  return profiles::cmp_point_segment_distance(a, b, p, d) == profiles::Ordering::Less;
+  return profiles::cmp_point_segment_distance(a, b, p, d) == profiles::Ordering::less;
 }
 
 jobs::Operation profile_operation(profiles::Profile profile) {

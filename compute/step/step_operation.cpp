@@ -39,7 +39,7 @@ StepPrism profile_v2_prism(const profiles::ProfileV2& profile,
   prism.outline = contour_ring(0, profile.outer, arcs);
   for (std::size_t k = 0; k < profile.holes.size(); ++k) {
     prism.openings.push_back(
-        {contour_ring(k + 1, profile.holes[k], arcs), OpeningKind::Through, {}, {}, 0, true});
+        {contour_ring(k + 1, profile.holes[k], arcs), OpeningKind::through, {}, {}, 0, true});
   }
   prism.depth_nm = static_cast<std::uint64_t>(profile.depth_nm);
   return prism;
@@ -57,7 +57,7 @@ std::expected<StepPrism, StepError> curve_prism(const solids::PrismPart& part) {
   for (const auto& opening : part.boundary.openings) {
     auto ring = resolved_ring_spans(opening, *arcs);
     if (!ring) return std::unexpected(std::move(ring.error()));
-    prism.openings.push_back({std::move(*ring), OpeningKind::Through, {}, {}, 0, true});
+    prism.openings.push_back({std::move(*ring), OpeningKind::through, {}, {}, 0, true});
   }
   prism.depth_nm = static_cast<std::uint64_t>(part.boundary.depth_nm);
   return prism;
@@ -101,7 +101,7 @@ std::expected<std::optional<StepPrism>, StepError> operation_prism(
       prism.outline = polygon_ring(0, p.outer, {});
       for (std::size_t k = 0; k < p.holes.size(); ++k) {
         prism.openings.push_back(
-            {polygon_ring(k + 1, p.holes[k], {}), OpeningKind::Through, {}, {}, 0, true});
+            {polygon_ring(k + 1, p.holes[k], {}), OpeningKind::through, {}, {}, 0, true});
       }
       prism.depth_nm = static_cast<std::uint64_t>(p.depth_nm);
       return prism;
@@ -174,12 +174,12 @@ std::expected<StepPrism, StepError> stock_boundary_rings(
     if (beyond < kMinThickness) {
       return std::unexpected(StepError{StepError::kThinFloor, cut.id, {}});
     }
-    opening.kind = OpeningKind::Blind;
+    opening.kind = OpeningKind::blind;
     if (const auto* bore = std::get_if<solids::Counterbore>(&cut.limit)) {
       const auto* contour = std::get_if<profiles::Contour>(&cut.boundary);
       const auto* pilot = contour == nullptr ? nullptr : std::get_if<profiles::Circle>(contour);
       if (pilot == nullptr) return fail(StepError::kForm);
-      opening.kind = OpeningKind::Counterbore;
+      opening.kind = OpeningKind::counterbore;
       opening.pilot = std::move(opening.ring);
       opening.ring = circle_span_ring(bore->wall_id, pilot->center_nm, bore->diameter_nm, false);
     }

@@ -103,7 +103,7 @@ std::expected<StepExport, StepError> rounded_polar_step(const PolarPart& part) {
                                       part.width_nm,        part.start_angle,
                                       part.slot_sweep,      part.count};
   if (const auto check = curves::check_sector_params(params, kSlotClearanceNm);
-      check != curves::SectorCheck::Valid) {
+      check != curves::SectorError::valid) {
     return fail(StepError::kDiscParameters, {}, check);
   }
   // The checks above hold the centre and sizes well inside the e10 range.
@@ -267,7 +267,7 @@ std::string polar_step_sha256(const PolarPart& part) {
 std::expected<StepExport, StepError> write_polar_step(const PolarPart& part) {
   if (part.width_nm < kMinDiscWidthNm ||
       (part.hub_diameter_nm != 0 && part.hub_diameter_nm < kMinDiscWidthNm)) {
-    return fail(StepError::kDiscParameters, {}, curves::SectorCheck::Size);
+    return fail(StepError::kDiscParameters, {}, curves::SectorError::size);
   }
   for (const PolarSlot& slot : part.slots) {
     if (!is_quarter_turn(slot.start) || !is_quarter_turn(slot.end)) return rounded_polar_step(part);
@@ -295,10 +295,10 @@ std::expected<void, StepError> check_flange_slot(const solids::FlangeSection& se
   if (!widened) return refused();
   const solids::FlangeCircle& rim = section.spec.rim;
   const auto inside = curves::band_within_disc(*widened, rim.center_nm, rim.diameter_nm);
-  if (!inside || *inside != curves::Ordering::Less) return refused();
+  if (!inside || *inside != curves::Ordering::less) return refused();
   for (const solids::FlangeCircle& hole : section.spec.holes) {
     const auto apart = curves::point_within_band(*widened, hole.center_nm, hole.diameter_nm);
-    if (!apart || *apart != curves::Ordering::Greater) return refused();
+    if (!apart || *apart != curves::Ordering::greater) return refused();
   }
   for (const solids::SlotGeometry& other : section.slots) {
     if (other.outer_wall <= slot.outer_wall) continue;
@@ -391,7 +391,7 @@ StepPrism pair_item_lists(Ring outline, std::optional<Ring> opening, std::uint64
   StepPrism prism;
   prism.outline = std::move(outline);
   if (opening)
-    prism.openings.push_back({std::move(*opening), OpeningKind::Through, {}, {}, 0, true});
+    prism.openings.push_back({std::move(*opening), OpeningKind::through, {}, {}, 0, true});
   prism.depth_nm = depth_nm;
   return prism;
 }
@@ -401,7 +401,7 @@ StepPrism bundle_items_with_points(Ring outline, std::vector<Ring> openings,
   StepPrism prism;
   prism.outline = std::move(outline);
   for (Ring& ring : openings) {
-    prism.openings.push_back({std::move(ring), OpeningKind::Through, {}, {}, 0, true});
+    prism.openings.push_back({std::move(ring), OpeningKind::through, {}, {}, 0, true});
   }
   prism.depth_nm = depth_nm;
   return prism;

@@ -13,7 +13,7 @@
 // `id`); 19 a flange failure (its CurvedError in `detail`: build_flange, flange_with_slots other
 // than code 10, or the boundary's validation or JSON text as flange failure 21); 20 a slot
 // within 10 nm of the rim, a hole or another slot (its outer wall); 21 a width or hub below
-// 20000 nm, a disc parameter check or a rounding refusal (the SectorCheck in `detail`); 25 a
+// 20000 nm, a disc parameter check or a rounding refusal (the SectorError in `detail`); 25 a
 // slot pivot off the integer grid or a rounded coordinate beyond 64 bits; 26 a depth below
 // 10 nm; 31 a slot span whose chord is shorter than 100002 e10 units (its wall); and the
 // failures of the ring conversion and check (16, 25, 31) and of operation_to_step.

@@ -86,14 +86,14 @@ TEST(PolarFlangeStep, PolarRefusalsComeInTheirOrder) {
     std::optional<StepError> error;
   };
   const std::vector<Row> rows = {
-      {"width 19999 before the depth", narrow, error_of(21, {}, curves::SectorCheck::Size)},
-      {"hub 19999", small_hub, error_of(21, {}, curves::SectorCheck::Size)},
+      {"width 19999 before the depth", narrow, error_of(21, {}, curves::SectorError::size)},
+      {"hub 19999", small_hub, error_of(21, {}, curves::SectorError::size)},
       {"no hub, exact", no_hub, std::nullopt},
       {"no hub, rounded", rounded_no_hub, std::nullopt},
       {"rounded, depth 9", thin, error_of(26)},
       {"rounded, start and end both 1/8", one(turn(1, 8), turn(1, 8)), error_of(31, "s0.outer")},
       {"rounded, widened slots touch the rim", rim_10nm,
-       error_of(21, {}, curves::SectorCheck::Rim)},
+       error_of(21, {}, curves::SectorError::rim)},
       {"rounded, widened slots clear the rim", rim_11nm, std::nullopt},
       {"exact, a slot touching the rim", exact_touching_rim, error_of(19, {}, touching)},
       {"exact, start and end both 1/4", one(turn(1, 4), turn(1, 4)), error_of(19, {}, coincident)},
@@ -427,7 +427,7 @@ TEST(PolarFlangeStep, SectorPointsRoundTheScaledDirection) {
   }
   // The outer length 2·10^12 + 1 half-nm is beyond the rounding's range.
   EXPECT_EQ(sector_points(1000000000000, 1, c, turn(1, 8)).error(),
-            error_of(21, {}, curves::SectorCheck::Size));
+            error_of(21, {}, curves::SectorError::size));
   EXPECT_TRUE(sector_points(999999999999, 2, c, turn(1, 8)).has_value());
 }
 

@@ -67,7 +67,7 @@ std::string write_prism_step(const StepPrism& prism, std::string_view input_sha2
   top_loops.push_back(std::move(outline.upper));
 
   for (const StepOpening& opening : prism.openings) {
-    if (opening.kind == OpeningKind::Through) {
+    if (opening.kind == OpeningKind::through) {
       RingWallEdges e = write_ring_walls(w, opening.ring, 0, top, faces);
       bottom_loops.push_back(std::move(e.lower));
       top_loops.push_back(std::move(e.upper));
@@ -84,7 +84,7 @@ std::string write_prism_step(const StepPrism& prism, std::string_view input_sha2
       bottom_loops.push_back(std::move(e.lower));
       floor_loops.push_back(std::move(e.upper));
     }
-    if (opening.kind == OpeningKind::Counterbore) {
+    if (opening.kind == OpeningKind::counterbore) {
       if (opening.open_top) {
         RingWallEdges e = write_ring_walls(w, opening.pilot, 0, floor, faces);
         bottom_loops.push_back(std::move(e.lower));

@@ -21,14 +21,14 @@
 namespace hv::step {
 
 enum class OpeningKind : std::uint8_t {
-  Through = 0,      // walled over the whole height
-  Blind = 1,        // walled from one face to the floor
-  Counterbore = 2,  // blind, and the pilot walled from the floor to the other face
+  through = 0,      // walled over the whole height
+  blind = 1,        // walled from one face to the floor
+  counterbore = 2,  // blind, and the pilot walled from the floor to the other face
 };
 
 struct StepOpening {
   Ring ring;  // half-nm points
-  OpeningKind kind = OpeningKind::Through;
+  OpeningKind kind = OpeningKind::through;
   Ring pilot;                  // counterbores only
   std::string id;              // names the floor "floor:<id>"
   std::uint64_t floor_nm = 0;  // floor height above the bottom face (blind and counterbore)

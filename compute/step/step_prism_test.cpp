@@ -67,7 +67,7 @@ TEST(StepPrism, RectangleNumbersEveryEntityAndEndsWithTheTail) {
 }
 
 TEST(StepPrism, BlindOpeningFromTheTopWallsFromItsFloorAndFacesUp) {
-  internal::PrismFixture f = internal::square_with("blind", OpeningKind::Blind, true, 2 * kMm);
+  internal::PrismFixture f = internal::square_with("blind", OpeningKind::blind, true, 2 * kMm);
   const std::string text = write_plain_prism_step(f.prism, kDigest);
   const auto entities = entities_of(text);
   // The opening's first vertical edge: its two points at 2 mm and 5 mm.
@@ -102,7 +102,7 @@ TEST(StepPrism, SameSolidTwiceIsByteIdentical) {
 }
 
 TEST(StepPrism, TextsInsideStepStringsAreEscaped) {
-  internal::PrismFixture f = internal::square_with("blind", OpeningKind::Blind, true, 2 * kMm);
+  internal::PrismFixture f = internal::square_with("blind", OpeningKind::blind, true, 2 * kMm);
   f.prism.outline[1].wall = "it's";
   f.prism.outline[2].wall = "back\\slash";
   f.prism.openings[0].id = "a'b";
@@ -136,7 +136,7 @@ TEST(StepPrism, EntityCountsFollowTheSpans) {
       expected += ring_count(o.ring) + ring_count(o.pilot);
       const std::uint64_t ring = o.ring.size() + 2;
       const std::uint64_t pilot = o.pilot.empty() ? 0 : o.pilot.size() + 2;
-      if (o.kind == OpeningKind::Through) {
+      if (o.kind == OpeningKind::through) {
         bottom += ring;
         top += ring;
         continue;

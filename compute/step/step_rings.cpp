@@ -123,7 +123,7 @@ bool lines_close(const RingSpan& a, const RingSpan& b) {
   const auto near = [](profiles::Point2 p, const RingSpan& s) {
     if (p == s.start_twice_nm || p == s.end_twice_nm) return false;
     return profiles::cmp_point_segment_distance(s.start_twice_nm, s.end_twice_nm, p,
-                                                kCloseHalfNm) == profiles::Ordering::Less;
+                                                kCloseHalfNm) == profiles::Ordering::less;
   };
   return near(a.start_twice_nm, b) || near(a.end_twice_nm, b) || near(b.start_twice_nm, a) ||
          near(b.end_twice_nm, a);
@@ -136,12 +136,12 @@ bool line_arc_close(const RingSpan& line, const RingSpan& arc_span) {
   const profiles::Point2 e = to_e10(line.end_twice_nm);
   const std::int64_t m = kCloseE10 + (arc.inexact ? 2 : 0);
   const std::int64_t r = arc.radius_e10;
-  if (profiles::cmp_point_segment_distance(s, e, arc.center_e10, r + m) != profiles::Ordering::Less)
+  if (profiles::cmp_point_segment_distance(s, e, arc.center_e10, r + m) != profiles::Ordering::less)
     return false;
   if (r < m) return true;
   const auto farther = [&](profiles::Point2 p) {
     return profiles::cmp_point_segment_distance(p, p, arc.center_e10, r - m) ==
-           profiles::Ordering::Greater;
+           profiles::Ordering::greater;
   };
   return farther(s) || farther(e);
 }
@@ -156,13 +156,13 @@ bool arcs_close(const RingSpan& a, const RingSpan& b) {
   const profiles::Point2 ca = aa.center_e10;
   const profiles::Point2 cb = ba.center_e10;
   if (profiles::cmp_point_segment_distance(ca, ca, cb, aa.radius_e10 + ba.radius_e10 + m) !=
-      profiles::Ordering::Less) {
+      profiles::Ordering::less) {
     return false;
   }
   const std::int64_t k = (aa.radius_e10 > ba.radius_e10 ? aa.radius_e10 - ba.radius_e10
                                                         : ba.radius_e10 - aa.radius_e10) -
                          m;
-  if (k >= 0 && profiles::cmp_point_segment_distance(ca, ca, cb, k) != profiles::Ordering::Greater)
+  if (k >= 0 && profiles::cmp_point_segment_distance(ca, ca, cb, k) != profiles::Ordering::greater)
     return false;
   if (both_centre) return true;
   return circle_near_box(aa, b, m) && circle_near_box(ba, a, m);
@@ -268,7 +268,7 @@ bool circle_near_box(const RingArc& arc, const RingSpan& span, std::int64_t marg
   const profiles::Point2 c = arc.center_e10;
   const profiles::Point2 p = clamp_point_to_box(c, box);
   const std::int64_t r = arc.radius_e10;
-  if (profiles::cmp_point_segment_distance(c, c, p, r + margin_e10) != profiles::Ordering::Less)
+  if (profiles::cmp_point_segment_distance(c, c, p, r + margin_e10) != profiles::Ordering::less)
     return false;
   if (r < margin_e10) return true;
   // On each axis the box edge farther from the centre; the max edge when both are as far.
@@ -278,7 +278,7 @@ bool circle_near_box(const RingArc& arc, const RingSpan& span, std::int64_t marg
   const profiles::Point2 corner{far_edge(c.x, box.min_x, box.max_x),
                                 far_edge(c.y, box.min_y, box.max_y)};
   return profiles::cmp_point_segment_distance(c, c, corner, r - margin_e10) ==
-         profiles::Ordering::Greater;
+         profiles::Ordering::greater;
 }
 
 std::expected<std::optional<NearPair>, StepError> check_ring_spans(

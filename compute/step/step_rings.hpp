@@ -47,7 +47,7 @@ namespace hv::step {
 using StepErrorDetail =
     std::variant<std::monostate, solids::SectionError, solids::CornerError, profiles::ProfileError,
                  solids::PocketError, solids::RoundedPocketError, solids::CurvePrismError,
-                 std::string, solids::LoftError, solids::CurvedError, curves::SectorCheck>;
+                 std::string, solids::LoftError, solids::CurvedError, curves::SectorError>;
 
 // The numbered failure of the STEP writers and their checks; `id` is the wall, edge or cut id
 // of the kinds that carry one, else empty; `detail` the inner failure of the kinds that pass

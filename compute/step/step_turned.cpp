@@ -143,11 +143,11 @@ std::expected<StepExport, StepError> write_turned_step(const jobs::Operation& op
                                                        const solids::Section& section) {
   const std::vector<solids::Vertex>& v = section.vertices;
   if (v.size() > kMaxTurnedVertices) {
-    return std::unexpected(section_failure({solids::SectionErrorKind::TooManyVertices, 0, {}}));
+    return std::unexpected(section_failure({solids::SectionErrorKind::too_many_vertices, 0, {}}));
   }
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (v[i].edge_id.size() > kMaxEdgeIdBytes) {
-      return std::unexpected(section_failure({solids::SectionErrorKind::InvalidEdgeId, i, {}}));
+      return std::unexpected(section_failure({solids::SectionErrorKind::invalid_edge_id, i, {}}));
     }
   }
   if (auto checked = solids::check_dz_section(section); !checked) {

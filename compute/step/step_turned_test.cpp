@@ -73,9 +73,9 @@ TEST(TurnedStep, ConeSemiAnglesComeFromTheFixedPointSeries) {
 }
 
 TEST(TurnedStep, RulesRefuseInTheirOrder) {
-  const solids::SectionError too_many{solids::SectionErrorKind::TooManyVertices, 0, {}};
-  const solids::SectionError long_id{solids::SectionErrorKind::InvalidEdgeId, 4, {}};
-  const solids::SectionError negative{solids::SectionErrorKind::NegativeDiameter, 1, {}};
+  const solids::SectionError too_many{solids::SectionErrorKind::too_many_vertices, 0, {}};
+  const solids::SectionError long_id{solids::SectionErrorKind::invalid_edge_id, 4, {}};
+  const solids::SectionError negative{solids::SectionErrorKind::negative_diameter, 1, {}};
   solids::Section many;
   for (int i = 0; i < 513; ++i) many.vertices.push_back({-1, i, std::string(40, 'x')});
   solids::Section long_at_4 = section_of({{0, 0}, {-5, 0}, {4000, 0}, {4000, 1000}, {2000, 1000}});

@@ -257,7 +257,7 @@ std::uint64_t write_planar_face(StepWriter& w, const PlanarFaceKind& kind, std::
   bounds.reserve(loops.size());
   for (std::size_t i = 0; i < loops.size(); ++i) {
     const bool flipped =
-        (kind.kind == Kind::Floor && i == 0) || (kind.kind == Kind::Named && i == 1);
+        (kind.kind == Kind::floor && i == 0) || (kind.kind == Kind::named && i == 1);
     const bool outer = i == 0;
     bounds.push_back(kind.faces_up != flipped ? write_face_bound_forward(w, loops[i], outer)
                                               : write_face_bound_reversed(w, loops[i], outer));
@@ -266,14 +266,14 @@ std::uint64_t write_planar_face(StepWriter& w, const PlanarFaceKind& kind, std::
       write_axis_placement(w, {0, 0}, z_half_nm, kind.faces_up ? kUp : kDown, kXAxis);
   const std::uint64_t plane = w.entity("PLANE('',#{})", placement);
   switch (kind.kind) {
-    case Kind::BottomCap:
+    case Kind::bottom_cap:
       return w.entity("ADVANCED_FACE('cap:bottom',({}),#{},.T.)", RefList{bounds}, plane);
-    case Kind::TopCap:
+    case Kind::top_cap:
       return w.entity("ADVANCED_FACE('cap:top',({}),#{},.T.)", RefList{bounds}, plane);
-    case Kind::Named:
+    case Kind::named:
       return w.entity("ADVANCED_FACE('{}',({}),#{},.T.)", StepString{kind.text}, RefList{bounds},
                       plane);
-    case Kind::Floor:
+    case Kind::floor:
       return w.entity("ADVANCED_FACE('floor:{}',({}),#{},.T.)", StepString{kind.text},
                       RefList{bounds}, plane);
   }

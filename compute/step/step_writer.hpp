@@ -120,18 +120,18 @@ struct LoopEdge {
 // The kinds of planar face: the caps ("cap:bottom" facing down, "cap:top" facing up), a named
 // face and an opening's floor ("floor:" and the opening id), each with its facing.
 struct PlanarFaceKind {
-  enum class Kind : std::uint8_t { BottomCap, Named, TopCap, Floor };
-  Kind kind = Kind::BottomCap;
+  enum class Kind : std::uint8_t { bottom_cap, named, top_cap, floor };
+  Kind kind = Kind::bottom_cap;
   std::string_view text;  // the name of a Named face, the opening id of a Floor
   bool faces_up = false;
 
-  [[nodiscard]] static PlanarFaceKind bottom_cap() { return {Kind::BottomCap, {}, false}; }
-  [[nodiscard]] static PlanarFaceKind top_cap() { return {Kind::TopCap, {}, true}; }
+  [[nodiscard]] static PlanarFaceKind bottom_cap() { return {Kind::bottom_cap, {}, false}; }
+  [[nodiscard]] static PlanarFaceKind top_cap() { return {Kind::top_cap, {}, true}; }
   [[nodiscard]] static PlanarFaceKind named(std::string_view name, bool faces_up) {
-    return {Kind::Named, name, faces_up};
+    return {Kind::named, name, faces_up};
   }
   [[nodiscard]] static PlanarFaceKind floor(std::string_view id, bool faces_up) {
-    return {Kind::Floor, id, faces_up};
+    return {Kind::floor, id, faces_up};
   }
 };
 

@@ -115,7 +115,7 @@ std::expected<std::string, records::ProjectError> run_git(const std::string& fol
     const auto exited = child->has_exited();
     if (!exited)
       return std::unexpected(
-          io_error(platform::FileError{platform::FileFault::system, exited.error()}));
+          io_error(platform::FileError{platform::FileErrorKind::system, exited.error()}));
     if (*exited) break;
     if (Clock::now() >= deadline) {
       (void)child->stop(kStopGrace, limits.poll);
@@ -133,7 +133,7 @@ std::expected<std::string, records::ProjectError> run_git(const std::string& fol
   const auto status = child->wait();
   if (!status)
     return std::unexpected(
-        io_error(platform::FileError{platform::FileFault::system, status.error()}));
+        io_error(platform::FileError{platform::FileErrorKind::system, status.error()}));
   if (!status->success()) return refused("Git operation refused or failed");
   const auto size = platform::file_size(*out);
   if (!size) return std::unexpected(io_error(size.error()));

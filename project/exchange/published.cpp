@@ -305,7 +305,7 @@ std::expected<std::string, records::ProjectError> clone_published(const std::str
   // for a clone that could never be stored.
   if (platform::path_exists(store.folder())) {
     return std::unexpected(records::ProjectError(
-        records::ProjectError::Io{platform::FileError{platform::FileFault::system, EEXIST}}));
+        records::ProjectError::Io{platform::FileError{platform::FileErrorKind::system, EEXIST}}));
   }
   const auto repository = Repository::open(folder);
   if (!repository) return std::unexpected(repository.error());

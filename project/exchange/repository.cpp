@@ -40,8 +40,8 @@ std::expected<void, records::ProjectError> verify_file(const platform::UniqueFd&
   auto file = platform::open_regular(std::string(name), &folder);
   if (!file) {
     const platform::FileError& e = file.error();
-    if (e.fault == platform::FileFault::not_regular ||
-        (e.fault == platform::FileFault::system && e.error == ELOOP)) {
+    if (e.fault == platform::FileErrorKind::not_regular ||
+        (e.fault == platform::FileErrorKind::system && e.error == ELOOP)) {
       return refusal(kUnchanged);
     }
     return io_failure(e);
@@ -49,7 +49,7 @@ std::expected<void, records::ProjectError> verify_file(const platform::UniqueFd&
   if (file->size != expected.size()) return refusal(kUnchanged);
   auto bytes = platform::read_bounded(file->fd, expected.size());
   if (!bytes) {
-    if (bytes.error().fault == platform::FileFault::too_large) return refusal(kUnchanged);
+    if (bytes.error().fault == platform::FileErrorKind::too_large) return refusal(kUnchanged);
     return io_failure(bytes.error());
   }
   if (*bytes != expected) return refusal(kUnchanged);

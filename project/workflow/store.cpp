@@ -102,17 +102,18 @@ std::expected<void, records::ProjectError> ProjectStore::write_state(const recor
   platform::UniqueFd fd;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kStagingAttempts) {
-      return io_error({platform::FileFault::too_many_temporary, 0});
+      return io_error({platform::FileErrorKind::too_many_temporary, 0});
     }
     const auto letters = platform::random_alphanumeric(*random_, 6);
-    if (!letters) return io_error({platform::FileFault::system, EIO});
+    if (!letters) return io_error({platform::FileErrorKind::system, EIO});
     staged = path(std::string(kStagingPrefix) + *letters);
     auto created = files_->create_staging(staged);
     if (created) {
       fd = std::move(*created);
       break;
     }
-    if (created.error().fault != platform::FileFault::system || created.error().error != EEXIST) {
+    if (created.error().fault != platform::FileErrorKind::system ||
+        created.error().error != EEXIST) {
       return io_error(created.error());
     }
   }
@@ -132,7 +133,8 @@ std::expected<void, records::ProjectError> ProjectStore::write_state(const recor
     const std::string kept = path(kLegacyFile);
     auto linked = files_->link(current, kept);
     if (!linked) {
-      if (linked.error().fault != platform::FileFault::system || linked.error().error != EEXIST) {
+      if (linked.error().fault != platform::FileErrorKind::system ||
+          linked.error().error != EEXIST) {
         return abandon(records::ProjectError::Io{linked.error()});
       }
       auto old_bytes = files_->read_limited(current, kProjectFileLimit);

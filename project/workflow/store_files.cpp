@@ -16,7 +16,7 @@ std::unexpected<records::ProjectError> io_error(platform::FileError error) {
 std::expected<platform::UniqueFd, records::ProjectError> open_for_reading(const std::string& path) {
   auto fd = platform::open_following(path);
   if (!fd) {
-    if (fd.error().fault == platform::FileFault::not_regular) {
+    if (fd.error().fault == platform::FileErrorKind::not_regular) {
       return std::unexpected(records::invalid_error("expected a regular file"));
     }
     return io_error(fd.error());
@@ -32,7 +32,7 @@ std::expected<std::string, records::ProjectError> StoreFiles::read_limited(const
   if (!fd) return std::unexpected(std::move(fd.error()));
   auto bytes = platform::read_bounded(*fd, limit);
   if (!bytes) {
-    if (bytes.error().fault == platform::FileFault::too_large) {
+    if (bytes.error().fault == platform::FileErrorKind::too_large) {
       return std::unexpected(records::invalid_error("file exceeds size limit"));
     }
     return io_error(bytes.error());
@@ -50,7 +50,7 @@ std::expected<std::string, records::ProjectError> StoreFiles::read_prefix(const 
     auto got = platform::read_some(*fd, std::span<char>(out.data() + done, count - done));
     if (!got) return io_error(got.error());
     if (*got == 0) {
-      return io_error({platform::FileFault::short_read, 0});
+      return io_error({platform::FileErrorKind::short_read, 0});
     }
     done += *got;
   }

@@ -111,10 +111,10 @@ void set_view_direction(viewport::AssemblyViewKey& key, ViewDirection direction)
   };
   Angles angles{45, kIsoPitch};
   switch (direction) {
-    case ViewDirection::Iso: break;
-    case ViewDirection::Front: angles = {0, 0}; break;
-    case ViewDirection::Top: angles = {0, 90}; break;
-    case ViewDirection::Right: angles = {90, 0}; break;
+    case ViewDirection::iso: break;
+    case ViewDirection::front: angles = {0, 0}; break;
+    case ViewDirection::top: angles = {0, 90}; break;
+    case ViewDirection::right: angles = {90, 0}; break;
   }
   key.yaw_deg = angles.yaw;
   key.pitch_deg = angles.pitch;
@@ -230,10 +230,10 @@ void assembly_preview_controls(AssemblyPreviewContext& ctx) {
             p[PaletteEntry::text]);
   ImGui::Separator();
   constexpr std::pair<const char*, ViewDirection> kDirections[] = {
-      {"Iso", ViewDirection::Iso},
-      {"Front", ViewDirection::Front},
-      {"Top", ViewDirection::Top},
-      {"Right", ViewDirection::Right}};
+      {"Iso", ViewDirection::iso},
+      {"Front", ViewDirection::front},
+      {"Top", ViewDirection::top},
+      {"Right", ViewDirection::right}};
   for (std::size_t i = 0; i < std::size(kDirections); ++i) {
     if (i > 0) ImGui::SameLine();
     if (button(ctx.registry, kDirections[i].first)) set_view_direction(key, kDirections[i].second);

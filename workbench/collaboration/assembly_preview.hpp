@@ -39,7 +39,7 @@ inline constexpr double kMinZoom = 0.05;
 inline constexpr double kMaxZoom = 200;
 
 // The camera buttons.
-enum class ViewDirection : std::uint8_t { Iso, Front, Top, Right };
+enum class ViewDirection : std::uint8_t { iso, front, top, right };
 // Iso 45/35.26…, Front 0/0, Top 0/90, Right 90/0 (yaw/pitch), each with zoom 1 and no pan.
 void set_view_direction(viewport::AssemblyViewKey& key, ViewDirection direction);
 // The zoom times `factor` ("−" 0.8, "+" 1.25), held between 0.05 and 200; the pan follows the

@@ -75,10 +75,10 @@ TEST(AssemblyPreviewControls, CameraTable) {
     double yaw;
     double pitch;
   };
-  for (const Direction& d : {Direction{ViewDirection::Iso, 45, 35.264389682754654},
-                             Direction{ViewDirection::Front, 0, 0},
-                             Direction{ViewDirection::Top, 0, 90},
-                             Direction{ViewDirection::Right, 90, 0}}) {
+  for (const Direction& d : {Direction{ViewDirection::iso, 45, 35.264389682754654},
+                             Direction{ViewDirection::front, 0, 0},
+                             Direction{ViewDirection::top, 0, 90},
+                             Direction{ViewDirection::right, 90, 0}}) {
     SCOPED_TRACE(d.yaw * 1000 + d.pitch);
     AssemblyViewKey key;
     key.zoom = 4;

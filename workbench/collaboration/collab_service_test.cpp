@@ -96,7 +96,7 @@ TEST(CollabService, ProjectErrorsMapped) {
        errors::Conflict{{{"leaf", "b", "h", "p"}}}},
       {"blocked by a clearance", blocked,
        errors::Blocked{{E(E::Clearance{"pin", 6000, "leaf", 6005, 10}).message(),
-                        ClearanceFailure{"pin", "leaf", 6000, 6005, 10},
+                        ClearanceError{"pin", "leaf", 6000, 6005, 10},
                         {"hinge", "top"},
                         {{"leaf", change.base, change.head, change.proposed}},
                         {{"leaf", "agent-1"}, {"pin", "agent-2"}}}}},

@@ -256,7 +256,7 @@ TEST(AssignForm, WithTheService) {
   a.click("Dismiss");
 
   // Revoking reloads the project: the task is revoked and has no actions.
-  a.screen.set_tab(ProjectTab::Tasks);
+  a.screen.set_tab(ProjectTab::tasks);
   a.screen.selected = row_keys::Task{id};
   a.frames(2);
   a.click("Revoke assignment");

@@ -78,7 +78,7 @@ ProjectPanelFacts facts_of(const ProjectPanelContext& ctx) {
   const ProjectScreenState& s = ctx.screen;
   const bool target =
       s.selected.has_value() && !std::holds_alternative<row_keys::Definition>(*s.selected);
-  return {ctx.open, s.role == ProjectRole::Owner, s.tab == ProjectTab::Tree, target};
+  return {ctx.open, s.role == ProjectRole::owner, s.tab == ProjectTab::tree, target};
 }
 
 void work_file_role(ProjectPanelContext& ctx) {
@@ -167,7 +167,7 @@ void owner_role(ProjectPanelContext& ctx, const ui::Rect& panel) {
   }
   if (collab.load_error) wrapped(ctx.registry, *collab.load_error, p[PaletteEntry::attention]);
   constexpr std::pair<const char*, ProjectTab> kTabs[] = {
-      {"Tree", ProjectTab::Tree}, {"Tasks", ProjectTab::Tasks}, {"History", ProjectTab::History}};
+      {"Tree", ProjectTab::tree}, {"Tasks", ProjectTab::tasks}, {"History", ProjectTab::history}};
   ProjectTab tab = ctx.screen.tab;
   if (choice_row(ctx.registry, kTabs, tab)) ctx.screen.set_tab(tab);
   if (!collab.view) {
@@ -180,16 +180,16 @@ void owner_role(ProjectPanelContext& ctx, const ui::Rect& panel) {
 }  // namespace
 
 ProjectList::ProjectList(const ProjectView& view, ProjectTab tab) : view_(view), tab_(tab) {
-  if (tab_ == ProjectTab::Tree && !view_.revisions.empty()) {
+  if (tab_ == ProjectTab::tree && !view_.revisions.empty()) {
     tree_ = records::component_tree_rows(view_.revisions.back().record.model);
   }
 }
 
 std::uint64_t ProjectList::size() const {
   switch (tab_) {
-    case ProjectTab::Tree: return tree_.size();
-    case ProjectTab::Tasks: return view_.tasks.size();
-    case ProjectTab::History: return view_.revisions.size();
+    case ProjectTab::tree: return tree_.size();
+    case ProjectTab::tasks: return view_.tasks.size();
+    case ProjectTab::history: return view_.revisions.size();
   }
   return 0;
 }
@@ -199,7 +199,7 @@ std::vector<ProjectListRow> ProjectList::rows(std::uint64_t first, std::uint64_t
   if (first >= total) return {};
   count = std::min(count, total - first);
   switch (tab_) {
-    case ProjectTab::Tree: {
+    case ProjectTab::tree: {
       // The walk counted the uses already; the page's rows need only theirs.
       const auto page = std::span(tree_).subspan(first, count);
       std::map<std::string, std::uint64_t> uses;
@@ -208,9 +208,9 @@ std::vector<ProjectListRow> ProjectList::rows(std::uint64_t first, std::uint64_t
       }
       return definition_tree_rows(page, view_.revisions.back().record.model.components, uses);
     }
-    case ProjectTab::Tasks:
+    case ProjectTab::tasks:
       return task_rows(std::span(view_.tasks).subspan(first, count));
-    case ProjectTab::History:
+    case ProjectTab::history:
       // Newest first: the page's revisions lie `first` from the end.
       return project_history_rows(std::span(view_.revisions).subspan(total - first - count, count));
   }
@@ -219,19 +219,19 @@ std::vector<ProjectListRow> ProjectList::rows(std::uint64_t first, std::uint64_t
 
 std::string ProjectList::heading() const {
   switch (tab_) {
-    case ProjectTab::Tree: {
+    case ProjectTab::tree: {
       if (view_.revisions.empty()) return "0 definitions at head";
       const records::Revision& head = view_.revisions.back();
       return fmt::format("{} definitions at head {}", head.record.model.components.size(),
                          ui::short_id(head.id));
     }
-    case ProjectTab::Tasks: {
+    case ProjectTab::tasks: {
       const auto open = std::ranges::count_if(view_.tasks, [](const records::Task& t) {
         return std::holds_alternative<records::Status::Open>(t.status);
       });
       return fmt::format("{} assignment(s), {} open", view_.tasks.size(), open);
     }
-    case ProjectTab::History:
+    case ProjectTab::history:
       return fmt::format("{} revision(s), newest first", view_.revisions.size());
   }
   return {};
@@ -250,13 +250,13 @@ void project_panel(ProjectPanelContext& ctx, const ui::Rect& panel) {
   if (project_view_switch(facts, collab, s.preview, controls)) return;
 
   // 4. The role selector.
-  constexpr std::pair<const char*, ProjectRole> kRoles[] = {{"Owner", ProjectRole::Owner},
-                                                            {"Work file", ProjectRole::WorkFile}};
+  constexpr std::pair<const char*, ProjectRole> kRoles[] = {{"Owner", ProjectRole::owner},
+                                                            {"Work file", ProjectRole::work_file}};
   ProjectRole role = s.role;
   if (choice_row(ctx.registry, kRoles, role)) s.set_role(role);
 
   // 5. The contributor, 6. to 12. the owner.
-  if (s.role == ProjectRole::WorkFile) {
+  if (s.role == ProjectRole::work_file) {
     work_file_role(ctx);
   } else {
     owner_role(ctx, panel);

@@ -192,7 +192,7 @@ TEST(ProjectPanel, FolderStates) {
   {
     SCOPED_TRACE("the Work file role");
     PanelFrames f(PanelFrames::Real{}, missing);
-    f.screen.role = ProjectRole::WorkFile;
+    f.screen.role = ProjectRole::work_file;
     f.settle();
     EXPECT_EQ(f.labels_after("Work file"),
               (std::vector<std::string>{std::string(kWorkFileCaption), "Work file path",
@@ -204,7 +204,7 @@ TEST(ProjectPanel, FolderStates) {
   {
     SCOPED_TRACE("a work file open");
     PanelFrames f(std::nullopt);
-    f.screen.role = ProjectRole::WorkFile;
+    f.screen.role = ProjectRole::work_file;
     records::Packet packet{1, hinge_view().tasks[0].assignment, {}, {}};
     packet.parts = {{"plate", records::Shape::Plate{40000, 30000, 8000, 8400}},
                     {"pin", records::Shape::Pin{8000, 20000}}};
@@ -255,13 +255,13 @@ TEST(ProjectPanel, SendsTrimmedPathsAndNothingWhileARequestRuns) {
     CollabRequest expected;
   };
   const Row rows[] = {
-      {"create by Enter", ProjectRole::Owner, false, "Model file path", nullptr,
+      {"create by Enter", ProjectRole::owner, false, "Model file path", nullptr,
        "  /m/model.json \t", requests::Create{"/m/model.json"}},
-      {"create by button", ProjectRole::Owner, false, "Model file path", "Create project",
+      {"create by button", ProjectRole::owner, false, "Model file path", "Create project",
        " /m/model.json", requests::Create{"/m/model.json"}},
-      {"open by Enter", ProjectRole::WorkFile, std::nullopt, "Work file path", nullptr,
+      {"open by Enter", ProjectRole::work_file, std::nullopt, "Work file path", nullptr,
        " /w/work.json ", requests::OpenWorkFile{"/w/work.json"}},
-      {"open empty", ProjectRole::WorkFile, std::nullopt, "Work file path", "Open work file", "",
+      {"open empty", ProjectRole::work_file, std::nullopt, "Work file path", "Open work file", "",
        requests::OpenWorkFile{""}},
   };
   for (const Row& row : rows) {
@@ -303,7 +303,7 @@ TEST(ProjectPanel, PagesOfCardsFitThePanel) {
   for (int i = 0; i < 10; ++i) view.revisions.push_back(revision(fmt::format("r{}", i)));
   PanelFrames f("/w/project");
   f.collab->view = view;
-  f.screen.tab = ProjectTab::History;
+  f.screen.tab = ProjectTab::history;
   f.panel = {0, 100, 232, 560};
   f.pass();
   // Every page's cards and the buttons below them lie inside the panel; the pages show the
@@ -340,7 +340,7 @@ TEST(ProjectPanel, PagesOfCardsFitThePanel) {
   // A tab without rows: its heading counts none, and there are no cards and no buttons.
   f.collab->view->tasks.clear();
   f.click("Tasks");
-  EXPECT_EQ(f.screen.tab, ProjectTab::Tasks);
+  EXPECT_EQ(f.screen.tab, ProjectTab::tasks);
   EXPECT_TRUE(f.find("0 assignment(s), 0 open").has_value());
   EXPECT_TRUE(f.cards().empty());
   EXPECT_FALSE(f.find("Previous page").has_value());
@@ -424,8 +424,8 @@ TEST(ProjectPanel, PreviewGate) {
        false},
       {"the combined review", [](PanelFrames& f) { f.screen.selected = row_keys::Combined{}; },
        false},
-      {"the Tasks tab", [](PanelFrames& f) { f.screen.tab = ProjectTab::Tasks; }, false},
-      {"the Work file role", [](PanelFrames& f) { f.screen.role = ProjectRole::WorkFile; }, false},
+      {"the Tasks tab", [](PanelFrames& f) { f.screen.tab = ProjectTab::tasks; }, false},
+      {"the Work file role", [](PanelFrames& f) { f.screen.role = ProjectRole::work_file; }, false},
       {"a review on screen", [](PanelFrames& f) { f.collab->review = ReviewView{}; }, false},
       {"a refusal on screen", [](PanelFrames& f) { f.collab->last_error = errors::Ticket{}; },
        false},

@@ -200,7 +200,7 @@ TEST_F(ProjectFolderRequests, AssignAFailedPublishKeepsTheTaskAndAReissueWritesI
                        const records::Packet&) -> std::expected<void, platform::PublishError> {
     staged.discard();
     return std::unexpected(platform::PublishError{
-        platform::PublishErrorKind::WriteFailed,
+        platform::PublishErrorKind::write_failed,
         "Writing /t/w.json failed (no space left on device); nothing was published there."});
   };
   const CollabResult result = assign("agent-1", {"leaf"}, t.at("w.json"));

@@ -55,7 +55,7 @@ std::vector<std::string> combined_list_paths(std::string_view text) {
 }
 
 ReviewSelection project_review_selection(const ProjectScreenState& state) {
-  if (state.role == ProjectRole::WorkFile || !state.selected) return selections::Nothing{};
+  if (state.role == ProjectRole::work_file || !state.selected) return selections::Nothing{};
   const ProjectListKey& key = *state.selected;
   if (const auto* task = std::get_if<row_keys::Task>(&key))
     return selections::Return{task->id, ui::trimmed_path(state.returned_file_path)};

@@ -19,13 +19,13 @@ namespace hv::collaboration {
 
 class CollabUi;
 
-enum class ProjectRole : std::uint8_t { Owner, WorkFile };
-enum class ProjectTab : std::uint8_t { Tree, Tasks, History };
+enum class ProjectRole : std::uint8_t { owner, work_file };
+enum class ProjectTab : std::uint8_t { tree, tasks, history };
 
 // Whether the panel is open is the application's panel toggle, not a field here.
 struct ProjectScreenState {
-  ProjectRole role = ProjectRole::Owner;
-  ProjectTab tab = ProjectTab::Tree;
+  ProjectRole role = ProjectRole::owner;
+  ProjectTab tab = ProjectTab::tree;
   std::uint64_t page = 0;               // set to 0 whenever the role or the tab changes
   std::uint64_t work_file_parts_offset = 0;
   std::optional<ProjectListKey> selected;  // the item the review area works on

@@ -42,14 +42,14 @@ TEST(ProjectPanel, RoleAndTabChangesReturnToTheFirstPage) {
   ProjectScreenState state;
   state.selected = row_keys::Task{"a1"};
   state.page = 3;
-  state.set_tab(ProjectTab::Tree);  // the tab it already has
+  state.set_tab(ProjectTab::tree);  // the tab it already has
   EXPECT_EQ(state.page, 3U);
-  state.set_tab(ProjectTab::History);
+  state.set_tab(ProjectTab::history);
   EXPECT_EQ(state.page, 0U);
   state.page = 2;
-  state.set_role(ProjectRole::WorkFile);
+  state.set_role(ProjectRole::work_file);
   EXPECT_EQ(state.page, 0U);
-  EXPECT_EQ(state.role, ProjectRole::WorkFile);
+  EXPECT_EQ(state.role, ProjectRole::work_file);
   EXPECT_EQ(state.selected, std::optional<ProjectListKey>(row_keys::Task{"a1"}));
 }
 
@@ -63,26 +63,26 @@ TEST(ProjectPanel, SelectionTable) {
     ReviewSelection expected;
   };
   const Row table[] = {
-      {"task with a blank returned file", ProjectRole::Owner, row_keys::Task{"t1"}, "  ", "",
+      {"task with a blank returned file", ProjectRole::owner, row_keys::Task{"t1"}, "  ", "",
        selections::Return{"t1", ""}},
-      {"task with a padded returned file", ProjectRole::Owner, row_keys::Task{"t1"},
+      {"task with a padded returned file", ProjectRole::owner, row_keys::Task{"t1"},
        "\t/r/back.json \n", "", selections::Return{"t1", "/r/back.json"}},
-      {"combined lines trimmed and sorted", ProjectRole::Owner, row_keys::Combined{}, "",
+      {"combined lines trimmed and sorted", ProjectRole::owner, row_keys::Combined{}, "",
        " /b\n\r\n /a \n", selections::Combined{{"/a", "/b"}}},
-      {"a separator sorts before other characters", ProjectRole::Owner, row_keys::Combined{},
+      {"a separator sorts before other characters", ProjectRole::owner, row_keys::Combined{},
        "", "/a-b\n/a/b", selections::Combined{{"/a/b", "/a-b"}}},
-      {"a leading part sorts first", ProjectRole::Owner, row_keys::Combined{}, "",
+      {"a leading part sorts first", ProjectRole::owner, row_keys::Combined{}, "",
        "/a/b/c\n/a/b", selections::Combined{{"/a/b", "/a/b/c"}}},
-      {"duplicates kept", ProjectRole::Owner, row_keys::Combined{}, "", "/x\n/x\r\n",
+      {"duplicates kept", ProjectRole::owner, row_keys::Combined{}, "", "/x\n/x\r\n",
        selections::Combined{{"/x", "/x"}}},
-      {"empty combined list", ProjectRole::Owner, row_keys::Combined{}, "", " \r\n\n",
+      {"empty combined list", ProjectRole::owner, row_keys::Combined{}, "", " \r\n\n",
        selections::Combined{}},
-      {"revision", ProjectRole::Owner, row_keys::Revision{"r9"}, "", "",
+      {"revision", ProjectRole::owner, row_keys::Revision{"r9"}, "", "",
        selections::Restore{"r9"}},
-      {"definition", ProjectRole::Owner, row_keys::Definition{"pin"}, "/x", "/y",
+      {"definition", ProjectRole::owner, row_keys::Definition{"pin"}, "/x", "/y",
        selections::Nothing{}},
-      {"no key", ProjectRole::Owner, std::nullopt, "/x", "/y", selections::Nothing{}},
-      {"work file role", ProjectRole::WorkFile, row_keys::Task{"t1"}, "/x", "",
+      {"no key", ProjectRole::owner, std::nullopt, "/x", "/y", selections::Nothing{}},
+      {"work file role", ProjectRole::work_file, row_keys::Task{"t1"}, "/x", "",
        selections::Nothing{}},
   };
   for (const Row& row : table) {

@@ -193,7 +193,7 @@ void start_body(const ReviewAreaContext& ctx, const ui::Rect& region) {
 }  // namespace
 
 ReviewBody review_area_body(const CollabUi& collab, const ProjectScreenState& screen) {
-  const bool owner = screen.role == ProjectRole::Owner;
+  const bool owner = screen.role == ProjectRole::owner;
   if (collab.last_error) return ReviewBody::refusal;
   if (owner && collab.unwritten) return ReviewBody::recovery;
   if (owner && collab.review) return ReviewBody::review;
@@ -228,7 +228,7 @@ std::string overlaps_text(const std::vector<std::pair<std::string, std::string>>
   return out;
 }
 
-std::string clearance_failure_text(const ClearanceFailure& f) {
+std::string clearance_failure_text(const ClearanceError& f) {
   return fmt::format(
       "Declared clearance failed: pin {} ({} mm) in plate {} ({} mm bore) needs at least {} mm "
       "diametral clearance; the result would have {} mm.",
@@ -400,7 +400,7 @@ void apply_area_action(AreaAction action, CollabUi& collab, ProjectScreenState& 
     case AreaAction::review_again: (void)collab.review_again(); return;
     case AreaAction::open_task:
       if (collab.unwritten) {
-        screen.set_tab(ProjectTab::Tasks);
+        screen.set_tab(ProjectTab::tasks);
         screen.selected = row_keys::Task{collab.unwritten->assignment};
         collab.dismiss_unwritten();
       }

@@ -100,7 +100,7 @@ struct AreaView {
 
 // "Declared clearance failed: pin {} ({} mm) in plate {} ({} mm bore) needs at least {} mm
 // diametral clearance; the result would have {} mm."
-[[nodiscard]] std::string clearance_failure_text(const ClearanceFailure& failure);
+[[nodiscard]] std::string clearance_failure_text(const ClearanceError& failure);
 
 // What moved since the review: the head (shortened, "unknown" when it could not be read), then
 // each changed file; or the one line saying that the review no longer matches.

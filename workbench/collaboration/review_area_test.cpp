@@ -86,7 +86,7 @@ TEST(ReviewArea, BodyTable) {
       {"a refusal for the contributor",
        [&](CollabUi& c, ProjectScreenState& s) {
          everything(c, s);
-         s.role = ProjectRole::WorkFile;
+         s.role = ProjectRole::work_file;
        },
        ReviewBody::refusal},
       {"recovery before the review",
@@ -105,7 +105,7 @@ TEST(ReviewArea, BodyTable) {
        [&](CollabUi& c, ProjectScreenState& s) {
          everything(c, s);
          c.last_error.reset();
-         s.role = ProjectRole::WorkFile;
+         s.role = ProjectRole::work_file;
        },
        ReviewBody::work_file_editor},
       {"nothing selected", [](CollabUi&, ProjectScreenState&) {}, ReviewBody::start},
@@ -158,7 +158,7 @@ TEST(ReviewArea, RefusalViews) {
   confirmed.confirmed = true;
   const errors::Overlap overlap{{{"pin", "agent-1"}, {"plate", "agent-2"}}};
   const errors::WrongAssignment wrong{kAssignment, "agent-1", "b-2", "agent-2"};
-  const auto blocked = [](std::optional<ClearanceFailure> failure) {
+  const auto blocked = [](std::optional<ClearanceError> failure) {
     BlockedView b;
     b.reason = "the plate is too thin";
     b.clearance = std::move(failure);
@@ -199,7 +199,7 @@ TEST(ReviewArea, RefusalViews) {
          E}},
        {{"Dismiss", true}},
        RefusalSections::conflict},
-      {"blocked by a clearance", blocked(ClearanceFailure{"pin", "plate", 8200, 8000, 100}),
+      {"blocked by a clearance", blocked(ClearanceError{"pin", "plate", 8200, 8000, 100}),
        std::nullopt, "Blocked: the result fails validation",
        {{"Declared clearance failed: pin pin (8.2 mm) in plate plate (8 mm bore) needs at least "
          "0.1 mm diametral clearance; the result would have -0.2 mm.",
@@ -259,7 +259,7 @@ TEST(ReviewArea, RefusalViews) {
 TEST(ReviewArea, BlockedSections) {
   Scripted s;
   BlockedView b;
-  b.clearance = ClearanceFailure{"pin", "plate", 8200, 8000, 100};
+  b.clearance = ClearanceError{"pin", "plate", 8200, 8000, 100};
   b.changes = {{"pin", Shape::Pin{8000, 20000}, Shape::Pin{8000, 20000}, Shape::Pin{8200, 20000}}};
   s.ui.last_error = errors::Blocked{b};
   Area a(s.ui);
@@ -375,7 +375,7 @@ TEST(ReviewArea, Recovery) {
                         "the project. Its work file was not written to /w/a.json: would block"));
     a.click(open ? "Open the task" : "Dismiss");
     EXPECT_FALSE(s.ui.unwritten.has_value());
-    EXPECT_EQ(a.screen.tab, open ? ProjectTab::Tasks : ProjectTab::Tree);
+    EXPECT_EQ(a.screen.tab, open ? ProjectTab::tasks : ProjectTab::tree);
     EXPECT_EQ(a.screen.selected, open ? ProjectListKey(row_keys::Task{kAssignment})
                                       : ProjectListKey(row_keys::Definition{"pin"}));
     if (open) {
@@ -634,7 +634,7 @@ TEST(ReviewArea, EndToEnd) {
 TEST(ReviewArea, BlockedViewUnderX) {
   Scripted s;
   BlockedView b;
-  b.clearance = ClearanceFailure{"pin", "plate", 8200, 8000, 100};
+  b.clearance = ClearanceError{"pin", "plate", 8200, 8000, 100};
   b.changes = {{"pin", Shape::Pin{8000, 20000}, Shape::Pin{8000, 20000}, Shape::Pin{8200, 20000}}};
   b.reason = "the declared clearance of pin in plate is not met";
   b.parents = {"hinge"};

@@ -339,7 +339,7 @@ TEST(CollabReviews, BrokenClearanceIsBlocked) {
   EXPECT_EQ(blocked.reason,
             "pin p (7990 µm) and plate a (8000 µm bore) require at least 100 µm diametral "
             "clearance");
-  EXPECT_EQ(blocked.clearance, (ClearanceFailure{"p", "a", 7990, 8000, 100}));
+  EXPECT_EQ(blocked.clearance, (ClearanceError{"p", "a", 7990, 8000, 100}));
   EXPECT_EQ(blocked.parents, (std::vector<std::string>{"hinge", "knuckle"}));
   EXPECT_EQ(collab_error_text(result.error()), "Blocked: " + blocked.reason);
 }

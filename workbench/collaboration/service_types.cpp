@@ -15,7 +15,7 @@ BlockedView blocked_view(const records::ProjectError::Blocked& blocked) {
   BlockedView view;
   view.reason = blocked.cause->message();
   if (const auto* c = blocked.cause->get_if<records::ProjectError::Clearance>()) {
-    view.clearance = ClearanceFailure{c->pin, c->plate, c->pin_um, c->bore_um, c->min_um};
+    view.clearance = ClearanceError{c->pin, c->plate, c->pin_um, c->bore_um, c->min_um};
   }
   view.parents.assign(blocked.affected_assemblies.begin(), blocked.affected_assemblies.end());
   for (const auto& d : blocked.dimensions) {

@@ -44,19 +44,19 @@ struct ConflictView {
   friend bool operator==(const ConflictView&, const ConflictView&) = default;
 };
 
-struct ClearanceFailure {
+struct ClearanceError {
   std::string pin;
   std::string plate;
   std::uint32_t pin_um = 0;
   std::uint32_t bore_um = 0;
   std::uint32_t min_um = 0;  // the required diametral clearance
-  friend bool operator==(const ClearanceFailure&, const ClearanceFailure&) = default;
+  friend bool operator==(const ClearanceError&, const ClearanceError&) = default;
 };
 
 // A candidate result that fails validation.
 struct BlockedView {
   std::string reason;  // the display text of the validation error
-  std::optional<ClearanceFailure> clearance;
+  std::optional<ClearanceError> clearance;
   std::vector<std::string> parents;  // affected assemblies, ascending
   std::vector<ChangeView> changes;
   std::vector<std::pair<std::string, std::string>> contributors;  // (part, contributor), by part

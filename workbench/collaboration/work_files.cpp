@@ -15,7 +15,7 @@ namespace hv::collaboration {
 namespace {
 
 using platform::FileError;
-using platform::FileFault;
+using platform::FileErrorKind;
 
 std::unexpected<errors::File> file_error(std::string text) {
   return std::unexpected(errors::File{std::move(text)});
@@ -50,7 +50,8 @@ std::expected<std::string, errors::File> read_bounded_work_file(const std::strin
   auto file = platform::open_regular(path);
   if (!file) {
     const FileError& e = file.error();
-    if (e.fault == FileFault::not_regular || (e.fault == FileFault::system && e.error == ELOOP)) {
+    if (e.fault == FileErrorKind::not_regular ||
+        (e.fault == FileErrorKind::system && e.error == ELOOP)) {
       return not_regular(path);
     }
     return file_error(platform::path_error_text(path, e));
@@ -58,7 +59,7 @@ std::expected<std::string, errors::File> read_bounded_work_file(const std::strin
   if (file->size > kMaxWorkFileBytes) return too_large(path);
   auto bytes = platform::read_bounded(file->fd, kMaxWorkFileBytes);
   if (!bytes) {
-    if (bytes.error().fault == FileFault::too_large) return too_large(path);
+    if (bytes.error().fault == FileErrorKind::too_large) return too_large(path);
     return file_error(platform::path_error_text(path, bytes.error()));
   }
   return std::move(*bytes);
@@ -115,7 +116,7 @@ std::string packet_file_bytes(const records::Packet& packet) {
 }
 
 CollabError service_error_from_file(const platform::CreateFileError& error) {
-  if (error.kind == platform::CreateFileErrorKind::AlreadyExists) {
+  if (error.kind == platform::CreateFileErrorKind::already_exists) {
     return errors::Exists{error.path};
   }
   return errors::File{platform::create_file_error_text(error)};
@@ -161,7 +162,7 @@ std::expected<void, platform::PublishError> publish_packet_file(const std::strin
 }
 
 CollabError publish_refusal(const std::string& path, const platform::PublishError& error) {
-  if (error.kind == platform::PublishErrorKind::Appeared) return errors::Exists{path};
+  if (error.kind == platform::PublishErrorKind::appeared) return errors::Exists{path};
   return errors::File{platform::publish_error_text(error)};
 }
 

@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kNotVerified = "Not verified since its download: check pins offline.";
 
 bool holds_scan(const std::optional<RequestInFlight>& what) {
-  return what && what->kind == InFlightKind::ScanPins;
+  return what && what->kind == InFlightKind::scan_pins;
 }
 
 }  // namespace
@@ -37,12 +37,12 @@ bool PartsLibrary::submit_request(LibraryRequest request, RequestInFlight what) 
 
 bool PartsLibrary::start_refresh() {
   if (!site || busy_reason()) return false;
-  return submit_request(LibraryRequest::Refresh{}, RequestInFlight{InFlightKind::Refresh, {}});
+  return submit_request(LibraryRequest::Refresh{}, RequestInFlight{InFlightKind::refresh, {}});
 }
 
 bool PartsLibrary::start_pin_scan() {
   if (!project || busy_reason()) return false;
-  return submit_request(LibraryRequest::ScanPins{}, RequestInFlight{InFlightKind::ScanPins, {}});
+  return submit_request(LibraryRequest::ScanPins{}, RequestInFlight{InFlightKind::scan_pins, {}});
 }
 
 void PartsLibrary::scan_pins_at_start() {
@@ -54,7 +54,7 @@ bool PartsLibrary::start_pull(const PartRecord& record) {
   const PartKey key = record_key(record);
   downloads[key] = DownloadMark{};
   if (submit_request(LibraryRequest::Pull{key, record.license, record.sha256},
-                     RequestInFlight{InFlightKind::Pull, key})) {
+                     RequestInFlight{InFlightKind::pull, key})) {
     return true;
   }
   downloads[key].ended = true;
@@ -71,10 +71,10 @@ bool PartsLibrary::cancel() {
   if (client) client->cancel();
   std::string sentence;
   switch (taken.kind) {
-    case InFlightKind::Refresh:
+    case InFlightKind::refresh:
       sentence = "Refresh cancelled. The index shown is unchanged.";
       break;
-    case InFlightKind::ScanPins:
+    case InFlightKind::scan_pins:
       pending_verification.clear();
       awaited_pull.reset();
       sentence = downloads.empty()
@@ -83,7 +83,7 @@ bool PartsLibrary::cancel() {
                                    "download: check pins offline.",
                                    downloads.size());
       break;
-    case InFlightKind::Pull:
+    case InFlightKind::pull:
       if (auto it = downloads.find(taken.key); it != downloads.end()) it->second.cancelled = true;
       sentence = fmt::format("Download of {} cancelled; checking this project\u2026",
                              key_text(taken.key));

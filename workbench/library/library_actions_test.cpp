@@ -224,12 +224,12 @@ TEST(LibraryActions, CancelledAndFailedChecksKeepTheDownloadsUnverified) {
     SCOPED_TRACE(key_text(key));
     ASSERT_TRUE(lib.start_pull(record(lib, key)));
     const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!(lib.in_flight && lib.in_flight->kind == InFlightKind::ScanPins) &&
+    while (!(lib.in_flight && lib.in_flight->kind == InFlightKind::scan_pins) &&
            std::chrono::steady_clock::now() < until) {
       lib.poll();
       std::this_thread::sleep_for(5ms);
     }
-    ASSERT_TRUE(lib.in_flight && lib.in_flight->kind == InFlightKind::ScanPins);
+    ASSERT_TRUE(lib.in_flight && lib.in_flight->kind == InFlightKind::scan_pins);
     EXPECT_TRUE(std::holds_alternative<PinState::Checking>(lib.pin_status(key)));
     ASSERT_TRUE(lib.cancel());
     EXPECT_EQ(lib.notice, fmt::format("Pin check cancelled. {} part(s) not verified since their "
@@ -312,7 +312,7 @@ TEST(LibraryActions, RefusalsAndGates) {
 
   auto lib = b.library(b.settings());
   lib.scan_pins_at_start();
-  EXPECT_EQ(lib.in_flight, (RequestInFlight{InFlightKind::ScanPins, {}}));
+  EXPECT_EQ(lib.in_flight, (RequestInFlight{InFlightKind::scan_pins, {}}));
   settle(lib);
   ASSERT_TRUE(lib.start_refresh());
   settle(lib);

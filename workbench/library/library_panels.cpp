@@ -94,9 +94,9 @@ struct RequestLook {
 };
 RequestLook request_look(InFlightKind kind) {
   switch (kind) {
-    case InFlightKind::Refresh: return {"Refreshing", "Cancel refresh"};
-    case InFlightKind::Pull: return {"Downloading", "Cancel download"};
-    case InFlightKind::ScanPins: return {"Checking pins", "Cancel check"};
+    case InFlightKind::refresh: return {"Refreshing", "Cancel refresh"};
+    case InFlightKind::pull: return {"Downloading", "Cancel download"};
+    case InFlightKind::scan_pins: return {"Checking pins", "Cancel check"};
   }
   return {"Refreshing", "Cancel refresh"};
 }
@@ -123,7 +123,7 @@ void request_row(LibraryPanelContext& ctx) {
   }
   const RequestInFlight running = *lib.in_flight;
   const RequestLook look = request_look(running.kind);
-  const bool details_cancel = running.kind == InFlightKind::Pull && lib.selected &&
+  const bool details_cancel = running.kind == InFlightKind::pull && lib.selected &&
                               *lib.selected == running.key && !ctx.drawer_open;
   if (!details_cancel) {
     if (button(ctx.registry, look.cancel, true, "")) (void)lib.cancel();
@@ -166,7 +166,8 @@ void view_switch(LibraryPanelContext& ctx) {
   const struct {
     const char* text;
     LibraryView view;
-  } values[] = {{"Catalog", LibraryView::CatalogList}, {"This project", LibraryView::ProjectPinList}};
+  } values[] = {{"Catalog", LibraryView::catalog_list},
+                {"This project", LibraryView::project_pin_list}};
   bool first = true;
   for (const auto& v : values) {
     if (!first) ImGui::SameLine();
@@ -248,7 +249,7 @@ std::string page_label(std::uint64_t page, std::uint64_t rows_per_page, std::uin
 
 LibraryList library_list(const PartsLibrary& lib, LibraryView view) {
   LibraryList out;
-  if (view == LibraryView::CatalogList) {
+  if (view == LibraryView::catalog_list) {
     if (!lib.catalog) {
       out.summary = lib.site ? "Refresh catalog to list parts." : "No catalog: no site configured.";
       return out;
@@ -323,7 +324,7 @@ void library_panel(LibraryPanelContext& ctx, const ui::Rect& panel) {
   // 7. Summary, 8. and 9. the notices.
   const LibraryList list = library_list(lib, ctx.state.library_view);
   line(ctx.registry, list.summary, secondary);
-  const bool scanning = lib.in_flight && lib.in_flight->kind == InFlightKind::ScanPins;
+  const bool scanning = lib.in_flight && lib.in_flight->kind == InFlightKind::scan_pins;
   if (const auto note = lib.pin_scan_note(); note && lib.project && !scanning) {
     notice_text(ctx, *note);
   }
@@ -487,7 +488,7 @@ void notice_box(LibraryPanelContext& ctx, const DetailsRecord& d, float width, f
 void action_row(LibraryPanelContext& ctx, const PartKey& key, const DetailsRecord& d) {
   PartsLibrary& lib = ctx.library;
   const ui::Palette& p = ctx.palette;
-  if (lib.in_flight && lib.in_flight->kind == InFlightKind::Pull && lib.in_flight->key == key) {
+  if (lib.in_flight && lib.in_flight->kind == InFlightKind::pull && lib.in_flight->key == key) {
     if (button(ctx.registry, "Cancel download", true, "")) (void)lib.cancel();
     ImGui::SameLine();
     line(ctx.registry, fmt::format("Downloading \u00b7 {} s", seconds_text(lib)),

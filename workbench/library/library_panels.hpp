@@ -20,11 +20,11 @@
 namespace hv::library {
 
 // Which list the library panel shows.
-enum class LibraryView : std::uint8_t { CatalogList, ProjectPinList };
+enum class LibraryView : std::uint8_t { catalog_list, project_pin_list };
 
 // The panels' state kept from frame to frame by the window.
 struct LibraryPanelState {
-  LibraryView library_view = LibraryView::CatalogList;
+  LibraryView library_view = LibraryView::catalog_list;
   std::uint64_t library_page = 0;
   float notice_scroll = 0;  // the licence notice's offset, reset when the selection changes
 };

@@ -261,7 +261,7 @@ TEST(LibraryPanel, RefreshFromTheStandInSite) {
   const auto row = f.find("Bracket 12, revision r3, MIT, not downloaded");
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(row->kind, ui::ControlKind::selectable);
-  EXPECT_EQ(library_list(o.lib, LibraryView::CatalogList).rows.at(0),
+  EXPECT_EQ(library_list(o.lib, LibraryView::catalog_list).rows.at(0),
             (LibraryRow{kBracket, "Bracket 12", "rev r3 \u00b7 MIT \u00b7 not downloaded",
                         "Bracket 12, revision r3, MIT, not downloaded"}));
 }
@@ -308,9 +308,9 @@ TEST(LibraryPanel, PinsOfThisProject) {
   ASSERT_TRUE(o.lib.notice_ok) << o.lib.notice.value_or("");
   Panels f(o.lib);
   f.click("This project");
-  EXPECT_EQ(f.state.library_view, LibraryView::ProjectPinList);
+  EXPECT_EQ(f.state.library_view, LibraryView::project_pin_list);
   EXPECT_TRUE(Panels::has(f.library_controls, "1 pin(s) in this project, checked offline"));
-  const auto rows = library_list(o.lib, LibraryView::ProjectPinList).rows;
+  const auto rows = library_list(o.lib, LibraryView::project_pin_list).rows;
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].name, "Bracket 12");
   EXPECT_EQ(rows[0].text, "rev r3 \u00b7 available offline, verified");
@@ -355,7 +355,7 @@ TEST(PartDetailsPanel, DownloadsExactlyTheSelectedRevision) {
 
   f.click("Download revision r3");
   ASSERT_TRUE(o.lib.in_flight.has_value());
-  EXPECT_EQ(o.lib.in_flight->kind, InFlightKind::Pull);
+  EXPECT_EQ(o.lib.in_flight->kind, InFlightKind::pull);
   const std::string running = Panels::starting(f.details_controls, "Downloading \u00b7 ");
   ASSERT_FALSE(running.empty());
   EXPECT_TRUE(running.ends_with(" s"));

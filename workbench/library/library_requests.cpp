@@ -116,7 +116,8 @@ std::expected<PinFolders, PartsClientError> list_pin_folders(const std::string& 
   const std::string parts = platform::join_path(project, "parts");
   auto entries = platform::list_folder(parts);
   if (!entries) {
-    if (entries.error().fault == platform::FileFault::system && entries.error().error == ENOENT) {
+    if (entries.error().fault == platform::FileErrorKind::system &&
+        entries.error().error == ENOENT) {
       return PinFolders{};
     }
     return std::unexpected(
@@ -152,7 +153,7 @@ PinCheck check_pin_files(const PartKey& key, const std::string& model) {
   if (info->size > kMaxPartJsonBytes) return read_back("too large");
   auto bytes = platform::read_regular_file(record_path, kMaxPartJsonBytes);
   if (!bytes) {
-    if (bytes.error().fault == platform::FileFault::too_large) return read_back("too large");
+    if (bytes.error().fault == platform::FileErrorKind::too_large) return read_back("too large");
     return read_back(bytes.error().text());
   }
   auto record = parse_part_record(*bytes);

@@ -46,7 +46,7 @@ PinState PartsLibrary::pin_status(const PartKey& key) const {
       return mark.cancelled ? PinState{PinState::Checking{}} : PinState{PinState::Downloading{}};
     }
     const bool checking = pending_verification.contains(key) && in_flight &&
-                          in_flight->kind == InFlightKind::ScanPins;
+                          in_flight->kind == InFlightKind::scan_pins;
     return checking ? PinState{PinState::Checking{}} : PinState{PinState::UnverifiedDownload{}};
   }
   if (std::holds_alternative<PinScanState::NotScanned>(pin_scan)) {

@@ -35,9 +35,9 @@ struct ProcessClient {
 using LibrarySetup = std::variant<RefusingClient, ProcessClient>;
 
 // What a running or stopping request is: a refresh, a pin scan, or the pull of `key`.
-enum class InFlightKind : std::uint8_t { Refresh, ScanPins, Pull };
+enum class InFlightKind : std::uint8_t { refresh, scan_pins, pull };
 struct RequestInFlight {
-  InFlightKind kind = InFlightKind::Refresh;
+  InFlightKind kind = InFlightKind::refresh;
   PartKey key;  // the pulled revision, for Pull only
   friend bool operator==(const RequestInFlight&, const RequestInFlight&) = default;
 };

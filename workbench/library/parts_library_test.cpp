@@ -55,7 +55,7 @@ TEST(PartsLibraryState, PinStatus) {
        [](PartsLibrary& l) {
          l.downloads[kKey] = {true, false};
          l.pending_verification.insert(kKey);
-         l.in_flight = RequestInFlight{InFlightKind::ScanPins, {}};
+         l.in_flight = RequestInFlight{InFlightKind::scan_pins, {}};
        },
        S::Checking{}},
       {"ended, no check", [](PartsLibrary& l) { l.downloads[kKey] = {true, false}; },
@@ -64,7 +64,7 @@ TEST(PartsLibraryState, PinStatus) {
        [](PartsLibrary& l) {
          l.downloads[kKey] = {true, false};
          l.pending_verification.insert(kKey);
-         l.in_flight = RequestInFlight{InFlightKind::Refresh, {}};
+         l.in_flight = RequestInFlight{InFlightKind::refresh, {}};
        },
        S::UnverifiedDownload{}},
       {"not scanned", [](PartsLibrary&) {},
@@ -143,13 +143,13 @@ TEST(PartsLibraryState, DownloadRefusal) {
        record, "The parts client is not configured."},
       {"busy",
        [&](PartsLibrary& l) {
-         l.in_flight = RequestInFlight{InFlightKind::Refresh, {}};
+         l.in_flight = RequestInFlight{InFlightKind::refresh, {}};
          l.set_catalog({record});
        },
        record, "Another library request is running."},
       {"stopping",
        [&](PartsLibrary& l) {
-         l.stopping = RequestInFlight{InFlightKind::Refresh, {}};
+         l.stopping = RequestInFlight{InFlightKind::refresh, {}};
          l.set_catalog({record});
        },
        record, "The cancelled request is still stopping."},
@@ -214,7 +214,7 @@ TEST(PartsLibraryState, ReasonsAndQueries) {
   EXPECT_EQ(l.pin_check_unavailable_reason(), "No project folder is configured (--project).");
   l.project = "/p";
   l.client_refusal = "refused";
-  l.in_flight = RequestInFlight{InFlightKind::ScanPins, {}};
+  l.in_flight = RequestInFlight{InFlightKind::scan_pins, {}};
   EXPECT_EQ(l.pin_check_unavailable_reason(), "refused");
 
   const PartRecord a = record_of({"a", "1"}, "Pin");

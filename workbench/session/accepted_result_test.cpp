@@ -49,7 +49,7 @@ TEST(AcceptedResult, ExtrudedProfileMeasuresAndLine) {
   Session s = quiet_session();
   s.update(42);
   testing::writable(s).notice =
-      Attention{"D-x", "Revision 3 failed", "", {AttentionAction::Rebuild}, 3};
+      Attention{"D-x", "Revision 3 failed", "", {AttentionAction::rebuild}, 3};
   const jobs::Stamp stamp = a_stamp();
   s.accept_job_result(JobRoute::local, stamp, pending_for(stamp, 3),
                       profile_output({{0, 0, 10'000'000}, {40'000'000, 20'000'000, 0}}));

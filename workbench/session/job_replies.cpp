@@ -123,7 +123,7 @@ void Session::handle_worker_event(JobRoute route, client::WorkerEvent event) {
     log(EventKind::reconnected, std::nullopt, message);
     set_status_notice(std::move(message));
     if (notice_ &&
-        std::ranges::find(notice_->actions, AttentionAction::Connect) != notice_->actions.end()) {
+        std::ranges::find(notice_->actions, AttentionAction::connect) != notice_->actions.end()) {
       notice_.reset();
     }
     return;
@@ -142,7 +142,7 @@ void Session::handle_worker_event(JobRoute route, client::WorkerEvent event) {
   if (!notice_) return;
   bool asks_reprobe = false;
   for (const AttentionAction action : notice_->actions) {
-    asks_reprobe = asks_reprobe || action == AttentionAction::ReProbe;
+    asks_reprobe = asks_reprobe || action == AttentionAction::re_probe;
   }
   if (!asks_reprobe) return;
   const bool current = displayed_ && displayed_->stamp.document == part_.id &&
@@ -157,7 +157,7 @@ void Session::handle_worker_event(JobRoute route, client::WorkerEvent event) {
       fmt::format("The local worker answered the probe. Rebuild to compute revision {}; nothing is "
                   "sent until you do.",
                   part_.revision),
-      {AttentionAction::Rebuild},
+      {AttentionAction::rebuild},
       part_.revision};
 }
 
@@ -175,9 +175,9 @@ void Session::handle_job_reply(JobRoute route, client::WorkerResult result) {
     worker_changed = true;
   } else {
     const jobs::Reply& reply = std::get<jobs::Reply>(result.outcome);
-    if (const auto* failure = std::get_if<profiles::Failure>(&reply.outcome)) {
+    if (const auto* failure = std::get_if<profiles::JobError>(&reply.outcome)) {
       note = fmt::format(" (worker error {})", profiles::display_name(*failure));
-      worker_changed = *failure == profiles::Failure::wrong_worker;
+      worker_changed = *failure == profiles::JobError::wrong_worker;
     } else {
       const jobs::Output& output = std::get<jobs::Output>(reply.outcome);
       if (const auto* prism = std::get_if<jobs::Output::Prism>(&output)) {
@@ -256,14 +256,14 @@ void Session::handle_accepted(JobRoute route, const client::WorkerResult& result
     notice_ = Attention{part_.id,
                         fmt::format("Revision {} failed: unexpected output", r),
                         message,
-                        {AttentionAction::Rebuild},
+                        {AttentionAction::rebuild},
                         r};
   } else {
     notice_ = Attention{
         part_.id,
         "Remote rebuild failed: unexpected output",
         fmt::format("{} Nothing ran on this computer instead. Connect again or Cancel.", message),
-        {AttentionAction::Connect, AttentionAction::Dismiss},
+        {AttentionAction::connect, AttentionAction::dismiss},
         r};
   }
 }
@@ -279,8 +279,8 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
       fmt::format("{}{} · {} · failed: {}.", identity_line(stamp, r), note, route_label, short_text));
 
   if (route == JobRoute::local) {
-    const bool wrong_worker =
-        error.kind == WorkerErrorKind::protocol && error.failure == profiles::Failure::wrong_worker;
+    const bool wrong_worker = error.kind == WorkerErrorKind::protocol &&
+                              error.failure == profiles::JobError::wrong_worker;
     if (wrong_worker) probe_state_ = ProbeNotProbed{};
     if (!taken) return;
     const std::string long_text = remote::compute_error_long_text(kLocalWorker, error);
@@ -291,7 +291,7 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
                                       "Re-probe the local worker, then Rebuild. Your edits and the "
                                       "last good model are kept.",
                                       stamp.request, long_text),
-                          {AttentionAction::ReProbe},
+                          {AttentionAction::re_probe},
                           r};
       return;
     }
@@ -307,7 +307,7 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
             "good model are kept. Rebuild to send it again{}.",
             stamp.request, stamp.revision, long_text,
             replaced_hint ? "; if the worker was replaced, Re-probe the local worker first" : ""),
-        {AttentionAction::Rebuild},
+        {AttentionAction::rebuild},
         r};
     return;
   }
@@ -340,7 +340,7 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
                   reach_sentence(error.kind),
                   worker_changed ? " The remote target was disconnected." : "", kept,
                   next_step_sentence(error.kind)),
-      {AttentionAction::Connect, AttentionAction::Dismiss},
+      {AttentionAction::connect, AttentionAction::dismiss},
       r};
 }
 

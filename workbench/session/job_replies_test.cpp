@@ -53,21 +53,21 @@ TEST(JobReplies, FailuresKeepTheLastGoodModel) {
   const Row rows[] = {
       {"exit 3", "exit 3", false,
        "Revision 3 failed on the local worker: stopped unexpectedly (exit code: 3)",
-       {AttentionAction::Rebuild}, "Rebuild to send it again.",
+       {AttentionAction::rebuild}, "Rebuild to send it again.",
        " (stopped unexpectedly (exit code: 3)) · Local native worker · failed: stopped "
        "unexpectedly (exit code: 3).",
        ProbeReady{}},
       {"worker deleted after its probe", "", true,
-       "Revision 3 failed on the local worker: program not found", {AttentionAction::Rebuild},
+       "Revision 3 failed on the local worker: program not found", {AttentionAction::rebuild},
        "Rebuild to send it again; if the worker was replaced, Re-probe the local worker first.",
        " (program not found) · Local native worker · failed: program not found.", ProbeReady{}},
       {"altered stamp", mismatch, false,
        "Revision 3 failed on the local worker: its reply does not match the submitted job",
-       {AttentionAction::Rebuild}, "Rebuild to send it again.",
+       {AttentionAction::rebuild}, "Rebuild to send it again.",
        " · Local native worker · failed: its reply does not match the submitted job.",
        ProbeReady{}},
       {"wrong worker", answer_failure("wrong_worker"), false, "Local worker changed: re-probe it",
-       {AttentionAction::ReProbe},
+       {AttentionAction::re_probe},
        "Its pin was dropped. Re-probe the local worker, then Rebuild. Your edits and the last good "
        "model are kept.",
        " (worker error WrongWorker) · Local native worker · failed: refused or failed the job "
@@ -129,11 +129,11 @@ TEST(JobReplies, AProbeAfterAWrongWorkerAsksForARebuild) {
   settle(s);
   ASSERT_EQ(probe_state_text(s.probe_state()), "not probed");
   ASSERT_TRUE(s.notice().has_value());
-  ASSERT_EQ(s.notice()->actions, std::vector<AttentionAction>{AttentionAction::ReProbe});
+  ASSERT_EQ(s.notice()->actions, std::vector<AttentionAction>{AttentionAction::re_probe});
 
   // A rebuild before the probe is refused until the worker is probed again.
   EXPECT_EQ(s.rebuild_local().error(), "Local worker not probed");
-  s.run_attention_action(AttentionAction::ReProbe);
+  s.run_attention_action(AttentionAction::re_probe);
   EXPECT_EQ(probe_state_text(s.probe_state()), "probing");
   settle(s);
   ASSERT_TRUE(s.notice().has_value());
@@ -143,7 +143,7 @@ TEST(JobReplies, AProbeAfterAWrongWorkerAsksForARebuild) {
                  "Local worker ready: revision 3 has no result",
                  "The local worker answered the probe. Rebuild to compute revision 3; nothing "
                  "is sent until you do.",
-                 {AttentionAction::Rebuild},
+                 {AttentionAction::rebuild},
                  3}));
 }
 
@@ -153,7 +153,7 @@ TEST(JobReplies, AProbeAnswerClearsAReProbeNoticeWhenTheResultIsCurrent) {
   s.open_part("D-x", 3, rectangle_part());
   settle(s);
   testing::writable(s).notice =
-      Attention{"D-x", "Local worker not probed", "", {AttentionAction::ReProbe}, 3};
+      Attention{"D-x", "Local worker not probed", "", {AttentionAction::re_probe}, 3};
   s.probe_local(false);
   settle(s);
   EXPECT_EQ(s.notice(), std::nullopt);

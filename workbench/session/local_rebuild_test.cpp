@@ -43,7 +43,7 @@ TEST(LocalRebuild, OpeningAComputablePartQueuesItAndShowsTheResult) {
     Session s = session_of(HV_WORKER);
     settle(s);
     testing::writable(s).notice =
-        Attention{"D-s1-001", "an older notice", "", {AttentionAction::Dismiss}, 0};
+        Attention{"D-s1-001", "an older notice", "", {AttentionAction::dismiss}, 0};
     s.open_part("D-x", 3, row.content);
     const auto& entries = s.event_log().entries();
     ASSERT_GE(entries.size(), 2u);
@@ -129,18 +129,18 @@ TEST(LocalRebuild, RefusalsLeaveANoticeAndOneLine) {
       {"while probing", [] { return session_of(HV_WORKER); }, rectangle_part(),
        "Local worker is still being checked", EventKind::disconnected,
        "Revision 3 was not sent: the local worker is still being probed. Rebuild when it is ready.",
-       {AttentionAction::Rebuild}},
+       {AttentionAction::rebuild}},
       {"a draft", probed_session, open_chain(true), "Revision 3 is a draft: not computed",
        EventKind::info, "Draft, not computed (the sketch is not a closed profile yet): ",
-       {AttentionAction::Dismiss}},
+       {AttentionAction::dismiss}},
       {"not closed, no relations", probed_session, open_chain(false),
        "Revision 3 not computed: the sketch is not a closed profile yet", EventKind::info,
-       "Nothing was sent. ", {AttentionAction::Dismiss}},
+       "Nothing was sent. ", {AttentionAction::dismiss}},
       {"settings refused", unavailable_session, rectangle_part(),
        "Local worker unavailable: settings refused", EventKind::disconnected,
        "Revision 3 was not sent: The local worker settings were refused (its path or deadline). "
        "Nothing ran on the remote worker. Re-probe the local worker after fixing it, then Rebuild.",
-       {AttentionAction::ReProbe}},
+       {AttentionAction::re_probe}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -210,7 +210,7 @@ TEST(LocalRebuild, TheKeptOperationFollowsEveryChangeOfTheContent) {
   };
   const Row rows[] = {
       {"a typed depth",
-       [](Session& s) { (void)s.edit(edits::TypedDimension{sketch::PartDimension::Depth, "25"}); },
+       [](Session& s) { (void)s.edit(edits::TypedDimension{sketch::PartDimension::depth, "25"}); },
        "extrude, depth 25 mm", false},
       {"Undo", [](Session& s) { (void)s.edit(edits::Undo{}); }, "extrude, depth 10 mm", false},
       {"Redo", [](Session& s) { (void)s.edit(edits::Redo{}); }, "extrude, depth 25 mm", false},

@@ -23,9 +23,9 @@ struct ExitSketch {
   std::span<const sketch::PartSketch> snapshots;
 };
 // A width, height or depth as typed: the text is read as a length first (a text that is no length
-// is refused with InvalidLength and the dimension).
+// is refused with invalid_length and the dimension).
 struct TypedDimension {
-  sketch::PartDimension dimension = sketch::PartDimension::Width;
+  sketch::PartDimension dimension = sketch::PartDimension::width;
   std::string text;
 };
 // One step back or forward in the part's history; nothing changes when that side is empty.

@@ -36,7 +36,7 @@ std::optional<std::string> draft_status_text(const sketch::Content& content,
 Attention not_computed_notice(std::string document, std::uint64_t revision,
                               const std::vector<sketch::SketchProblem>& problems,
                               const std::optional<std::string>& draft) {
-  Attention attention{std::move(document), {}, {}, {AttentionAction::Dismiss}, revision};
+  Attention attention{std::move(document), {}, {}, {AttentionAction::dismiss}, revision};
   if (draft) {
     attention.summary = fmt::format("Revision {} is a draft: not computed", revision);
     attention.detail = fmt::format(
@@ -60,14 +60,14 @@ Attention not_computed_notice(std::string document, std::uint64_t revision,
 
 Attention local_worker_not_ready_notice(std::string document, std::uint64_t revision,
                                         const ProbeState& probe) {
-  Attention attention{std::move(document), {}, {}, {AttentionAction::ReProbe}, revision};
+  Attention attention{std::move(document), {}, {}, {AttentionAction::re_probe}, revision};
   if (std::holds_alternative<ProbeProbing>(probe)) {
     attention.summary = "Local worker is still being checked";
     attention.detail = fmt::format(
         "Revision {} was not sent: the local worker is still being probed. Rebuild when it is "
         "ready.",
         revision);
-    attention.actions = {AttentionAction::Rebuild};
+    attention.actions = {AttentionAction::rebuild};
   } else if (const auto* unavailable = std::get_if<ProbeUnavailable>(&probe)) {
     attention.summary =
         fmt::format("Local worker unavailable: {}",
@@ -96,14 +96,14 @@ Attention local_refusal_notice(std::string document, std::uint64_t revision,
         fmt::format("Revision {} was not sent to the local worker. {} Re-probe the local worker, "
                     "then Rebuild. Your edits and the last good model are kept.",
                     revision, long_text),
-        {AttentionAction::ReProbe}, revision};
+        {AttentionAction::re_probe}, revision};
   }
   return Attention{
       std::move(document), fmt::format("Revision {} was not sent: local worker {}", revision, short_text),
       fmt::format("Revision {} was not sent to the local worker. {} Your edits and the last good "
                   "model are kept. Rebuild to send it again.",
                   revision, long_text),
-      {AttentionAction::Rebuild}, revision};
+      {AttentionAction::rebuild}, revision};
 }
 
 Attention profile_refusal_notice(std::string document, std::uint64_t revision,
@@ -116,7 +116,7 @@ Attention profile_refusal_notice(std::string document, std::uint64_t revision,
                   "such a worker; nothing is sent in this part's place. Use a worker built with "
                   "OW-040 or later.",
                   revision, worker),
-      {AttentionAction::Dismiss},
+      {AttentionAction::dismiss},
       revision};
 }
 

@@ -46,7 +46,7 @@ TEST(RebuildTexts, NotComputedByProblemKindAndDraft) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const Attention notice = not_computed_notice("D-x", 7, row.problems, row.draft);
-    EXPECT_EQ(notice, (Attention{"D-x", row.summary, row.detail, {AttentionAction::Dismiss}, 7}));
+    EXPECT_EQ(notice, (Attention{"D-x", row.summary, row.detail, {AttentionAction::dismiss}, 7}));
   }
 }
 
@@ -57,7 +57,7 @@ TEST(RebuildTexts, DraftSentenceOnlyForASketchWithRelations) {
   // Without relations there is no draft, whatever the problems.
   EXPECT_EQ(draft_status_text(content, problems), std::nullopt);
   content.sketch.relations = {
-      sketch::SketchRelation{2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}}};
+      sketch::SketchRelation{2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::x}}};
   EXPECT_EQ(draft_status_text(content, problems),
             "Draft, not computed (valid, but beyond this version's display limits): Too wide. "
             "Nothing is sent until an edit makes it valid.");
@@ -79,16 +79,16 @@ TEST(RebuildTexts, LocalWorkerNotReadyByProbeState) {
   const Row rows[] = {
       {"probing", ProbeProbing{}, "Local worker is still being checked",
        "Revision 3 was not sent: the local worker is still being probed. Rebuild when it is ready.",
-       {AttentionAction::Rebuild}},
+       {AttentionAction::rebuild}},
       {"unavailable", ProbeUnavailable{client::WorkerError{client::WorkerErrorKind::invalid_settings}},
        "Local worker unavailable: settings refused",
        "Revision 3 was not sent: The local worker settings were refused (its path or deadline). "
        "Nothing ran on the remote worker. Re-probe the local worker after fixing it, then Rebuild.",
-       {AttentionAction::ReProbe}},
+       {AttentionAction::re_probe}},
       {"not probed", ProbeNotProbed{}, "Local worker not probed",
        "Revision 3 was not sent: the local worker has no valid probe. Re-probe the local worker, "
        "then Rebuild.",
-       {AttentionAction::ReProbe}},
+       {AttentionAction::re_probe}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -104,14 +104,14 @@ TEST(RebuildTexts, RefusedOnTheWayAsksForReProbeOrRebuild) {
                        "Revision 4 was not sent to the local worker. The local worker is still busy "
                        "with an earlier request. Your edits and the last good model are kept. "
                        "Rebuild to send it again.",
-                       {AttentionAction::Rebuild}, 4}));
+                       {AttentionAction::rebuild}, 4}));
   const client::WorkerError settings{client::WorkerErrorKind::invalid_settings};
   EXPECT_EQ(local_refusal_notice("D-x", 4, settings, true),
             (Attention{"D-x", "Local worker not ready: settings refused",
                        "Revision 4 was not sent to the local worker. The local worker settings were "
                        "refused (its path or deadline). Re-probe the local worker, then Rebuild. "
                        "Your edits and the last good model are kept.",
-                       {AttentionAction::ReProbe}, 4}));
+                       {AttentionAction::re_probe}, 4}));
 }
 
 TEST(RebuildTexts, ProfileRefusalNamesTheWorker) {
@@ -121,7 +121,7 @@ TEST(RebuildTexts, ProfileRefusalNamesTheWorker) {
       "Revision 5 was not sent: The local worker does not offer the profile operation, so it "
       "cannot extrude this sketch."))
       << notice.detail;
-  EXPECT_EQ(notice.actions, std::vector<AttentionAction>{AttentionAction::Dismiss});
+  EXPECT_EQ(notice.actions, std::vector<AttentionAction>{AttentionAction::dismiss});
   EXPECT_EQ(notice.revision, 5u);
 }
 

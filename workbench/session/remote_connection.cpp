@@ -78,7 +78,7 @@ void Session::connect_failed(const remote::RemoteEndpoint& endpoint,
       fmt::format("{} No part data was sent and nothing ran on this computer "
                   "instead. Connect again when it is fixed, or Cancel.",
                   long_text),
-      {AttentionAction::Connect, AttentionAction::Dismiss},
+      {AttentionAction::connect, AttentionAction::dismiss},
       part_.revision};
 }
 
@@ -174,7 +174,7 @@ void Session::note_remote_job_stopped(const jobs::Stamp& stamp, std::string_view
                   "ran on this computer instead. Rebuild runs the revision on the local worker; "
                   "Rebuild on remote worker\u2026 asks again.",
                   label, stamp.request, stamp.revision),
-      {AttentionAction::Dismiss},
+      {AttentionAction::dismiss},
       r};
 }
 

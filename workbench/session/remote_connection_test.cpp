@@ -113,7 +113,7 @@ TEST(RemoteConnection, DisconnectRetiresTheRunningRemoteJob) {
             "Disconnected: R-s1-0001 (job revision 1) was retired; a reply for it will be "
             "ignored. Nothing ran on this computer instead. Rebuild runs the revision on the "
             "local worker; Rebuild on remote worker\u2026 asks again.");
-  EXPECT_EQ(r.s.notice()->actions, std::vector<AttentionAction>{AttentionAction::Dismiss});
+  EXPECT_EQ(r.s.notice()->actions, std::vector<AttentionAction>{AttentionAction::dismiss});
   const std::size_t from = r.size();
   r.s.update(10'000);
   EXPECT_EQ(r.size(), from);
@@ -139,7 +139,7 @@ TEST(RemoteConnection, ADropWhileConnectingFailsTheConnect) {
   EXPECT_EQ(r.s.notice()->summary,
             "Could not connect: could not reach or use Simulated remote (demo option, no network)");
   EXPECT_EQ(r.s.notice()->actions,
-            (std::vector<AttentionAction>{AttentionAction::Connect, AttentionAction::Dismiss}));
+            (std::vector<AttentionAction>{AttentionAction::connect, AttentionAction::dismiss}));
   EXPECT_EQ(r.connection(),
             "not connected: could not reach or use Simulated remote (demo option, no network)");
   EXPECT_TRUE(r.s.simulate_remote_reconnect());

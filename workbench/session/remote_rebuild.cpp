@@ -35,7 +35,7 @@ std::string blocked_reason(AccountErrorKind kind) {
 bool drops_the_pin(const WorkerError& e) {
   return e.kind == WorkerErrorKind::not_probed || e.kind == WorkerErrorKind::io ||
          e.kind == WorkerErrorKind::exited ||
-         (e.kind == WorkerErrorKind::protocol && e.failure == profiles::Failure::wrong_worker);
+         (e.kind == WorkerErrorKind::protocol && e.failure == profiles::JobError::wrong_worker);
 }
 
 // The remote target cannot extrude general profiles: the simulated remote never does, an SSH
@@ -163,18 +163,18 @@ std::string Session::withdraw_remote_request(const RemoteRebuildRequest& request
 bool Session::answer_remote_compute_question(RemoteComputeAnswer answer) {
   if (!remote_question_open()) return false;
   RemoteRebuildRequest request = std::move(*std::exchange(remote_request_, std::nullopt));
-  if (answer != RemoteComputeAnswer::Allow && answer != RemoteComputeAnswer::LocalOnly) {
+  if (answer != RemoteComputeAnswer::allow && answer != RemoteComputeAnswer::local_only) {
     kept_supersede_reason_.reset();
     std::string text = "Remote compute is still not chosen for this account; nothing was sent.";
     log(EventKind::info, std::nullopt, text);
     set_status_notice(std::move(text));
     return true;
   }
-  const ComputeAccess choice = answer == RemoteComputeAnswer::Allow ? ComputeAccess::allow_remote
+  const ComputeAccess choice = answer == RemoteComputeAnswer::allow ? ComputeAccess::allow_remote
                                                                     : ComputeAccess::local_only;
   const std::uint64_t number = account_.send_store(ComputeAccess::undecided, choice);
   account_requests_.emplace(number, purposes::RemoteRebuildStore{context_snapshot(), choice});
-  if (answer == RemoteComputeAnswer::Allow) {
+  if (answer == RemoteComputeAnswer::allow) {
     request.account_request = number;
     request.phase = RemoteRequestPhase::storing_choice;
     remote_request_ = std::move(request);
@@ -219,7 +219,7 @@ std::optional<jobs::Stamp> Session::cancel_pending_job() {
     notice_ = Attention{part_.id,
                         fmt::format("Cancelled: revision {} has no result", part_.revision),
                         std::move(text),
-                        {AttentionAction::Rebuild},
+                        {AttentionAction::rebuild},
                         part_.revision};
   }
   return retired;
@@ -260,7 +260,7 @@ std::string Session::explain_refused_remote(const remote::RemoteEndpoint& endpoi
   notice_ = Attention{part_.id,
                       summary,
                       std::move(detail),
-                      {AttentionAction::Connect, AttentionAction::Dismiss},
+                      {AttentionAction::connect, AttentionAction::dismiss},
                       revision};
   return summary;
 }
@@ -352,7 +352,7 @@ void Session::handle_rebuild_read(const remote::AccountReply& reply) {
     notice_ = Attention{part_.id,
                         "Remote compute setting unreadable: nothing was sent",
                         std::move(text),
-                        {AttentionAction::ChangeSetting, AttentionAction::Dismiss},
+                        {AttentionAction::change_setting, AttentionAction::dismiss},
                         request.part_revision};
     return;
   }
@@ -370,7 +370,7 @@ void Session::handle_rebuild_read(const remote::AccountReply& reply) {
       notice_ = Attention{part_.id,
                           "Remote compute is local only: nothing was sent",
                           std::move(text),
-                          {AttentionAction::ChangeSetting, AttentionAction::Dismiss},
+                          {AttentionAction::change_setting, AttentionAction::dismiss},
                           request.part_revision};
       return;
     }
@@ -457,21 +457,21 @@ void Session::handle_explain_blocked(const remote::AccountReply& reply,
     attention.summary = "Remote compute setting unreadable: nothing was sent";
     attention.detail =
         fmt::format("{}. The account setting cannot be read ({}).", first, reply.current.error());
-    attention.actions = {AttentionAction::ChangeSetting, AttentionAction::Dismiss};
+    attention.actions = {AttentionAction::change_setting, AttentionAction::dismiss};
   } else if (*reply.current == ComputeAccess::allow_remote) {
     attention.summary = "Could not confirm the account setting: nothing was sent";
     attention.detail = fmt::format(
         "{}. The setting could not be confirmed at launch ({}); it is stored as allowed. {} stays "
         "connected: try Rebuild on {} again.",
         first, blocked_reason(blocked.kind), label, label);
-    attention.actions = {AttentionAction::Dismiss};
+    attention.actions = {AttentionAction::dismiss};
   } else {
     attention.summary = "Remote compute is not allowed: nothing was sent";
     attention.detail = fmt::format(
         "{}. Remote compute is {} for this account (it was changed in another window). To change "
         "it, use Remote compute setting\u2026.",
         first, compute_access_text(*reply.current));
-    attention.actions = {AttentionAction::ChangeSetting, AttentionAction::Dismiss};
+    attention.actions = {AttentionAction::change_setting, AttentionAction::dismiss};
   }
   log(EventKind::rejected, std::nullopt, attention.detail);
   explanation_copy_ = attention;

@@ -56,7 +56,7 @@ TEST(RemoteRebuild, AnUndecidedAccountIsAskedAndAnEditWithdrawsTheQuestion) {
   ASSERT_TRUE(t.s.edit(sketch::part_edit::SetDepth{{12 * kMm}}));
   ASSERT_EQ(t.s.part().revision, 4u);
   EXPECT_FALSE(t.s.remote_question_open());
-  EXPECT_FALSE(t.s.answer_remote_compute_question(RemoteComputeAnswer::Allow));
+  EXPECT_FALSE(t.s.answer_remote_compute_question(RemoteComputeAnswer::allow));
   const std::size_t edited = t.r.size();
   const std::uint64_t sent = t.requests();
   t.tick(1401);
@@ -118,7 +118,7 @@ TEST(RemoteRebuild, AllowIsStoredReadAgainAndOnlyThenSent) {
   ASSERT_TRUE(t.s.remote_question_open());
   const std::uint64_t before = t.requests();
   const std::size_t from = t.r.size();
-  EXPECT_TRUE(t.s.answer_remote_compute_question(RemoteComputeAnswer::Allow));
+  EXPECT_TRUE(t.s.answer_remote_compute_question(RemoteComputeAnswer::allow));
   EXPECT_EQ(t.s.remote_request_phase(), RemoteRequestPhase::storing_choice);
   EXPECT_FALSE(t.s.remote_question_open());
   t.settle_account();
@@ -157,7 +157,7 @@ TEST(RemoteRebuild, TheReadAfterTheStoreDecides) {
   SimulatedRebuild t;
   ASSERT_TRUE(t.s.request_remote_rebuild().has_value());
   t.settle_account();
-  ASSERT_TRUE(t.s.answer_remote_compute_question(RemoteComputeAnswer::Allow));
+  ASSERT_TRUE(t.s.answer_remote_compute_question(RemoteComputeAnswer::allow));
   t.s.hold_account_requests(true);
   t.settle_account();  // the store's reply; the read it asks for is held
   ASSERT_EQ(t.s.remote_request_phase(), RemoteRequestPhase::reading_setting);
@@ -172,8 +172,8 @@ TEST(RemoteRebuild, TheReadAfterTheStoreDecides) {
             "Remote compute is set to local only for this account, so nothing was sent to "
             "Simulated remote (demo option, no network). To change it, use Remote compute "
             "setting\u2026 (in the status bar, or search for it).");
-  EXPECT_EQ(t.s.notice()->actions, (std::vector<AttentionAction>{AttentionAction::ChangeSetting,
-                                                                 AttentionAction::Dismiss}));
+  EXPECT_EQ(t.s.notice()->actions, (std::vector<AttentionAction>{AttentionAction::change_setting,
+                                                                 AttentionAction::dismiss}));
   EXPECT_EQ(t.s.notice()->revision, 3u);
   EXPECT_FALSE(t.s.pending_job().has_value());
   EXPECT_EQ(t.s.remote_contact_count(), 1u);
@@ -198,7 +198,7 @@ TEST(RemoteRebuild, ALinkDroppedAfterConnectRefusesTheAllowedJob) {
       "Connect again or Cancel."))
       << t.s.notice()->detail;
   EXPECT_EQ(t.s.notice()->actions,
-            (std::vector<AttentionAction>{AttentionAction::Connect, AttentionAction::Dismiss}));
+            (std::vector<AttentionAction>{AttentionAction::connect, AttentionAction::dismiss}));
   EXPECT_EQ(t.r.lines().back(), "3 " + t.s.notice()->detail);
   EXPECT_EQ(t.r.connection(), "not connected");
   EXPECT_FALSE(t.s.pending_job().has_value());
@@ -214,7 +214,7 @@ TEST(RemoteRebuild, LocalOnlyAndCancelAnswers) {
     t.settle_account();
     const std::uint64_t before = t.requests();
     const std::size_t from = t.r.size();
-    EXPECT_TRUE(t.s.answer_remote_compute_question(RemoteComputeAnswer::LocalOnly));
+    EXPECT_TRUE(t.s.answer_remote_compute_question(RemoteComputeAnswer::local_only));
     EXPECT_FALSE(t.s.remote_request().has_value());
     t.settle_account();
     EXPECT_EQ(t.requests(), before + 1);  // the store alone
@@ -226,7 +226,7 @@ TEST(RemoteRebuild, LocalOnlyAndCancelAnswers) {
     EXPECT_EQ(t.account.stored(), ComputeAccess::local_only);
     EXPECT_FALSE(t.s.pending_job().has_value());
   }
-  for (const auto answer : {RemoteComputeAnswer::Cancel, static_cast<RemoteComputeAnswer>(7)}) {
+  for (const auto answer : {RemoteComputeAnswer::cancel, static_cast<RemoteComputeAnswer>(7)}) {
     SCOPED_TRACE(static_cast<int>(answer));
     SimulatedRebuild t;
     ASSERT_TRUE(t.s.request_remote_rebuild().has_value());
@@ -239,7 +239,7 @@ TEST(RemoteRebuild, LocalOnlyAndCancelAnswers) {
     EXPECT_EQ(t.s.status_notice(), text);
     EXPECT_EQ(t.requests(), before);
     EXPECT_FALSE(t.s.remote_request().has_value());
-    EXPECT_FALSE(t.s.answer_remote_compute_question(RemoteComputeAnswer::Allow));
+    EXPECT_FALSE(t.s.answer_remote_compute_question(RemoteComputeAnswer::allow));
     EXPECT_EQ(t.account.stored(), ComputeAccess::undecided);
   }
 }
@@ -278,7 +278,7 @@ TEST(RemoteRebuild, Refusals) {
        [&](SimulatedRebuild& t) {
          open_point(t);
          testing::writable(t.s).part.content.sketch.relations = {
-             sketch::SketchRelation{2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}}};
+             sketch::SketchRelation{2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::x}}};
          testing::writable(t.s).part.content.sketch.last_id = 2;
          testing::writable(t.s).remote.connection = remote::NotConnected{};
        },
@@ -422,7 +422,7 @@ TEST(RemoteRebuild, CancelOfTheLocalJob) {
   EXPECT_EQ(
       *s.notice(),
       (Attention{
-          "D-cancel", "Cancelled: revision 3 has no result", text, {AttentionAction::Rebuild}, 3}));
+          "D-cancel", "Cancelled: revision 3 has no result", text, {AttentionAction::rebuild}, 3}));
   EXPECT_FALSE(s.pending_job().has_value());
   const std::size_t entries = s.event_log().entries().size();
   EXPECT_EQ(s.cancel_pending_job(), std::nullopt);
@@ -450,8 +450,8 @@ TEST(RemoteRebuild, ExplanationsOfAJobTheAccountCheckRefused) {
   const std::string first =
       "R-s1-0001 was not sent: the account check refused it before ssh started, so no host was "
       "contacted and no job data was sent";
-  const std::vector<AttentionAction> change_or_dismiss{AttentionAction::ChangeSetting,
-                                                       AttentionAction::Dismiss};
+  const std::vector<AttentionAction> change_or_dismiss{AttentionAction::change_setting,
+                                                       AttentionAction::dismiss};
   const auto keep = [](const AccountRoot&) {};
   struct Row {
     const char* name;
@@ -467,24 +467,24 @@ TEST(RemoteRebuild, ExplanationsOfAJobTheAccountCheckRefused) {
        first + ". The setting could not be confirmed at launch (another window was changing it); "
                "it is stored as allowed. " + kLabel + " stays connected: try Rebuild on " + kLabel +
            " again.",
-       {AttentionAction::Dismiss}},
+       {AttentionAction::dismiss}},
       {"allowed, not allowed at that moment", keep, client::AccountErrorKind::permission_denied,
        "Could not confirm the account setting: nothing was sent",
        first + ". The setting could not be confirmed at launch (it was not allowed at that "
                "moment, or the account's settings folder was missing); it is stored as allowed. " +
            kLabel + " stays connected: try Rebuild on " + kLabel + " again.",
-       {AttentionAction::Dismiss}},
+       {AttentionAction::dismiss}},
       {"allowed, invalid data", keep, client::AccountErrorKind::invalid_data,
        "Could not confirm the account setting: nothing was sent",
        first + ". The setting could not be confirmed at launch (the stored setting could not be "
                "read); it is stored as allowed. " + kLabel + " stays connected: try Rebuild on " +
            kLabel + " again.",
-       {AttentionAction::Dismiss}},
+       {AttentionAction::dismiss}},
       {"allowed, another kind", keep, client::AccountErrorKind::not_found,
        "Could not confirm the account setting: nothing was sent",
        first + ". The setting could not be confirmed at launch (entity not found); it is stored "
                "as allowed. " + kLabel + " stays connected: try Rebuild on " + kLabel + " again.",
-       {AttentionAction::Dismiss}},
+       {AttentionAction::dismiss}},
       {"local only",
        [](const AccountRoot& a) { a.store_choice(ComputeAccess::allow_remote, ComputeAccess::local_only); },
        client::AccountErrorKind::permission_denied, "Remote compute is not allowed: nothing was sent",
@@ -595,7 +595,7 @@ TEST(RemoteRebuild, OverTheLoopbackSshd) {
 
   ASSERT_TRUE(s.request_remote_rebuild().has_value());
   tick_until(s, clock, [&] { return s.remote_question_open(); });
-  ASSERT_TRUE(s.answer_remote_compute_question(RemoteComputeAnswer::Allow));
+  ASSERT_TRUE(s.answer_remote_compute_question(RemoteComputeAnswer::allow));
   tick_until(s, clock, [&] { return s.displayed().has_value(); });
   ASSERT_TRUE(s.displayed().has_value());
   EXPECT_EQ(analytic_prism_provenance(s.displayed()->compute_route),
@@ -627,7 +627,7 @@ TEST(RemoteRebuild, OverTheLoopbackSshd) {
                   "was contacted and no job data was sent. The setting could not be confirmed at "
                   "launch (another window was changing it); it is stored as allowed. " +
                   label + " stays connected: try Rebuild on " + label + " again.");
-    EXPECT_EQ(s.notice()->actions, std::vector<AttentionAction>{AttentionAction::Dismiss});
+    EXPECT_EQ(s.notice()->actions, std::vector<AttentionAction>{AttentionAction::dismiss});
     EXPECT_EQ(s.last_remote_job()->delivery, RemoteDelivery::account_refused);
     EXPECT_EQ(logins() - earlier, 2u);
     EXPECT_EQ(r.connection().rfind("connected · ", 0), 0u) << r.connection();

@@ -20,7 +20,7 @@ using ui::EventKind;
 const remote::RemoteEndpoint kLocalWorker = remote::NoRemote{};
 
 bool is_wrong_worker(const WorkerError& e) {
-  return e.kind == WorkerErrorKind::protocol && e.failure == profiles::Failure::wrong_worker;
+  return e.kind == WorkerErrorKind::protocol && e.failure == profiles::JobError::wrong_worker;
 }
 
 // The errors after which the local worker needs a fresh probe before anything is sent.
@@ -315,16 +315,16 @@ void Session::probe_local(bool remote_flag) {
 
 void Session::run_attention_action(AttentionAction action) {
   switch (action) {
-    case AttentionAction::Rebuild: rebuild_dropping_result(); break;
-    case AttentionAction::ReProbe: probe_local(false); break;
-    case AttentionAction::Connect:
+    case AttentionAction::rebuild: rebuild_dropping_result(); break;
+    case AttentionAction::re_probe: probe_local(false); break;
+    case AttentionAction::connect:
       notice_.reset();
       probe_local(true);
       break;
-    case AttentionAction::Dismiss:
+    case AttentionAction::dismiss:
       notice_.reset();
       break;
-    case AttentionAction::ChangeSetting: break;  // the shell opens the setting
+    case AttentionAction::change_setting: break;  // the shell opens the setting
   }
 }
 

@@ -83,11 +83,11 @@ struct PendingJob {
 
 // The buttons of a notice, in their byte order.
 enum class AttentionAction : std::uint8_t {
-  Rebuild = 0,
-  ReProbe = 1,
-  Connect = 2,
-  Dismiss = 3,
-  ChangeSetting = 4,
+  rebuild = 0,
+  re_probe = 1,
+  connect = 2,
+  dismiss = 3,
+  change_setting = 4,
 };
 
 // The notice that asks the user to act.
@@ -171,7 +171,7 @@ struct RemoteRebuildRequest {
 
 // The user's answer to the first-use question (its buttons' values); any other value acts as
 // Cancel.
-enum class RemoteComputeAnswer : std::uint8_t { Allow = 0, LocalOnly = 1, Cancel = 2 };
+enum class RemoteComputeAnswer : std::uint8_t { allow = 0, local_only = 1, cancel = 2 };
 
 // The account's remote compute choice as the session last read it.
 struct SettingReading {

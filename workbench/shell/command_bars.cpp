@@ -69,17 +69,17 @@ struct ActionLook {
 };
 ActionLook action_look(session::AttentionAction action) {
   switch (action) {
-    case session::AttentionAction::Rebuild:
+    case session::AttentionAction::rebuild:
       return {"Rebuild", "Send the current revision to the local worker again"};
-    case session::AttentionAction::ReProbe:
+    case session::AttentionAction::re_probe:
       return {"Re-probe", "Check the local worker again (it was missing, failed or replaced)"};
-    case session::AttentionAction::Connect:
+    case session::AttentionAction::connect:
       return {"Connect again",
               "Connect to the remote worker again: a probe that sends no part data. Nothing is "
               "rebuilt until you approve one."};
-    case session::AttentionAction::Dismiss:
+    case session::AttentionAction::dismiss:
       return {"Cancel", "Close this message. Nothing is sent and nothing runs."};
-    case session::AttentionAction::ChangeSetting:
+    case session::AttentionAction::change_setting:
       return {"Remote compute setting\u2026",
               "Open this account's remote compute setting (allow remote compute, or keep it "
               "local)"};
@@ -246,7 +246,7 @@ void attention_action_button(WorkbenchApp& app, session::AttentionAction action)
   app.registry().record_control({look.label, ui::ControlKind::button, item_rect(), true, false, look.hover});
   hover_text(look.hover);
   if (!clicked) return;
-  if (action == session::AttentionAction::ChangeSetting) {
+  if (action == session::AttentionAction::change_setting) {
     app.pop_up.reset();
     app.remote_window = RemoteWindow{RemoteWindowKind::remote_compute_setting};
     return;

@@ -50,7 +50,7 @@ bool command_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id, 
 // A View tools button: the command's icon (kind 11 without one), its name, the accent colour,
 // hover "{name} ({place})"; it runs the command without asking for availability first.
 bool view_tool_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id, bool compact);
-// A notice's action as a plain button; ChangeSetting opens the remote compute setting window.
+// A notice's action as a plain button; change_setting opens the remote compute setting window.
 void attention_action_button(WorkbenchApp& app, session::AttentionAction action);
 
 // The regions' contents.

@@ -89,7 +89,7 @@ struct Fixture {
   void box() {
     ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
     ASSERT_TRUE(
-        s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value());
+        s.edit(session::edits::TypedDimension{sketch::PartDimension::depth, "10"}).has_value());
   }
 };
 
@@ -106,7 +106,7 @@ TEST(StatusBar, StateTexts) {
              s.part().id,
              "Revision 2 was refused",
              "Why it was refused",
-             {session::AttentionAction::Rebuild, session::AttentionAction::Dismiss},
+             {session::AttentionAction::rebuild, session::AttentionAction::dismiss},
              2};
          session::testing::writable(s).pending_job =
              session::PendingJob{{}, {}, 3, 0, session::JobRoute::local, std::nullopt};
@@ -158,7 +158,7 @@ TEST(StatusBar, WhatFollowsTheStateText) {
       session::Attention{f.s.part().id,
                          "Revision 2 was refused",
                          "Why",
-                         {session::AttentionAction::Rebuild, session::AttentionAction::Dismiss},
+                         {session::AttentionAction::rebuild, session::AttentionAction::dismiss},
                          2};
   f.frames(1);
   const auto rebuild = f.in_status_band("Rebuild");
@@ -229,7 +229,7 @@ TEST(StatusBar, RemoteButtonsOfTheSimulatedRemote) {
 TEST(StatusBar, TheChangeSettingActionOpensTheSettingWindow) {
   Fixture f;
   session::testing::writable(f.s).notice = session::Attention{
-      f.s.part().id, "Remote compute is off", "", {session::AttentionAction::ChangeSetting}, 0};
+      f.s.part().id, "Remote compute is off", "", {session::AttentionAction::change_setting}, 0};
   f.frames(1);
   const auto button = f.find("Remote compute setting\u2026");
   ASSERT_TRUE(button.has_value());

@@ -219,7 +219,7 @@ struct SketchFixture : Fixture {
                                                   sketch::SketchTool::select);
     editor().dimension_box = sketch::DimensionBox{
         {"abc", std::nullopt},
-        sketch::dimension_target::RectangleSide{sketch::RectangleSide::Width, 1}, 500, 300};
+        sketch::dimension_target::RectangleSide{sketch::RectangleSide::width, 1}, 500, 300};
     settle();
   }
   sketch::SketchEditor& editor() { return std::get<sketch::SketchEditor>(app.open_command); }

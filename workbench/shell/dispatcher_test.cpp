@@ -52,7 +52,7 @@ void draft(Fixture& f) {
   extruded(f);
   // A relation on an open sketch makes it a draft.
   session::testing::writable(f.s).part.content.sketch.relations = {
-      sketch::SketchRelation{2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}}};
+      sketch::SketchRelation{2, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::x}}};
   session::testing::writable(f.s).part.content.sketch.last_id = 2;
 }
 void sketching(Fixture& f) { f.app.open_command = sketch::SketchEditor{}; }

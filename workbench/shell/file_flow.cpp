@@ -49,7 +49,7 @@ FileOutcome send_file_op(WorkbenchApp& app, part_files::FileRequest request,
 }
 
 // A refused record: its text is the notice and the waiting action is dropped.
-FileOutcome refuse_save(FileUi& files, const part_files::SaveRefusal& refusal) {
+FileOutcome refuse_save(FileUi& files, const part_files::SaveError& refusal) {
   error_notice(files, part_files::save_refusal_text(refusal));
   files.waiting.reset();
   return FileOutcome::dropped;
@@ -92,7 +92,7 @@ void open_result(WorkbenchApp& app, part_files::FileResult result) {
   if (!result) {
     const part_files::FileOpError& error = result.error();
     const std::string text = part_files::file_op_error_text(error);
-    error_notice(files, error.kind == part_files::FileOpErrorKind::NotOpened
+    error_notice(files, error.kind == part_files::FileOpErrorKind::not_opened
                             ? fmt::format("{} The open part is unchanged.", text)
                             : fmt::format("Not opened: {} The open part is unchanged.", text));
     return;
@@ -188,15 +188,15 @@ std::string_view prompt_answer_text(PromptAnswer answer) {
   return "Cancel";
 }
 
-std::expected<std::string, part_files::SaveRefusal> part_file_bytes(
+std::expected<std::string, part_files::SaveError> part_file_bytes(
     const sketch::PartDocument& part, std::string_view id) {
   auto record = part_files::part_file_for_save(id, part.revision, part.content);
   if (!record) return std::unexpected(std::move(record.error()));
   return part_files::write_part_file(*record);
 }
 
-std::expected<std::string, part_files::SaveRefusal> part_file_bytes(const session::Session& session,
-                                                                    std::string_view id) {
+std::expected<std::string, part_files::SaveError> part_file_bytes(const session::Session& session,
+                                                                  std::string_view id) {
   return part_file_bytes(session.part(), id);
 }
 
@@ -231,20 +231,21 @@ std::string save_version_note(const std::optional<std::string>& previous, std::s
 SaveFailureAdvice save_failure_advice(part_files::FileOpErrorKind kind) {
   using K = part_files::FileOpErrorKind;
   switch (kind) {
-    case K::Missing:
-    case K::NotRegular:
-    case K::ReplacedWhileSaving:
-    case K::ChangedOnDisk: return {kEditsAndSaveAs, true};
-    case K::BeingSaved: return {" Nothing was written and your edits are kept. Try again.", true};
-    case K::LockFile: return {" Your edits are kept. Use Save As to save them to a new file.", true};
-    case K::ReplaceFailed:
+    case K::missing:
+    case K::not_regular:
+    case K::replaced_while_saving:
+    case K::changed_on_disk: return {kEditsAndSaveAs, true};
+    case K::being_saved: return {" Nothing was written and your edits are kept. Try again.", true};
+    case K::lock_file:
+      return {" Your edits are kept. Use Save As to save them to a new file.", true};
+    case K::replace_failed:
       return {" Your edits are kept. Try again when no other program has it open, or use Save As "
               "to save them to a new file.",
               true};
-    case K::NotAbsolute:
-    case K::AlreadyExists:
-    case K::NotOpened:
-    case K::Other: break;
+    case K::not_absolute:
+    case K::already_exists:
+    case K::not_opened:
+    case K::other: break;
   }
   return {" Nothing was written and your edits are kept.", false};
 }

@@ -42,9 +42,9 @@ enum class FileOutcome : std::uint8_t {
 
 // The exact bytes of the open part's file with the part ID `id`: version 1, 2 or 3, whichever
 // is the lowest that holds it. Error: the refusal of the record.
-[[nodiscard]] std::expected<std::string, part_files::SaveRefusal> part_file_bytes(
+[[nodiscard]] std::expected<std::string, part_files::SaveError> part_file_bytes(
     const sketch::PartDocument& part, std::string_view id);
-[[nodiscard]] std::expected<std::string, part_files::SaveRefusal> part_file_bytes(
+[[nodiscard]] std::expected<std::string, part_files::SaveError> part_file_bytes(
     const session::Session& session, std::string_view id);
 
 // True when saving would change the file: without a file, when the part was ever edited; with

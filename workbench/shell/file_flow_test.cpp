@@ -41,7 +41,7 @@ struct Fixture {
   }
   void depth(std::string_view text) {
     ASSERT_TRUE(
-        s().edit(session::edits::TypedDimension{sketch::PartDimension::Depth, std::string(text)})
+        s().edit(session::edits::TypedDimension{sketch::PartDimension::depth, std::string(text)})
             .has_value());
   }
   void box() {
@@ -362,7 +362,7 @@ TEST(FileFlow, OpenWithUnsavedChangesReadsFirst) {
   // A read failure: no question, the part unchanged.
   run_file_action(f.app, FileAction::open("/t/c.hvpart"));
   EXPECT_FALSE(f.ui().prompt_pending());
-  f.answer(std::unexpected(part_files::FileOpError::of(FileOpErrorKind::Missing, "/t/c.hvpart")));
+  f.answer(std::unexpected(part_files::FileOpError::of(FileOpErrorKind::missing, "/t/c.hvpart")));
   EXPECT_EQ(f.notice().text,
             "Not opened: /t/c.hvpart does not exist (it was moved or deleted). The open part is "
             "unchanged.");
@@ -372,7 +372,7 @@ TEST(FileFlow, OpenWithUnsavedChangesReadsFirst) {
   // A file that is no part file says so itself.
   run_file_action(f.app, FileAction::open("/t/c.hvpart"));
   part_files::FileOpError refused =
-      part_files::FileOpError::of(FileOpErrorKind::NotOpened, "/t/c.hvpart");
+      part_files::FileOpError::of(FileOpErrorKind::not_opened, "/t/c.hvpart");
   refused.refusal = part_files::UnsupportedVersion{"9"};
   f.answer(std::unexpected(refused));
   EXPECT_EQ(f.notice().text,
@@ -434,20 +434,21 @@ TEST(FileFlow, SaveFailuresByKind) {
     std::string advice;
     bool offer;
   } rows[] = {
-      {FileOpErrorKind::Missing, save_as, true},
-      {FileOpErrorKind::NotRegular, save_as, true},
-      {FileOpErrorKind::ReplacedWhileSaving, save_as, true},
-      {FileOpErrorKind::BeingSaved, tail + " Try again.", true},
-      {FileOpErrorKind::LockFile, " Your edits are kept. Use Save As to save them to a new file.", true},
-      {FileOpErrorKind::ReplaceFailed,
+      {FileOpErrorKind::missing, save_as, true},
+      {FileOpErrorKind::not_regular, save_as, true},
+      {FileOpErrorKind::replaced_while_saving, save_as, true},
+      {FileOpErrorKind::being_saved, tail + " Try again.", true},
+      {FileOpErrorKind::lock_file, " Your edits are kept. Use Save As to save them to a new file.",
+       true},
+      {FileOpErrorKind::replace_failed,
        " Your edits are kept. Try again when no other program has it open, or use Save As to save "
        "them to a new file.",
        true},
-      {FileOpErrorKind::ChangedOnDisk, save_as, true},
-      {FileOpErrorKind::NotAbsolute, tail, false},
-      {FileOpErrorKind::AlreadyExists, tail, false},
-      {FileOpErrorKind::NotOpened, tail, false},
-      {FileOpErrorKind::Other, tail, false},
+      {FileOpErrorKind::changed_on_disk, save_as, true},
+      {FileOpErrorKind::not_absolute, tail, false},
+      {FileOpErrorKind::already_exists, tail, false},
+      {FileOpErrorKind::not_opened, tail, false},
+      {FileOpErrorKind::other, tail, false},
   };
   for (const auto& row : rows) {
     const part_files::FileOpError error = part_files::FileOpError::of(row.kind, "/t/a.hvpart");
@@ -478,7 +479,7 @@ TEST(FileFlow, AFailedSaveEndsTheWaitingAction) {
   f.depth("12");
   run_file_action(f.app, FileAction::new_part);
   ASSERT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::save), FileOutcome::sent);
-  f.answer(std::unexpected(part_files::FileOpError::of(FileOpErrorKind::Missing, "/t/a.hvpart")));
+  f.answer(std::unexpected(part_files::FileOpError::of(FileOpErrorKind::missing, "/t/a.hvpart")));
   EXPECT_EQ(f.last_event().message,
             "Not saved: /t/a.hvpart does not exist (it was moved or deleted). Nothing was written "
             "and your edits are kept. Use Save As to save them to a new file.");
@@ -494,7 +495,7 @@ TEST(FileFlow, VersionNotes) {
   v2.sketch = testing::two_points_and_a_line();
   sketch::Content v3 = v2;
   v3.sketch.relations = {
-      sketch::SketchRelation{4, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}}};
+      sketch::SketchRelation{4, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::x}}};
   v3.sketch.last_id = 4;
   const std::string b1 = file_bytes("D-1-1-001", 1, box_content());
   const std::string b2 = file_bytes("D-1-1-001", 2, v2);
@@ -589,7 +590,7 @@ TEST(FileFlowOnDisk, SaveAsThenAChangeOnDiskRefusesTheSave) {
   session::Session& s = f.app.session();
   ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
   ASSERT_TRUE(
-      s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value());
+      s.edit(session::edits::TypedDimension{sketch::PartDimension::depth, "10"}).has_value());
   ASSERT_EQ(save_part_as(f.app, path), FileOutcome::sent);
   f.wait_for_result();
   EXPECT_EQ(f.app.status_line.text(), "Saved revision 2 to " + path + ".");
@@ -603,7 +604,7 @@ TEST(FileFlowOnDisk, SaveAsThenAChangeOnDiskRefusesTheSave) {
   platform::testing::write_file(path, written + " ");
   const auto digest = command_output("sha256sum " + shell_quoted(path));
   ASSERT_TRUE(
-      s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "12"}).has_value());
+      s.edit(session::edits::TypedDimension{sketch::PartDimension::depth, "12"}).has_value());
   ASSERT_EQ(save_part(f.app), FileOutcome::sent);
   f.wait_for_result();
   EXPECT_EQ(f.app.status_line.text(),

@@ -30,7 +30,7 @@ StartOptions plain_start() {
 void make_box(session::Session& s) {
   ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
   ASSERT_TRUE(
-      s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value());
+      s.edit(session::edits::TypedDimension{sketch::PartDimension::depth, "10"}).has_value());
 }
 
 // The headless window with the application and a scripted file thread.

@@ -133,7 +133,7 @@ void open_edge_entry(WorkbenchApp& app, desktop::WindowPass& pass,
   const auto* rectangle = std::get_if<sketch::Rectangle>(&entity->shape);
   if (rectangle == nullptr) return;
   const ui::Length length =
-      request.edge == sketch::RectangleSide::Width ? rectangle->width : rectangle->height;
+      request.edge == sketch::RectangleSide::width ? rectangle->width : rectangle->height;
   std::string text = ui::format_nm_exact(static_cast<std::int64_t>(length.nm));
   editor->dimension_box = sketch::DimensionBox{
       sketch::FieldText{text, std::nullopt},
@@ -340,7 +340,7 @@ std::string value_entry_title(const sketch::SketchEditor& editor, const sketch::
       platform::Overloaded{
           [](const sketch::dimension_target::RectangleSide& t) {
             return fmt::format("Smart Dimension: {}",
-                               t.side == sketch::RectangleSide::Width ? "Width" : "Height");
+                               t.side == sketch::RectangleSide::width ? "Width" : "Height");
           },
           [&](const sketch::dimension_target::ExistingDistance& t) {
             const sketch::SketchRelation* relation = sketch::find_relation(editor.sketch, t.relation);
@@ -349,7 +349,7 @@ std::string value_entry_title(const sketch::SketchEditor& editor, const sketch::
                                sketch::relation_operands_text(*relation));
           },
           [](const sketch::dimension_target::NewDistance& t) {
-            return fmt::format("New {} distance · {} to {}", t.axis == sketch::Axis::X ? "X" : "Y",
+            return fmt::format("New {} distance · {} to {}", t.axis == sketch::Axis::x ? "X" : "Y",
                                sketch::point_ref_name(t.from), sketch::point_ref_name(t.to));
           },
       },

@@ -90,7 +90,7 @@ struct Fixture {
   void make_box() {
     ASSERT_TRUE(s().edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
     ASSERT_TRUE(
-        s().edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value());
+        s().edit(session::edits::TypedDimension{sketch::PartDimension::depth, "10"}).has_value());
   }
 };
 
@@ -336,7 +336,7 @@ TEST(FramePass, EscapeChain) {
        [&](Fixture& f) {
          sketching(f);
          f.editor().dimension_box = sketch::DimensionBox{
-             {}, sketch::dimension_target::RectangleSide{sketch::RectangleSide::Width, 1}, 0, 0};
+             {}, sketch::dimension_target::RectangleSide{sketch::RectangleSide::width, 1}, 0, 0};
          f.editor().pending = sketch::pending::RectangleCorner{{0, 0}};
        },
        [](Fixture& f) {
@@ -348,7 +348,7 @@ TEST(FramePass, EscapeChain) {
          sketching(f);
          f.editor().tool = sketch::SketchTool::rectangle;
          f.editor().pending = sketch::pending::RectangleCorner{{0, 0}};
-         f.editor().selection = sketch::EntitySelection{sketch::EntityKind::Point, 1};
+         f.editor().selection = sketch::EntitySelection{sketch::EntityKind::point, 1};
        },
        [](Fixture& f) {
          EXPECT_TRUE(std::holds_alternative<sketch::pending::Idle>(f.editor().pending));
@@ -357,7 +357,7 @@ TEST(FramePass, EscapeChain) {
       {"the selection is cleared and the sketch stays open",
        [&](Fixture& f) {
          sketching(f);
-         f.editor().selection = sketch::EntitySelection{sketch::EntityKind::Point, 1};
+         f.editor().selection = sketch::EntitySelection{sketch::EntityKind::point, 1};
        },
        [](Fixture& f) {
          ASSERT_EQ(f.app.open_command_kind(), OpenCommand::sketch_editor);
@@ -520,7 +520,7 @@ TEST(FramePass, ValueEntryPopUp) {
 
   sketch::SketchEditor editor;
   editor.sketch = two_points_and_a_line();
-  editor.sketch.relations = {{3, sketch::Distance{sketch::Axis::X, sketch::PointRef::point(1),
+  editor.sketch.relations = {{3, sketch::Distance{sketch::Axis::x, sketch::PointRef::point(1),
                                                   sketch::PointRef::point(2),
                                                   30 * static_cast<std::int64_t>(kMm)}}};
   struct Case {
@@ -532,15 +532,15 @@ TEST(FramePass, ValueEntryPopUp) {
   const char* kSideHelp = "The rectangle's own width or height (it keeps its shape).";
   const char* kDistanceHelp = "A positive length; its direction is kept. Solved locally.";
   const Case cases[] = {
-      {"rectangle side", sketch::dimension_target::RectangleSide{sketch::RectangleSide::Width, 1},
+      {"rectangle side", sketch::dimension_target::RectangleSide{sketch::RectangleSide::width, 1},
        "Smart Dimension: Width", kSideHelp},
       {"rectangle height",
-       sketch::dimension_target::RectangleSide{sketch::RectangleSide::Height, 1},
+       sketch::dimension_target::RectangleSide{sketch::RectangleSide::height, 1},
        "Smart Dimension: Height", kSideHelp},
       {"existing distance", sketch::dimension_target::ExistingDistance{3},
        "D3 · X distance · P1 to P2", kDistanceHelp},
       {"new distance",
-       sketch::dimension_target::NewDistance{sketch::Axis::X, sketch::PointRef::point(1),
+       sketch::dimension_target::NewDistance{sketch::Axis::x, sketch::PointRef::point(1),
                                              sketch::PointRef::point(2)},
        "New X distance · P1 to P2", kDistanceHelp},
   };
@@ -556,7 +556,7 @@ TEST(FramePass, ValueEntryIsDrawnOverTheViewport) {
   Fixture f;
   f.open_sketch();
   f.editor().dimension_box = sketch::DimensionBox{
-      {}, sketch::dimension_target::RectangleSide{sketch::RectangleSide::Height, 1}, 1270, 690};
+      {}, sketch::dimension_target::RectangleSide{sketch::RectangleSide::height, 1}, 1270, 690};
   f.pass();
   const auto drawn = f.app.registry().find("Smart Dimension: Height");
   ASSERT_TRUE(drawn);
@@ -623,7 +623,7 @@ TEST(FramePass, ViewportTraffic) {
     SCOPED_TRACE(c.name);
     Fixture f;
     sketch::PartSketch sketch = two_points_and_a_line();
-    sketch.relations = {{4, sketch::Distance{sketch::Axis::X, sketch::PointRef::point(1),
+    sketch.relations = {{4, sketch::Distance{sketch::Axis::x, sketch::PointRef::point(1),
                                              sketch::PointRef::point(2),
                                              30 * static_cast<std::int64_t>(kMm)}}};
     sketch.last_id = 4;

@@ -106,12 +106,12 @@ void relation_command(WorkbenchApp& app, desktop::WindowPass& pass, SketchTool t
   };
   std::optional<std::optional<std::string>> applied;  // set once a command was tried
   if (tool == SketchTool::fix) {
-    if (typed || selected(sketch::EntityKind::Point)) {
+    if (typed || selected(sketch::EntityKind::point)) {
       const auto point = sketch::relation_entry_point(*editor);
       if (!point) return;
       applied = sketch::apply_fix_relation(*editor, *point, editor->fix_axis);
     }
-  } else if (typed || selected(sketch::EntityKind::Line)) {
+  } else if (typed || selected(sketch::EntityKind::line)) {
     const auto points = sketch::relation_entry_points(*editor);
     if (!points) return;
     const sketch::RelationKind kind =

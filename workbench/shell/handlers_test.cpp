@@ -118,7 +118,7 @@ TEST(CommandHandlers, ToolsSwitchTheListAndTheFocus) {
     ASSERT_TRUE(g.run(cmd::line));
     sketch::SketchEditor& editor = g.editor();
     editor.pending = sketch::pending::RectangleCorner{{5, 5}};
-    editor.selection = sketch::EntitySelection{sketch::EntityKind::Rectangle, 1};
+    editor.selection = sketch::EntitySelection{sketch::EntityKind::rectangle, 1};
     ASSERT_TRUE(g.run(row.command));
     EXPECT_TRUE(std::holds_alternative<sketch::pending::Idle>(g.editor().pending));
     EXPECT_EQ(g.editor().selection.has_value(), row.keeps_selection);
@@ -282,7 +282,7 @@ TEST(CommandHandlers, RelationCommands) {
   EXPECT_EQ(*f.app.focus_request, kViewportFocus);
 
   // Fix with a line selected and nothing typed: a line does not count for Fix.
-  f.editor().selection = sketch::EntitySelection{sketch::EntityKind::Line, 3};
+  f.editor().selection = sketch::EntitySelection{sketch::EntityKind::line, 3};
   ASSERT_TRUE(f.run(cmd::fix));
   EXPECT_EQ(f.editor().tool, sketch::SketchTool::fix);
   EXPECT_EQ(f.editor().notice,
@@ -320,7 +320,7 @@ TEST(CommandHandlers, DimensionValueEntry) {
   Fixture f;
   sketch::PartSketch sketch = two_points_and_a_line();
   const auto minus_30 = -30 * static_cast<std::int64_t>(kMm);
-  sketch.relations = {{4, sketch::Distance{sketch::Axis::X, sketch::PointRef::point(2),
+  sketch.relations = {{4, sketch::Distance{sketch::Axis::x, sketch::PointRef::point(2),
                                            sketch::PointRef::point(1), minus_30}}};
   sketch.last_id = 4;
   ASSERT_TRUE(f.run(cmd::sketch));
@@ -349,7 +349,10 @@ TEST(CommandHandlers, DimensionValueEntry) {
 
   // A rectangle side whose rectangle is gone keeps the entry open.
   f.editor().dimension_box = sketch::DimensionBox{
-      {"12", std::nullopt}, sketch::dimension_target::RectangleSide{sketch::RectangleSide::Width, 99}, 0, 0};
+      {"12", std::nullopt},
+      sketch::dimension_target::RectangleSide{sketch::RectangleSide::width, 99},
+      0,
+      0};
   f.editor().notice = "R99 was deleted.";
   apply_dimension_entry(f.app, f.pass);
   ASSERT_TRUE(f.editor().dimension_box.has_value());
@@ -366,7 +369,7 @@ TEST(CommandHandlers, TheMostNegativeOffsetOpensAsTheLargest) {
   Fixture f;
   ASSERT_TRUE(f.run(cmd::sketch));
   sketch::PartSketch sketch = two_points_and_a_line();
-  sketch.relations = {{4, sketch::Distance{sketch::Axis::X, sketch::PointRef::point(1),
+  sketch.relations = {{4, sketch::Distance{sketch::Axis::x, sketch::PointRef::point(1),
                                            sketch::PointRef::point(2),
                                            std::numeric_limits<std::int64_t>::min()}}};
   sketch.last_id = 4;

@@ -30,7 +30,7 @@ bool make_part_dirty(session::Session& s) {
   const auto height = ui::parse_length_mm("20");
   if (!width || !height) return false;
   if (!s.edit(sketch::part_edit::SetRectangle{*width, *height})) return false;
-  return s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value();
+  return s.edit(session::edits::TypedDimension{sketch::PartDimension::depth, "10"}).has_value();
 }
 
 }  // namespace

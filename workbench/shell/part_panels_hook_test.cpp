@@ -67,7 +67,7 @@ struct Workbench {
     session::Session& s = app.session();
     ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}));
     ASSERT_TRUE(
-        s.edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"}).has_value());
+        s.edit(session::edits::TypedDimension{sketch::PartDimension::depth, "10"}).has_value());
     frame();
   }
 };

@@ -185,11 +185,11 @@ void answer_connect(WorkbenchApp& app, std::optional<std::size_t> pressed, bool 
 void answer_question(WorkbenchApp& app, std::optional<std::size_t> pressed, bool closing) {
   using Answer = session::RemoteComputeAnswer;
   if (pressed == 1) {
-    answer_compute_question(app, Answer::LocalOnly);
+    answer_compute_question(app, Answer::local_only);
   } else if (pressed == 2) {
-    answer_compute_question(app, Answer::Allow);
+    answer_compute_question(app, Answer::allow);
   } else if (pressed == 0 || closing) {
-    answer_compute_question(app, Answer::Cancel);
+    answer_compute_question(app, Answer::cancel);
   }
 }
 

@@ -160,7 +160,7 @@ TEST(ShellTexts, PartsLibraryClientAtStart) {
     const auto lib = build_parts_library(c.settings);
     EXPECT_EQ(lib.refusal(), c.refusal);
     // The pin scan starts only with a project folder and a client.
-    EXPECT_EQ(lib.in_flight.has_value() && lib.in_flight->kind == library::InFlightKind::ScanPins,
+    EXPECT_EQ(lib.in_flight.has_value() && lib.in_flight->kind == library::InFlightKind::scan_pins,
               c.settings.project.has_value() && !c.refusal.has_value());
   }
 }

@@ -167,7 +167,9 @@ void status_bar(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Rect& ar
       }
       break;
     }
-    case StateFollow::reprobe: attention_action_button(app, session::AttentionAction::ReProbe); break;
+    case StateFollow::reprobe:
+      attention_action_button(app, session::AttentionAction::re_probe);
+      break;
     case StateFollow::cancel_job:
       (void)command_button(app, pass, cmd::cancel_job, false, palette[ui::PaletteEntry::accent]);
       break;

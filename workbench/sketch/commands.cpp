@@ -25,20 +25,20 @@ SketchError error(SketchErrorKind kind, std::uint64_t number = 0) {
 }
 
 SketchError wrong_kind(EntityKind expected, EntityId number) {
-  SketchError e = error(SketchErrorKind::WrongKind, number);
+  SketchError e = error(SketchErrorKind::wrong_kind, number);
   e.expected = expected;
   return e;
 }
 
 SketchError unknown_point(const PointRef& ref) {
-  SketchError e = error(SketchErrorKind::UnknownPoint);
+  SketchError e = error(SketchErrorKind::unknown_point);
   e.first = point_ref_name(ref);
   return e;
 }
 
 SketchError no_length_to_set(std::string name) {
-  SketchError e = error(SketchErrorKind::Refused);
-  e.refusal.kind = SolverRefusalKind::NoLengthToSet;
+  SketchError e = error(SketchErrorKind::refused);
+  e.refusal.kind = SolverErrorKind::no_length_to_set;
   e.refusal.first = std::move(name);
   return e;
 }
@@ -52,7 +52,7 @@ bool diameter_in_range(std::uint64_t d) { return d >= kMinDiameter && d <= kMaxD
 
 std::string position_text(const Position& p) { return ui::format_point_mm(p.x, p.y); }
 
-std::string point_name(EntityId id) { return entity_name(EntityKind::Point, id); }
+std::string point_name(EntityId id) { return entity_name(EntityKind::point, id); }
 
 std::string mm_of(std::uint64_t nm) {
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -65,7 +65,7 @@ class Numbers {
   Numbers(const PartSketch& sketch, std::uint64_t floor) : last_(std::max(sketch.last_id, floor)) {}
   std::expected<EntityId, SketchError> next() {
     if (last_ >= kMaxLastId) {
-      return std::unexpected(error(SketchErrorKind::NumbersExhausted));
+      return std::unexpected(error(SketchErrorKind::numbers_exhausted));
     }
     return ++last_;
   }
@@ -78,7 +78,7 @@ class Numbers {
 std::expected<EntityId, SketchError> create(PartSketch& sketch, Numbers& numbers,
                                             EntityShape shape) {
   if (sketch.entities.size() >= kMaxEntities) {
-    return std::unexpected(error(SketchErrorKind::SketchFull));
+    return std::unexpected(error(SketchErrorKind::sketch_full));
   }
   const std::expected<EntityId, SketchError> id = numbers.next();
   if (!id) {
@@ -97,14 +97,14 @@ const Point* point_entity(const PartSketch& sketch, EntityId id) {
 std::expected<Position, SketchError> end_position(const PartSketch& sketch, const LineEnd& end) {
   if (const auto* p = std::get_if<NewPoint>(&end)) {
     if (!in_range(p->at)) {
-      return std::unexpected(error(SketchErrorKind::CoordinateRange));
+      return std::unexpected(error(SketchErrorKind::coordinate_range));
     }
     return p->at;
   }
   const EntityId id = std::get<ExistingPoint>(end).point;
   const Point* p = point_entity(sketch, id);
   if (p == nullptr) {
-    return std::unexpected(error(SketchErrorKind::NotAPoint, id));
+    return std::unexpected(error(SketchErrorKind::not_a_point, id));
   }
   return p->at;
 }
@@ -140,7 +140,7 @@ std::expected<const Shape*, SketchError> entity_of_kind(const PartSketch& sketch
                                                         EntityKind kind) {
   const Entity* e = find_entity(sketch, id);
   if (e == nullptr) {
-    return std::unexpected(error(SketchErrorKind::MissingEntity, id));
+    return std::unexpected(error(SketchErrorKind::missing_entity, id));
   }
   const auto* shape = std::get_if<Shape>(&e->shape);
   if (shape == nullptr) {
@@ -163,7 +163,7 @@ struct PlainVisitor {
       return std::unexpected(end_at.error());
     }
     if (*start_at == *end_at) {
-      return std::unexpected(error(SketchErrorKind::DegenerateLine));
+      return std::unexpected(error(SketchErrorKind::degenerate_line));
     }
     PartSketch out = sketch;
     Numbers numbers(sketch, floor);
@@ -179,14 +179,14 @@ struct PlainVisitor {
     if (!line) {
       return std::unexpected(line.error());
     }
-    std::string label = fmt::format("Line {} from {} to {}", entity_name(EntityKind::Line, *line),
+    std::string label = fmt::format("Line {} from {} to {}", entity_name(EntityKind::line, *line),
                                     position_text(*start_at), position_text(*end_at));
     return CommandResult{std::move(out), std::move(label)};
   }
 
   Result operator()(const cmd::AddRectangle& c) const {
     if (!in_range(c.corner)) {
-      return std::unexpected(error(SketchErrorKind::CoordinateRange));
+      return std::unexpected(error(SketchErrorKind::coordinate_range));
     }
     PartSketch out = sketch;
     Numbers numbers(sketch, floor);
@@ -195,17 +195,17 @@ struct PlainVisitor {
       return std::unexpected(id.error());
     }
     std::string label = fmt::format(
-        "Rectangle {} {} × {} mm at {}", entity_name(EntityKind::Rectangle, *id),
+        "Rectangle {} {} × {} mm at {}", entity_name(EntityKind::rectangle, *id),
         ui::length_mm_text(c.width.nm), ui::length_mm_text(c.height.nm), position_text(c.corner));
     return CommandResult{std::move(out), std::move(label)};
   }
 
   Result operator()(const cmd::AddCircle& c) const {
     if (!in_range(c.center)) {
-      return std::unexpected(error(SketchErrorKind::CoordinateRange));
+      return std::unexpected(error(SketchErrorKind::coordinate_range));
     }
     if (!diameter_in_range(c.diameter)) {
-      return std::unexpected(error(SketchErrorKind::DiameterRange, c.diameter));
+      return std::unexpected(error(SketchErrorKind::diameter_range, c.diameter));
     }
     PartSketch out = sketch;
     Numbers numbers(sketch, floor);
@@ -213,7 +213,7 @@ struct PlainVisitor {
     if (!id) {
       return std::unexpected(id.error());
     }
-    std::string label = fmt::format("Circle {} Ø {} mm at {}", entity_name(EntityKind::Circle, *id),
+    std::string label = fmt::format("Circle {} Ø {} mm at {}", entity_name(EntityKind::circle, *id),
                                     ui::format_nm_exact(static_cast<std::int64_t>(c.diameter)),
                                     position_text(c.center));
     return CommandResult{std::move(out), std::move(label)};
@@ -221,10 +221,10 @@ struct PlainVisitor {
 
   Result operator()(const cmd::Move& c) const {
     if (point_entity(sketch, c.point) == nullptr) {
-      return std::unexpected(error(SketchErrorKind::NotAPoint, c.point));
+      return std::unexpected(error(SketchErrorKind::not_a_point, c.point));
     }
     if (!in_range(c.to)) {
-      return std::unexpected(error(SketchErrorKind::CoordinateRange));
+      return std::unexpected(error(SketchErrorKind::coordinate_range));
     }
     PartSketch out = sketch;
     set_entity_shape(out.entities, c.point, Point{c.to});
@@ -234,13 +234,13 @@ struct PlainVisitor {
 
   Result operator()(const cmd::Join& c) const {
     if (point_entity(sketch, c.point) == nullptr) {
-      return std::unexpected(error(SketchErrorKind::NotAPoint, c.point));
+      return std::unexpected(error(SketchErrorKind::not_a_point, c.point));
     }
     if (point_entity(sketch, c.onto) == nullptr) {
-      return std::unexpected(error(SketchErrorKind::NotAPoint, c.onto));
+      return std::unexpected(error(SketchErrorKind::not_a_point, c.onto));
     }
     if (c.point == c.onto) {
-      return std::unexpected(error(SketchErrorKind::DegenerateLine));
+      return std::unexpected(error(SketchErrorKind::degenerate_line));
     }
     PartSketch out = sketch;
     for (Entity& e : out.entities) {
@@ -259,12 +259,12 @@ struct PlainVisitor {
   }
 
   Result operator()(const cmd::ResizeRectangle& c) const {
-    const auto rect = entity_of_kind<Rectangle>(sketch, c.rectangle, EntityKind::Rectangle);
+    const auto rect = entity_of_kind<Rectangle>(sketch, c.rectangle, EntityKind::rectangle);
     if (!rect) {
       return std::unexpected(rect.error());
     }
     if (!in_range(c.corner)) {
-      return std::unexpected(error(SketchErrorKind::CoordinateRange));
+      return std::unexpected(error(SketchErrorKind::coordinate_range));
     }
     PartSketch out = sketch;
     set_entity_shape(out.entities, c.rectangle, Rectangle{c.corner, c.width, c.height});
@@ -272,15 +272,15 @@ struct PlainVisitor {
   }
 
   Result operator()(const cmd::ResizeCircle& c) const {
-    const auto circle = entity_of_kind<Circle>(sketch, c.circle, EntityKind::Circle);
+    const auto circle = entity_of_kind<Circle>(sketch, c.circle, EntityKind::circle);
     if (!circle) {
       return std::unexpected(circle.error());
     }
     if (!in_range(c.center)) {
-      return std::unexpected(error(SketchErrorKind::CoordinateRange));
+      return std::unexpected(error(SketchErrorKind::coordinate_range));
     }
     if (!diameter_in_range(c.diameter)) {
-      return std::unexpected(error(SketchErrorKind::DiameterRange, c.diameter));
+      return std::unexpected(error(SketchErrorKind::diameter_range, c.diameter));
     }
     PartSketch out = sketch;
     set_entity_shape(out.entities, c.circle, Circle{c.center, c.diameter});
@@ -295,7 +295,7 @@ struct PlainVisitor {
       }
     }
     if (doomed.empty()) {
-      return std::unexpected(error(SketchErrorKind::NothingSelected));
+      return std::unexpected(error(SketchErrorKind::nothing_selected));
     }
     std::vector<std::string> names;
     for (const EntityId id : doomed) {
@@ -314,16 +314,16 @@ struct PlainVisitor {
   template <class RelationCommand>
   Result operator()(const RelationCommand&) const {
     HV_CHECK(false, "a relation command is not a plain entity edit");
-    return std::unexpected(error(SketchErrorKind::Refused));
+    return std::unexpected(error(SketchErrorKind::refused));
   }
 
   static std::string resize_rectangle_label(const cmd::ResizeRectangle& c) {
     return fmt::format(
-        "Rectangle {} to {} × {} mm at {}", entity_name(EntityKind::Rectangle, c.rectangle),
+        "Rectangle {} to {} × {} mm at {}", entity_name(EntityKind::rectangle, c.rectangle),
         ui::length_mm_text(c.width.nm), ui::length_mm_text(c.height.nm), position_text(c.corner));
   }
   static std::string resize_circle_label(const cmd::ResizeCircle& c) {
-    return fmt::format("Circle {} to Ø {} mm at {}", entity_name(EntityKind::Circle, c.circle),
+    return fmt::format("Circle {} to Ø {} mm at {}", entity_name(EntityKind::circle, c.circle),
                        ui::format_nm_exact(static_cast<std::int64_t>(c.diameter)),
                        position_text(c.center));
   }
@@ -372,7 +372,7 @@ Result entity_edit_with_relations(const PartSketch& sketch, const SketchCommand&
           SetLength{resize->height.nm, rectangle_constraint_id(resize->rectangle, "height")});
     }
     requests.emplace_back(
-        MovePoint{resize->corner, PointRef::corner_of(resize->rectangle, WhichCorner::Sw)});
+        MovePoint{resize->corner, PointRef::corner_of(resize->rectangle, WhichCorner::sw)});
     return solved(sketch, requests, std::move(checked->label));
   }
   if (const auto* resize = std::get_if<cmd::ResizeCircle>(&command)) {
@@ -408,7 +408,7 @@ Result entity_edit_with_relations(const PartSketch& sketch, const SketchCommand&
   return solved(changed->sketch, resolve, std::move(changed->label));
 }
 
-SketchError too_many_relations() { return error(SketchErrorKind::TooManyRelations); }
+SketchError too_many_relations() { return error(SketchErrorKind::too_many_relations); }
 
 struct RelationVisitor {
   const PartSketch& sketch;
@@ -423,7 +423,7 @@ struct RelationVisitor {
       }
     }
     if (bound.size() == 2 && bound[0] == bound[1]) {
-      return std::unexpected(error(SketchErrorKind::SamePoints));
+      return std::unexpected(error(SketchErrorKind::same_points));
     }
     if (const auto* d = std::get_if<Distance>(&c.kind)) {
       if (d->offset_nm == 0 || d->offset_nm < -kMaxOffset || d->offset_nm > kMaxOffset) {
@@ -451,14 +451,14 @@ struct RelationVisitor {
     }
     std::vector<Axis> axes;
     if (c.x) {
-      axes.push_back(Axis::X);
+      axes.push_back(Axis::x);
     }
     if (c.y) {
-      axes.push_back(Axis::Y);
+      axes.push_back(Axis::y);
     }
     if (axes.empty()) {
-      SketchError e = error(SketchErrorKind::Refused);
-      e.refusal.kind = SolverRefusalKind::SolverText;
+      SketchError e = error(SketchErrorKind::refused);
+      e.refusal.kind = SolverErrorKind::solver_text;
       e.refusal.first = "fixing needs X, Y or both.";
       return std::unexpected(std::move(e));
     }
@@ -491,21 +491,21 @@ struct RelationVisitor {
       }
     }
     if (c.from == c.to) {
-      return std::unexpected(error(SketchErrorKind::SamePoints));
+      return std::unexpected(error(SketchErrorKind::same_points));
     }
     const Position from = *point_position(sketch, c.from);
     const Position to = *point_position(sketch, c.to);
     const profiles::Int128 difference =
-        c.axis == Axis::X ? profiles::Int128{to.x} - from.x : profiles::Int128{to.y} - from.y;
+        c.axis == Axis::x ? profiles::Int128{to.x} - from.x : profiles::Int128{to.y} - from.y;
     if (difference == 0) {
-      SketchError e = error(SketchErrorKind::LevelPoints);
+      SketchError e = error(SketchErrorKind::level_points);
       e.axis = c.axis;
       e.first = point_ref_name(c.from);
       e.second = point_ref_name(c.to);
       return std::unexpected(std::move(e));
     }
     if (difference < -kMaxOffset || difference > kMaxOffset) {
-      return std::unexpected(error(SketchErrorKind::CoordinateRange));
+      return std::unexpected(error(SketchErrorKind::coordinate_range));
     }
     if (sketch.relations.size() >= kMaxRelations) {
       return std::unexpected(too_many_relations());
@@ -537,7 +537,7 @@ struct RelationVisitor {
   Result operator()(const cmd::SetDistance& c) const {
     const SketchRelation* relation = find_relation(sketch, c.relation);
     if (relation == nullptr) {
-      return std::unexpected(error(SketchErrorKind::UnknownRelation, c.relation));
+      return std::unexpected(error(SketchErrorKind::unknown_relation, c.relation));
     }
     const auto* d = std::get_if<Distance>(&relation->kind);
     if (d == nullptr) {
@@ -554,7 +554,7 @@ struct RelationVisitor {
   Result operator()(const cmd::RemoveRelation& c) const {
     const SketchRelation* relation = find_relation(sketch, c.relation);
     if (relation == nullptr) {
-      return std::unexpected(error(SketchErrorKind::UnknownRelation, c.relation));
+      return std::unexpected(error(SketchErrorKind::unknown_relation, c.relation));
     }
     std::string label = "Delete " + relation_row_text(*relation);
     PartSketch out = sketch;
@@ -565,7 +565,7 @@ struct RelationVisitor {
   template <class EntityCommand>
   Result operator()(const EntityCommand&) const {
     HV_CHECK(false, "an entity command is not a relation edit");
-    return std::unexpected(error(SketchErrorKind::Refused));
+    return std::unexpected(error(SketchErrorKind::refused));
   }
 };
 
@@ -613,8 +613,8 @@ std::expected<void, SketchError> refuse_bound_points(const std::vector<SketchRel
   if (binders.empty()) {
     return {};
   }
-  SketchError e = error(SketchErrorKind::Refused);
-  e.refusal.kind = SolverRefusalKind::BoundPoints;
+  SketchError e = error(SketchErrorKind::refused);
+  e.refusal.kind = SolverErrorKind::bound_points;
   e.refusal.names.assign(names.begin(), names.end());
   e.refusal.others = std::move(binders);
   return std::unexpected(std::move(e));

@@ -80,7 +80,7 @@ struct AddDimension {
   std::optional<Length> value;
   PointRef from;
   PointRef to;
-  Axis axis = Axis::X;
+  Axis axis = Axis::x;
 };
 struct SetDistance {
   EntityId relation = 0;

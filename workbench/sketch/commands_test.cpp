@@ -64,8 +64,8 @@ TEST(SolverInput, PointsConstraintsAndLimits) {
   };
   const PartSketch rectangle = rectangle_sketch({40 * kMm}, {20 * kMm});
   PartSketch bound = rectangle;
-  bound.relations.push_back({2, Fixed{corner(1, WhichCorner::Ne), Axis::Y}});
-  bound.relations.push_back({3, Horizontal{PointRef::origin(), corner(1, WhichCorner::Sw)}});
+  bound.relations.push_back({2, Fixed{corner(1, WhichCorner::ne), Axis::y}});
+  bound.relations.push_back({3, Horizontal{PointRef::origin(), corner(1, WhichCorner::sw)}});
   bound.last_id = 3;
 
   SketchBuilder many_points;
@@ -80,7 +80,7 @@ TEST(SolverInput, PointsConstraintsAndLimits) {
     many_constraints.rectangle(i * 50 * kMm, 0, 40 * kMm, 20 * kMm);
   }
   for (int i = 0; i < 131; ++i) {
-    many_constraints.relate(Horizontal{corner(1, WhichCorner::Sw), corner(2, WhichCorner::Sw)});
+    many_constraints.relate(Horizontal{corner(1, WhichCorner::sw), corner(2, WhichCorner::sw)});
   }
   const std::vector<std::string> rect_constraints = {"R1.bh", "R1.th",    "R1.lv",
                                                      "R1.rv", "R1.width", "R1.height"};
@@ -131,12 +131,12 @@ TEST(SolverInput, PointsConstraintsAndLimits) {
 
 TEST(SolverInput, RelationsCarryTheirValues) {
   PartSketch sketch = rectangle_sketch({40 * kMm}, {20 * kMm});
-  sketch.relations.push_back({2, Fixed{corner(1, WhichCorner::Ne), Axis::Y}});
+  sketch.relations.push_back({2, Fixed{corner(1, WhichCorner::ne), Axis::y}});
   sketch.relations.push_back(
-      {3, Distance{Axis::X, corner(1, WhichCorner::Sw), corner(1, WhichCorner::Se), 40 * kMm}});
+      {3, Distance{Axis::x, corner(1, WhichCorner::sw), corner(1, WhichCorner::se), 40 * kMm}});
   sketch.last_id = 3;
   const auto input = build_solver_sketch(sketch.entities, sketch.relations,
-                                         SolverDrag{corner(1, WhichCorner::Nw), {1, 2}});
+                                         SolverDrag{corner(1, WhichCorner::nw), {1, 2}});
   ASSERT_TRUE(input.has_value());
   EXPECT_EQ(input->constraints[0].relation,
             jobs::Relation(jobs::Relation::Fixed{jobs::Axis::y, "R1.ne", 20 * kMm}));
@@ -176,7 +176,7 @@ TEST(SketchCommands, Labels) {
     three = b.take();
   }
   PartSketch dimensioned = line_sketch();
-  dimensioned.relations.push_back({7, Distance{Axis::X, pt(1), pt(2), 40 * kMm}});
+  dimensioned.relations.push_back({7, Distance{Axis::x, pt(1), pt(2), 40 * kMm}});
   dimensioned.last_id = 7;
 
   const std::vector<Row> rows = {
@@ -201,7 +201,7 @@ TEST(SketchCommands, Labels) {
        "Add D5 · Horizontal · P1 and P2"},
       {three, cmd::FixPoint{pt(3), true, true}, 0, "Fix P3 in X and Y (D6 and D7)"},
       {line_sketch(), cmd::FixPoint{pt(2), false, true}, 4, "Fix P2 in Y (D5)"},
-      {line_sketch(), cmd::AddDimension{std::nullopt, pt(1), pt(2), Axis::X}, 6,
+      {line_sketch(), cmd::AddDimension{std::nullopt, pt(1), pt(2), Axis::x}, 6,
        "Add D7 · X distance · P1 to P2 · 40 mm"},
       {dimensioned, cmd::SetDistance{7, {55'500'000}}, 0, "D7 40 to 55.5 mm"},
       {dimensioned, cmd::RemoveRelation{7}, 0, "Delete D7 · X distance · P1 to P2 · 40 mm"},
@@ -282,7 +282,7 @@ TEST(SketchCommands, LimitsAndNumbers) {
   {
     SketchBuilder b;
     b.sketch() = last;
-    b.relate(Distance{Axis::X, pt(3), pt(4), 40 * kMm});
+    b.relate(Distance{Axis::x, pt(3), pt(4), 40 * kMm});
     last = b.take();
   }
   last.last_id = kMaxLastId;
@@ -297,7 +297,7 @@ TEST(SketchCommands, LimitsAndNumbers) {
       {"AddCircle", cmd::AddCircle{{kMm, kMm}, kMm}, true},
       {"AddRelation", cmd::AddRelation{Vertical{pt(3), pt(6)}}, true},
       {"FixPoint", cmd::FixPoint{pt(3), true, false}, true},
-      {"AddDimension", cmd::AddDimension{std::nullopt, pt(4), pt(6), Axis::Y}, true},
+      {"AddDimension", cmd::AddDimension{std::nullopt, pt(4), pt(6), Axis::y}, true},
       {"Move", cmd::Move{3, {0, 35 * kMm}}, false},
       {"Join", cmd::Join{6, 4}, false},
       {"ResizeRectangle", cmd::ResizeRectangle{1, {0, 0}, {50 * kMm}, {20 * kMm}}, false},
@@ -358,7 +358,7 @@ TEST(SketchCommands, JoinAndDelete) {
 
 TEST(RelationCommands, BoundPoints) {
   PartSketch rect = rectangle_sketch({40 * kMm}, {20 * kMm});
-  rect.relations.push_back({2, Fixed{corner(1, WhichCorner::Sw), Axis::X}});
+  rect.relations.push_back({2, Fixed{corner(1, WhichCorner::sw), Axis::x}});
   rect.last_id = 2;
   EXPECT_EQ(outcome(rect, cmd::DeleteEntities{{1}}, 0),
             "Refused, nothing changed: R1.sw is bound by D2. Delete that relation first.");
@@ -366,8 +366,8 @@ TEST(RelationCommands, BoundPoints) {
   SketchBuilder b;
   b.point(0, 0);
   b.point(40 * kMm, 0);
-  b.relate(Fixed{pt(1), Axis::X});
-  b.relate(Fixed{pt(2), Axis::Y});
+  b.relate(Fixed{pt(1), Axis::x});
+  b.relate(Fixed{pt(2), Axis::y});
   b.line(1, 2);
   const PartSketch two = b.take();
   EXPECT_EQ(outcome(two, cmd::DeleteEntities{{5}}, 0),
@@ -390,7 +390,7 @@ TEST(RelationCommands, BoundPoints) {
 
 TEST(RelationCommands, Refusals) {
   PartSketch dimensioned = line_sketch();
-  dimensioned.relations.push_back({4, Distance{Axis::X, pt(1), pt(2), 40 * kMm}});
+  dimensioned.relations.push_back({4, Distance{Axis::x, pt(1), pt(2), 40 * kMm}});
   dimensioned.last_id = 4;
   PartSketch level;
   level.entities = {{1, Point{{0, 0}}}, {2, Point{{0, 40 * kMm}}}, {3, Line{1, 2}}};
@@ -407,16 +407,16 @@ TEST(RelationCommands, Refusals) {
   };
   const std::vector<Row> rows = {
       {"conflicting distances", dimensioned,
-       cmd::AddRelation{Distance{Axis::X, pt(1), pt(2), 50 * kMm}},
+       cmd::AddRelation{Distance{Axis::x, pt(1), pt(2), 50 * kMm}},
        "Refused, nothing changed: D4 and D5 conflict on X by 10 mm."},
-      {"level points", level, cmd::AddDimension{std::nullopt, pt(1), pt(2), Axis::X},
+      {"level points", level, cmd::AddDimension{std::nullopt, pt(1), pt(2), Axis::x},
        "P1 and P2 are level on X: a distance needs them apart. Use Vertical to keep them level."},
-      {"a zero distance", level, cmd::AddRelation{Distance{Axis::Y, pt(1), pt(2), 0}},
+      {"a zero distance", level, cmd::AddRelation{Distance{Axis::y, pt(1), pt(2), 0}},
        "Refused, nothing changed: A distance has no length to set: a length belongs to an X or "
        "Y distance, from 0.000001 to 1,000,000 mm."},
       {"one point twice", level, cmd::AddRelation{Horizontal{pt(1), pt(1)}},
        "A relation needs two different points."},
-      {"a missing point", level, cmd::AddRelation{Fixed{pt(7), Axis::X}},
+      {"a missing point", level, cmd::AddRelation{Fixed{pt(7), Axis::x}},
        "P7 is not a point of this sketch: relations bind points, circle centres, rectangle "
        "corners and the origin."},
       {"a length of a vertical", vertical, cmd::SetDistance{4, {kMm}},
@@ -436,8 +436,8 @@ TEST(RelationCommands, Refusals) {
 TEST(RelationCommands, LengthsKeepTheirSign) {
   PartSketch reversed;
   reversed.entities = {{1, Point{{40 * kMm, 0}}}, {2, Point{{0, 0}}}, {3, Line{1, 2}}};
-  reversed.relations = {{4, Distance{Axis::X, pt(1), pt(2), -40 * kMm}},
-                        {5, Fixed{pt(1), Axis::X}}};
+  reversed.relations = {{4, Distance{Axis::x, pt(1), pt(2), -40 * kMm}},
+                        {5, Fixed{pt(1), Axis::x}}};
   reversed.last_id = 5;
   const auto set = apply_command_to_sketch(reversed, cmd::SetDistance{4, {50 * kMm}}, 0);
   ASSERT_TRUE(set.has_value()) << sketch_error_text(set.error());
@@ -446,7 +446,7 @@ TEST(RelationCommands, LengthsKeepTheirSign) {
   EXPECT_EQ(point_position(set->sketch, pt(2)), (Position{-10 * kMm, 0}));
 
   const auto typed = apply_command_to_sketch(
-      line_sketch(), cmd::AddDimension{Length{55 * kMm}, pt(2), pt(1), Axis::X}, 0);
+      line_sketch(), cmd::AddDimension{Length{55 * kMm}, pt(2), pt(1), Axis::x}, 0);
   ASSERT_TRUE(typed.has_value()) << sketch_error_text(typed.error());
   EXPECT_EQ(typed->label, "Add D4 · X distance · P2 to P1 · 55 mm");
   EXPECT_EQ(std::get<Distance>(typed->sketch.relations[0].kind).offset_nm, -55 * kMm);
@@ -459,7 +459,7 @@ TEST(RelationCommands, LengthsKeepTheirSign) {
 
 TEST(SolverBridge, RefusalsLeaveTheSketch) {
   PartSketch dimensioned = line_sketch();
-  dimensioned.relations.push_back({4, Distance{Axis::X, pt(1), pt(2), 40 * kMm}});
+  dimensioned.relations.push_back({4, Distance{Axis::x, pt(1), pt(2), 40 * kMm}});
   dimensioned.last_id = 4;
   const std::vector<DriveRequest> three = {MovePoint{{5 * kMm, 0}, pt(1)}, SetLength{kMm, "D9"},
                                            MovePoint{{6 * kMm, 0}, pt(2)}};
@@ -489,15 +489,15 @@ TEST(SolverBridge, DrivingFailures) {
     std::string text;
   };
   const std::vector<Row> rows = {
-      {E::SolverFailure{profiles::Failure::bounds},
+      {E::SolverError{profiles::JobError::bounds},
        "a position or length is beyond the solver's range of ±1,000,000 mm."},
-      {E::SolverFailure{profiles::Failure::invalid_output},
+      {E::SolverError{profiles::JobError::invalid_output},
        "the solver refused it (InvalidOutput)."},
       {E::UnknownPoint{"D3", "P9"}, "D3 refers to P9, which no longer exists."},
       {E::OutOfRange{"P2", jobs::Axis::y}, "P2 would move beyond ±1,000,000 mm on Y."},
-      {E::InvalidProfile{{profiles::ProfileErrorKind::ZeroArea}},
+      {E::InvalidProfile{{profiles::ProfileErrorKind::zero_area}},
        "the shared check refused it (Diagnostic { ring: 0, issue: ZeroArea })."},
-      {E::InvalidProfile{{profiles::ProfileErrorKind::Touching, 2, 0, 3, 1}},
+      {E::InvalidProfile{{profiles::ProfileErrorKind::touching, 2, 0, 3, 1}},
        "the shared check refused it (Diagnostic { ring: 1, issue: BoundaryConflict { edge: 2, "
        "other: 0, other_edge: 3 } })."},
       {E::NotADistance{"R1.width"},
@@ -554,7 +554,7 @@ class AlwaysPasses : public DrivingApi {
 
 TEST(SolverBridge, InternalChecks) {
   PartSketch sketch = rectangle_sketch({40 * kMm}, {20 * kMm});
-  sketch.relations.push_back({2, Fixed{corner(1, WhichCorner::Ne), Axis::X}});
+  sketch.relations.push_back({2, Fixed{corner(1, WhichCorner::ne), Axis::x}});
   sketch.last_id = 2;
   const std::vector<DriveRequest> resolve = {Resolve{}};
   ASSERT_TRUE(resolve_sketch_edit(sketch, resolve).has_value());
@@ -584,15 +584,15 @@ TEST(RelationTexts, RowsAndFreedom) {
     std::string row;
   };
   const std::vector<Row> rows = {
-      {{5, Fixed{pt(3), Axis::Y}}, "Fixed Y", "D5 · Fixed Y · P3"},
+      {{5, Fixed{pt(3), Axis::y}}, "Fixed Y", "D5 · Fixed Y · P3"},
       {{5, Horizontal{pt(1), pt(2)}}, "Horizontal", "D5 · Horizontal · P1 and P2"},
       {{6, Vertical{PointRef::origin(), PointRef::center(4)}},
        "Vertical",
        "D6 · Vertical · origin and C4.center"},
-      {{2, Distance{Axis::X, corner(1, WhichCorner::Sw), pt(4), -40 * kMm}},
+      {{2, Distance{Axis::x, corner(1, WhichCorner::sw), pt(4), -40 * kMm}},
        "X distance",
        "D2 · X distance · R1.sw to P4 · 40 mm"},
-      {{2, Distance{Axis::Y, pt(1), pt(4), 1'234'500'000}},
+      {{2, Distance{Axis::y, pt(1), pt(4), 1'234'500'000}},
        "Y distance",
        "D2 · Y distance · P1 to P4 · 1,234.5 mm"},
   };
@@ -622,14 +622,14 @@ TEST(RelationTexts, Status) {
   EXPECT_TRUE(free.redundant.empty());
 
   PartSketch rect = rectangle_sketch({40 * kMm}, {20 * kMm});
-  const auto sw = corner(1, WhichCorner::Sw);
-  rect.relations.push_back({2, Fixed{sw, Axis::X}});
+  const auto sw = corner(1, WhichCorner::sw);
+  rect.relations.push_back({2, Fixed{sw, Axis::x}});
   rect.last_id = 2;
   EXPECT_EQ(free_axes_text(sketch_relation_status(rect).free), "1 free axis");
-  rect.relations.push_back({3, Fixed{sw, Axis::Y}});
+  rect.relations.push_back({3, Fixed{sw, Axis::y}});
   rect.last_id = 3;
   EXPECT_EQ(free_axes_text(sketch_relation_status(rect).free), "Fully defined: no free axes");
-  rect.relations.push_back({4, Horizontal{sw, corner(1, WhichCorner::Se)}});
+  rect.relations.push_back({4, Horizontal{sw, corner(1, WhichCorner::se)}});
   rect.last_id = 4;
   const RelationStatus redundant = sketch_relation_status(rect);
   EXPECT_EQ(redundant.redundant, (std::vector<std::string>{"D4", "R1.bh"}));
@@ -648,8 +648,8 @@ TEST(RelationCommands, RandomSequencesKeepRelations) {
     const EntityId p2 = b.point(60 * kMm, 0);
     const EntityId p3 = b.point(80 * kMm, 10 * kMm);
     b.line(p2, p3);
-    b.relate(Fixed{corner(1, WhichCorner::Sw), Axis::X});
-    b.relate(Horizontal{corner(1, WhichCorner::Sw), pt(p2)});
+    b.relate(Fixed{corner(1, WhichCorner::sw), Axis::x});
+    b.relate(Horizontal{corner(1, WhichCorner::sw), pt(p2)});
     PartSketch sketch = b.take();
     const auto coordinate = [&] {
       return std::uniform_int_distribution<std::int64_t>(-50, 120)(random) * kMm;
@@ -689,7 +689,7 @@ TEST(RelationCommands, RandomSequencesKeepRelations) {
         case 5:
           command =
               cmd::AddDimension{Length{static_cast<std::uint64_t>(1 + random() % 80) * kMm},
-                                any_point(), any_point(), random() % 2 == 0 ? Axis::X : Axis::Y};
+                                any_point(), any_point(), random() % 2 == 0 ? Axis::x : Axis::y};
           break;
         case 6:
           command =

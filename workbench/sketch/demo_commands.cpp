@@ -11,7 +11,7 @@ bool keeps_demo_command(const SketchCommand& command) {
   if (add == nullptr) return true;
   const std::vector<PointRef> points = relation_points(SketchRelation{0, add->kind});
   return std::ranges::none_of(points,
-                              [](const PointRef& r) { return r.kind == PointRefKind::Center; });
+                              [](const PointRef& r) { return r.kind == PointRefKind::center; });
 }
 
 }  // namespace hv::sketch

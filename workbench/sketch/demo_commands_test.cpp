@@ -20,13 +20,13 @@ TEST(DemoCommands, DemoCommandsKept) {
     bool kept;
   };
   const std::vector<Row> rows = {
-      {"a distance to a centre", commands::AddRelation{Distance{Axis::X, PointRef::point(1),
+      {"a distance to a centre", commands::AddRelation{Distance{Axis::x, PointRef::point(1),
                                                                  PointRef::center(13), 13 * kMm}},
        false},
-      {"a centre fixed", commands::AddRelation{Fixed{PointRef::center(5), Axis::Y}}, false},
+      {"a centre fixed", commands::AddRelation{Fixed{PointRef::center(5), Axis::y}}, false},
       {"a distance between points",
-       commands::AddRelation{Distance{Axis::Y, PointRef::point(1), PointRef::point(4), kMm}}, true},
-      {"a corner", commands::AddRelation{Horizontal{PointRef::corner_of(3, WhichCorner::Sw),
+       commands::AddRelation{Distance{Axis::y, PointRef::point(1), PointRef::point(4), kMm}}, true},
+      {"a corner", commands::AddRelation{Horizontal{PointRef::corner_of(3, WhichCorner::sw),
                                                     PointRef::point(2)}},
        true},
       {"a line", commands::AddLine{NewPoint{{0, 0}}, NewPoint{{kMm, 0}}}, true},

@@ -1,7 +1,7 @@
 // The refusals of sketch actions and of stored sketches, and their sentences.
 //
 // `SketchError` is what a refused sketch edit returns (the sketch is left as it was); its
-// variant `Refused` carries a `SolverRefusal`, its variant `Inconsistent` a `StoredSketchError`,
+// variant `Refused` carries a `SolverError`, its variant `Inconsistent` a `StoredSketchError`,
 // which is also what a sketch read back from a part file is refused with. The *_text functions
 // give each value's one sentence; they do not fail.
 #pragma once
@@ -18,27 +18,27 @@ namespace hv::sketch {
 // What a stored sketch breaks; the checks that find them run in the order of the numbers,
 // entities before relations.
 enum class StoredSketchErrorKind : std::uint8_t {
-  TooManyEntities = 0,        // a: the count
-  BadEntityNumber = 1,        // a: the number (zero, repeated, out of order or above last_id)
-  CounterTooLarge = 2,        // a: last_id
-  LineEndNotPoint = 3,        // a: the line, b: the number its end names
-  LineOfOnePoint = 4,         // a: the line
-  LoosePoint = 5,             // a: the point, which no line uses
-  CoordinateOutOfRange = 6,   // a: the entity
-  DiameterOutOfRange = 7,     // a: the circle
-  TooManyRelations = 8,       // a: the count
-  BadRelationNumber = 9,      // a: the number (as for entities, or an entity's number)
-  UnknownRelationPoint = 10,  // a: the relation, text: the point's name
-  RelationOfOnePoint = 11,    // a: the relation
-  BadDistance = 12,           // a: the relation (offset zero or out of range)
-  TooManySolverPoints = 13,   // a: the point map's size
-  TooManySolverConstraints = 14,  // a: the constraint count
-  PointOutOfSolverRange = 15,     // text: the point's name
-  RelationNotHolding = 16,        // text: D<n>, a: the miss in nm
+  too_many_entities = 0,        // a: the count
+  bad_entity_number = 1,        // a: the number (zero, repeated, out of order or above last_id)
+  counter_too_large = 2,        // a: last_id
+  line_end_not_point = 3,       // a: the line, b: the number its end names
+  line_of_one_point = 4,        // a: the line
+  loose_point = 5,              // a: the point, which no line uses
+  coordinate_out_of_range = 6,  // a: the entity
+  diameter_out_of_range = 7,    // a: the circle
+  too_many_relations = 8,       // a: the count
+  bad_relation_number = 9,      // a: the number (as for entities, or an entity's number)
+  unknown_relation_point = 10,  // a: the relation, text: the point's name
+  relation_of_one_point = 11,   // a: the relation
+  bad_distance = 12,            // a: the relation (offset zero or out of range)
+  too_many_solver_points = 13,  // a: the point map's size
+  too_many_solver_constraints = 14,  // a: the constraint count
+  point_out_of_solver_range = 15,    // text: the point's name
+  relation_not_holding = 16,         // text: D<n>, a: the miss in nm
 };
 
 struct StoredSketchError {
-  StoredSketchErrorKind kind = StoredSketchErrorKind::TooManyEntities;
+  StoredSketchErrorKind kind = StoredSketchErrorKind::too_many_entities;
   std::uint64_t a = 0;
   std::uint64_t b = 0;
   std::string text;
@@ -46,62 +46,62 @@ struct StoredSketchError {
 };
 
 // Why the solver bridge or the outline resolution refused an edit.
-enum class SolverRefusalKind : std::uint8_t {
-  Conflicts = 0,        // cycles: the solver's conflict cycles
-  BoundPoints = 1,      // names: the points, others: the relations that bind them
-  UnknownPoint = 2,     // first: the constraint id, second: the point
-  OutOfRange = 3,       // first: the point, axis
-  SharedCheckText = 4,  // first: a finished sentence about the shared profile check
-  NoLengthToSet = 5,    // first: the constraint id
-  InsideOut = 6,        // first: the loop
-  NotACircle = 7,       // first: the contour id
-  PointLimit = 8,       // count: the points
-  RelationLimit = 9,    // count: the constraints
-  SolverText = 10,      // first: a finished sentence about the solver
-  OutlineAndHole = 11,  // first becomes the outline, second a hole; stays_open
-  ExactBox = 12,        // first, second, fills, stays_open
+enum class SolverErrorKind : std::uint8_t {
+  conflicts = 0,          // cycles: the solver's conflict cycles
+  bound_points = 1,       // names: the points, others: the relations that bind them
+  unknown_point = 2,      // first: the constraint id, second: the point
+  out_of_range = 3,       // first: the point, axis
+  shared_check_text = 4,  // first: a finished sentence about the shared profile check
+  no_length_to_set = 5,   // first: the constraint id
+  inside_out = 6,         // first: the loop
+  not_a_circle = 7,       // first: the contour id
+  point_limit = 8,        // count: the points
+  relation_limit = 9,     // count: the constraints
+  solver_text = 10,       // first: a finished sentence about the solver
+  outline_and_hole = 11,  // first becomes the outline, second a hole; stays_open
+  exact_box = 12,         // first, second, fills, stays_open
 };
 
-struct SolverRefusal {
-  SolverRefusalKind kind = SolverRefusalKind::Conflicts;
+struct SolverError {
+  SolverErrorKind kind = SolverErrorKind::conflicts;
   std::vector<jobs::Cycle> cycles;
   std::vector<std::string> names;
   std::vector<std::string> others;
   std::string first;
   std::string second;
-  Axis axis = Axis::X;
+  Axis axis = Axis::x;
   std::uint64_t count = 0;
   bool fills = false;
   bool stays_open = false;
 };
 
 enum class SketchErrorKind : std::uint8_t {
-  MissingEntity = 0,      // number
-  NotAPoint = 1,          // number
-  WrongKind = 2,          // expected, number
-  DegenerateLine = 3,     // a line's two ends are one point
-  CoordinateRange = 4,    // a coordinate beyond the limit
-  DiameterRange = 5,      // number: the diameter, not shown
-  SketchFull = 6,         // the entity limit is reached
-  NumbersExhausted = 7,   // the counter is at its limit
-  NothingSelected = 8,    // nothing to delete
-  UnknownPoint = 9,       // first: the point's text
-  SamePoints = 10,        // a relation of one point
-  LevelPoints = 11,       // axis, first and second: the points
-  UnknownRelation = 12,   // number: the relation
-  TooManyRelations = 13,  // the relation limit is reached
-  Refused = 14,           // refusal
-  Inconsistent = 15,      // stored
+  missing_entity = 0,       // number
+  not_a_point = 1,          // number
+  wrong_kind = 2,           // expected, number
+  degenerate_line = 3,      // a line's two ends are one point
+  coordinate_range = 4,     // a coordinate beyond the limit
+  diameter_range = 5,       // number: the diameter, not shown
+  sketch_full = 6,          // the entity limit is reached
+  numbers_exhausted = 7,    // the counter is at its limit
+  nothing_selected = 8,     // nothing to delete
+  unknown_point = 9,        // first: the point's text
+  same_points = 10,         // a relation of one point
+  level_points = 11,        // axis, first and second: the points
+  unknown_relation = 12,    // number: the relation
+  too_many_relations = 13,  // the relation limit is reached
+  refused = 14,             // refusal
+  inconsistent = 15,        // stored
 };
 
 struct SketchError {
-  SketchErrorKind kind = SketchErrorKind::MissingEntity;
+  SketchErrorKind kind = SketchErrorKind::missing_entity;
   std::uint64_t number = 0;
-  EntityKind expected = EntityKind::Point;
-  Axis axis = Axis::X;
+  EntityKind expected = EntityKind::point;
+  Axis axis = Axis::x;
   std::string first;
   std::string second;
-  SolverRefusal refusal;
+  SolverError refusal;
   StoredSketchError stored;
 };
 
@@ -109,7 +109,7 @@ struct SketchError {
 [[nodiscard]] SketchError sketch_error(SketchErrorKind kind, std::uint64_t number = 0);
 
 // "Refused, nothing changed: " and the refusal's sentence.
-[[nodiscard]] std::string solver_refusal_text(const SolverRefusal& refusal);
+[[nodiscard]] std::string solver_refusal_text(const SolverError& refusal);
 
 // The clause of a stored-sketch refusal, without a full stop: "point 4 is not on any line".
 [[nodiscard]] std::string stored_sketch_error_text(const StoredSketchError& error);

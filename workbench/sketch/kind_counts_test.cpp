@@ -30,10 +30,10 @@ TEST(KindCounts, KindCountPhrases) {
     std::optional<std::string> phrase;
   };
   const std::vector<Row> rows = {
-      {"one rectangle, no s", b.sketch(), EntityKind::Rectangle, "1 rectangle"},
-      {"three circles", b.sketch(), EntityKind::Circle, "3 circles"},
-      {"no circle", no_circle.sketch(), EntityKind::Circle, std::nullopt},
-      {"an empty sketch", PartSketch{}, EntityKind::Line, std::nullopt},
+      {"one rectangle, no s", b.sketch(), EntityKind::rectangle, "1 rectangle"},
+      {"three circles", b.sketch(), EntityKind::circle, "3 circles"},
+      {"no circle", no_circle.sketch(), EntityKind::circle, std::nullopt},
+      {"an empty sketch", PartSketch{}, EntityKind::line, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

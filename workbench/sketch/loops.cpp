@@ -24,7 +24,7 @@ using Adjacency = std::map<EntityId, std::vector<EntityId>>;
 std::vector<std::string> line_names(const std::set<EntityId>& lines) {
   std::vector<std::string> names;
   for (const EntityId id : lines) {
-    names.push_back(entity_name(EntityKind::Line, id));
+    names.push_back(entity_name(EntityKind::line, id));
   }
   return names;
 }
@@ -32,7 +32,7 @@ std::vector<std::string> line_names(const std::set<EntityId>& lines) {
 std::vector<std::string> point_names(const std::vector<EntityId>& points) {
   std::vector<std::string> names;
   for (const EntityId id : points) {
-    names.push_back(entity_name(EntityKind::Point, id));
+    names.push_back(entity_name(EntityKind::point, id));
   }
   return names;
 }
@@ -83,12 +83,12 @@ SketchLoop walk_chain(const std::vector<Entity>& entities, const Adjacency& adja
   }
 
   SketchLoop loop;
-  loop.kind = LoopKind::Lines;
+  loop.kind = LoopKind::lines;
   std::vector<EntityId> corners = {start};
   EntityId current = start;
   while (true) {
     HV_CHECK(loop.members.edges.size() < line_count, "a closed chain walk visits each line once");
-    loop.members.edges.emplace_back(current_line, entity_name(EntityKind::Line, current_line));
+    loop.members.edges.emplace_back(current_line, entity_name(EntityKind::line, current_line));
     current = other_end(line_of(entities, current_line), current);
     if (current == start) {
       break;
@@ -128,12 +128,12 @@ SketchLoop walk_chain(const std::vector<Entity>& entities, const Adjacency& adja
 
 SketchLoop rectangle_loop(EntityId id, const Rectangle& rect) {
   SketchLoop loop;
-  loop.kind = LoopKind::Rectangle;
+  loop.kind = LoopKind::rectangle;
   const std::int64_t x = rect.corner.x;
   const std::int64_t y = rect.corner.y;
   profiles::Polygon polygon;
   for (const WhichCorner corner :
-       {WhichCorner::Sw, WhichCorner::Se, WhichCorner::Ne, WhichCorner::Nw}) {
+       {WhichCorner::sw, WhichCorner::se, WhichCorner::ne, WhichCorner::nw}) {
     polygon.vertices_nm.push_back(rectangle_corner(rect, corner));
   }
   for (std::uint8_t wall = 0; wall < 4; ++wall) {
@@ -144,16 +144,16 @@ SketchLoop rectangle_loop(EntityId id, const Rectangle& rect) {
               2 * (Int128{y} + Int128{rect.height.nm})};
   loop.members.entities = {id};
   loop.members.corners = {
-      PointRef::corner_of(id, WhichCorner::Sw), PointRef::corner_of(id, WhichCorner::Se),
-      PointRef::corner_of(id, WhichCorner::Ne), PointRef::corner_of(id, WhichCorner::Nw)};
+      PointRef::corner_of(id, WhichCorner::sw), PointRef::corner_of(id, WhichCorner::se),
+      PointRef::corner_of(id, WhichCorner::ne), PointRef::corner_of(id, WhichCorner::nw)};
   loop.contour = std::move(polygon);
   return loop;
 }
 
 SketchLoop circle_loop(EntityId id, const Circle& circle) {
   SketchLoop loop;
-  loop.kind = LoopKind::Circle;
-  const std::string name = entity_name(EntityKind::Circle, id);
+  loop.kind = LoopKind::circle;
+  const std::string name = entity_name(EntityKind::circle, id);
   // A diameter beyond the signed range is kept out of range rather than wrapped; the shared
   // check refuses it.
   const std::uint64_t diameter =
@@ -209,7 +209,7 @@ SketchProblem several_outer_loops(const PartSketch& sketch, const std::vector<Sk
       candidates.push_back(loops[i].members);
     }
   }
-  SketchProblem problem{LoopProblem::SeveralOuterLoops, {}, {}, {}, 0};
+  SketchProblem problem{LoopProblem::several_outer_loops, {}, {}, {}, 0};
   std::string names;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (i != 0) {
@@ -245,17 +245,17 @@ ExtractedLoops extract_loops(const PartSketch& sketch) {
     if (lines.size() <= 2) {
       continue;
     }
-    SketchProblem problem{LoopProblem::LinesMeet, {point}, {}, {}, 0};
+    SketchProblem problem{LoopProblem::lines_meet, {point}, {}, {}, 0};
     std::vector<std::string> names;
     for (const EntityId line : lines) {
       problem.entities.push_back(line);
-      names.push_back(entity_name(EntityKind::Line, line));
+      names.push_back(entity_name(EntityKind::line, line));
     }
     internal::sort_unique(problem.entities);
     problem.edges = names;
     problem.message =
         fmt::format("{} lines meet at {} ({}): a corner of a loop joins exactly two lines.",
-                    lines.size(), entity_name(EntityKind::Point, point), join_with_and(names));
+                    lines.size(), entity_name(EntityKind::point, point), join_with_and(names));
     result.problems.push_back(std::move(problem));
   }
 
@@ -294,7 +294,7 @@ ExtractedLoops extract_loops(const PartSketch& sketch) {
       all_two = all_two && degree == 2;
     }
     if (!ends.empty()) {
-      SketchProblem problem{LoopProblem::OpenChain, {}, line_names(group_lines), {}, 0};
+      SketchProblem problem{LoopProblem::open_chain, {}, line_names(group_lines), {}, 0};
       problem.entities.assign(group_lines.begin(), group_lines.end());
       problem.entities.insert(problem.entities.end(), ends.begin(), ends.end());
       std::ranges::sort(problem.entities);
@@ -325,7 +325,7 @@ SketchProfile sketch_profile(const PartSketch& sketch, std::optional<std::uint64
   ExtractedLoops extracted = extract_loops(sketch);
   SketchProfile answer;
   if (extracted.loops.empty() && !sketch.entities.empty()) {
-    SketchProblem problem{LoopProblem::NothingClosed, {}, {}, {}, 0};
+    SketchProblem problem{LoopProblem::nothing_closed, {}, {}, {}, 0};
     for (const Entity& entity : sketch.entities) {
       problem.entities.push_back(entity.id);
     }
@@ -363,7 +363,7 @@ SketchProfile sketch_profile(const PartSketch& sketch, std::optional<std::uint64
   constexpr auto kMaxDepth = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   profile.depth_nm = static_cast<std::int64_t>(std::min(depth_nm.value_or(1), kMaxDepth));
 
-  if (const std::optional<internal::SharedCheckRefusal> refusal =
+  if (const std::optional<internal::SharedCheckError> refusal =
           internal::run_shared_checks(profile)) {
     answer.problems.push_back(
         render_profile_problem(sketch, answer.loops, refusal->stage, refusal->error));

@@ -22,7 +22,7 @@
 
 namespace hv::sketch {
 
-enum class LoopKind : std::uint8_t { Lines = 0, Rectangle = 1, Circle = 2 };
+enum class LoopKind : std::uint8_t { lines = 0, rectangle = 1, circle = 2 };
 
 // One edge of a loop: the entity it belongs to and its wall name.
 using LoopEdge = std::pair<EntityId, std::string>;
@@ -40,15 +40,15 @@ struct SketchLoop {
   std::array<profiles::Int128, 4> box{};
   profiles::Contour contour;
   LoopMembers members;
-  LoopKind kind = LoopKind::Lines;
+  LoopKind kind = LoopKind::lines;
 };
 
 // The problems found while extracting loops, numbered after the shared check's fourteen.
 enum class LoopProblem : std::uint8_t {
-  NothingClosed = 14,
-  OpenChain = 15,
-  LinesMeet = 16,
-  SeveralOuterLoops = 17,
+  nothing_closed = 14,
+  open_chain = 15,
+  lines_meet = 16,
+  several_outer_loops = 17,
 };
 
 // A refusal of the shared profile check with its numbers, or one of the loop problems.

@@ -49,8 +49,8 @@ TEST(SketchLoops, OneRectangle) {
   const std::vector<LoopMembers> loops = {LoopMembers{
       {1},
       {{1, "R1.bottom"}, {1, "R1.right"}, {1, "R1.top"}, {1, "R1.left"}},
-      {PointRef::corner_of(1, WhichCorner::Sw), PointRef::corner_of(1, WhichCorner::Se),
-       PointRef::corner_of(1, WhichCorner::Ne), PointRef::corner_of(1, WhichCorner::Nw)}}};
+      {PointRef::corner_of(1, WhichCorner::sw), PointRef::corner_of(1, WhichCorner::se),
+       PointRef::corner_of(1, WhichCorner::ne), PointRef::corner_of(1, WhichCorner::nw)}}};
   EXPECT_EQ(answer.loops, loops);
 
   const SketchProfile no_depth = sketch_profile(sketch, std::nullopt);
@@ -175,10 +175,10 @@ TEST(SketchLoops, ProblemsOfTheLoops) {
                   "The chain L4, L5, L6 and L9 is open (it ends at P7): draw a line to its first "
                   "point to close it, or delete it."}));
     ASSERT_EQ(answer.problems.size(), 2u);
-    EXPECT_EQ(answer.problems[0].kind, ProblemKind{LoopProblem::LinesMeet});
+    EXPECT_EQ(answer.problems[0].kind, ProblemKind{LoopProblem::lines_meet});
     EXPECT_EQ(answer.problems[0].entities, (std::vector<EntityId>{2, 4, 5, 9}));
     EXPECT_EQ(answer.problems[0].edges, (std::vector<std::string>{"L4", "L5", "L9"}));
-    EXPECT_EQ(answer.problems[1].kind, ProblemKind{LoopProblem::OpenChain});
+    EXPECT_EQ(answer.problems[1].kind, ProblemKind{LoopProblem::open_chain});
     EXPECT_EQ(answer.problems[1].entities, (std::vector<EntityId>{4, 5, 6, 7, 9}));
     EXPECT_FALSE(answer.profile.has_value());
     EXPECT_TRUE(answer.loops.empty());
@@ -205,7 +205,7 @@ TEST(SketchLoops, ProblemsOfTheLoops) {
     PartSketch sketch{{{2, Point{{0, 0}}}, {5, Point{{1, 1}}}}, {}, 5};
     const SketchProfile answer = sketch_profile(sketch, kMm);
     ASSERT_EQ(answer.problems.size(), 1u);
-    EXPECT_EQ(answer.problems[0].kind, ProblemKind{LoopProblem::NothingClosed});
+    EXPECT_EQ(answer.problems[0].kind, ProblemKind{LoopProblem::nothing_closed});
     EXPECT_EQ(answer.problems[0].entities, (std::vector<EntityId>{2, 5}));
   }
   {
@@ -251,93 +251,93 @@ TEST(SketchLoops, RenderedProblems) {
     std::vector<std::string> edges;
   };
   const std::vector<Row> rows = {
-      {{E::Depth}, 1, "The depth must be from 0.000001 to 1,000,000 mm.", {1}, {}},
-      {{E::TooMany, 0, 0, 0, 2},
+      {{E::depth}, 1, "The depth must be from 0.000001 to 1,000,000 mm.", {1}, {}},
+      {{E::too_many, 0, 0, 0, 2},
        1,
        "Too many corners: at most 512 straight-edge corners in all loops together (the inner "
        "loop L6, L7 and L8 goes over).",
        {3, 4, 5, 6, 7, 8},
        {}},
-      {{E::Budget, 0, 0, 0, 3},
+      {{E::budget, 0, 0, 0, 3},
        2,
        "The shape is valid, but this version cannot display or compute it: its circles and "
        "corners need more than 4096 display points (the inner loop C9 goes over). Use fewer or "
        "smaller circles.",
        {9},
        {}},
-      {{E::Clearance, 0, 0, 0, 2},
+      {{E::clearance, 0, 0, 0, 2},
        2,
        "The shape is valid, but this version cannot display or compute it: the inner loop L6, L7 "
        "and L8 comes within 0.005 mm of the outer circle, and this version needs more room than "
        "that between an outer circle and what is inside it.",
        {1, 8},
        {"L8"}},
-      {{E::TooFewVertices},
+      {{E::too_few_vertices},
        1,
        "The outer loop (R1) has only two corners: a closed loop needs at least three.",
        {1},
        {}},
-      {{E::Coordinates, 0, 0, 0, 3},
+      {{E::coordinates, 0, 0, 0, 3},
        1,
        "Part of the inner loop C9 lies beyond ±1,000,000 mm, the coordinate limit (a circle's "
        "diameter must also be at least 0.02 mm).",
        {9},
        {}},
-      {{E::RepeatedVertex, 1, 0, 0, 1},
+      {{E::repeated_vertex, 1, 0, 0, 1},
        1,
        "R2.right in the inner loop R2 has zero length: its two ends are at the same place.",
        {2},
        {"R2.right"}},
-      {{E::RepeatedVertex, 9, 0, 0, 1},
+      {{E::repeated_vertex, 9, 0, 0, 1},
        1,
        " in the inner loop R2 has zero length: its two ends are at the same place.",
        {},
        {}},
-      {{E::Crossing, 0, 2, 0, 2},
+      {{E::crossing, 0, 2, 0, 2},
        1,
        "The inner loop L6, L7 and L8 crosses or touches itself at L8 and L6: a loop must not "
        "cross itself.",
        {6, 8},
        {"L8", "L6"}},
-      {{E::ZeroArea, 0, 0, 0, 2},
+      {{E::zero_area, 0, 0, 0, 2},
        1,
        "The inner loop L6, L7 and L8 encloses no area: its corners lie on one line.",
        {3, 4, 5, 6, 7, 8},
        {}},
-      {{E::EdgeIdCount},
+      {{E::edge_id_count},
        1,
        "Internal error: the outer loop (R1) has an invalid wall ID. Please report this.",
        {1},
        {}},
-      {{E::InvalidId, 3, 0, 0, 3},
+      {{E::invalid_id, 3, 0, 0, 3},
        1,
        "Internal error: the inner loop C9 has an invalid wall ID. Please report this.",
        {9},
        {}},
-      {{E::Touching, 3, 0, 3, 1},
+      {{E::touching, 3, 0, 3, 1},
        1,
        "The inner loop R2 touches or crosses the outer loop (R1) at R2.left and R1.left: loops "
        "must be strictly apart.",
        {1, 2},
        {"R2.left", "R1.left"}},
-      {{E::Touching, 0, 1, 1, 3},
+      {{E::touching, 0, 1, 1, 3},
        1,
        "The inner loop C9 touches or crosses the inner loop R2 at C9 and R2.right: loops must be "
        "strictly apart.",
        {2, 9},
        {"C9", "R2.right"}},
-      {{E::NotInside, 0, 0, 0, 3},
+      {{E::not_inside, 0, 0, 0, 3},
        1,
        "The inner loop C9 is not inside the outer loop (R1).",
        {9},
        {}},
-      {{E::Nested, 1, 0, 0, 2},
+      {{E::nested, 1, 0, 0, 2},
        1,
        "The inner loop L6, L7 and L8 and the inner loop R2 lie one inside the other: a loop "
        "inside a hole is not supported.",
        {2, 3, 4, 5, 6, 7, 8},
        {}},
-      {{E::NotInside, 0, 0, 0, 7}, 1, "The inner loop a loop is not inside the outer loop (R1).",
+      {{E::not_inside, 0, 0, 0, 7}, 1, "The inner loop a loop is not inside the outer loop (R1).",
        {}, {}},
   };
   for (const Row& row : rows) {
@@ -360,8 +360,8 @@ TEST(SketchLoops, RenderedHoleCountAndTwoCorners) {
   const PartSketch holes = b.take();
   const std::vector<LoopMembers> loops = order_loops_outer_first(holes);
   ASSERT_EQ(loops.size(), 34u);
-  const SketchProblem many =
-      render_profile_problem(holes, loops, 1, ProfileError{ProfileErrorKind::TooMany, 0, 0, 0, 33});
+  const SketchProblem many = render_profile_problem(
+      holes, loops, 1, ProfileError{ProfileErrorKind::too_many, 0, 0, 0, 33});
   EXPECT_EQ(many.message, "Too many inner loops: at most 32 holes. 33 are drawn.");
   EXPECT_EQ(many.entities, std::vector<EntityId>{34});
 
@@ -372,9 +372,10 @@ TEST(SketchLoops, RenderedHoleCountAndTwoCorners) {
   const std::vector<LoopMembers> two_loops = order_loops_outer_first(two);
   ASSERT_EQ(two_loops.size(), 1u);
   EXPECT_EQ(two_loops[0].edges, (std::vector<LoopEdge>{{1, "L1"}, {2, "L2"}}));
-  EXPECT_EQ(render_profile_problem(two, two_loops, 1, ProfileError{ProfileErrorKind::TooFewVertices})
-                .message,
-            "The outer loop (L1 and L2) has only two corners: a closed loop needs at least three.");
+  EXPECT_EQ(
+      render_profile_problem(two, two_loops, 1, ProfileError{ProfileErrorKind::too_few_vertices})
+          .message,
+      "The outer loop (L1 and L2) has only two corners: a closed loop needs at least three.");
 }
 
 TEST(SketchLoops, SharedCheckRefusals) {
@@ -389,7 +390,7 @@ TEST(SketchLoops, SharedCheckRefusals) {
               "three.");
     EXPECT_EQ(answer.problems[0].stage, 1);
     EXPECT_EQ(answer.problems[0].kind,
-              ProblemKind{ProfileError{ProfileErrorKind::TooFewVertices}});
+              ProblemKind{ProfileError{ProfileErrorKind::too_few_vertices}});
     EXPECT_EQ(answer.loops, order_loops_outer_first(two));
     EXPECT_FALSE(answer.profile.has_value());
   }
@@ -419,7 +420,7 @@ TEST(SketchLoops, SharedCheckRefusals) {
               "The inner loop R2 touches or crosses the outer loop (R1) at R2.bottom and R1.left: "
               "loops must be strictly apart.");
     EXPECT_EQ(answer.problems[0].kind,
-              (ProblemKind{ProfileError{ProfileErrorKind::Touching, 0, 0, 3, 1}}));
+              (ProblemKind{ProfileError{ProfileErrorKind::touching, 0, 0, 3, 1}}));
     EXPECT_EQ(answer.problems[0].entities, (std::vector<EntityId>{1, 2}));
     EXPECT_EQ(answer.problems[0].edges, (std::vector<std::string>{"R2.bottom", "R1.left"}));
   }

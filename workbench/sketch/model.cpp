@@ -56,13 +56,13 @@ std::optional<WhichCorner> parse_corner_name(std::string_view text) noexcept {
 
 std::string point_ref_name(const PointRef& ref) {
   switch (ref.kind) {
-    case PointRefKind::Origin:
+    case PointRefKind::origin:
       return "origin";
-    case PointRefKind::Point:
+    case PointRefKind::point:
       return fmt::format("P{}", ref.id);
-    case PointRefKind::Center:
+    case PointRefKind::center:
       return fmt::format("C{}.center", ref.id);
-    case PointRefKind::Corner:
+    case PointRefKind::corner:
       return fmt::format("R{}.{}", ref.id, corner_text(ref.corner));
   }
   return "origin";
@@ -128,13 +128,13 @@ const SketchRelation* find_relation(const PartSketch& sketch, EntityId id) noexc
 
 bool point_exists(const std::vector<Entity>& entities, const PointRef& ref) noexcept {
   switch (ref.kind) {
-    case PointRefKind::Origin:
+    case PointRefKind::origin:
       return true;
-    case PointRefKind::Point:
+    case PointRefKind::point:
       return shape_of<Point>(entities, ref.id) != nullptr;
-    case PointRefKind::Center:
+    case PointRefKind::center:
       return shape_of<Circle>(entities, ref.id) != nullptr;
-    case PointRefKind::Corner:
+    case PointRefKind::corner:
       return shape_of<Rectangle>(entities, ref.id) != nullptr;
   }
   return false;
@@ -148,13 +148,13 @@ Position rectangle_corner(const Rectangle& rect, WhichCorner corner) noexcept {
   const std::int64_t right = clamped_sum(rect.corner.x, rect.width.nm);
   const std::int64_t top = clamped_sum(rect.corner.y, rect.height.nm);
   switch (corner) {
-    case WhichCorner::Sw:
+    case WhichCorner::sw:
       return rect.corner;
-    case WhichCorner::Se:
+    case WhichCorner::se:
       return {right, rect.corner.y};
-    case WhichCorner::Ne:
+    case WhichCorner::ne:
       return {right, top};
-    case WhichCorner::Nw:
+    case WhichCorner::nw:
       return {rect.corner.x, top};
   }
   return rect.corner;
@@ -162,19 +162,19 @@ Position rectangle_corner(const Rectangle& rect, WhichCorner corner) noexcept {
 
 std::optional<Position> point_position(const PartSketch& sketch, const PointRef& ref) noexcept {
   switch (ref.kind) {
-    case PointRefKind::Origin:
+    case PointRefKind::origin:
       return Position{0, 0};
-    case PointRefKind::Point:
+    case PointRefKind::point:
       if (const Point* p = shape_of<Point>(sketch.entities, ref.id)) {
         return p->at;
       }
       break;
-    case PointRefKind::Center:
+    case PointRefKind::center:
       if (const Circle* c = shape_of<Circle>(sketch.entities, ref.id)) {
         return c->center;
       }
       break;
-    case PointRefKind::Corner:
+    case PointRefKind::corner:
       if (const Rectangle* r = shape_of<Rectangle>(sketch.entities, ref.id)) {
         return rectangle_corner(*r, ref.corner);
       }
@@ -193,7 +193,7 @@ PointMap build_point_map(const std::vector<Entity>& entities,
       map.insert_or_assign(PointRef::center(entity.id), c->center);
     } else if (const auto* r = std::get_if<Rectangle>(&entity.shape)) {
       for (const WhichCorner corner :
-           {WhichCorner::Sw, WhichCorner::Se, WhichCorner::Ne, WhichCorner::Nw}) {
+           {WhichCorner::sw, WhichCorner::se, WhichCorner::ne, WhichCorner::nw}) {
         map.insert_or_assign(PointRef::corner_of(entity.id, corner), rectangle_corner(*r, corner));
       }
     }
@@ -233,14 +233,14 @@ std::optional<RelationMiss> relation_discrepancy(const SketchRelation& relation,
   struct Binding {
     PointRef a;
     PointRef b;
-    Axis axis = Axis::X;
+    Axis axis = Axis::x;
     std::int64_t offset = 0;
   };
   std::optional<Binding> binding;
   if (const auto* h = std::get_if<Horizontal>(&relation.kind)) {
-    binding = Binding{h->a, h->b, Axis::Y, 0};
+    binding = Binding{h->a, h->b, Axis::y, 0};
   } else if (const auto* v = std::get_if<Vertical>(&relation.kind)) {
-    binding = Binding{v->a, v->b, Axis::X, 0};
+    binding = Binding{v->a, v->b, Axis::x, 0};
   } else if (const auto* d = std::get_if<Distance>(&relation.kind)) {
     binding = Binding{d->from, d->to, d->axis, d->offset_nm};
   }
@@ -253,7 +253,7 @@ std::optional<RelationMiss> relation_discrepancy(const SketchRelation& relation,
     return std::nullopt;
   }
   const auto along = [&](const Position& p) {
-    return profiles::Int128{binding->axis == Axis::X ? p.x : p.y};
+    return profiles::Int128{binding->axis == Axis::x ? p.x : p.y};
   };
   const profiles::Int128 miss = along(b->second) - (along(a->second) + binding->offset);
   if (miss == 0) {

@@ -70,7 +70,7 @@ struct Circle {
 
 using EntityShape = std::variant<Point, Line, Rectangle, Circle>;
 
-enum class EntityKind : std::uint8_t { Point = 0, Line = 1, Rectangle = 2, Circle = 3 };
+enum class EntityKind : std::uint8_t { point = 0, line = 1, rectangle = 2, circle = 3 };
 
 struct Entity {
   EntityId id = 0;
@@ -82,33 +82,33 @@ struct Entity {
 };
 
 // The corners of a rectangle, in this order: (x, y), (x + w, y), (x + w, y + h), (x, y + h).
-enum class WhichCorner : std::uint8_t { Sw = 0, Se = 1, Ne = 2, Nw = 3 };
+enum class WhichCorner : std::uint8_t { sw = 0, se = 1, ne = 2, nw = 3 };
 
-enum class PointRefKind : std::uint8_t { Origin = 0, Point = 1, Center = 2, Corner = 3 };
+enum class PointRefKind : std::uint8_t { origin = 0, point = 1, center = 2, corner = 3 };
 
 // One addressable point: the origin, a Point entity, a circle's centre or a rectangle's corner.
 // Built through the factories, which keep unused fields zero, so that the ordering (kind, then
 // number, then corner) and equality are those of the references themselves.
 struct PointRef {
-  PointRefKind kind = PointRefKind::Origin;
+  PointRefKind kind = PointRefKind::origin;
   EntityId id = 0;
-  WhichCorner corner = WhichCorner::Sw;
+  WhichCorner corner = WhichCorner::sw;
 
   static constexpr PointRef origin() noexcept { return {}; }
-  static constexpr PointRef point(EntityId n) noexcept { return {PointRefKind::Point, n}; }
-  static constexpr PointRef center(EntityId n) noexcept { return {PointRefKind::Center, n}; }
+  static constexpr PointRef point(EntityId n) noexcept { return {PointRefKind::point, n}; }
+  static constexpr PointRef center(EntityId n) noexcept { return {PointRefKind::center, n}; }
   static constexpr PointRef corner_of(EntityId n, WhichCorner c) noexcept {
-    return {PointRefKind::Corner, n, c};
+    return {PointRefKind::corner, n, c};
   }
   friend auto operator<=>(const PointRef&, const PointRef&) = default;
 };
 
-enum class Axis : std::uint8_t { X = 0, Y = 1 };
+enum class Axis : std::uint8_t { x = 0, y = 1 };
 
 // The relation kinds; the variant index is the relation kind (0 fixed to 3 distance).
 struct Fixed {
   PointRef point;
-  Axis axis = Axis::X;
+  Axis axis = Axis::x;
   friend bool operator==(const Fixed&, const Fixed&) = default;
 };
 // a and b have the same y.
@@ -125,7 +125,7 @@ struct Vertical {
 };
 // to's coordinate on the axis equals from's plus offset_nm.
 struct Distance {
-  Axis axis = Axis::X;
+  Axis axis = Axis::x;
   PointRef from;
   PointRef to;
   std::int64_t offset_nm = 0;

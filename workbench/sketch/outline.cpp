@@ -120,18 +120,18 @@ OutlineVerdict judge_against(const PartSketch& sketch, const DerivedLoops& now,
   if (candidates.empty()) {
     return std::nullopt;
   }
-  SolverRefusal refusal;
+  SolverError refusal;
   refusal.stays_open = stays_open;
   refusal.second = old_outline_name(sketch, now, earlier, old_outline, old_edges);
   if (candidates.size() == 1) {
     if (shares_edge(candidates.front(), old_edges)) {
       return std::nullopt;
     }
-    refusal.kind = SolverRefusalKind::OutlineAndHole;
+    refusal.kind = SolverErrorKind::outline_and_hole;
     refusal.first = outline_loop_name(sketch, candidates.front());
     return std::unexpected(std::move(refusal));
   }
-  refusal.kind = SolverRefusalKind::ExactBox;
+  refusal.kind = SolverErrorKind::exact_box;
   refusal.fills = std::ranges::any_of(
       candidates, [&](const LoopMembers& c) { return shares_edge(c, old_edges); });
   std::vector<std::string> names;
@@ -165,11 +165,11 @@ std::string outline_loop_name(const PartSketch& sketch, const LoopMembers& loop)
   ids.erase(last, end);
   const auto kind_of = [&](EntityId id) {
     const Entity* entity = find_entity(sketch, id);
-    return entity != nullptr ? entity->kind() : EntityKind::Line;
+    return entity != nullptr ? entity->kind() : EntityKind::line;
   };
   if (ids.size() == 1) {
     const EntityKind kind = kind_of(ids.front());
-    if (kind == EntityKind::Rectangle || kind == EntityKind::Circle) {
+    if (kind == EntityKind::rectangle || kind == EntityKind::circle) {
       return entity_name(kind, ids.front());
     }
   }

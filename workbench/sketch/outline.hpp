@@ -2,8 +2,8 @@
 // before it had, so that an edit never silently turns the outline into a hole or leaves several
 // loops sharing the outline's box.
 //
-// `resolve_outline` answers an acceptance, possibly with a notice to show, or a `SolverRefusal`
-// (OutlineAndHole or ExactBox) for the caller to wrap as `SketchError` `Refused`. It never
+// `resolve_outline` answers an acceptance, possibly with a notice to show, or a `SolverError`
+// (outline_and_hole or exact_box) for the caller to wrap as `SketchError` `Refused`. It never
 // changes a sketch and keeps nothing between calls; the earlier sketches' loops are derived only
 // as far as the walk back reaches.
 #pragma once
@@ -23,7 +23,7 @@
 namespace hv::sketch {
 
 // Accepted, with the notice text when the outline had to be chosen; or refused.
-using OutlineVerdict = std::expected<std::optional<std::string>, SolverRefusal>;
+using OutlineVerdict = std::expected<std::optional<std::string>, SolverError>;
 
 using LoopEdgeSet = std::set<LoopEdge>;
 

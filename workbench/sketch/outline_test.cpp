@@ -198,7 +198,7 @@ TEST(OutlineResolution, RefusalsCarryTheirNamesAndFlags) {
   const OutlineVerdict fills =
       resolve_outline(rect_circle(0, 0, 40, 40, 20, 20, 40), earlier, true);
   ASSERT_FALSE(fills.has_value());
-  EXPECT_EQ(fills.error().kind, SolverRefusalKind::ExactBox);
+  EXPECT_EQ(fills.error().kind, SolverErrorKind::exact_box);
   EXPECT_EQ(fills.error().first, "C2");
   EXPECT_EQ(fills.error().second, "R1");
   EXPECT_TRUE(fills.error().fills);

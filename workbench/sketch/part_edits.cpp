@@ -21,7 +21,7 @@ constexpr std::int64_t kMm = 1'000'000;
 
 PartEditError refused(SketchError error) {
   PartEditError e;
-  e.kind = PartEditErrorKind::SketchRefused;
+  e.kind = PartEditErrorKind::sketch_refused;
   e.sketch = std::move(error);
   return e;
 }
@@ -68,40 +68,40 @@ std::expected<Proposed, PartEditError> propose(const PartDocument& document, con
       return command_result(document, commands::AddRectangle{{0, 0}, e->width, e->height},
                             "Sketch rectangle " + size);
     }
-    if (s.entities.size() == 1 && s.entities.front().kind() == EntityKind::Rectangle) {
+    if (s.entities.size() == 1 && s.entities.front().kind() == EntityKind::rectangle) {
       return command_result(
           document, commands::ResizeRectangle{s.entities.front().id, {0, 0}, e->width, e->height},
           "Redraw rectangle " + size);
     }
-    return std::unexpected(plain(PartEditErrorKind::NotOneRectangle));
+    return std::unexpected(plain(PartEditErrorKind::not_one_rectangle));
   }
   const auto set_side = [&](PartDimension dimension,
                             Length value) -> std::expected<Proposed, PartEditError> {
     if (s.entities.empty()) {
-      return std::unexpected(plain(PartEditErrorKind::NoSketch));
+      return std::unexpected(plain(PartEditErrorKind::no_sketch));
     }
     const auto only = only_rectangle(s);
     if (!only) {
-      return std::unexpected(plain(PartEditErrorKind::NotOneRectangle));
+      return std::unexpected(plain(PartEditErrorKind::not_one_rectangle));
     }
     commands::ResizeRectangle resize{only->id, only->corner, only->width, only->height};
-    Length& side = dimension == PartDimension::Width ? resize.width : resize.height;
+    Length& side = dimension == PartDimension::width ? resize.width : resize.height;
     const Length old = side;
     side = value;
     return command_result(document, resize, change_label(dimension, old, value));
   };
   if (const auto* e = std::get_if<part_edit::SetWidth>(&edit)) {
-    return set_side(PartDimension::Width, e->value);
+    return set_side(PartDimension::width, e->value);
   }
   if (const auto* e = std::get_if<part_edit::SetHeight>(&edit)) {
-    return set_side(PartDimension::Height, e->value);
+    return set_side(PartDimension::height, e->value);
   }
   if (const auto* e = std::get_if<part_edit::SetDepth>(&edit)) {
     if (s.entities.empty()) {
-      return std::unexpected(plain(PartEditErrorKind::NoSketch));
+      return std::unexpected(plain(PartEditErrorKind::no_sketch));
     }
     const std::optional<PartExtrusion>& old = document.content.extrusion;
-    std::string label = old ? change_label(PartDimension::Depth, {old->depth_nm}, e->value)
+    std::string label = old ? change_label(PartDimension::depth, {old->depth_nm}, e->value)
                             : fmt::format("Extrude {} mm", mm(e->value));
     return Proposed{{s, PartExtrusion{e->value.nm}}, std::move(label)};
   }
@@ -110,11 +110,11 @@ std::expected<Proposed, PartEditError> propose(const PartDocument& document, con
   }
   const PartSketch& t = std::get<part_edit::ReplaceSketch>(edit).sketch;
   if (t.last_id < s.last_id) {
-    return std::unexpected(refused(sketch_error(SketchErrorKind::NumbersExhausted)));
+    return std::unexpected(refused(sketch_error(SketchErrorKind::numbers_exhausted)));
   }
   auto checked = sketch_from_stored(t.entities, t.relations, t.last_id);
   if (!checked) {
-    SketchError error = sketch_error(SketchErrorKind::Inconsistent);
+    SketchError error = sketch_error(SketchErrorKind::inconsistent);
     error.stored = std::move(checked.error());
     return std::unexpected(refused(std::move(error)));
   }
@@ -176,13 +176,13 @@ PointRef p(EntityId n) { return PointRef::point(n); }
 
 std::string part_edit_error_text(const PartEditError& error) {
   switch (error.kind) {
-    case PartEditErrorKind::SketchRefused:
+    case PartEditErrorKind::sketch_refused:
       return sketch_error_text(error.sketch);
-    case PartEditErrorKind::NoSketch:
+    case PartEditErrorKind::no_sketch:
       return "Sketch a rectangle first.";
-    case PartEditErrorKind::NotOneRectangle:
+    case PartEditErrorKind::not_one_rectangle:
       return "Width and height belong to a rectangle: select one in the sketch to size it.";
-    case PartEditErrorKind::InvalidLength:
+    case PartEditErrorKind::invalid_length:
       return ui::length_input_error_text(error.length);
   }
   return {};
@@ -203,7 +203,7 @@ PartEditResult edit_part_sketch(PartDocument& document, const PartEdit& edit,
     OutlineVerdict verdict =
         check_outline(document, proposed->content.sketch, snapshots, stays_open);
     if (!verdict) {
-      SketchError error = sketch_error(SketchErrorKind::Refused);
+      SketchError error = sketch_error(SketchErrorKind::refused);
       error.refusal = std::move(verdict.error());
       return std::unexpected(refused(std::move(error)));
     }
@@ -250,14 +250,14 @@ PartEditResult set_part_dimension_text(PartEditHost& host, PartDimension dimensi
                                        std::string_view text) {
   const auto value = ui::parse_length_mm(text);
   if (!value) {
-    PartEditError error = plain(PartEditErrorKind::InvalidLength);
+    PartEditError error = plain(PartEditErrorKind::invalid_length);
     error.length = value.error();
     error.dimension = dimension;
     return std::unexpected(std::move(error));
   }
-  PartEditResult result = dimension == PartDimension::Width
+  PartEditResult result = dimension == PartDimension::width
                               ? edit_part(host.document(), part_edit::SetWidth{*value})
-                          : dimension == PartDimension::Height
+                          : dimension == PartDimension::height
                               ? edit_part(host.document(), part_edit::SetHeight{*value})
                               : edit_part(host.document(), part_edit::SetDepth{*value});
   if (result) {
@@ -282,7 +282,7 @@ Content simple_rectangle_content(Length width, Length height, Length depth) {
 }
 
 std::optional<Length> part_dimension_value(PartDimension dimension, const Content& content) {
-  if (dimension == PartDimension::Depth) {
+  if (dimension == PartDimension::depth) {
     if (!content.extrusion) {
       return std::nullopt;
     }
@@ -292,7 +292,7 @@ std::optional<Length> part_dimension_value(PartDimension dimension, const Conten
   if (!only) {
     return std::nullopt;
   }
-  return dimension == PartDimension::Width ? only->width : only->height;
+  return dimension == PartDimension::width ? only->width : only->height;
 }
 
 PartDocument with_document_id(PartDocument document, std::string id) {
@@ -302,7 +302,7 @@ PartDocument with_document_id(PartDocument document, std::string id) {
 
 std::string sketch_summary_text(const PartSketch& sketch) {
   std::vector<std::string> parts;
-  for (const EntityKind kind : {EntityKind::Line, EntityKind::Rectangle, EntityKind::Circle}) {
+  for (const EntityKind kind : {EntityKind::line, EntityKind::rectangle, EntityKind::circle}) {
     if (auto phrase = kind_count_phrase(sketch, kind)) {
       parts.push_back(std::move(*phrase));
     }
@@ -348,22 +348,22 @@ std::vector<RelationKind> bracket_relations() {
   const PointRef c13 = PointRef::center(13);
   const PointRef c14 = PointRef::center(14);
   return {
-      Fixed{p(1), Axis::X},
-      Fixed{p(1), Axis::Y},
+      Fixed{p(1), Axis::x},
+      Fixed{p(1), Axis::y},
       Horizontal{p(1), p(2)},
       Horizontal{p(4), p(6)},
       Horizontal{p(8), p(10)},
       Vertical{p(2), p(4)},
       Vertical{p(6), p(8)},
       Vertical{p(10), p(1)},
-      Distance{Axis::X, p(1), p(2), 80 * kMm},
-      Distance{Axis::X, p(1), p(6), 26 * kMm},
-      Distance{Axis::Y, p(1), p(10), 60 * kMm},
-      Distance{Axis::Y, p(1), p(4), 22 * kMm},
-      Distance{Axis::X, p(1), c13, 13 * kMm},
-      Distance{Axis::Y, p(10), c13, -13 * kMm},
-      Distance{Axis::X, p(2), c14, -13 * kMm},
-      Distance{Axis::Y, p(2), c14, 11 * kMm},
+      Distance{Axis::x, p(1), p(2), 80 * kMm},
+      Distance{Axis::x, p(1), p(6), 26 * kMm},
+      Distance{Axis::y, p(1), p(10), 60 * kMm},
+      Distance{Axis::y, p(1), p(4), 22 * kMm},
+      Distance{Axis::x, p(1), c13, 13 * kMm},
+      Distance{Axis::y, p(10), c13, -13 * kMm},
+      Distance{Axis::x, p(2), c14, -13 * kMm},
+      Distance{Axis::y, p(2), c14, 11 * kMm},
   };
 }
 

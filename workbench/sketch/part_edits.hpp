@@ -56,21 +56,21 @@ using PartEdit =
                  part_edit::SetDepth, part_edit::ApplyCommand, part_edit::ReplaceSketch>;
 
 // The dimensions typed for the part: 0 width, 1 height, 2 depth.
-enum class PartDimension : std::uint8_t { Width = 0, Height = 1, Depth = 2 };
+enum class PartDimension : std::uint8_t { width = 0, height = 1, depth = 2 };
 
 enum class PartEditErrorKind : std::uint8_t {
-  SketchRefused = 0,     // sketch: a refused command, a replacement going back in numbers or
-                         // failing the stored-sketch checks, or a refused outline
-  NoSketch = 16,         // a size or depth for a sketch without entities
-  NotOneRectangle = 17,  // a rectangle size for a sketch without exactly one rectangle
-  InvalidLength = 18,    // length, dimension: typed text that is no length
+  sketch_refused = 0,      // sketch: a refused command, a replacement going back in numbers or
+                           // failing the stored-sketch checks, or a refused outline
+  no_sketch = 16,          // a size or depth for a sketch without entities
+  not_one_rectangle = 17,  // a rectangle size for a sketch without exactly one rectangle
+  invalid_length = 18,     // length, dimension: typed text that is no length
 };
 
 struct PartEditError {
-  PartEditErrorKind kind = PartEditErrorKind::SketchRefused;
+  PartEditErrorKind kind = PartEditErrorKind::sketch_refused;
   SketchError sketch;
   ui::LengthInputError length;
-  PartDimension dimension = PartDimension::Width;
+  PartDimension dimension = PartDimension::width;
 };
 
 [[nodiscard]] std::string part_edit_error_text(const PartEditError& error);

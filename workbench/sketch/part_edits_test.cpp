@@ -232,7 +232,7 @@ TEST(PartEdits, PlainRectanglePart) {
   r2.sketch.entities[0].id = 2;
   r2.sketch.last_id = 2;
   Content related = simple_rectangle_content(mm(40), mm(20), mm(10));
-  related.sketch.relations.push_back({2, Fixed{PointRef::corner_of(1, WhichCorner::Sw), Axis::X}});
+  related.sketch.relations.push_back({2, Fixed{PointRef::corner_of(1, WhichCorner::sw), Axis::x}});
   related.sketch.last_id = 2;
   const std::vector<Row> rows = {
       {"the plain part", simple_rectangle_content(mm(40), mm(20), mm(10)),
@@ -247,11 +247,11 @@ TEST(PartEdits, PlainRectanglePart) {
     EXPECT_EQ(as_simple_rectangle(row.content), row.expected);
   }
   const Content plain = simple_rectangle_content(mm(40), mm(20), mm(10));
-  EXPECT_EQ(part_dimension_value(PartDimension::Width, plain), mm(40));
-  EXPECT_EQ(part_dimension_value(PartDimension::Height, plain), mm(20));
-  EXPECT_EQ(part_dimension_value(PartDimension::Depth, plain), mm(10));
-  EXPECT_EQ(part_dimension_value(PartDimension::Depth, Content{}), std::nullopt);
-  EXPECT_EQ(part_dimension_value(PartDimension::Width, Content{}), std::nullopt);
+  EXPECT_EQ(part_dimension_value(PartDimension::width, plain), mm(40));
+  EXPECT_EQ(part_dimension_value(PartDimension::height, plain), mm(20));
+  EXPECT_EQ(part_dimension_value(PartDimension::depth, plain), mm(10));
+  EXPECT_EQ(part_dimension_value(PartDimension::depth, Content{}), std::nullopt);
+  EXPECT_EQ(part_dimension_value(PartDimension::width, Content{}), std::nullopt);
   EXPECT_EQ(with_document_id(PartDocument{}, "D-1-1-001").id, "D-1-1-001");
 }
 
@@ -267,14 +267,14 @@ class RecordingHost : public PartEditHost {
 
 TEST(PartEdits, TypedDimensions) {
   RecordingHost host;
-  EXPECT_EQ(outcome(set_part_dimension_text(host, PartDimension::Depth, " 10 mm")),
+  EXPECT_EQ(outcome(set_part_dimension_text(host, PartDimension::depth, " 10 mm")),
             "Extrude 10 mm @1");
-  EXPECT_EQ(outcome(set_part_dimension_text(host, PartDimension::Depth, "10")), "no change");
-  const auto refused = set_part_dimension_text(host, PartDimension::Width, "0");
+  EXPECT_EQ(outcome(set_part_dimension_text(host, PartDimension::depth, "10")), "no change");
+  const auto refused = set_part_dimension_text(host, PartDimension::width, "0");
   EXPECT_EQ(outcome(refused), "Must be greater than 0 mm.");
-  EXPECT_EQ(refused.error().kind, PartEditErrorKind::InvalidLength);
-  EXPECT_EQ(refused.error().dimension, PartDimension::Width);
-  EXPECT_EQ(outcome(set_part_dimension_text(host, PartDimension::Height, "5")),
+  EXPECT_EQ(refused.error().kind, PartEditErrorKind::invalid_length);
+  EXPECT_EQ(refused.error().dimension, PartDimension::width);
+  EXPECT_EQ(outcome(set_part_dimension_text(host, PartDimension::height, "5")),
             "Height 20 to 5 mm @2");
   ASSERT_EQ(host.notes.size(), 3U);
   EXPECT_EQ(host.notes[0], (AcceptedEdit{"Extrude 10 mm", 1}));
@@ -293,11 +293,11 @@ TEST(SketchSummaries, Texts) {
   SketchBuilder lines_circle;
   lines_circle.polygon({{0, 0}, {kMm, 0}, {kMm, kMm}, {0, kMm}});
   lines_circle.circle(0, 0, kUMm);
-  for (int i = 0; i < 3; ++i) lines_circle.relate(Fixed{PointRef::point(1), Axis::X});
+  for (int i = 0; i < 3; ++i) lines_circle.relate(Fixed{PointRef::point(1), Axis::x});
   SketchBuilder rect_rel;
   rect_rel.rectangle(0, 0, kUMm, kUMm);
-  rect_rel.relate(Fixed{PointRef::origin(), Axis::X});
-  rect_rel.relate(Fixed{PointRef::origin(), Axis::Y});
+  rect_rel.relate(Fixed{PointRef::origin(), Axis::x});
+  rect_rel.relate(Fixed{PointRef::origin(), Axis::y});
   SketchBuilder points;
   points.point(0, 0);
   points.point(1, 0);
@@ -306,7 +306,7 @@ TEST(SketchSummaries, Texts) {
   singles.line(singles.point(0, 0), singles.point(1, 0));
   singles.rectangle(0, 0, 1, 1);
   singles.rectangle(0, 0, 1, 1);
-  singles.relate(Fixed{PointRef::origin(), Axis::X});
+  singles.relate(Fixed{PointRef::origin(), Axis::x});
   const std::vector<Row> rows = {
       {"lines, a circle and relations", lines_circle.sketch(), "4 lines, 1 circle, 3 relations"},
       {"a rectangle and relations", rect_rel.sketch(), "1 rectangle, 2 relations"},
@@ -332,7 +332,7 @@ TEST(SketchSummaries, EntityTexts) {
     SCOPED_TRACE(i);
     EXPECT_EQ(sketch_entity_text(s.entities, s.entities[i]), expected[i]);
   }
-  EXPECT_EQ(change_label(PartDimension::Depth, mm(10), Length{15'500'000}), "Depth 10 to 15.5 mm");
+  EXPECT_EQ(change_label(PartDimension::depth, mm(10), Length{15'500'000}), "Depth 10 to 15.5 mm");
 }
 
 TEST(SketchSummaries, ReferenceBrackets) {
@@ -396,13 +396,13 @@ TEST(PartEdits, PartEditErrorTexts) {
     const PartEditError held = result.error();
     EXPECT_EQ(part_edit_error_text(held), row.text);
     EXPECT_EQ(part_edit_error_text(through_reference), row.text);
-    if (held.kind == PartEditErrorKind::SketchRefused) {
+    if (held.kind == PartEditErrorKind::sketch_refused) {
       EXPECT_EQ(part_edit_error_text(held), sketch_error_text(held.sketch));
     }
   }
   PartEditError length;
-  length.kind = PartEditErrorKind::InvalidLength;
-  length.length = ui::LengthInputError{ui::LengthInputErrorKind::Zero, {}};
+  length.kind = PartEditErrorKind::invalid_length;
+  length.length = ui::LengthInputError{ui::LengthInputErrorKind::zero, {}};
   EXPECT_EQ(part_edit_error_text(length), "Must be greater than 0 mm.");
   EXPECT_EQ(part_edit_error_text(length), ui::length_input_error_text(length.length));
 }

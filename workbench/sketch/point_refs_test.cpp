@@ -25,10 +25,10 @@ TEST(PointRefs, ParseTable) {
       {"origin", PointRef::origin()},
       {"P1", PointRef::point(1)},
       {"C12.center", PointRef::center(12)},
-      {"R3.sw", PointRef::corner_of(3, WhichCorner::Sw)},
-      {"R3.se", PointRef::corner_of(3, WhichCorner::Se)},
-      {"R3.ne", PointRef::corner_of(3, WhichCorner::Ne)},
-      {"R3.nw", PointRef::corner_of(3, WhichCorner::Nw)},
+      {"R3.sw", PointRef::corner_of(3, WhichCorner::sw)},
+      {"R3.se", PointRef::corner_of(3, WhichCorner::se)},
+      {"R3.ne", PointRef::corner_of(3, WhichCorner::ne)},
+      {"R3.nw", PointRef::corner_of(3, WhichCorner::nw)},
       {"P18446744073709551615", PointRef::point(kMaxU64)},
       {"Origin", std::nullopt},
       {"p1", std::nullopt},
@@ -71,7 +71,7 @@ TEST(PointRefs, EveryNameParsesBack) {
     refs.push_back(PointRef::point(n));
     refs.push_back(PointRef::center(n));
     for (const WhichCorner c :
-         {WhichCorner::Sw, WhichCorner::Se, WhichCorner::Ne, WhichCorner::Nw}) {
+         {WhichCorner::sw, WhichCorner::se, WhichCorner::ne, WhichCorner::nw}) {
       refs.push_back(PointRef::corner_of(n, c));
     }
   }
@@ -80,7 +80,7 @@ TEST(PointRefs, EveryNameParsesBack) {
     SCOPED_TRACE(name);
     EXPECT_EQ(parse_point_ref(name), ref);
   }
-  EXPECT_EQ(point_ref_name(PointRef::corner_of(4, WhichCorner::Ne)), "R4.ne");
+  EXPECT_EQ(point_ref_name(PointRef::corner_of(4, WhichCorner::ne)), "R4.ne");
 }
 
 TEST(PointRefs, Positions) {
@@ -102,16 +102,16 @@ TEST(PointRefs, Positions) {
       {"origin", PointRef::origin(), Position{0, 0}},
       {"point", PointRef::point(p), Position{-5, 7}},
       {"centre", PointRef::center(circle), Position{10, -20}},
-      {"sw", PointRef::corner_of(rect, WhichCorner::Sw), Position{100, 200}},
-      {"se", PointRef::corner_of(rect, WhichCorner::Se), Position{130, 200}},
-      {"ne", PointRef::corner_of(rect, WhichCorner::Ne), Position{130, 240}},
-      {"nw", PointRef::corner_of(rect, WhichCorner::Nw), Position{100, 240}},
-      {"ne clamped", PointRef::corner_of(huge, WhichCorner::Ne), Position{kMaxI64, kMaxI64}},
-      {"ne from the lowest corner", PointRef::corner_of(low, WhichCorner::Ne),
+      {"sw", PointRef::corner_of(rect, WhichCorner::sw), Position{100, 200}},
+      {"se", PointRef::corner_of(rect, WhichCorner::se), Position{130, 200}},
+      {"ne", PointRef::corner_of(rect, WhichCorner::ne), Position{130, 240}},
+      {"nw", PointRef::corner_of(rect, WhichCorner::nw), Position{100, 240}},
+      {"ne clamped", PointRef::corner_of(huge, WhichCorner::ne), Position{kMaxI64, kMaxI64}},
+      {"ne from the lowest corner", PointRef::corner_of(low, WhichCorner::ne),
        Position{kMaxI64, kMaxI64}},
       {"centre of a rectangle", PointRef::center(rect), std::nullopt},
       {"point of a line", PointRef::point(line), std::nullopt},
-      {"corner of a circle", PointRef::corner_of(circle, WhichCorner::Sw), std::nullopt},
+      {"corner of a circle", PointRef::corner_of(circle, WhichCorner::sw), std::nullopt},
       {"missing entity", PointRef::point(99), std::nullopt},
   };
   for (const Row& row : rows) {
@@ -128,7 +128,7 @@ TEST(PointRefs, PointMapAndDiscrepancy) {
   b.line(p, q);
   const EntityId rect = b.rectangle(1, 2, 3, 4);
   const EntityId level = b.relate(Horizontal{PointRef::point(p), PointRef::point(q)});
-  const EntityId along = b.relate(Distance{Axis::X, PointRef::point(p), PointRef::point(q), 10});
+  const EntityId along = b.relate(Distance{Axis::x, PointRef::point(p), PointRef::point(q), 10});
   PartSketch sketch = b.take();
 
   PointMap map = build_point_map(sketch.entities, sketch.relations);
@@ -137,9 +137,9 @@ TEST(PointRefs, PointMapAndDiscrepancy) {
     keys.push_back(ref);
   }
   const std::vector<PointRef> expected_keys = {
-      PointRef::point(p), PointRef::point(q), PointRef::corner_of(rect, WhichCorner::Sw),
-      PointRef::corner_of(rect, WhichCorner::Se), PointRef::corner_of(rect, WhichCorner::Ne),
-      PointRef::corner_of(rect, WhichCorner::Nw)};
+      PointRef::point(p), PointRef::point(q), PointRef::corner_of(rect, WhichCorner::sw),
+      PointRef::corner_of(rect, WhichCorner::se), PointRef::corner_of(rect, WhichCorner::ne),
+      PointRef::corner_of(rect, WhichCorner::nw)};
   EXPECT_EQ(keys, expected_keys);
   EXPECT_EQ(solver_constraint_count(sketch.entities, sketch.relations), 8u);
 
@@ -149,7 +149,7 @@ TEST(PointRefs, PointMapAndDiscrepancy) {
   EXPECT_EQ(along, 6u);
 
   // A relation that binds the origin adds it at (0, 0) and two constraints.
-  sketch.relations.push_back({7, Fixed{PointRef::origin(), Axis::Y}});
+  sketch.relations.push_back({7, Fixed{PointRef::origin(), Axis::y}});
   map = build_point_map(sketch.entities, sketch.relations);
   EXPECT_EQ(map.begin()->first, PointRef::origin());
   EXPECT_EQ(map.size(), 7u);

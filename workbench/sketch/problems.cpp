@@ -89,12 +89,12 @@ SketchProblem render_profile_problem(const PartSketch& sketch,
   const std::string name = ring_name(loops, ring, sketch);
   std::string& message = problem.message;
   switch (error.kind) {
-    case ProfileErrorKind::Depth:
+    case ProfileErrorKind::depth:
       mark.loop(0);
       message = fmt::format("The depth must be from {} to {} mm.", ui::format_mm(1),
                             ui::format_mm(1'000'000'000'000));
       break;
-    case ProfileErrorKind::TooMany:
+    case ProfileErrorKind::too_many:
       if (ring > kMaxHoles) {
         for (std::size_t k = kMaxHoles + 1; k < loops.size(); ++k) {
           mark.loop(k);
@@ -109,14 +109,14 @@ SketchProblem render_profile_problem(const PartSketch& sketch,
             kMaxCorners, name);
       }
       break;
-    case ProfileErrorKind::Budget:
+    case ProfileErrorKind::budget:
       mark.loop(ring);
       message = fmt::format(
           "The shape is valid, but this version cannot display or compute it: its circles and "
           "corners need more than {} display points ({} goes over). Use fewer or smaller circles.",
           kMaxDisplayPoints, name);
       break;
-    case ProfileErrorKind::Clearance:
+    case ProfileErrorKind::clearance:
       mark.edge(ring, error.a);
       mark.loop(0);
       message = fmt::format(
@@ -125,11 +125,11 @@ SketchProblem render_profile_problem(const PartSketch& sketch,
           "circle and what is inside it.",
           name, ui::format_mm(kOuterCircleRoomNm));
       break;
-    case ProfileErrorKind::TooFewVertices:
+    case ProfileErrorKind::too_few_vertices:
       mark.loop(ring);
       message = fmt::format("{} has only two corners: a closed loop needs at least three.", name);
       break;
-    case ProfileErrorKind::Coordinates:
+    case ProfileErrorKind::coordinates:
       mark.loop(ring);
       message = fmt::format(
           "Part of {} lies beyond ±{} mm, the coordinate limit (a circle's diameter must also be "
@@ -137,41 +137,41 @@ SketchProblem render_profile_problem(const PartSketch& sketch,
           name, ui::format_mm(kMaxCoordinate),
           ui::format_mm(static_cast<std::int64_t>(kMinDiameter)));
       break;
-    case ProfileErrorKind::RepeatedVertex: {
+    case ProfileErrorKind::repeated_vertex: {
       const std::string wall = mark.edge(ring, error.a);
       message = fmt::format("{} in {} has zero length: its two ends are at the same place.", wall,
                             name);
       break;
     }
-    case ProfileErrorKind::Crossing: {
+    case ProfileErrorKind::crossing: {
       std::vector<std::string> walls = {mark.edge(ring, error.a), mark.edge(ring, error.b)};
       std::erase(walls, std::string{});
       message = fmt::format("{} crosses or touches itself at {}: a loop must not cross itself.",
                             name, join_with_and(walls));
       break;
     }
-    case ProfileErrorKind::ZeroArea:
+    case ProfileErrorKind::zero_area:
       mark.loop(ring);
       message = fmt::format("{} encloses no area: its corners lie on one line.", name);
       break;
-    case ProfileErrorKind::EdgeIdCount:
-    case ProfileErrorKind::InvalidId:
+    case ProfileErrorKind::edge_id_count:
+    case ProfileErrorKind::invalid_id:
       mark.loop(ring);
       message = fmt::format("Internal error: {} has an invalid wall ID. Please report this.", name);
       break;
-    case ProfileErrorKind::Touching: {
+    case ProfileErrorKind::touching: {
       std::vector<std::string> walls = {mark.edge(ring, error.a), mark.edge(error.b, error.c)};
       std::erase(walls, std::string{});
       message = fmt::format("{} touches or crosses {} at {}: loops must be strictly apart.", name,
                             ring_name(loops, error.b, sketch), join_with_and(walls));
       break;
     }
-    case ProfileErrorKind::NotInside:
+    case ProfileErrorKind::not_inside:
       mark.loop(ring);
       message = fmt::format("{} is not inside the outer loop ({}).", name,
                             loop_name(loops, 0, sketch));
       break;
-    case ProfileErrorKind::Nested:
+    case ProfileErrorKind::nested:
       mark.loop(ring);
       mark.loop(error.a);
       message = fmt::format(

@@ -76,7 +76,7 @@ bool step_history(SketchEditor& editor, std::vector<PartSketch>& from,
 
 std::size_t count_rectangles(const PartSketch& sketch) {
   return static_cast<std::size_t>(std::ranges::count_if(
-      sketch.entities, [](const Entity& e) { return e.kind() == EntityKind::Rectangle; }));
+      sketch.entities, [](const Entity& e) { return e.kind() == EntityKind::rectangle; }));
 }
 
 template <typename Shape>
@@ -88,13 +88,13 @@ const Shape* shape_of(const PartSketch& sketch, EntityId id) {
 std::string coordinate_text(std::int64_t nm) { return ui::format_nm_exact(nm); }
 
 bool is_new_entity_form(EntryForm form) {
-  return form == EntryForm::NextPoint || form == EntryForm::NewRectangle ||
-         form == EntryForm::NewCircle || form == EntryForm::NoForm;
+  return form == EntryForm::next_point || form == EntryForm::new_rectangle ||
+         form == EntryForm::new_circle || form == EntryForm::no_form;
 }
 
 bool shows_selected_entity(EntryForm form) {
-  return form == EntryForm::SelectedPoint || form == EntryForm::SelectedRectangle ||
-         form == EntryForm::SelectedCircle;
+  return form == EntryForm::selected_point || form == EntryForm::selected_rectangle ||
+         form == EntryForm::selected_circle;
 }
 
 void drop_pending_input(SketchEditor& editor) {
@@ -135,7 +135,7 @@ std::expected<std::string, SketchError> apply_sketch_command(SketchEditor& edito
   const OutlineVerdict verdict = resolve_outline_in_editor(
       applied->sketch, editor.sketch, editor.undo, editor.opened_sketch, editor.history_sketches);
   if (!verdict) {
-    SketchError error = sketch_error(SketchErrorKind::Refused);
+    SketchError error = sketch_error(SketchErrorKind::refused);
     error.refusal = verdict.error();
     editor.notice = sketch_error_text(error);
     return std::unexpected(std::move(error));
@@ -185,61 +185,61 @@ std::optional<OnlyRectangle> only_rectangle(const PartSketch& sketch) {
 ShownForm entry_form(const SketchEditor& editor) {
   const auto only_rectangle_form = [&] {
     const auto only = only_rectangle(editor.sketch);
-    return ShownForm{EntryForm::Rectangle, only ? only->id : 0};
+    return ShownForm{EntryForm::rectangle, only ? only->id : 0};
   };
   switch (editor.tool) {
     case SketchTool::select:
       if (editor.selection) {
         switch (editor.selection->kind) {
-          case EntityKind::Point:
-            return {EntryForm::SelectedPoint, editor.selection->id};
-          case EntityKind::Line:
-            return {EntryForm::NoForm, 0};
-          case EntityKind::Rectangle:
-            return {EntryForm::SelectedRectangle, editor.selection->id};
-          case EntityKind::Circle:
-            return {EntryForm::SelectedCircle, editor.selection->id};
+          case EntityKind::point:
+            return {EntryForm::selected_point, editor.selection->id};
+          case EntityKind::line:
+            return {EntryForm::no_form, 0};
+          case EntityKind::rectangle:
+            return {EntryForm::selected_rectangle, editor.selection->id};
+          case EntityKind::circle:
+            return {EntryForm::selected_circle, editor.selection->id};
         }
       }
       if (editor.sketch.entities.empty() || count_rectangles(editor.sketch) == 1) {
         return only_rectangle_form();
       }
-      return {EntryForm::NoForm, 0};
+      return {EntryForm::no_form, 0};
     case SketchTool::line:
-      return {EntryForm::NextPoint, 0};
+      return {EntryForm::next_point, 0};
     case SketchTool::rectangle:
-      return {EntryForm::NewRectangle, 0};
+      return {EntryForm::new_rectangle, 0};
     case SketchTool::circle:
-      return {EntryForm::NewCircle, 0};
+      return {EntryForm::new_circle, 0};
     case SketchTool::smart_dimension:
       if (count_rectangles(editor.sketch) >= 2) {
-        return {EntryForm::NoForm, 0};
+        return {EntryForm::no_form, 0};
       }
       return only_rectangle_form();
     case SketchTool::horizontal:
     case SketchTool::vertical:
     case SketchTool::fix:
-      return {EntryForm::NoForm, 0};
+      return {EntryForm::no_form, 0};
   }
-  return {EntryForm::NoForm, 0};
+  return {EntryForm::no_form, 0};
 }
 
 std::optional<std::string> field_value_text(const SketchEditor& editor, std::size_t field) {
   const ShownForm shown = entry_form(editor);
   const PartSketch& sketch = editor.sketch;
   switch (shown.form) {
-    case EntryForm::SelectedPoint: {
+    case EntryForm::selected_point: {
       const auto* p = shape_of<Point>(sketch, shown.entity);
       if (p == nullptr) return std::nullopt;
       if (field == kFieldX) return coordinate_text(p->at.x);
       if (field == kFieldY) return coordinate_text(p->at.y);
       return std::nullopt;
     }
-    case EntryForm::SelectedRectangle:
-    case EntryForm::Rectangle: {
+    case EntryForm::selected_rectangle:
+    case EntryForm::rectangle: {
       const auto* r = shape_of<Rectangle>(sketch, shown.entity);
       if (r == nullptr) return std::nullopt;
-      if (shown.form == EntryForm::SelectedRectangle) {
+      if (shown.form == EntryForm::selected_rectangle) {
         if (field == kFieldX) return coordinate_text(r->corner.x);
         if (field == kFieldY) return coordinate_text(r->corner.y);
       }
@@ -247,7 +247,7 @@ std::optional<std::string> field_value_text(const SketchEditor& editor, std::siz
       if (field == kFieldHeight) return ui::length_mm_text(r->height.nm);
       return std::nullopt;
     }
-    case EntryForm::SelectedCircle: {
+    case EntryForm::selected_circle: {
       const auto* c = shape_of<Circle>(sketch, shown.entity);
       if (c == nullptr) return std::nullopt;
       if (field == kFieldX) return coordinate_text(c->center.x);
@@ -259,10 +259,10 @@ std::optional<std::string> field_value_text(const SketchEditor& editor, std::siz
       }
       return std::nullopt;
     }
-    case EntryForm::NextPoint:
-    case EntryForm::NewRectangle:
-    case EntryForm::NewCircle:
-    case EntryForm::NoForm:
+    case EntryForm::next_point:
+    case EntryForm::new_rectangle:
+    case EntryForm::new_circle:
+    case EntryForm::no_form:
       return std::nullopt;
   }
   return std::nullopt;
@@ -374,7 +374,7 @@ void step_relation_selection(SketchEditor& editor, bool forward) {
 
 std::expected<std::string, SketchError> delete_selected_entity(SketchEditor& editor) {
   if (!editor.selection) {
-    SketchError error = sketch_error(SketchErrorKind::NothingSelected);
+    SketchError error = sketch_error(SketchErrorKind::nothing_selected);
     editor.notice = sketch_error_text(error);
     return std::unexpected(std::move(error));
   }
@@ -409,12 +409,12 @@ std::expected<std::string, SketchError> set_rectangle_side(SketchEditor& editor,
                                                            RectangleSide side, Length value) {
   const auto* r = shape_of<Rectangle>(editor.sketch, rectangle);
   if (r == nullptr) {
-    SketchError error = sketch_error(SketchErrorKind::MissingEntity, rectangle);
+    SketchError error = sketch_error(SketchErrorKind::missing_entity, rectangle);
     editor.notice = sketch_error_text(error);
     return std::unexpected(std::move(error));
   }
   commands::ResizeRectangle resize{rectangle, r->corner, r->width, r->height};
-  (side == RectangleSide::Width ? resize.width : resize.height) = value;
+  (side == RectangleSide::width ? resize.width : resize.height) = value;
   return apply_sketch_command(editor, resize);
 }
 

@@ -38,7 +38,7 @@ enum class SketchTool : std::uint8_t {
 
 // The selected entity: its kind and number.
 struct EntitySelection {
-  EntityKind kind = EntityKind::Point;
+  EntityKind kind = EntityKind::point;
   EntityId id = 0;
   friend bool operator==(const EntitySelection&, const EntitySelection&) = default;
 };
@@ -93,20 +93,20 @@ struct SnapTarget {
 
 // What the five typed-entry fields stand for.
 enum class EntryForm : std::uint8_t {
-  NextPoint = 0,          // X, Y: the next point of a line chain
-  NewRectangle = 1,       // X, Y, Width, Height
-  NewCircle = 2,          // X, Y, Diameter
-  SelectedPoint = 3,      // X, Y
-  SelectedRectangle = 4,  // X, Y of its corner, Width, Height
-  SelectedCircle = 5,     // X, Y of its centre, Diameter
-  Rectangle = 6,          // Width, Height of the sketch's only rectangle
-  NoForm = 7,
+  next_point = 0,          // X, Y: the next point of a line chain
+  new_rectangle = 1,       // X, Y, Width, Height
+  new_circle = 2,          // X, Y, Diameter
+  selected_point = 3,      // X, Y
+  selected_rectangle = 4,  // X, Y of its corner, Width, Height
+  selected_circle = 5,     // X, Y of its centre, Diameter
+  rectangle = 6,           // Width, Height of the sketch's only rectangle
+  no_form = 7,
 };
 
 // A form and the entity it shows (forms 3 to 6; 0 otherwise, and for form 6 without exactly one
 // rectangle).
 struct ShownForm {
-  EntryForm form = EntryForm::NoForm;
+  EntryForm form = EntryForm::no_form;
   EntityId entity = 0;
   friend bool operator==(const ShownForm&, const ShownForm&) = default;
 };
@@ -126,11 +126,11 @@ struct FieldText {
   friend bool operator==(const FieldText&, const FieldText&) = default;
 };
 
-enum class RectangleSide : std::uint8_t { Width = 0, Height = 1 };
+enum class RectangleSide : std::uint8_t { width = 0, height = 1 };
 
 namespace dimension_target {
 struct RectangleSide {
-  sketch::RectangleSide side = sketch::RectangleSide::Width;
+  sketch::RectangleSide side = sketch::RectangleSide::width;
   EntityId rectangle = 0;
   friend bool operator==(const RectangleSide&, const RectangleSide&) = default;
 };
@@ -139,7 +139,7 @@ struct ExistingDistance {
   friend bool operator==(const ExistingDistance&, const ExistingDistance&) = default;
 };
 struct NewDistance {
-  Axis axis = Axis::X;
+  Axis axis = Axis::x;
   PointRef from;
   PointRef to;
   friend bool operator==(const NewDistance&, const NewDistance&) = default;
@@ -242,7 +242,7 @@ void select_sketch_entity(SketchEditor& editor, std::optional<EntitySelection> s
 void select_relation(SketchEditor& editor, std::optional<EntityId> relation);
 void step_relation_selection(SketchEditor& editor, bool forward);
 
-// Deletes the selected entity; NothingSelected when there is none.
+// Deletes the selected entity; nothing_selected when there is none.
 [[nodiscard]] std::expected<std::string, SketchError> delete_selected_entity(SketchEditor& editor);
 
 // These answer none when the command is refused; its sentence is then in the notice.
@@ -250,7 +250,7 @@ std::optional<std::string> delete_relation(SketchEditor& editor, EntityId relati
 std::optional<std::string> set_distance_value(SketchEditor& editor, EntityId relation,
                                               Length value);
 
-// Resizes one side, keeping the corner and the other side; MissingEntity when the rectangle is
+// Resizes one side, keeping the corner and the other side; missing_entity when the rectangle is
 // gone.
 [[nodiscard]] std::expected<std::string, SketchError> set_rectangle_side(SketchEditor& editor,
                                                                          EntityId rectangle,

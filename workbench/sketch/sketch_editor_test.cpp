@@ -61,7 +61,7 @@ TEST(SketchEditor, OpensWithItsDerivedState) {
   EXPECT_TRUE(e.profile.problems.empty());
   ASSERT_EQ(e.profile.loops.size(), 2U);
   EXPECT_EQ(e.profile.loops[0].entities, std::vector<EntityId>{1});
-  EXPECT_EQ(e.last_entry_form, (ShownForm{EntryForm::NewRectangle, 0}));
+  EXPECT_EQ(e.last_entry_form, (ShownForm{EntryForm::new_rectangle, 0}));
   EXPECT_FALSE(open_sketch_editor(PartSketch{}, 0, SketchTool::select).opened_with_entities);
 }
 
@@ -102,8 +102,8 @@ TEST(SketchEditor, UnchangedSketchAddsNoSnapshot) {
   const EntityId p1 = held.point(0, 0);
   const EntityId p2 = held.point(10 * kMm, 0);
   held.line(p1, p2);
-  held.relate(Fixed{PointRef::point(p1), Axis::X});
-  held.relate(Fixed{PointRef::point(p1), Axis::Y});
+  held.relate(Fixed{PointRef::point(p1), Axis::x});
+  held.relate(Fixed{PointRef::point(p1), Axis::y});
   const std::vector<Row> rows = {
       {"a move the relations cancel", held.sketch(), cmd::Move{p1, {5 * kMm, 5 * kMm}},
        "Nothing moved: its relations hold that point where it is."},
@@ -151,7 +151,7 @@ TEST(SketchEditor, RefusalChangesNothingButTheNotice) {
     ASSERT_TRUE(apply_sketch_command(e, cmd::AddCircle{{10 * kMm, 10 * kMm}, 4 * kUMm}));
     ASSERT_TRUE(apply_sketch_command(e, cmd::AddCircle{{30 * kMm, 10 * kMm}, 4 * kUMm}));
     ASSERT_TRUE(undo_sketch_edit(e));
-    select_sketch_entity(e, EntitySelection{EntityKind::Circle, 2});
+    select_sketch_entity(e, EntitySelection{EntityKind::circle, 2});
     e.moved_points = Names{"C4.center"};
     const Kept before = kept(e);
     const auto result = apply_sketch_command(e, row.command);
@@ -194,8 +194,8 @@ TEST(SketchEditor, UndoDropsWhatNamesRemovedThings) {
   SketchEditor e = open_sketch_editor(plate(), 0, SketchTool::select);
   ASSERT_TRUE(
       apply_sketch_command(e, cmd::AddRectangle{{5 * kMm, 5 * kMm}, {2 * kUMm}, {2 * kUMm}}));
-  const PointRef r3_sw = PointRef::corner_of(3, WhichCorner::Sw);
-  select_sketch_entity(e, EntitySelection{EntityKind::Rectangle, 3});
+  const PointRef r3_sw = PointRef::corner_of(3, WhichCorner::sw);
+  select_sketch_entity(e, EntitySelection{EntityKind::rectangle, 3});
   e.picked_points = {r3_sw};
   e.pending_dimension = std::pair{PointRef::origin(), r3_sw};
   ASSERT_TRUE(undo_sketch_edit(e));
@@ -205,10 +205,10 @@ TEST(SketchEditor, UndoDropsWhatNamesRemovedThings) {
 
   // What still exists survives.
   ASSERT_TRUE(redo_sketch_edit(e));
-  select_sketch_entity(e, EntitySelection{EntityKind::Circle, 2});
+  select_sketch_entity(e, EntitySelection{EntityKind::circle, 2});
   e.picked_points = {PointRef::center(2), r3_sw};
   ASSERT_TRUE(undo_sketch_edit(e));
-  EXPECT_EQ(e.selection, (EntitySelection{EntityKind::Circle, 2}));
+  EXPECT_EQ(e.selection, (EntitySelection{EntityKind::circle, 2}));
   EXPECT_EQ(e.picked_points, std::vector<PointRef>{PointRef::center(2)});
 
   // A line chain from a point the undo removes ends.
@@ -342,43 +342,43 @@ TEST(EditorFields, FormByToolAndSelection) {
   using F = EntryForm;
   const auto select = SketchTool::select;
   const std::vector<Row> rows = {
-      {"select a point", mixed(), select, EntitySelection{K::Point, 2}, {F::SelectedPoint, 2}},
-      {"select a line", mixed(), select, EntitySelection{K::Line, 6}, {F::NoForm, 0}},
+      {"select a point", mixed(), select, EntitySelection{K::point, 2}, {F::selected_point, 2}},
+      {"select a line", mixed(), select, EntitySelection{K::line, 6}, {F::no_form, 0}},
       {"select a rectangle",
        mixed(),
        select,
-       EntitySelection{K::Rectangle, 1},
-       {F::SelectedRectangle, 1}},
-      {"select a circle", mixed(), select, EntitySelection{K::Circle, 3}, {F::SelectedCircle, 3}},
-      {"nothing selected, empty sketch", PartSketch{}, select, std::nullopt, {F::Rectangle, 0}},
+       EntitySelection{K::rectangle, 1},
+       {F::selected_rectangle, 1}},
+      {"select a circle", mixed(), select, EntitySelection{K::circle, 3}, {F::selected_circle, 3}},
+      {"nothing selected, empty sketch", PartSketch{}, select, std::nullopt, {F::rectangle, 0}},
       {"nothing selected, one rectangle among others",
        mixed(),
        select,
        std::nullopt,
-       {F::Rectangle, 1}},
-      {"nothing selected, two rectangles", two.sketch(), select, std::nullopt, {F::NoForm, 0}},
-      {"nothing selected, lines only", lines.sketch(), select, std::nullopt, {F::NoForm, 0}},
-      {"line", mixed(), SketchTool::line, std::nullopt, {F::NextPoint, 0}},
-      {"rectangle", mixed(), SketchTool::rectangle, std::nullopt, {F::NewRectangle, 0}},
-      {"circle", mixed(), SketchTool::circle, std::nullopt, {F::NewCircle, 0}},
+       {F::rectangle, 1}},
+      {"nothing selected, two rectangles", two.sketch(), select, std::nullopt, {F::no_form, 0}},
+      {"nothing selected, lines only", lines.sketch(), select, std::nullopt, {F::no_form, 0}},
+      {"line", mixed(), SketchTool::line, std::nullopt, {F::next_point, 0}},
+      {"rectangle", mixed(), SketchTool::rectangle, std::nullopt, {F::new_rectangle, 0}},
+      {"circle", mixed(), SketchTool::circle, std::nullopt, {F::new_circle, 0}},
       {"smart dimension, lines only",
        lines.sketch(),
        SketchTool::smart_dimension,
        std::nullopt,
-       {F::Rectangle, 0}},
+       {F::rectangle, 0}},
       {"smart dimension, one rectangle",
        mixed(),
        SketchTool::smart_dimension,
        std::nullopt,
-       {F::Rectangle, 1}},
+       {F::rectangle, 1}},
       {"smart dimension, two rectangles",
        two.sketch(),
        SketchTool::smart_dimension,
        std::nullopt,
-       {F::NoForm, 0}},
-      {"horizontal", mixed(), SketchTool::horizontal, std::nullopt, {F::NoForm, 0}},
-      {"vertical", mixed(), SketchTool::vertical, std::nullopt, {F::NoForm, 0}},
-      {"fix", mixed(), SketchTool::fix, std::nullopt, {F::NoForm, 0}},
+       {F::no_form, 0}},
+      {"horizontal", mixed(), SketchTool::horizontal, std::nullopt, {F::no_form, 0}},
+      {"vertical", mixed(), SketchTool::vertical, std::nullopt, {F::no_form, 0}},
+      {"fix", mixed(), SketchTool::fix, std::nullopt, {F::no_form, 0}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -398,20 +398,20 @@ TEST(EditorFields, ValuesOfTheShownEntity) {
   const std::vector<Row> rows = {
       {"rectangle",
        SketchTool::select,
-       EntitySelection{EntityKind::Rectangle, 1},
+       EntitySelection{EntityKind::rectangle, 1},
        {"-1.5", "0", "40", "20", ""}},
       {"point",
        SketchTool::select,
-       EntitySelection{EntityKind::Point, 2},
+       EntitySelection{EntityKind::point, 2},
        {"3", "-4.25", "", "", ""}},
       {"circle",
        SketchTool::select,
-       EntitySelection{EntityKind::Circle, 3},
+       EntitySelection{EntityKind::circle, 3},
        {"7", "8", "", "", "12.5"}},
       {"the only rectangle", SketchTool::smart_dimension, std::nullopt, {"", "", "40", "20", ""}},
       {"a point selected as a rectangle",
        SketchTool::select,
-       EntitySelection{EntityKind::Rectangle, 2},
+       EntitySelection{EntityKind::rectangle, 2},
        {"", "", "", "", ""}},
       {"a new rectangle", SketchTool::rectangle, std::nullopt, {"", "", "", "", ""}},
   };
@@ -429,7 +429,7 @@ TEST(EditorFields, ValuesOfTheShownEntity) {
 
 TEST(EditorFields, AFieldWithAnErrorKeepsItsText) {
   SketchEditor e = open_sketch_editor(mixed(), 0, SketchTool::select);
-  select_sketch_entity(e, EntitySelection{EntityKind::Rectangle, 1});
+  select_sketch_entity(e, EntitySelection{EntityKind::rectangle, 1});
   e.fields[kFieldWidth] = {"4o", "Not a number."};
   e.fields[kFieldX] = {"typed", std::nullopt};
   ASSERT_TRUE(
@@ -438,7 +438,7 @@ TEST(EditorFields, AFieldWithAnErrorKeepsItsText) {
   EXPECT_EQ(e.fields[kFieldHeight], (FieldText{"25", std::nullopt}));
   EXPECT_EQ(e.fields[kFieldX], (FieldText{"-1.5", std::nullopt}));
   // Another entity is another form: the error goes.
-  select_sketch_entity(e, EntitySelection{EntityKind::Circle, 3});
+  select_sketch_entity(e, EntitySelection{EntityKind::circle, 3});
   EXPECT_EQ(e.fields[kFieldWidth], FieldText{});
   EXPECT_EQ(e.fields[kFieldX], (FieldText{"7", std::nullopt}));
 }
@@ -476,14 +476,14 @@ TEST(EditorFields, EditedComparesTrimmedText) {
     SCOPED_TRACE(row.name);
     SketchEditor e = open_sketch_editor(mixed(), 0, row.tool);
     select_sketch_entity(e, row.tool == SketchTool::select
-                                ? std::optional{EntitySelection{EntityKind::Rectangle, 1}}
+                                ? std::optional{EntitySelection{EntityKind::rectangle, 1}}
                                 : std::nullopt);
     e.fields[kFieldWidth].text = row.width;
     EXPECT_EQ(entry_field_edited(e, kFieldWidth), row.expected);
   }
   // A field the form does not use: any text is an edit of the empty value.
   SketchEditor e = open_sketch_editor(mixed(), 0, SketchTool::select);
-  select_sketch_entity(e, EntitySelection{EntityKind::Rectangle, 1});
+  select_sketch_entity(e, EntitySelection{EntityKind::rectangle, 1});
   EXPECT_FALSE(entry_field_edited(e, kFieldDiameter));
   e.fields[kFieldDiameter].text = "3";
   EXPECT_TRUE(entry_field_edited(e, kFieldDiameter));
@@ -496,10 +496,10 @@ TEST(EditorFields, EditedComparesTrimmedText) {
 PartSketch related() {
   SketchBuilder b;
   b.rectangle(40 * kMm, 0, 40 * kUMm, 20 * kUMm);
-  b.relate(Fixed{PointRef::corner_of(1, WhichCorner::Sw), Axis::Y});
-  b.relate(Fixed{PointRef::corner_of(1, WhichCorner::Ne), Axis::Y});
+  b.relate(Fixed{PointRef::corner_of(1, WhichCorner::sw), Axis::y});
+  b.relate(Fixed{PointRef::corner_of(1, WhichCorner::ne), Axis::y});
   b.relate(
-      Distance{Axis::X, PointRef::origin(), PointRef::corner_of(1, WhichCorner::Sw), 40 * kMm});
+      Distance{Axis::x, PointRef::origin(), PointRef::corner_of(1, WhichCorner::sw), 40 * kMm});
   return b.take();
 }
 
@@ -523,7 +523,7 @@ TEST(EditorSelection, StepThroughRelations) {
     SCOPED_TRACE(row.name);
     SketchEditor e = open_sketch_editor(related(), 0, SketchTool::select);
     e.selected_relation = row.from;
-    e.selection = EntitySelection{EntityKind::Rectangle, 1};
+    e.selection = EntitySelection{EntityKind::rectangle, 1};
     step_relation_selection(e, row.forward);
     EXPECT_EQ(e.selected_relation, row.expected);
     EXPECT_EQ(e.selection, std::nullopt);
@@ -547,7 +547,7 @@ TEST(EditorSelection, SelectRelationShowsIt) {
   EXPECT_EQ(e.dimension_box, std::nullopt);
   EXPECT_EQ(e.distance_value, (FieldText{"40", std::nullopt}));
   // Selecting an entity clears the relation.
-  select_sketch_entity(e, EntitySelection{EntityKind::Rectangle, 1});
+  select_sketch_entity(e, EntitySelection{EntityKind::rectangle, 1});
   EXPECT_EQ(e.selected_relation, std::nullopt);
   // None clears the selection and the value but leaves the view.
   select_relation(e, 4);
@@ -577,9 +577,9 @@ TEST(EditorSelection, DistanceValueText) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     PartSketch s = rectangle_sketch({40 * kUMm}, {20 * kUMm});
-    s.relations.push_back({2, Distance{Axis::Y, PointRef::corner_of(1, WhichCorner::Sw),
-                                       PointRef::corner_of(1, WhichCorner::Nw), row.offset}});
-    s.relations.push_back({3, Fixed{PointRef::corner_of(1, WhichCorner::Sw), Axis::X}});
+    s.relations.push_back({2, Distance{Axis::y, PointRef::corner_of(1, WhichCorner::sw),
+                                       PointRef::corner_of(1, WhichCorner::nw), row.offset}});
+    s.relations.push_back({3, Fixed{PointRef::corner_of(1, WhichCorner::sw), Axis::x}});
     s.last_id = 3;
     SketchEditor e = open_sketch_editor(s, 0, SketchTool::select);
     e.selected_relation = 2;
@@ -619,7 +619,7 @@ TEST(EditorSelection, ChoosingATool) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     SketchEditor e = open_sketch_editor(mixed(), 0, row.from);
-    e.selection = EntitySelection{EntityKind::Circle, 3};
+    e.selection = EntitySelection{EntityKind::circle, 3};
     e.relations_view = row.view_before;
     e.pending = pending::RectangleCorner{{1, 1}};
     e.picked_points = {PointRef::origin()};
@@ -652,18 +652,18 @@ TEST(EditorSelection, DeletingAndResizing) {
   EXPECT_EQ(e.notice, "Nothing is selected to delete.");
   EXPECT_TRUE(e.undo.empty());
 
-  select_sketch_entity(e, EntitySelection{EntityKind::Circle, 3});
+  select_sketch_entity(e, EntitySelection{EntityKind::circle, 3});
   EXPECT_EQ(error_text(delete_selected_entity(e)), "accepted: Delete C3");
   EXPECT_EQ(e.selection, std::nullopt);
   EXPECT_EQ(find_entity(e.sketch, 3), nullptr);
-  EXPECT_EQ(e.last_entry_form, (ShownForm{EntryForm::Rectangle, 1}));
+  EXPECT_EQ(e.last_entry_form, (ShownForm{EntryForm::rectangle, 1}));
 
-  EXPECT_EQ(error_text(set_rectangle_side(e, 1, RectangleSide::Height, {30 * kUMm})),
+  EXPECT_EQ(error_text(set_rectangle_side(e, 1, RectangleSide::height, {30 * kUMm})),
             "accepted: Rectangle R1 to 40 × 30 mm at (-1.5, 0) mm");
-  EXPECT_EQ(error_text(set_rectangle_side(e, 7, RectangleSide::Width, {30 * kUMm})),
+  EXPECT_EQ(error_text(set_rectangle_side(e, 7, RectangleSide::width, {30 * kUMm})),
             "Entity 7 no longer exists.");
   EXPECT_EQ(e.notice, "Entity 7 no longer exists.");
-  EXPECT_EQ(error_text(set_rectangle_side(e, 2, RectangleSide::Width, {30 * kUMm})),
+  EXPECT_EQ(error_text(set_rectangle_side(e, 2, RectangleSide::width, {30 * kUMm})),
             "Entity 2 no longer exists.");
 }
 

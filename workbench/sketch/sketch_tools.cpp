@@ -90,10 +90,10 @@ std::optional<std::string> line_click(SketchEditor& editor, const SnapTarget& ta
 // The refusal text of a side of a two-click rectangle, or none when it is a valid length.
 std::optional<std::string> side_refusal(std::uint64_t side) {
   if (side == 0) {
-    return ui::length_input_error_text({ui::LengthInputErrorKind::Zero, {}});
+    return ui::length_input_error_text({ui::LengthInputErrorKind::zero, {}});
   }
   if (side > ui::kMaxLengthNm) {
-    return ui::length_input_error_text({ui::LengthInputErrorKind::TooLarge, {}});
+    return ui::length_input_error_text({ui::LengthInputErrorKind::too_large, {}});
   }
   return std::nullopt;
 }
@@ -229,7 +229,7 @@ Int128 abs128(Int128 v) { return v < 0 ? -v : v; }
 std::optional<std::string> apply_drawing_click(SketchEditor& editor, const SnapTarget& target) {
   if (target.x_nm > kMaxCoordinate || target.x_nm < -kMaxCoordinate ||
       target.y_nm > kMaxCoordinate || target.y_nm < -kMaxCoordinate) {
-    editor.notice = sketch_error_text(sketch_error(SketchErrorKind::CoordinateRange));
+    editor.notice = sketch_error_text(sketch_error(SketchErrorKind::coordinate_range));
     return std::nullopt;
   }
   switch (editor.tool) {
@@ -309,7 +309,7 @@ std::optional<std::string> commit_typed_entry(SketchEditor& editor, std::size_t 
     return std::pair{*w, *h};
   };
   switch (shown.form) {
-    case EntryForm::NextPoint: {
+    case EntryForm::next_point: {
       const auto at = position();
       if (!at) return std::nullopt;
       auto label = apply_drawing_click(editor, typed_position_target(editor.sketch, at->x, at->y));
@@ -317,7 +317,7 @@ std::optional<std::string> commit_typed_entry(SketchEditor& editor, std::size_t 
       editor.fields[kFieldY] = {ui::format_nm_exact(at->y), std::nullopt};
       return label;
     }
-    case EntryForm::NewRectangle: {
+    case EntryForm::new_rectangle: {
       const auto at = position();
       if (!at) return std::nullopt;
       const auto wh = sides();
@@ -325,7 +325,7 @@ std::optional<std::string> commit_typed_entry(SketchEditor& editor, std::size_t 
       editor.pending = pending::Idle{};
       return applied(editor, commands::AddRectangle{*at, wh->first, wh->second});
     }
-    case EntryForm::NewCircle: {
+    case EntryForm::new_circle: {
       const bool in_position = field == kFieldX || field == kFieldY;
       if (in_position && !std::holds_alternative<pending::CircleCentre>(editor.pending)) {
         const auto at = position();
@@ -339,31 +339,31 @@ std::optional<std::string> commit_typed_entry(SketchEditor& editor, std::size_t 
       editor.pending = pending::Idle{};
       return applied(editor, commands::AddCircle{*at, *diameter});
     }
-    case EntryForm::SelectedPoint: {
+    case EntryForm::selected_point: {
       const auto at = position();
       if (!at) return std::nullopt;
       return applied(editor, commands::Move{shown.entity, *at});
     }
-    case EntryForm::SelectedRectangle: {
+    case EntryForm::selected_rectangle: {
       const auto at = position();
       if (!at) return std::nullopt;
       const auto wh = sides();
       if (!wh) return std::nullopt;
       return applied(editor, commands::ResizeRectangle{shown.entity, *at, wh->first, wh->second});
     }
-    case EntryForm::SelectedCircle: {
+    case EntryForm::selected_circle: {
       const auto at = position();
       if (!at) return std::nullopt;
       const auto diameter = parse_diameter_field(editor);
       if (!diameter) return std::nullopt;
       return applied(editor, commands::ResizeCircle{shown.entity, *at, *diameter});
     }
-    case EntryForm::Rectangle: {
+    case EntryForm::rectangle: {
       if (field != kFieldWidth && field != kFieldHeight) return std::nullopt;
       const auto value = parse_length_field(editor, field);
       if (!value) return std::nullopt;
       const RectangleSide side =
-          field == kFieldWidth ? RectangleSide::Width : RectangleSide::Height;
+          field == kFieldWidth ? RectangleSide::width : RectangleSide::height;
       if (const auto only = only_rectangle(editor.sketch)) {
         auto label = set_rectangle_side(editor, only->id, side, *value);
         if (!label) return std::nullopt;
@@ -372,11 +372,11 @@ std::optional<std::string> commit_typed_entry(SketchEditor& editor, std::size_t 
       const std::size_t other = field == kFieldWidth ? kFieldHeight : kFieldWidth;
       const auto other_value = parse_length_field(editor, other);
       if (!other_value) return std::nullopt;
-      const Length width = side == RectangleSide::Width ? *value : *other_value;
-      const Length height = side == RectangleSide::Width ? *other_value : *value;
+      const Length width = side == RectangleSide::width ? *value : *other_value;
+      const Length height = side == RectangleSide::width ? *other_value : *value;
       return applied(editor, commands::AddRectangle{{0, 0}, width, height});
     }
-    case EntryForm::NoForm:
+    case EntryForm::no_form:
       return std::nullopt;
   }
   return std::nullopt;
@@ -418,7 +418,7 @@ std::optional<std::string> pick_relation_point(SketchEditor& editor, const Relat
   }
   const PointRef first = editor.picked_points.front();
   if (first == point) {
-    editor.notice = sketch_error_text(sketch_error(SketchErrorKind::SamePoints));
+    editor.notice = sketch_error_text(sketch_error(SketchErrorKind::same_points));
     return std::nullopt;
   }
   editor.picked_points.clear();
@@ -439,11 +439,11 @@ bool place_dimension(SketchEditor& editor, Position pointer, float screen_x, flo
   const Position mid{half_sum_floor(a->x, b->x), half_sum_floor(a->y, b->y)};
   const Int128 dx = abs128(Int128{pointer.x} - Int128{mid.x});
   const Int128 dy = abs128(Int128{pointer.y} - Int128{mid.y});
-  const Axis axis = dy < dx ? Axis::Y : Axis::X;
-  const std::int64_t ca = axis == Axis::X ? a->x : a->y;
-  const std::int64_t cb = axis == Axis::X ? b->x : b->y;
+  const Axis axis = dy < dx ? Axis::y : Axis::x;
+  const std::int64_t ca = axis == Axis::x ? a->x : a->y;
+  const std::int64_t cb = axis == Axis::x ? b->x : b->y;
   if (ca == cb) {
-    SketchError error = sketch_error(SketchErrorKind::LevelPoints);
+    SketchError error = sketch_error(SketchErrorKind::level_points);
     error.axis = axis;
     error.first = point_ref_name(from);
     error.second = point_ref_name(to);
@@ -473,7 +473,7 @@ std::optional<std::vector<PointRef>> typed_relation_points(SketchEditor& editor)
   for (const std::string_view word : words) {
     const auto ref = parse_point_ref(word);
     if (!ref || !point_exists(editor.sketch, *ref)) {
-      SketchError error = sketch_error(SketchErrorKind::UnknownPoint);
+      SketchError error = sketch_error(SketchErrorKind::unknown_point);
       error.first = std::string(word);
       names.error = sketch_error_text(error);
       return std::nullopt;
@@ -486,7 +486,7 @@ std::optional<std::vector<PointRef>> typed_relation_points(SketchEditor& editor)
 
 std::optional<std::pair<PointRef, PointRef>> relation_entry_points(SketchEditor& editor) {
   const bool use_selection = !editor.add_relation_open || is_blank(editor.point_names.text);
-  if (editor.selection && editor.selection->kind == EntityKind::Line && use_selection) {
+  if (editor.selection && editor.selection->kind == EntityKind::line && use_selection) {
     if (const auto ends = line_ends(editor.sketch, editor.selection->id)) {
       return ends;
     }
@@ -504,7 +504,7 @@ std::optional<std::pair<PointRef, PointRef>> relation_entry_points(SketchEditor&
 
 std::optional<PointRef> relation_entry_point(SketchEditor& editor) {
   const bool use_selection = !editor.add_relation_open || is_blank(editor.point_names.text);
-  if (editor.selection && editor.selection->kind == EntityKind::Point && use_selection) {
+  if (editor.selection && editor.selection->kind == EntityKind::point && use_selection) {
     return PointRef::point(editor.selection->id);
   }
   const auto points = typed_relation_points(editor);
@@ -548,26 +548,26 @@ std::vector<SnapCandidate> snap_candidates(const PartSketch& sketch) {
   candidates.reserve(sketch.entities.size() * 4);
   for (const Entity& e : sketch.entities) {
     if (const auto* p = std::get_if<Point>(&e.shape)) {
-      candidates.push_back({p->at, e.id, SnapClass::Point});
+      candidates.push_back({p->at, e.id, SnapClass::point});
     } else if (const auto* r = std::get_if<Rectangle>(&e.shape)) {
       for (const WhichCorner c :
-           {WhichCorner::Sw, WhichCorner::Se, WhichCorner::Ne, WhichCorner::Nw}) {
+           {WhichCorner::sw, WhichCorner::se, WhichCorner::ne, WhichCorner::nw}) {
         // The corner's sums in 128 bits, so that one beyond the limit is left out rather than
         // clamped into it.
         const Int128 x = Int128{r->corner.x} +
-                         ((c == WhichCorner::Se || c == WhichCorner::Ne) ? Int128{r->width.nm} : 0);
+                         ((c == WhichCorner::se || c == WhichCorner::ne) ? Int128{r->width.nm} : 0);
         const Int128 y =
             Int128{r->corner.y} +
-            ((c == WhichCorner::Ne || c == WhichCorner::Nw) ? Int128{r->height.nm} : 0);
+            ((c == WhichCorner::ne || c == WhichCorner::nw) ? Int128{r->height.nm} : 0);
         if (x >= -kMaxCoordinate && x <= kMaxCoordinate && y >= -kMaxCoordinate &&
             y <= kMaxCoordinate) {
           candidates.push_back({{static_cast<std::int64_t>(x), static_cast<std::int64_t>(y)},
                                 e.id,
-                                SnapClass::Corner});
+                                SnapClass::corner});
         }
       }
     } else if (const auto* circle = std::get_if<Circle>(&e.shape)) {
-      candidates.push_back({circle->center, e.id, SnapClass::Centre});
+      candidates.push_back({circle->center, e.id, SnapClass::centre});
     }
   }
   return candidates;
@@ -585,7 +585,7 @@ float snap_distance(const SnapCandidate& candidate, const Projection& projection
 namespace {
 
 SnapCandidateRank snap_rank(const SnapCandidate& candidate, float distance) {
-  return {distance, candidate.kind != SnapClass::Point, candidate.entity};
+  return {distance, candidate.kind != SnapClass::point, candidate.entity};
 }
 
 }  // namespace
@@ -637,9 +637,9 @@ SnapTarget snap_pointer_to_sketch(const PartSketch& sketch, double x_mm, double 
     const SnapCandidate& c = candidates[best.index];
     target.x_nm = c.at.x;
     target.y_nm = c.at.y;
-    target.kind = c.kind == SnapClass::Point ? 0 : 1;
+    target.kind = c.kind == SnapClass::point ? 0 : 1;
   } else if (is_near_candidate(
-                 {snap_distance({{0, 0}, 0, SnapClass::Point}, projection, pointer)})) {
+                 {snap_distance({{0, 0}, 0, SnapClass::point}, projection, pointer)})) {
     target.kind = 2;
   } else if (grid) {
     target.x_nm = clamp_to_i64(std::round(x_mm) * 1'000'000.0, kSnapLimit);
@@ -720,7 +720,7 @@ std::expected<PartSketch, SketchError> sketch_polygon_from_mm(const MillimetreSk
   for (const auto& [x, y, w, h] : description.rectangles) {
     constexpr std::int64_t kMaxSideMm = 1'000'000;
     if (w < 1 || w > kMaxSideMm || h < 1 || h > kMaxSideMm) {
-      return std::unexpected(sketch_error(SketchErrorKind::CoordinateRange));
+      return std::unexpected(sketch_error(SketchErrorKind::coordinate_range));
     }
     auto added = apply_command_reporting_last(
         sketch, commands::AddRectangle{mm({x, y}),

@@ -91,12 +91,12 @@ struct ScreenPoint {
 // From a position in millimetres to the screen, in the pointer's pixel units.
 using Projection = std::function<ScreenPoint(double x_mm, double y_mm)>;
 
-enum class SnapClass : std::uint8_t { Point = 0, Corner = 1, Centre = 2 };
+enum class SnapClass : std::uint8_t { point = 0, corner = 1, centre = 2 };
 
 struct SnapCandidate {
   Position at;
   EntityId entity = 0;
-  SnapClass kind = SnapClass::Point;
+  SnapClass kind = SnapClass::point;
 };
 
 // A candidate in reach: its index in the list and its screen distance.

@@ -356,7 +356,7 @@ TEST(PointerSnap, CandidatesLeaveOutCornersBeyondTheLimit) {
   ASSERT_EQ(candidates.size(), 3U);
   EXPECT_EQ(candidates[0].at, (Position{kMaxCoordinate - 5, 0}));
   EXPECT_EQ(candidates[1].at, (Position{kMaxCoordinate - 5, 10}));
-  EXPECT_EQ(candidates[2].kind, SnapClass::Centre);
+  EXPECT_EQ(candidates[2].kind, SnapClass::centre);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -445,7 +445,7 @@ TEST(TypedEntry, FormsAndFieldErrors) {
        {}},
       {"move the selected point",
        SketchTool::select,
-       EntitySelection{EntityKind::Point, 1},
+       EntitySelection{EntityKind::point, 1},
        {"1", " 2 mm", "", "", ""},
        kFieldY,
        "Move P1 to (1, 2) mm",
@@ -492,10 +492,10 @@ TEST(TypedEntry, SelectedShapesResize) {
   b.rectangle(0, 0, 40 * kUMm, 20 * kUMm);
   b.circle(20 * kMm, 10 * kMm, 10 * kUMm);
   SketchEditor e = open_sketch_editor(b.take(), 0, SketchTool::select);
-  select_sketch_entity(e, EntitySelection{EntityKind::Rectangle, 1});
+  select_sketch_entity(e, EntitySelection{EntityKind::rectangle, 1});
   type(e, kFieldWidth, "50");
   EXPECT_EQ(shown(commit_typed_entry(e, kFieldWidth)), "Rectangle R1 to 50 × 20 mm at (0, 0) mm");
-  select_sketch_entity(e, EntitySelection{EntityKind::Circle, 2});
+  select_sketch_entity(e, EntitySelection{EntityKind::circle, 2});
   type(e, kFieldDiameter, "12.5");
   EXPECT_EQ(shown(commit_typed_entry(e, kFieldDiameter)), "Circle C2 to Ø 12.5 mm at (20, 10) mm");
   // A lines-only sketch with the select tool has no form.
@@ -529,10 +529,10 @@ TEST(RelationPicks, PicksAndTheirNotices) {
   EXPECT_TRUE(e.sketch.relations.empty());
 
   e.picked_points.clear();
-  const PointRef sw = PointRef::corner_of(4, WhichCorner::Sw);
+  const PointRef sw = PointRef::corner_of(4, WhichCorner::sw);
   (void)pick_relation_point(e, sw);
   EXPECT_EQ(e.notice, "R4.sw: now click the second point.");
-  EXPECT_EQ(shown(pick_relation_point(e, PointRef::corner_of(4, WhichCorner::Se))),
+  EXPECT_EQ(shown(pick_relation_point(e, PointRef::corner_of(4, WhichCorner::se))),
             "Add D5 · Horizontal · R4.sw and R4.se");
   EXPECT_EQ(e.notice, std::nullopt);
   EXPECT_TRUE(e.picked_points.empty());
@@ -548,12 +548,12 @@ TEST(RelationPicks, PicksAndTheirNotices) {
   EXPECT_EQ(e.notice, "Fix holds a point: click a point, a corner, a centre or the origin.");
   e.fix_axis = 1;
   ASSERT_TRUE(pick_relation_point(e, PointRef::point(1)));
-  EXPECT_EQ(e.sketch.relations.back().kind, (RelationKind{Fixed{PointRef::point(1), Axis::Y}}));
+  EXPECT_EQ(e.sketch.relations.back().kind, (RelationKind{Fixed{PointRef::point(1), Axis::y}}));
 }
 
 TEST(RelationPicks, ALineGivesBothEnds) {
   SketchEditor e = open_sketch_editor(pick_sketch(), 0, SketchTool::vertical);
-  e.picked_points = {PointRef::corner_of(4, WhichCorner::Sw)};
+  e.picked_points = {PointRef::corner_of(4, WhichCorner::sw)};
   ASSERT_TRUE(pick_relation_point(e, PickedLine{3}));
   EXPECT_EQ(e.sketch.relations.back().kind,
             (RelationKind{Vertical{PointRef::point(1), PointRef::point(2)}}));
@@ -584,15 +584,15 @@ TEST(RelationPicks, SmartDimensionPlacing) {
   EXPECT_EQ(e.notice, std::nullopt);
   EXPECT_EQ(e.dimension_box,
             (DimensionBox{{"10", std::nullopt},
-                          dimension_target::NewDistance{Axis::Y, pair.first, pair.second},
+                          dimension_target::NewDistance{Axis::y, pair.first, pair.second},
                           1,
                           2}));
   EXPECT_FALSE(place_dimension(e, {0, 0}, 0, 0));
 
   // Equal dx and dy measure X.
-  e.pending_dimension = std::pair{PointRef::point(1), PointRef::corner_of(4, WhichCorner::Ne)};
+  e.pending_dimension = std::pair{PointRef::point(1), PointRef::corner_of(4, WhichCorner::ne)};
   ASSERT_TRUE(place_dimension(e, {15 * kMm + 7 * kMm, 2'500'000 + 7 * kMm}, 0, 0));
-  EXPECT_EQ(std::get<dimension_target::NewDistance>(e.dimension_box->target).axis, Axis::X);
+  EXPECT_EQ(std::get<dimension_target::NewDistance>(e.dimension_box->target).axis, Axis::x);
   EXPECT_EQ(e.dimension_box->field.text, "30");
 
   // A pair whose point is gone is dropped.
@@ -610,7 +610,7 @@ TEST(RelationPicks, TypedPointNames) {
   };
   const std::vector<Row> rows = {
       {"two names", " P1\tR4.sw ",
-       std::vector{PointRef::point(1), PointRef::corner_of(4, WhichCorner::Sw)}, std::nullopt},
+       std::vector{PointRef::point(1), PointRef::corner_of(4, WhichCorner::sw)}, std::nullopt},
       {"the origin", "origin", std::vector{PointRef::origin()}, std::nullopt},
       {"a missing point", "P1 P9", std::nullopt,
        "P9 is not a point of this sketch: relations bind points, circle centres, rectangle "
@@ -633,14 +633,14 @@ TEST(RelationPicks, TypedPointNames) {
 
 TEST(RelationPicks, EntryOperands) {
   SketchEditor e = open_sketch_editor(pick_sketch(), 0, SketchTool::vertical);
-  select_sketch_entity(e, EntitySelection{EntityKind::Line, 3});
+  select_sketch_entity(e, EntitySelection{EntityKind::line, 3});
   e.point_names.text = "P1 R4.ne";
   EXPECT_EQ(relation_entry_points(e), (std::pair{PointRef::point(1), PointRef::point(2)}));
   EXPECT_FALSE(typed_names_in_use(e));
   e.add_relation_open = true;
   EXPECT_TRUE(typed_names_in_use(e));
   EXPECT_EQ(relation_entry_points(e),
-            (std::pair{PointRef::point(1), PointRef::corner_of(4, WhichCorner::Ne)}));
+            (std::pair{PointRef::point(1), PointRef::corner_of(4, WhichCorner::ne)}));
   e.point_names.text = "P1";
   EXPECT_EQ(relation_entry_points(e), std::nullopt);
   EXPECT_EQ(e.point_names.error, "Type two point names (for example P1 P2), or select a line.");
@@ -649,8 +649,8 @@ TEST(RelationPicks, EntryOperands) {
   EXPECT_EQ(relation_entry_point(e), std::nullopt);
   EXPECT_EQ(e.point_names.error, "Type one point name (for example P1), or select a point.");
   e.point_names.text = "R4.sw";
-  EXPECT_EQ(relation_entry_point(e), PointRef::corner_of(4, WhichCorner::Sw));
-  select_sketch_entity(e, EntitySelection{EntityKind::Point, 2});
+  EXPECT_EQ(relation_entry_point(e), PointRef::corner_of(4, WhichCorner::sw));
+  select_sketch_entity(e, EntitySelection{EntityKind::point, 2});
   e.point_names.text = "";
   EXPECT_EQ(relation_entry_point(e), PointRef::point(2));
 }
@@ -678,7 +678,7 @@ TEST(RelationPicks, DroppingADraggedPoint) {
     SketchEditor e = open_sketch_editor(b.take(), 0, SketchTool::select);
     EXPECT_EQ(shown(drop_dragged_point(e, 2, row.target)), row.label) << e.notice.value_or("");
     const auto points = std::ranges::count_if(
-        e.sketch.entities, [](const Entity& x) { return x.kind() == EntityKind::Point; });
+        e.sketch.entities, [](const Entity& x) { return x.kind() == EntityKind::point; });
     EXPECT_EQ(static_cast<std::size_t>(points), row.points + 1);
   }
 }
@@ -686,11 +686,11 @@ TEST(RelationPicks, DroppingADraggedPoint) {
 TEST(RelationPicks, RelationCommands) {
   SketchEditor e = open_sketch_editor(pick_sketch(), 0, SketchTool::smart_dimension);
   const PointRef p1 = PointRef::point(1);
-  const PointRef sw = PointRef::corner_of(4, WhichCorner::Sw);
-  ASSERT_TRUE(apply_relation_command(e, Axis::X, p1, sw, 0, 0));
-  EXPECT_EQ(e.sketch.relations.back().kind, (RelationKind{Distance{Axis::X, p1, sw, 20 * kMm}}));
-  ASSERT_TRUE(apply_relation_command(e, Axis::Y, PointRef::point(2),
-                                     PointRef::corner_of(4, WhichCorner::Nw), 1, 3 * kUMm));
+  const PointRef sw = PointRef::corner_of(4, WhichCorner::sw);
+  ASSERT_TRUE(apply_relation_command(e, Axis::x, p1, sw, 0, 0));
+  EXPECT_EQ(e.sketch.relations.back().kind, (RelationKind{Distance{Axis::x, p1, sw, 20 * kMm}}));
+  ASSERT_TRUE(apply_relation_command(e, Axis::y, PointRef::point(2),
+                                     PointRef::corner_of(4, WhichCorner::nw), 1, 3 * kUMm));
   // The value sets the size; the offset keeps the direction from P2 down to R4.nw.
   EXPECT_EQ(std::get<Distance>(e.sketch.relations.back().kind).offset_nm, -3 * kMm);
   ASSERT_TRUE(apply_fix_relation(e, p1, 2));
@@ -743,9 +743,9 @@ TEST(SketchSummaries, PolygonFromMillimetres) {
 
 TEST(SketchSummaries, MillimetrePairs) {
   EXPECT_EQ(parse_mm_pair(40, 12.5), (std::pair{Length{40 * kUMm}, Length{12'500'000}}));
-  EXPECT_EQ(parse_mm_pair(std::nan(""), 0).error().kind, ui::LengthInputErrorKind::NotFinite);
-  EXPECT_EQ(parse_mm_pair(0, -1).error().kind, ui::LengthInputErrorKind::Zero);
-  EXPECT_EQ(parse_mm_pair(1, -1).error().kind, ui::LengthInputErrorKind::Negative);
+  EXPECT_EQ(parse_mm_pair(std::nan(""), 0).error().kind, ui::LengthInputErrorKind::not_finite);
+  EXPECT_EQ(parse_mm_pair(0, -1).error().kind, ui::LengthInputErrorKind::zero);
+  EXPECT_EQ(parse_mm_pair(1, -1).error().kind, ui::LengthInputErrorKind::negative);
 }
 
 TEST(SketchSummaries, ReportingTheLastEntity) {

@@ -20,20 +20,20 @@ namespace {
 using driving::DrivingError;
 namespace cr = jobs::relations;
 
-jobs::Axis solver_axis(Axis axis) { return axis == Axis::X ? jobs::Axis::x : jobs::Axis::y; }
+jobs::Axis solver_axis(Axis axis) { return axis == Axis::x ? jobs::Axis::x : jobs::Axis::y; }
 
-std::string_view axis_letter(Axis axis) { return axis == Axis::X ? "X" : "Y"; }
+std::string_view axis_letter(Axis axis) { return axis == Axis::x ? "X" : "Y"; }
 
-SolverRefusal solver_text(std::string text) {
-  SolverRefusal r;
-  r.kind = SolverRefusalKind::SolverText;
+SolverError solver_text(std::string text) {
+  SolverError r;
+  r.kind = SolverErrorKind::solver_text;
   r.first = std::move(text);
   return r;
 }
 
-SketchError refused(SolverRefusal refusal) {
+SketchError refused(SolverError refusal) {
   SketchError e;
-  e.kind = SketchErrorKind::Refused;
+  e.kind = SketchErrorKind::refused;
   e.refusal = std::move(refusal);
   return e;
 }
@@ -43,7 +43,7 @@ std::int64_t coordinate(const PointMap& map, const PointRef& ref, Axis axis) {
   if (it == map.end()) {
     return 0;
   }
-  return axis == Axis::X ? it->second.x : it->second.y;
+  return axis == Axis::x ? it->second.x : it->second.y;
 }
 
 jobs::Constraint relation_constraint(const SketchRelation& relation, const PointMap& map) {
@@ -75,10 +75,10 @@ std::int64_t length_as_offset(const Length& length) {
 void add_rectangle_constraints(EntityId id, const Rectangle& rect,
                                std::vector<jobs::Constraint>& out) {
   const auto corner = [id](WhichCorner c) { return point_ref_name(PointRef::corner_of(id, c)); };
-  const std::string sw = corner(WhichCorner::Sw);
-  const std::string se = corner(WhichCorner::Se);
-  const std::string ne = corner(WhichCorner::Ne);
-  const std::string nw = corner(WhichCorner::Nw);
+  const std::string sw = corner(WhichCorner::sw);
+  const std::string se = corner(WhichCorner::se);
+  const std::string ne = corner(WhichCorner::ne);
+  const std::string nw = corner(WhichCorner::nw);
   out.push_back({rectangle_constraint_id(id, "bh"), cr::Horizontal{sw, se}});
   out.push_back({rectangle_constraint_id(id, "th"), cr::Horizontal{nw, ne}});
   out.push_back({rectangle_constraint_id(id, "lv"), cr::Vertical{sw, nw}});
@@ -94,7 +94,7 @@ driving::DrivenContour loop_contour(const PartSketch& sketch, const LoopMembers&
     const EntityId id = loop.edges.front().first;
     if (const Entity* e = find_entity(sketch, id)) {
       if (const auto* c = std::get_if<Circle>(&e->shape)) {
-        return driving::DrivenCircle{entity_name(EntityKind::Circle, id),
+        return driving::DrivenCircle{entity_name(EntityKind::circle, id),
                                      point_ref_name(PointRef::center(id)), c->diameter};
       }
     }
@@ -110,34 +110,34 @@ driving::DrivenContour loop_contour(const PartSketch& sketch, const LoopMembers&
 std::string diagnostic_issue_text(const profiles::ProfileError& e) {
   using K = profiles::ProfileErrorKind;
   switch (e.kind) {
-    case K::Depth:
+    case K::depth:
       return "Depth";
-    case K::TooMany:
+    case K::too_many:
       return "Complexity";
-    case K::Budget:
+    case K::budget:
       return "DisplayBudget";
-    case K::Clearance:
+    case K::clearance:
       return fmt::format("DisplayClearance({})", e.a);
-    case K::TooFewVertices:
+    case K::too_few_vertices:
       return "TooFewVertices";
-    case K::Coordinates:
+    case K::coordinates:
       return "OutOfRange";
-    case K::RepeatedVertex:
+    case K::repeated_vertex:
       return fmt::format("ZeroEdge({})", e.a);
-    case K::Crossing:
+    case K::crossing:
       return fmt::format("SelfIntersection({}, {})", e.a, e.b);
-    case K::ZeroArea:
+    case K::zero_area:
       return "ZeroArea";
-    case K::EdgeIdCount:
+    case K::edge_id_count:
       return "MissingIds";
-    case K::InvalidId:
+    case K::invalid_id:
       return fmt::format("InvalidId({})", e.a);
-    case K::Touching:
+    case K::touching:
       return fmt::format("BoundaryConflict {{ edge: {}, other: {}, other_edge: {} }}", e.a, e.b,
                          e.c);
-    case K::NotInside:
+    case K::not_inside:
       return "Outside";
-    case K::Nested:
+    case K::nested:
       return fmt::format("NestedHole({})", e.a);
   }
   return "Unknown";
@@ -163,14 +163,14 @@ struct Step {
   std::optional<bool> passed;
 };
 
-std::expected<Step, SolverRefusal> run_request(const PartSketch& working,
-                                               const std::vector<LoopMembers>& loops,
-                                               const DriveRequest& request, const DrivingApi& api) {
+std::expected<Step, SolverError> run_request(const PartSketch& working,
+                                             const std::vector<LoopMembers>& loops,
+                                             const DriveRequest& request, const DrivingApi& api) {
   std::optional<SolverDrag> drag;
   if (const auto* move = std::get_if<MovePoint>(&request)) {
     drag = SolverDrag{move->point, move->to};
   }
-  std::expected<jobs::Sketch, SolverRefusal> input =
+  std::expected<jobs::Sketch, SolverError> input =
       build_solver_sketch(working.entities, working.relations, drag);
   if (!input) {
     return std::unexpected(std::move(input.error()));
@@ -178,9 +178,9 @@ std::expected<Step, SolverRefusal> run_request(const PartSketch& working,
   std::optional<driving::DrivenProfile> driving = build_driving_input(*input, working, loops);
   if (!driving) {
     if (const auto* d = std::get_if<SetDiameter>(&request)) {
-      SolverRefusal r;
-      r.kind = SolverRefusalKind::NotACircle;
-      r.first = entity_name(EntityKind::Circle, d->circle);
+      SolverError r;
+      r.kind = SolverErrorKind::not_a_circle;
+      r.first = entity_name(EntityKind::circle, d->circle);
       return std::unexpected(std::move(r));
     }
     auto solved = api.solve_positions(*input);
@@ -200,7 +200,7 @@ std::expected<Step, SolverRefusal> run_request(const PartSketch& working,
       result = api.set_distance(*result, set->constraint, set->length_nm);
     } else if (const auto* d = std::get_if<SetDiameter>(&request)) {
       result =
-          api.set_diameter(*result, entity_name(EntityKind::Circle, d->circle), d->diameter_nm);
+          api.set_diameter(*result, entity_name(EntityKind::circle, d->circle), d->diameter_nm);
     }
   }
   if (!result) {
@@ -235,10 +235,10 @@ bool profiles_equal(const profiles::Profile& a, const profiles::Profile& b) {
 
 // The driven profile of the working copy must name the same points at the same places and make
 // the same profile as the workbench's own reading of it.
-std::expected<void, SolverRefusal> check_read_back(const PartSketch& working,
-                                                   const SketchProfile& own,
-                                                   const DrivingApi& api) {
-  std::expected<jobs::Sketch, SolverRefusal> input =
+std::expected<void, SolverError> check_read_back(const PartSketch& working,
+                                                 const SketchProfile& own,
+                                                 const DrivingApi& api) {
+  std::expected<jobs::Sketch, SolverError> input =
       build_solver_sketch(working.entities, working.relations, std::nullopt);
   if (!input) {
     return std::unexpected(std::move(input.error()));
@@ -307,23 +307,23 @@ const DrivingApi& real_driving_api() {
 }
 
 std::string rectangle_constraint_id(EntityId rectangle, std::string_view name) {
-  return fmt::format("{}.{}", entity_name(EntityKind::Rectangle, rectangle), name);
+  return fmt::format("{}.{}", entity_name(EntityKind::rectangle, rectangle), name);
 }
 
-std::expected<jobs::Sketch, SolverRefusal> build_solver_sketch(
+std::expected<jobs::Sketch, SolverError> build_solver_sketch(
     const std::vector<Entity>& entities, const std::vector<SketchRelation>& relations,
     const std::optional<SolverDrag>& drag) {
   const PointMap map = build_point_map(entities, relations);
   if (map.size() > kMaxSolverPoints) {
-    SolverRefusal r;
-    r.kind = SolverRefusalKind::PointLimit;
+    SolverError r;
+    r.kind = SolverErrorKind::point_limit;
     r.count = map.size();
     return std::unexpected(std::move(r));
   }
   const std::uint64_t count = solver_constraint_count(entities, relations);
   if (count > kMaxSolverConstraints) {
-    SolverRefusal r;
-    r.kind = SolverRefusalKind::RelationLimit;
+    SolverError r;
+    r.kind = SolverErrorKind::relation_limit;
     r.count = count;
     return std::unexpected(std::move(r));
   }
@@ -368,8 +368,8 @@ std::optional<driving::DrivenProfile> build_driving_input(const jobs::Sketch& in
   return driving;
 }
 
-std::expected<PartSketch, SolverRefusal> write_back_solution(const PartSketch& sketch,
-                                                             const jobs::Sketch& solved) {
+std::expected<PartSketch, SolverError> write_back_solution(const PartSketch& sketch,
+                                                           const jobs::Sketch& solved) {
   PointMap at;
   for (const jobs::Point& p : solved.points) {
     if (const std::optional<PointRef> ref = parse_point_ref(p.id)) {
@@ -387,9 +387,9 @@ std::expected<PartSketch, SolverRefusal> write_back_solution(const PartSketch& s
         c->center = it->second;
       }
     } else if (auto* r = std::get_if<Rectangle>(&entity.shape)) {
-      const auto sw = at.find(PointRef::corner_of(entity.id, WhichCorner::Sw));
-      const auto se = at.find(PointRef::corner_of(entity.id, WhichCorner::Se));
-      const auto nw = at.find(PointRef::corner_of(entity.id, WhichCorner::Nw));
+      const auto sw = at.find(PointRef::corner_of(entity.id, WhichCorner::sw));
+      const auto se = at.find(PointRef::corner_of(entity.id, WhichCorner::se));
+      const auto nw = at.find(PointRef::corner_of(entity.id, WhichCorner::nw));
       if (sw == at.end() || se == at.end() || nw == at.end()) {
         continue;
       }
@@ -398,7 +398,7 @@ std::expected<PartSketch, SolverRefusal> write_back_solution(const PartSketch& s
       const auto sized = [](profiles::Int128 v) { return v >= 1 && v <= kMaxCoordinate; };
       if (!sized(width) || !sized(height)) {
         return std::unexpected(solver_text(
-            fmt::format("{} would lose its size.", entity_name(EntityKind::Rectangle, entity.id))));
+            fmt::format("{} would lose its size.", entity_name(EntityKind::rectangle, entity.id))));
       }
       r->corner = sw->second;
       r->width = Length{static_cast<std::uint64_t>(width)};
@@ -422,12 +422,12 @@ std::expected<PartSketch, SolverRefusal> write_back_solution(const PartSketch& s
   return out;
 }
 
-SolverRefusal refusal_from_driving_error(const DrivingError& error) {
-  SolverRefusal r;
+SolverError refusal_from_driving_error(const DrivingError& error) {
+  SolverError r;
   switch (error.index()) {
     case 0: {
-      const profiles::Failure kind = std::get<DrivingError::SolverFailure>(error).kind;
-      if (kind == profiles::Failure::bounds) {
+      const profiles::JobError kind = std::get<DrivingError::SolverError>(error).kind;
+      if (kind == profiles::JobError::bounds) {
         return solver_text(
             fmt::format("a position or length is beyond the solver's range of ±{} mm.",
                         ui::format_mm(kMaxCoordinate)));
@@ -436,40 +436,40 @@ SolverRefusal refusal_from_driving_error(const DrivingError& error) {
     }
     case 1: {
       const auto& e = std::get<DrivingError::UnknownPoint>(error);
-      r.kind = SolverRefusalKind::UnknownPoint;
+      r.kind = SolverErrorKind::unknown_point;
       r.first = e.owner;
       r.second = e.point;
       return r;
     }
     case 2:
-      r.kind = SolverRefusalKind::Conflicts;
+      r.kind = SolverErrorKind::conflicts;
       r.cycles = std::get<DrivingError::Conflict>(error).cycles;
       return r;
     case 3: {
       const auto& e = std::get<DrivingError::OutOfRange>(error);
-      r.kind = SolverRefusalKind::OutOfRange;
+      r.kind = SolverErrorKind::out_of_range;
       r.first = e.point;
-      r.axis = e.axis == jobs::Axis::x ? Axis::X : Axis::Y;
+      r.axis = e.axis == jobs::Axis::x ? Axis::x : Axis::y;
       return r;
     }
     case 4:
-      r.kind = SolverRefusalKind::SharedCheckText;
+      r.kind = SolverErrorKind::shared_check_text;
       r.first =
           fmt::format("the shared check refused it (Diagnostic {{ ring: {}, issue: {} }}).",
                       std::get<DrivingError::InvalidProfile>(error).error.contour,
                       diagnostic_issue_text(std::get<DrivingError::InvalidProfile>(error).error));
       return r;
     case 5:
-      r.kind = SolverRefusalKind::NoLengthToSet;
+      r.kind = SolverErrorKind::no_length_to_set;
       r.first = std::get<DrivingError::NotADistance>(error).id;
       return r;
     case 6:
-      r.kind = SolverRefusalKind::NotACircle;
+      r.kind = SolverErrorKind::not_a_circle;
       r.first = std::get<DrivingError::UnknownCircle>(error).id;
       return r;
     case 7: {
       const std::uint32_t loop = std::get<DrivingError::OrientationFlipped>(error).contour;
-      r.kind = SolverRefusalKind::InsideOut;
+      r.kind = SolverErrorKind::inside_out;
       r.first = loop == 0 ? std::string("the outer loop") : fmt::format("inner loop {}", loop);
       return r;
     }
@@ -480,19 +480,19 @@ SolverRefusal refusal_from_driving_error(const DrivingError& error) {
   return r;
 }
 
-SolverRefusal map_driving_failure(const PartSketch& sketch, const std::vector<LoopMembers>& loops,
-                                  const DrivingError& error) {
+SolverError map_driving_failure(const PartSketch& sketch, const std::vector<LoopMembers>& loops,
+                                const DrivingError& error) {
   if (const auto* invalid = std::get_if<DrivingError::InvalidProfile>(&error)) {
     using K = profiles::ProfileErrorKind;
-    const bool bounds = invalid->error.kind == K::Budget || invalid->error.kind == K::Clearance;
-    SolverRefusal r;
-    r.kind = SolverRefusalKind::SharedCheckText;
+    const bool bounds = invalid->error.kind == K::budget || invalid->error.kind == K::clearance;
+    SolverError r;
+    r.kind = SolverErrorKind::shared_check_text;
     r.first = render_profile_problem(sketch, loops, bounds ? 2 : 1, invalid->error).message;
     return r;
   }
   if (const auto* flipped = std::get_if<DrivingError::OrientationFlipped>(&error)) {
-    SolverRefusal r;
-    r.kind = SolverRefusalKind::InsideOut;
+    SolverError r;
+    r.kind = SolverErrorKind::inside_out;
     const std::string name = loop_name(loops, flipped->contour, sketch);
     r.first = flipped->contour == 0 ? fmt::format("the outer loop ({})", name)
                                     : fmt::format("the inner loop {}", name);
@@ -509,11 +509,11 @@ std::expected<PartSketch, SketchError> resolve_sketch_edit(const PartSketch& ske
   PartSketch working = sketch;
   std::optional<bool> last_passed;
   for (const DriveRequest& request : requests) {
-    std::expected<Step, SolverRefusal> step = run_request(working, loops, request, api);
+    std::expected<Step, SolverError> step = run_request(working, loops, request, api);
     if (!step) {
       return std::unexpected(refused(std::move(step.error())));
     }
-    std::expected<PartSketch, SolverRefusal> written = write_back_solution(working, step->solved);
+    std::expected<PartSketch, SolverError> written = write_back_solution(working, step->solved);
     if (!written) {
       return std::unexpected(refused(std::move(written.error())));
     }
@@ -540,7 +540,7 @@ std::expected<PartSketch, SketchError> resolve_sketch_edit(const PartSketch& ske
         "failed). Please report this.")));
   }
   if (!own.loops.empty()) {
-    if (std::expected<void, SolverRefusal> read_back = check_read_back(working, own, api);
+    if (std::expected<void, SolverError> read_back = check_read_back(working, own, api);
         !read_back) {
       return std::unexpected(refused(std::move(read_back.error())));
     }

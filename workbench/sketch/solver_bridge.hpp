@@ -2,7 +2,7 @@
 // input of a sketch, the re-solve of an edit request by request with its write-back and its two
 // agreement checks, and the texts of relations and free groups.
 //
-// Refusals are values: `build_solver_sketch` gives a point or relation limit `SolverRefusal`,
+// Refusals are values: `build_solver_sketch` gives a point or relation limit `SolverError`,
 // `write_back_solution` a "would lose its size" one, and `resolve_sketch_edit` a `SketchError`
 // `Refused` whose refusal says what the solver, the driving API or an internal check refused.
 // The given sketch is never changed.
@@ -74,8 +74,8 @@ struct SolverDrag {
 
 // The solver input: the points of the point map in map order, the relations D<n>, six
 // constraints per rectangle, "origin.x" and "origin.y" when the origin is bound. More than 128
-// points give PointLimit, then more than 256 constraints RelationLimit, with the count.
-[[nodiscard]] std::expected<jobs::Sketch, SolverRefusal> build_solver_sketch(
+// points give point_limit, then more than 256 constraints relation_limit, with the count.
+[[nodiscard]] std::expected<jobs::Sketch, SolverError> build_solver_sketch(
     const std::vector<Entity>& entities, const std::vector<SketchRelation>& relations,
     const std::optional<SolverDrag>& drag);
 
@@ -88,16 +88,16 @@ struct SolverDrag {
 
 // The solved positions and distance offsets written into a copy of the sketch; a rectangle whose
 // width or height would leave 1 to 1e12 nm refuses with "R<n> would lose its size.".
-[[nodiscard]] std::expected<PartSketch, SolverRefusal> write_back_solution(
+[[nodiscard]] std::expected<PartSketch, SolverError> write_back_solution(
     const PartSketch& sketch, const jobs::Sketch& solved);
 
 // The refusal for a failure of the solver or the driving API, by index.
-[[nodiscard]] SolverRefusal refusal_from_driving_error(const driving::DrivingError& error);
+[[nodiscard]] SolverError refusal_from_driving_error(const driving::DrivingError& error);
 
 // As refusal_from_driving_error, with shape diagnostics and reversed loops in the sketch's names.
-[[nodiscard]] SolverRefusal map_driving_failure(const PartSketch& sketch,
-                                                const std::vector<LoopMembers>& loops,
-                                                const driving::DrivingError& error);
+[[nodiscard]] SolverError map_driving_failure(const PartSketch& sketch,
+                                              const std::vector<LoopMembers>& loops,
+                                              const driving::DrivingError& error);
 
 // Every request applied in order to a copy of the sketch, solved and written back, then the
 // profile and read-back checks; the first refusal is the answer.

@@ -52,31 +52,31 @@ std::optional<StoredSketchError> check_shapes(const std::vector<Entity>& entitie
   for (const Entity& entity : entities) {
     if (const auto* p = std::get_if<Point>(&entity.shape)) {
       if (!in_range(p->at)) {
-        return refuse(K::CoordinateOutOfRange, entity.id).error();
+        return refuse(K::coordinate_out_of_range, entity.id).error();
       }
       if (!line_ends.contains(entity.id)) {
-        return refuse(K::LoosePoint, entity.id).error();
+        return refuse(K::loose_point, entity.id).error();
       }
     } else if (const auto* line = std::get_if<Line>(&entity.shape)) {
       if (!is_point(entities, line->start)) {
-        return refuse(K::LineEndNotPoint, entity.id, line->start).error();
+        return refuse(K::line_end_not_point, entity.id, line->start).error();
       }
       if (!is_point(entities, line->end)) {
-        return refuse(K::LineEndNotPoint, entity.id, line->end).error();
+        return refuse(K::line_end_not_point, entity.id, line->end).error();
       }
       if (line->start == line->end) {
-        return refuse(K::LineOfOnePoint, entity.id).error();
+        return refuse(K::line_of_one_point, entity.id).error();
       }
     } else if (const auto* rect = std::get_if<Rectangle>(&entity.shape)) {
       if (!in_range(rect->corner)) {
-        return refuse(K::CoordinateOutOfRange, entity.id).error();
+        return refuse(K::coordinate_out_of_range, entity.id).error();
       }
     } else if (const auto* circle = std::get_if<Circle>(&entity.shape)) {
       if (!in_range(circle->center)) {
-        return refuse(K::CoordinateOutOfRange, entity.id).error();
+        return refuse(K::coordinate_out_of_range, entity.id).error();
       }
       if (circle->diameter < kMinDiameter || circle->diameter > kMaxDiameter) {
-        return refuse(K::DiameterOutOfRange, entity.id).error();
+        return refuse(K::diameter_out_of_range, entity.id).error();
       }
     }
   }
@@ -88,15 +88,15 @@ std::optional<StoredSketchError> check_relation(const std::vector<Entity>& entit
   const std::vector<PointRef> points = relation_points(relation);
   for (const PointRef& point : points) {
     if (!point_exists(entities, point)) {
-      return refuse_named(K::UnknownRelationPoint, relation.id, point_ref_name(point)).error();
+      return refuse_named(K::unknown_relation_point, relation.id, point_ref_name(point)).error();
     }
   }
   if (points.size() == 2 && points[0] == points[1]) {
-    return refuse(K::RelationOfOnePoint, relation.id).error();
+    return refuse(K::relation_of_one_point, relation.id).error();
   }
   if (const auto* d = std::get_if<Distance>(&relation.kind)) {
     if (d->offset_nm == 0 || d->offset_nm < -kMaxOffset || d->offset_nm > kMaxOffset) {
-      return refuse(K::BadDistance, relation.id).error();
+      return refuse(K::bad_distance, relation.id).error();
     }
   }
   return std::nullopt;
@@ -107,13 +107,13 @@ std::optional<StoredSketchError> check_relation(const std::vector<Entity>& entit
 std::expected<PartSketch, StoredSketchError> check_entity_numbers(std::vector<Entity> entities,
                                                                   std::uint64_t last_id) {
   if (entities.size() > kMaxEntities) {
-    return refuse(K::TooManyEntities, entities.size());
+    return refuse(K::too_many_entities, entities.size());
   }
   if (last_id > kMaxLastId) {
-    return refuse(K::CounterTooLarge, last_id);
+    return refuse(K::counter_too_large, last_id);
   }
   if (const std::optional<EntityId> bad = first_bad_number(entities, last_id)) {
-    return refuse(K::BadEntityNumber, *bad);
+    return refuse(K::bad_entity_number, *bad);
   }
   if (std::optional<StoredSketchError> error = check_shapes(entities)) {
     return std::unexpected(std::move(*error));
@@ -124,7 +124,7 @@ std::expected<PartSketch, StoredSketchError> check_entity_numbers(std::vector<En
 std::expected<PartSketch, StoredSketchError> sketch_from_stored(
     std::vector<Entity> entities, std::vector<SketchRelation> relations, std::uint64_t last_id) {
   if (relations.size() > kMaxRelations) {
-    return refuse(K::TooManyRelations, relations.size());
+    return refuse(K::too_many_relations, relations.size());
   }
   std::expected<PartSketch, StoredSketchError> sketch =
       check_entity_numbers(std::move(entities), last_id);
@@ -136,7 +136,7 @@ std::expected<PartSketch, StoredSketchError> sketch_from_stored(
   for (const SketchRelation& relation : relations) {
     if (relation.id <= previous || relation.id > last_id ||
         find_entity(checked, relation.id) != nullptr) {
-      return refuse(K::BadRelationNumber, relation.id);
+      return refuse(K::bad_relation_number, relation.id);
     }
     previous = relation.id;
   }
@@ -147,20 +147,20 @@ std::expected<PartSketch, StoredSketchError> sketch_from_stored(
   }
   const PointMap points = build_point_map(checked, relations);
   if (points.size() > kMaxSolverPoints) {
-    return refuse(K::TooManySolverPoints, points.size());
+    return refuse(K::too_many_solver_points, points.size());
   }
   const std::uint64_t constraints = solver_constraint_count(checked, relations);
   if (constraints > kMaxSolverConstraints) {
-    return refuse(K::TooManySolverConstraints, constraints);
+    return refuse(K::too_many_solver_constraints, constraints);
   }
   for (const auto& [ref, at] : points) {
     if (!in_range(at)) {
-      return refuse_named(K::PointOutOfSolverRange, 0, point_ref_name(ref));
+      return refuse_named(K::point_out_of_solver_range, 0, point_ref_name(ref));
     }
   }
   for (const SketchRelation& relation : relations) {
     if (std::optional<RelationMiss> miss = relation_discrepancy(relation, points)) {
-      return refuse_named(K::RelationNotHolding, miss->miss_nm, std::move(miss->name));
+      return refuse_named(K::relation_not_holding, miss->miss_nm, std::move(miss->name));
     }
   }
   sketch->relations = std::move(relations);

@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto stored = sketch_from_stored(entities, relations, last_id);
   if (!stored) {
     SketchError error;
-    error.kind = SketchErrorKind::Inconsistent;
+    error.kind = SketchErrorKind::inconsistent;
     error.stored = stored.error();
     HV_CHECK(!sketch_error_text(error).empty(), "every refusal has a sentence");
     return 0;

@@ -41,7 +41,7 @@ struct Row {
 std::vector<Row> rows() {
   return {
       {"2114 entities", [] { return rectangles(2114).take(); }, std::nullopt, ""},
-      {"2115 entities", [] { return rectangles(2115).take(); }, K::TooManyEntities,
+      {"2115 entities", [] { return rectangles(2115).take(); }, K::too_many_entities,
        "2115 entities, more than the 2114 allowed"},
       {"counter at the limit",
        [] {
@@ -56,7 +56,7 @@ std::vector<Row> rows() {
          s.last_id = 9007199254740992;
          return s;
        },
-       K::CounterTooLarge,
+       K::counter_too_large,
        "the entity counter 9007199254740992 is above the limit of 9007199254740991"},
       {"numbers 1, 3, 2",
        [] {
@@ -66,7 +66,7 @@ std::vector<Row> rows() {
          s.entities[2].id = 2;
          return s;
        },
-       K::BadEntityNumber,
+       K::bad_entity_number,
        "entity number 2 is zero, repeated, out of creation order or above the counter"},
       {"numbers 1, 1",
        [] {
@@ -74,35 +74,35 @@ std::vector<Row> rows() {
          s.entities[1].id = 1;
          return s;
        },
-       K::BadEntityNumber, ""},
+       K::bad_entity_number, ""},
       {"number 0",
        [] {
          PartSketch s = rectangles(1).take();
          s.entities[0].id = 0;
          return s;
        },
-       K::BadEntityNumber, ""},
+       K::bad_entity_number, ""},
       {"number above the counter",
        [] {
          PartSketch s = rectangles(2).take();
          s.last_id = 1;
          return s;
        },
-       K::BadEntityNumber, ""},
+       K::bad_entity_number, ""},
       {"loose point",
        [] {
          internal::SketchBuilder b = triangle();
          b.point(5, 5);
          return b.take();
        },
-       K::LoosePoint, "point 7 is not on any line"},
+       K::loose_point, "point 7 is not on any line"},
       {"line from P1 to P1",
        [] {
          internal::SketchBuilder b = triangle();
          b.line(1, 1);
          return b.take();
        },
-       K::LineOfOnePoint, "line 7 starts and ends at the same point"},
+       K::line_of_one_point, "line 7 starts and ends at the same point"},
       {"line end on a circle",
        [] {
          internal::SketchBuilder b = triangle();
@@ -110,51 +110,56 @@ std::vector<Row> rows() {
          b.line(1, c);
          return b.take();
        },
-       K::LineEndNotPoint, "line 8 refers to 7, which is not a point"},
+       K::line_end_not_point, "line 8 refers to 7, which is not a point"},
       {"line start missing",
        [] {
          internal::SketchBuilder b = triangle();
          b.line(99, 1);
          return b.take();
        },
-       K::LineEndNotPoint, "line 7 refers to 99, which is not a point"},
-      {"diameter 20,000", [] {
+       K::line_end_not_point, "line 7 refers to 99, which is not a point"},
+      {"diameter 20,000",
+       [] {
          internal::SketchBuilder b;
          b.circle(0, 0, 20000);
          return b.take();
        },
        std::nullopt, ""},
-      {"diameter 19,999", [] {
+      {"diameter 19,999",
+       [] {
          internal::SketchBuilder b;
          b.circle(0, 0, 19999);
          return b.take();
        },
-       K::DiameterOutOfRange, "circle 1 has a diameter out of range"},
-      {"diameter 2e12 + 1", [] {
+       K::diameter_out_of_range, "circle 1 has a diameter out of range"},
+      {"diameter 2e12 + 1",
+       [] {
          internal::SketchBuilder b;
          b.circle(0, 0, 2'000'000'000'001);
          return b.take();
        },
-       K::DiameterOutOfRange, ""},
-      {"centre at x = 1e12", [] {
+       K::diameter_out_of_range, ""},
+      {"centre at x = 1e12",
+       [] {
          internal::SketchBuilder b;
          b.circle(1'000'000'000'000, 0, 20000);
          return b.take();
        },
        std::nullopt, ""},
-      {"centre at x = 1e12 + 1", [] {
+      {"centre at x = 1e12 + 1",
+       [] {
          internal::SketchBuilder b;
          b.circle(1'000'000'000'001, 0, 20000);
          return b.take();
        },
-       K::CoordinateOutOfRange, "entity 1 has a coordinate beyond ±1,000,000 mm"},
+       K::coordinate_out_of_range, "entity 1 has a coordinate beyond ±1,000,000 mm"},
       {"point at y = -1e12 - 1",
        [] {
          internal::SketchBuilder b;
          b.polygon({{0, -1'000'000'000'001}, {1, 0}, {0, 1}});
          return b.take();
        },
-       K::CoordinateOutOfRange, "entity 1 has a coordinate beyond ±1,000,000 mm"},
+       K::coordinate_out_of_range, "entity 1 has a coordinate beyond ±1,000,000 mm"},
       {"rectangle of width 0",
        [] {
          internal::SketchBuilder b;
@@ -166,7 +171,7 @@ std::vector<Row> rows() {
        [] {
          internal::SketchBuilder b = triangle();
          for (int i = 0; i < 256; ++i) {
-           b.relate(Fixed{PointRef::point(1), Axis::X});
+           b.relate(Fixed{PointRef::point(1), Axis::x});
          }
          return b.take();
        },
@@ -178,14 +183,14 @@ std::vector<Row> rows() {
          s.relations.resize(257);
          return s;
        },
-       K::TooManyRelations, "257 relations, more than the 256 allowed"},
+       K::too_many_relations, "257 relations, more than the 256 allowed"},
       {"relation numbered like an entity",
        [] {
          PartSketch s = triangle().take();
          s.relations.push_back({1, Horizontal{PointRef::point(1), PointRef::point(2)}});
          return s;
        },
-       K::BadRelationNumber,
+       K::bad_relation_number,
        "relation number 1 is zero, repeated, out of creation order, above the counter or an "
        "entity's number"},
       {"relation above the counter",
@@ -194,7 +199,7 @@ std::vector<Row> rows() {
          s.relations.push_back({7, Horizontal{PointRef::point(1), PointRef::point(2)}});
          return s;
        },
-       K::BadRelationNumber, ""},
+       K::bad_relation_number, ""},
       {"relation naming a circle as a point",
        [] {
          internal::SketchBuilder b = triangle();
@@ -202,7 +207,7 @@ std::vector<Row> rows() {
          b.relate(Vertical{PointRef::point(1), PointRef::point(7)});
          return b.take();
        },
-       K::UnknownRelationPoint,
+       K::unknown_relation_point,
        "relation 8 names P7, which is not a point, circle centre, rectangle corner or the origin "
        "of this sketch"},
       {"Horizontal P1 to P1",
@@ -211,27 +216,27 @@ std::vector<Row> rows() {
          b.relate(Horizontal{PointRef::point(1), PointRef::point(1)});
          return b.take();
        },
-       K::RelationOfOnePoint, "relation 7 binds a point to itself"},
+       K::relation_of_one_point, "relation 7 binds a point to itself"},
       {"distance of 0",
        [] {
          internal::SketchBuilder b = triangle();
-         b.relate(Distance{Axis::X, PointRef::point(1), PointRef::point(3), 0});
+         b.relate(Distance{Axis::x, PointRef::point(1), PointRef::point(3), 0});
          return b.take();
        },
-       K::BadDistance, "distance 7 has an offset of zero or beyond ±1,000,000 mm"},
+       K::bad_distance, "distance 7 has an offset of zero or beyond ±1,000,000 mm"},
       {"distance of 1e12 + 1",
        [] {
          internal::SketchBuilder b = triangle();
-         b.relate(Distance{Axis::X, PointRef::point(1), PointRef::point(3), -1'000'000'000'001});
+         b.relate(Distance{Axis::x, PointRef::point(1), PointRef::point(3), -1'000'000'000'001});
          return b.take();
        },
-       K::BadDistance, ""},
+       K::bad_distance, ""},
       {"distance that holds",
        [] {
          internal::SketchBuilder b = triangle();
-         b.relate(Distance{Axis::X, PointRef::point(1), PointRef::point(2), 10'000'000});
-         b.relate(Fixed{PointRef::origin(), Axis::X});
-         b.relate(Distance{Axis::Y, PointRef::origin(), PointRef::point(3), 10'000'000});
+         b.relate(Distance{Axis::x, PointRef::point(1), PointRef::point(2), 10'000'000});
+         b.relate(Fixed{PointRef::origin(), Axis::x});
+         b.relate(Distance{Axis::y, PointRef::origin(), PointRef::point(3), 10'000'000});
          return b.take();
        },
        std::nullopt, ""},
@@ -245,7 +250,7 @@ std::vector<Row> rows() {
          b.relate(Horizontal{PointRef::point(33), PointRef::point(34)});
          return b.take();
        },
-       K::TooManySolverPoints, "131 points with relations, more than the solver's 128"},
+       K::too_many_solver_points, "131 points with relations, more than the solver's 128"},
       {"257 solver constraints",
        [] {
          internal::SketchBuilder b;
@@ -253,20 +258,21 @@ std::vector<Row> rows() {
            b.rectangle(i * 10, 0, 5, 5);
          }
          for (int i = 0; i < 131; ++i) {
-           b.relate(Fixed{PointRef::corner_of(1, WhichCorner::Sw), Axis::X});
+           b.relate(Fixed{PointRef::corner_of(1, WhichCorner::sw), Axis::x});
          }
          return b.take();
        },
-       K::TooManySolverConstraints,
+       K::too_many_solver_constraints,
        "257 relations with the implicit ones, more than the solver's 256"},
       {"rectangle beyond reach with a relation",
        [] {
          internal::SketchBuilder b;
          b.rectangle(900'000'000'000, 0, 200'000'000'000, 10);
-         b.relate(Fixed{PointRef::corner_of(1, WhichCorner::Sw), Axis::X});
+         b.relate(Fixed{PointRef::corner_of(1, WhichCorner::sw), Axis::x});
          return b.take();
        },
-       K::PointOutOfSolverRange, "R1.se lies beyond ±1,000,000 mm, which relations cannot reach"},
+       K::point_out_of_solver_range,
+       "R1.se lies beyond ±1,000,000 mm, which relations cannot reach"},
       {"rectangle beyond reach without relations",
        [] {
          internal::SketchBuilder b;
@@ -283,7 +289,7 @@ std::vector<Row> rows() {
          b.relate(Vertical{PointRef::point(p), PointRef::point(q)});
          return b.take();
        },
-       K::RelationNotHolding,
+       K::relation_not_holding,
        "D4 does not hold for the stored positions: they are off by 0.000005 mm"},
   };
 }
@@ -305,7 +311,7 @@ TEST(StoredSketch, ChecksInOrder) {
     EXPECT_EQ(recheck_sketch(input), std::nullopt);
     if (!row.text.empty()) {
       SketchError error;
-      error.kind = SketchErrorKind::Inconsistent;
+      error.kind = SketchErrorKind::inconsistent;
       error.stored = result.error();
       EXPECT_EQ(sketch_error_text(error), std::string(kPrefix) + row.text + ".");
     }
@@ -317,17 +323,17 @@ TEST(StoredSketch, NumbersAndCountersNamed) {
   s.entities[1].id = 3;
   s.entities[2].id = 2;
   EXPECT_EQ(check_entity_numbers(s.entities, s.last_id).error(),
-            (StoredSketchError{K::BadEntityNumber, 2, 0, {}}));
+            (StoredSketchError{K::bad_entity_number, 2, 0, {}}));
   s.entities[1].id = 1;
   EXPECT_EQ(check_entity_numbers(s.entities, s.last_id).error(),
-            (StoredSketchError{K::BadEntityNumber, 1, 0, {}}));
+            (StoredSketchError{K::bad_entity_number, 1, 0, {}}));
   s.entities[0].id = 0;
   EXPECT_EQ(check_entity_numbers(s.entities, s.last_id).error(),
-            (StoredSketchError{K::BadEntityNumber, 0, 0, {}}));
+            (StoredSketchError{K::bad_entity_number, 0, 0, {}}));
   s = rectangles(2).take();
   s.last_id = 1;
   EXPECT_EQ(check_entity_numbers(s.entities, s.last_id).error(),
-            (StoredSketchError{K::BadEntityNumber, 2, 0, {}}));
+            (StoredSketchError{K::bad_entity_number, 2, 0, {}}));
 }
 
 TEST(StoredSketch, WithoutRelationsSkipsTheRelationChecks) {

@@ -35,8 +35,8 @@ std::vector<jobs::Cycle> cycles(std::size_t n) {
   return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
-SolverRefusal refusal(SolverRefusalKind kind) {
-  SolverRefusal r;
+SolverError refusal(SolverErrorKind kind) {
+  SolverError r;
   r.kind = kind;
   return r;
 }
@@ -47,7 +47,7 @@ SketchError error(SketchErrorKind kind) {
   return e;
 }
 
-std::string refusal_text(SolverRefusal r) { return solver_refusal_text(r); }
+std::string refusal_text(SolverError r) { return solver_refusal_text(r); }
 
 std::vector<TextRow> text_rows() {
   std::vector<TextRow> rows = {
@@ -81,7 +81,7 @@ std::vector<TextRow> text_rows() {
            std::vector<std::string>{"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9"}),
        "P1, P2, P3, P4, P5, P6, P7, P8 and 1 more"},
       {"edge name", edge_name(3, 2), "R3.top"},
-      {"entity name", entity_name(EntityKind::Circle, 5), "C5"},
+      {"entity name", entity_name(EntityKind::circle, 5), "C5"},
       {"cycle capped",
        conflict_cycle_text(
            cycle({"D1", "D2"}, jobs::Axis::y, std::numeric_limits<std::uint64_t>::max())),
@@ -89,67 +89,67 @@ std::vector<TextRow> text_rows() {
   };
 
   // Every SketchError variant.
-  SketchError e = error(SketchErrorKind::MissingEntity);
+  SketchError e = error(SketchErrorKind::missing_entity);
   e.number = 7;
   rows.push_back({"MissingEntity", sketch_error_text(e), "Entity 7 no longer exists."});
-  e = error(SketchErrorKind::NotAPoint);
+  e = error(SketchErrorKind::not_a_point);
   e.number = 3;
   rows.push_back({"NotAPoint", sketch_error_text(e), "Entity 3 is not a point."});
-  e = error(SketchErrorKind::WrongKind);
-  e.expected = EntityKind::Rectangle;
+  e = error(SketchErrorKind::wrong_kind);
+  e.expected = EntityKind::rectangle;
   e.number = 4;
   rows.push_back({"WrongKind", sketch_error_text(e), "R4 is not a rectangle."});
-  rows.push_back({"DegenerateLine", sketch_error_text(error(SketchErrorKind::DegenerateLine)),
+  rows.push_back({"DegenerateLine", sketch_error_text(error(SketchErrorKind::degenerate_line)),
                   "A line needs two different end points."});
-  rows.push_back({"CoordinateRange", sketch_error_text(error(SketchErrorKind::CoordinateRange)),
+  rows.push_back({"CoordinateRange", sketch_error_text(error(SketchErrorKind::coordinate_range)),
                   "Out of range: coordinates are limited to ±1,000,000 mm."});
-  e = error(SketchErrorKind::DiameterRange);
+  e = error(SketchErrorKind::diameter_range);
   e.number = 19999;
   rows.push_back({"DiameterRange", sketch_error_text(e),
                   "A circle's diameter must be from 0.02 mm to 2,000,000 mm."});
-  rows.push_back({"SketchFull", sketch_error_text(error(SketchErrorKind::SketchFull)),
+  rows.push_back({"SketchFull", sketch_error_text(error(SketchErrorKind::sketch_full)),
                   "The sketch is full: at most 2114 entities. Delete something first."});
-  rows.push_back({"NumbersExhausted", sketch_error_text(error(SketchErrorKind::NumbersExhausted)),
+  rows.push_back({"NumbersExhausted", sketch_error_text(error(SketchErrorKind::numbers_exhausted)),
                   "This part has used every entity number; nothing was added."});
-  rows.push_back({"NothingSelected", sketch_error_text(error(SketchErrorKind::NothingSelected)),
+  rows.push_back({"NothingSelected", sketch_error_text(error(SketchErrorKind::nothing_selected)),
                   "Nothing is selected to delete."});
-  e = error(SketchErrorKind::UnknownPoint);
+  e = error(SketchErrorKind::unknown_point);
   e.first = "R9.ne";
   rows.push_back({"UnknownPoint", sketch_error_text(e),
                   "R9.ne is not a point of this sketch: relations bind points, circle centres, "
                   "rectangle corners and the origin."});
-  rows.push_back({"SamePoints", sketch_error_text(error(SketchErrorKind::SamePoints)),
+  rows.push_back({"SamePoints", sketch_error_text(error(SketchErrorKind::same_points)),
                   "A relation needs two different points."});
-  e = error(SketchErrorKind::LevelPoints);
+  e = error(SketchErrorKind::level_points);
   e.first = "P1";
   e.second = "P2";
   rows.push_back({"LevelPoints X", sketch_error_text(e),
                   "P1 and P2 are level on X: a distance needs them apart. Use Vertical to keep "
                   "them level."});
-  e.axis = Axis::Y;
+  e.axis = Axis::y;
   rows.push_back({"LevelPoints Y", sketch_error_text(e),
                   "P1 and P2 are level on Y: a distance needs them apart. Use Horizontal to keep "
                   "them level."});
-  e = error(SketchErrorKind::UnknownRelation);
+  e = error(SketchErrorKind::unknown_relation);
   e.number = 7;
   rows.push_back({"UnknownRelation", sketch_error_text(e), "D7 is not a relation of this sketch."});
-  rows.push_back({"TooManyRelations", sketch_error_text(error(SketchErrorKind::TooManyRelations)),
+  rows.push_back({"TooManyRelations", sketch_error_text(error(SketchErrorKind::too_many_relations)),
                   "The sketch already has 256 relations, the solver's limit. Delete one first."});
-  e = error(SketchErrorKind::Refused);
-  e.refusal = refusal(SolverRefusalKind::PointLimit);
+  e = error(SketchErrorKind::refused);
+  e.refusal = refusal(SolverErrorKind::point_limit);
   e.refusal.count = 129;
   rows.push_back({"Refused", sketch_error_text(e),
                   "Refused, nothing changed: relations work on at most 128 points (the solver's "
                   "limit), counting points, circle centres, rectangle corners and the origin; this "
                   "sketch would have 129."});
-  e = error(SketchErrorKind::Inconsistent);
-  e.stored = StoredSketchError{StoredSketchErrorKind::LoosePoint, 4, 0, {}};
+  e = error(SketchErrorKind::inconsistent);
+  e.stored = StoredSketchError{StoredSketchErrorKind::loose_point, 4, 0, {}};
   rows.push_back({"Inconsistent", sketch_error_text(e),
                   "Refused, nothing changed: the sketch is not consistent: point 4 is not on any "
                   "line."});
 
-  // Every SolverRefusal variant.
-  SolverRefusal r = refusal(SolverRefusalKind::Conflicts);
+  // Every SolverError variant.
+  SolverError r = refusal(SolverErrorKind::conflicts);
   r.cycles = cycles(5);
   rows.push_back({"conflicts 5", refusal_text(r),
                   "Refused, nothing changed: D1 and D2 conflict on X by 0.5 mm; D3 and D4 "
@@ -164,7 +164,7 @@ std::vector<TextRow> text_rows() {
   rows.push_back({"conflicts 3", refusal_text(r),
                   "Refused, nothing changed: D1 and D2 conflict on X by 0.5 mm; D3 and D4 "
                   "conflict on Y by 1 mm; D5 and R1.width conflict on X by 2 mm."});
-  r = refusal(SolverRefusalKind::BoundPoints);
+  r = refusal(SolverErrorKind::bound_points);
   r.names = {"P1"};
   r.others = {"D2"};
   rows.push_back({"bound one", refusal_text(r),
@@ -174,49 +174,49 @@ std::vector<TextRow> text_rows() {
   rows.push_back({"bound several", refusal_text(r),
                   "Refused, nothing changed: P1 and R2.sw are bound by D3 and D4. Delete those "
                   "relations first."});
-  r = refusal(SolverRefusalKind::UnknownPoint);
+  r = refusal(SolverErrorKind::unknown_point);
   r.first = "D3";
   r.second = "P9";
   rows.push_back({"unknown point", refusal_text(r),
                   "Refused, nothing changed: D3 refers to P9, which no longer exists."});
-  r = refusal(SolverRefusalKind::OutOfRange);
+  r = refusal(SolverErrorKind::out_of_range);
   r.first = "P2";
-  r.axis = Axis::Y;
+  r.axis = Axis::y;
   rows.push_back({"out of range", refusal_text(r),
                   "Refused, nothing changed: P2 would move beyond ±1,000,000 mm on Y."});
-  r = refusal(SolverRefusalKind::SharedCheckText);
+  r = refusal(SolverErrorKind::shared_check_text);
   r.first = "the shared check refused it.";
   rows.push_back({"shared check", refusal_text(r),
                   "Refused, nothing changed: the shared check refused it."});
-  r = refusal(SolverRefusalKind::NoLengthToSet);
+  r = refusal(SolverErrorKind::no_length_to_set);
   r.first = "R1.bh";
   rows.push_back({"no length", refusal_text(r),
                   "Refused, nothing changed: R1.bh has no length to set: a length belongs to an X "
                   "or Y distance, from 0.000001 to 1,000,000 mm."});
-  r = refusal(SolverRefusalKind::InsideOut);
+  r = refusal(SolverErrorKind::inside_out);
   r.first = "the outer loop (R1)";
   rows.push_back({"inside out", refusal_text(r),
                   "Refused, nothing changed: the outer loop (R1) would turn inside out (its "
                   "direction would reverse); lengths keep their direction."});
-  r = refusal(SolverRefusalKind::NotACircle);
+  r = refusal(SolverErrorKind::not_a_circle);
   r.first = "C4";
   rows.push_back({"not a circle", refusal_text(r),
                   "Refused, nothing changed: C4 is not a circle of the profile."});
-  r = refusal(SolverRefusalKind::PointLimit);
+  r = refusal(SolverErrorKind::point_limit);
   r.count = 129;
   rows.push_back({"point limit", refusal_text(r),
                   "Refused, nothing changed: relations work on at most 128 points (the solver's "
                   "limit), counting points, circle centres, rectangle corners and the origin; this "
                   "sketch would have 129."});
-  r = refusal(SolverRefusalKind::RelationLimit);
+  r = refusal(SolverErrorKind::relation_limit);
   r.count = 257;
   rows.push_back({"relation limit", refusal_text(r),
                   "Refused, nothing changed: at most 256 relations (the solver's limit), counting "
                   "six for each rectangle and two for the origin; this sketch would have 257."});
-  r = refusal(SolverRefusalKind::SolverText);
+  r = refusal(SolverErrorKind::solver_text);
   r.first = "the solver failed.";
   rows.push_back({"solver text", refusal_text(r), "Refused, nothing changed: the solver failed."});
-  r = refusal(SolverRefusalKind::OutlineAndHole);
+  r = refusal(SolverErrorKind::outline_and_hole);
   r.first = "C2";
   r.second = "R1";
   rows.push_back({"outline and hole", refusal_text(r),
@@ -227,7 +227,7 @@ std::vector<TextRow> text_rows() {
                   "Refused, nothing changed: C2 would become the outline of the part and R1 a "
                   "hole. Resize R1 first, or delete and redraw. The sketch stays open with your "
                   "changes."});
-  r = refusal(SolverRefusalKind::ExactBox);
+  r = refusal(SolverErrorKind::exact_box);
   r.first = "R2";
   r.second = "R1";
   r.fills = true;
@@ -246,43 +246,44 @@ std::vector<TextRow> text_rows() {
   const auto stored = [](K kind, std::uint64_t a, std::uint64_t b = 0, std::string text = {}) {
     return stored_sketch_error_text(StoredSketchError{kind, a, b, std::move(text)});
   };
-  rows.push_back({"stored 0", stored(K::TooManyEntities, 2115),
+  rows.push_back({"stored 0", stored(K::too_many_entities, 2115),
                   "2115 entities, more than the 2114 allowed"});
-  rows.push_back({"stored 1", stored(K::BadEntityNumber, 2),
+  rows.push_back({"stored 1", stored(K::bad_entity_number, 2),
                   "entity number 2 is zero, repeated, out of creation order or above the counter"});
-  rows.push_back({"stored 2", stored(K::CounterTooLarge, 9007199254740992),
+  rows.push_back({"stored 2", stored(K::counter_too_large, 9007199254740992),
                   "the entity counter 9007199254740992 is above the limit of 9007199254740991"});
-  rows.push_back({"stored 3", stored(K::LineEndNotPoint, 3, 1),
+  rows.push_back({"stored 3", stored(K::line_end_not_point, 3, 1),
                   "line 3 refers to 1, which is not a point"});
   rows.push_back(
-      {"stored 4", stored(K::LineOfOnePoint, 2), "line 2 starts and ends at the same point"});
-  rows.push_back({"stored 5", stored(K::LoosePoint, 1), "point 1 is not on any line"});
-  rows.push_back({"stored 6", stored(K::CoordinateOutOfRange, 1),
+      {"stored 4", stored(K::line_of_one_point, 2), "line 2 starts and ends at the same point"});
+  rows.push_back({"stored 5", stored(K::loose_point, 1), "point 1 is not on any line"});
+  rows.push_back({"stored 6", stored(K::coordinate_out_of_range, 1),
                   "entity 1 has a coordinate beyond ±1,000,000 mm"});
   rows.push_back(
-      {"stored 7", stored(K::DiameterOutOfRange, 1), "circle 1 has a diameter out of range"});
-  rows.push_back({"stored 8", stored(K::TooManyRelations, 257),
+      {"stored 7", stored(K::diameter_out_of_range, 1), "circle 1 has a diameter out of range"});
+  rows.push_back({"stored 8", stored(K::too_many_relations, 257),
                   "257 relations, more than the 256 allowed"});
-  rows.push_back({"stored 9", stored(K::BadRelationNumber, 1),
+  rows.push_back({"stored 9", stored(K::bad_relation_number, 1),
                   "relation number 1 is zero, repeated, out of creation order, above the counter "
                   "or an entity's number"});
-  rows.push_back({"stored 10", stored(K::UnknownRelationPoint, 5, 0, "C1.center"),
+  rows.push_back({"stored 10", stored(K::unknown_relation_point, 5, 0, "C1.center"),
                   "relation 5 names C1.center, which is not a point, circle centre, rectangle "
                   "corner or the origin of this sketch"});
   rows.push_back(
-      {"stored 11", stored(K::RelationOfOnePoint, 4), "relation 4 binds a point to itself"});
-  rows.push_back({"stored 12", stored(K::BadDistance, 4),
+      {"stored 11", stored(K::relation_of_one_point, 4), "relation 4 binds a point to itself"});
+  rows.push_back({"stored 12", stored(K::bad_distance, 4),
                   "distance 4 has an offset of zero or beyond ±1,000,000 mm"});
-  rows.push_back({"stored 13", stored(K::TooManySolverPoints, 129),
+  rows.push_back({"stored 13", stored(K::too_many_solver_points, 129),
                   "129 points with relations, more than the solver's 128"});
-  rows.push_back({"stored 14", stored(K::TooManySolverConstraints, 257),
+  rows.push_back({"stored 14", stored(K::too_many_solver_constraints, 257),
                   "257 relations with the implicit ones, more than the solver's 256"});
-  rows.push_back({"stored 15", stored(K::PointOutOfSolverRange, 0, 0, "R1.se"),
+  rows.push_back({"stored 15", stored(K::point_out_of_solver_range, 0, 0, "R1.se"),
                   "R1.se lies beyond ±1,000,000 mm, which relations cannot reach"});
-  rows.push_back({"stored 16 capped",
-                  stored(K::RelationNotHolding, std::numeric_limits<std::uint64_t>::max(), 0, "D4"),
-                  "D4 does not hold for the stored positions: they are off by "
-                  "9,223,372,036,854.775807 mm"});
+  rows.push_back(
+      {"stored 16 capped",
+       stored(K::relation_not_holding, std::numeric_limits<std::uint64_t>::max(), 0, "D4"),
+       "D4 does not hold for the stored positions: they are off by "
+       "9,223,372,036,854.775807 mm"});
   return rows;
 }
 

@@ -58,7 +58,7 @@ std::string debug_optional_text(const std::optional<std::string>& text) {
   return records::debug_optional(text ? std::optional(records::debug_text(*text)) : std::nullopt);
 }
 
-std::string clearance_debug(const collab::ClearanceFailure& c) {
+std::string clearance_debug(const collab::ClearanceError& c) {
   return records::DebugRecord("ClearanceFailure")
       .field("pin", records::debug_text(c.pin))
       .field("plate", records::debug_text(c.plate))
@@ -196,7 +196,7 @@ Handled handle_reply(CollabSmokeRun& run, collab::CollabUi& client) {
       const auto* blocked =
           client.last_error ? std::get_if<collab::errors::Blocked>(&*client.last_error) : nullptr;
       if (blocked != nullptr && blocked->view.clearance) {
-        const collab::ClearanceFailure& c = *blocked->view.clearance;
+        const collab::ClearanceError& c = *blocked->view.clearance;
         push_text_line(run.lines,
                        fmt::format("pin alone blocked: pin {} mm in {} ({} mm bore) needs at least "
                                    "{} mm clearance",
@@ -257,7 +257,7 @@ void send_request(SmokeHost& host, CollabSmokeRun& run, collab::CollabUi& client
     case 4:
     case 5: {
       const bool pin = run.request == 4;
-      screen.set_role(collab::ProjectRole::WorkFile);
+      screen.set_role(collab::ProjectRole::work_file);
       const std::string work_file = in_folder(run, pin ? "pin.json" : "leaves.json");
       if (!client.work_file || !same_path(client.work_file->path, work_file)) {
         // Asked again on a later pass, once the work file is open.
@@ -276,7 +276,7 @@ void send_request(SmokeHost& host, CollabSmokeRun& run, collab::CollabUi& client
     case 6: {
       if (!run.pin_assignment) return;
       const std::string returned = in_folder(run, "new-pin.json");
-      screen.set_role(collab::ProjectRole::Owner);
+      screen.set_role(collab::ProjectRole::owner);
       screen.selected = collab::row_keys::Task{*run.pin_assignment};
       screen.returned_file_path = returned;
       (void)client.review_return(*run.pin_assignment, returned);

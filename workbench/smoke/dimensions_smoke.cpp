@@ -57,7 +57,7 @@ std::string box_debug(const std::optional<sketch::DimensionBox>& box) {
   std::string target;
   if (const auto* side = std::get_if<sketch::dimension_target::RectangleSide>(&box->target)) {
     target = records::DebugRecord("RectangleSide")
-                 .field("side", side->side == sketch::RectangleSide::Width ? "Width" : "Height")
+                 .field("side", side->side == sketch::RectangleSide::width ? "Width" : "Height")
                  .field("rectangle", std::to_string(side->rectangle))
                  .text();
   } else if (const auto* existing =
@@ -68,7 +68,7 @@ std::string box_debug(const std::optional<sketch::DimensionBox>& box) {
   } else {
     const auto& fresh = std::get<sketch::dimension_target::NewDistance>(box->target);
     target = records::DebugRecord("NewDistance")
-                 .field("axis", fresh.axis == Axis::X ? "X" : "Y")
+                 .field("axis", fresh.axis == Axis::x ? "X" : "Y")
                  .field("from", internal::point_ref_debug(fresh.from))
                  .field("to", internal::point_ref_debug(fresh.to))
                  .text();
@@ -110,7 +110,8 @@ std::optional<std::string> type_corners(SmokeHost& host, bool close) {
   std::vector<std::pair<std::int64_t, std::int64_t>> corners = dimensioned_bracket_shape().sketch.corners;
   if (close) corners.push_back(corners.front());
   for (const auto& [x, y] : corners) {
-    if (auto refused = internal::type_into(host, {{Field::X, std::to_string(x)}, {Field::Y, std::to_string(y)}})) {
+    if (auto refused = internal::type_into(
+            host, {{Field::x, std::to_string(x)}, {Field::y, std::to_string(y)}})) {
       return refused;
     }
   }
@@ -195,7 +196,8 @@ StepEnd type_free_bracket(SmokeHost& host) {
   if (auto refused = type_corners(host, true)) return std::move(*refused);
   if (auto refused = internal::choose_tool(host, commands::circle, SketchTool::circle)) return std::move(*refused);
   for (const auto& [x, y, d] : {std::tuple{"-27", "17", "12"}, {"27", "-19", "10"}}) {
-    if (auto refused = internal::type_into(host, {{Field::X, x}, {Field::Y, y}, {Field::Diameter, d}})) {
+    if (auto refused =
+            internal::type_into(host, {{Field::x, x}, {Field::y, y}, {Field::diameter, d}})) {
       return std::move(*refused);
     }
   }
@@ -229,7 +231,7 @@ StepEnd first_dimension(SmokeHost& host, DimensionsSmokeRun& run) {
   const auto* fresh = editor->dimension_box
                           ? std::get_if<sketch::dimension_target::NewDistance>(&editor->dimension_box->target)
                           : nullptr;
-  if (fresh == nullptr || fresh->axis != Axis::X || fresh->from != kP1 || fresh->to != kP2) {
+  if (fresh == nullptr || fresh->axis != Axis::x || fresh->from != kP1 || fresh->to != kP2) {
     return fmt::format("the value box is wrong: {}", box_debug(editor->dimension_box));
   }
   apply_box(host, *editor, "80");
@@ -264,16 +266,17 @@ StepEnd remaining_relations(SmokeHost& host, DimensionsSmokeRun& run) {
   const PointRef c13 = PointRef::center(13);
   const PointRef c14 = PointRef::center(14);
   const MeasuredDistance distances[] = {
-      {Axis::X, kP1, PointRef::point(6)}, {Axis::Y, kP1, PointRef::point(10)},
-      {Axis::Y, kP1, PointRef::point(4)}, {Axis::X, kP1, c13},
-      {Axis::Y, PointRef::point(10), c13}, {Axis::X, kP2, c14},
-      {Axis::Y, kP2, c14},
+      {Axis::x, kP1, PointRef::point(6)}, {Axis::y, kP1, PointRef::point(10)},
+      {Axis::y, kP1, PointRef::point(4)}, {Axis::x, kP1, c13},
+      {Axis::y, PointRef::point(10), c13}, {Axis::x, kP2, c14},
+      {Axis::y, kP2, c14},
   };
   if (auto refused = add_distances(*editor, distances)) return std::move(*refused);
   run.inset_relation.reset();
   for (const sketch::SketchRelation& relation : editor->sketch.relations) {
     const auto* distance = std::get_if<sketch::Distance>(&relation.kind);
-    if (distance != nullptr && distance->axis == Axis::X && distance->to == c14) run.inset_relation = relation.id;
+    if (distance != nullptr && distance->axis == Axis::x && distance->to == c14)
+      run.inset_relation = relation.id;
   }
   const std::size_t relations = editor->sketch.relations.size();
   const std::size_t free = editor->relation_status.free.size();
@@ -411,9 +414,10 @@ StepEnd repair(SmokeHost& host, DimensionsSmokeRun& run) {
   sketch::SketchEditor* editor = host.open_sketch();
   if (editor == nullptr) return std::string(kNoSketchOpen);
   internal::switch_to_select(*editor);
-  sketch::select_sketch_entity(*editor, sketch::EntitySelection{sketch::EntityKind::Circle, 14});
+  sketch::select_sketch_entity(*editor, sketch::EntitySelection{sketch::EntityKind::circle, 14});
   sketch::sync_entry_fields(*editor);
-  if (auto refused = internal::type_into(host, {{Field::Diameter, "9"}})) return std::move(*refused);
+  if (auto refused = internal::type_into(host, {{Field::diameter, "9"}}))
+    return std::move(*refused);
   host.run_command(commands::exit_sketch);
   return Go{};
 }
@@ -457,9 +461,9 @@ StepEnd open_chain(SmokeHost& host, DimensionsSmokeRun& run) {
   editor = host.open_sketch();
   if (editor == nullptr) return std::string(kNoSketchOpen);
   const MeasuredDistance distances[] = {
-      {Axis::X, kP1, PointRef::point(6)},
-      {Axis::Y, kP1, PointRef::point(10)},
-      {Axis::Y, kP1, PointRef::point(4)},
+      {Axis::x, kP1, PointRef::point(6)},
+      {Axis::y, kP1, PointRef::point(10)},
+      {Axis::y, kP1, PointRef::point(4)},
   };
   if (auto refused = add_distances(*editor, distances)) return std::move(*refused);
   const std::optional<sketch::PartSketch> typed = open_sketch_snapshot(editor);

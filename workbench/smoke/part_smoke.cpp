@@ -35,7 +35,7 @@ std::uint64_t ignored_entries(const session::Session& s) {
 }
 
 std::optional<std::uint64_t> depth_nm(const session::Session& s) {
-  const auto depth = sketch::part_dimension_value(sketch::PartDimension::Depth, s.part().content);
+  const auto depth = sketch::part_dimension_value(sketch::PartDimension::depth, s.part().content);
   if (!depth) return std::nullopt;
   return depth->nm;
 }
@@ -124,7 +124,7 @@ std::optional<SmokeOutcome> PartSmokeRun::fail(std::string_view message) {
 
 std::optional<SmokeOutcome> PartSmokeRun::type_depth(SmokeHost& host, std::string_view text) {
   const sketch::PartEditResult edit = host.session().edit(
-      session::edits::TypedDimension{sketch::PartDimension::Depth, std::string(text)});
+      session::edits::TypedDimension{sketch::PartDimension::depth, std::string(text)});
   if (!edit) return fail(part_edit_refusal_text(edit.error()));
   return std::nullopt;
 }
@@ -159,7 +159,7 @@ std::optional<SmokeOutcome> PartSmokeRun::run_step(SmokeHost& host) {
     case 2: return volume(host, "sketch 40 × 20, extrude 10", 8000);
     case 3: {
       const sketch::PartEditResult edit =
-          host.session().edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "15"});
+          host.session().edit(session::edits::TypedDimension{sketch::PartDimension::depth, "15"});
       if (s.pending_job()) fifteen_mm_job = s.pending_job()->job;
       if (!edit) return fail(part_edit_refusal_text(edit.error()));
       return std::nullopt;

@@ -52,7 +52,7 @@ void search_step(PartsSmokeHost& host, PartsSmokeRun& run) {
   if (!lib.catalog || lib.catalog_stale) return;
   run.catalog_refreshed = true;
   lib.search_text = run.search;
-  host.library_panels().library_view = library::LibraryView::CatalogList;
+  host.library_panels().library_view = library::LibraryView::catalog_list;
   const std::vector<const library::PartRecord*> matches = lib.matching_records();
   push_text_line(run.lines, fmt::format("search {} on this computer: {} match(es)",
                                         platform::quoted_text(run.search), matches.size()));

@@ -48,12 +48,14 @@ StepEnd draw_bracket(SmokeHost& host, std::vector<std::string>& lines) {
   if (auto refused = internal::choose_tool(host, commands::line, SketchTool::line)) return std::move(*refused);
   if (auto refused = click_points(host, {{100, 50}, {160, 50}, {160, 60}})) return std::move(*refused);
   for (const auto& [x, y] : {std::pair{"120", "60"}, {"120", "90"}, {"100", "90"}}) {
-    if (auto refused = internal::type_into(host, {{Field::X, x}, {Field::Y, y}})) return std::move(*refused);
+    if (auto refused = internal::type_into(host, {{Field::x, x}, {Field::y, y}}))
+      return std::move(*refused);
   }
   if (auto refused = click_points(host, {{100, 50}})) return std::move(*refused);
   if (auto refused = internal::choose_tool(host, commands::circle, SketchTool::circle)) return std::move(*refused);
   if (auto refused = click_points(host, {{140, 55}, {143, 55}})) return std::move(*refused);
-  if (auto refused = internal::type_into(host, {{Field::X, "110"}, {Field::Y, "75"}, {Field::Diameter, "8"}})) {
+  if (auto refused = internal::type_into(
+          host, {{Field::x, "110"}, {Field::y, "75"}, {Field::diameter, "8"}})) {
     return std::move(*refused);
   }
   const std::optional<sketch::PartSketch> drawn = open_sketch_snapshot(host.open_sketch());
@@ -76,9 +78,11 @@ StepEnd move_corner(SmokeHost& host) {
   internal::switch_to_select(*editor);
   const auto corner = internal::point_at(editor->sketch, 100'000'000, 90'000'000);
   if (!corner) return std::string("no corner at (100, 90)");
-  sketch::select_sketch_entity(*editor, sketch::EntitySelection{sketch::EntityKind::Point, *corner});
+  sketch::select_sketch_entity(*editor,
+                               sketch::EntitySelection{sketch::EntityKind::point, *corner});
   sketch::sync_entry_fields(*editor);
-  if (auto refused = internal::type_into(host, {{Field::X, "100"}, {Field::Y, "95"}})) return std::move(*refused);
+  if (auto refused = internal::type_into(host, {{Field::x, "100"}, {Field::y, "95"}}))
+    return std::move(*refused);
   host.run_command(commands::exit_sketch);
   return Go{};
 }
@@ -120,7 +124,8 @@ StepEnd type_annulus(SmokeHost& host) {
   host.run_command(commands::sketch);
   if (auto refused = internal::choose_tool(host, commands::circle, SketchTool::circle)) return std::move(*refused);
   for (const char* diameter : {"40", "20"}) {
-    if (auto refused = internal::type_into(host, {{Field::X, "30"}, {Field::Y, "30"}, {Field::Diameter, diameter}})) {
+    if (auto refused = internal::type_into(
+            host, {{Field::x, "30"}, {Field::y, "30"}, {Field::diameter, diameter}})) {
       return std::move(*refused);
     }
   }

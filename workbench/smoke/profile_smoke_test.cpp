@@ -102,7 +102,7 @@ TEST(ProfileSmoke, DoctoredStatesFailWithTheirText) {
                     if (step != 11) return;
                     sketch::Content content = app.session().part().content;
                     content.sketch.relations.push_back(
-                        {99, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::X}});
+                        {99, sketch::Fixed{sketch::PointRef::point(1), sketch::Axis::x}});
                     content.sketch.last_id = 99;
                     const part_files::PartFileV3 v3{
                         part_files::PartFileV23{app.session().part().id, 7, content}};

@@ -155,7 +155,7 @@ void send_remote_rebuild(SmokeHost& host, ReferenceDemo& demo) {
     log_demo(s, fmt::format("Step 5 answers the first-use question with Allow remote compute, "
                             "in {} (never this account's own).",
                             account_place(s)));
-    (void)s.answer_remote_compute_question(session::RemoteComputeAnswer::Allow);
+    (void)s.answer_remote_compute_question(session::RemoteComputeAnswer::allow);
   } else if (s.remote_job_runs()) {
     demo.remote_request = s.pending_job()->job.stamp.request;
     demo.not_before_ms = s.now_ms() + 300;

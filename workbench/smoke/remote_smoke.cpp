@@ -86,7 +86,7 @@ std::optional<SmokeOutcome> RemoteSmokeRun::run_step(SmokeHost& host) {
           s.edit(sketch::part_edit::SetRectangle{*width, *height});
       if (!rectangle) return fail(redacted(part_edit_refusal_text(rectangle.error())));
       const sketch::PartEditResult depth =
-          host.session().edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "10"});
+          host.session().edit(session::edits::TypedDimension{sketch::PartDimension::depth, "10"});
       if (!depth) return fail(redacted(part_edit_refusal_text(depth.error())));
       return std::nullopt;
     }
@@ -118,7 +118,7 @@ std::optional<SmokeOutcome> RemoteSmokeRun::run_step(SmokeHost& host) {
                                       redacted(host.status_text())));
       }
       asked = true;
-      (void)s.answer_remote_compute_question(session::RemoteComputeAnswer::Allow);
+      (void)s.answer_remote_compute_question(session::RemoteComputeAnswer::allow);
       push_text_line(lines, "first use: the account was asked once; answered \"Allow remote compute\" in "
                      "the isolated account root");
       return std::nullopt;
@@ -128,7 +128,7 @@ std::optional<SmokeOutcome> RemoteSmokeRun::run_step(SmokeHost& host) {
     case 8: {
       requests_mark = s.remote_contact_count();
       const sketch::PartEditResult depth =
-          host.session().edit(session::edits::TypedDimension{sketch::PartDimension::Depth, "15"});
+          host.session().edit(session::edits::TypedDimension{sketch::PartDimension::depth, "15"});
       if (!depth) return fail(redacted(part_edit_refusal_text(depth.error())));
       return std::nullopt;
     }

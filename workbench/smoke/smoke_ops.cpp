@@ -35,11 +35,11 @@ std::string replace_all(std::string text, std::string_view what) {
 
 std::string_view action_name(session::AttentionAction action) {
   switch (action) {
-    case session::AttentionAction::Rebuild: return "Rebuild";
-    case session::AttentionAction::ReProbe: return "ReProbe";
-    case session::AttentionAction::Connect: return "Connect";
-    case session::AttentionAction::Dismiss: return "Dismiss";
-    case session::AttentionAction::ChangeSetting: return "ChangeSetting";
+    case session::AttentionAction::rebuild: return "Rebuild";
+    case session::AttentionAction::re_probe: return "ReProbe";
+    case session::AttentionAction::connect: return "Connect";
+    case session::AttentionAction::dismiss: return "Dismiss";
+    case session::AttentionAction::change_setting: return "ChangeSetting";
   }
   return "Dismiss";
 }

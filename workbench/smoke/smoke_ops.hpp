@@ -49,7 +49,7 @@ void push_text_line(std::vector<std::string>& lines, std::string line);
                                         const session::Session& session);
 
 // The typed-entry fields, numbered as the editor numbers them.
-enum class EntryField : std::uint8_t { X = 0, Y = 1, Width = 2, Height = 3, Diameter = 4 };
+enum class EntryField : std::uint8_t { x = 0, y = 1, width = 2, height = 3, diameter = 4 };
 
 // Replaces the named fields' texts in order and commits the active tool's typed entry at the
 // field typed last. Gives the editor's notice when one shows after the commit, else the error of

@@ -104,20 +104,20 @@ TEST(SmokeOps, ClickFrontPlane) {
 }
 
 TEST(SmokeOps, TypeSketchFields) {
-  EXPECT_EQ(type_sketch_fields(nullptr, {{EntryField::X, "1"}}), std::string(kNoSketchOpen));
+  EXPECT_EQ(type_sketch_fields(nullptr, {{EntryField::x, "1"}}), std::string(kNoSketchOpen));
   sketch::SketchEditor refused = editor_with(sketch::SketchTool::rectangle);
-  EXPECT_EQ(type_sketch_fields(&refused, {{EntryField::X, "12x"},
-                                          {EntryField::Y, "0"},
-                                          {EntryField::Width, "40"},
-                                          {EntryField::Height, "20"}}),
+  EXPECT_EQ(type_sketch_fields(&refused, {{EntryField::x, "12x"},
+                                          {EntryField::y, "0"},
+                                          {EntryField::width, "40"},
+                                          {EntryField::height, "20"}}),
             "Not a number. Type a value such as 40 or -12.5.");
   EXPECT_TRUE(refused.sketch.entities.empty());
 
   sketch::SketchEditor typed = editor_with(sketch::SketchTool::rectangle);
-  EXPECT_EQ(type_sketch_fields(&typed, {{EntryField::X, "5"},
-                                        {EntryField::Y, "-2.5"},
-                                        {EntryField::Width, "40"},
-                                        {EntryField::Height, "20"}}),
+  EXPECT_EQ(type_sketch_fields(&typed, {{EntryField::x, "5"},
+                                        {EntryField::y, "-2.5"},
+                                        {EntryField::width, "40"},
+                                        {EntryField::height, "20"}}),
             std::nullopt);
   ASSERT_EQ(typed.sketch.entities.size(), 1u);
   const auto& rectangle = std::get<sketch::Rectangle>(typed.sketch.entities[0].shape);
@@ -189,7 +189,7 @@ TEST(SmokeOps, CheckProfileMeasure) {
     EXPECT_EQ(check_profile_measure(s, lines, expected, "bracket"),
               "bracket: no current result (None)");
     session::testing::writable(s).notice = session::Attention{
-        "D-1", "Revision 5 failed", "It \"broke\".", {session::AttentionAction::Rebuild}, 5};
+        "D-1", "Revision 5 failed", "It \"broke\".", {session::AttentionAction::rebuild}, 5};
     EXPECT_EQ(check_profile_measure(s, lines, expected, "bracket"),
               "bracket: no current result (Some(Attention { document: \"D-1\", summary: "
               "\"Revision 5 failed\", detail: \"It \\\"broke\\\".\", actions: [Rebuild], revision: "

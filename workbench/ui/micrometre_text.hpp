@@ -17,11 +17,11 @@ inline constexpr std::uint32_t kMaxDimensionUm = 1'000'000'000;
 
 // The refusals of parse_mm_to_um, in the order its rules try them.
 enum class MicrometreTextError : std::uint8_t {
-  Empty,            // nothing but white space and the unit
-  NotANumber,       // anything but digits with at most one inner point, and "mm" at the end
-  TooManyDecimals,  // a fourth decimal, zero or not: finer values are never rounded
-  BelowMinimum,     // zero
-  TooLarge,         // above 1000000 mm
+  empty,              // nothing but white space and the unit
+  not_a_number,       // anything but digits with at most one inner point, and "mm" at the end
+  too_many_decimals,  // a fourth decimal, zero or not: finer values are never rounded
+  below_minimum,      // zero
+  too_large,          // above 1000000 mm
 };
 
 // "Enter a value in mm.", "At most three decimals (1 µm). ..." and the like.

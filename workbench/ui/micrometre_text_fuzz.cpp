@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto value = parse_mm_to_um(text);
   if (!value) {
-    HV_CHECK(value.error() <= MicrometreTextError::TooLarge, "a refusal is one of the five kinds");
+    HV_CHECK(value.error() <= MicrometreTextError::too_large, "a refusal is one of the five kinds");
     HV_CHECK(!micrometre_text_error_text(value.error()).empty(), "a refusal has a sentence");
     return 0;
   }

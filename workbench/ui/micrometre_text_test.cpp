@@ -106,11 +106,11 @@ TEST(MicrometreText, MicroSignIsTheMicroSign) {
 }
 
 TEST(MicrometreText, ErrorOrder) {
-  EXPECT_EQ(static_cast<int>(E::Empty), 0);
-  EXPECT_EQ(static_cast<int>(E::NotANumber), 1);
-  EXPECT_EQ(static_cast<int>(E::TooManyDecimals), 2);
-  EXPECT_EQ(static_cast<int>(E::BelowMinimum), 3);
-  EXPECT_EQ(static_cast<int>(E::TooLarge), 4);
+  EXPECT_EQ(static_cast<int>(E::empty), 0);
+  EXPECT_EQ(static_cast<int>(E::not_a_number), 1);
+  EXPECT_EQ(static_cast<int>(E::too_many_decimals), 2);
+  EXPECT_EQ(static_cast<int>(E::below_minimum), 3);
+  EXPECT_EQ(static_cast<int>(E::too_large), 4);
 }
 
 void expect_round_trip(std::uint32_t um) {
@@ -137,8 +137,8 @@ TEST(MicrometreText, RoundTrip) {
 }
 
 TEST(MicrometreText, AboveTheMaximumDoesNotReadBack) {
-  EXPECT_EQ(parse_mm_to_um(format_um_as_mm(kMaxDimensionUm + 1)), std::unexpected(E::TooLarge));
-  EXPECT_EQ(parse_mm_to_um(format_um_as_mm(0)), std::unexpected(E::BelowMinimum));
+  EXPECT_EQ(parse_mm_to_um(format_um_as_mm(kMaxDimensionUm + 1)), std::unexpected(E::too_large));
+  EXPECT_EQ(parse_mm_to_um(format_um_as_mm(0)), std::unexpected(E::below_minimum));
 }
 
 }  // namespace

@@ -208,20 +208,20 @@ struct Reading {
   double value = 0;
 };
 
-enum class ReadFailure : std::uint8_t { NotANumber, NotFinite };
+enum class ReadError : std::uint8_t { not_a_number, not_finite };
 
-std::expected<Reading, ReadFailure> read_number(std::string_view number) {
+std::expected<Reading, ReadError> read_number(std::string_view number) {
   const std::optional<NumberText> scanned = scan_number(number);
   if (!scanned) {
-    return std::unexpected(ReadFailure::NotANumber);
+    return std::unexpected(ReadError::not_a_number);
   }
   if (scanned->special) {
-    return std::unexpected(ReadFailure::NotFinite);
+    return std::unexpected(ReadError::not_finite);
   }
   Reading r{*scanned, exact_value(*scanned), 0};
   r.value = float_value(number, r.text, r.exact);
   if (!std::isfinite(r.value)) {
-    return std::unexpected(ReadFailure::NotFinite);
+    return std::unexpected(ReadError::not_finite);
   }
   return r;
 }
@@ -230,23 +230,23 @@ std::expected<Reading, ReadFailure> read_number(std::string_view number) {
 
 std::string length_input_error_text(const LengthInputError& e) {
   switch (e.kind) {
-    case LK::Empty:
+    case LK::empty:
       return "Enter a length in mm.";
-    case LK::NotANumber:
+    case LK::not_a_number:
       return "Not a number. Type a length such as 40 or 12.5.";
-    case LK::UnsupportedUnit:
+    case LK::unsupported_unit:
       return fmt::format("Only mm is supported, not \"{}\".", e.unit);
-    case LK::NotFinite:
+    case LK::not_finite:
       return "Enter a finite length.";
-    case LK::Zero:
+    case LK::zero:
       return "Must be greater than 0 mm.";
-    case LK::Negative:
+    case LK::negative:
       return "Must be positive.";
-    case LK::TooSmall:
+    case LK::too_small:
       return fmt::format("Too small. The minimum is {} mm.", format_mm_plain(0.000001));
-    case LK::TooLarge:
+    case LK::too_large:
       return fmt::format("Too large. The maximum is {} mm.", format_number_grouped(1000000, 3));
-    case LK::TooPrecise:
+    case LK::too_precise:
       return "At most six decimals (1 nm). Finer values are refused, not rounded.";
   }
   return {};
@@ -254,17 +254,17 @@ std::string length_input_error_text(const LengthInputError& e) {
 
 std::string coordinate_input_error_text(const CoordinateInputError& e) {
   switch (e.kind) {
-    case CK::Empty:
+    case CK::empty:
       return "Enter a value in mm.";
-    case CK::NotANumber:
+    case CK::not_a_number:
       return "Not a number. Type a value such as 40 or -12.5.";
-    case CK::UnsupportedUnit:
-      return length_input_error_text({LK::UnsupportedUnit, e.unit});
-    case CK::NotFinite:
+    case CK::unsupported_unit:
+      return length_input_error_text({LK::unsupported_unit, e.unit});
+    case CK::not_finite:
       return "Enter a finite value.";
-    case CK::TooPrecise:
+    case CK::too_precise:
       return "At most six decimals (1 nm). Finer values are refused, not rounded.";
-    case CK::OutOfRange:
+    case CK::out_of_range:
       return fmt::format("Out of range: from {} to {} mm ({}).", format_mm(e.minimum_nm),
                          format_mm(e.maximum_nm), e.reason);
   }
@@ -274,7 +274,7 @@ std::string coordinate_input_error_text(const CoordinateInputError& e) {
 std::expected<std::string_view, LengthInputError> split_unit_suffix(std::string_view text) {
   const std::string_view whole = trim_white_space(text);
   if (whole.empty()) {
-    return refuse(LK::Empty);
+    return refuse(LK::empty);
   }
   // inf, infinity and nan are numbers, not unit words.
   if (is_special_number(whole)) {
@@ -295,9 +295,9 @@ std::expected<std::string_view, LengthInputError> split_unit_suffix(std::string_
     return number;
   }
   if (!number.empty() && std::ranges::find(kUnsupportedUnits, lowered) != std::end(kUnsupportedUnits)) {
-    return std::unexpected(LengthInputError{LK::UnsupportedUnit, std::string(unit)});
+    return std::unexpected(LengthInputError{LK::unsupported_unit, std::string(unit)});
   }
-  return refuse(LK::NotANumber);
+  return refuse(LK::not_a_number);
 }
 
 std::expected<Length, LengthInputError> parse_length_mm(std::string_view text) {
@@ -305,30 +305,30 @@ std::expected<Length, LengthInputError> parse_length_mm(std::string_view text) {
   if (!number) {
     return std::unexpected(number.error());
   }
-  const std::expected<Reading, ReadFailure> reading = read_number(*number);
+  const std::expected<Reading, ReadError> reading = read_number(*number);
   if (!reading) {
-    return refuse(reading.error() == ReadFailure::NotANumber ? LK::NotANumber : LK::NotFinite);
+    return refuse(reading.error() == ReadError::not_a_number ? LK::not_a_number : LK::not_finite);
   }
   const double value = reading->value;
   const ExactValue& exact = reading->exact;
   if (value == 0) {
-    return refuse(LK::Zero);
+    return refuse(LK::zero);
   }
   if (value < 0) {
-    return refuse(LK::Negative);
+    return refuse(LK::negative);
   }
   if (exact.digits.empty()) {
-    return refuse(LK::Zero);
+    return refuse(LK::zero);
   }
   const std::int64_t magnitude = exact.magnitude();
   if (magnitude < 1) {
-    return refuse(LK::TooSmall);
+    return refuse(LK::too_small);
   }
   if (magnitude > 13 || (magnitude == 13 && !(exact.digits == "1" && exact.scale == 12))) {
-    return refuse(LK::TooLarge);
+    return refuse(LK::too_large);
   }
   if (exact.scale < 0) {
-    return refuse(LK::TooPrecise);
+    return refuse(LK::too_precise);
   }
   return Length{exact_nm(exact)};
 }
@@ -343,39 +343,39 @@ std::expected<std::int64_t, CoordinateInputError> parse_coordinate_mm(std::strin
   const std::expected<std::string_view, LengthInputError> number = split_unit_suffix(text);
   if (!number) {
     switch (number.error().kind) {
-      case LK::Empty:
-        return refuse_coordinate(CK::Empty);
-      case LK::UnsupportedUnit: {
-        auto refusal = refuse_coordinate(CK::UnsupportedUnit);
+      case LK::empty:
+        return refuse_coordinate(CK::empty);
+      case LK::unsupported_unit: {
+        auto refusal = refuse_coordinate(CK::unsupported_unit);
         refusal.error().unit = number.error().unit;
         return refusal;
       }
       default:
-        return refuse_coordinate(CK::NotANumber);
+        return refuse_coordinate(CK::not_a_number);
     }
   }
-  const std::expected<Reading, ReadFailure> reading = read_number(*number);
+  const std::expected<Reading, ReadError> reading = read_number(*number);
   if (!reading) {
-    return refuse_coordinate(reading.error() == ReadFailure::NotANumber ? CK::NotANumber
-                                                                        : CK::NotFinite);
+    return refuse_coordinate(reading.error() == ReadError::not_a_number ? CK::not_a_number
+                                                                        : CK::not_finite);
   }
   const ExactValue& exact = reading->exact;
   if (exact.digits.empty()) {
     if (minimum_nm > 0 || maximum_nm < 0) {
-      return refuse_coordinate(CK::OutOfRange);
+      return refuse_coordinate(CK::out_of_range);
     }
     return 0;
   }
   if (exact.magnitude() > 19) {
-    return refuse_coordinate(CK::OutOfRange);
+    return refuse_coordinate(CK::out_of_range);
   }
   if (exact.scale < 0) {
-    return refuse_coordinate(CK::TooPrecise);
+    return refuse_coordinate(CK::too_precise);
   }
   const curves::i128 magnitude = exact_nm(exact);
   const curves::i128 value = reading->text.negative ? -magnitude : magnitude;
   if (value < minimum_nm || value > maximum_nm) {
-    return refuse_coordinate(CK::OutOfRange);
+    return refuse_coordinate(CK::out_of_range);
   }
   return static_cast<std::int64_t>(value);
 }
@@ -390,7 +390,7 @@ std::expected<double, LengthInputError> parse_length_mm_float(std::string_view t
 
 std::expected<Length, LengthInputError> length_from_mm_float(double x) {
   if (!std::isfinite(x)) {
-    return refuse(LK::NotFinite);
+    return refuse(LK::not_finite);
   }
   // The shortest text that reads back as x, in plain digits: at most 309 whole digits or 324
   // decimals, a sign and a point.
@@ -398,7 +398,7 @@ std::expected<Length, LengthInputError> length_from_mm_float(double x) {
   const auto [end, error] =
       std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed);
   if (error != std::errc{}) {
-    return refuse(LK::NotANumber);
+    return refuse(LK::not_a_number);
   }
   return parse_length_mm(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
 }

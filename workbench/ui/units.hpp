@@ -39,34 +39,34 @@ inline constexpr std::uint64_t kMinLengthNm = 1;
 inline constexpr std::uint64_t kMaxLengthNm = 1'000'000'000'000;
 
 enum class LengthInputErrorKind : std::uint8_t {
-  Empty,            // nothing but white space
-  NotANumber,       // no number, or a word that is no unit
-  UnsupportedUnit,  // a known unit word other than mm (unit: as typed)
-  NotFinite,        // inf, nan, or a value beyond the float range
-  Zero,             // zero, also -0 and a value that underflows the float
-  Negative,         // below zero
-  TooSmall,         // below 1 nm
-  TooLarge,         // above 1,000,000 mm
-  TooPrecise,       // a non-zero digit finer than the sixth decimal
+  empty,             // nothing but white space
+  not_a_number,      // no number, or a word that is no unit
+  unsupported_unit,  // a known unit word other than mm (unit: as typed)
+  not_finite,        // inf, nan, or a value beyond the float range
+  zero,              // zero, also -0 and a value that underflows the float
+  negative,          // below zero
+  too_small,         // below 1 nm
+  too_large,         // above 1,000,000 mm
+  too_precise,       // a non-zero digit finer than the sixth decimal
 };
 
 struct LengthInputError {
-  LengthInputErrorKind kind = LengthInputErrorKind::Empty;
-  std::string unit;  // UnsupportedUnit only
+  LengthInputErrorKind kind = LengthInputErrorKind::empty;
+  std::string unit;  // unsupported_unit only
   friend bool operator==(const LengthInputError&, const LengthInputError&) = default;
 };
 
 enum class CoordinateInputErrorKind : std::uint8_t {
-  Empty,
-  NotANumber,
-  UnsupportedUnit,  // unit: as typed
-  NotFinite,
-  TooPrecise,  // a non-zero digit finer than the sixth decimal, also any value below 1 nm
-  OutOfRange,  // outside minimum_nm to maximum_nm, for `reason`
+  empty,
+  not_a_number,
+  unsupported_unit,  // unit: as typed
+  not_finite,
+  too_precise,   // a non-zero digit finer than the sixth decimal, also any value below 1 nm
+  out_of_range,  // outside minimum_nm to maximum_nm, for `reason`
 };
 
 struct CoordinateInputError {
-  CoordinateInputErrorKind kind = CoordinateInputErrorKind::Empty;
+  CoordinateInputErrorKind kind = CoordinateInputErrorKind::empty;
   std::string unit;
   std::int64_t minimum_nm = 0;
   std::int64_t maximum_nm = 0;
@@ -81,7 +81,7 @@ struct CoordinateInputError {
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);
 
 // The number text of a typed value: white space trimmed and an "mm" unit word (any case) taken
-// off. Refuses with Empty, NotANumber or UnsupportedUnit. The view is part of `text`.
+// off. Refuses with empty, not_a_number or unsupported_unit. The view is part of `text`.
 [[nodiscard]] std::expected<std::string_view, LengthInputError> split_unit_suffix(
     std::string_view text);
 
@@ -96,7 +96,7 @@ struct CoordinateInputError {
 // parse_length_mm, as millimetres.
 [[nodiscard]] std::expected<double, LengthInputError> parse_length_mm_float(std::string_view text);
 
-// NotFinite for inf and nan, else parse_length_mm of the shortest decimal text of x.
+// not_finite for inf and nan, else parse_length_mm of the shortest decimal text of x.
 [[nodiscard]] std::expected<Length, LengthInputError> length_from_mm_float(double x);
 
 // A diameter the worker accepts: 0.02 to 2,000,000 mm.

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HV_CHECK(hv::ui::parse_length_mm(hv::ui::length_mm_text(length->nm)) == *length,
              "an accepted length reads back from its text");
   } else {
-    HV_CHECK(length.error().kind <= hv::ui::LengthInputErrorKind::TooPrecise,
+    HV_CHECK(length.error().kind <= hv::ui::LengthInputErrorKind::too_precise,
              "a length refusal is one of the listed kinds");
     HV_CHECK(!hv::ui::length_input_error_text(length.error()).empty(), "a refusal has a sentence");
   }
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HV_CHECK(*coordinate >= limits[0] && *coordinate <= limits[1],
              "an accepted coordinate lies within its limits");
   } else {
-    HV_CHECK(coordinate.error().kind <= hv::ui::CoordinateInputErrorKind::OutOfRange,
+    HV_CHECK(coordinate.error().kind <= hv::ui::CoordinateInputErrorKind::out_of_range,
              "a coordinate refusal is one of the listed kinds");
     HV_CHECK(!hv::ui::coordinate_input_error_text(coordinate.error()).empty(),
              "a refusal has a sentence");

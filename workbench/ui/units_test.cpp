@@ -53,50 +53,50 @@ TEST(TypedLength, Table) {
       {"000012.500000", "12500000 nm", {}},
       {"1000000", "1000000000000 nm", {}},
       {"0.001e9", "1000000000000 nm", {}},
-      {"0.0000001", "Too small. The minimum is 0.000001 mm.", LK::TooSmall},
-      {"1e-999999999", zero, LK::Zero},
+      {"0.0000001", "Too small. The minimum is 0.000001 mm.", LK::too_small},
+      {"1e-999999999", zero, LK::zero},
       {"1.0000001", "At most six decimals (1 nm). Finer values are refused, not rounded.",
-       LK::TooPrecise},
-      {"1000001", too_large, LK::TooLarge},
-      {"1000000.000001", too_large, LK::TooLarge},
-      {"1e13", too_large, LK::TooLarge},
-      {"1e999999999", not_finite, LK::NotFinite},
-      {"0", zero, LK::Zero},
-      {"-0", zero, LK::Zero},
-      {"0.000", zero, LK::Zero},
-      {"0e5", zero, LK::Zero},
-      {"1e-400", zero, LK::Zero},
-      {"-1", "Must be positive.", LK::Negative},
-      {"-0.0000001", "Must be positive.", LK::Negative},
-      {"inf", not_finite, LK::NotFinite},
-      {"NaN", not_finite, LK::NotFinite},
-      {"-Infinity", not_finite, LK::NotFinite},
-      {"+inf mm", not_finite, LK::NotFinite},
-      {"1e400", not_finite, LK::NotFinite},
-      {"12,5", not_a_number, LK::NotANumber},
-      {"1,000", not_a_number, LK::NotANumber},
-      {"mm", not_a_number, LK::NotANumber},
-      {"cm", not_a_number, LK::NotANumber},
-      {"5 metres", not_a_number, LK::NotANumber},
-      {"12.5 furlongs", not_a_number, LK::NotANumber},
-      {"5 inf", not_a_number, LK::NotANumber},
-      {".", not_a_number, LK::NotANumber},
-      {"1e", not_a_number, LK::NotANumber},
-      {"1_000", not_a_number, LK::NotANumber},
-      {"0x10", not_a_number, LK::NotANumber},
-      {"nan(1)", not_a_number, LK::NotANumber},
-      {"1 2", not_a_number, LK::NotANumber},
-      {"5\xff", not_a_number, LK::NotANumber},
-      {"", "Enter a length in mm.", LK::Empty},
-      {"  ", "Enter a length in mm.", LK::Empty},
-      {"\t\n\u2028", "Enter a length in mm.", LK::Empty},
-      {"5 inches", "Only mm is supported, not \"inches\".", LK::UnsupportedUnit},
-      {"5 INCHES", "Only mm is supported, not \"INCHES\".", LK::UnsupportedUnit},
-      {"5 µm", "Only mm is supported, not \"µm\".", LK::UnsupportedUnit},
-      {"12.5 cm", "Only mm is supported, not \"cm\".", LK::UnsupportedUnit},
-      {"12m m", "Only mm is supported, not \"m\".", LK::UnsupportedUnit},
-      {"3\"", "Only mm is supported, not \"\"\".", LK::UnsupportedUnit},
-      {"2 Ft", "Only mm is supported, not \"Ft\".", LK::UnsupportedUnit},
+       LK::too_precise},
+      {"1000001", too_large, LK::too_large},
+      {"1000000.000001", too_large, LK::too_large},
+      {"1e13", too_large, LK::too_large},
+      {"1e999999999", not_finite, LK::not_finite},
+      {"0", zero, LK::zero},
+      {"-0", zero, LK::zero},
+      {"0.000", zero, LK::zero},
+      {"0e5", zero, LK::zero},
+      {"1e-400", zero, LK::zero},
+      {"-1", "Must be positive.", LK::negative},
+      {"-0.0000001", "Must be positive.", LK::negative},
+      {"inf", not_finite, LK::not_finite},
+      {"NaN", not_finite, LK::not_finite},
+      {"-Infinity", not_finite, LK::not_finite},
+      {"+inf mm", not_finite, LK::not_finite},
+      {"1e400", not_finite, LK::not_finite},
+      {"12,5", not_a_number, LK::not_a_number},
+      {"1,000", not_a_number, LK::not_a_number},
+      {"mm", not_a_number, LK::not_a_number},
+      {"cm", not_a_number, LK::not_a_number},
+      {"5 metres", not_a_number, LK::not_a_number},
+      {"12.5 furlongs", not_a_number, LK::not_a_number},
+      {"5 inf", not_a_number, LK::not_a_number},
+      {".", not_a_number, LK::not_a_number},
+      {"1e", not_a_number, LK::not_a_number},
+      {"1_000", not_a_number, LK::not_a_number},
+      {"0x10", not_a_number, LK::not_a_number},
+      {"nan(1)", not_a_number, LK::not_a_number},
+      {"1 2", not_a_number, LK::not_a_number},
+      {"5\xff", not_a_number, LK::not_a_number},
+      {"", "Enter a length in mm.", LK::empty},
+      {"  ", "Enter a length in mm.", LK::empty},
+      {"\t\n\u2028", "Enter a length in mm.", LK::empty},
+      {"5 inches", "Only mm is supported, not \"inches\".", LK::unsupported_unit},
+      {"5 INCHES", "Only mm is supported, not \"INCHES\".", LK::unsupported_unit},
+      {"5 µm", "Only mm is supported, not \"µm\".", LK::unsupported_unit},
+      {"12.5 cm", "Only mm is supported, not \"cm\".", LK::unsupported_unit},
+      {"12m m", "Only mm is supported, not \"m\".", LK::unsupported_unit},
+      {"3\"", "Only mm is supported, not \"\"\".", LK::unsupported_unit},
+      {"2 Ft", "Only mm is supported, not \"Ft\".", LK::unsupported_unit},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("\"" + row.text + "\"");
@@ -107,13 +107,13 @@ TEST(TypedLength, Table) {
       EXPECT_EQ(result.error().kind, *row.kind);
     }
   }
-  EXPECT_EQ(parse_length_mm("5 µm").error(), (LengthInputError{LK::UnsupportedUnit, "µm"}));
+  EXPECT_EQ(parse_length_mm("5 µm").error(), (LengthInputError{LK::unsupported_unit, "µm"}));
   EXPECT_EQ(parse_length_mm_float("12.5"), 12.5);
   EXPECT_EQ(length_from_mm_float(12.5), Length{12500000});
-  EXPECT_EQ(length_from_mm_float(1e-7).error().kind, LK::TooSmall);
-  EXPECT_EQ(length_from_mm_float(-0.0).error().kind, LK::Zero);
-  EXPECT_EQ(length_from_mm_float(1e300).error().kind, LK::TooLarge);
-  EXPECT_EQ(length_from_mm_float(5e-324).error().kind, LK::TooSmall);
+  EXPECT_EQ(length_from_mm_float(1e-7).error().kind, LK::too_small);
+  EXPECT_EQ(length_from_mm_float(-0.0).error().kind, LK::zero);
+  EXPECT_EQ(length_from_mm_float(1e300).error().kind, LK::too_large);
+  EXPECT_EQ(length_from_mm_float(5e-324).error().kind, LK::too_small);
 }
 
 TEST(TypedCoordinate, Table) {
@@ -168,9 +168,9 @@ TEST(TypedCoordinate, Table) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(outcome(row.result), row.expected);
   }
-  EXPECT_EQ(parse_worker_coordinate_mm("1.0000001").error().kind, CK::TooPrecise);
+  EXPECT_EQ(parse_worker_coordinate_mm("1.0000001").error().kind, CK::too_precise);
   EXPECT_EQ(parse_worker_diameter_mm("0").error(),
-            (CoordinateInputError{CK::OutOfRange, {}, 20000, 2'000'000'000'000,
+            (CoordinateInputError{CK::out_of_range, {}, 20000, 2'000'000'000'000,
                                   "the worker's smallest diameter and its coordinate limit"}));
 }
 

@@ -262,9 +262,9 @@ void dashed_sketch_outline(Frame& f, double z) {
       if (!ends) continue;
       points = {at(ends->first), at(ends->second)};
     } else if (const auto* r = std::get_if<sketch::Rectangle>(&entity.shape)) {
-      for (const auto corner : {sketch::WhichCorner::Sw, sketch::WhichCorner::Se,
-                                sketch::WhichCorner::Ne, sketch::WhichCorner::Nw,
-                                sketch::WhichCorner::Sw}) {
+      for (const auto corner : {sketch::WhichCorner::sw, sketch::WhichCorner::se,
+                                sketch::WhichCorner::ne, sketch::WhichCorner::nw,
+                                sketch::WhichCorner::sw}) {
         points.push_back(at(sketch::rectangle_corner(*r, corner)));
       }
     } else if (const auto* c = std::get_if<sketch::Circle>(&entity.shape)) {

@@ -134,7 +134,7 @@ std::optional<sketch::EntitySelection> hit_sketch_entity(const sketch::PartSketc
                                                          const Camera& camera, ScreenPoint origin,
                                                          ScreenPoint position) {
   if (const auto point = hit_sketch_point(sketch, camera, origin, position)) {
-    return sketch::EntitySelection{sketch::EntityKind::Point, *point};
+    return sketch::EntitySelection{sketch::EntityKind::point, *point};
   }
   std::optional<sketch::EntitySelection> best;
   float best_distance = 0;
@@ -177,7 +177,7 @@ std::optional<sketch::PointRef> pick_point_ref(const sketch::PartSketch& sketch,
   for (const auto& [ref, at] : points) {
     const float d = screen_distance(project_nm(camera, origin, at), position);
     if (d > kPickReachPoints) continue;
-    const bool is_point = ref.kind == sketch::PointRefKind::Point;
+    const bool is_point = ref.kind == sketch::PointRefKind::point;
     if (!best || d < best_distance || (d == best_distance && is_point && !best_is_point)) {
       best = ref;
       best_distance = d;
@@ -204,8 +204,8 @@ std::optional<EdgePick> pick_rectangle_edge(const sketch::PartSketch& sketch,
       // The depth label names no side of the rectangle.
       if (label.dimension == BoxDimension::depth) continue;
       if (contains_grown(label.rect, position, 2)) {
-        return EdgePick{label.dimension == BoxDimension::width ? sketch::RectangleSide::Width
-                                                               : sketch::RectangleSide::Height,
+        return EdgePick{label.dimension == BoxDimension::width ? sketch::RectangleSide::width
+                                                               : sketch::RectangleSide::height,
                         only->id};
       }
     }
@@ -218,8 +218,8 @@ std::optional<EdgePick> pick_rectangle_edge(const sketch::PartSketch& sketch,
     for (const ScreenSegment& side : rectangle_side_segments(camera, origin, nm_rectangle(*rect))) {
       const float d = point_segment_distance(position, side.start, side.end);
       if (d <= kPickReachPoints && (!best || d < best_distance)) {
-        best = EdgePick{side.dimension == 0 ? sketch::RectangleSide::Width
-                                            : sketch::RectangleSide::Height,
+        best = EdgePick{side.dimension == 0 ? sketch::RectangleSide::width
+                                            : sketch::RectangleSide::height,
                         e.id};
         best_distance = d;
       }
@@ -248,7 +248,7 @@ std::optional<sketch::EntityId> face_entity_from_name(const sketch::PartSketch& 
   const sketch::Entity* entity = sketch::find_entity(sketch, id);
   if (entity == nullptr) return std::nullopt;
   const std::string own = sketch::entity_name(entity->kind(), id);
-  if (entity->kind() == sketch::EntityKind::Rectangle) {
+  if (entity->kind() == sketch::EntityKind::rectangle) {
     if (name.size() > own.size() && name.substr(0, own.size()) == own && name[own.size()] == '.') {
       return id;
     }
@@ -264,7 +264,7 @@ ViewportPick pick_in_viewport(const ViewportState& state, const ViewportInput& i
       state.raster_cache->image) {
     if (const auto triangle = triangle_at(state, position)) {
       if (const auto face = profiles::face_of_triangle(*input.displayed_mesh, *triangle)) {
-        if (face->kind == profiles::FaceKind::Wall && input.result_state == ResultState::current) {
+        if (face->kind == profiles::FaceKind::wall && input.result_state == ResultState::current) {
           if (const auto entity = face_entity_from_name(input.sketch, face->wall_id)) {
             return ViewportPick::of_entity(*entity);
           }

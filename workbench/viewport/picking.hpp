@@ -67,7 +67,7 @@ inline constexpr const char* kSmartDimensionNotice =
                                                              ScreenPoint position);
 
 struct EdgePick {
-  sketch::RectangleSide edge = sketch::RectangleSide::Width;
+  sketch::RectangleSide edge = sketch::RectangleSide::width;
   sketch::EntityId rectangle = 0;
   friend bool operator==(const EdgePick&, const EdgePick&) = default;
 };

@@ -127,7 +127,7 @@ TEST(ViewportPickingSketchInput, ClicksAndDragsBecomeRequests) {
        {action::DragEnd{grid(40'000'000, 30'000'000), 3}}, std::nullopt},
       {"the fix tool prefers a corner 5 points away to a line 3 points away", front_camera(),
        SketchTool::fix, fix_scene, {click_at({705, 100})},
-       {action::RelationPoint{PointRef::corner_of(1, sketch::WhichCorner::Ne)}}, std::nullopt,
+       {action::RelationPoint{PointRef::corner_of(1, sketch::WhichCorner::ne)}}, std::nullopt,
        std::nullopt, "old notice"},
       {"the fix tool takes a line for its ends", front_camera(), SketchTool::fix, fix_scene,
        {click_at({711, 150})}, {action::RelationPoint{action::LineEnds{4}}}, std::nullopt},
@@ -135,10 +135,10 @@ TEST(ViewportPickingSketchInput, ClicksAndDragsBecomeRequests) {
        {click_at({100, 500})}, {}, kRelationToolNotice},
       {"smart dimension near the bottom side", front_camera(), SketchTool::smart_dimension,
        one_rectangle, {click_at({600, 203})}, {}, std::nullopt,
-       EdgeRequest{1, sketch::RectangleSide::Width, {600, 203}}, "old notice"},
+       EdgeRequest{1, sketch::RectangleSide::width, {600, 203}}, "old notice"},
       {"smart dimension near the left side", front_camera(), SketchTool::smart_dimension,
        one_rectangle, {click_at({497, 150})}, {}, std::nullopt,
-       EdgeRequest{1, sketch::RectangleSide::Height, {497, 150}}},
+       EdgeRequest{1, sketch::RectangleSide::height, {497, 150}}},
       {"smart dimension on nothing", front_camera(), SketchTool::smart_dimension, one_rectangle,
        {click_at({100, 500})}, {}, kSmartDimensionNotice},
       {"smart dimension places a pending distance", front_camera(), SketchTool::smart_dimension,
@@ -209,19 +209,19 @@ TEST(ViewportPickingHits, EntitiesPointsAndTies) {
   // A circle is hit on its outline, not inside.
   const auto round = sketch_of({circle(1, 0, 0, 20)});
   EXPECT_EQ(hit_sketch_entity(round, c, o, at_mm(10.5, 0)),
-            (sketch::EntitySelection{sketch::EntityKind::Circle, 1}));
+            (sketch::EntitySelection{sketch::EntityKind::circle, 1}));
   EXPECT_EQ(hit_sketch_entity(round, c, o, at_mm(5, 0)), std::nullopt);
   // An earlier entity keeps a tie: two rectangles sharing a side.
   const auto two = sketch_of({rectangle(1, 0, 0, 10, 10), rectangle(2, 10, 0, 10, 10)});
   EXPECT_EQ(hit_sketch_entity(two, c, o, at_mm(10, 5)),
-            (sketch::EntitySelection{sketch::EntityKind::Rectangle, 1}));
+            (sketch::EntitySelection{sketch::EntityKind::rectangle, 1}));
   // A point entity and a rectangle corner at the same place: the point wins; the origin is
   // pickable without being in the map.
   const auto shared = sketch_of({rectangle(1, 5, 5, 10, 10), point(7, 5, 5)});
   EXPECT_EQ(pick_point_ref(shared, c, o, at_mm(5.1, 5)), PointRef::point(7));
   EXPECT_EQ(pick_point_ref(shared, c, o, at_mm(0.3, 0.2)), PointRef::origin());
   EXPECT_EQ(pick_point_ref(shared, c, o, at_mm(15, 15.3)),
-            PointRef::corner_of(1, sketch::WhichCorner::Ne));
+            PointRef::corner_of(1, sketch::WhichCorner::ne));
 }
 
 TEST(ViewportPickingHits, PointSegmentDistance) {
@@ -238,15 +238,15 @@ TEST(ViewportPickingHits, RectangleEdgeFromItsLabel) {
                                            {BoxDimension::height, {150, 400, 190, 416}},
                                            {BoxDimension::depth, {200, 400, 240, 416}}};
   EXPECT_EQ(pick_rectangle_edge(one, labels, c, {400, 300}, {101, 418}),
-            (EdgePick{sketch::RectangleSide::Width, 1}));
+            (EdgePick{sketch::RectangleSide::width, 1}));
   EXPECT_EQ(pick_rectangle_edge(one, labels, c, {400, 300}, {170, 410}),
-            (EdgePick{sketch::RectangleSide::Height, 1}));
+            (EdgePick{sketch::RectangleSide::height, 1}));
   EXPECT_EQ(pick_rectangle_edge(one, labels, c, {400, 300}, {220, 410}), std::nullopt);
   // With two rectangles the labels name none of them.
   const auto two = sketch_of({rectangle(1, 10, 10, 20, 10), rectangle(2, -30, -30, 5, 5)});
   EXPECT_EQ(pick_rectangle_edge(two, labels, c, {400, 300}, {101, 418}), std::nullopt);
   EXPECT_EQ(pick_rectangle_edge(two, labels, c, {400, 300}, at_mm(-27, -25.2)),
-            (EdgePick{sketch::RectangleSide::Width, 2}));
+            (EdgePick{sketch::RectangleSide::width, 2}));
 }
 
 TEST(ViewportPickingFaces, FaceEntityFromName) {

@@ -63,7 +63,7 @@ std::vector<std::uint8_t> highlight_flags(const profiles::Extrusion& mesh,
   const std::string_view h = *highlight;
   for (std::size_t t = 0; t < flags.size(); ++t) {
     const auto face = profiles::face_of_triangle(mesh, t);
-    if (!face || face->kind != profiles::FaceKind::Wall) continue;
+    if (!face || face->kind != profiles::FaceKind::wall) continue;
     const std::string_view id = face->wall_id;
     const bool marked =
         id == h || (id.size() > h.size() && id.starts_with(h) && id[h.size()] == '.');

@@ -83,7 +83,7 @@ std::optional<SketchBounds> sketch_bounds_mm(const std::vector<sketch::Entity>& 
       add(mm(c->center.x) - r, mm(c->center.y) - r);
       add(mm(c->center.x) + r, mm(c->center.y) + r);
     } else if (const auto* r = std::get_if<sketch::Rectangle>(&e.shape)) {
-      const sketch::Position far = sketch::rectangle_corner(*r, sketch::WhichCorner::Ne);
+      const sketch::Position far = sketch::rectangle_corner(*r, sketch::WhichCorner::ne);
       add(mm(r->corner.x), mm(r->corner.y));
       add(mm(far.x), mm(far.y));
     }

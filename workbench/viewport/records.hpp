@@ -223,7 +223,7 @@ struct AreaResponse {
 // A Smart Dimension click on a side of the sketch's rectangle: open its width or height entry.
 struct EdgeRequest {
   sketch::EntityId rectangle = 0;
-  sketch::RectangleSide edge = sketch::RectangleSide::Width;
+  sketch::RectangleSide edge = sketch::RectangleSide::width;
   ScreenPoint pointer;
   friend bool operator==(const EdgeRequest&, const EdgeRequest&) = default;
 };

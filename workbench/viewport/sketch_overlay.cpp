@@ -256,7 +256,7 @@ std::vector<LabelCandidate> relation_label_candidates(const sketch::SketchRelati
     if (points.size() != 2) return out;
     const ScreenPoint a = points[0];
     const ScreenPoint b = points[1];
-    if (dist->axis == sketch::Axis::Y) {
+    if (dist->axis == sketch::Axis::y) {
       const float m = (a.y + b.y) / 2;
       const float rows[] = {m, m + (h + 4), m - (h + 4), m + 2 * (h + 4), m - 2 * (h + 4)};
       for (int k = 0; k < 8; ++k) {
@@ -327,7 +327,7 @@ struct DimensionLines {
 DimensionLines dimension_lines(sketch::Axis axis, ScreenPoint a, ScreenPoint b, Candidate c) {
   ScreenPoint da;
   ScreenPoint db;
-  if (axis == sketch::Axis::Y) {
+  if (axis == sketch::Axis::y) {
     da = {c.offset, a.y};
     db = {c.offset, b.y};
   } else {
@@ -362,7 +362,7 @@ void relation_labels(const Overlay& o, Placement& place, std::vector<sketch::Poi
   for (const sketch::SketchRelation& relation : o.sketch.relations) {
     std::string text;
     if (const auto* fixed = std::get_if<sketch::Fixed>(&relation.kind)) {
-      text = fmt::format("Fix {}", fixed->axis == sketch::Axis::X ? "X" : "Y");
+      text = fmt::format("Fix {}", fixed->axis == sketch::Axis::x ? "X" : "Y");
     } else if (std::holds_alternative<sketch::Horizontal>(relation.kind)) {
       text = "H";
     } else if (std::holds_alternative<sketch::Vertical>(relation.kind)) {
@@ -625,7 +625,7 @@ HintAndNotice draw_sketch_overlay(const OverlayFrame& frame) {
                                                   frame.state.camera, frame.origin, *pointer)) {
           highlight_rectangle_edges(frame.painter, frame.state.camera, frame.origin,
                                     in.rectangle->width_nm, in.rectangle->height_nm,
-                                    edge->edge == sketch::RectangleSide::Width
+                                    edge->edge == sketch::RectangleSide::width
                                         ? BoxDimension::width
                                         : BoxDimension::height,
                                     frame.colours.selection);

@@ -103,8 +103,8 @@ TEST_F(SketchOverlayTest, RelationLabelTextColourAndFirstPlace) {
     Colour colour;
     bool vertical;
   };
-  const sketch::Distance up{Axis::Y, PointRef::point(1), PointRef::point(2), 5 * kMm};
-  const sketch::Distance across{Axis::X, PointRef::point(3), PointRef::point(1), -10 * kMm};
+  const sketch::Distance up{Axis::y, PointRef::point(1), PointRef::point(2), 5 * kMm};
+  const sketch::Distance across{Axis::x, PointRef::point(3), PointRef::point(1), -10 * kMm};
   const Row rows[] = {
       {"vertical distance", up, false, false, "5", colours_.dimension, true},
       {"redundant", up, true, false, "5 (redundant)", colours_.attention, true},
@@ -154,7 +154,7 @@ TEST_F(SketchOverlayTest, CandidatesInOrder) {
   const std::vector<ScreenPoint> two{{0, 0}, {100, 0}};
   const float w = 30;
   const float h = 16;
-  const auto fixed = relation_label_candidates({1, sketch::Fixed{PointRef::point(1), Axis::X}},
+  const auto fixed = relation_label_candidates({1, sketch::Fixed{PointRef::point(1), Axis::x}},
                                                one, w, h);
   ASSERT_EQ(fixed.size(), 32u);
   EXPECT_EQ(fixed[0].centre, (ScreenPoint{100 + 25, 200 + 24}));   // (dx, dy)
@@ -178,7 +178,7 @@ TEST_F(SketchOverlayTest, CandidatesInOrder) {
   ASSERT_EQ(vertical.size(), 56u);
   EXPECT_EQ(vertical[0].centre, (ScreenPoint{10.25f, 31}));
   const auto distance = relation_label_candidates(
-      {4, sketch::Distance{Axis::X, PointRef::point(1), PointRef::point(2), 1}}, two, w, h);
+      {4, sketch::Distance{Axis::x, PointRef::point(1), PointRef::point(2), 1}}, two, w, h);
   ASSERT_EQ(distance.size(), 80u);
   EXPECT_EQ(distance[0].centre, (ScreenPoint{50, 14}));
   EXPECT_EQ(distance[0].offset, 14);
@@ -191,8 +191,8 @@ TEST_F(SketchOverlayTest, CandidatesInOrder) {
 
 TEST_F(SketchOverlayTest, CoincidentLabelsTakeTheNextClearPlace) {
   ViewportInput in = three_points_editing();
-  const sketch::Distance up{Axis::Y, PointRef::point(1), PointRef::point(2), 5 * kMm};
-  in.sketch.relations = {{10, up}, {11, up}, {12, sketch::Fixed{PointRef::point(3), Axis::Y}}};
+  const sketch::Distance up{Axis::y, PointRef::point(1), PointRef::point(2), 5 * kMm};
+  in.sketch.relations = {{10, up}, {11, up}, {12, sketch::Fixed{PointRef::point(3), Axis::y}}};
   in.sketch.last_id = 12;
   (void)draw(in);
   ASSERT_EQ(state_.relation_label_boxes.size(), 3u);
@@ -212,7 +212,7 @@ TEST_F(SketchOverlayTest, CoincidentLabelsTakeTheNextClearPlace) {
 TEST_F(SketchOverlayTest, LabelThatFitsNowhereIsLeftOutAndItsPointsRinged) {
   rect_ = {0, 0, 100, 100};  // the label area is 6 points high
   ViewportInput in = three_points_editing();
-  in.sketch.relations = {{10, sketch::Distance{Axis::X, PointRef::point(1), PointRef::point(3),
+  in.sketch.relations = {{10, sketch::Distance{Axis::x, PointRef::point(1), PointRef::point(3),
                                                10 * kMm}}};
   in.sketch.last_id = 10;
   for (const bool selected : {false, true}) {
@@ -508,7 +508,7 @@ TEST_F(SketchOverlayTest, SmartDimensionHighlightsTheSidesOfTheHoveredDimension)
 TEST_F(SketchOverlayTest, ExtensionLinesTakeSixTenthsOfEveryChannel) {
   colours_.dimension = {255, 100, 3, 200};
   ViewportInput in = three_points_editing();
-  in.sketch.relations = {{10, sketch::Distance{Axis::Y, PointRef::point(1), PointRef::point(2),
+  in.sketch.relations = {{10, sketch::Distance{Axis::y, PointRef::point(1), PointRef::point(2),
                                                5 * kMm}}};
   in.sketch.last_id = 10;
   (void)draw(in);
@@ -556,12 +556,12 @@ std::vector<GoldenScene> golden_scenes() {
                                {7, sketch::Line{3, 4}}, {8, sketch::Line{4, 1}},
                                {9, sketch::Circle{{15 * kMm, 10 * kMm}, 8 * kMm}}};
          in.sketch.relations = {
-             {10, sketch::Fixed{PointRef::point(1), Axis::X}},
+             {10, sketch::Fixed{PointRef::point(1), Axis::x}},
              {11, sketch::Horizontal{PointRef::point(1), PointRef::point(2)}},
              {12, sketch::Vertical{PointRef::point(2), PointRef::point(3)}},
-             {13, sketch::Distance{Axis::X, PointRef::point(1), PointRef::point(2), 30 * kMm}},
-             {14, sketch::Distance{Axis::Y, PointRef::point(2), PointRef::point(3), 20 * kMm}},
-             {15, sketch::Distance{Axis::X, PointRef::point(4), PointRef::point(3), 30 * kMm}},
+             {13, sketch::Distance{Axis::x, PointRef::point(1), PointRef::point(2), 30 * kMm}},
+             {14, sketch::Distance{Axis::y, PointRef::point(2), PointRef::point(3), 20 * kMm}},
+             {15, sketch::Distance{Axis::x, PointRef::point(4), PointRef::point(3), 30 * kMm}},
          };
          in.sketch.last_id = 15;
          in.loop_marks = {{5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 2}};

@@ -99,7 +99,7 @@ struct Step {
       return;
     }
     const auto entity = hit_sketch_entity(input.sketch, state.camera, origin(), at);
-    if (entity && entity->kind == sketch::EntityKind::Line) {
+    if (entity && entity->kind == sketch::EntityKind::line) {
       act(action::RelationPoint{action::LineEnds{entity->id}});
       state.notice.reset();
       return;
@@ -165,7 +165,7 @@ struct Step {
         pick_rectangle_edge(input.sketch, state.box_label_boxes, state.camera, origin(), at);
     if (edge) outcome.edge_request = EdgeRequest{edge->rectangle, edge->edge, at};
     const auto entity = hit_sketch_entity(input.sketch, state.camera, origin(), at);
-    const bool line = entity && entity->kind == sketch::EntityKind::Line;
+    const bool line = entity && entity->kind == sketch::EntityKind::line;
     if (line && !edge) act(action::RelationPoint{action::LineEnds{entity->id}});
     if (edge || line) {
       state.notice.reset();

@@ -54,7 +54,7 @@ void write_out(std::string_view bytes) {
 std::string answer(std::string_view id) {
   const auto job = jobs::read_job(read_input());
   if (!job) return "not a job\n";
-  jobs::Reply reply{job->stamp, jobs::Outcome{profiles::Failure::compute}};
+  jobs::Reply reply{job->stamp, jobs::Outcome{profiles::JobError::compute}};
   if (id == "reply-version-2") reply.stamp.version = 2;
   if (id == "reply-solid") {
     solids::Solid solid;

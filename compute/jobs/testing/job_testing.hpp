@@ -65,7 +65,7 @@ inline solids::Stock job_stock() {
 inline solids::StockPart job_stock_part() {
   return {job_stock(),
           {solids::CornerFillet{
-              solids::Corner{{"o0", "o1"}, profiles::Role::Outline, solids::Sense::Convex}, "f",
+              solids::Corner{{"o0", "o1"}, profiles::Role::outline, solids::Sense::convex}, "f",
               100000}}};
 }
 

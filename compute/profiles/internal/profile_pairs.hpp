@@ -11,9 +11,9 @@
 namespace hv::profiles::internal {
 
 enum class PairFilter : std::uint8_t {
-  Auto = 0,   // boxes above 32 holes, every pair up to 32
-  Boxes = 1,  // only the earlier holes whose boxes overlap
-  Full = 2,   // every earlier hole
+  auto_ = 0,  // boxes above 32 holes, every pair up to 32
+  boxes = 1,  // only the earlier holes whose boxes overlap
+  full = 2,   // every earlier hole
 };
 
 // Step four of validation (touching, inside the outer, touching or nested holes) over a view

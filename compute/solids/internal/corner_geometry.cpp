@@ -128,16 +128,16 @@ HoleCircle hole_circle_relation(const CornerSquare& square, profiles::Point2 c,
   const profiles::Point2 t = towards_corner(c, square.centre, square.corner);
   const profiles::Int128 u2 = profiles::Int128{t.x} * 2;
   const profiles::Int128 v2 = profiles::Int128{t.y} * 2;
-  if (u2 < 0 || v2 < 0) return HoleCircle::Clear;
+  if (u2 < 0 || v2 < 0) return HoleCircle::clear;
   const profiles::Int128 r2 = profiles::Int128{square.radius} * 2;
   const profiles::Int128 d = diameter;
   const profiles::Int128 a = std::max<profiles::Int128>(v2 - r2, 0);
   const profiles::Int128 b = std::max<profiles::Int128>(u2 - r2, 0);
-  if (a * a + b * b > d * d) return HoleCircle::Clear;
+  if (a * a + b * b > d * d) return HoleCircle::clear;
   const profiles::Int128 reach = u2 * u2 + v2 * v2;
-  if (reach > (d + r2) * (d + r2)) return HoleCircle::Beyond;
-  if (r2 > d && reach < (r2 - d) * (r2 - d)) return HoleCircle::Clear;
-  return HoleCircle::Crossing;
+  if (reach > (d + r2) * (d + r2)) return HoleCircle::beyond;
+  if (r2 > d && reach < (r2 - d) * (r2 - d)) return HoleCircle::clear;
+  return HoleCircle::crossing;
 }
 
 bool square_strictly_inside_circle(const CornerSquare& square, profiles::Point2 c,
@@ -154,7 +154,7 @@ bool square_strictly_inside_slot(const CornerSquare& square,
   const profiles::Point2 b = doubled(slot.ends[1].center_nm);
   for (const profiles::Point2 p : {square.corner, square.start, square.centre, square.end}) {
     if (profiles::cmp_point_segment_distance(a, b, doubled(p), slot.diameter_nm) !=
-        profiles::Ordering::Less) {
+        profiles::Ordering::less) {
       return false;
     }
   }
@@ -215,7 +215,7 @@ bool arc_clear_of_circle(const CornerSquare& square, std::span<const profiles::P
     const profiles::Point2 next = arc[i + 1];
     if (centre_in_square && cross_at(cur, next, c) <= 0) return false;
     if (profiles::cmp_point_segment_distance(doubled(cur), doubled(next), c2, diameter) !=
-        profiles::Ordering::Greater) {
+        profiles::Ordering::greater) {
       return false;
     }
   }

@@ -97,9 +97,9 @@ struct CornerSquare {
 
 // How a circular opening of diameter D about c lies to a convex rounding.
 enum class HoleCircle : std::uint8_t {
-  Clear = 0,     // it misses the square, or lies wholly inside the arc's circle
-  Beyond = 1,    // it lies wholly between the arc and the corner
-  Crossing = 2,  // it crosses the arc
+  clear = 0,     // it misses the square, or lies wholly inside the arc's circle
+  beyond = 1,    // it lies wholly between the arc and the corner
+  crossing = 2,  // it crosses the arc
 };
 
 [[nodiscard]] HoleCircle hole_circle_relation(const CornerSquare& square, profiles::Point2 c,

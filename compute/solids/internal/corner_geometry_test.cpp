@@ -104,12 +104,12 @@ TEST(CornerRounding, CircleOpeningAgainstAConvexSquare) {
     HoleCircle relation;
   };
   const Case cases[] = {
-      {"beyond the arc", {9'900'000, 100'000}, 100'000, HoleCircle::Beyond},
-      {"crossing the arc", {9'700'000, 300'000}, 200'000, HoleCircle::Crossing},
-      {"inside the arc's circle", {9'200'000, 800'000}, 100'000, HoleCircle::Clear},
-      {"behind the centre", {8'500'000, 1'500'000}, 100'000, HoleCircle::Clear},
-      {"outside the square", {10'200'000, 500'000}, 100'000, HoleCircle::Clear},
-      {"reaching the square from outside", {10'040'000, 500'000}, 100'000, HoleCircle::Beyond},
+      {"beyond the arc", {9'900'000, 100'000}, 100'000, HoleCircle::beyond},
+      {"crossing the arc", {9'700'000, 300'000}, 200'000, HoleCircle::crossing},
+      {"inside the arc's circle", {9'200'000, 800'000}, 100'000, HoleCircle::clear},
+      {"behind the centre", {8'500'000, 1'500'000}, 100'000, HoleCircle::clear},
+      {"outside the square", {10'200'000, 500'000}, 100'000, HoleCircle::clear},
+      {"reaching the square from outside", {10'040'000, 500'000}, 100'000, HoleCircle::beyond},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -61,8 +61,8 @@ inline profiles::ProfileV2 l_profile() {
 }
 
 inline CornerFillet fillet(std::string a, std::string b, std::string wall_id, std::int64_t radius,
-                           profiles::Role role = profiles::Role::Outline,
-                           Sense sense = Sense::Convex) {
+                           profiles::Role role = profiles::Role::outline,
+                           Sense sense = Sense::convex) {
   return {Corner{{std::move(a), std::move(b)}, role, sense}, std::move(wall_id), radius};
 }
 
@@ -80,13 +80,13 @@ inline RoundPart largest_round_part() {
       part.fillets.push_back(fillet(std::min(a, b), std::max(a, b), "", kMm, role, sense));
     }
   };
-  add("o", profiles::Role::Outline, Sense::Convex);
+  add("o", profiles::Role::outline, Sense::convex);
   for (int i = 0; i < 63; ++i) {
     const profiles::Point2 lo{(i % 8) * 24 * kMm + 6 * kMm, (i / 8) * 24 * kMm + 6 * kMm};
     const std::string p = "h" + std::to_string(i);
     part.source.holes.push_back(
         profiles::internal::boundary(rectangle(lo, {lo.x + 12 * kMm, lo.y + 12 * kMm}, p)));
-    add(p, profiles::Role::Opening, Sense::Concave);
+    add(p, profiles::Role::opening, Sense::concave);
   }
   // Wall ids strictly ascending in list order.
   for (std::size_t k = 0; k < part.fillets.size(); ++k) {

@@ -68,7 +68,7 @@ inline PrismFixture square_with(std::string name, OpeningKind kind, bool open_to
   o.floor_nm = static_cast<std::uint64_t>(floor_nm);
   o.open_top = open_top;
   const profiles::Point2 c{5 * solids::internal::kMm, 5 * solids::internal::kMm};
-  if (kind == OpeningKind::Counterbore) {
+  if (kind == OpeningKind::counterbore) {
     o.ring = f.ring(1, profiles::internal::boundary(profiles::internal::circle(
                            "counterbore", c, 4 * solids::internal::kMm)));
     o.pilot = f.ring(1, profiles::internal::boundary(
@@ -80,15 +80,15 @@ inline PrismFixture square_with(std::string name, OpeningKind kind, bool open_to
   f.prism.openings.push_back(std::move(o));
   constexpr double pi = std::numbers::pi;
   switch (kind) {
-    case OpeningKind::Through:
+    case OpeningKind::through:
       f.faces = 8;
       f.volume_mm3 = 500 - 5 * pi;
       break;
-    case OpeningKind::Blind:
+    case OpeningKind::blind:
       f.faces = 9;
       f.volume_mm3 = 500 - pi;
       break;
-    case OpeningKind::Counterbore:
+    case OpeningKind::counterbore:
       f.faces = 11;
       f.volume_mm3 = 500 - 8 * pi;
       break;
@@ -128,7 +128,7 @@ inline PrismFixture rounded_square_fixture() {
   f.prism.outline = contour_ring(0, square.outer, f.arcs.back());
   f.prism.depth_nm = 5 * solids::internal::kMm;
   StepOpening o;
-  o.kind = OpeningKind::Blind;
+  o.kind = OpeningKind::blind;
   o.id = "bore";
   o.floor_nm = 4 * solids::internal::kMm;
   o.open_top = true;
@@ -144,12 +144,12 @@ inline PrismFixture rounded_square_fixture() {
 inline std::vector<PrismFixture> reader_fixtures() {
   std::vector<PrismFixture> all;
   all.push_back(rectangle_fixture());
-  all.push_back(square_with("through", OpeningKind::Through, true, 0));
-  all.push_back(square_with("blind_top", OpeningKind::Blind, true, 4 * solids::internal::kMm));
-  all.push_back(square_with("blind_bottom", OpeningKind::Blind, false, 1 * solids::internal::kMm));
+  all.push_back(square_with("through", OpeningKind::through, true, 0));
+  all.push_back(square_with("blind_top", OpeningKind::blind, true, 4 * solids::internal::kMm));
+  all.push_back(square_with("blind_bottom", OpeningKind::blind, false, 1 * solids::internal::kMm));
   all.push_back(
-      square_with("counterbore_top", OpeningKind::Counterbore, true, 4 * solids::internal::kMm));
-  all.push_back(square_with("counterbore_bottom", OpeningKind::Counterbore, false,
+      square_with("counterbore_top", OpeningKind::counterbore, true, 4 * solids::internal::kMm));
+  all.push_back(square_with("counterbore_bottom", OpeningKind::counterbore, false,
                             1 * solids::internal::kMm));
   all.push_back(slot_fixture());
   all.push_back(rounded_square_fixture());

@@ -80,7 +80,7 @@ class TwinFiles : public StoreFiles {
 
  private:
   static std::unexpected<platform::FileError> eio() {
-    return std::unexpected(platform::FileError{platform::FileFault::system, EIO});
+    return std::unexpected(platform::FileError{platform::FileErrorKind::system, EIO});
   }
 };
 

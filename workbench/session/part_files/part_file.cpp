@@ -35,7 +35,7 @@ std::expected<VersionedPartFile, PartFileError> parse_part_file(std::string_view
   if (text.size() > kMaxPartFileV23Bytes) {
     PartFileV23Error e;
     e.version = 2;
-    e.kind = PartFileV23ErrorKind::TooLarge;
+    e.kind = PartFileV23ErrorKind::too_large;
     return std::unexpected(PartFileError{e});
   }
   const auto as_v1 = [&]() -> std::expected<VersionedPartFile, PartFileError> {
@@ -122,10 +122,10 @@ std::string write_part_file(const VersionedPartFile& file) {
                     file);
 }
 
-std::expected<VersionedPartFile, SaveRefusal> part_file_for_save(std::string_view id,
-                                                                 std::uint64_t revision,
-                                                                 const sketch::Content& content) {
-  std::expected<VersionedPartFile, SaveRefusal> built;
+std::expected<VersionedPartFile, SaveError> part_file_for_save(std::string_view id,
+                                                               std::uint64_t revision,
+                                                               const sketch::Content& content) {
+  std::expected<VersionedPartFile, SaveError> built;
   if (sketch::as_simple_rectangle(content)) {
     auto v1 = part_file_v1_from_part(id, revision, content);
     if (!v1) return std::unexpected(std::move(v1.error()));
@@ -144,7 +144,7 @@ std::expected<VersionedPartFile, SaveRefusal> part_file_for_save(std::string_vie
   const auto reread = parse_part_file(write_part_file(*built));
   if (!reread) {
     return std::unexpected(
-        SaveRefusal{SaveRefusalKind::NotReadable, part_file_error_text(reread.error()), 0});
+        SaveError{SaveErrorKind::not_readable, part_file_error_text(reread.error()), 0});
   }
   return built;
 }

@@ -3,7 +3,7 @@
 // saving, with its exact bytes.
 //
 // `parse_part_file` refuses with `PartFileError`, whose text is the version reader's sentence
-// fragment; `part_file_for_save` refuses with `SaveRefusal`, also when the bytes it would write
+// fragment; `part_file_for_save` refuses with `SaveError`, also when the bytes it would write
 // would not open again. Every function here is pure.
 #pragma once
 
@@ -56,7 +56,7 @@ using PartFileError = std::variant<PartFileV1Error, PartFileV23Error, Unsupporte
 [[nodiscard]] std::string part_file_summary(const VersionedPartFile& file);
 
 // Version 1 for the plain rectangle with its extrusion, 3 with relations, else 2.
-[[nodiscard]] std::expected<VersionedPartFile, SaveRefusal> part_file_for_save(
+[[nodiscard]] std::expected<VersionedPartFile, SaveError> part_file_for_save(
     std::string_view id, std::uint64_t revision, const sketch::Content& content);
 
 [[nodiscard]] std::string write_part_file(const VersionedPartFile& file);

@@ -16,16 +16,16 @@ namespace {
 
 using platform::EntryKind;
 using platform::FileError;
-using platform::FileFault;
+using platform::FileErrorKind;
 
 bool is_errno(const FileError& error, int number) {
-  return error.fault == FileFault::system && error.error == number;
+  return error.fault == FileErrorKind::system && error.error == number;
 }
 
 // An open with O_NOFOLLOW meets a link as ELOOP; `open_regular` reports anything else that is
 // not a regular file after fstat.
 bool met_no_regular_file(const FileError& error) {
-  return error.fault == FileFault::not_regular || is_errno(error, ELOOP);
+  return error.fault == FileErrorKind::not_regular || is_errno(error, ELOOP);
 }
 
 std::unexpected<FileOpError> fail(FileOpErrorKind kind, std::string path) {
@@ -33,7 +33,7 @@ std::unexpected<FileOpError> fail(FileOpErrorKind kind, std::string path) {
 }
 
 std::unexpected<FileOpError> other(std::string text) {
-  return fail(FileOpErrorKind::Other, std::move(text));
+  return fail(FileOpErrorKind::other, std::move(text));
 }
 
 std::unexpected<FileOpError> other(const std::string& path, const FileError& error) {
@@ -42,7 +42,7 @@ std::unexpected<FileOpError> other(const std::string& path, const FileError& err
 
 std::unexpected<FileOpError> lock_in_way(const std::string& lock_path, const std::string& path,
                                          bool removed) {
-  FileOpError error = FileOpError::of(FileOpErrorKind::LockFile, path);
+  FileOpError error = FileOpError::of(FileOpErrorKind::lock_file, path);
   error.lock_path = lock_path;
   error.removed = removed;
   return std::unexpected(std::move(error));
@@ -51,8 +51,8 @@ std::unexpected<FileOpError> lock_in_way(const std::string& lock_path, const std
 std::unexpected<FileOpError> too_large(const std::string& path) {
   PartFileV23Error refusal;
   refusal.version = 2;
-  refusal.kind = PartFileV23ErrorKind::TooLarge;
-  FileOpError error = FileOpError::of(FileOpErrorKind::NotOpened, path);
+  refusal.kind = PartFileV23ErrorKind::too_large;
+  FileOpError error = FileOpError::of(FileOpErrorKind::not_opened, path);
   error.refusal = PartFileError{refusal};
   return std::unexpected(std::move(error));
 }
@@ -127,19 +127,19 @@ std::expected<platform::StagedFile, FileOpError> stage_new_version(const std::st
 
 std::string file_op_error_text(const FileOpError& error) {
   switch (error.kind) {
-    case FileOpErrorKind::NotAbsolute:
+    case FileOpErrorKind::not_absolute:
       return fmt::format("{} is not an absolute path.", error.path);
-    case FileOpErrorKind::Missing:
+    case FileOpErrorKind::missing:
       return fmt::format("{} does not exist (it was moved or deleted).", error.path);
-    case FileOpErrorKind::NotRegular:
+    case FileOpErrorKind::not_regular:
       return fmt::format("{} is not a regular file (it is a link or a folder).", error.path);
-    case FileOpErrorKind::ReplacedWhileSaving:
+    case FileOpErrorKind::replaced_while_saving:
       return fmt::format(
           "{} was replaced by another file or a link while saving; it was not written.",
           error.path);
-    case FileOpErrorKind::BeingSaved:
+    case FileOpErrorKind::being_saved:
       return fmt::format("{} is being saved by another writer.", error.path);
-    case FileOpErrorKind::LockFile:
+    case FileOpErrorKind::lock_file:
       if (error.removed) {
         return fmt::format(
             "The lock file {} for {} was removed or replaced while saving, so another save could "
@@ -150,19 +150,19 @@ std::string file_op_error_text(const FileOpError& error) {
           "{} is in the way: it should be the empty lock file for {}, but it is a link, a folder "
           "or not a regular file. Nothing was written.",
           error.lock_path, error.path);
-    case FileOpErrorKind::ReplaceFailed:
+    case FileOpErrorKind::replace_failed:
       return fmt::format("{} is in use or could not be replaced ({}). The file was not changed.",
                          error.path, error.error);
-    case FileOpErrorKind::ChangedOnDisk:
+    case FileOpErrorKind::changed_on_disk:
       return fmt::format("{} changed on disk since this part was opened or last saved.",
                          error.path);
-    case FileOpErrorKind::AlreadyExists:
+    case FileOpErrorKind::already_exists:
       return fmt::format("{} already exists. Files are never overwritten: choose a new name.",
                          error.path);
-    case FileOpErrorKind::NotOpened:
+    case FileOpErrorKind::not_opened:
       return fmt::format("{} was not opened: {}.", error.path,
                          error.refusal ? part_file_error_text(*error.refusal) : std::string());
-    case FileOpErrorKind::Other:
+    case FileOpErrorKind::other:
       return error.path;
   }
   return error.path;
@@ -171,10 +171,10 @@ std::string file_op_error_text(const FileOpError& error) {
 std::expected<void, FileOpError> check_regular_file(const std::string& path) {
   const auto found = platform::inspect_path(path);
   if (!found) {
-    if (is_errno(found.error(), ENOENT)) return fail(FileOpErrorKind::Missing, path);
+    if (is_errno(found.error(), ENOENT)) return fail(FileOpErrorKind::missing, path);
     return other(path, found.error());
   }
-  if (found->kind != EntryKind::regular) return fail(FileOpErrorKind::NotRegular, path);
+  if (found->kind != EntryKind::regular) return fail(FileOpErrorKind::not_regular, path);
   return {};
 }
 
@@ -205,18 +205,18 @@ std::expected<CheckedContent, FileOpError> read_part_file_checked(const std::str
   auto opened = platform::open_regular(path);
   if (!opened) {
     if (met_no_regular_file(opened.error())) {
-      return fail(FileOpErrorKind::ReplacedWhileSaving, path);
+      return fail(FileOpErrorKind::replaced_while_saving, path);
     }
     return other(path, opened.error());
   }
   const auto again = platform::inspect_path(path);
   if (!again || again->kind != EntryKind::regular) {
-    return fail(FileOpErrorKind::ReplacedWhileSaving, path);
+    return fail(FileOpErrorKind::replaced_while_saving, path);
   }
   auto bytes = platform::read_bounded(opened->fd, kMaxPartFileBytes);
   if (!bytes) {
-    if (bytes.error().fault == FileFault::too_large) {
-      return fail(FileOpErrorKind::ChangedOnDisk, path);
+    if (bytes.error().fault == FileErrorKind::too_large) {
+      return fail(FileOpErrorKind::changed_on_disk, path);
     }
     return other(path, bytes.error());
   }
@@ -226,29 +226,29 @@ std::expected<CheckedContent, FileOpError> read_part_file_checked(const std::str
 }
 
 std::expected<OpenedPartFile, FileOpError> open_part_file(const std::string& path) {
-  if (!platform::is_absolute_path(path)) return fail(FileOpErrorKind::NotAbsolute, path);
+  if (!platform::is_absolute_path(path)) return fail(FileOpErrorKind::not_absolute, path);
   const auto found = platform::inspect_path(path);
   if (!found) {
-    if (is_errno(found.error(), ENOENT)) return fail(FileOpErrorKind::Missing, path);
+    if (is_errno(found.error(), ENOENT)) return fail(FileOpErrorKind::missing, path);
     return other(path, found.error());
   }
-  if (found->kind != EntryKind::regular) return fail(FileOpErrorKind::NotRegular, path);
+  if (found->kind != EntryKind::regular) return fail(FileOpErrorKind::not_regular, path);
   if (found->size > kMaxPartFileBytes) return too_large(path);
   auto opened = platform::open_regular(path);
   if (!opened) {
-    if (met_no_regular_file(opened.error())) return fail(FileOpErrorKind::NotRegular, path);
+    if (met_no_regular_file(opened.error())) return fail(FileOpErrorKind::not_regular, path);
     return other(path, opened.error());
   }
   auto bytes = platform::read_bounded(opened->fd, kMaxPartFileBytes);
   if (!bytes) {
     // It grew after it was examined.
-    if (bytes.error().fault == FileFault::too_large) return too_large(path);
+    if (bytes.error().fault == FileErrorKind::too_large) return too_large(path);
     return other(path, bytes.error());
   }
   opened->fd.reset();
   auto parsed = parse_part_file(std::string_view(*bytes));
   if (!parsed) {
-    FileOpError error = FileOpError::of(FileOpErrorKind::NotOpened, path);
+    FileOpError error = FileOpError::of(FileOpErrorKind::not_opened, path);
     error.refusal = std::move(parsed.error());
     return std::unexpected(std::move(error));
   }
@@ -257,18 +257,18 @@ std::expected<OpenedPartFile, FileOpError> open_part_file(const std::string& pat
 
 std::expected<void, FileOpError> save_part_file(const std::string& path, std::string_view bytes,
                                                 std::string_view expected_sha256) {
-  if (!platform::is_absolute_path(path)) return fail(FileOpErrorKind::NotAbsolute, path);
+  if (!platform::is_absolute_path(path)) return fail(FileOpErrorKind::not_absolute, path);
   const auto folder = platform::parent_folder_of(path);
-  if (!folder) return fail(FileOpErrorKind::NotRegular, path);
+  if (!folder) return fail(FileOpErrorKind::not_regular, path);
   if (auto regular = check_regular_file(path); !regular) {
     return std::unexpected(std::move(regular.error()));
   }
   const auto lock_path = lock_file_path(path);
-  if (!lock_path) return fail(FileOpErrorKind::NotRegular, path);
+  if (!lock_path) return fail(FileOpErrorKind::not_regular, path);
   auto opened = open_lock_file(*lock_path, path);
   if (!opened) return std::unexpected(std::move(opened.error()));
   if (auto locked = platform::try_lock(*opened, /*exclusive=*/true); !locked) {
-    if (is_errno(locked.error(), EWOULDBLOCK)) return fail(FileOpErrorKind::BeingSaved, path);
+    if (is_errno(locked.error(), EWOULDBLOCK)) return fail(FileOpErrorKind::being_saved, path);
     return other(*lock_path, locked.error());
   }
   // From here the lock is held until `lock` goes, on every way out.
@@ -280,7 +280,7 @@ std::expected<void, FileOpError> save_part_file(const std::string& path, std::st
     auto current = read_part_file_checked(path);
     if (!current) return current;
     if (platform::sha256_hex(current->bytes) != expected_sha256) {
-      return fail(FileOpErrorKind::ChangedOnDisk, path);
+      return fail(FileOpErrorKind::changed_on_disk, path);
     }
     return current;
   };
@@ -296,12 +296,12 @@ std::expected<void, FileOpError> save_part_file(const std::string& path, std::st
   if (!last) return std::unexpected(last.error());
   // A file its owner may not write stays as it is: the rename alone would replace it.
   if ((last->mode & 0200) == 0) {
-    FileOpError error = FileOpError::of(FileOpErrorKind::ReplaceFailed, path);
+    FileOpError error = FileOpError::of(FileOpErrorKind::replace_failed, path);
     error.error = platform::errno_words(EACCES);
     return std::unexpected(std::move(error));
   }
   if (auto renamed = platform::rename_path(staged->path(), path); !renamed) {
-    FileOpError error = FileOpError::of(FileOpErrorKind::ReplaceFailed, path);
+    FileOpError error = FileOpError::of(FileOpErrorKind::replace_failed, path);
     error.error = renamed.error().text();
     return std::unexpected(std::move(error));
   }

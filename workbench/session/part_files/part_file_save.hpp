@@ -22,25 +22,25 @@ namespace hv::part_files {
 inline constexpr std::size_t kMaxPartFileBytes = kMaxPartFileV23Bytes;
 
 enum class FileOpErrorKind : std::uint8_t {
-  NotAbsolute,          // path does not begin with "/"
-  Missing,              // nothing has the name
-  NotRegular,           // a folder, link, FIFO, socket or device has the name
-  ReplacedWhileSaving,  // the file turned into something else between two looks at it
-  BeingSaved,           // another writer holds the lock
-  LockFile,             // lock_path is no regular file (removed clear), or was replaced (set)
-  ReplaceFailed,        // the final rename was refused; error holds why
-  ChangedOnDisk,        // the content no longer has the expected digest
-  AlreadyExists,        // a new file's name is taken
-  NotOpened,            // the bytes are no part file this build reads; refusal holds why
-  Other,                // path holds the whole text
+  not_absolute,           // path does not begin with "/"
+  missing,                // nothing has the name
+  not_regular,            // a folder, link, FIFO, socket or device has the name
+  replaced_while_saving,  // the file turned into something else between two looks at it
+  being_saved,            // another writer holds the lock
+  lock_file,              // lock_path is no regular file (removed clear), or was replaced (set)
+  replace_failed,         // the final rename was refused; error holds why
+  changed_on_disk,        // the content no longer has the expected digest
+  already_exists,         // a new file's name is taken
+  not_opened,             // the bytes are no part file this build reads; refusal holds why
+  other,                  // path holds the whole text
 };
 
 struct FileOpError {
-  FileOpErrorKind kind = FileOpErrorKind::Other;
+  FileOpErrorKind kind = FileOpErrorKind::other;
   std::string path;  // the text itself for Other
   std::string lock_path;
   bool removed = false;
-  std::string error;  // the system's error text, for ReplaceFailed
+  std::string error;  // the system's error text, for replace_failed
   std::optional<PartFileError> refusal;
 
   // The error of `kind` about `path` (or with the text `path`, for Other).
@@ -67,20 +67,20 @@ struct CheckedContent {
   std::uint32_t mode = 0;
 };
 
-// Missing, NotRegular or Other ("{path}: {error}") unless `path` names a regular file (a link
+// missing, not_regular or other ("{path}: {error}") unless `path` names a regular file (a link
 // is not followed).
 [[nodiscard]] std::expected<void, FileOpError> check_regular_file(const std::string& path);
 
 // "." + the file's name + ".hv-lock" in the file's folder; none when the path names no file.
 [[nodiscard]] std::optional<std::string> lock_file_path(std::string_view path);
 
-// LockFile with the removed flag set unless `lock_path` still names the regular file `held`
+// lock_file with the removed flag set unless `lock_path` still names the regular file `held`
 // is open on.
 [[nodiscard]] std::expected<void, FileOpError> check_lock_file(const std::string& lock_path,
                                                                const std::string& path,
                                                                const platform::UniqueFd& held);
 
-// The target of a save, read without following a link at the path: its bytes (ChangedOnDisk
+// The target of a save, read without following a link at the path: its bytes (changed_on_disk
 // when there are more than kMaxPartFileBytes) and its permission bits.
 [[nodiscard]] std::expected<CheckedContent, FileOpError> read_part_file_checked(
     const std::string& path);

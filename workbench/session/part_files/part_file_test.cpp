@@ -95,7 +95,7 @@ TEST(PartFileSave, VersionsAndSummaries) {
   Content counter_2 = plain;
   counter_2.sketch.last_id = 2;
   Content related = plain;
-  related.sketch.relations.push_back({2, Fixed{PointRef::corner_of(1, WhichCorner::Sw), Axis::X}});
+  related.sketch.relations.push_back({2, Fixed{PointRef::corner_of(1, WhichCorner::sw), Axis::x}});
   related.sketch.last_id = 2;
   const std::vector<Row> rows = {
       {"the plain part", plain, 1, "40 × 20 × 10 mm"},
@@ -189,14 +189,14 @@ TEST(PartFileSave, RandomSketchesRoundTrip) {
     }
     if (!largest && !s.entities.empty() && pick(0, 1) == 1) {
       const Entity& e = s.entities.front();
-      const PointRef ref = e.kind() == EntityKind::Point ? PointRef::point(e.id)
-                           : e.kind() == EntityKind::Rectangle
-                               ? PointRef::corner_of(e.id, WhichCorner::Ne)
+      const PointRef ref = e.kind() == EntityKind::point ? PointRef::point(e.id)
+                           : e.kind() == EntityKind::rectangle
+                               ? PointRef::corner_of(e.id, WhichCorner::ne)
                                : PointRef::center(e.id);
-      s.relations.push_back({next(), Fixed{ref, Axis::Y}});
+      s.relations.push_back({next(), Fixed{ref, Axis::y}});
       const Position at = *point_position(s, ref);
       if (at.x != 0) {
-        s.relations.push_back({next(), Distance{Axis::X, PointRef::origin(), ref, at.x}});
+        s.relations.push_back({next(), Distance{Axis::x, PointRef::origin(), ref, at.x}});
       }
     }
     Content content{s, std::nullopt};
@@ -235,7 +235,7 @@ Content limit_sketch(std::uint64_t points) {
       s.relations.push_back({++s.last_id, Horizontal{PointRef::point(k), PointRef::point(k + 1)}});
     } else {
       s.relations.push_back(
-          {++s.last_id, Distance{Axis::X, PointRef::point(k), PointRef::point(k + 1), kMm}});
+          {++s.last_id, Distance{Axis::x, PointRef::point(k), PointRef::point(k + 1), kMm}});
     }
   }
   return {s, PartExtrusion{10 * kUMm}};

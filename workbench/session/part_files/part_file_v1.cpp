@@ -51,10 +51,10 @@ std::string quoted_value(std::string_view text) { return platform::quoted_bytes(
 
 std::optional<LengthInputError> stored_length_refusal(std::uint64_t nm) {
   if (nm == 0) {
-    return LengthInputError{LengthInputErrorKind::Zero, {}};
+    return LengthInputError{LengthInputErrorKind::zero, {}};
   }
   if (nm > ui::kMaxLengthNm) {
-    return LengthInputError{LengthInputErrorKind::TooLarge, {}};
+    return LengthInputError{LengthInputErrorKind::too_large, {}};
   }
   return std::nullopt;
 }
@@ -62,47 +62,47 @@ std::optional<LengthInputError> stored_length_refusal(std::uint64_t nm) {
 std::string part_file_v1_error_text(const PartFileV1Error& e) {
   using K = PartFileV1ErrorKind;
   switch (e.kind) {
-    case K::TooLarge:
+    case K::too_large:
       return "larger than the 64 KiB limit; refused before reading it";
-    case K::ByteOrderMark:
+    case K::byte_order_mark:
       return "it starts with a byte-order mark";
-    case K::NotUtf8:
+    case K::not_utf8:
       return "it is not UTF-8 text";
-    case K::NotDecodable:
+    case K::not_decodable:
       return fmt::format("it is not a valid v1 part file ({})", e.text);
-    case K::Format:
+    case K::format:
       return fmt::format("its format is {}, not {}", quoted_value(e.text),
                          quoted_value(kPartFormat));
-    case K::Version:
+    case K::version:
       return fmt::format(
           "it is version {}; this build reads only version 1 and never rewrites another version",
           e.text);
-    case K::PartId:
+    case K::part_id:
       return fmt::format("its part ID {} is not a valid v1 ID", quoted_value(e.text));
-    case K::Revision:
+    case K::revision:
       return fmt::format("its revision {} is above the v1 limit of {}", e.number,
                          kMaxPartFileRevision);
-    case K::Size:
+    case K::size:
       return fmt::format("{}: {}", e.text, ui::length_input_error_text(e.length));
-    case K::NotExact:
+    case K::not_exact:
       return "it is not in the exact form this version writes (spacing, key order, number form "
              "or trailing bytes differ)";
   }
   return {};
 }
 
-std::string save_refusal_text(const SaveRefusal& r) {
+std::string save_refusal_text(const SaveError& r) {
   switch (r.kind) {
-    case SaveRefusalKind::InvalidPartId:
+    case SaveErrorKind::invalid_part_id:
       return fmt::format(
           "Nothing was saved: the part ID {} is not a valid v1 ID. Your part is kept as it is.",
           quoted_value(r.id));
-    case SaveRefusalKind::RevisionTooHigh:
+    case SaveErrorKind::revision_too_high:
       return fmt::format(
           "Nothing was saved: revision {} is above the v1 limit of {}. Your part is kept as it "
           "is.",
           r.revision, kMaxPartFileRevision);
-    case SaveRefusalKind::NotReadable:
+    case SaveErrorKind::not_readable:
       return fmt::format(
           "Nothing was saved: the part could not be written as a file that opens again ({}). "
           "Your part is kept as it is.",
@@ -146,36 +146,36 @@ std::expected<PartFile, PartFileV1Error> read_part_file_v1(std::span<const std::
 std::expected<PartFile, PartFileV1Error> read_part_file_v1(std::string_view text) {
   using K = PartFileV1ErrorKind;
   if (text.size() > kMaxPartFileV1Bytes) {
-    return std::unexpected(v1_error(K::TooLarge));
+    return std::unexpected(v1_error(K::too_large));
   }
   if (text.starts_with("\xEF\xBB\xBF")) {
-    return std::unexpected(v1_error(K::ByteOrderMark));
+    return std::unexpected(v1_error(K::byte_order_mark));
   }
   if (!is_utf8(text)) {
-    return std::unexpected(v1_error(K::NotUtf8));
+    return std::unexpected(v1_error(K::not_utf8));
   }
   if (const auto version = probe_part_file_version(text)) {
     const bool one = version->kind() == platform::JsonValue::Kind::non_negative &&
                      version->as_non_negative() == 1;
     if (!one) {
-      return std::unexpected(v1_error(K::Version, platform::write_json_compact(*version)));
+      return std::unexpected(v1_error(K::version, platform::write_json_compact(*version)));
     }
   }
   const auto fields = platform::read_json<V1Fields>(text, records::kPartFileReading);
   if (!fields) {
-    return std::unexpected(v1_error(K::NotDecodable, fields.error().text()));
+    return std::unexpected(v1_error(K::not_decodable, fields.error().text()));
   }
   if (fields->version != 1) {
-    return std::unexpected(v1_error(K::Version, std::to_string(fields->version)));
+    return std::unexpected(v1_error(K::version, std::to_string(fields->version)));
   }
   if (fields->format != kPartFormat) {
-    return std::unexpected(v1_error(K::Format, fields->format));
+    return std::unexpected(v1_error(K::format, fields->format));
   }
   if (!curves::is_valid_id(fields->id)) {
-    return std::unexpected(v1_error(K::PartId, fields->id));
+    return std::unexpected(v1_error(K::part_id, fields->id));
   }
   if (fields->revision > kMaxPartFileRevision) {
-    PartFileV1Error e = v1_error(K::Revision);
+    PartFileV1Error e = v1_error(K::revision);
     e.number = fields->revision;
     return std::unexpected(std::move(e));
   }
@@ -183,7 +183,7 @@ std::expected<PartFile, PartFileV1Error> read_part_file_v1(std::string_view text
                                 {"height_nm", fields->height_nm},
                                 {"depth_nm", fields->depth_nm}}) {
     if (const auto refusal = stored_length_refusal(nm)) {
-      PartFileV1Error e = v1_error(K::Size, key);
+      PartFileV1Error e = v1_error(K::size, key);
       e.length = *refusal;
       return std::unexpected(std::move(e));
     }
@@ -191,24 +191,24 @@ std::expected<PartFile, PartFileV1Error> read_part_file_v1(std::string_view text
   PartFile file{fields->id, fields->revision, Length{fields->width_nm}, Length{fields->height_nm},
                 Length{fields->depth_nm}};
   if (write_part_file_v1(file) != text) {
-    return std::unexpected(v1_error(K::NotExact));
+    return std::unexpected(v1_error(K::not_exact));
   }
   return file;
 }
 
-std::expected<void, SaveRefusal> check_saved_identity(std::string_view id, std::uint64_t revision) {
+std::expected<void, SaveError> check_saved_identity(std::string_view id, std::uint64_t revision) {
   if (!curves::is_valid_id(id)) {
-    return std::unexpected(SaveRefusal{SaveRefusalKind::InvalidPartId, std::string(id), 0});
+    return std::unexpected(SaveError{SaveErrorKind::invalid_part_id, std::string(id), 0});
   }
   if (revision > kMaxPartFileRevision) {
-    return std::unexpected(SaveRefusal{SaveRefusalKind::RevisionTooHigh, {}, revision});
+    return std::unexpected(SaveError{SaveErrorKind::revision_too_high, {}, revision});
   }
   return {};
 }
 
-std::expected<PartFile, SaveRefusal> part_file_v1_from_part(std::string_view id,
-                                                            std::uint64_t revision,
-                                                            const sketch::Content& content) {
+std::expected<PartFile, SaveError> part_file_v1_from_part(std::string_view id,
+                                                          std::uint64_t revision,
+                                                          const sketch::Content& content) {
   if (auto fits = check_saved_identity(id, revision); !fits) {
     return std::unexpected(std::move(fits.error()));
   }

@@ -5,7 +5,7 @@
 // `read_part_file_v1` decodes, checks, writes the record again and accepts the bytes only when
 // they are identical; it refuses with `PartFileV1Error`, whose text is a sentence fragment
 // ("larger than the 64 KiB limit; refused before reading it") for the open flow to embed.
-// `part_file_v1_from_part` refuses with `SaveRefusal`. Every function here is pure.
+// `part_file_v1_from_part` refuses with `SaveError`. Every function here is pure.
 #pragma once
 
 #include <cstdint>
@@ -43,20 +43,20 @@ struct PartFile {
 };
 
 enum class PartFileV1ErrorKind : std::uint8_t {
-  TooLarge,       // more than 64 KiB, before anything is read
-  ByteOrderMark,  // it starts with EF BB BF
-  NotUtf8,
-  NotDecodable,  // text: the JSON reader's refusal with its position
-  Format,        // text: the format found
-  Version,       // text: the version found, in compact JSON
-  PartId,        // text: the ID, which breaks the identifier rule
-  Revision,      // number: the revision above 2^53 - 1
-  Size,          // text: the key; length: zero or too large
-  NotExact,      // decodable and valid, but not byte for byte what the writer gives
+  too_large,        // more than 64 KiB, before anything is read
+  byte_order_mark,  // it starts with EF BB BF
+  not_utf8,
+  not_decodable,  // text: the JSON reader's refusal with its position
+  format,         // text: the format found
+  version,        // text: the version found, in compact JSON
+  part_id,        // text: the ID, which breaks the identifier rule
+  revision,       // number: the revision above 2^53 - 1
+  size,           // text: the key; length: zero or too large
+  not_exact,      // decodable and valid, but not byte for byte what the writer gives
 };
 
 struct PartFileV1Error {
-  PartFileV1ErrorKind kind = PartFileV1ErrorKind::TooLarge;
+  PartFileV1ErrorKind kind = PartFileV1ErrorKind::too_large;
   std::string text;
   std::uint64_t number = 0;
   ui::LengthInputError length;
@@ -66,20 +66,20 @@ struct PartFileV1Error {
 [[nodiscard]] std::string part_file_v1_error_text(const PartFileV1Error& error);
 
 // Why a part could not become a part file record.
-enum class SaveRefusalKind : std::uint8_t {
-  InvalidPartId,    // text: the ID
-  RevisionTooHigh,  // revision: above 2^53 - 1
-  NotReadable,      // id: the reader's refusal of the bytes the save would write
+enum class SaveErrorKind : std::uint8_t {
+  invalid_part_id,    // text: the ID
+  revision_too_high,  // revision: above 2^53 - 1
+  not_readable,       // id: the reader's refusal of the bytes the save would write
 };
 
-struct SaveRefusal {
-  SaveRefusalKind kind = SaveRefusalKind::InvalidPartId;
+struct SaveError {
+  SaveErrorKind kind = SaveErrorKind::invalid_part_id;
   std::string id;
   std::uint64_t revision = 0;
-  friend bool operator==(const SaveRefusal&, const SaveRefusal&) = default;
+  friend bool operator==(const SaveError&, const SaveError&) = default;
 };
 
-[[nodiscard]] std::string save_refusal_text(const SaveRefusal& refusal);
+[[nodiscard]] std::string save_refusal_text(const SaveError& refusal);
 
 // The nine lines, each ending with a line feed.
 [[nodiscard]] std::string write_part_file_v1(const PartFile& file);
@@ -89,12 +89,12 @@ struct SaveRefusal {
 [[nodiscard]] std::expected<PartFile, PartFileV1Error> read_part_file_v1(std::string_view text);
 
 // The record of a plain rectangle part (`as_simple_rectangle` holds for `content`).
-[[nodiscard]] std::expected<PartFile, SaveRefusal> part_file_v1_from_part(
+[[nodiscard]] std::expected<PartFile, SaveError> part_file_v1_from_part(
     std::string_view id, std::uint64_t revision, const sketch::Content& content);
 
 // The refusal of a save whose ID or revision a part file cannot hold; none when both fit.
-[[nodiscard]] std::expected<void, SaveRefusal> check_saved_identity(std::string_view id,
-                                                                    std::uint64_t revision);
+[[nodiscard]] std::expected<void, SaveError> check_saved_identity(std::string_view id,
+                                                                  std::uint64_t revision);
 
 // The refusal of a length stored in a part file: zero, or above the largest length; none when it
 // is in range.

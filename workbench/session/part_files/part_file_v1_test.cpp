@@ -156,7 +156,7 @@ TEST(PartFileRefusals, VersionOneUndecodable) {
     SCOPED_TRACE(row.name);
     const auto file = read_part_file_v1(row.text);
     ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error().kind, PartFileV1ErrorKind::NotDecodable);
+    EXPECT_EQ(file.error().kind, PartFileV1ErrorKind::not_decodable);
     const std::string text = part_file_v1_error_text(file.error());
     EXPECT_TRUE(text.starts_with("it is not a valid v1 part file (" + row.message)) << text;
     EXPECT_NE(text.find(" at line "), std::string::npos) << text;

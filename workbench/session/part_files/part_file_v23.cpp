@@ -93,7 +93,7 @@ PartFileV23Error error_of(std::uint8_t version, K kind, std::string text = {},
 }
 
 PartFileV23Error size_error(std::uint8_t version, std::string label, ui::LengthInputError e) {
-  PartFileV23Error error = error_of(version, K::Size, std::move(label));
+  PartFileV23Error error = error_of(version, K::size, std::move(label));
   error.length = e;
   return error;
 }
@@ -111,7 +111,7 @@ std::size_t count_kind_keys(std::string_view text) {
 std::expected<Entity, PartFileV23Error> check_entity(std::uint8_t version, std::size_t position,
                                                      const EntityFields& f) {
   const auto refuse = [&](std::string text) {
-    return std::unexpected(error_of(version, K::Entity, std::move(text), position));
+    return std::unexpected(error_of(version, K::entity, std::move(text), position));
   };
   const std::array<bool, 7> present = {
       f.x_nm.has_value(),     f.y_nm.has_value(),      f.start.has_value(),      f.end.has_value(),
@@ -158,7 +158,7 @@ std::expected<Entity, PartFileV23Error> check_entity(std::uint8_t version, std::
 std::expected<SketchRelation, PartFileV23Error> check_relation(std::size_t position,
                                                                const RelationFields& f) {
   const auto refuse = [&](std::string text) {
-    return std::unexpected(error_of(3, K::Relation, std::move(text), position));
+    return std::unexpected(error_of(3, K::relation, std::move(text), position));
   };
   const std::array<bool, 7> present = {f.point.has_value(),    f.axis.has_value(), f.a.has_value(),
                                        f.b.has_value(),        f.from.has_value(), f.to.has_value(),
@@ -192,7 +192,7 @@ std::expected<SketchRelation, PartFileV23Error> check_relation(std::size_t posit
       return refuse("has the axis " + quoted_value(*f.axis) + "; an axis is \"x\" or \"y\"");
     }
     return SketchRelation{
-        f.id, sketch::Fixed{*point, *f.axis == "x" ? sketch::Axis::X : sketch::Axis::Y}};
+        f.id, sketch::Fixed{*point, *f.axis == "x" ? sketch::Axis::x : sketch::Axis::y}};
   }
   if (f.kind == "horizontal" || f.kind == "vertical") {
     const auto a = name(*f.a);
@@ -209,7 +209,7 @@ std::expected<SketchRelation, PartFileV23Error> check_relation(std::size_t posit
   const auto to = name(*f.to);
   if (!to) return std::unexpected(to.error());
   return SketchRelation{
-      f.id, sketch::Distance{f.kind == "distance_x" ? sketch::Axis::X : sketch::Axis::Y, *from, *to,
+      f.id, sketch::Distance{f.kind == "distance_x" ? sketch::Axis::x : sketch::Axis::y, *from, *to,
                              *f.offset_nm}};
 }
 
@@ -254,39 +254,39 @@ std::string write_file(const PartFileV23& file, int version) {
 template <class Fields>
 std::expected<Fields, PartFileV23Error> decode(std::string_view text, std::uint8_t version) {
   if (text.size() > kMaxPartFileV23Bytes) {
-    return std::unexpected(error_of(version, K::TooLarge));
+    return std::unexpected(error_of(version, K::too_large));
   }
   if (text.starts_with("\xEF\xBB\xBF")) {
-    return std::unexpected(error_of(version, K::ByteOrderMark));
+    return std::unexpected(error_of(version, K::byte_order_mark));
   }
   if (!is_utf8(text)) {
-    return std::unexpected(error_of(version, K::NotUtf8));
+    return std::unexpected(error_of(version, K::not_utf8));
   }
   const std::size_t limit =
       version == 2 ? sketch::kMaxEntities : sketch::kMaxEntities + sketch::kMaxRelations;
   if (count_kind_keys(text) > limit) {
-    return std::unexpected(error_of(version, K::TooManyItems));
+    return std::unexpected(error_of(version, K::too_many_items));
   }
   if (const auto probed = probe_part_file_version(text)) {
     if (probed->kind() != JsonValue::Kind::non_negative || probed->as_non_negative() != version) {
-      return std::unexpected(error_of(version, K::Version, platform::write_json_compact(*probed)));
+      return std::unexpected(error_of(version, K::version, platform::write_json_compact(*probed)));
     }
   }
   auto fields = decode_fields(text, std::type_identity<Fields>{});
   if (!fields) {
-    return std::unexpected(error_of(version, K::NotDecodable, fields.error().text()));
+    return std::unexpected(error_of(version, K::not_decodable, fields.error().text()));
   }
   if (fields->version != version) {
-    return std::unexpected(error_of(version, K::Version, std::to_string(fields->version)));
+    return std::unexpected(error_of(version, K::version, std::to_string(fields->version)));
   }
   if (fields->format != kPartFormat) {
-    return std::unexpected(error_of(version, K::Format, fields->format));
+    return std::unexpected(error_of(version, K::format, fields->format));
   }
   if (!curves::is_valid_id(fields->id)) {
-    return std::unexpected(error_of(version, K::PartId, fields->id));
+    return std::unexpected(error_of(version, K::part_id, fields->id));
   }
   if (fields->revision > kMaxPartFileRevision) {
-    return std::unexpected(error_of(version, K::Revision, {}, fields->revision));
+    return std::unexpected(error_of(version, K::revision, {}, fields->revision));
   }
   return std::move(*fields);
 }
@@ -320,13 +320,13 @@ std::expected<PartFileV23, PartFileV23Error> exact(PartFileV23 file, std::string
                                                    std::uint8_t version) {
   const std::string written = version == 2 ? write_part_file_v2(file) : write_part_file_v3(file);
   if (written != text) {
-    return std::unexpected(error_of(version, K::NotExact));
+    return std::unexpected(error_of(version, K::not_exact));
   }
   return file;
 }
 
 PartFileV23Error sketch_error(std::uint8_t version, sketch::StoredSketchError stored) {
-  PartFileV23Error e = error_of(version, K::Sketch);
+  PartFileV23Error e = error_of(version, K::sketch);
   e.stored = std::move(stored);
   return e;
 }
@@ -336,45 +336,45 @@ PartFileV23Error sketch_error(std::uint8_t version, sketch::StoredSketchError st
 std::string part_file_v23_error_text(const PartFileV23Error& e) {
   const unsigned v = e.version;
   switch (e.kind) {
-    case K::TooLarge:
+    case K::too_large:
       return fmt::format(
           "larger than the 512 KiB limit of a version {} part; refused before reading it", v);
-    case K::TooManyItems:
+    case K::too_many_items:
       return v == 2 ? "it holds more than 2114 sketch entities; refused before reading it"
                     : "it holds more than 2114 sketch entities or 256 relations; refused before "
                       "reading it";
-    case K::ByteOrderMark:
+    case K::byte_order_mark:
       return "it starts with a byte-order mark";
-    case K::NotUtf8:
+    case K::not_utf8:
       return "it is not UTF-8 text";
-    case K::NotDecodable:
+    case K::not_decodable:
       return fmt::format("it is not a valid version {} part file ({})", v, e.text);
-    case K::Format:
+    case K::format:
       return fmt::format("its format is {}, not {}", quoted_value(e.text),
                          quoted_value(kPartFormat));
-    case K::Version:
+    case K::version:
       return fmt::format(
           "it is version {}; this reader reads only version {} and never rewrites another "
           "version",
           e.text, v);
-    case K::PartId:
+    case K::part_id:
       return fmt::format("its part ID {} is not a valid ID", quoted_value(e.text));
-    case K::Revision:
+    case K::revision:
       return fmt::format("its revision {} is above the limit of {}", e.number,
                          kMaxPartFileRevision);
-    case K::Entity:
+    case K::entity:
       return fmt::format("entity {} {}", e.number, e.text);
-    case K::Relation:
+    case K::relation:
       return fmt::format("relation {} {}", e.number, e.text);
-    case K::Size:
+    case K::size:
       return fmt::format("{}: {}", e.text, ui::length_input_error_text(e.length));
-    case K::Sketch:
+    case K::sketch:
       return fmt::format("its sketch is not consistent: {}",
                          sketch::stored_sketch_error_text(e.stored));
-    case K::NoRelations:
+    case K::no_relations:
       return "it is version 3 without relations; a part without relations is written as "
              "version 2";
-    case K::NotExact:
+    case K::not_exact:
       return "it is not in the exact form this version writes (spacing, key order, number form "
              "or trailing bytes differ)";
   }
@@ -408,7 +408,7 @@ std::string write_relation_line(const SketchRelation& relation) {
   if (const auto* f = std::get_if<sketch::Fixed>(&relation.kind)) {
     return fmt::format(
         "    {{\"id\": {}, \"kind\": \"fixed\", \"point\": \"{}\", \"axis\": \"{}\"}}", id,
-        point_name(f->point), f->axis == sketch::Axis::X ? "x" : "y");
+        point_name(f->point), f->axis == sketch::Axis::x ? "x" : "y");
   }
   if (const auto* h = std::get_if<sketch::Horizontal>(&relation.kind)) {
     return fmt::format("    {{\"id\": {}, \"kind\": \"horizontal\", \"a\": \"{}\", \"b\": \"{}\"}}",
@@ -421,7 +421,7 @@ std::string write_relation_line(const SketchRelation& relation) {
   const auto& d = std::get<sketch::Distance>(relation.kind);
   return fmt::format(
       "    {{\"id\": {}, \"kind\": \"{}\", \"from\": \"{}\", \"to\": \"{}\", \"offset_nm\": {}}}",
-      id, d.axis == sketch::Axis::X ? "distance_x" : "distance_y", point_name(d.from),
+      id, d.axis == sketch::Axis::x ? "distance_x" : "distance_y", point_name(d.from),
       point_name(d.to), d.offset_nm);
 }
 
@@ -455,7 +455,7 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v3(std::string_view 
     return std::unexpected(std::move(fields.error()));
   }
   if (fields->relations.empty()) {
-    return std::unexpected(error_of(3, K::NoRelations));
+    return std::unexpected(error_of(3, K::no_relations));
   }
   auto entities = entities_of(3, fields->entities);
   if (!entities) {
@@ -483,18 +483,18 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v3(std::string_view 
                3);
 }
 
-std::expected<PartFileV23, SaveRefusal> part_file_v2_from_part(std::string_view id,
-                                                               std::uint64_t revision,
-                                                               const sketch::Content& content) {
+std::expected<PartFileV23, SaveError> part_file_v2_from_part(std::string_view id,
+                                                             std::uint64_t revision,
+                                                             const sketch::Content& content) {
   if (auto fits = check_saved_identity(id, revision); !fits) {
     return std::unexpected(std::move(fits.error()));
   }
   return PartFileV23{std::string(id), revision, content};
 }
 
-std::expected<PartFileV23, SaveRefusal> part_file_v3_from_part(std::string_view id,
-                                                               std::uint64_t revision,
-                                                               const sketch::Content& content) {
+std::expected<PartFileV23, SaveError> part_file_v3_from_part(std::string_view id,
+                                                             std::uint64_t revision,
+                                                             const sketch::Content& content) {
   return part_file_v2_from_part(id, revision, content);
 }
 

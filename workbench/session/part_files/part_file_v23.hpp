@@ -3,7 +3,7 @@
 // form and read strictly (decode, check, write again, compare byte for byte).
 //
 // The readers refuse with `PartFileV23Error`, whose text is a sentence fragment for the open
-// flow to embed; the builders refuse with `SaveRefusal` (part_file_v1.hpp). Every function here
+// flow to embed; the builders refuse with `SaveError` (part_file_v1.hpp). Every function here
 // is pure.
 #pragma once
 
@@ -33,26 +33,26 @@ struct PartFileV23 {
 };
 
 enum class PartFileV23ErrorKind : std::uint8_t {
-  TooLarge,      // more than 512 KiB, before anything is read
-  TooManyItems,  // more than 2114 (version 3: 2370) occurrences of "kind", before decoding
-  ByteOrderMark,
-  NotUtf8,
-  NotDecodable,  // text: the JSON reader's refusal with its position
-  Format,        // text: the format found
-  Version,       // text: the version found, in compact JSON
-  PartId,        // text: the ID
-  Revision,      // number: the revision
-  Entity,        // number: the 1-based position, text: what is wrong
-  Relation,      // number: the 1-based position, text: what is wrong
-  Size,          // text: the label ("entity 3 width_nm", "depth_nm"); length: the refusal
-  Sketch,        // stored: what the stored-sketch check found
-  NoRelations,   // version 3 with an empty relation list
-  NotExact,
+  too_large,       // more than 512 KiB, before anything is read
+  too_many_items,  // more than 2114 (version 3: 2370) occurrences of "kind", before decoding
+  byte_order_mark,
+  not_utf8,
+  not_decodable,  // text: the JSON reader's refusal with its position
+  format,         // text: the format found
+  version,        // text: the version found, in compact JSON
+  part_id,        // text: the ID
+  revision,       // number: the revision
+  entity,         // number: the 1-based position, text: what is wrong
+  relation,       // number: the 1-based position, text: what is wrong
+  size,           // text: the label ("entity 3 width_nm", "depth_nm"); length: the refusal
+  sketch,         // stored: what the stored-sketch check found
+  no_relations,   // version 3 with an empty relation list
+  not_exact,
 };
 
 struct PartFileV23Error {
   std::uint8_t version = 2;  // the reader that refused: 2 or 3
-  PartFileV23ErrorKind kind = PartFileV23ErrorKind::TooLarge;
+  PartFileV23ErrorKind kind = PartFileV23ErrorKind::too_large;
   std::string text;
   std::uint64_t number = 0;
   ui::LengthInputError length;
@@ -73,9 +73,9 @@ struct PartFileV23Error {
 [[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v3(std::string_view text);
 
 // The records for saving: the ID must keep the identifier rule, the revision 2^53 - 1.
-[[nodiscard]] std::expected<PartFileV23, SaveRefusal> part_file_v2_from_part(
+[[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v2_from_part(
     std::string_view id, std::uint64_t revision, const sketch::Content& content);
-[[nodiscard]] std::expected<PartFileV23, SaveRefusal> part_file_v3_from_part(
+[[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v3_from_part(
     std::string_view id, std::uint64_t revision, const sketch::Content& content);
 
 }  // namespace hv::part_files

@@ -59,9 +59,9 @@ PartFileV23 related() {
   PartFileV23 f = four_kinds();
   f.content.extrusion.reset();
   f.content.sketch.relations = {
-      {6, Fixed{PointRef::origin(), Axis::X}},
+      {6, Fixed{PointRef::origin(), Axis::x}},
       {7, Vertical{PointRef::point(1), PointRef::center(5)}},
-      {8, Distance{Axis::X, PointRef::corner_of(4, WhichCorner::Sw), PointRef::point(2), 5 * kMm}}};
+      {8, Distance{Axis::x, PointRef::corner_of(4, WhichCorner::sw), PointRef::point(2), 5 * kMm}}};
   f.content.sketch.entities[4].shape = Circle{{-5 * kMm, -20 * kMm}, 6'000'000};
   f.content.sketch.last_id = 8;
   return f;
@@ -222,14 +222,14 @@ TEST(PartFileRefusals, KindCountOfVersionThree) {
   };
   const auto passes = read_part_file_v3(padded(2370));
   ASSERT_FALSE(passes.has_value());
-  EXPECT_EQ(passes.error().kind, PartFileV23ErrorKind::NotDecodable);
+  EXPECT_EQ(passes.error().kind, PartFileV23ErrorKind::not_decodable);
   const auto refused = read_part_file_v3(padded(2371));
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(part_file_v23_error_text(refused.error()),
             "it holds more than 2114 sketch entities or 256 relations; refused before reading it");
   const auto v2 = read_part_file_v2(padded(2115));
   ASSERT_FALSE(v2.has_value());
-  EXPECT_EQ(v2.error().kind, PartFileV23ErrorKind::TooManyItems);
+  EXPECT_EQ(v2.error().kind, PartFileV23ErrorKind::too_many_items);
 }
 
 TEST(PartFileRefusals, VersionsTwoAndThreeUndecodable) {
@@ -242,7 +242,7 @@ TEST(PartFileRefusals, VersionsTwoAndThreeUndecodable) {
     SCOPED_TRACE(name);
     const auto read = read_part_file_v2(text);
     ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error().kind, PartFileV23ErrorKind::NotDecodable)
+    EXPECT_EQ(read.error().kind, PartFileV23ErrorKind::not_decodable)
         << part_file_v23_error_text(read.error());
     EXPECT_TRUE(part_file_v23_error_text(read.error())
                     .starts_with("it is not a valid version 2 part file ("));

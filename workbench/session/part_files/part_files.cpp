@@ -9,7 +9,7 @@ namespace hv::part_files {
 namespace {
 
 FileOpError other(std::string_view text) {
-  return FileOpError::of(FileOpErrorKind::Other, std::string(text));
+  return FileOpError::of(FileOpErrorKind::other, std::string(text));
 }
 
 FileResult create_new(const CreateNewRequest& request) {
@@ -17,21 +17,21 @@ FileResult create_new(const CreateNewRequest& request) {
   if (!created) {
     const platform::CreateFileError& error = created.error();
     switch (error.kind) {
-      case platform::CreateFileErrorKind::NotAbsolute:
-        return std::unexpected(FileOpError::of(FileOpErrorKind::NotAbsolute, error.path));
-      case platform::CreateFileErrorKind::AlreadyExists:
-        return std::unexpected(FileOpError::of(FileOpErrorKind::AlreadyExists, error.path));
-      case platform::CreateFileErrorKind::NoFolder:
-      case platform::CreateFileErrorKind::Inspect:
-      case platform::CreateFileErrorKind::CannotWrite:
+      case platform::CreateFileErrorKind::not_absolute:
+        return std::unexpected(FileOpError::of(FileOpErrorKind::not_absolute, error.path));
+      case platform::CreateFileErrorKind::already_exists:
+        return std::unexpected(FileOpError::of(FileOpErrorKind::already_exists, error.path));
+      case platform::CreateFileErrorKind::no_folder:
+      case platform::CreateFileErrorKind::inspect:
+      case platform::CreateFileErrorKind::cannot_write:
         return std::unexpected(other(platform::create_file_error_text(error)));
     }
   }
   auto published =
       platform::publish_new_file(created->target, std::move(created->staged), request.bytes);
   if (!published) {
-    if (published.error().kind == platform::PublishErrorKind::Appeared) {
-      return std::unexpected(FileOpError::of(FileOpErrorKind::AlreadyExists, created->target));
+    if (published.error().kind == platform::PublishErrorKind::appeared) {
+      return std::unexpected(FileOpError::of(FileOpErrorKind::already_exists, created->target));
     }
     return std::unexpected(other(platform::publish_error_text(published.error())));
   }

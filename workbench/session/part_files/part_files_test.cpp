@@ -47,12 +47,12 @@ std::optional<FinishedFileRequest> wait_for_reply(PartFileThread& thread) {
 FileResult through_thread(FileRequest request) {
   auto thread = start_part_file_thread();
   if (!thread)
-    return std::unexpected(FileOpError::of(FileOpErrorKind::Other, "no thread: " + thread.error()));
+    return std::unexpected(FileOpError::of(FileOpErrorKind::other, "no thread: " + thread.error()));
   if (auto sent = send_file_request(*thread, std::move(request), 7); !sent) {
     return std::unexpected(sent.error());
   }
   auto done = wait_for_reply(*thread);
-  if (!done) return std::unexpected(FileOpError::of(FileOpErrorKind::Other, "no reply"));
+  if (!done) return std::unexpected(FileOpError::of(FileOpErrorKind::other, "no reply"));
   EXPECT_EQ(done->sequence, 7u);
   return std::move(done->result);
 }

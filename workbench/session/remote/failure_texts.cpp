@@ -12,38 +12,38 @@ namespace {
 
 using client::WorkerErrorKind;
 
-std::string_view failure_description(profiles::Failure failure) {
-  using profiles::Failure;
+std::string_view failure_description(profiles::JobError failure) {
+  using profiles::JobError;
   switch (failure) {
-    case Failure::version:
+    case JobError::version:
       return "unsupported protocol version";
-    case Failure::identity:
+    case JobError::identity:
       return "invalid job identity";
-    case Failure::bounds:
+    case JobError::bounds:
       return "a dimension outside the accepted range";
-    case Failure::digest:
+    case JobError::digest:
       return "input digest mismatch";
-    case Failure::wrong_worker:
+    case JobError::wrong_worker:
       return "the job was stamped for another worker or evaluator";
-    case Failure::unsupported:
+    case JobError::unsupported:
       return "the operation is not supported";
-    case Failure::compute:
+    case JobError::compute:
       return "the computation failed";
-    case Failure::invalid_output:
+    case JobError::invalid_output:
       return "the result failed the editor's checks";
-    case Failure::stale:
+    case JobError::stale:
       return "the job is no longer current";
-    case Failure::base_bounds:
-    case Failure::hole_bounds:
-    case Failure::fillet_bounds:
-    case Failure::fillet_build:
-    case Failure::base_build:
-    case Failure::hole_cut:
-    case Failure::invalid_solid:
-    case Failure::step_write:
-    case Failure::step_read:
-    case Failure::missing_face:
-    case Failure::ambiguous_face:
+    case JobError::base_bounds:
+    case JobError::hole_bounds:
+    case JobError::fillet_bounds:
+    case JobError::fillet_build:
+    case JobError::base_build:
+    case JobError::hole_cut:
+    case JobError::invalid_solid:
+    case JobError::step_write:
+    case JobError::step_read:
+    case JobError::missing_face:
+    case JobError::ambiguous_face:
       return "the job failed";
   }
   return "the job failed";
@@ -208,7 +208,7 @@ std::string remote_long(const std::string& l, const std::string& s, const client
 
 }  // namespace
 
-std::string failure_phrase(profiles::Failure failure) {
+std::string failure_phrase(profiles::JobError failure) {
   return fmt::format("{} ({})", failure_description(failure), profiles::display_name(failure));
 }
 

@@ -14,7 +14,7 @@
 namespace hv::remote {
 
 // "{description} ({display name})", e.g. "the job is no longer current (Stale)".
-[[nodiscard]] std::string failure_phrase(profiles::Failure failure);
+[[nodiscard]] std::string failure_phrase(profiles::JobError failure);
 
 // A lower-case phrase without a final period: "still busy", "a@h:2222 is still busy".
 [[nodiscard]] std::string compute_error_short_text(const RemoteEndpoint& endpoint,

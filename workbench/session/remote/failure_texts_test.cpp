@@ -16,9 +16,9 @@ namespace {
 
 using client::WorkerError;
 using client::WorkerErrorKind;
-using profiles::Failure;
+using profiles::JobError;
 
-WorkerError protocol(Failure failure) {
+WorkerError protocol(JobError failure) {
   WorkerError e{WorkerErrorKind::protocol};
   e.failure = failure;
   return e;
@@ -447,18 +447,18 @@ TEST(FailureTexts, ShortAndLongTextsOfEveryError) {
        {WorkerErrorKind::supervisor_gone},
        Form::long_text,
        "The remote request's supervisor stopped."},
-      {"Protocol stale, local, short", &local, protocol(Failure::stale), Form::short_text,
+      {"Protocol stale, local, short", &local, protocol(JobError::stale), Form::short_text,
        "refused or failed the job (Stale)"},
-      {"Protocol stale, local, long", &local, protocol(Failure::stale), Form::long_text,
+      {"Protocol stale, local, long", &local, protocol(JobError::stale), Form::long_text,
        "The local worker refused or failed the job: the job is no longer current (Stale)."},
-      {"Protocol stale, ssh, short", &ssh, protocol(Failure::stale), Form::short_text,
+      {"Protocol stale, ssh, short", &ssh, protocol(JobError::stale), Form::short_text,
        "a@h:2222 refused or failed the job (Stale)"},
-      {"Protocol stale, ssh, long", &ssh, protocol(Failure::stale), Form::long_text,
+      {"Protocol stale, ssh, long", &ssh, protocol(JobError::stale), Form::long_text,
        "The remote worker at a@h:2222 was reached and refused or failed the job: the job is no "
        "longer current (Stale)."},
-      {"Protocol stale, simulated, short", &simulated, protocol(Failure::stale), Form::short_text,
+      {"Protocol stale, simulated, short", &simulated, protocol(JobError::stale), Form::short_text,
        "Simulated remote (demo option, no network) refused or failed the job (Stale)"},
-      {"Protocol stale, simulated, long", &simulated, protocol(Failure::stale), Form::long_text,
+      {"Protocol stale, simulated, long", &simulated, protocol(JobError::stale), Form::long_text,
        "The simulated remote (demo option, no network) was reached and refused or failed the job: "
        "the job is no longer current (Stale)."},
   };
@@ -509,13 +509,13 @@ TEST(FailureTexts, ExitStatusesAndKinds) {
        "the account check refused it before launch; nothing was sent",
        "The account check refused the job before ssh started (would block): no host was "
        "contacted and no job data was sent."},
-      {"hole cut", &local, protocol(Failure::hole_cut), "refused or failed the job (HoleCut)",
+      {"hole cut", &local, protocol(JobError::hole_cut), "refused or failed the job (HoleCut)",
        "The local worker refused or failed the job: the job failed (HoleCut)."},
-      {"wrong worker", &local, protocol(Failure::wrong_worker),
+      {"wrong worker", &local, protocol(JobError::wrong_worker),
        "refused or failed the job (WrongWorker)",
        "The local worker refused or failed the job: the job was stamped for another worker or "
        "evaluator (WrongWorker)."},
-      {"wrong worker over ssh", &ssh, protocol(Failure::wrong_worker),
+      {"wrong worker over ssh", &ssh, protocol(JobError::wrong_worker),
        "a@h:2222 refused or failed the job (WrongWorker)",
        "The remote worker at a@h:2222 was reached and refused or failed the job: the job was "
        "stamped for another worker or evaluator (WrongWorker)."},
@@ -553,7 +553,7 @@ TEST(FailureTexts, FailurePhrases) {
   ASSERT_EQ(std::size(phrases), static_cast<std::size_t>(profiles::kFailureCount));
   for (int i = 0; i < profiles::kFailureCount; ++i) {
     SCOPED_TRACE(phrases[i]);
-    EXPECT_EQ(failure_phrase(static_cast<Failure>(i)), phrases[i]);
+    EXPECT_EQ(failure_phrase(static_cast<JobError>(i)), phrases[i]);
   }
 }
 

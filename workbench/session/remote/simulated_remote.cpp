@@ -43,17 +43,17 @@ std::expected<void, client::WorkerError> SimulatedRemote::submit(jobs::Job job) 
   if (!recorded_) return std::unexpected(client::WorkerError{client::WorkerErrorKind::not_probed});
   if (!link_up_) return std::unexpected(io_error(ENOTCONN));
   if (job.operation.kind() != jobs::OperationKind::extrude) {
-    return std::unexpected(client::protocol_error(profiles::Failure::unsupported));
+    return std::unexpected(client::protocol_error(profiles::JobError::unsupported));
   }
   if (const auto failure = jobs::validate_job(job)) {
     return std::unexpected(client::protocol_error(*failure));
   }
   if (job.stamp.target != *recorded_) {
-    return std::unexpected(client::protocol_error(profiles::Failure::wrong_worker));
+    return std::unexpected(client::protocol_error(profiles::JobError::wrong_worker));
   }
   if (running_) {
     if (running_->document != job.stamp.document || running_->revision >= job.stamp.revision) {
-      return std::unexpected(client::protocol_error(profiles::Failure::stale));
+      return std::unexpected(client::protocol_error(profiles::JobError::stale));
     }
     const jobs::Stamp superseded = *running_;
     running_.reset();

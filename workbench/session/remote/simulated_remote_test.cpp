@@ -15,7 +15,7 @@ namespace hv::remote {
 namespace {
 
 using jobs::OperationKind;
-using profiles::Failure;
+using profiles::JobError;
 
 jobs::Job job_of(std::uint64_t revision, jobs::Operation operation,
                  jobs::Target target = simulated_target(), std::string document = "D-1") {

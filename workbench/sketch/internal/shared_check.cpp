@@ -6,16 +6,16 @@
 
 namespace hv::sketch::internal {
 
-std::optional<SharedCheckRefusal> run_shared_checks(const profiles::Profile& profile) {
+std::optional<SharedCheckError> run_shared_checks(const profiles::Profile& profile) {
   if (const std::expected<void, profiles::ProfileError> valid = profiles::validate_profile(profile);
       !valid) {
-    return SharedCheckRefusal{valid.error(), 1};
+    return SharedCheckError{valid.error(), 1};
   }
   // The bounds check runs validation again, which has just passed, then its own passes.
   if (const std::expected<void, profiles::ProfileError> bounded =
           profiles::check_profile_bounds(profile);
       !bounded) {
-    return SharedCheckRefusal{bounded.error(), 2};
+    return SharedCheckError{bounded.error(), 2};
   }
   return std::nullopt;
 }

@@ -9,12 +9,12 @@
 
 namespace hv::sketch::internal {
 
-struct SharedCheckRefusal {
+struct SharedCheckError {
   profiles::ProfileError error;
   std::uint8_t stage = 1;  // 1 validation, 2 the bounds check
 };
 
 // The first refusal of validation (stage 1) or, when that passes, of the bounds check (stage 2).
-[[nodiscard]] std::optional<SharedCheckRefusal> run_shared_checks(const profiles::Profile& profile);
+[[nodiscard]] std::optional<SharedCheckError> run_shared_checks(const profiles::Profile& profile);
 
 }  // namespace hv::sketch::internal

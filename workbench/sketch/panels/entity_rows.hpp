@@ -12,7 +12,7 @@ namespace hv::panels {
 
 // One row of the Sketch panel's "Entities ({})" list.
 struct EntityRow {
-  sketch::EntityKind kind = sketch::EntityKind::Point;
+  sketch::EntityKind kind = sketch::EntityKind::point;
   std::uint64_t number = 0;
   std::string title;        // "R1 · rectangle"
   std::string description;  // the entity's line, "R1 · rectangle 40 × 20 mm at (0, 0) mm"

@@ -25,10 +25,11 @@ TEST(EntityRows, EntityListRows) {
   b.circle(5 * kMm, 0, 12'500'000);
   const PartSketch& s = b.sketch();
   EXPECT_EQ(entity_list_row(s.entities, s.entities[0]),
-            (EntityRow{EntityKind::Rectangle, 1, "R1 · rectangle",
+            (EntityRow{EntityKind::rectangle, 1, "R1 · rectangle",
                        "R1 · rectangle 40 × 20 mm at (0, 0) mm"}));
-  EXPECT_EQ(entity_list_row(s.entities, s.entities[1]),
-            (EntityRow{EntityKind::Circle, 2, "C2 · circle", "C2 · circle Ø 12.5 mm at (5, 0) mm"}));
+  EXPECT_EQ(
+      entity_list_row(s.entities, s.entities[1]),
+      (EntityRow{EntityKind::circle, 2, "C2 · circle", "C2 · circle Ø 12.5 mm at (5, 0) mm"}));
   const Entity missing{7, Point{{0, 0}}};
   EXPECT_EQ(entity_list_row(s.entities, missing), std::nullopt);
 }

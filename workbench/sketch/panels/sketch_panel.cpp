@@ -43,8 +43,8 @@ constexpr float kProblemListHeight = 150;
 constexpr std::size_t kEntitiesOpenBelow = 25;
 
 bool is_new_entity_form(EntryForm form) {
-  return form == EntryForm::NextPoint || form == EntryForm::NewRectangle ||
-         form == EntryForm::NewCircle;
+  return form == EntryForm::next_point || form == EntryForm::new_rectangle ||
+         form == EntryForm::new_circle;
 }
 
 // The name of an entity that is still in the sketch, else empty.
@@ -101,7 +101,7 @@ void typed_entry(PanelWorkbench& wb, SketchEditor& editor) {
       error_line(fmt::format("{}: {}", field.label, *error), wb.theme);
     }
   }
-  if (view.form == EntryForm::Rectangle) {
+  if (view.form == EntryForm::rectangle) {
     ui::hint_text("Typed sizes give a corner rectangle at the origin.", wb.theme);
   }
 }
@@ -332,8 +332,8 @@ void below_the_list(PanelWorkbench& wb, SketchEditor& editor,
       {"Fix X", relation_action::AddFix{0}},
       {"Fix Y", relation_action::AddFix{1}},
       {"Fix X and Y", relation_action::AddFix{2}},
-      {"X distance", relation_action::AddDistance{sketch::Axis::X}},
-      {"Y distance", relation_action::AddDistance{sketch::Axis::Y}},
+      {"X distance", relation_action::AddDistance{sketch::Axis::x}},
+      {"Y distance", relation_action::AddDistance{sketch::Axis::y}},
   };
   for (std::size_t i = 0; i < std::size(buttons); ++i) {
     // The buttons wrap onto the next line when the row is full.
@@ -509,26 +509,29 @@ EntryFormView entry_form_view(const SketchEditor& editor) {
   EntryFormView v;
   v.form = shown.form;
   switch (shown.form) {
-    case EntryForm::NextPoint: v.title = "Next point"; v.fields = {kX, kY}; break;
-    case EntryForm::NewRectangle:
+    case EntryForm::next_point: v.title = "Next point"; v.fields = {kX, kY}; break;
+    case EntryForm::new_rectangle:
       v.title = "New rectangle: corner and size";
       v.fields = {kX, kY, kWidth, kHeight};
       break;
-    case EntryForm::NewCircle:
+    case EntryForm::new_circle:
       v.title = "New circle: centre and diameter";
       v.fields = {kX, kY, kDiameter};
       break;
-    case EntryForm::SelectedPoint: v.title = fmt::format("Point {}", name); v.fields = {kX, kY}; break;
-    case EntryForm::SelectedRectangle:
+    case EntryForm::selected_point:
+      v.title = fmt::format("Point {}", name);
+      v.fields = {kX, kY};
+      break;
+    case EntryForm::selected_rectangle:
       v.title = fmt::format("Rectangle {}: corner and size", name);
       v.fields = {kX, kY, kWidth, kHeight};
       break;
-    case EntryForm::SelectedCircle:
+    case EntryForm::selected_circle:
       v.title = fmt::format("Circle {}: centre and diameter", name);
       v.fields = {kX, kY, kDiameter};
       break;
-    case EntryForm::Rectangle: v.title = "Rectangle"; v.fields = {kWidth, kHeight}; break;
-    case EntryForm::NoForm:
+    case EntryForm::rectangle: v.title = "Rectangle"; v.fields = {kWidth, kHeight}; break;
+    case EntryForm::no_form:
       if (editor.selection) {
         v.title = fmt::format("Line {}: Delete removes it; select a point to move it",
                               name_in_sketch(editor.sketch, editor.selection->id));

@@ -42,7 +42,7 @@ struct EntryField {
 };
 
 struct EntryFormView {
-  sketch::EntryForm form = sketch::EntryForm::NoForm;
+  sketch::EntryForm form = sketch::EntryForm::no_form;
   std::string title;  // empty: no title
   std::vector<EntryField> fields;
   friend bool operator==(const EntryFormView&, const EntryFormView&) = default;
@@ -86,7 +86,7 @@ struct AddFix {
   std::uint8_t axis = 2;  // 0 X, 1 Y, 2 X and Y
 };
 struct AddDistance {
-  sketch::Axis axis = sketch::Axis::X;
+  sketch::Axis axis = sketch::Axis::x;
 };
 }  // namespace relation_action
 using RelationPanelAction =

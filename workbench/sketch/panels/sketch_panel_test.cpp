@@ -70,7 +70,7 @@ TEST(SketchPanel, FormsAndHints) {
       {"line L3 selected",
        [] {
          SketchEditor e = editor_with({the_line()});
-         sketch::select_sketch_entity(e, sketch::EntitySelection{sketch::EntityKind::Line, 3});
+         sketch::select_sketch_entity(e, sketch::EntitySelection{sketch::EntityKind::line, 3});
          return e;
        },
        "Line L3: Delete removes it; select a point to move it", {}, select_hint},
@@ -201,7 +201,7 @@ TEST(SketchPanel, TypedEntryCommits) {
   SCOPED_TRACE("a selected rectangle: a changed Width commits when the field is left");
   {
     SketchEditor e = editor_with({rectangle_at(0, 0)});
-    sketch::select_sketch_entity(e, sketch::EntitySelection{sketch::EntityKind::Rectangle, 1});
+    sketch::select_sketch_entity(e, sketch::EntitySelection{sketch::EntityKind::rectangle, 1});
     SketchHost h(s, std::move(e));
     h.type_into("Width", "50");
     h.click_at(600, 600);
@@ -241,7 +241,7 @@ TEST(SketchPanel, EntitiesSection) {
     EXPECT_EQ(p3.hover_text, "P3 · point at (0, 0) mm");
     h.click("P3 · point");
     EXPECT_EQ(h.editor().tool, SketchTool::select);
-    EXPECT_EQ(h.editor().selection, (sketch::EntitySelection{sketch::EntityKind::Point, 3}));
+    EXPECT_EQ(h.editor().selection, (sketch::EntitySelection{sketch::EntityKind::point, 3}));
     EXPECT_TRUE(h.control("P3 · point").selected);
   }
 }
@@ -290,20 +290,20 @@ struct RelationsFixture {
 TEST(SketchPanel, AddDistanceByTypedNames) {
   RelationsFixture f;
   f.editor.point_names.text = "P1";
-  f.act(relation_action::AddDistance{sketch::Axis::X});
+  f.act(relation_action::AddDistance{sketch::Axis::x});
   EXPECT_EQ(f.editor.point_names.error, "A distance needs two point names, for example P1 P2.");
   EXPECT_TRUE(f.editor.sketch.relations.empty());
 
   f.editor.point_names = {};
-  sketch::select_sketch_entity(f.editor, sketch::EntitySelection{sketch::EntityKind::Line, 3});
-  f.act(relation_action::AddDistance{sketch::Axis::X});
+  sketch::select_sketch_entity(f.editor, sketch::EntitySelection{sketch::EntityKind::line, 3});
+  f.act(relation_action::AddDistance{sketch::Axis::x});
   EXPECT_EQ(f.editor.point_names.error,
             "Type one or two point names, for example P1 P2, C5.center, R4.sw or origin.");
   EXPECT_TRUE(f.editor.sketch.relations.empty());
 
   f.editor.point_names.text = "P1 P2";
   f.editor.typed_distance.text = "  ";
-  f.act(relation_action::AddDistance{sketch::Axis::X});
+  f.act(relation_action::AddDistance{sketch::Axis::x});
   ASSERT_EQ(f.editor.sketch.relations.size(), 1u);
   EXPECT_EQ(f.notices, std::vector<std::string>{"Add D4 · X distance · P1 to P2 · 40 mm."});
   EXPECT_EQ(f.editor.point_names, sketch::FieldText{});
@@ -311,14 +311,14 @@ TEST(SketchPanel, AddDistanceByTypedNames) {
 
   f.editor.point_names.text = "P1 P2";
   f.editor.typed_distance.text = "abc";
-  f.act(relation_action::AddDistance{sketch::Axis::Y});
+  f.act(relation_action::AddDistance{sketch::Axis::y});
   EXPECT_EQ(f.editor.typed_distance.error, "Not a number. Type a length such as 40 or 12.5.");
   EXPECT_EQ(f.editor.sketch.relations.size(), 1u);
 }
 
 TEST(SketchPanel, HorizontalUsesTheSelectedLine) {
   RelationsFixture f;
-  sketch::select_sketch_entity(f.editor, sketch::EntitySelection{sketch::EntityKind::Line, 3});
+  sketch::select_sketch_entity(f.editor, sketch::EntitySelection{sketch::EntityKind::line, 3});
   f.act(relation_action::AddLevel{true});
   ASSERT_EQ(f.editor.sketch.relations.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<sketch::Horizontal>(f.editor.sketch.relations[0].kind));
@@ -328,7 +328,7 @@ TEST(SketchPanel, HorizontalUsesTheSelectedLine) {
 TEST(SketchPanel, SetValue) {
   RelationsFixture f;
   f.editor.point_names.text = "P1 P2";
-  f.act(relation_action::AddDistance{sketch::Axis::X});
+  f.act(relation_action::AddDistance{sketch::Axis::x});
   ASSERT_EQ(f.editor.sketch.relations.size(), 1u);
   f.notices.clear();
   f.act(relation_action::SelectRelation{4});
@@ -356,10 +356,10 @@ TEST(SketchPanel, SetValue) {
 TEST(SketchPanel, SteppingAndAddRelation) {
   RelationsFixture f;
   f.editor.point_names.text = "P1 P2";
-  f.act(relation_action::AddDistance{sketch::Axis::X});
+  f.act(relation_action::AddDistance{sketch::Axis::x});
   f.editor.point_names.text = "P1";
   f.act(relation_action::AddFix{2});
-  sketch::select_sketch_entity(f.editor, sketch::EntitySelection{sketch::EntityKind::Line, 3});
+  sketch::select_sketch_entity(f.editor, sketch::EntitySelection{sketch::EntityKind::line, 3});
   f.act(relation_action::AddLevel{true});
   const auto& rel = f.editor.sketch.relations;
   ASSERT_GE(rel.size(), 3u);
@@ -413,7 +413,7 @@ TEST(SketchPanel, RelationListShowsOnlyWhollyVisibleRows) {
   }
   for (std::uint64_t i = 0; i < 128; ++i) {
     for (std::uint64_t p : {1 + 3 * i, 2 + 3 * i}) {
-      big.relations.push_back({++id, sketch::Fixed{sketch::PointRef::point(p), sketch::Axis::X}});
+      big.relations.push_back({++id, sketch::Fixed{sketch::PointRef::point(p), sketch::Axis::x}});
     }
   }
   big.last_id = id;
@@ -454,9 +454,10 @@ TEST(SketchPanel, RelationListShowsOnlyWhollyVisibleRows) {
 TEST(SketchPanel, RelationsViewSummaries) {
   session::Session s = probed_session();
   SketchEditor e = editor_with({rectangle_at(0, 0)});
-  ASSERT_TRUE(sketch::apply_sketch_command(
-                  e, cmd::FixPoint{sketch::PointRef::corner_of(1, sketch::WhichCorner::Sw), true, true})
-                  .has_value());
+  ASSERT_TRUE(
+      sketch::apply_sketch_command(
+          e, cmd::FixPoint{sketch::PointRef::corner_of(1, sketch::WhichCorner::sw), true, true})
+          .has_value());
   e.relations_view = true;
   e.show_free_points = true;
   e.moved_points = std::vector<std::string>{};

@@ -14,7 +14,7 @@ namespace {
 
 using records::DebugRecord;
 
-std::string_view axis_word(sketch::Axis axis) { return axis == sketch::Axis::X ? "X" : "Y"; }
+std::string_view axis_word(sketch::Axis axis) { return axis == sketch::Axis::x ? "X" : "Y"; }
 
 std::string length_debug(const sketch::Length& length) {
   return DebugRecord("Length").field("nm", std::to_string(length.nm)).text();
