@@ -79,17 +79,13 @@ void Session::log(EventKind kind, std::optional<std::string> detail, std::string
 }
 
 sketch::PartDocument& Session::part_for_change() {
-  ++part_writes_;
   operation_.reset();
   return part_;
 }
 
 const PartOperation& Session::part_operation() const {
-  if (!operation_ || operation_->revision != part_.revision ||
-      operation_->part_writes != part_writes_) {
-    operation_ = KeptOperation{part_.revision, part_writes_, operation_for_part(part_.content)};
-  }
-  return operation_->operation;
+  if (!operation_) operation_ = operation_for_part(part_.content);
+  return *operation_;
 }
 
 void Session::reset_document(std::string document_id) {

@@ -451,15 +451,9 @@ class Session {
   friend struct testing::SessionAccess;
 
   sketch::PartDocument part_;
-  // The operation of part_'s content, with the part revision and the count of writes it was
-  // worked out at (a replacement by Open can keep the revision, a test's write too).
-  struct KeptOperation {
-    std::uint64_t revision = 0;
-    std::uint64_t part_writes = 0;
-    PartOperation operation;
-  };
-  std::uint64_t part_writes_ = 0;
-  mutable std::optional<KeptOperation> operation_;
+  // The operation of part_'s content, worked out on first use; every write of the part goes
+  // through part_for_change, which drops it.
+  mutable std::optional<PartOperation> operation_;
   ui::EventLog event_log_;
   ProbeState probe_state_;
   std::optional<PendingJob> pending_job_;
