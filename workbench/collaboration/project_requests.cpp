@@ -57,11 +57,14 @@ CollabResult load_project(const std::optional<std::string>& folder) {
 CollabResult create_project(const std::optional<std::string>& folder, const std::string& actor,
                             const requests::Create& request) {
   if (!folder) return refuse(errors::NotConfigured{std::string(kNotConfigured)});
-  // Anything with the folder's name, a dangling link included, is in the way.
-  if (platform::inspect_path(*folder)) return refuse(errors::Exists{*folder});
+  workflow::ProjectStore store(*folder);
+  // Anything with the folder's name, a dangling link included, is in the way, but for what an
+  // interrupted creation left, which the store finishes.
+  if (platform::inspect_path(*folder) && !store.creation_interrupted()) {
+    return refuse(errors::Exists{*folder});
+  }
   auto model = read_model_file(request.model);
   if (!model) return refuse(std::move(model.error()));
-  workflow::ProjectStore store(*folder);
   auto created = store.create(actor, std::move(*model));
   if (!created) return mapped(created.error());
   return replies::Created{std::move(*created)};

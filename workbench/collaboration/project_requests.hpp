@@ -4,7 +4,8 @@
 //
 // Refusals: `NotConfigured` with `kNotConfigured` when no folder is given, or with "{} is not a
 // project folder yet. Create it from a model file first." when it holds no project; `Exists`
-// for a project folder or work file path that exists; `File` for the model file's and the work
+// for a project folder or work file path that exists (not for a folder that an interrupted
+// creation left, which Create finishes); `File` for the model file's and the work
 // file's other refusals (work_files.hpp); and the store's errors through
 // `project_error_to_collab`. A work file is staged before anything is recorded, so a refused
 // path leaves the project as it was.

@@ -120,7 +120,9 @@ TEST_F(ProjectFolderRequests, OwnerSession) {
        },
        fixed(t.at("fifo") + " is not a regular file.")},
       {"create in a missing parent", t.at("no/q"), [&] { return requests::Create{model}; },
-       fixed("project I/O: entity not found")},
+       fixed("project I/O: \"" + t.at("no") +
+             "\": entity not found. Create makes only the project's own folder: make this "
+             "folder first, or choose one that exists.")},
       {"assign before any project", q,
        [&] {
          EXPECT_FALSE(fs::exists(q));  // no refused create made the folder
