@@ -339,7 +339,8 @@ std::expected<std::string, records::ProjectError> ProjectStore::write_new(
     }
   }
   if (auto made = files_->make_folder(building); !made) {
-    return io_error(made.error(), building, access_advice(made.error().error));
+    // The hidden name is the store's own; the folder the user chose is the parent.
+    return io_error(made.error(), parent, access_advice(made.error().error));
   }
   auto abandon = [&](records::ProjectError error) -> std::expected<std::string, records::ProjectError> {
     (void)clear_folder(building);

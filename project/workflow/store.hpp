@@ -4,9 +4,10 @@
 // stages a new "project.json" as ".tmp" and six random letters or digits, syncs it and renames
 // it into place, then syncs the folder. Nothing is kept between operations.
 //
-// Errors, each a `ProjectError`: `Io` ("project I/O: " and the system's words: a missing
-// "project.lock" or "project.json", a failed create, write, sync, link or rename, "too many
-// temporary files exist", "failed to fill whole buffer"); `Invalid` "expected a regular file",
+// Errors, each a `ProjectError`: `Io` ("project I/O: " and the system's words: a failed create,
+// write, sync, link or rename, "too many temporary files exist", "failed to fill whole buffer";
+// a missing or inaccessible project folder, "project.lock" or "project.json", a missing parent
+// for Create, or a folder in Create's way, named with what to do next); `Invalid` "expected a regular file",
 // "file exceeds size limit", "project exceeds prototype storage limit", "divergent project —
 // review the changes before integration", "invalid assignee"; `InvalidJson` with the current
 // form's refusal when neither envelope form reads; `History` for a checksum, version or history
