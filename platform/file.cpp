@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -305,6 +306,14 @@ std::expected<void, FileError> sync_path(const std::string& path) {
 std::expected<void, FileError> rename_path(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
   return {};
+}
+
+std::expected<void, FileError> rename_new(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return last_error();
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return std::unexpected(FileError{FileErrorKind::system, EEXIST});
+  return rename_path(from, to);
 }
 
 std::expected<void, FileError> remove_at(const UniqueFd& folder, const std::string& name,

@@ -174,6 +174,12 @@ struct EntryInfo {
 [[nodiscard]] std::expected<void, FileError> rename_path(const std::string& from,
                                                          const std::string& to);
 
+// renameat2(2) with RENAME_NOREPLACE: moves `from` to `to`, which must not exist (EEXIST when
+// anything has that name, an empty folder too). Where the file system lacks the flag, a plain
+// rename after checking that `to` is free.
+[[nodiscard]] std::expected<void, FileError> rename_new(const std::string& from,
+                                                        const std::string& to);
+
 // Removes the name `name` inside an opened folder: a file, or with `folder_entry` an empty folder.
 [[nodiscard]] std::expected<void, FileError> remove_at(const UniqueFd& folder,
                                                        const std::string& name,

@@ -139,7 +139,10 @@ TEST_F(Offers, OfferDigestsAndRunsNoGit) {
 
   EXPECT_EQ(message(make_offer(store, "plate git", "empty")), kUnpaired);
   workflow::ProjectStore none((root_ / "none").string());
-  EXPECT_EQ(message(make_offer(none, kLabel, "empty")), "project I/O: entity not found");
+  EXPECT_EQ(message(make_offer(none, kLabel, "empty")),
+            "project I/O: \"" + none.folder() +
+                "\": entity not found. No folder has this name: choose the project's folder, or "
+                "Create a project there.");
 }
 
 TEST_F(Offers, TransferFingerprintIsTheDigestOfThreeTexts) {

@@ -238,7 +238,10 @@ TEST_F(Publish, FromAProjectFolder) {
 
   // A folder without a project.
   workflow::ProjectStore missing((root_ / "none").string());
-  EXPECT_EQ(message(prepare_publication(target.path(), missing)), "project I/O: entity not found");
+  EXPECT_EQ(message(prepare_publication(target.path(), missing)),
+            "project I/O: \"" + missing.folder() +
+                "\": entity not found. No folder has this name: choose the project's folder, or "
+                "Create a project there.");
 }
 
 TEST(PublishSlots, SlotPathsDependOnTheIdAlone) {

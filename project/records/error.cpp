@@ -78,7 +78,12 @@ struct Message {
   std::string operator()(const errors::TooManyOccurrences& e) const {
     return fmt::format("cannot expand {} occurrences, limit is 65536", e.count);
   }
-  std::string operator()(const errors::Io& e) const { return "project I/O: " + e.error.text(); }
+  std::string operator()(const errors::Io& e) const {
+    if (e.file.empty()) return "project I/O: " + e.error.text();
+    std::string out = fmt::format("project I/O: {}: {}.", quoted_text(e.file), e.error.text());
+    if (!e.next.empty()) out += " " + e.next;
+    return out;
+  }
   std::string operator()(const errors::InvalidJson& e) const {
     return "invalid JSON: " + e.error.text();
   }

@@ -76,8 +76,13 @@ struct TooManyOccurrences {
   std::uint64_t count = 0;
   friend bool operator==(const TooManyOccurrences&, const TooManyOccurrences&) = default;
 };
+// With `file`, the message names it and ends with `next`, what the user can do about it.
 struct Io {
+  explicit Io(platform::FileError error, std::string file = {}, std::string next = {})
+      : error(error), file(std::move(file)), next(std::move(next)) {}
   platform::FileError error;
+  std::string file;  // the path at fault; empty for the bare "project I/O: " and the words
+  std::string next;
   friend bool operator==(const Io&, const Io&) = default;
 };
 struct InvalidJson {

@@ -7,7 +7,9 @@
 #include <variant>
 
 #include "curves/identifier.hpp"
+#include "platform/folder_files.hpp"
 #include "platform/json_record.hpp"
+#include "platform/paths.hpp"
 #include "project/records/digest.hpp"
 #include "project/records/journal.hpp"
 #include "project/records/validation.hpp"
@@ -25,6 +27,58 @@ constexpr std::size_t kChecksumBytes = 80;
 
 std::unexpected<records::ProjectError> io_error(platform::FileError error) {
   return std::unexpected(records::ProjectError(records::ProjectError::Io{error}));
+}
+
+std::unexpected<records::ProjectError> io_error(platform::FileError error, std::string file,
+                                                std::string next) {
+  return std::unexpected(records::ProjectError(
+      records::ProjectError::Io{error, std::move(file), std::move(next)}));
+}
+
+std::unexpected<records::ProjectError> io_error(int error, std::string file, std::string next) {
+  return io_error({platform::FileErrorKind::system, error}, std::move(file), std::move(next));
+}
+
+// What the user can do about a file the store may not open.
+std::string access_advice(int error) {
+  if (error == EACCES || error == EPERM) {
+    return "Ask for read and write access to it, or choose another folder.";
+  }
+  return {};
+}
+
+// The folder's path without trailing separators ("/" stays).
+std::string trimmed(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool is_staging_name(std::string_view name) {
+  return name.size() == kStagingPrefix.size() + 6 && name.starts_with(kStagingPrefix);
+}
+
+// The lock file at `path` exists and another descriptor holds its lock.
+bool lock_is_held(const std::string& path) {
+  auto fd = platform::open_for_lock(path, false);
+  if (!fd) return false;
+  auto locked = platform::try_lock(*fd, true);
+  return !locked && locked.error().error == EWOULDBLOCK;
+}
+
+// The folder holds what an interrupted creation leaves: the lock file (with `unlocked`, one
+// nobody holds), staged files and nothing else, and no "project.json".
+bool interrupted_creation(const std::string& folder, bool unlocked) {
+  const auto names = platform::list_folder(folder);
+  if (!names) return false;
+  bool has_lock = false;
+  for (const std::string& name : *names) {
+    if (name == kLockFile) {
+      has_lock = true;
+    } else if (!is_staging_name(name)) {
+      return false;
+    }
+  }
+  return has_lock && !(unlocked && lock_is_held(platform::join_path(folder, kLockFile)));
 }
 
 template <class T>
@@ -53,19 +107,60 @@ std::expected<ReservationPacket, records::ProjectError> reservation_packet(
 ProjectStore::ProjectStore(std::string folder, StoreFiles& files, platform::RandomSource& random)
     : folder_(std::move(folder)), files_(&files), random_(&random) {}
 
+bool ProjectStore::creation_interrupted() const { return interrupted_creation(folder_, true); }
+
 std::string ProjectStore::path(std::string_view name) const {
   return platform::join_path(folder_, name);
 }
 
 std::expected<platform::UniqueFd, records::ProjectError> ProjectStore::lock_project() {
-  auto fd = files_->lock(path(kLockFile));
-  if (!fd) return io_error(fd.error());
-  return std::move(*fd);
+  const std::string lock_path = path(kLockFile);
+  auto fd = files_->lock(lock_path);
+  if (fd) return std::move(*fd);
+  const platform::FileError error = fd.error();
+  if (error.fault == platform::FileErrorKind::system && error.error == ENOENT) {
+    if (!platform::inspect_path(folder_)) {
+      return io_error(error, folder_,
+                      "No folder has this name: choose the project's folder, or Create a "
+                      "project there.");
+    }
+    if (!platform::path_exists(path(kProjectFile))) {
+      return io_error(error, lock_path,
+                      "The folder holds no project: choose the project's folder, or Create a "
+                      "project in a new one.");
+    }
+    return io_error(error, lock_path,
+                    "The project's lock file is gone: make an empty file of this name beside "
+                    "\"project.json\", then try again.");
+  }
+  if (error.fault == platform::FileErrorKind::system && !access_advice(error.error).empty()) {
+    return io_error(error, lock_path, access_advice(error.error));
+  }
+  return io_error(error);
 }
 
 std::expected<records::State, records::ProjectError> ProjectStore::read_state() {
   auto bytes = files_->read_limited(path(kProjectFile), kProjectFileLimit);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (!bytes) {
+    const records::ProjectError& error = bytes.error();
+    const auto* io = error.get_if<records::ProjectError::Io>();
+    if (io == nullptr || !io->file.empty() || io->error.fault != platform::FileErrorKind::system) {
+      return std::unexpected(std::move(bytes.error()));
+    }
+    if (io->error.error == ENOENT) {
+      if (interrupted_creation(folder_, false)) {  // the caller holds the lock
+        return io_error(io->error, path(kProjectFile),
+                        "The project's creation was interrupted: Create it again in this "
+                        "folder to finish it.");
+      }
+      return io_error(io->error, path(kProjectFile),
+                      "The project's state file is gone: put back a copy of it, then try again.");
+    }
+    if (!access_advice(io->error.error).empty()) {
+      return io_error(io->error, path(kProjectFile), access_advice(io->error.error));
+    }
+    return std::unexpected(std::move(bytes.error()));
+  }
   auto current = records::parse_current_envelope(*bytes);
   if (current) {
     if (records::state_digest(current->state) != current->checksum)
@@ -83,6 +178,12 @@ std::expected<records::State, records::ProjectError> ProjectStore::read_state() 
 }
 
 std::expected<void, records::ProjectError> ProjectStore::write_state(const records::State& state) {
+  return write_state_in(folder_, state);
+}
+
+std::expected<void, records::ProjectError> ProjectStore::write_state_in(
+    const std::string& folder, const records::State& state) {
+  auto in_folder = [&](std::string_view name) { return platform::join_path(folder, name); };
   // The state's compact text is written once: hashed for the checksum, then wrapped.
   const std::string state_text = records::state_to_json(state);
   const std::string checksum =
@@ -106,7 +207,7 @@ std::expected<void, records::ProjectError> ProjectStore::write_state(const recor
     }
     const auto letters = platform::random_alphanumeric(*random_, 6);
     if (!letters) return io_error({platform::FileErrorKind::system, EIO});
-    staged = path(std::string(kStagingPrefix) + *letters);
+    staged = in_folder(std::string(kStagingPrefix) + *letters);
     auto created = files_->create_staging(staged);
     if (created) {
       fd = std::move(*created);
@@ -129,8 +230,8 @@ std::expected<void, records::ProjectError> ProjectStore::write_state(const recor
   fd.reset();
 
   if (state.from_legacy) {
-    const std::string current = path(kProjectFile);
-    const std::string kept = path(kLegacyFile);
+    const std::string current = in_folder(kProjectFile);
+    const std::string kept = in_folder(kLegacyFile);
     auto linked = files_->link(current, kept);
     if (!linked) {
       if (linked.error().fault != platform::FileErrorKind::system ||
@@ -146,11 +247,11 @@ std::expected<void, records::ProjectError> ProjectStore::write_state(const recor
   }
 
   files_->before_rename();
-  if (auto r = files_->rename(staged, path(kProjectFile)); !r) {
+  if (auto r = files_->rename(staged, in_folder(kProjectFile)); !r) {
     return abandon(records::ProjectError::Io{r.error()});
   }
   // Without this a save reported as done could be lost at a power cut.
-  if (auto s = files_->sync_folder(folder_); !s) return io_error(s.error());
+  if (auto s = files_->sync_folder(folder); !s) return io_error(s.error());
   return {};
 }
 
@@ -175,18 +276,93 @@ std::expected<std::string, records::ProjectError> ProjectStore::create(std::stri
   return write_new(*state);
 }
 
+// Removes what the store itself puts in a project folder (the lock file, "project.json" and
+// staged files) and then the folder; anything else there stays, and so does the folder.
+std::expected<void, platform::FileError> ProjectStore::clear_folder(const std::string& folder) {
+  auto names = platform::list_folder(folder);
+  if (!names) return std::unexpected(names.error());
+  for (const std::string& name : *names) {
+    if (name != kLockFile && name != kProjectFile && !is_staging_name(name)) {
+      return std::unexpected(platform::FileError{platform::FileErrorKind::system, ENOTEMPTY});
+    }
+    if (auto removed = files_->remove(platform::join_path(folder, name)); !removed) {
+      return removed;
+    }
+  }
+  return files_->remove_folder(folder);
+}
+
 std::expected<std::string, records::ProjectError> ProjectStore::write_new(
     const records::State& state) {
-  if (auto made = files_->make_folder(folder_); !made) return io_error(made.error());
-  const std::string lock_path = path(kLockFile);
+  // The project is built in a hidden folder beside its own and renamed into place once complete:
+  // a creation cut short leaves no project folder, only the hidden one, which the next Create
+  // of the same project removes.
+  const std::string folder = trimmed(folder_);
+  const std::string parent = platform::parent_folder_of(folder).value_or(".");
+  const std::string name = platform::file_name_of(folder).value_or(folder);
+  auto parent_info = platform::inspect_path(parent);
+  if (!parent_info) {
+    if (parent_info.error().error == ENOENT || parent_info.error().error == ENOTDIR) {
+      return io_error(parent_info.error(), parent,
+                      "Create makes only the project's own folder: make this folder first, or "
+                      "choose one that exists.");
+    }
+    return io_error(parent_info.error(), parent, access_advice(parent_info.error().error));
+  }
+  if (parent_info->kind != platform::EntryKind::folder) {
+    return io_error(ENOTDIR, parent,
+                    "Create makes the project's folder inside a folder: choose a folder.");
+  }
+  const std::string taken_advice =
+      "Create makes a new folder: choose a name that is not in use, or Load the project there.";
+  if (platform::inspect_path(folder, false)) {
+    if (!interrupted_creation(folder, true)) return io_error(EEXIST, folder, taken_advice);
+    // Left by a creation that was cut short before this store built projects aside.
+    if (auto cleared = clear_folder(folder); !cleared) {
+      return io_error(cleared.error(), folder,
+                      "This folder is left from an interrupted Create: remove it, then Create "
+                      "again.");
+    }
+  }
+
+  const std::string building = platform::join_path(parent, std::string(kCreatingPrefix) + name);
+  if (platform::inspect_path(building, false)) {
+    if (lock_is_held(platform::join_path(building, kLockFile))) {
+      return io_error(EBUSY, folder,
+                      "Another program is creating this project now: wait for it, then Load "
+                      "the project.");
+    }
+    if (auto cleared = clear_folder(building); !cleared) {
+      return io_error(cleared.error(), building,
+                      "This folder is left from an interrupted Create and holds other files: "
+                      "move them out, then Create again.");
+    }
+  }
+  if (auto made = files_->make_folder(building); !made) {
+    // The hidden name is the store's own; the folder the user chose is the parent.
+    return io_error(made.error(), parent, access_advice(made.error().error));
+  }
+  auto abandon = [&](records::ProjectError error) -> std::expected<std::string, records::ProjectError> {
+    (void)clear_folder(building);
+    return std::unexpected(std::move(error));
+  };
+  const std::string lock_path = platform::join_path(building, kLockFile);
   {
     auto created = files_->create_lock_file(lock_path);
-    if (!created) return io_error(created.error());
+    if (!created) return abandon(records::ProjectError::Io{created.error()});
   }
-  auto lock = lock_project();
-  if (!lock) return std::unexpected(std::move(lock.error()));
-  auto written = write_state(state);
-  if (!written) return std::unexpected(std::move(written.error()));
+  auto lock = files_->lock(lock_path);
+  if (!lock) return abandon(records::ProjectError::Io{lock.error()});
+  if (auto written = write_state_in(building, state); !written) {
+    return abandon(std::move(written.error()));
+  }
+  if (auto moved = files_->rename_new(building, folder); !moved) {
+    if (moved.error().fault == platform::FileErrorKind::system && moved.error().error == EEXIST) {
+      return abandon(records::ProjectError::Io{moved.error(), folder, taken_advice});
+    }
+    return abandon(records::ProjectError::Io{moved.error()});
+  }
+  if (auto s = files_->sync_folder(parent); !s) return io_error(s.error());
   return state.history.head.id;
 }
 

@@ -4,9 +4,10 @@
 // stages a new "project.json" as ".tmp" and six random letters or digits, syncs it and renames
 // it into place, then syncs the folder. Nothing is kept between operations.
 //
-// Errors, each a `ProjectError`: `Io` ("project I/O: " and the system's words: a missing
-// "project.lock" or "project.json", a failed create, write, sync, link or rename, "too many
-// temporary files exist", "failed to fill whole buffer"); `Invalid` "expected a regular file",
+// Errors, each a `ProjectError`: `Io` ("project I/O: " and the system's words: a failed create,
+// write, sync, link or rename, "too many temporary files exist", "failed to fill whole buffer";
+// a missing or inaccessible project folder, "project.lock" or "project.json", a missing parent
+// for Create, or a folder in Create's way, named with what to do next); `Invalid` "expected a regular file",
 // "file exceeds size limit", "project exceeds prototype storage limit", "divergent project —
 // review the changes before integration", "invalid assignee"; `InvalidJson` with the current
 // form's refusal when neither envelope form reads; `History` for a checksum, version or history
@@ -41,6 +42,8 @@ inline constexpr std::size_t kProjectFileLimit = 16777216;
 // The staging file's name: this prefix and six characters of A-Z, a-z, 0-9.
 inline constexpr std::string_view kStagingPrefix = ".tmp";
 inline constexpr int kStagingAttempts = 100;
+// A project is built in a hidden folder beside its own, this prefix and the project folder's name.
+inline constexpr std::string_view kCreatingPrefix = ".hv-creating-";
 
 // A reservation with the head's definitions of its parts and the fits touching them.
 struct ReservationPacket {
@@ -71,13 +74,20 @@ class ProjectStore {
                         platform::RandomSource& random = platform::system_random());
 
   [[nodiscard]] const std::string& folder() const noexcept { return folder_; }
+  // The folder holds only what a creation cut short by an older store left ("project.lock",
+  // which nobody holds, and staged files), which `create` finishes.
+  [[nodiscard]] bool creation_interrupted() const;
 
   // A new project folder (one level; its parent must exist) holding the project of `model` by
-  // `author`; the first revision's id.
+  // `author`; the first revision's id. A missing parent is refused with a sentence naming it.
   [[nodiscard]] std::expected<std::string, records::ProjectError> create(std::string_view author,
                                                                          records::Model model);
-  // Makes the folder and "project.lock" (both new), then writes `state`; the head's id. A
-  // failed write leaves the folder and the lock file.
+  // Makes the folder with "project.lock" and `state` in it; the head's id. The folder is built
+  // under the name `kCreatingPrefix` and its own, then renamed into place (never replacing
+  // anything), so that it appears complete or not at all; a failure removes the hidden folder.
+  // A hidden folder left by an interrupted creation is removed first, unless its lock is held
+  // (another creation is running); so is a project folder left half made by an older store
+  // (only "project.lock" and staged files, nothing holding the lock).
   [[nodiscard]] std::expected<std::string, records::ProjectError> write_new(
       const records::State& state);
 
@@ -129,6 +139,9 @@ class ProjectStore {
  private:
   template <class Change>
   auto locked_change(Change change);
+  [[nodiscard]] std::expected<void, records::ProjectError> write_state_in(
+      const std::string& folder, const records::State& state);
+  [[nodiscard]] std::expected<void, platform::FileError> clear_folder(const std::string& folder);
 
   std::string path(std::string_view name) const;
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/folder_files.hpp"
+#include "platform/paths.hpp"
 
 namespace hv::workflow {
 
@@ -96,6 +97,17 @@ std::expected<void, platform::FileError> StoreFiles::rename(const std::string& f
 
 std::expected<void, platform::FileError> StoreFiles::remove(const std::string& path) {
   return platform::remove_file(path);
+}
+
+std::expected<void, platform::FileError> StoreFiles::rename_new(const std::string& from,
+                                                                const std::string& to) {
+  return platform::rename_new(from, to);
+}
+
+std::expected<void, platform::FileError> StoreFiles::remove_folder(const std::string& path) {
+  auto parent = platform::open_folder(platform::parent_folder_of(path).value_or("."));
+  if (!parent) return std::unexpected(parent.error());
+  return platform::remove_at(*parent, platform::file_name_of(path).value_or(path), true);
 }
 
 std::expected<void, platform::FileError> StoreFiles::sync_folder(const std::string& path) {

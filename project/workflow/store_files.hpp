@@ -49,7 +49,13 @@ class StoreFiles {
   virtual void before_rename() {}
   [[nodiscard]] virtual std::expected<void, platform::FileError> rename(const std::string& from,
                                                                         const std::string& to);
+  // Moves `from` to `to`, which must not exist (`platform::rename_new`).
+  [[nodiscard]] virtual std::expected<void, platform::FileError> rename_new(
+      const std::string& from, const std::string& to);
   [[nodiscard]] virtual std::expected<void, platform::FileError> remove(const std::string& path);
+  // Removes an empty folder.
+  [[nodiscard]] virtual std::expected<void, platform::FileError> remove_folder(
+      const std::string& path);
   // Flushes the folder's entries to the disk.
   [[nodiscard]] virtual std::expected<void, platform::FileError> sync_folder(
       const std::string& path);

@@ -1,11 +1,14 @@
 #include "project/workflow/store.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <future>
 #include <map>
 #include <sstream>
@@ -157,7 +160,10 @@ TEST(ProjectStore, WriteLimit) {
 TEST(ProjectStore, FoldersWithoutALock) {
   Folder f;
   fs::remove(f.path + "/project.lock");
-  const std::string missing = "project I/O: entity not found";
+  const std::string missing = "project I/O: \"" + f.path +
+                              "/project.lock\": entity not found. The project's lock file is gone: "
+                              "make an empty file of this name beside \"project.json\", then try "
+                              "again.";
   const std::vector<std::string> one{"p"};
   ProjectStore& s = f.store;
   const std::vector<std::pair<std::string_view, std::function<std::string()>>> calls = {
@@ -199,14 +205,18 @@ TEST(ProjectStore, CreateNeedsANewFolderUnderAnExistingParent) {
     platform::ScriptedRandom random = counting_random(4);
     ProjectStore store(parent + "/empty", system_store_files(), random);
     EXPECT_EQ(store.create("owner", store_model()).error().message(),
-              "project I/O: already exists");
+              "project I/O: \"" + parent +
+                  "/empty\": already exists. Create makes a new folder: choose a name that is "
+                  "not in use, or Load the project there.");
     EXPECT_TRUE(fs::is_empty(parent + "/empty"));
   }
   {
     platform::ScriptedRandom random = counting_random(4);
     ProjectStore store(parent + "/missing/p", system_store_files(), random);
     EXPECT_EQ(store.create("owner", store_model()).error().message(),
-              "project I/O: entity not found");
+              "project I/O: \"" + parent +
+                  "/missing\": entity not found. Create makes only the project's own folder: "
+                  "make this folder first, or choose one that exists.");
     EXPECT_FALSE(fs::exists(parent + "/missing"));
   }
   {
@@ -609,8 +619,9 @@ TEST(ProjectStore, EveryPrefixOfAProjectFileIsRefused) {
 }
 
 // The other half of the crash and trace tests, run in a child process of this binary:
-// HV_STORE_CHILD is "assign:FOLDER" (one assignment) or "pause:FOLDER" (one assignment that
-// stops between staging and rename, after creating FOLDER/../paused, until it is killed).
+// HV_STORE_CHILD is "assign:FOLDER" (one assignment), "pause:FOLDER" (one assignment that
+// stops between staging and rename, after creating FOLDER/../paused, until it is killed) or
+// "create:FOLDER" (the project of `store_model` created there).
 TEST(ProjectStoreChild, AssignOnce) {
   const char* job = std::getenv("HV_STORE_CHILD");
   if (job == nullptr) GTEST_SKIP() << "run by the crash and trace tests";
@@ -623,6 +634,16 @@ TEST(ProjectStoreChild, AssignOnce) {
       write_file(folder + "/../paused", "");
       for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     };
+  }
+  if (mode == "create") {
+    // The markers bound the calls of the creation in a trace.
+    platform::ScriptedRandom random = counting_random(4);
+    ProjectStore store(folder, system_store_files(), random);
+    (void)::access("/hv-create-begins", F_OK);
+    const auto made = store.create("owner", store_model());
+    (void)::access("/hv-create-ends", F_OK);
+    ASSERT_TRUE(made.has_value()) << made.error().message();
+    return;
   }
   ProjectStore store(folder, twin);
   const auto packet = store.assign("child", std::vector<std::string>{"K"}, false);
@@ -658,6 +679,177 @@ TEST(ProjectStore, KilledBetweenStagingAndRename) {
       records::internal::command_output("flock -n '" + f.path + "/project.lock' true").has_value());
   const auto assigned = f.store.assign("bob", std::vector<std::string>{"K"}, false);
   EXPECT_TRUE(assigned.has_value()) << assigned.error().message();
+}
+
+// Each refusal of a missing or misplaced file names it, and says what to do next.
+TEST(ProjectStore, RefusalsNameTheirFile) {
+  struct Case {
+    std::string_view name;
+    std::function<void(const std::string& parent)> setup;  // around the folder "p"
+    bool create;  // Create the project there, else Load it
+    std::string_view file;  // the named path, under the parent
+    std::string_view words;
+    std::string_view next;
+  };
+  const std::vector<Case> cases = {
+      {"no folder", [](const std::string&) {}, false, "/p", "entity not found",
+       "No folder has this name: choose the project's folder, or Create a project there."},
+      {"a folder without a project", [](const std::string& p) { fs::create_directory(p + "/p"); },
+       false, "/p/project.lock", "entity not found",
+       "The folder holds no project: choose the project's folder, or Create a project in a new "
+       "one."},
+      {"the state file gone",
+       [](const std::string& p) {
+         fs::create_directory(p + "/p");
+         write_file(p + "/p/project.lock", "");
+         write_file(p + "/p/notes.txt", "x");
+       },
+       false, "/p/project.json", "entity not found",
+       "The project's state file is gone: put back a copy of it, then try again."},
+      {"a creation cut short by an older store",
+       [](const std::string& p) {
+         fs::create_directory(p + "/p");
+         write_file(p + "/p/project.lock", "");
+         write_file(p + "/p/.tmpAbC123", "{\"checksum\"");
+       },
+       false, "/p/project.json", "entity not found",
+       "The project's creation was interrupted: Create it again in this folder to finish it."},
+      {"Create with a missing parent", [](const std::string&) {}, true, "/gone", "entity not found",
+       "Create makes only the project's own folder: make this folder first, or choose one that "
+       "exists."},
+      {"Create under a file", [](const std::string& p) { write_file(p + "/gone", "x"); }, true,
+       "/gone", "not a directory",
+       "Create makes the project's folder inside a folder: choose a folder."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string parent = scratch();
+    c.setup(parent);
+    const std::string folder = parent + (c.create ? "/gone/p" : "/p");
+    platform::ScriptedRandom random = counting_random(4);
+    ProjectStore store(folder, system_store_files(), random);
+    const std::string message = c.create ? store.create("owner", store_model()).error().message()
+                                         : store.load_locked().error().message();
+    EXPECT_EQ(message, fmt::format("project I/O: \"{}{}\": {}. {}", parent, c.file, c.words,
+                                   c.next));
+  }
+}
+
+TEST(ProjectStore, CreateFinishesWhatAnInterruptedCreateLeft) {
+  const std::string parent = scratch();
+  // A hidden folder of a creation cut short, and a project folder half made by an older store.
+  fs::create_directory(parent + "/.hv-creating-p");
+  write_file(parent + "/.hv-creating-p/project.lock", "");
+  write_file(parent + "/.hv-creating-p/.tmp000000", "{");
+  fs::create_directory(parent + "/p");
+  write_file(parent + "/p/project.lock", "");
+  write_file(parent + "/p/.tmpAbC123", "{\"checksum\"");
+  platform::ScriptedRandom random = counting_random(4);
+  ProjectStore store(parent + "/p", system_store_files(), random);
+  const auto made = store.create("owner", store_model());
+  ASSERT_TRUE(made.has_value()) << made.error().message();
+  EXPECT_EQ(fs::directory_iterator(parent)->path().filename(), "p");
+  EXPECT_EQ(std::distance(fs::directory_iterator(parent), fs::directory_iterator()), 1);
+  EXPECT_TRUE(store.load_locked().has_value());
+  EXPECT_TRUE(staged_files(parent + "/p").empty());
+}
+
+TEST(ProjectStore, CreateLeavesWhatIsNotItsOwn) {
+  const std::string parent = scratch();
+  fs::create_directory(parent + "/.hv-creating-p");
+  write_file(parent + "/.hv-creating-p/project.lock", "");
+  const std::string hidden = parent + "/.hv-creating-p";
+  platform::ScriptedRandom random = counting_random(4);
+  ProjectStore store(parent + "/p", system_store_files(), random);
+  {
+    // Another creation holds the lock.
+    auto held = platform::lock_file(hidden + "/project.lock", false);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(store.create("owner", store_model()).error().message(),
+              "project I/O: \"" + parent +
+                  "/p\": device or resource busy. Another program is creating this project now: "
+                  "wait for it, then Load the project.");
+    EXPECT_TRUE(fs::exists(hidden + "/project.lock"));
+  }
+  write_file(hidden + "/mine.txt", "kept");
+  EXPECT_EQ(store.create("owner", store_model()).error().message(),
+            "project I/O: \"" + hidden +
+                "\": directory not empty. This folder is left from an interrupted Create and "
+                "holds other files: move them out, then Create again.");
+  EXPECT_EQ(read_file(hidden + "/mine.txt"), "kept");
+  EXPECT_FALSE(fs::exists(parent + "/p"));
+}
+
+// The Create of a child of this binary, killed with SIGKILL at each of its system calls in turn
+// (strace's fault injection, at the n-th call of that name, counted in a first traced run).
+// After each kill, Load succeeds, or Create does and leaves the project folder alone.
+TEST(CreateKills, AtEverySystemCall) {
+  const std::string parent = scratch();
+  const std::string trace = parent + "/trace";
+  const std::string child = "ASAN_OPTIONS=detect_leaks=0 HV_STORE_CHILD='create:" + parent +
+                            "/p' ";
+  const std::string test = " '" + self_path() + "' --gtest_filter=ProjectStoreChild.AssignOnce";
+  ASSERT_TRUE(records::internal::command_output(child + "strace -o '" + trace + "'" + test +
+                                                " >/dev/null 2>&1")
+                  .has_value());
+  std::vector<std::pair<std::string, int>> calls;  // name, its count in the trace up to it
+  {
+    std::ifstream in(trace);
+    std::map<std::string, int> seen;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+      const auto open = line.find('(');
+      if (open == std::string::npos || line.starts_with("---") || line.starts_with("+++")) {
+        continue;
+      }
+      const std::string name = line.substr(0, open);
+      const int n = ++seen[name];
+      if (line.find("/hv-create-begins") != std::string::npos) {
+        inside = true;
+      } else if (line.find("/hv-create-ends") != std::string::npos) {
+        break;
+      } else if (inside) {
+        calls.emplace_back(name, n);
+      }
+    }
+  }
+  ASSERT_GE(calls.size(), 20u) << "the trace holds Create's calls";
+  std::cout << calls.size() << " system calls of Create\n";
+  for (const auto& [name, n] : calls) {
+    const std::string at = fmt::format("{} #{}", name, n);
+    SCOPED_TRACE(at);
+    const std::string run = scratch();
+    const std::string folder = run + "/p";
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 HV_STORE_CHILD='create:" + folder +
+                                "' strace -o /dev/null -e trace=" + name + " -e inject=" + name +
+                                fmt::format(":signal=KILL:when={}", n) + test +
+                                " >/dev/null 2>&1; echo $?";
+    const auto status = records::internal::command_output(command);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, "137\n") << "killed at that call";
+    platform::ScriptedRandom random = counting_random(4);
+    ProjectStore store(folder, system_store_files(), random);
+    if (fs::exists(folder)) {
+      const auto loaded = store.load_locked();
+      EXPECT_TRUE(loaded.has_value()) << loaded.error().message();
+      const auto again = store.create("owner", store_model());
+      ASSERT_FALSE(again.has_value());
+      EXPECT_NE(again.error().message().find("\"" + folder + "\""), std::string::npos);
+    } else {
+      const auto loaded = store.load_locked();
+      ASSERT_FALSE(loaded.has_value());
+      EXPECT_NE(loaded.error().message().find("\"" + folder + "\""), std::string::npos)
+          << loaded.error().message();
+      const auto made = store.create("owner", store_model());
+      EXPECT_TRUE(made.has_value()) << made.error().message();
+    }
+    // Nothing else is left beside the project, and the project holds only its own files.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(run)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"p"});
+    EXPECT_TRUE(store.load_locked().has_value());
+    EXPECT_TRUE(staged_files(folder).empty());
+  }
 }
 
 TEST(ProjectStore, SaveOrderUnderStrace) {

@@ -183,6 +183,12 @@ void CollabUi::take_reply(CollabReply reply) {
             view = std::move(r.view);
             no_project.reset();
             load_error.reset();
+            const auto& interrupted = view->interrupted;
+            if (interrupted && !unwritten && !dismissed.contains(interrupted->assignment)) {
+              unwritten = UnwrittenWorkFile{
+                  interrupted->assignment, interrupted->assignee, interrupted->path,
+                  "the program stopped after recording the assignment, before writing the file."};
+            }
           },
           [&](replies::NoProject& r) {
             view.reset();

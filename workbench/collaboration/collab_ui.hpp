@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -129,7 +130,11 @@ class CollabUi {
 
   // The first task of the loaded project with this assignment id.
   [[nodiscard]] const records::Task* find_task(std::string_view assignment) const;
-  void dismiss_unwritten() { unwritten.reset(); }
+  // Also keeps a Load from showing the same interrupted assignment again.
+  void dismiss_unwritten() {
+    if (unwritten) dismissed.insert(unwritten->assignment);
+    unwritten.reset();
+  }
   void clear_last_error() { last_error.reset(); }
 
   std::string actor;                   // --collab-actor
@@ -145,6 +150,7 @@ class CollabUi {
   std::optional<EditedWorkFile> work_file;
   std::optional<WrittenWorkFile> written;
   std::optional<UnwrittenWorkFile> unwritten;
+  std::set<std::string> dismissed;  // interrupted assignments the owner has dismissed
   ReviewSelection selection = selections::Nothing{};
   std::optional<ReviewSelection> under_review;  // the selection the last review was started for
   std::optional<CollabError> last_error;        // the last refusal, for the detail views

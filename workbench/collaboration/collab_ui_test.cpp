@@ -459,6 +459,30 @@ TEST(CollabUi, LoadReplies) {
 }
 
 // The whole round: the owner assigns, the contributor proposes, the owner approves.
+// A loaded project with an assignment whose work file an interrupted Assign never wrote shows
+// the recovery for it, until the owner dismisses it.
+TEST(CollabUi, LoadShowsAnInterruptedAssignment) {
+  Scripted s;
+  ProjectView view;
+  view.interrupted = InterruptedAssignment{"a1", "agent-1", "/w/a.json"};
+  ASSERT_TRUE(s.ui.request_load());
+  s.answer(replies::Loaded{view});
+  EXPECT_EQ(s.ui.unwritten,
+            (UnwrittenWorkFile{"a1", "agent-1", "/w/a.json",
+                               "the program stopped after recording the assignment, before "
+                               "writing the file."}));
+  s.ui.dismiss_unwritten();
+  ASSERT_TRUE(s.ui.request_load());
+  s.answer(replies::Loaded{view});
+  EXPECT_EQ(s.ui.unwritten, std::nullopt);
+  // Another one is shown again.
+  view.interrupted->assignment = "a2";
+  ASSERT_TRUE(s.ui.request_load());
+  s.answer(replies::Loaded{view});
+  ASSERT_TRUE(s.ui.unwritten.has_value());
+  EXPECT_EQ(s.ui.unwritten->assignment, "a2");
+}
+
 TEST(CollabUi, OwnerAndContributor) {
   Owner o;
   o.create();

@@ -1,10 +1,13 @@
 #include "workbench/collaboration/project_requests.hpp"
 
+#include <charconv>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "platform/file.hpp"
+#include "platform/folder_files.hpp"
 #include "platform/staged_publish.hpp"
 #include "project/workflow/store.hpp"
 #include "workbench/collaboration/work_files.hpp"
@@ -16,6 +19,54 @@ std::unexpected<CollabError> refuse(CollabError error) { return std::unexpected(
 
 std::unexpected<CollabError> mapped(const records::ProjectError& error) {
   return refuse(project_error_to_collab(error));
+}
+
+// An Assign in progress, recorded in the project folder before the store records the
+// assignment and removed once the work file is written or refused: one that survives names the
+// work file that a killed Assign never wrote. Lines: the number of tasks before the
+// assignment, the assignee, the work file's path.
+constexpr std::string_view kAssigningFile = ".hv-assigning";
+
+void note_assigning(const std::string& folder, std::size_t tasks, const requests::Assign& request) {
+  if (request.path.find('\n') != std::string::npos) return;
+  // Best effort: without the note the assignment is still made, only not found after a kill.
+  (void)platform::replace_file_synced(
+      folder, kAssigningFile, fmt::format("{}\n{}\n{}\n", tasks, request.assignee, request.path));
+}
+
+void forget_assigning(const std::string& folder) {
+  (void)platform::remove_file(platform::join_path(folder, kAssigningFile));
+}
+
+// The open task that the surviving note's Assign recorded, when its work file does not exist.
+std::optional<InterruptedAssignment> interrupted_assignment(
+    const std::string& folder, const std::vector<records::Task>& tasks) {
+  auto file = platform::open_regular(platform::join_path(folder, kAssigningFile));
+  if (!file) return std::nullopt;
+  auto bytes = platform::read_bounded(file->fd, 65536);
+  if (!bytes) return std::nullopt;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes->size();) {
+    const std::size_t end = bytes->find('\n', at);
+    if (end == std::string::npos) return std::nullopt;
+    lines.push_back(bytes->substr(at, end - at));
+    at = end + 1;
+  }
+  std::size_t before = 0;
+  if (lines.size() != 3 ||
+      std::from_chars(lines[0].data(), lines[0].data() + lines[0].size(), before).ec !=
+          std::errc()) {
+    return std::nullopt;
+  }
+  if (platform::inspect_path(lines[2], false)) return std::nullopt;  // written after all
+  for (std::size_t k = before; k < tasks.size(); ++k) {
+    const records::Task& task = tasks[k];
+    if (task.assignment.assignee == lines[1] &&
+        std::holds_alternative<records::Status::Open>(task.status)) {
+      return InterruptedAssignment{task.assignment.id, task.assignment.assignee, lines[2]};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -41,7 +92,8 @@ std::expected<ProjectView, CollabError> load_project_view(const std::string& fol
   if (!revisions) return mapped(revisions.error());
   auto tasks = store.tasks();
   if (!tasks) return mapped(tasks.error());
-  return ProjectView{std::move(*revisions), std::move(*tasks)};
+  auto interrupted = interrupted_assignment(folder, *tasks);
+  return ProjectView{std::move(*revisions), std::move(*tasks), std::move(interrupted)};
 }
 
 CollabResult load_project(const std::optional<std::string>& folder) {
@@ -57,11 +109,14 @@ CollabResult load_project(const std::optional<std::string>& folder) {
 CollabResult create_project(const std::optional<std::string>& folder, const std::string& actor,
                             const requests::Create& request) {
   if (!folder) return refuse(errors::NotConfigured{std::string(kNotConfigured)});
-  // Anything with the folder's name, a dangling link included, is in the way.
-  if (platform::inspect_path(*folder)) return refuse(errors::Exists{*folder});
+  workflow::ProjectStore store(*folder);
+  // Anything with the folder's name, a dangling link included, is in the way, but for what an
+  // interrupted creation left, which the store finishes.
+  if (platform::inspect_path(*folder) && !store.creation_interrupted()) {
+    return refuse(errors::Exists{*folder});
+  }
   auto model = read_model_file(request.model);
   if (!model) return refuse(std::move(model.error()));
-  workflow::ProjectStore store(*folder);
   auto created = store.create(actor, std::move(*model));
   if (!created) return mapped(created.error());
   return replies::Created{std::move(*created)};
@@ -75,9 +130,14 @@ CollabResult assign_work(const std::optional<std::string>& folder, const request
   auto created = platform::stage_new_file(request.path);
   if (!created) return refuse(service_error_from_file(created.error()));
   workflow::ProjectStore store(*project_folder);
+  if (auto before = store.tasks(); before) note_assigning(*project_folder, before->size(), request);
   auto packet = store.assign(request.assignee, request.parts, request.parallel);
-  if (!packet) return mapped(packet.error());  // the staged file goes with `created`
+  if (!packet) {
+    forget_assigning(*project_folder);
+    return mapped(packet.error());  // the staged file goes with `created`
+  }
   auto published = publish(created->target, std::move(created->staged), *packet);
+  forget_assigning(*project_folder);  // a failure is reported now, below
   if (!published) {
     return replies::AssignedNotWritten{request.path, std::move(*packet),
                                        platform::publish_error_text(published.error())};
@@ -96,6 +156,12 @@ CollabResult reissue_work(const std::optional<std::string>& folder,
   if (!packet) return mapped(packet.error());
   auto published = publish(created->target, std::move(created->staged), *packet);
   if (!published) return refuse(publish_refusal(request.path, published.error()));
+  if (auto tasks = store.tasks(); tasks) {
+    const auto interrupted = interrupted_assignment(*project_folder, *tasks);
+    if (interrupted && interrupted->assignment == request.assignment) {
+      forget_assigning(*project_folder);
+    }
+  }
   return replies::Reissued{request.path, std::move(*packet)};
 }
 

@@ -4,7 +4,8 @@
 //
 // Refusals: `NotConfigured` with `kNotConfigured` when no folder is given, or with "{} is not a
 // project folder yet. Create it from a model file first." when it holds no project; `Exists`
-// for a project folder or work file path that exists; `File` for the model file's and the work
+// for a project folder or work file path that exists (not for a folder that an interrupted
+// creation left, which Create finishes); `File` for the model file's and the work
 // file's other refusals (work_files.hpp); and the store's errors through
 // `project_error_to_collab`. A work file is staged before anything is recorded, so a refused
 // path leaves the project as it was.
@@ -25,7 +26,10 @@ namespace hv::collaboration {
 [[nodiscard]] std::expected<std::string, CollabError> require_project_folder(
     const std::optional<std::string>& folder);
 
-// The history (one locked read) and then the tasks (a second one).
+// The history (one locked read) and then the tasks (a second one), with the assignment that an
+// Assign recorded but was stopped before writing its work file (Assign notes its work file in
+// the project folder before it records anything and removes the note once the file is written
+// or refused; a Re-issue of that assignment removes it too).
 [[nodiscard]] std::expected<ProjectView, CollabError> load_project_view(const std::string& folder);
 
 [[nodiscard]] CollabResult load_project(const std::optional<std::string>& folder);

@@ -120,7 +120,9 @@ TEST_F(ProjectFolderRequests, OwnerSession) {
        },
        fixed(t.at("fifo") + " is not a regular file.")},
       {"create in a missing parent", t.at("no/q"), [&] { return requests::Create{model}; },
-       fixed("project I/O: entity not found")},
+       fixed("project I/O: \"" + t.at("no") +
+             "\": entity not found. Create makes only the project's own folder: make this "
+             "folder first, or choose one that exists.")},
       {"assign before any project", q,
        [&] {
          EXPECT_FALSE(fs::exists(q));  // no refused create made the folder
@@ -243,6 +245,60 @@ TEST_F(ProjectFolderRequests, AssignAFileThatAppearsBeforePublishing) {
   EXPECT_EQ(read_file(t.at("w.json")), "theirs");
   EXPECT_EQ(read_file(t.at("v.json")), "theirs");
   EXPECT_EQ(t.names(), (std::vector<std::string>{"model.json", "project", "v.json", "w.json"}));
+}
+
+// An Assign killed after the store recorded the assignment and before the work file was
+// published: the folder as it was at that moment (copied from inside the publish) shows the
+// task to the owner on the next Load, until a Re-issue writes its work file.
+TEST_F(ProjectFolderRequests, AssignStoppedBeforeItsWorkFileIsShownOnLoad) {
+  ASSERT_NO_FATAL_FAILURE(create());
+  const std::string frozen = t.at("frozen");
+  service.publish = [&](const std::string& path, platform::StagedFile staged,
+                        const records::Packet& packet) {
+    fs::copy(project, frozen, fs::copy_options::recursive);
+    return publish_packet_file(path, std::move(staged), packet);
+  };
+  const CollabResult result = assign("agent-1", {"leaf"}, t.at("w.json"));
+  ASSERT_EQ(describe(result), "Assigned " + t.at("w.json"));
+  const std::string id = assignment_of(result);
+  auto view = load_project_view(project);
+  ASSERT_TRUE(view.has_value());
+  EXPECT_EQ(view->interrupted, std::nullopt) << "a written work file clears the note";
+  EXPECT_FALSE(fs::exists(project + "/.hv-assigning"));
+
+  // The killed run's folder, where the work file never appeared.
+  EXPECT_EQ(read_file(frozen + "/.hv-assigning"), "0\nagent-1\n" + t.at("w.json") + "\n");
+  const std::string lost = t.at("lost.json");
+  write_file(frozen + "/.hv-assigning", "0\nagent-1\n" + lost + "\n");
+  view = load_project_view(frozen);
+  ASSERT_TRUE(view.has_value());
+  EXPECT_EQ(view->interrupted, (InterruptedAssignment{id, "agent-1", lost}));
+  CollabService owner{"owner", frozen};
+  const CollabResult loaded = owner.handle(requests::Load{});
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(std::get<replies::Loaded>(*loaded).view.interrupted,
+            (InterruptedAssignment{id, "agent-1", lost}));
+  // Notes that do not describe such a task are ignored: a bad count, another assignee, a work
+  // file that exists after all, a task from before the note.
+  for (const std::string& note : {"x\nagent-1\n" + lost + "\n", "0\nagent-2\n" + lost + "\n",
+                                 "0\nagent-1\n" + t.at("w.json") + "\n",
+                                 "1\nagent-1\n" + lost + "\n", std::string("0\nagent-1\n")}) {
+    SCOPED_TRACE(note);
+    write_file(frozen + "/.hv-assigning", note);
+    EXPECT_EQ(load_project_view(frozen)->interrupted, std::nullopt);
+  }
+  write_file(frozen + "/.hv-assigning", "0\nagent-1\n" + lost + "\n");
+  ASSERT_EQ(describe(owner.handle(requests::Reissue{id, t.at("again.json")})),
+            "Reissued " + t.at("again.json"));
+  EXPECT_FALSE(fs::exists(frozen + "/.hv-assigning"));
+  EXPECT_EQ(load_project_view(frozen)->interrupted, std::nullopt);
+}
+
+TEST_F(ProjectFolderRequests, RefusedAssignLeavesNoNote) {
+  ASSERT_NO_FATAL_FAILURE(create());
+  EXPECT_FALSE(assign("agent-1", {"nothing"}, t.at("w.json")).has_value());
+  EXPECT_FALSE(fs::exists(project + "/.hv-assigning"));
+  EXPECT_TRUE(tasks_of(project).empty());
 }
 
 }  // namespace

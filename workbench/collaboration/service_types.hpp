@@ -220,10 +220,21 @@ using CollabRequest =
                  requests::ReviewRestore, requests::Approve, requests::OpenWorkFile,
                  requests::SaveProposal>;
 
-// The payload of `Loaded`: every revision, oldest first (the last is the head), and the tasks.
+// An open assignment recorded by an Assign that stopped (was killed) before it wrote the work
+// file at `path`.
+struct InterruptedAssignment {
+  std::string assignment;
+  std::string assignee;
+  std::string path;
+  friend bool operator==(const InterruptedAssignment&, const InterruptedAssignment&) = default;
+};
+
+// The payload of `Loaded`: every revision, oldest first (the last is the head), the tasks and
+// the assignment whose work file was never written, if any.
 struct ProjectView {
   std::vector<records::Revision> revisions;
   std::vector<records::Task> tasks;
+  std::optional<InterruptedAssignment> interrupted = {};
   friend bool operator==(const ProjectView&, const ProjectView&) = default;
 };
 
