@@ -96,27 +96,38 @@ std::expected<platform::UniqueFd, FileOpError> open_lock_file(const std::string&
   return std::move(*opened);
 }
 
-// The new bytes staged beside `path` with `mode`, flushed and closed.
+// The new bytes staged beside `path` with `mode`, flushed and closed. The staged file has
+// `mode` before its first byte: it is created with it, and given it again when the umask took
+// bits, so that a copy left by a kill is never readable by more than the file itself.
 std::expected<platform::StagedFile, FileOpError> stage_new_version(const std::string& path,
                                                                    const std::string& folder,
                                                                    std::string_view bytes,
                                                                    std::uint32_t mode) {
-  auto staged = platform::create_staged_file(folder);
+  auto staged = platform::create_staged_file(folder, platform::system_random(), mode & 07777);
   if (!staged) return other(platform::create_file_error_text(staged.error()));
+  const auto created = platform::inspect_fd(staged->fd());
+  if (!created) {
+    return other(fmt::format(
+        "Could not give the new version of {} the same permissions ({}); the file was not "
+        "changed.",
+        path, created.error().text()));
+  }
+  // The mode is set before the flush, so that the flush also makes it durable (fchmod needs
+  // the open descriptor).
+  if ((created->mode & 07777) != (mode & 07777)) {
+    if (auto moded = platform::set_mode_fd(staged->fd(), mode); !moded) {
+      return other(fmt::format(
+          "Could not give the new version of {} the same permissions ({}); the file was not "
+          "changed.",
+          path, moded.error().text()));
+    }
+  }
   const auto write_failed = [&](const FileError& error) {
     return other(fmt::format("Writing the new version of {} failed ({}); the file was not changed.",
                              path, error.text()));
   };
   if (auto wrote = platform::write_all(staged->fd(), bytes); !wrote) {
     return write_failed(wrote.error());
-  }
-  // The mode is set before the flush, so that the flush also makes it durable (fchmod needs
-  // the open descriptor).
-  if (auto moded = platform::set_mode_fd(staged->fd(), mode); !moded) {
-    return other(fmt::format(
-        "Could not give the new version of {} the same permissions ({}); the file was not "
-        "changed.",
-        path, moded.error().text()));
   }
   if (auto synced = platform::sync_fd(staged->fd()); !synced) return write_failed(synced.error());
   if (auto closed = platform::close_fd(staged->fd()); !closed) return write_failed(closed.error());
