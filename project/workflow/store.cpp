@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "curves/identifier.hpp"
 #include "platform/json_record.hpp"
 #include "project/records/digest.hpp"
@@ -83,6 +85,7 @@ std::expected<records::State, records::ProjectError> ProjectStore::read_state() 
 }
 
 std::expected<void, records::ProjectError> ProjectStore::write_state(const records::State& state) {
+  unflushed_.reset();
   // The state's compact text is written once: hashed for the checksum, then wrapped.
   const std::string state_text = records::state_to_json(state);
   const std::string checksum =
@@ -149,9 +152,18 @@ std::expected<void, records::ProjectError> ProjectStore::write_state(const recor
   if (auto r = files_->rename(staged, path(kProjectFile)); !r) {
     return abandon(records::ProjectError::Io{r.error()});
   }
-  // Without this a save reported as done could be lost at a power cut.
-  if (auto s = files_->sync_folder(folder_); !s) return io_error(s.error());
+  // Without this a save reported as done could be lost at a power cut. The rename has happened,
+  // so a failure here is reported beside the saved result rather than as a failed save.
+  if (auto s = files_->sync_folder(folder_); !s) unflushed_ = s.error();
   return {};
+}
+
+std::optional<std::string> ProjectStore::flush_warning() const {
+  if (!unflushed_) return std::nullopt;
+  return fmt::format(
+      "{} is saved, but its folder could not be flushed to the disk ({}): after a power cut or a "
+      "system crash the project may show its previous state.",
+      path(kProjectFile), unflushed_->text());
 }
 
 template <class Change>

@@ -266,8 +266,16 @@ std::expected<OpenedPartFile, FileOpError> open_part_file(const std::string& pat
   return OpenedPartFile{std::move(*parsed), std::move(*bytes)};
 }
 
-std::expected<void, FileOpError> save_part_file(const std::string& path, std::string_view bytes,
-                                                std::string_view expected_sha256) {
+std::string flush_warning_text(const std::string& path, const FileError& error) {
+  return fmt::format(
+      "{} is saved, but its folder could not be flushed to the disk ({}): after a power cut or a "
+      "system crash the file may show its previous version.",
+      path, error.text());
+}
+
+std::expected<SavedPartFile, FileOpError> save_part_file(const std::string& path,
+                                                         std::string_view bytes,
+                                                         std::string_view expected_sha256) {
   if (!platform::is_absolute_path(path)) return fail(FileOpErrorKind::not_absolute, path);
   const auto folder = platform::parent_folder_of(path);
   if (!folder) return fail(FileOpErrorKind::not_regular, path);
@@ -318,9 +326,11 @@ std::expected<void, FileOpError> save_part_file(const std::string& path, std::st
   }
   staged->keep();
   auto dir = platform::open_folder(*folder);
-  if (!dir) return other(path, dir.error());
-  if (auto synced = platform::sync_fd(*dir); !synced) return other(path, synced.error());
-  return {};
+  if (!dir) return SavedPartFile{flush_warning_text(path, dir.error())};
+  if (auto synced = platform::sync_fd(*dir); !synced) {
+    return SavedPartFile{flush_warning_text(path, synced.error())};
+  }
+  return SavedPartFile{};
 }
 
 }  // namespace hv::part_files

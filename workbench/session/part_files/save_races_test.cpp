@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -193,7 +194,35 @@ TEST(SaveRaces, AFailedFolderFlushIsReportedWithTheNewBytesInPlace) {
   EXPECT_EQ(read_file(path), "new bytes");
   write_file(inputs.at("newer"), "newer bytes");
   EXPECT_EQ(run_tool({"save", path, inputs.at("newer"), digest_of("new bytes")}, fail_second),
-            path + ": input/output error");
+            "Written. " + flush_warning_text(path, {platform::FileErrorKind::system, EIO}));
+  EXPECT_EQ(read_file(path), "newer bytes");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{".a.hvpart.hv-lock", "a.hvpart"}));
+}
+
+// A save whose folder flush fails after the rename has saved: it says so and what the failure
+// risks, and the digest of the new bytes is what the next save is checked against.
+TEST(FlushFailure, EioOnTheFolderFlushIsASaveWithAWarning) {
+  ScratchFolder dir;
+  ScratchFolder inputs;
+  const std::string path = dir.at("a.hvpart");
+  write_file(path, "old bytes");
+  write_file(inputs.at("new"), "new bytes");
+  write_file(inputs.at("newer"), "newer bytes");
+  // The first fsync is the staged file's, the second the folder's.
+  EXPECT_EQ(run_tool({"save", path, inputs.at("new"), digest_of("old bytes")},
+                     "-o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=2"),
+            "Written. " + path +
+                " is saved, but its folder could not be flushed to the disk (input/output "
+                "error): after a power cut or a system crash the file may show its previous "
+                "version.");
+  EXPECT_EQ(read_file(path), "new bytes");
+  EXPECT_EQ(run_tool({"save", path, inputs.at("newer"), digest_of("new bytes")}), "Written");
+  EXPECT_EQ(read_file(path), "newer bytes");
+  // A failed flush of the staged file itself is still a save that did not happen.
+  EXPECT_EQ(run_tool({"save", path, inputs.at("new"), digest_of("newer bytes")},
+                     "-o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=1"),
+            "Writing the new version of " + path +
+                " failed (input/output error); the file was not changed.");
   EXPECT_EQ(read_file(path), "newer bytes");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{".a.hvpart.hv-lock", "a.hvpart"}));
 }
