@@ -98,7 +98,8 @@ std::expected<std::string, CreateFileError> check_new_target(const std::string& 
 }
 
 std::expected<StagedFile, CreateFileError> create_staged_file(const std::string& folder,
-                                                              RandomSource& random) {
+                                                              RandomSource& random,
+                                                              std::uint32_t mode) {
   for (int draw = 0; draw < kStagedNameDraws; ++draw) {
     const auto letters = random_alphanumeric(random, 6);
     if (!letters) {
@@ -106,7 +107,7 @@ std::expected<StagedFile, CreateFileError> create_staged_file(const std::string&
     }
     std::string path =
         join_path(folder, fmt::format("{}{}{}", kStagedPrefix, *letters, kStagedSuffix));
-    auto created = create_new_file(path);
+    auto created = create_new_file(path, mode);
     if (created) return StagedFile(std::move(*created), std::move(path));
     if (!is_errno(created.error(), EEXIST)) {
       return create_error(CreateFileErrorKind::cannot_write, folder, created.error().text());

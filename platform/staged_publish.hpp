@@ -89,10 +89,10 @@ struct NewFile {
 // and nothing has the name yet (not followed).
 [[nodiscard]] std::expected<std::string, CreateFileError> check_new_target(const std::string& path);
 
-// A new staged file in `folder`; a name that exists is drawn again, at most `kStagedNameDraws`
-// times. Refuses with cannot_write only.
+// A new staged file in `folder`, created with the permission bits `mode` less the umask; a name
+// that exists is drawn again, at most `kStagedNameDraws` times. Refuses with cannot_write only.
 [[nodiscard]] std::expected<StagedFile, CreateFileError> create_staged_file(
-    const std::string& folder, RandomSource& random = system_random());
+    const std::string& folder, RandomSource& random = system_random(), std::uint32_t mode = 0644);
 
 // `check_new_target`, then `create_staged_file` in the target's folder.
 [[nodiscard]] std::expected<NewFile, CreateFileError> stage_new_file(const std::string& path);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "curves/identifier.hpp"
 #include "platform/folder_files.hpp"
 #include "platform/json_record.hpp"
@@ -178,6 +180,7 @@ std::expected<records::State, records::ProjectError> ProjectStore::read_state() 
 }
 
 std::expected<void, records::ProjectError> ProjectStore::write_state(const records::State& state) {
+  unflushed_.reset();
   return write_state_in(folder_, state);
 }
 
@@ -250,9 +253,22 @@ std::expected<void, records::ProjectError> ProjectStore::write_state_in(
   if (auto r = files_->rename(staged, in_folder(kProjectFile)); !r) {
     return abandon(records::ProjectError::Io{r.error()});
   }
-  // Without this a save reported as done could be lost at a power cut.
-  if (auto s = files_->sync_folder(folder); !s) return io_error(s.error());
+  // Without this a save reported as done could be lost at a power cut. The rename has happened,
+  // so a failure here is reported beside the saved result rather than as a failed save. A project
+  // still being built is not done until Create's own rename, so there it is a failure.
+  if (auto s = files_->sync_folder(folder); !s) {
+    if (folder != folder_) return io_error(s.error());
+    unflushed_ = s.error();
+  }
   return {};
+}
+
+std::optional<std::string> ProjectStore::flush_warning() const {
+  if (!unflushed_) return std::nullopt;
+  return fmt::format(
+      "{} is saved, but its folder could not be flushed to the disk ({}): after a power cut or a "
+      "system crash the project may show its previous state.",
+      path(kProjectFile), unflushed_->text());
 }
 
 template <class Change>

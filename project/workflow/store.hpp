@@ -130,8 +130,14 @@ class ProjectStore {
   [[nodiscard]] std::expected<ReservationPacket, records::ProjectError> reserve(
       std::string_view assignee, std::span<const std::string> selection);
 
+  // After an operation that saved the project: a whole sentence when "project.json" was renamed
+  // into place but its folder could not be flushed (the save happened; a power cut or a system
+  // crash may still bring the previous state back), else none. Each save sets it anew.
+  [[nodiscard]] std::optional<std::string> flush_warning() const;
+
   // The pieces of a transaction. `read_state` and `write_state` do not touch the lock; the
-  // caller of `write_state` holds it.
+  // caller of `write_state` holds it. A failed folder flush after the rename is no failure of
+  // `write_state`: it is kept for `flush_warning`.
   [[nodiscard]] std::expected<platform::UniqueFd, records::ProjectError> lock_project();
   [[nodiscard]] std::expected<records::State, records::ProjectError> read_state();
   [[nodiscard]] std::expected<void, records::ProjectError> write_state(const records::State& state);
@@ -148,6 +154,7 @@ class ProjectStore {
   std::string folder_;
   StoreFiles* files_;
   platform::RandomSource* random_;
+  std::optional<platform::FileError> unflushed_;
 };
 
 }  // namespace hv::workflow

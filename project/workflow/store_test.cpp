@@ -356,14 +356,28 @@ TEST(ProjectStore, FailedSavesChangeNothing) {
   }
 }
 
-TEST(ProjectStore, AFailedFolderSyncComesAfterTheSave) {
+// The folder flush comes after the rename: the operation has happened, and says what the failed
+// flush risks; the next operation goes through and clears the warning.
+TEST(FlushFailure, AFailedFolderSyncOfTheStoreIsASaveWithAWarning) {
   Folder f;
   internal::TwinFiles twin;
   twin.fail = "sync_folder";
   ProjectStore store(f.path, twin, f.random);
   const std::vector<std::string> one{"p"};
-  EXPECT_EQ(store.assign("bob", one, false).error().message(), "project I/O: input/output error");
+  EXPECT_FALSE(store.flush_warning().has_value());
+  const auto assigned = store.assign("bob", one, false);
+  ASSERT_TRUE(assigned.has_value()) << assigned.error().message();
+  EXPECT_EQ(store.flush_warning(),
+            f.path +
+                "/project.json is saved, but its folder could not be flushed to the disk "
+                "(input/output error): after a power cut or a system crash the project may show "
+                "its previous state.");
   EXPECT_EQ(f.store.tasks().value().size(), 1u);
+  twin.fail.clear();
+  const std::vector<std::string> other{"q"};
+  ASSERT_TRUE(store.assign("carol", other, false).has_value());
+  EXPECT_FALSE(store.flush_warning().has_value());
+  EXPECT_EQ(f.store.tasks().value().size(), 2u);
 }
 
 TEST(ProjectStore, TooManyStagingNameClashes) {

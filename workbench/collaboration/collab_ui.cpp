@@ -200,12 +200,12 @@ void CollabUi::take_reply(CollabReply reply) {
           },
           [&](replies::Assigned& r) {
             const records::Assignment& a = r.packet.assignment;
-            set_status(
+            const std::string text =
                 fmt::format("Assigned {} to {} as {}.{} Work file written to {}. Sharing "
                             "it is your own step: the app sends nothing.",
                             joined(a.parts, [](const std::string& p) { return p; }), a.assignee,
-                            ui::short_id(a.id), parallel_note(a), shown_path(r.path)),
-                true);
+                            ui::short_id(a.id), parallel_note(a), shown_path(r.path));
+            set_status(r.warning.empty() ? text : text + " " + r.warning, r.warning.empty());
             parallel_prompt.reset();
             written = WrittenWorkFile{std::move(r.path), std::move(r.packet)};
           },
@@ -239,12 +239,15 @@ void CollabUi::take_reply(CollabReply reply) {
           [&](replies::Approved& r) {
             review.reset();
             if (r.already_current) {
-              set_status(fmt::format("Recorded: the result was already current. The task closed "
-                                     "with a receipt; no new revision (head {}).",
-                                     ui::short_id(r.revision)),
-                         true);
+              const std::string text = fmt::format(
+                  "Recorded: the result was already current. The task closed with a receipt; no "
+                  "new revision (head {}).",
+                  ui::short_id(r.revision));
+              set_status(r.warning.empty() ? text : text + " " + r.warning, r.warning.empty());
             } else {
-              set_status(fmt::format("Recorded: new revision {}.", ui::short_id(r.revision)), true);
+              const std::string text =
+                  fmt::format("Recorded: new revision {}.", ui::short_id(r.revision));
+              set_status(r.warning.empty() ? text : text + " " + r.warning, r.warning.empty());
             }
           },
           [&](replies::OpenedWorkFile& r) {

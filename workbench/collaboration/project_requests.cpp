@@ -142,7 +142,7 @@ CollabResult assign_work(const std::optional<std::string>& folder, const request
     return replies::AssignedNotWritten{request.path, std::move(*packet),
                                        platform::publish_error_text(published.error())};
   }
-  return replies::Assigned{request.path, std::move(*packet)};
+  return replies::Assigned{request.path, std::move(*packet), store.flush_warning().value_or("")};
 }
 
 CollabResult reissue_work(const std::optional<std::string>& folder,

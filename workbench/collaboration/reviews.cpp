@@ -203,15 +203,16 @@ CollabResult approve_review(const std::optional<std::string>& folder, const std:
       store_request = workflow::ReviewRequest::Combined{std::move(read->packets)};
     }
   }
-  auto approved =
-      workflow::ProjectStore(*project_folder).approve(actor, store_request, view.ticket);
+  workflow::ProjectStore store(*project_folder);
+  auto approved = store.approve(actor, store_request, view.ticket);
   if (!approved) {
     if (approved.error().get_if<records::ProjectError::StaleApproval>() != nullptr) {
       return refuse(stale_approval_error(*project_folder, view));
     }
     return refuse(project_error_to_collab(approved.error()));
   }
-  replies::Approved out{std::move(*approved), {}, view.already_current};
+  replies::Approved out{std::move(*approved), {}, view.already_current,
+                        store.flush_warning().value_or("")};
   for (const ReviewReturn& r : view.returns) out.closed.push_back(r.assignment);
   return out;
 }

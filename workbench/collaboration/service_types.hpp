@@ -257,6 +257,8 @@ struct Created {
 struct Assigned {
   std::string path;
   records::Packet packet;
+  // The store's flush warning: recorded and written, but the project folder was not flushed.
+  std::string warning{};
   friend bool operator==(const Assigned&, const Assigned&) = default;
 };
 // The assignment is recorded, but its work file could not be published; `error` says why.
@@ -285,6 +287,8 @@ struct Approved {
   std::string revision;
   std::vector<std::string> closed;
   bool already_current = false;
+  // The store's flush warning: recorded, but the project folder was not flushed.
+  std::string warning{};
   friend bool operator==(const Approved&, const Approved&) = default;
 };
 struct OpenedWorkFile {

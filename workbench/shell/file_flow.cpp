@@ -123,6 +123,16 @@ void save_result(WorkbenchApp& app, SaveContext context, part_files::FileResult 
                         written->bytes);
   files.file = PartFileOnDisk{written->path, std::move(written->bytes)};
   const std::uint64_t r = context.revision;
+  // The file holds the new bytes even when its folder could not be flushed, so they are what was
+  // last written (the next Save compares against them); the notice says what the failure risks.
+  const std::string warning = written->warning.empty() ? std::string() : " " + written->warning;
+  const auto notice = [&](std::string text) {
+    if (warning.empty()) {
+      info_notice(files, std::move(text));
+    } else {
+      error_notice(files, std::move(text) + warning);
+    }
+  };
   if (context.new_id) {
     session::Session& s = app.session();
     const std::string old_id = s.part().id;
@@ -130,13 +140,14 @@ void save_result(WorkbenchApp& app, SaveContext context, part_files::FileResult 
     ++files.generation;
     const std::string unchanged =
         previous ? fmt::format(" {} is unchanged.", previous->path) : std::string();
-    info_notice(files, fmt::format("Saved a copy of revision {} as {} with a new part ID, {} (was "
-                                   "{}). You are now editing the copy.{}{}",
-                                   r, written->path, *context.new_id, old_id, unchanged, note));
+    notice(fmt::format("Saved a copy of revision {} as {} with a new part ID, {} (was "
+                       "{}). You are now editing the copy.{}{}",
+                       r, written->path, *context.new_id, old_id, unchanged, note));
   } else {
-    info_notice(files, fmt::format("Saved revision {} to {}.{}", r, written->path, note));
+    notice(fmt::format("Saved revision {} to {}.{}", r, written->path, note));
   }
-  log_event(app, ui::EventKind::info, fmt::format("Saved revision {} to {}.", r, written->path));
+  log_event(app, ui::EventKind::info,
+            fmt::format("Saved revision {} to {}.{}", r, written->path, warning));
 
   if (!files.waiting) return;
   PendingAction action = std::move(*files.waiting);

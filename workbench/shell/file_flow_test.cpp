@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
+#include "platform/sha256.hpp"
 #include "platform/testing/scratch_files.hpp"
 #include "workbench/session/part_files/part_file.hpp"
 #include "workbench/shell/file_windows.hpp"
@@ -271,6 +272,40 @@ TEST(FileFlow, SaveRightAfterASave) {
             "(revision 2).");
   EXPECT_EQ(f.notice().kind, kFileNoticeInformation);
   EXPECT_FALSE(f.files.take().has_value());
+}
+
+// A save whose file holds the new bytes but whose folder was not flushed: the notice says it is
+// saved and what the failure risks, and the next Save expects the new bytes' digest.
+TEST(FlushFailure, ASaveWithAWarningIsTakenAsWritten) {
+  Fixture f;
+  f.box();
+  f.save_as("/t/a.hvpart");
+  f.depth("12");
+  ASSERT_EQ(save_part(f.app), FileOutcome::sent);
+  auto request = f.files.take();
+  ASSERT_TRUE(request.has_value());
+  const auto* save = std::get_if<part_files::SaveRequest>(&*request);
+  ASSERT_NE(save, nullptr);
+  const std::string warning =
+      "/t/a.hvpart is saved, but its folder could not be flushed to the disk (input/output "
+      "error): after a power cut or a system crash the file may show its previous version.";
+  f.files.answer(part_files::WrittenReply{save->path, save->bytes, warning});
+  f.poll();
+  EXPECT_TRUE(f.notice().text.starts_with("Saved revision 3 to /t/a.hvpart.")) << f.notice().text;
+  EXPECT_TRUE(f.notice().text.ends_with(" " + warning)) << f.notice().text;
+  EXPECT_EQ(f.notice().kind, kFileNoticeError);
+  EXPECT_EQ(f.last_event().message, "Saved revision 3 to /t/a.hvpart. " + warning);
+  ASSERT_TRUE(f.ui().file.has_value());
+  EXPECT_EQ(f.ui().file->bytes, save->bytes);
+  EXPECT_FALSE(part_has_unsaved_changes(f.app));
+
+  f.depth("14");
+  ASSERT_EQ(save_part(f.app), FileOutcome::sent);
+  auto next = f.files.take();
+  ASSERT_TRUE(next.has_value());
+  const auto* again = std::get_if<part_files::SaveRequest>(&*next);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->expected_sha256, platform::sha256_hex(save->bytes));
 }
 
 TEST(FileFlow, ActionsWhileARequestRunsOrTheQuestionWaits) {

@@ -96,27 +96,38 @@ std::expected<platform::UniqueFd, FileOpError> open_lock_file(const std::string&
   return std::move(*opened);
 }
 
-// The new bytes staged beside `path` with `mode`, flushed and closed.
+// The new bytes staged beside `path` with `mode`, flushed and closed. The staged file has
+// `mode` before its first byte: it is created with it, and given it again when the umask took
+// bits, so that a copy left by a kill is never readable by more than the file itself.
 std::expected<platform::StagedFile, FileOpError> stage_new_version(const std::string& path,
                                                                    const std::string& folder,
                                                                    std::string_view bytes,
                                                                    std::uint32_t mode) {
-  auto staged = platform::create_staged_file(folder);
+  auto staged = platform::create_staged_file(folder, platform::system_random(), mode & 07777);
   if (!staged) return other(platform::create_file_error_text(staged.error()));
+  const auto created = platform::inspect_fd(staged->fd());
+  if (!created) {
+    return other(fmt::format(
+        "Could not give the new version of {} the same permissions ({}); the file was not "
+        "changed.",
+        path, created.error().text()));
+  }
+  // The mode is set before the flush, so that the flush also makes it durable (fchmod needs
+  // the open descriptor).
+  if ((created->mode & 07777) != (mode & 07777)) {
+    if (auto moded = platform::set_mode_fd(staged->fd(), mode); !moded) {
+      return other(fmt::format(
+          "Could not give the new version of {} the same permissions ({}); the file was not "
+          "changed.",
+          path, moded.error().text()));
+    }
+  }
   const auto write_failed = [&](const FileError& error) {
     return other(fmt::format("Writing the new version of {} failed ({}); the file was not changed.",
                              path, error.text()));
   };
   if (auto wrote = platform::write_all(staged->fd(), bytes); !wrote) {
     return write_failed(wrote.error());
-  }
-  // The mode is set before the flush, so that the flush also makes it durable (fchmod needs
-  // the open descriptor).
-  if (auto moded = platform::set_mode_fd(staged->fd(), mode); !moded) {
-    return other(fmt::format(
-        "Could not give the new version of {} the same permissions ({}); the file was not "
-        "changed.",
-        path, moded.error().text()));
   }
   if (auto synced = platform::sync_fd(staged->fd()); !synced) return write_failed(synced.error());
   if (auto closed = platform::close_fd(staged->fd()); !closed) return write_failed(closed.error());
@@ -255,8 +266,16 @@ std::expected<OpenedPartFile, FileOpError> open_part_file(const std::string& pat
   return OpenedPartFile{std::move(*parsed), std::move(*bytes)};
 }
 
-std::expected<void, FileOpError> save_part_file(const std::string& path, std::string_view bytes,
-                                                std::string_view expected_sha256) {
+std::string flush_warning_text(const std::string& path, const FileError& error) {
+  return fmt::format(
+      "{} is saved, but its folder could not be flushed to the disk ({}): after a power cut or a "
+      "system crash the file may show its previous version.",
+      path, error.text());
+}
+
+std::expected<SavedPartFile, FileOpError> save_part_file(const std::string& path,
+                                                         std::string_view bytes,
+                                                         std::string_view expected_sha256) {
   if (!platform::is_absolute_path(path)) return fail(FileOpErrorKind::not_absolute, path);
   const auto folder = platform::parent_folder_of(path);
   if (!folder) return fail(FileOpErrorKind::not_regular, path);
@@ -307,9 +326,11 @@ std::expected<void, FileOpError> save_part_file(const std::string& path, std::st
   }
   staged->keep();
   auto dir = platform::open_folder(*folder);
-  if (!dir) return other(path, dir.error());
-  if (auto synced = platform::sync_fd(*dir); !synced) return other(path, synced.error());
-  return {};
+  if (!dir) return SavedPartFile{flush_warning_text(path, dir.error())};
+  if (auto synced = platform::sync_fd(*dir); !synced) {
+    return SavedPartFile{flush_warning_text(path, synced.error())};
+  }
+  return SavedPartFile{};
 }
 
 }  // namespace hv::part_files

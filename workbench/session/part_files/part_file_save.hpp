@@ -89,11 +89,23 @@ struct CheckedContent {
 // it is opened.
 [[nodiscard]] std::expected<OpenedPartFile, FileOpError> open_part_file(const std::string& path);
 
+// A save that replaced the file. `flush_warning` is a whole sentence when the folder could not
+// be flushed after the rename: the file holds the new bytes, but a power cut or a crash of the
+// system may still bring its previous version back.
+struct SavedPartFile {
+  std::string flush_warning{};
+  friend bool operator==(const SavedPartFile&, const SavedPartFile&) = default;
+};
+
+// The sentence of a save whose folder flush failed with `error` after the rename.
+[[nodiscard]] std::string flush_warning_text(const std::string& path,
+                                             const platform::FileError& error);
+
 // Replaces the file at `path` by `bytes` when its content still has `expected_sha256` (64
 // lower-case hexadecimal digits). The file keeps its permission bits; one that grants its owner
-// no write permission is not replaced.
-[[nodiscard]] std::expected<void, FileOpError> save_part_file(const std::string& path,
-                                                              std::string_view bytes,
-                                                              std::string_view expected_sha256);
+// no write permission is not replaced. Once the rename is done the save has happened: a failed
+// folder flush after it is a warning, not a refusal.
+[[nodiscard]] std::expected<SavedPartFile, FileOpError> save_part_file(
+    const std::string& path, std::string_view bytes, std::string_view expected_sha256);
 
 }  // namespace hv::part_files

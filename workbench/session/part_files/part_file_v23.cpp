@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "curves/identifier.hpp"
+#include "platform/json_reader.hpp"
 #include "platform/json_record.hpp"
+#include "platform/json_writer.hpp"
 #include "project/records/part_file_records.hpp"
 #include "workbench/sketch/stored.hpp"
 
@@ -45,6 +47,44 @@ constexpr auto json_shape(std::type_identity<RelationFields>) {
                    field("offset_nm", &R::offset_nm));
 }
 
+// The "relations" of a version 3 file: a JSON array of at most `kMaxRelations` relations, counted
+// as it is read so that the first relation past the limit is refused where it stands.
+struct RelationList : std::vector<RelationFields> {
+  using vector::vector;
+};
+
+bool read_relation_list_at(platform::JsonReader& reader, RelationList& out) {
+  platform::JsonReader::Next next = platform::JsonReader::Next::null;
+  if (!reader.peek(next)) return false;
+  if (next != platform::JsonReader::Next::array) {
+    return platform::refuse_json_type(
+        reader, fmt::format("a list of at most {} relations", sketch::kMaxRelations));
+  }
+  if (!reader.begin_array()) return false;
+  out.clear();
+  for (;;) {
+    bool more = false;
+    if (!reader.next_element(more)) return false;
+    if (!more) return true;
+    // The element is read before it is counted, so a malformed one reports its own fault.
+    if (!platform::read_json_at(reader, out.emplace_back())) return false;
+    if (out.size() > sketch::kMaxRelations) {
+      return reader.fail(fmt::format("more than {} relations", sketch::kMaxRelations));
+    }
+  }
+}
+
+// Never written through the record layer: `write_file` lays out the text itself.
+void write_relation_list(platform::JsonWriter& writer, const RelationList& list) {
+  writer.begin_array();
+  for (const auto& relation : list) platform::write_json(writer, relation);
+  writer.end_array();
+}
+
+constexpr auto json_shape(std::type_identity<RelationList>) {
+  return platform::json::pull_reader<RelationList>(&read_relation_list_at, &write_relation_list);
+}
+
 // The version 2 record with "relations" after "entities"; the entity list is the bounded list
 // of every version.
 struct V3Fields {
@@ -54,7 +94,7 @@ struct V3Fields {
   std::uint64_t revision = 0;
   std::uint64_t last_entity = 0;
   records::EntityList entities;
-  std::vector<RelationFields> relations;
+  RelationList relations;
   std::optional<std::uint64_t> depth_nm;
 };
 constexpr auto json_shape(std::type_identity<V3Fields>) {
@@ -63,13 +103,7 @@ constexpr auto json_shape(std::type_identity<V3Fields>) {
   return record<F>("Fields", field("format", &F::format), field("version", &F::version),
                    field("id", &F::id), field("revision", &F::revision),
                    field("last_entity", &F::last_entity), field("entities", &F::entities),
-                   field("relations", &F::relations).required(), field("depth_nm", &F::depth_nm))
-      .check([](const F& f) -> std::expected<void, std::string> {
-        if (f.relations.size() > sketch::kMaxRelations) {
-          return std::unexpected(std::string("more than 256 relations"));
-        }
-        return {};
-      });
+                   field("relations", &F::relations).required(), field("depth_nm", &F::depth_nm));
 }
 
 std::expected<records::Fields, platform::JsonError> decode_fields(

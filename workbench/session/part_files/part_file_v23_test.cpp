@@ -1,6 +1,9 @@
 #include "workbench/session/part_files/part_file_v23.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <string>
@@ -258,6 +261,81 @@ TEST(PartFileRefusals, EveryProperPrefixOfVersionsTwoAndThree) {
   for (std::size_t n = 0; n < kRelated.size(); ++n) {
     ASSERT_FALSE(read_part_file_v3(std::string_view(kRelated).substr(0, n)).has_value()) << n;
   }
+}
+
+// A version 3 text with the five entities of `kRelated` and `n` fixed relations, IDs 6 on.
+std::string with_relations(int n) {
+  std::string lines;
+  for (int i = 0; i < n; ++i) {
+    if (i != 0) lines += ",\n";
+    lines +=
+        fmt::format("    {{\"id\": {}, \"kind\": \"fixed\", \"point\": \"P{}\", \"axis\": \"{}\"}}",
+                    6 + i, 1 + i % 2, (i / 2) % 2 == 0 ? "x" : "y");
+  }
+  const std::size_t from = kRelated.find("[\n    {\"id\": 6");
+  const std::size_t to = kRelated.find("  ]\n}") + 3;
+  std::string text = kRelated;
+  text.replace(from, to - from, "[\n" + lines + "\n  ]");
+  return replaced(text, "\"last_entity\": 8", fmt::format("\"last_entity\": {}", 5 + n));
+}
+
+TEST(PartFileRelationsList, Refusals) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string expected;
+  };
+  const auto relations_as = [](std::string_view value) {
+    const std::size_t from = kRelated.find("[\n    {\"id\": 6");
+    const std::size_t to = kRelated.find("  ]\n}") + 3;
+    std::string text = kRelated;
+    text.replace(from, to - from, value);
+    return text;
+  };
+  const std::string over = with_relations(257);
+  // The 257th relation's line and the column just after its closing brace.
+  const std::size_t last_line_start = over.rfind("\n    {") + 1;
+  const std::size_t last_line_end = over.find('}', last_line_start) + 1;
+  const std::size_t line_of_257th =
+      static_cast<std::size_t>(std::count(over.begin(), over.begin() + last_line_start, '\n')) + 1;
+  std::string bad_257th = over;
+  bad_257th.replace(bad_257th.rfind("\"kind\": \"fixed\""), 15, "\"kind\": 7");
+  const std::string invalid = "it is not a valid version 3 part file (";
+  const std::vector<Row> rows = {
+      {"a number", relations_as("5"),
+       invalid + "invalid type: integer `5`, expected a list of at most 256 relations at line 14 "
+                 "column 16)"},
+      {"an object", relations_as("{}"),
+       invalid +
+           "invalid type: map, expected a list of at most 256 relations at line 14 column 15)"},
+      {"null", relations_as("null"),
+       invalid +
+           "invalid type: null, expected a list of at most 256 relations at line 14 column 19)"},
+      {"a string", relations_as("\"x\""),
+       invalid + "invalid type: string \"x\", expected a list of at most 256 relations at line 14 "
+                 "column 18)"},
+      // 256 pass the list; the sketch's own check then counts the rectangle's implicit ones too.
+      {"256 relations", with_relations(256),
+       "its sketch is not consistent: 262 relations with the implicit ones, more than the "
+       "solver's 256"},
+      {"257 relations", over,
+       invalid + fmt::format("more than 256 relations at line {} column {})", line_of_257th,
+                             last_line_end - last_line_start)},
+      // A malformed 257th relation reports its own fault, not the count.
+      {"a malformed 257th relation", bad_257th,
+       invalid + fmt::format("invalid type: integer `7`, expected a string at line {} column 25)",
+                             line_of_257th)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto read = read_part_file_v3(row.text);
+    EXPECT_EQ(read ? std::string("read") : part_file_v23_error_text(read.error()), row.expected);
+  }
+  // Version 2 has no relations at all: the key stays an unknown field there.
+  const auto v2 =
+      read_part_file_v2(replaced(kEmpty, "\"entities\": []", "\"entities\": [], \"relations\": 5"));
+  ASSERT_FALSE(v2.has_value());
+  EXPECT_EQ(v2.error().kind, PartFileV23ErrorKind::not_decodable);
 }
 
 TEST(PartFileSave, VersionsTwoAndThreeRecords) {

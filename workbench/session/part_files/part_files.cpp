@@ -71,10 +71,9 @@ FileResult handle_file_request(const FileRequest& request) {
   }
   if (const auto* create = std::get_if<CreateNewRequest>(&request)) return create_new(*create);
   const auto& save = std::get<SaveRequest>(request);
-  if (auto saved = save_part_file(save.path, save.bytes, save.expected_sha256); !saved) {
-    return std::unexpected(std::move(saved.error()));
-  }
-  return WrittenReply{save.path, save.bytes};
+  auto saved = save_part_file(save.path, save.bytes, save.expected_sha256);
+  if (!saved) return std::unexpected(std::move(saved.error()));
+  return WrittenReply{save.path, save.bytes, std::move(saved->flush_warning)};
 }
 
 void part_file_thread(platform::Receiver<FileRequest> requests,

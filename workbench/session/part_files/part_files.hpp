@@ -55,6 +55,8 @@ struct OpenedReply {
 struct WrittenReply {
   std::string path;
   std::string bytes;
+  // Set when the file holds the bytes but its folder could not be flushed (flush_warning_text).
+  std::string warning{};
   friend bool operator==(const WrittenReply&, const WrittenReply&) = default;
 };
 using FileReply = std::variant<OpenedReply, WrittenReply>;

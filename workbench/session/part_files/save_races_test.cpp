@@ -1,8 +1,10 @@
 // Saves and new files under another process's interference, made certain with strace(1):
 // delays at chosen system calls, a SIGKILL at every system call of a request, and eight
 // writers at once. Every run of a request is one run of part-file-tool.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -192,9 +194,108 @@ TEST(SaveRaces, AFailedFolderFlushIsReportedWithTheNewBytesInPlace) {
   EXPECT_EQ(read_file(path), "new bytes");
   write_file(inputs.at("newer"), "newer bytes");
   EXPECT_EQ(run_tool({"save", path, inputs.at("newer"), digest_of("new bytes")}, fail_second),
-            path + ": input/output error");
+            "Written. " + flush_warning_text(path, {platform::FileErrorKind::system, EIO}));
   EXPECT_EQ(read_file(path), "newer bytes");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{".a.hvpart.hv-lock", "a.hvpart"}));
+}
+
+// A save whose folder flush fails after the rename has saved: it says so and what the failure
+// risks, and the digest of the new bytes is what the next save is checked against.
+TEST(FlushFailure, EioOnTheFolderFlushIsASaveWithAWarning) {
+  ScratchFolder dir;
+  ScratchFolder inputs;
+  const std::string path = dir.at("a.hvpart");
+  write_file(path, "old bytes");
+  write_file(inputs.at("new"), "new bytes");
+  write_file(inputs.at("newer"), "newer bytes");
+  // The first fsync is the staged file's, the second the folder's.
+  EXPECT_EQ(run_tool({"save", path, inputs.at("new"), digest_of("old bytes")},
+                     "-o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=2"),
+            "Written. " + path +
+                " is saved, but its folder could not be flushed to the disk (input/output "
+                "error): after a power cut or a system crash the file may show its previous "
+                "version.");
+  EXPECT_EQ(read_file(path), "new bytes");
+  EXPECT_EQ(run_tool({"save", path, inputs.at("newer"), digest_of("new bytes")}), "Written");
+  EXPECT_EQ(read_file(path), "newer bytes");
+  // A failed flush of the staged file itself is still a save that did not happen.
+  EXPECT_EQ(run_tool({"save", path, inputs.at("new"), digest_of("newer bytes")},
+                     "-o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=1"),
+            "Writing the new version of " + path +
+                " failed (input/output error); the file was not changed.");
+  EXPECT_EQ(read_file(path), "newer bytes");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{".a.hvpart.hv-lock", "a.hvpart"}));
+}
+
+// Which write call of a traced run (counted from 1) was the first into the staged file; 0 when
+// none was.
+int first_staged_write(const std::string& trace) {
+  std::ifstream in(trace);
+  int writes = 0;
+  std::string staged_fd;
+  for (std::string line; std::getline(in, line);) {
+    const std::string name = call_name(line);
+    if (name == "openat" && line.find("/.hv-staged-") != std::string::npos) {
+      staged_fd = call_result(line);
+    } else if (name == "write") {
+      ++writes;
+      if (!staged_fd.empty() && line.find("write(" + staged_fd + ",") != std::string::npos) {
+        return writes;
+      }
+    }
+  }
+  return 0;
+}
+
+// A save killed at its first write into the staged file leaves that file as it stood then:
+// empty, and already with the target's permission bits whatever the umask took at its creation.
+TEST(StagedFileMode, TheStagedFileHasTheTargetsModeAtItsFirstWrite) {
+  struct Row {
+    fs::perms target;
+    const char* umask;
+  };
+  using P = fs::perms;
+  const Row rows[] = {
+      {P::owner_read | P::owner_write, "022"},
+      {P::owner_read | P::owner_write, "077"},
+      {P::owner_read | P::owner_write | P::group_read, "022"},
+      {P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read, "022"},
+      {P::owner_read | P::owner_write | P::group_read | P::others_read, "077"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(
+        fmt::format("target {:o}, umask {}", static_cast<unsigned>(row.target), row.umask));
+    ScratchFolder dir;
+    ScratchFolder inputs;
+    const std::string path = dir.at("a.hvpart");
+    write_file(inputs.at("new"), "new bytes");
+    const auto run = [&](const std::string& strace) {
+      write_file(path, "old bytes");
+      fs::permissions(path, row.target);
+      const std::string command =
+          fmt::format("umask {}; {}", row.umask,
+                      tool_command({"save", path, inputs.at("new"), digest_of("old bytes")}));
+      const std::size_t tool = command.find(shell_quoted(internal::tool_path()));
+      const std::string traced =
+          command.substr(0, tool) + "strace -f -qq " + strace + " " + command.substr(tool);
+      (void)internal::command_output(traced + " 2>/dev/null || true");
+    };
+    run("-o " + shell_quoted(inputs.at("trace")) + " -e trace=openat,write");
+    const int n = first_staged_write(inputs.at("trace"));
+    ASSERT_GT(n, 0) << "the traced save wrote nothing into a staged file";
+    for (const std::string& name : dir.names()) {
+      if (internal::is_staged_name(name)) fs::remove(dir.at(name));
+    }
+    run(fmt::format("-o /dev/null -e trace=write -e inject=write:signal=KILL:when={}", n));
+    std::vector<std::string> staged;
+    for (const std::string& name : dir.names()) {
+      if (internal::is_staged_name(name)) staged.push_back(name);
+    }
+    ASSERT_EQ(staged.size(), 1u) << "the save was not killed at the staged file's first write";
+    EXPECT_EQ(fs::file_size(dir.at(staged[0])), 0u);
+    EXPECT_EQ(fs::status(dir.at(staged[0])).permissions(), row.target);
+    EXPECT_EQ(read_file(path), "old bytes");
+  }
 }
 
 int tool_process(const std::string& needle) {

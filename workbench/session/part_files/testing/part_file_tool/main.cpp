@@ -5,7 +5,8 @@
 //   part-file-tool create PATH BYTES_FILE
 //   part-file-tool save PATH BYTES_FILE EXPECTED_SHA256
 //
-// Prints "Opened", "Written" or the refusal's text on one line and exits 0; a usage error
+// Prints "Opened", "Written" ("Written. " and the warning of a save whose folder flush
+// failed) or the refusal's text on one line and exits 0; a usage error
 // exits 2. Right before the request it examines the request marker of
 // platform/testing/request_marker.hpp, so that a trace shows where the request's calls start.
 #include <cstdio>
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     line = part_files::file_op_error_text(result.error());
   } else {
     line = std::holds_alternative<part_files::OpenedReply>(*result) ? "Opened" : "Written";
+    const auto* written = std::get_if<part_files::WrittenReply>(&*result);
+    if (written != nullptr && !written->warning.empty()) line += ". " + written->warning;
   }
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
