@@ -18,6 +18,7 @@
 #include "client/account_store.hpp"
 #include "client/testing/loopback_sshd.hpp"
 #include "client/testing/route_testing.hpp"
+#include "client/testing/run_testing.hpp"
 #include "platform/check.hpp"
 #include "platform/process.hpp"
 #include "worker/worker.hpp"
@@ -136,7 +137,47 @@ TEST(SshRoute, StartingChecksTheSettingsAndTheRemoteWorkerId) {
   }
 }
 
+// Run outside CTest, the tests that need the loopback server skip with a sentence that says how
+// to run them; a port file that holds no port reads as no server.
+TEST(SshdFixture, TheSkipSentence) {
+  internal::TestFolder root;
+  const fs::path dir = root.path / "build" / "client" / "sshd-fixture";
+  const std::string how = "The loopback sshd is not running (no port in " +
+                          (dir / "port").string() +
+                          "). Run this test under CTest, which starts it: ctest --test-dir " +
+                          (root.path / "build").string() +
+                          " -R '^SshRoute.FailingProbes$'; or start it first with "
+                          "client/testing/sshd_fixture start " +
+                          dir.string() + " (and stop it afterwards with stop).";
+  struct Row {
+    const char* name;
+    std::optional<std::string> port;     // the port file's text; nothing: no file
+    std::optional<std::string> failure;  // the failed start's line beside the folder
+    std::optional<std::string> sentence;
+  };
+  const Row rows[] = {
+      {"no port file", std::nullopt, std::nullopt, how},
+      {"an empty port file", "", std::nullopt, how},
+      {"a port file without a number", "abc\n", std::nullopt, how},
+      {"a port over 65535", "65536\n", std::nullopt, how},
+      {"a failed start", std::nullopt, "sshd fixture: /usr/sbin/sshd was not found",
+       how + " Its last start failed: sshd fixture: /usr/sbin/sshd was not found"},
+      {"a running server", "40022\n", std::nullopt, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(root.path);
+    fs::create_directories(dir);
+    if (row.port) std::ofstream(dir / "port") << *row.port;
+    if (row.failure) std::ofstream(dir.string() + ".failure") << *row.failure << "\n";
+    EXPECT_EQ(testing::sshd_absent_sentence(dir, "SshRoute.FailingProbes"), row.sentence);
+  }
+  std::ofstream(dir / "port") << "40022\n";
+  EXPECT_EQ(testing::sshd_port_in(dir), 40022);
+}
+
 TEST(SshRoute, FailingProbes) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
   struct Row {
     const char* name;
     std::string program;
@@ -173,6 +214,7 @@ TEST(SshRoute, FailingProbes) {
 // real client with the fixture's gate key (authorized for this test alone, so its logins can be
 // counted in the server's log).
 TEST(SshRoute, JobsGoOutOnlyWhenTheAccountAllowsRemoteCompute) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
   FaultWorker ssh("");
   const fs::path starts = ssh.folder / "starts";
   ssh.rewrite("/usr/bin/echo start >> '" + starts.string() + "'\nexec " + kSshProgram +
@@ -255,6 +297,7 @@ TEST(SshRoute, JobsGoOutOnlyWhenTheAccountAllowsRemoteCompute) {
 // Deadline, the ssh child is gone, and the remote route must probe again; the local route keeps
 // its record after the same run error.
 TEST(SshRoute, ADeadlineClearsOnlyTheRemoteProbeRecord) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
   FaultWorker sleeper(FaultWorker::probes_to(HV_WORKER) + "exec /usr/bin/sleep 30",
                       "halvermoss-worker");
   SshSettings settings = loopback();
@@ -278,6 +321,7 @@ TEST(SshRoute, ADeadlineClearsOnlyTheRemoteProbeRecord) {
 }
 
 TEST(SshRoute, AWrongWorkerAnswerClearsTheProbeRecord) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
   // It answers every job as a worker of another id: {"Err":"wrong_worker"} with the job's stamp.
   FaultWorker other(FaultWorker::probes_to(HV_WORKER) + "exec '" HV_WORKER "' other run",
                     "halvermoss-worker");

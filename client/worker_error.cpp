@@ -27,6 +27,9 @@ std::string worker_error_display(const WorkerError& e) {
     case WorkerErrorKind::not_probed:
       return "check the selected worker before computing";
     case WorkerErrorKind::not_found:
+      if (!e.interpreter.empty())
+        return fmt::format("interpreter {} of the worker or transport program not found",
+                           e.interpreter);
       return "worker or transport executable not found";
     case WorkerErrorKind::launch:
       return fmt::format("could not launch the worker ({})", platform::errno_words(e.error_number));

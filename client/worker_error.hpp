@@ -3,7 +3,7 @@
 // Fourteen kinds in a fixed order. Two carry the errno of a failed system call (shown in the
 // system's error words), one the kind of the account error that blocked a remote launch (shown
 // in the same words), one an exit status or the signal that killed the worker, and one a failure
-// kind of the job exchange.
+// kind of the job exchange; not_found names the missing #! interpreter of a program that exists.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ enum class WorkerErrorKind : std::uint8_t {
   invalid_settings = 0,  // a program path, worker id or time limit refused at start
   busy = 1,              // a request is still in flight
   not_probed = 2,        // a job before the first successful probe
-  not_found = 3,         // the worker or transport program does not exist
+  not_found = 3,         // the worker or transport program, or its #! interpreter, does not exist
   launch = 4,            // the program could not be started (errno)
   account_blocked = 5,   // the account's setting refused a remote launch (its error's kind)
   io = 6,                // talking to the worker failed (errno)
@@ -41,6 +41,9 @@ struct WorkerError {
   // account_blocked: "permission denied" for a choice other than allow remote, else the kind
   // of the account error ("would block", "invalid data", ...).
   AccountErrorKind account_kind = AccountErrorKind::permission_denied;
+  // not_found: the interpreter named on the program's #! line, when the program itself exists;
+  // empty when the program is missing.
+  std::string interpreter{};
   friend bool operator==(const WorkerError&, const WorkerError&) = default;
 };
 

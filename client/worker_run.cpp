@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include "client/reply_reader.hpp"
 #include "platform/process.hpp"
@@ -14,6 +15,26 @@ using Clock = std::chrono::steady_clock;
 WorkerError error_of(WorkerErrorKind kind, int error_number = 0) {
   WorkerError e{kind};
   e.error_number = error_number;
+  return e;
+}
+
+// The interpreter named on the #! line of `program`, when the program exists and starts so; an
+// exec that fails with ENOENT for such a program means that interpreter is missing.
+std::string shebang_interpreter(const std::string& program) {
+  std::ifstream in(program, std::ios::binary);
+  char head[2] = {};
+  if (!in.read(head, 2) || head[0] != '#' || head[1] != '!') return {};
+  std::string line;
+  std::getline(in, line);
+  const auto first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const auto last = line.find_first_of(" \t\r", first);
+  return line.substr(first, last == std::string::npos ? std::string::npos : last - first);
+}
+
+WorkerError not_found_error(const std::string& program) {
+  WorkerError e{WorkerErrorKind::not_found};
+  e.interpreter = shebang_interpreter(program);
   return e;
 }
 
@@ -93,7 +114,7 @@ std::expected<std::string, WorkerError> exchange(const std::string& program,
     const platform::RunError& e = ran.error();
     switch (e.fault) {
       case platform::RunErrorKind::start:
-        return std::unexpected(e.error == ENOENT ? error_of(WorkerErrorKind::not_found)
+        return std::unexpected(e.error == ENOENT ? not_found_error(program)
                                                  : error_of(WorkerErrorKind::launch, e.error));
       case platform::RunErrorKind::io:
         return std::unexpected(error_of(WorkerErrorKind::io, e.error));

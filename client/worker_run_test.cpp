@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <variant>
 
@@ -171,6 +172,42 @@ TEST(WorkerRun, StartFailures) {
     SCOPED_TRACE(row.program);
     auto [request, receiver] = make_request(extrude_job());
     EXPECT_EQ(outcome_text(job_result(run(row.program, "w1", request))), row.text);
+  }
+}
+
+// ENOENT from exec means the program is missing, or it exists and the interpreter its #! line
+// names is missing: the error names that interpreter, as written up to its first blank.
+TEST(WorkerInterpreter, MissingInterpreterIsNamed) {
+  TestFolder folder;
+  struct Row {
+    const char* name;
+    const char* first_line;  // nullptr: no file at all
+    const char* interpreter;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"absolute interpreter", "#!/no/such/sh\n", "/no/such/sh",
+       "interpreter /no/such/sh of the worker or transport program not found"},
+      {"blank and argument", "#! /no/such/python3 -u\n", "/no/such/python3",
+       "interpreter /no/such/python3 of the worker or transport program not found"},
+      {"tab and CRLF", "#!\t/no/such/sh\r\n", "/no/such/sh",
+       "interpreter /no/such/sh of the worker or transport program not found"},
+      {"no program", nullptr, "", "worker or transport executable not found"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string program = (folder.path / row.name).string();
+    if (row.first_line != nullptr) {
+      std::ofstream(program) << row.first_line << "exit 0\n";
+      std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    }
+    auto [request, receiver] = make_request(extrude_job());
+    const WorkerResult result = job_result(run(program, "w1", request));
+    const auto* error = std::get_if<WorkerError>(&result.outcome);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->kind, WorkerErrorKind::not_found);
+    EXPECT_EQ(error->interpreter, row.interpreter);
+    EXPECT_EQ(outcome_text(result), row.text);
   }
 }
 

@@ -51,6 +51,7 @@ TEST(WorkerOverSsh, LocalProbeAndJob) {
 }
 
 TEST(WorkerOverSsh, ProbeAndJobThroughTheClient) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
   const SshSettings settings = loopback();
   ASSERT_TRUE(validate_ssh_settings(settings));
   auto [probe, probe_reply] = make_request(std::nullopt);
@@ -61,6 +62,7 @@ TEST(WorkerOverSsh, ProbeAndJobThroughTheClient) {
 }
 
 TEST(WorkerOverSsh, UntrustedHostKeyStopsTheClient) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
   const SshSettings settings = loopback("other_known_hosts");
   ASSERT_TRUE(validate_ssh_settings(settings));
   auto [probe, probe_reply] = make_request(std::nullopt);

@@ -1,6 +1,7 @@
 #include "launcher/transfer.hpp"
 
 #include <chrono>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -19,6 +20,17 @@ constexpr seconds kBackstop{5};
 
 }  // namespace
 
+std::vector<std::string> curl_environment() {
+  std::vector<std::string> env = platform::cleared_environment();
+  for (const std::string_view name : kCurlVariables) {
+    const std::string key(name);
+    if (const char* value = std::getenv(key.c_str()); value != nullptr) {
+      env.push_back(fmt::format("{}={}", key, value));
+    }
+  }
+  return env;
+}
+
 const std::vector<std::string>& common_curl_arguments() {
   static const std::vector<std::string> args = {"--disable", "--silent",   "--fail",
                                                 "--proto",   "=https",     "--connect-timeout",
@@ -33,7 +45,7 @@ std::optional<platform::RunResult> Transfers::run(std::vector<std::string> argum
   command.program = setup_.curl_program;
   command.arguments = common_curl_arguments();
   command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
-  command.environment.reset();
+  command.environment = curl_environment();
   command.working_folder.clear();
   if (observer_) observer_(command);
   auto result = platform::run_child(command, options);

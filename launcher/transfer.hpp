@@ -1,4 +1,5 @@
-// HTTPS transfers: every request is one run of the curl program with a fixed argument list.
+// HTTPS transfers: every request is one run of the curl program with a fixed argument list, in
+// an environment that holds only the proxy and certificate variables.
 //
 // `probe_server` picks the primary or the backup server: the first whose key file equals the
 // built-in key text. `curl_download` saves one update file. Both are silent: they answer only
@@ -23,6 +24,16 @@ namespace hv::launcher {
 // The nine arguments that begin every run, "--disable" first.
 [[nodiscard]] const std::vector<std::string>& common_curl_arguments();
 
+// The variables of the launcher's environment that curl gets, when set: the proxies and the
+// certificate authorities. Nothing else reaches it.
+inline constexpr std::string_view kCurlVariables[] = {
+    "http_proxy", "https_proxy", "HTTP_PROXY",     "HTTPS_PROXY",   "ALL_PROXY",   "all_proxy",
+    "NO_PROXY",   "no_proxy",    "CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR"};
+
+// curl's environment: a cleared one with the variables above that this process has, in that
+// order.
+[[nodiscard]] std::vector<std::string> curl_environment();
+
 // The update files' platform in URL paths and feeds.
 inline constexpr std::string_view kUpdatePlatform = "linux-x64";
 
@@ -44,9 +55,9 @@ class Transfers {
                                    std::string_view name, const std::string& folder,
                                    std::uint64_t limit) const;
 
-  // Runs curl with the common arguments followed by `arguments`; the launcher's environment and
-  // working folder, the streams and limits as given. Absent when curl could not be started or
-  // the run was stopped.
+  // Runs curl with the common arguments followed by `arguments`; curl_environment(), the
+  // launcher's working folder, the streams and limits as given. Absent when curl could not be
+  // started or the run was stopped.
   [[nodiscard]] std::optional<platform::RunResult> run(std::vector<std::string> arguments,
                                                        platform::ChildCommand streams,
                                                        const platform::RunOptions& options) const;

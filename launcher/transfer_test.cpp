@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/testing/fixtures.hpp"
@@ -124,6 +128,65 @@ TEST_F(launcher_transfer, CurlrcInHomeIsNeverRead) {
   EXPECT_EQ(got[0].header("X-From-Curlrc"), "yes");
   EXPECT_EQ(got[1].path, "/downloads/beta-public.pem");
   EXPECT_EQ(got[1].header("X-From-Curlrc"), std::nullopt);
+}
+
+// A fake curl that writes its arguments, a "--" line and its environment as it started to a file:
+// curl gets a cleared environment with only the proxy and certificate variables that are set.
+TEST_F(launcher_transfer, CurlGetsOnlyTheProxyAndCertificateVariables) {
+  TempDir folder;
+  const std::string log = folder.at("curl.log");
+  const std::string fake = folder.at("curl");
+  testing::write_file(fake,
+                      "#!/bin/sh\n"
+                      "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo --;\n"
+                      "  /usr/bin/tr '\\000' '\\n' < /proc/$$/environ; } > '" +
+                          log + "'\nexit 1\n");
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  LauncherSetup setup = testing::test_setup("https://127.0.0.1:9", "https://127.0.0.1:9");
+  setup.curl_program = fake;
+  // Set for this test: the two kept below, and some that must not reach curl.
+  const std::vector<std::pair<std::string, std::string>> set = {
+      {"https_proxy", "http://proxy.example:3128"},
+      {"NO_PROXY", "127.0.0.1,localhost"},
+      {"HOME", folder.str()},
+      {"CURL_HOME", folder.str()},
+      {"HV_NOT_FOR_CURL", "secret"}};
+  const std::vector<std::string> cleared = {"http_proxy",    "HTTP_PROXY",  "HTTPS_PROXY",
+                                            "ALL_PROXY",     "all_proxy",   "no_proxy",
+                                            "SSL_CERT_FILE", "SSL_CERT_DIR"};
+  const char* bundle = std::getenv("CURL_CA_BUNDLE");
+  ASSERT_NE(bundle, nullptr);  // set by the suite's test authority
+  const std::string bundle_line = std::string("CURL_CA_BUNDLE=") + bundle;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const auto& [name, value] : set) {
+    const char* old = std::getenv(name.c_str());
+    saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  for (const std::string& name : cleared) {
+    const char* old = std::getenv(name.c_str());
+    saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::unsetenv(name.c_str());
+  }
+  EXPECT_FALSE(transfers(setup).probe_server().has_value());
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  std::vector<std::string> lines;
+  std::istringstream in(testing::read_file(log));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::string> expected =
+      with_common({"--max-time", "5", "--max-filesize", "512",
+                   "https://127.0.0.1:9/downloads/beta-public.pem"});
+  expected.insert(expected.end(), {"--", "https_proxy=http://proxy.example:3128",
+                                   "NO_PROXY=127.0.0.1,localhost", bundle_line});
+  // The arguments begin with --disable (curl's -q), which keeps it from reading any
+  // configuration file.
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(launcher_transfer, Downloads) {

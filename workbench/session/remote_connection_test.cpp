@@ -226,6 +226,7 @@ TEST(RemoteConnection, TargetLabels) {
 }
 
 TEST(RemoteConnection, OverTheLoopbackSshd) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
   platform::testing::ScratchFolder root{"hv-remote-account-"};
   auto location = client::AccountStore::for_account(root.at("root"), client::kIsolatedAccountText);
   ASSERT_TRUE(location.has_value());

@@ -573,6 +573,7 @@ void tick_until(Session& s, std::uint64_t& clock, const std::function<bool()>& d
 // Over the loopback OpenSSH server with the session's own user key, whose logins are counted in
 // the server's log.
 TEST(RemoteRebuild, OverTheLoopbackSshd) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
   AccountRoot account;
   const remote::SshSettings endpoint = testing::loopback_endpoint("known_hosts", "session_key");
   const std::string label = endpoint.account + "@127.0.0.1:" + std::to_string(endpoint.port);
@@ -636,6 +637,7 @@ TEST(RemoteRebuild, OverTheLoopbackSshd) {
 
 // A remote worker that answers probes and sleeps on jobs, under a 2 s limit.
 TEST(RemoteRebuild, ASleepingRemoteWorkerMissesTheDeadline) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
   AccountRoot account;
   account.store_choice(ComputeAccess::undecided, ComputeAccess::allow_remote);
   // The remote option check wants the worker's own file name.

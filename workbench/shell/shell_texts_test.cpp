@@ -132,6 +132,20 @@ TEST(ShellTexts, PartsClientTextAndFixturePath) {
   EXPECT_EQ(fixture_path("/d/"), "/d/fixture-a.hvpart");
 }
 
+// The parts smoke run outlasts every client request it may make, whatever their limits.
+TEST(ShellTexts, PartsSmokeTimeLimitCoversTheClientLimits) {
+  using std::chrono::seconds;
+  PartsClientProcess slow{"/usr/bin/python3", "/opt/pc.py"};
+  slow.search_limit = seconds(40);
+  slow.pull_limit = seconds(300);
+  slow.open_limit = seconds(20);
+  EXPECT_EQ(parts_smoke_time_limit(PartsClientNotConfigured{}), seconds(15 + 30 + 120 + 15 + 30));
+  EXPECT_EQ(parts_smoke_time_limit(PartsClientCustom{}), seconds(210));
+  EXPECT_EQ(parts_smoke_time_limit(PartsClientProcess{"/usr/bin/python3", "/opt/pc.py"}),
+            seconds(210));
+  EXPECT_EQ(parts_smoke_time_limit(slow), seconds(20 + 40 + 300 + 20 + 30));
+}
+
 TEST(ShellTexts, PartsLibraryClientAtStart) {
   struct Case {
     const char* name;

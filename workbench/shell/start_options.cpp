@@ -9,6 +9,13 @@ std::string parts_client_text(const PartsClient& client) {
   return "Process(" + p.python + " -I " + p.script + ")";
 }
 
+std::chrono::seconds parts_smoke_time_limit(const PartsClient& client) {
+  const auto* given = std::get_if<PartsClientProcess>(&client);
+  const PartsClientProcess limits = given != nullptr ? *given : PartsClientProcess{};
+  return limits.open_limit + limits.search_limit + limits.pull_limit + limits.open_limit +
+         std::chrono::seconds(30);
+}
+
 std::string path_or_none_text(const std::optional<std::string>& path) {
   return path ? *path : "(none)";
 }

@@ -38,6 +38,12 @@ struct PartsClientSettings {
 // "NotConfigured", "Custom" or "Process(<python> -I <script>)".
 [[nodiscard]] std::string parts_client_text(const PartsClient& client);
 
+// The time limit of the parts smoke run: the client's own limits for each request the run may
+// make (the pin check before, the refresh, the pull and the pin check that follows it, each
+// check counted as one pin's open), the default limits when no client process is set, and 30 s
+// for the application's own work.
+[[nodiscard]] std::chrono::seconds parts_smoke_time_limit(const PartsClient& client);
+
 struct RemoteNone {};
 struct RemoteSimulated {};
 using RemoteChoice = std::variant<RemoteNone, remote::SshSettings, RemoteSimulated>;

@@ -117,8 +117,9 @@ int run_workbench(std::span<const std::string> arguments, const StartupHooks& ho
 
   if (o.smoke_remote) {
     s.smoke = SmokeHandle(std::chrono::seconds(120));
-  } else if (o.smoke || o.smoke_parts || o.smoke_collab || o.smoke_part || o.smoke_profile ||
-             o.smoke_dimensions) {
+  } else if (o.smoke_parts) {
+    s.smoke = SmokeHandle(parts_smoke_time_limit(s.parts.client));
+  } else if (o.smoke || o.smoke_collab || o.smoke_part || o.smoke_profile || o.smoke_dimensions) {
     s.smoke = SmokeHandle(std::chrono::seconds(30));
   }
   if (s.smoke) hooks.start_watchdog(*s.smoke);

@@ -232,6 +232,9 @@ TEST_F(Startup, StartRecordTable) {
        [](const StartOptions& s) {
          ASSERT_TRUE(s.parts_smoke.has_value());
          EXPECT_EQ(s.parts_smoke->search_text, "hex nut");
+         ASSERT_TRUE(s.smoke.has_value());
+         EXPECT_EQ(s.smoke->time_limit(), parts_smoke_time_limit(s.parts.client));
+         EXPECT_GT(s.smoke->time_limit(), PartsClientProcess{}.pull_limit);
        }},
   };
   for (const auto& c : cases) {

@@ -72,6 +72,7 @@ class PartsSmoke final : public SmokeRun {
     if (parts == nullptr) return std::nullopt;
     return step_parts_smoke(*parts, run_);
   }
+  [[nodiscard]] std::vector<std::string> lines_so_far() const override { return run_.lines; }
 
  private:
   PartsSmokeRun run_;

@@ -128,7 +128,12 @@ void Driver::drive(SmokeHost& host) {
     host.publish_report(passed, std::move(outcome->lines));
     return;
   }
-  if (limit_passed(host, *limit)) host.publish_report(false, {timed_out_line(*limit)});
+  if (limit_passed(host, *limit)) {
+    std::vector<std::string> lines;
+    if (picked.second != nullptr) lines = picked.second->lines_so_far();
+    lines.push_back(timed_out_line(*limit));
+    host.publish_report(false, std::move(lines));
+  }
 }
 
 }  // namespace hv::smoke

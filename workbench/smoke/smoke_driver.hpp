@@ -27,6 +27,9 @@ class SmokeRun {
  public:
   virtual ~SmokeRun() = default;
   [[nodiscard]] virtual std::optional<SmokeOutcome> step(SmokeHost& host) = 0;
+  // The report lines the run has written so far, which a report of the time limit keeps ahead
+  // of its own line; none unless the run keeps them.
+  [[nodiscard]] virtual std::vector<std::string> lines_so_far() const { return {}; }
 };
 
 class Driver {
@@ -70,7 +73,7 @@ class Driver {
 // Whether the run's gate holds its step back this pass.
 [[nodiscard]] bool run_held_back(SmokeHost& host, RunKind kind);
 
-// "timed out after 30.0 s".
+// "timed out after 30.0 s", the last line of a run that passed its time limit.
 [[nodiscard]] std::string timed_out_line(std::chrono::seconds limit);
 
 }  // namespace hv::smoke

@@ -24,11 +24,13 @@ struct ScriptedRun final : SmokeRun {
   std::uint64_t steps = 0;
   std::uint64_t finish_at = 1;
   SmokeOutcome outcome{true, {"one", "two"}};
+  std::vector<std::string> kept;  // the lines written so far
   std::optional<SmokeOutcome> step(SmokeHost&) override {
     ++steps;
     if (steps < finish_at) return std::nullopt;
     return outcome;
   }
+  std::vector<std::string> lines_so_far() const override { return kept; }
 };
 
 // Adds a scripted run of the kind to the driver; gives the run.
@@ -74,6 +76,15 @@ TEST(SmokeDriver, OutcomesAndTheTimeLimit) {
       {"a gate stuck just past the limit", 30s, 1, held, 30s + 1ms,
        {{false, {"timed out after 30.0 s"}}}},
       {"the remote limit", 120s, 1, never, 120s + 1ms, {{false, {"timed out after 120.0 s"}}}},
+      {"a run's own lines stay ahead of the limit's", 210s, 1,
+       [](FakeHost&, ScriptedRun& run) {
+         run.finish_at = 1000;
+         run.kept = {"pins before: none", "refresh catalog from http://127.0.0.1:1"};
+       },
+       210s + 1ms,
+       {{false,
+         {"pins before: none", "refresh catalog from http://127.0.0.1:1",
+          "timed out after 210.0 s"}}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -61,6 +61,7 @@ std::string local_short(const client::WorkerError& e) {
     case WorkerErrorKind::not_probed:
       return "not checked (no valid probe)";
     case WorkerErrorKind::not_found:
+      if (!e.interpreter.empty()) return fmt::format("interpreter {} not found", e.interpreter);
       return "program not found";
     case WorkerErrorKind::launch:
       return fmt::format("could not start ({})", kind(e));
@@ -95,6 +96,8 @@ std::string remote_short(const std::string& l, const client::WorkerError& e) {
     case WorkerErrorKind::not_probed:
       return fmt::format("{} is not connected", l);
     case WorkerErrorKind::not_found:
+      if (!e.interpreter.empty())
+        return fmt::format("the local ssh program's interpreter {} was not found", e.interpreter);
       return "the local ssh program was not found";
     case WorkerErrorKind::launch:
       return fmt::format("the local ssh program could not start ({})", kind(e));
@@ -128,6 +131,11 @@ std::string local_long(const client::WorkerError& e) {
     case WorkerErrorKind::not_probed:
       return "The local worker has no valid probe (it was not checked yet, or it changed).";
     case WorkerErrorKind::not_found:
+      if (!e.interpreter.empty())
+        return fmt::format(
+            "The local worker program exists, but the interpreter its first line names ({}) was "
+            "not found. Install it, or correct the program's #! line.",
+            e.interpreter);
       return "The local worker program was not found.";
     case WorkerErrorKind::launch:
       return fmt::format("The local worker program could not be started ({}).", kind(e));
@@ -172,6 +180,11 @@ std::string remote_long(const std::string& l, const std::string& s, const client
     case WorkerErrorKind::not_probed:
       return fmt::format("{} is not connected.", s);
     case WorkerErrorKind::not_found:
+      if (!e.interpreter.empty())
+        return fmt::format(
+            "The local ssh program exists, but the interpreter its first line names ({}) was not "
+            "found, so nothing was contacted.",
+            e.interpreter);
       return "The local ssh program was not found, so nothing was contacted.";
     case WorkerErrorKind::launch:
       return fmt::format(

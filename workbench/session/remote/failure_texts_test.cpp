@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -609,6 +610,51 @@ TEST(FailureTexts, RealLocalProbeFailures) {
     ASSERT_FALSE(probe->has_value());
     EXPECT_EQ(compute_error_short_text(NoRemote{}, probe->error()), c.short_text);
     EXPECT_EQ(compute_error_long_text(NoRemote{}, probe->error()), c.long_text);
+  }
+}
+
+// A program that exists but whose #! interpreter does not: the texts name the interpreter, for
+// the local worker and for the ssh program alike, and a missing program still reads as missing.
+TEST(WorkerInterpreter, TextsNameTheMissingInterpreter) {
+  part_files::internal::ScratchFolder dir;
+  const std::string script = dir.at("script-worker");
+  part_files::internal::write_file(script, "#!/no/such/python3 -u\nprint('hello')\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const RemoteEndpoint local = NoRemote{};
+  SshSettings settings = ssh_endpoint();
+  settings.ssh_program = script;
+  const RemoteEndpoint ssh = settings;
+  struct Case {
+    const char* name;
+    std::string program;
+    const RemoteEndpoint* endpoint;
+    const char* short_text;
+    const char* long_text;
+  };
+  const Case cases[] = {
+      {"local worker script", script, &local, "interpreter /no/such/python3 not found",
+       "The local worker program exists, but the interpreter its first line names "
+       "(/no/such/python3) was not found. Install it, or correct the program's #! line."},
+      {"ssh program script", script, &ssh,
+       "the local ssh program's interpreter /no/such/python3 was not found",
+       "The local ssh program exists, but the interpreter its first line names (/no/such/python3) "
+       "was not found, so nothing was contacted."},
+      {"missing ssh program", dir.at("no-such-ssh"), &ssh, "the local ssh program was not found",
+       "The local ssh program was not found, so nothing was contacted."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<client::SshSettings> transport;
+    if (const auto* s = std::get_if<SshSettings>(c.endpoint)) transport = client_ssh_settings(*s);
+    auto [request, receiver] = client::make_request(std::nullopt);
+    const auto response =
+        client::run_worker(c.program, transport, "w1", std::chrono::seconds(10), request);
+    const auto* probe = std::get_if<client::ProbeResult>(&response);
+    ASSERT_NE(probe, nullptr);
+    ASSERT_FALSE(probe->has_value());
+    EXPECT_EQ(probe->error().kind, WorkerErrorKind::not_found);
+    EXPECT_EQ(compute_error_short_text(*c.endpoint, probe->error()), c.short_text);
+    EXPECT_EQ(compute_error_long_text(*c.endpoint, probe->error()), c.long_text);
   }
 }
 
