@@ -78,6 +78,38 @@ std::string FileError::text() const {
   return "file error";
 }
 
+std::string file_error_advice(const FileError& error, std::string_view again) {
+  const auto capital = [&] {
+    std::string out(again);
+    if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 32);
+    return out;
+  };
+  switch (error.fault) {
+    case FileErrorKind::system: break;
+    case FileErrorKind::too_many_temporary:
+      return fmt::format("Remove the hidden temporary files in its folder, then {}.", again);
+    case FileErrorKind::not_regular:
+      return "Move the folder or link out of the way, or choose another name.";
+    case FileErrorKind::too_large: return "Choose a smaller file.";
+    case FileErrorKind::short_read: return "The file ends early: put back a whole copy of it.";
+  }
+  switch (error.error) {
+    case ENOSPC:
+    case EDQUOT: return fmt::format("Free some space and {}.", again);
+    case EACCES:
+    case EPERM:
+      return fmt::format("Ask for write access to the folder or choose another one, then {}.",
+                         again);
+    case EROFS: return "The disk is read-only: choose a folder on another disk.";
+    case EIO: return fmt::format("The disk reported a fault: check it, then {}.", again);
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM: return fmt::format("Close some programs, then {}.", again);
+    case ENAMETOOLONG: return "Choose a shorter name or a folder nearer the root.";
+    default: return fmt::format("{}.", capital());
+  }
+}
+
 namespace {
 
 EntryInfo entry_info(const struct stat& st) {

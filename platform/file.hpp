@@ -65,6 +65,10 @@ struct FileError {
   friend bool operator==(const FileError&, const FileError&) = default;
 };
 
+// What the user can do about `error`, as one sentence that ends with `again` where trying again
+// can help ("Free some space and Save again."). `again` is lower case: "Save again", "try again".
+[[nodiscard]] std::string file_error_advice(const FileError& error, std::string_view again);
+
 // What `fstat` says of an opened regular file.
 struct RegularFile {
   UniqueFd fd;

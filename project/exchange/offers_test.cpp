@@ -202,7 +202,9 @@ TEST_F(Offers, ReservationPacketIsHandedOutOnlyWhenItChanged) {
   EXPECT_EQ(cache.parts, kept.parts);
 
   spit(file, slurp(file).substr(0, 79));
-  EXPECT_EQ(outcome(refresh_reservation_packet(cache)), "project I/O: failed to fill whole buffer");
+  EXPECT_EQ(outcome(refresh_reservation_packet(cache)),
+            "project I/O: \"" + file.string() +
+                "\": failed to fill whole buffer. The file ends early: put back a whole copy of it.");
   EXPECT_EQ(cache.fingerprint, kept.fingerprint);
 }
 

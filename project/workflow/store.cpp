@@ -27,14 +27,16 @@ constexpr std::string_view kLegacyFile = "project.v1.json";
 constexpr std::string_view kEnvelopePrefix = "{\"checksum\":\"";
 constexpr std::size_t kChecksumBytes = 80;
 
-std::unexpected<records::ProjectError> io_error(platform::FileError error) {
-  return std::unexpected(records::ProjectError(records::ProjectError::Io{error}));
-}
-
 std::unexpected<records::ProjectError> io_error(platform::FileError error, std::string file,
                                                 std::string next) {
   return std::unexpected(records::ProjectError(
       records::ProjectError::Io{error, std::move(file), std::move(next)}));
+}
+
+// A failed write of `file`: the file, the error's words and what to do about it.
+records::ProjectError write_failed(const platform::FileError& error, std::string file) {
+  return records::ProjectError::Io{error, std::move(file),
+                                   platform::file_error_advice(error, "try again")};
 }
 
 std::unexpected<records::ProjectError> io_error(int error, std::string file, std::string next) {
@@ -138,7 +140,7 @@ std::expected<platform::UniqueFd, records::ProjectError> ProjectStore::lock_proj
   if (error.fault == platform::FileErrorKind::system && !access_advice(error.error).empty()) {
     return io_error(error, lock_path, access_advice(error.error));
   }
-  return io_error(error);
+  return io_error(error, lock_path, platform::file_error_advice(error, "try again"));
 }
 
 std::expected<records::State, records::ProjectError> ProjectStore::read_state() {
@@ -161,7 +163,8 @@ std::expected<records::State, records::ProjectError> ProjectStore::read_state() 
     if (!access_advice(io->error.error).empty()) {
       return io_error(io->error, path(kProjectFile), access_advice(io->error.error));
     }
-    return std::unexpected(std::move(bytes.error()));
+    return io_error(io->error, path(kProjectFile),
+                    platform::file_error_advice(io->error, "try again"));
   }
   auto current = records::parse_current_envelope(*bytes);
   if (current) {
@@ -187,6 +190,8 @@ std::expected<void, records::ProjectError> ProjectStore::write_state(const recor
 std::expected<void, records::ProjectError> ProjectStore::write_state_in(
     const std::string& folder, const records::State& state) {
   auto in_folder = [&](std::string_view name) { return platform::join_path(folder, name); };
+  // Failures name the project's own file, also while Create writes it in its hidden folder.
+  const std::string shown = path(kProjectFile);
   // The state's compact text is written once: hashed for the checksum, then wrapped.
   const std::string state_text = records::state_to_json(state);
   const std::string checksum =
@@ -206,10 +211,10 @@ std::expected<void, records::ProjectError> ProjectStore::write_state_in(
   platform::UniqueFd fd;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kStagingAttempts) {
-      return io_error({platform::FileErrorKind::too_many_temporary, 0});
+      return std::unexpected(write_failed({platform::FileErrorKind::too_many_temporary, 0}, shown));
     }
     const auto letters = platform::random_alphanumeric(*random_, 6);
-    if (!letters) return io_error({platform::FileErrorKind::system, EIO});
+    if (!letters) return std::unexpected(write_failed({platform::FileErrorKind::system, EIO}, shown));
     staged = in_folder(std::string(kStagingPrefix) + *letters);
     auto created = files_->create_staging(staged);
     if (created) {
@@ -218,7 +223,7 @@ std::expected<void, records::ProjectError> ProjectStore::write_state_in(
     }
     if (created.error().fault != platform::FileErrorKind::system ||
         created.error().error != EEXIST) {
-      return io_error(created.error());
+      return std::unexpected(write_failed(created.error(), shown));
     }
   }
 
@@ -228,8 +233,8 @@ std::expected<void, records::ProjectError> ProjectStore::write_state_in(
     return std::unexpected(std::move(error));
   };
   if (auto w = files_->write_all(fd, text); !w)
-    return abandon(records::ProjectError::Io{w.error()});
-  if (auto s = files_->sync(fd); !s) return abandon(records::ProjectError::Io{s.error()});
+    return abandon(write_failed(w.error(), shown));
+  if (auto s = files_->sync(fd); !s) return abandon(write_failed(s.error(), shown));
   fd.reset();
 
   if (state.from_legacy) {
@@ -239,25 +244,29 @@ std::expected<void, records::ProjectError> ProjectStore::write_state_in(
     if (!linked) {
       if (linked.error().fault != platform::FileErrorKind::system ||
           linked.error().error != EEXIST) {
-        return abandon(records::ProjectError::Io{linked.error()});
+        return abandon(write_failed(linked.error(), path(kLegacyFile)));
       }
       auto old_bytes = files_->read_limited(current, kProjectFileLimit);
       if (!old_bytes) return abandon(std::move(old_bytes.error()));
       auto kept_bytes = files_->read_limited(kept, kProjectFileLimit);
       if (!kept_bytes) return abandon(std::move(kept_bytes.error()));
-      if (*old_bytes != *kept_bytes) return abandon(records::ProjectError::Io{linked.error()});
+      if (*old_bytes != *kept_bytes) {
+        return abandon(records::ProjectError::Io{
+            linked.error(), path(kLegacyFile),
+            "It holds other bytes than \"project.json\": move it out of the way, then try again."});
+      }
     }
   }
 
   files_->before_rename();
   if (auto r = files_->rename(staged, in_folder(kProjectFile)); !r) {
-    return abandon(records::ProjectError::Io{r.error()});
+    return abandon(write_failed(r.error(), shown));
   }
   // Without this a save reported as done could be lost at a power cut. The rename has happened,
   // so a failure here is reported beside the saved result rather than as a failed save. A project
   // still being built is not done until Create's own rename, so there it is a failure.
   if (auto s = files_->sync_folder(folder); !s) {
-    if (folder != folder_) return io_error(s.error());
+    if (folder != folder_) return std::unexpected(write_failed(s.error(), shown));
     unflushed_ = s.error();
   }
   return {};
@@ -365,10 +374,10 @@ std::expected<std::string, records::ProjectError> ProjectStore::write_new(
   const std::string lock_path = platform::join_path(building, kLockFile);
   {
     auto created = files_->create_lock_file(lock_path);
-    if (!created) return abandon(records::ProjectError::Io{created.error()});
+    if (!created) return abandon(write_failed(created.error(), path(kLockFile)));
   }
   auto lock = files_->lock(lock_path);
-  if (!lock) return abandon(records::ProjectError::Io{lock.error()});
+  if (!lock) return abandon(write_failed(lock.error(), path(kLockFile)));
   if (auto written = write_state_in(building, state); !written) {
     return abandon(std::move(written.error()));
   }
@@ -376,9 +385,9 @@ std::expected<std::string, records::ProjectError> ProjectStore::write_new(
     if (moved.error().fault == platform::FileErrorKind::system && moved.error().error == EEXIST) {
       return abandon(records::ProjectError::Io{moved.error(), folder, taken_advice});
     }
-    return abandon(records::ProjectError::Io{moved.error()});
+    return abandon(write_failed(moved.error(), folder));
   }
-  if (auto s = files_->sync_folder(parent); !s) return io_error(s.error());
+  if (auto s = files_->sync_folder(parent); !s) return std::unexpected(write_failed(s.error(), parent));
   return state.history.head.id;
 }
 

@@ -9,8 +9,16 @@ namespace hv::workflow {
 
 namespace {
 
-std::unexpected<records::ProjectError> io_error(platform::FileError error) {
-  return std::unexpected(records::ProjectError(records::ProjectError::Io{error}));
+// A failed read of `path`: the file, the error's words and what to do about it. A missing or
+// forbidden file keeps the bare words: the store knows which file it is and says what that means.
+std::unexpected<records::ProjectError> io_error(platform::FileError error,
+                                                const std::string& path) {
+  if (error.fault == platform::FileErrorKind::system &&
+      (error.error == ENOENT || error.error == EACCES || error.error == EPERM)) {
+    return std::unexpected(records::ProjectError(records::ProjectError::Io{error}));
+  }
+  return std::unexpected(records::ProjectError(records::ProjectError::Io{
+      error, path, platform::file_error_advice(error, "try again")}));
 }
 
 // The file opened for reading (links followed), or the refusal of anything but a regular file.
@@ -20,7 +28,7 @@ std::expected<platform::UniqueFd, records::ProjectError> open_for_reading(const 
     if (fd.error().fault == platform::FileErrorKind::not_regular) {
       return std::unexpected(records::invalid_error("expected a regular file"));
     }
-    return io_error(fd.error());
+    return io_error(fd.error(), path);
   }
   return std::move(*fd);
 }
@@ -36,7 +44,7 @@ std::expected<std::string, records::ProjectError> StoreFiles::read_limited(const
     if (bytes.error().fault == platform::FileErrorKind::too_large) {
       return std::unexpected(records::invalid_error("file exceeds size limit"));
     }
-    return io_error(bytes.error());
+    return io_error(bytes.error(), path);
   }
   return std::move(*bytes);
 }
@@ -49,9 +57,9 @@ std::expected<std::string, records::ProjectError> StoreFiles::read_prefix(const 
   std::size_t done = 0;
   while (done < count) {
     auto got = platform::read_some(*fd, std::span<char>(out.data() + done, count - done));
-    if (!got) return io_error(got.error());
+    if (!got) return io_error(got.error(), path);
     if (*got == 0) {
-      return io_error({platform::FileErrorKind::short_read, 0});
+      return io_error({platform::FileErrorKind::short_read, 0}, path);
     }
     done += *got;
   }

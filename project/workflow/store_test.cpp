@@ -317,7 +317,10 @@ TEST(ProjectStore, LegacyFiles) {
     write_file(l.kept(), "other bytes");
     platform::ScriptedRandom random = counting_random(8);
     ProjectStore store(l.path, system_store_files(), random);
-    EXPECT_EQ(store.assign("bob", one, false).error().message(), "project I/O: already exists");
+    EXPECT_EQ(store.assign("bob", one, false).error().message(),
+              "project I/O: \"" + l.kept() +
+                  "\": already exists. It holds other bytes than \"project.json\": move it out "
+                  "of the way, then try again.");
     EXPECT_EQ(read_file(l.file()), l.bytes);
     EXPECT_TRUE(staged_files(l.path).empty());
   }
@@ -329,7 +332,8 @@ TEST(ProjectStore, LegacyFiles) {
     platform::ScriptedRandom random = counting_random(8);
     ProjectStore failing(l.path, twin, random);
     EXPECT_EQ(failing.assign("bob", one, false).error().message(),
-              "project I/O: input/output error");
+              "project I/O: \"" + l.file() +
+                  "\": input/output error. The disk reported a fault: check it, then try again.");
     EXPECT_EQ(read_file(l.kept()), l.bytes);
     EXPECT_EQ(read_file(l.file()), l.bytes);
     ProjectStore store(l.path, system_store_files(), random);
@@ -350,7 +354,10 @@ TEST(ProjectStore, FailedSavesChangeNothing) {
     ProjectStore store(l.path, twin, random);
     const auto assigned = store.assign("bob", one, false);
     ASSERT_FALSE(assigned.has_value());
-    EXPECT_EQ(assigned.error().message(), "project I/O: input/output error");
+    const std::string file = step == "link" ? l.kept() : l.file();
+    EXPECT_EQ(assigned.error().message(),
+              "project I/O: \"" + file +
+                  "\": input/output error. The disk reported a fault: check it, then try again.");
     EXPECT_EQ(read_file(l.file()), l.bytes);
     EXPECT_TRUE(staged_files(l.path).empty());
   }
@@ -389,7 +396,9 @@ TEST(ProjectStore, TooManyStagingNameClashes) {
   const std::vector<std::string> one{"p"};
   const std::string before = read_file(f.file());
   EXPECT_EQ(store.assign("bob", one, false).error().message(),
-            "project I/O: too many temporary files exist");
+            "project I/O: \"" + f.file() +
+                "\": too many temporary files exist. Remove the hidden temporary files in its "
+                "folder, then try again.");
   EXPECT_EQ(read_file(f.file()), before);
 }
 
@@ -551,7 +560,9 @@ TEST(ProjectStore, ReadChecksum) {
   EXPECT_EQ(f.store.read_checksum().value(), std::nullopt);
 
   write_file(f.file(), bytes.substr(0, 79));
-  EXPECT_EQ(f.store.read_checksum().error().message(), "project I/O: failed to fill whole buffer");
+  EXPECT_EQ(f.store.read_checksum().error().message(),
+            "project I/O: \"" + f.file() +
+                "\": failed to fill whole buffer. The file ends early: put back a whole copy of it.");
 }
 
 TEST(ProjectStore, Integrate) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <utility>
 #include <variant>
 
@@ -106,7 +107,7 @@ void save_result(WorkbenchApp& app, SaveContext context, part_files::FileResult 
   FileUi& files = app.file_ui;
   if (!result) {
     const part_files::FileOpError& error = result.error();
-    const SaveFailureAdvice advice = save_failure_advice(error.kind);
+    const SaveFailureAdvice advice = save_failure_advice(error);
     std::string text =
         fmt::format("Not saved: {}{}", part_files::file_op_error_text(error), advice.advice);
     error_notice(files, text, advice.offer_save_as);
@@ -239,13 +240,13 @@ std::string save_version_note(const std::optional<std::string>& previous, std::s
   return " Saved as version 2: builds before OW-041 cannot open it.";
 }
 
-SaveFailureAdvice save_failure_advice(part_files::FileOpErrorKind kind) {
+SaveFailureAdvice save_failure_advice(const part_files::FileOpError& error) {
   using K = part_files::FileOpErrorKind;
-  switch (kind) {
+  switch (error.kind) {
     case K::missing:
     case K::not_regular:
     case K::replaced_while_saving:
-    case K::changed_on_disk: return {kEditsAndSaveAs, true};
+    case K::changed_on_disk: return {std::string(kEditsAndSaveAs), true};
     case K::being_saved: return {" Nothing was written and your edits are kept. Try again.", true};
     case K::lock_file:
       return {" Your edits are kept. Use Save As to save them to a new file.", true};
@@ -257,6 +258,14 @@ SaveFailureAdvice save_failure_advice(part_files::FileOpErrorKind kind) {
     case K::already_exists:
     case K::not_opened:
     case K::other: break;
+  }
+  if (error.cause) {
+    const platform::FileError& cause = *error.cause;
+    const bool elsewhere = cause.fault == platform::FileErrorKind::system &&
+                           (cause.error == EACCES || cause.error == EPERM || cause.error == EROFS);
+    return {" Nothing was written and your edits are kept. " +
+                platform::file_error_advice(cause, "Save again"),
+            elsewhere};
   }
   return {" Nothing was written and your edits are kept.", false};
 }

@@ -60,10 +60,10 @@ enum class FileOutcome : std::uint8_t {
 
 // What follows "Not saved: {error}" for each kind of failure, and whether Save As is offered.
 struct SaveFailureAdvice {
-  std::string_view advice;
+  std::string advice;
   bool offer_save_as = false;
 };
-[[nodiscard]] SaveFailureAdvice save_failure_advice(part_files::FileOpErrorKind kind);
+[[nodiscard]] SaveFailureAdvice save_failure_advice(const part_files::FileOpError& error);
 
 // The entry of New Part, Close Part, Quit, the path window's Open and the window's close
 // request. With the quit-probe log it logs "file action: …" and, when the question is shown

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -503,6 +504,43 @@ TEST(FileFlow, SaveFailuresByKind) {
     ASSERT_TRUE(f.app.alert.has_value());
     EXPECT_EQ(f.app.alert->offer_save_as, row.offer);
     EXPECT_EQ(f.ui().file->path, "/t/a.hvpart");
+    EXPECT_EQ(f.s().part().revision, 3u);
+  }
+}
+
+// A file-system failure names the file and its error's words, then says what to do next.
+TEST(FileFlow, AFailedWriteSaysWhatToDoAboutItsError) {
+  const std::string kept = " Nothing was written and your edits are kept. ";
+  const struct {
+    int error;
+    std::string text;
+    bool offer;
+  } rows[] = {
+      {ENOSPC, "/t/a.hvpart: no space left on device." + kept + "Free some space and Save again.",
+       false},
+      {EIO, "/t/a.hvpart: input/output error." + kept +
+                "The disk reported a fault: check it, then Save again.",
+       false},
+      {EACCES, "/t/a.hvpart: permission denied." + kept +
+                   "Ask for write access to the folder or choose another one, then Save again.",
+       true},
+      {EROFS, "/t/a.hvpart: read-only file system." + kept +
+                  "The disk is read-only: choose a folder on another disk.",
+       true},
+  };
+  for (const auto& row : rows) {
+    part_files::FileOpError error =
+        part_files::FileOpError::of(FileOpErrorKind::other, "/t/a.hvpart: " + platform::FileError{platform::FileErrorKind::system, row.error}.text());
+    error.cause = platform::FileError{platform::FileErrorKind::system, row.error};
+    SCOPED_TRACE(row.text);
+    Fixture f;
+    f.box();
+    f.save_as("/t/a.hvpart");
+    f.depth("12");
+    ASSERT_EQ(save_part(f.app), FileOutcome::sent);
+    f.answer(std::unexpected(error));
+    EXPECT_EQ(f.notice().text, "Not saved: " + row.text);
+    EXPECT_EQ(f.notice().flag, row.offer ? 1 : 0);
     EXPECT_EQ(f.s().part().revision, 3u);
   }
 }

@@ -37,7 +37,9 @@ std::unexpected<FileOpError> other(std::string text) {
 }
 
 std::unexpected<FileOpError> other(const std::string& path, const FileError& error) {
-  return other(platform::path_error_text(path, error));
+  FileOpError out = FileOpError::of(FileOpErrorKind::other, platform::path_error_text(path, error));
+  out.cause = error;
+  return std::unexpected(std::move(out));
 }
 
 std::unexpected<FileOpError> lock_in_way(const std::string& lock_path, const std::string& path,
@@ -174,7 +176,8 @@ std::string file_op_error_text(const FileOpError& error) {
       return fmt::format("{} was not opened: {}.", error.path,
                          error.refusal ? part_file_error_text(*error.refusal) : std::string());
     case FileOpErrorKind::other:
-      return error.path;
+      // "path: words" from a file-system error ends as a sentence, so advice can follow it.
+      return error.cause ? error.path + "." : error.path;
   }
   return error.path;
 }

@@ -42,6 +42,8 @@ struct FileOpError {
   bool removed = false;
   std::string error;  // the system's error text, for replace_failed
   std::optional<PartFileError> refusal;
+  // The file-system error behind an Other text, so the user can be told what to do about it.
+  std::optional<platform::FileError> cause;
 
   // The error of `kind` about `path` (or with the text `path`, for Other).
   [[nodiscard]] static FileOpError of(FileOpErrorKind kind, std::string path) {
