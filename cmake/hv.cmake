@@ -14,6 +14,9 @@
 #   hv_program(NAME SRCS <files...> DEPS <targets...> [STATIC])
 #     STATIC links the program with -static in builds without sanitizers (HV_STATIC_LINK).
 #
+# Fuzz builds (HV_FUZZ) declare no program, and build a library only when a fuzz target links
+# it: `cmake --build build/fuzz` builds every fuzz target and nothing else.
+#
 # Libraries format through ${HV_FMT}, never fmt::fmt by name: Debian's libfmt has no static
 # archive, so the builds that link programs statically use fmt header-only throughout, and one
 # program must not mix the two forms. Those builds also take Nettle (SHA-256), GMP and MPFR (for
@@ -166,6 +169,9 @@ function(hv_library NAME)
 
   if(lib_srcs)
     add_library(hv_${NAME} STATIC ${lib_srcs})
+    if(HV_FUZZ)
+      set_target_properties(hv_${NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
     hv_apply_flags(hv_${NAME})
     target_link_libraries(hv_${NAME} PUBLIC ${A_DEPS})
   else()
@@ -212,6 +218,9 @@ function(hv_library NAME)
 endfunction()
 
 function(hv_program NAME)
+  if(HV_FUZZ)
+    return()
+  endif()
   cmake_parse_arguments(A "STATIC" "" "SRCS;DEPS" ${ARGN})
   add_executable(${NAME} ${A_SRCS})
   hv_apply_flags(${NAME})
