@@ -456,7 +456,36 @@ std::expected<void, FileError> replace_file_synced(const std::string& folder,
     staged = join_path(folder, fmt::format("{}{}", staged_prefix, *letters));
     fd = UniqueFd(::open(staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          static_cast<mode_t>(mode)));
-    if (!fd.valid() && errno != EEXIST) return last_error();
+    if (!fd.valid()) {
+      if (errno != EEXIST) return last_error();
+      continue;
+    }
+    // The writer's lock of platform/stale_files.hpp, taken before the first byte. A cleanup
+    // that removed the file before it was taken leaves no link to it: another name is drawn.
+    while (::flock(fd.get(), LOCK_SH) != 0) {
+      if (errno != EINTR) {
+        const int error = errno;
+        fd.reset();
+        (void)::unlink(staged.c_str());
+        return system_error(error);
+      }
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+      const int error = errno;
+      fd.reset();
+      (void)::unlink(staged.c_str());
+      return system_error(error);
+    }
+    if (st.st_nlink == 0) fd.reset();
+  }
+  // Holds the lock past the close below, until the staged name is gone.
+  UniqueFd lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (!lock.valid()) {
+    const int error = errno;
+    fd.reset();
+    (void)::unlink(staged.c_str());
+    return system_error(error);
   }
   const auto written = [&]() -> std::expected<void, FileError> {
     // The umask must not take bits away.
@@ -471,6 +500,7 @@ std::expected<void, FileError> replace_file_synced(const std::string& folder,
     (void)::unlink(staged.c_str());
     return written;
   }
+  lock.reset();
   return sync_fd(*dir);
 }
 

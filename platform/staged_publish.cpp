@@ -60,13 +60,16 @@ std::string publish_error_text(const PublishError& error) {
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : fd_(std::move(other.fd_)), path_(std::exchange(other.path_, {})) {}
+    : fd_(std::move(other.fd_)),
+      path_(std::exchange(other.path_, {})),
+      lock_(std::move(other.lock_)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
   if (this != &other) {
     discard();
     fd_ = std::move(other.fd_);
     path_ = std::exchange(other.path_, {});
+    lock_ = std::move(other.lock_);
   }
   return *this;
 }
@@ -74,11 +77,13 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
 StagedFile::~StagedFile() { discard(); }
 
 void StagedFile::discard() {
-  fd_.reset();
+  // The name goes while the lock is still held, so that no cleanup takes this file for stale.
   if (!path_.empty()) {
     (void)remove_file(path_);
     path_.clear();
   }
+  fd_.reset();
+  lock_.reset();
 }
 
 std::expected<std::string, CreateFileError> check_new_target(const std::string& path) {
@@ -108,10 +113,20 @@ std::expected<StagedFile, CreateFileError> create_staged_file(const std::string&
     std::string path =
         join_path(folder, fmt::format("{}{}{}", kStagedPrefix, *letters, kStagedSuffix));
     auto created = create_new_file(path, mode);
-    if (created) return StagedFile(std::move(*created), std::move(path));
-    if (!is_errno(created.error(), EEXIST)) {
+    if (!created) {
+      if (is_errno(created.error(), EEXIST)) continue;
       return create_error(CreateFileErrorKind::cannot_write, folder, created.error().text());
     }
+    const auto cannot_lock = [&](const FileError& error) {
+      (void)remove_file(path);
+      return create_error(CreateFileErrorKind::cannot_write, folder, error.text());
+    };
+    const auto locked = lock_created_file(*created);
+    if (!locked) return cannot_lock(locked.error());
+    if (!*locked) continue;  // a cleanup took it before the lock: its name is gone
+    auto lock = duplicate_fd(*created);
+    if (!lock) return cannot_lock(lock.error());
+    return StagedFile(std::move(*created), std::move(path), std::move(*lock));
   }
   return create_error(CreateFileErrorKind::cannot_write, folder, errno_words(EEXIST));
 }
@@ -119,9 +134,10 @@ std::expected<StagedFile, CreateFileError> create_staged_file(const std::string&
 std::expected<NewFile, CreateFileError> stage_new_file(const std::string& path) {
   auto folder = check_new_target(path);
   if (!folder) return std::unexpected(std::move(folder.error()));
+  std::vector<StaleRemoval> removed = remove_stale_files(*folder, kStagedNames);
   auto staged = create_staged_file(*folder);
   if (!staged) return std::unexpected(std::move(staged.error()));
-  return NewFile{path, std::move(*staged)};
+  return NewFile{path, std::move(*staged), std::move(removed)};
 }
 
 std::expected<void, PublishError> publish_new_file(const std::string& target, StagedFile staged,

@@ -11,14 +11,21 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.hpp"
 #include "platform/random.hpp"
+#include "platform/stale_files.hpp"
 
 namespace hv::platform {
 
 inline constexpr std::string_view kStagedPrefix = ".hv-staged-";
 inline constexpr std::string_view kStagedSuffix = ".part";
+// The staged files made here, and those of `replace_file_synced` given `kStagedPrefix` as its
+// staged prefix: what a write cleans up in its folder (platform/stale_files.hpp).
+inline constexpr TemporaryName kStagedPartName{kStagedPrefix, kStagedSuffix};
+inline constexpr TemporaryName kStagedPlainName{kStagedPrefix, ""};
+inline constexpr TemporaryName kStagedNames[] = {kStagedPartName, kStagedPlainName};
 // How often a staged name that already exists is drawn again before the creation gives up.
 inline constexpr int kStagedNameDraws = 100;
 
@@ -56,10 +63,13 @@ struct PublishError {
 [[nodiscard]] std::string publish_error_text(const PublishError& error);
 
 // A staged file, open for reading and writing. It is owned by whoever holds it: dropping it
-// before it was published removes its name.
+// before it was published removes its name. `lock` is a second descriptor of the file that
+// holds the writer's lock (platform/stale_files.hpp) until the staged file is dropped, also
+// after `fd` was closed.
 class StagedFile {
  public:
-  StagedFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  StagedFile(UniqueFd fd, std::string path, UniqueFd lock = {})
+      : fd_(std::move(fd)), path_(std::move(path)), lock_(std::move(lock)) {}
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&& other) noexcept;
   StagedFile(const StagedFile&) = delete;
@@ -69,7 +79,7 @@ class StagedFile {
   [[nodiscard]] const UniqueFd& fd() const { return fd_; }
   [[nodiscard]] UniqueFd& fd() { return fd_; }
   [[nodiscard]] const std::string& path() const { return path_; }
-  // Closes the file and removes its name now (a failure to remove is ignored).
+  // Removes its name and closes the file now (a failure to remove is ignored).
   void discard();
   // The name now belongs to someone else (it was renamed or removed): dropping leaves it.
   void keep() { path_.clear(); }
@@ -77,24 +87,29 @@ class StagedFile {
  private:
   UniqueFd fd_;
   std::string path_;  // empty once discarded or kept
+  UniqueFd lock_;
 };
 
-// The target of a new file and the staged file that will become it.
+// The target of a new file, the staged file that will become it and the stale staged files
+// removed from the folder first.
 struct NewFile {
   std::string target;
   StagedFile staged;
+  std::vector<StaleRemoval> removed{};
 };
 
 // The folder for a new file at `path`: `path` is absolute, its folder exists (links followed)
 // and nothing has the name yet (not followed).
 [[nodiscard]] std::expected<std::string, CreateFileError> check_new_target(const std::string& path);
 
-// A new staged file in `folder`, created with the permission bits `mode` less the umask; a name
-// that exists is drawn again, at most `kStagedNameDraws` times. Refuses with cannot_write only.
+// A new staged file in `folder`, created with the permission bits `mode` less the umask and
+// locked before its first byte; a name that exists, or that a cleanup removed before the lock
+// was taken, is drawn again, at most `kStagedNameDraws` times. Refuses with cannot_write only.
 [[nodiscard]] std::expected<StagedFile, CreateFileError> create_staged_file(
     const std::string& folder, RandomSource& random = system_random(), std::uint32_t mode = 0644);
 
-// `check_new_target`, then `create_staged_file` in the target's folder.
+// `check_new_target`, then the stale staged files of the target's folder removed
+// (`remove_stale_files` with `kStagedNames`), then `create_staged_file` there.
 [[nodiscard]] std::expected<NewFile, CreateFileError> stage_new_file(const std::string& path);
 
 // Writes `bytes` into the staged file, flushes it, links it as `target` and flushes the folder.

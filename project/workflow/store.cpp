@@ -12,6 +12,8 @@
 #include "platform/folder_files.hpp"
 #include "platform/json_record.hpp"
 #include "platform/paths.hpp"
+#include "platform/staged_publish.hpp"
+#include "platform/stale_files.hpp"
 #include "project/records/digest.hpp"
 #include "project/records/journal.hpp"
 #include "project/records/validation.hpp"
@@ -60,6 +62,11 @@ std::string trimmed(std::string folder) {
 bool is_staging_name(std::string_view name) {
   return name.size() == kStagingPrefix.size() + 6 && name.starts_with(kStagingPrefix);
 }
+
+// What a save removes from the project folder when no running writer holds it: the store's
+// own staged files, and those the collaboration requests stage there.
+constexpr platform::TemporaryName kStaleForms[] = {
+    {kStagingPrefix, ""}, platform::kStagedPartName, platform::kStagedPlainName};
 
 // The lock file at `path` exists and another descriptor holds its lock.
 bool lock_is_held(const std::string& path) {
@@ -184,6 +191,7 @@ std::expected<records::State, records::ProjectError> ProjectStore::read_state() 
 
 std::expected<void, records::ProjectError> ProjectStore::write_state(const records::State& state) {
   unflushed_.reset();
+  removed_ = platform::remove_stale_files(folder_, kStaleForms);
   return write_state_in(folder_, state);
 }
 
@@ -218,6 +226,15 @@ std::expected<void, records::ProjectError> ProjectStore::write_state_in(
     staged = in_folder(std::string(kStagingPrefix) + *letters);
     auto created = files_->create_staging(staged);
     if (created) {
+      // Locked before its first byte, so that no cleanup takes it for a dead writer's; one that
+      // did so before the lock was taken has removed the name, and another is drawn.
+      const auto locked = platform::lock_created_file(*created);
+      if (!locked) {
+        created->reset();
+        (void)files_->remove(staged);
+        return io_error(locked.error());
+      }
+      if (!*locked) continue;
       fd = std::move(*created);
       break;
     }
@@ -228,14 +245,14 @@ std::expected<void, records::ProjectError> ProjectStore::write_state_in(
   }
 
   auto abandon = [&](records::ProjectError error) -> std::expected<void, records::ProjectError> {
-    fd.reset();
+    // The name goes while the lock is held, so that no cleanup takes it for a dead writer's.
     (void)files_->remove(staged);
+    fd.reset();
     return std::unexpected(std::move(error));
   };
   if (auto w = files_->write_all(fd, text); !w)
     return abandon(write_failed(w.error(), shown));
   if (auto s = files_->sync(fd); !s) return abandon(write_failed(s.error(), shown));
-  fd.reset();
 
   if (state.from_legacy) {
     const std::string current = in_folder(kProjectFile);
@@ -262,6 +279,7 @@ std::expected<void, records::ProjectError> ProjectStore::write_state_in(
   if (auto r = files_->rename(staged, in_folder(kProjectFile)); !r) {
     return abandon(write_failed(r.error(), shown));
   }
+  fd.reset();  // the lock goes with it, once the staged name is gone
   // Without this a save reported as done could be lost at a power cut. The rename has happened,
   // so a failure here is reported beside the saved result rather than as a failed save. A project
   // still being built is not done until Create's own rename, so there it is a failure.

@@ -1,8 +1,10 @@
 // `ProjectStore`: the one way into a collaboration project folder. Every operation is one
 // transaction: it takes the exclusive lock on "project.lock" (waiting for other holders), reads
 // and verifies "project.json", works on the state in memory and, when the project changes,
-// stages a new "project.json" as ".tmp" and six random letters or digits, syncs it and renames
-// it into place, then syncs the folder. Nothing is kept between operations.
+// first removes the staged files that killed writers left in the folder (stale_removals), then
+// stages a new "project.json" as ".tmp" and six random letters or digits (locked by its writer
+// from creation to rename), syncs it and renames it into place, then syncs the folder. Nothing
+// is kept between operations.
 //
 // Errors, each a `ProjectError`: `Io` ("project I/O: " and the system's words: a failed create,
 // write, sync, link or rename, "too many temporary files exist", "failed to fill whole buffer";
@@ -27,6 +29,7 @@
 
 #include "platform/file.hpp"
 #include "platform/random.hpp"
+#include "platform/stale_files.hpp"
 #include "project/records/error.hpp"
 #include "project/records/model.hpp"
 #include "project/records/packet.hpp"
@@ -134,6 +137,12 @@ class ProjectStore {
   // into place but its folder could not be flushed (the save happened; a power cut or a system
   // crash may still bring the previous state back), else none. Each save sets it anew.
   [[nodiscard]] std::optional<std::string> flush_warning() const;
+  // After an operation that saved the project: the stale staged files the save found in the
+  // project folder (the store's ".tmp" ones and platform/staged_publish.hpp's), which no running
+  // writer held, removed or not (platform/stale_files.hpp). Each save sets it anew.
+  [[nodiscard]] const std::vector<platform::StaleRemoval>& stale_removals() const {
+    return removed_;
+  }
 
   // The pieces of a transaction. `read_state` and `write_state` do not touch the lock; the
   // caller of `write_state` holds it. A failed folder flush after the rename is no failure of
@@ -155,6 +164,7 @@ class ProjectStore {
   StoreFiles* files_;
   platform::RandomSource* random_;
   std::optional<platform::FileError> unflushed_;
+  std::vector<platform::StaleRemoval> removed_;
 };
 
 }  // namespace hv::workflow

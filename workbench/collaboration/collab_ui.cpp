@@ -172,6 +172,13 @@ void CollabUi::take_error(const PendingRequest& pending, const CollabError& erro
 }
 
 void CollabUi::take_reply(CollabReply reply) {
+  std::visit(
+      [&](auto& r) {
+        if constexpr (requires { r.cleanup; }) {
+          for (std::string& line : r.cleanup) log_lines.push_back(std::move(line));
+        }
+      },
+      reply);
   if (!std::holds_alternative<replies::Loaded>(reply) &&
       !std::holds_alternative<replies::NoProject>(reply)) {
     last_error.reset();

@@ -157,6 +157,9 @@ class CollabUi {
   std::uint64_t generation = 0;     // rises whenever the selection or the review on screen changes
   std::uint64_t stale_replies = 0;  // review and approval replies dropped as stale
   bool reload_after_reply = false;
+  // Lines for the event log that replies brought (the stale staged files their writes
+  // removed), oldest first, until the window takes them.
+  std::vector<std::string> log_lines;
 
  private:
   void set_status(std::string text, bool ok);

@@ -9,6 +9,7 @@
 #include "platform/file.hpp"
 #include "platform/folder_files.hpp"
 #include "platform/staged_publish.hpp"
+#include "platform/stale_files.hpp"
 #include "project/workflow/store.hpp"
 #include "workbench/collaboration/work_files.hpp"
 
@@ -30,8 +31,11 @@ constexpr std::string_view kAssigningFile = ".hv-assigning";
 void note_assigning(const std::string& folder, std::size_t tasks, const requests::Assign& request) {
   if (request.path.find('\n') != std::string::npos) return;
   // Best effort: without the note the assignment is still made, only not found after a kill.
+  // Staged under the shared staged prefix, so that the next save of the project removes a copy
+  // that a kill left.
   (void)platform::replace_file_synced(
-      folder, kAssigningFile, fmt::format("{}\n{}\n{}\n", tasks, request.assignee, request.path));
+      folder, kAssigningFile, fmt::format("{}\n{}\n{}\n", tasks, request.assignee, request.path),
+      platform::kStagedPrefix, 0644);
 }
 
 void forget_assigning(const std::string& folder) {
@@ -136,13 +140,20 @@ CollabResult assign_work(const std::optional<std::string>& folder, const request
     forget_assigning(*project_folder);
     return mapped(packet.error());  // the staged file goes with `created`
   }
+  // The work file's folder was cleaned when it was staged, the project folder by the save.
+  std::vector<std::string> cleanup = platform::stale_removal_texts(created->removed);
+  for (std::string& line : platform::stale_removal_texts(store.stale_removals())) {
+    cleanup.push_back(std::move(line));
+  }
   auto published = publish(created->target, std::move(created->staged), *packet);
   forget_assigning(*project_folder);  // a failure is reported now, below
   if (!published) {
     return replies::AssignedNotWritten{request.path, std::move(*packet),
-                                       platform::publish_error_text(published.error())};
+                                       platform::publish_error_text(published.error()),
+                                       std::move(cleanup)};
   }
-  return replies::Assigned{request.path, std::move(*packet), store.flush_warning().value_or("")};
+  return replies::Assigned{request.path, std::move(*packet), store.flush_warning().value_or(""),
+                           std::move(cleanup)};
 }
 
 CollabResult reissue_work(const std::optional<std::string>& folder,
@@ -154,6 +165,7 @@ CollabResult reissue_work(const std::optional<std::string>& folder,
   workflow::ProjectStore store(*project_folder);
   auto packet = store.packet(request.assignment);
   if (!packet) return mapped(packet.error());
+  std::vector<std::string> cleanup = platform::stale_removal_texts(created->removed);
   auto published = publish(created->target, std::move(created->staged), *packet);
   if (!published) return refuse(publish_refusal(request.path, published.error()));
   if (auto tasks = store.tasks(); tasks) {
@@ -162,7 +174,7 @@ CollabResult reissue_work(const std::optional<std::string>& folder,
       forget_assigning(*project_folder);
     }
   }
-  return replies::Reissued{request.path, std::move(*packet)};
+  return replies::Reissued{request.path, std::move(*packet), std::move(cleanup)};
 }
 
 CollabResult revoke_work(const std::optional<std::string>& folder,
@@ -171,7 +183,8 @@ CollabResult revoke_work(const std::optional<std::string>& folder,
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
   workflow::ProjectStore store(*project_folder);
   if (auto revoked = store.revoke(request.assignment); !revoked) return mapped(revoked.error());
-  return replies::Revoked{request.assignment};
+  return replies::Revoked{request.assignment,
+                          platform::stale_removal_texts(store.stale_removals())};
 }
 
 }  // namespace hv::collaboration

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/sha256.hpp"
+#include "platform/stale_files.hpp"
 #include "project/workflow/store.hpp"
 #include "workbench/collaboration/project_requests.hpp"
 #include "workbench/collaboration/work_files.hpp"
@@ -212,7 +213,8 @@ CollabResult approve_review(const std::optional<std::string>& folder, const std:
     return refuse(project_error_to_collab(approved.error()));
   }
   replies::Approved out{std::move(*approved), {}, view.already_current,
-                        store.flush_warning().value_or("")};
+                        store.flush_warning().value_or(""),
+                        platform::stale_removal_texts(store.stale_removals())};
   for (const ReviewReturn& r : view.returns) out.closed.push_back(r.assignment);
   return out;
 }

@@ -259,6 +259,8 @@ struct Assigned {
   records::Packet packet;
   // The store's flush warning: recorded and written, but the project folder was not flushed.
   std::string warning{};
+  // One line per stale staged file the request's writes removed first, or could not remove.
+  std::vector<std::string> cleanup{};
   friend bool operator==(const Assigned&, const Assigned&) = default;
 };
 // The assignment is recorded, but its work file could not be published; `error` says why.
@@ -266,15 +268,21 @@ struct AssignedNotWritten {
   std::string path;
   records::Packet packet;
   std::string error;
+  // One line per stale staged file the request's writes removed first, or could not remove.
+  std::vector<std::string> cleanup{};
   friend bool operator==(const AssignedNotWritten&, const AssignedNotWritten&) = default;
 };
 struct Reissued {
   std::string path;
   records::Packet packet;
+  // One line per stale staged file the request's writes removed first, or could not remove.
+  std::vector<std::string> cleanup{};
   friend bool operator==(const Reissued&, const Reissued&) = default;
 };
 struct Revoked {
   std::string assignment;
+  // One line per stale staged file the request's writes removed first, or could not remove.
+  std::vector<std::string> cleanup{};
   friend bool operator==(const Revoked&, const Revoked&) = default;
 };
 struct Reviewed {
@@ -289,6 +297,8 @@ struct Approved {
   bool already_current = false;
   // The store's flush warning: recorded, but the project folder was not flushed.
   std::string warning{};
+  // One line per stale staged file the request's writes removed first, or could not remove.
+  std::vector<std::string> cleanup{};
   friend bool operator==(const Approved&, const Approved&) = default;
 };
 struct OpenedWorkFile {
@@ -298,6 +308,8 @@ struct OpenedWorkFile {
 };
 struct ProposalSaved {
   std::string path;
+  // One line per stale staged file the request's writes removed first, or could not remove.
+  std::vector<std::string> cleanup{};
   friend bool operator==(const ProposalSaved&, const ProposalSaved&) = default;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/json_writer.hpp"
 #include "platform/paths.hpp"
 #include "platform/sha256.hpp"
+#include "platform/stale_files.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -169,9 +170,10 @@ CollabError publish_refusal(const std::string& path, const platform::PublishErro
 CollabResult save_proposal(const requests::SaveProposal& request, const PublishPacket& publish) {
   auto created = platform::stage_new_file(request.path);
   if (!created) return std::unexpected(service_error_from_file(created.error()));
+  std::vector<std::string> cleanup = platform::stale_removal_texts(created->removed);
   auto published = publish(created->target, std::move(created->staged), request.proposal);
   if (!published) return std::unexpected(publish_refusal(request.path, published.error()));
-  return replies::ProposalSaved{request.path};
+  return replies::ProposalSaved{request.path, std::move(cleanup)};
 }
 
 }  // namespace hv::collaboration

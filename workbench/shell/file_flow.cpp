@@ -431,6 +431,14 @@ void poll_file_results(WorkbenchApp& app) {
   if (!files.in_flight()) return;
   auto finished = part_files::poll_file_reply(files.client);
   if (!finished) return;
+  // The stale staged files a write removed are logged whatever came of the write.
+  if (!finished->result) {
+    for (const std::string& line : finished->result.error().cleanup) {
+      log_event(app, ui::EventKind::info, line);
+    }
+  } else if (const auto* written = std::get_if<part_files::WrittenReply>(&*finished->result)) {
+    for (const std::string& line : written->cleanup) log_event(app, ui::EventKind::info, line);
+  }
   std::optional<RequestContext> context = std::move(files.context);
   files.context.reset();
   const bool open = std::holds_alternative<part_files::OpenRequest>(finished->request);

@@ -52,6 +52,9 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
   // 5. The background threads' replies.
   library_->poll();
   collab_->poll();
+  for (std::string& line : std::exchange(collab_->log_lines, {})) {
+    session_->log_event(ui::EventKind::info, std::move(line));
+  }
   poll_file_results(*this);
 
   // 6. Part replaced: the open command belonged to the old part.

@@ -10,6 +10,7 @@
 #include "platform/paths.hpp"
 #include "platform/sha256.hpp"
 #include "platform/staged_publish.hpp"
+#include "platform/stale_files.hpp"
 
 namespace hv::part_files {
 namespace {
@@ -308,32 +309,40 @@ std::expected<SavedPartFile, FileOpError> save_part_file(const std::string& path
   };
   const auto before = unchanged();
   if (!before) return std::unexpected(before.error());
+  // The write into the folder starts here: what dead writers left goes first, and is told
+  // whatever comes of this save.
+  const std::vector<std::string> cleanup =
+      platform::stale_removal_texts(platform::remove_stale_files(*folder, platform::kStagedNames));
+  const auto refuse = [&](FileOpError error) {
+    error.cleanup = cleanup;
+    return std::unexpected(std::move(error));
+  };
   auto staged = stage_new_version(path, *folder, bytes, before->mode);
-  if (!staged) return std::unexpected(std::move(staged.error()));
+  if (!staged) return refuse(std::move(staged.error()));
   if (auto same = check_lock_file(*lock_path, path, lock.fd()); !same) {
-    return std::unexpected(std::move(same.error()));
+    return refuse(std::move(same.error()));
   }
   // Looked at again right before the rename, for writers that do not take the lock.
   const auto last = unchanged();
-  if (!last) return std::unexpected(last.error());
+  if (!last) return refuse(last.error());
   // A file its owner may not write stays as it is: the rename alone would replace it.
   if ((last->mode & 0200) == 0) {
     FileOpError error = FileOpError::of(FileOpErrorKind::replace_failed, path);
     error.error = platform::errno_words(EACCES);
-    return std::unexpected(std::move(error));
+    return refuse(std::move(error));
   }
   if (auto renamed = platform::rename_path(staged->path(), path); !renamed) {
     FileOpError error = FileOpError::of(FileOpErrorKind::replace_failed, path);
     error.error = renamed.error().text();
-    return std::unexpected(std::move(error));
+    return refuse(std::move(error));
   }
   staged->keep();
   auto dir = platform::open_folder(*folder);
-  if (!dir) return SavedPartFile{flush_warning_text(path, dir.error())};
+  if (!dir) return SavedPartFile{flush_warning_text(path, dir.error()), cleanup};
   if (auto synced = platform::sync_fd(*dir); !synced) {
-    return SavedPartFile{flush_warning_text(path, synced.error())};
+    return SavedPartFile{flush_warning_text(path, synced.error()), cleanup};
   }
-  return SavedPartFile{};
+  return SavedPartFile{{}, cleanup};
 }
 
 }  // namespace hv::part_files

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.hpp"
 #include "workbench/session/part_files/part_file.hpp"
@@ -44,6 +45,9 @@ struct FileOpError {
   std::optional<PartFileError> refusal;
   // The file-system error behind an Other text, so the user can be told what to do about it.
   std::optional<platform::FileError> cause;
+  // One line per stale staged file a refused save removed (or failed to) before it was refused
+  // (platform/stale_files.hpp's texts).
+  std::vector<std::string> cleanup{};
 
   // The error of `kind` about `path` (or with the text `path`, for Other).
   [[nodiscard]] static FileOpError of(FileOpErrorKind kind, std::string path) {
@@ -96,6 +100,8 @@ struct CheckedContent {
 // system may still bring its previous version back.
 struct SavedPartFile {
   std::string flush_warning{};
+  // One line per stale staged file removed from the folder first, or that could not be.
+  std::vector<std::string> cleanup{};
   friend bool operator==(const SavedPartFile&, const SavedPartFile&) = default;
 };
 
@@ -106,7 +112,9 @@ struct SavedPartFile {
 // Replaces the file at `path` by `bytes` when its content still has `expected_sha256` (64
 // lower-case hexadecimal digits). The file keeps its permission bits; one that grants its owner
 // no write permission is not replaced. Once the rename is done the save has happened: a failed
-// folder flush after it is a warning, not a refusal.
+// folder flush after it is a warning, not a refusal. Under the lock and before staging, the
+// folder's stale staged files are removed (platform/stale_files.hpp); their lines are in
+// `cleanup` of the result or of the refusal, and never refuse the save.
 [[nodiscard]] std::expected<SavedPartFile, FileOpError> save_part_file(
     const std::string& path, std::string_view bytes, std::string_view expected_sha256);
 

@@ -27,15 +27,17 @@ FileResult create_new(const CreateNewRequest& request) {
         return std::unexpected(other(platform::create_file_error_text(error)));
     }
   }
+  std::vector<std::string> cleanup = platform::stale_removal_texts(created->removed);
   auto published =
       platform::publish_new_file(created->target, std::move(created->staged), request.bytes);
   if (!published) {
-    if (published.error().kind == platform::PublishErrorKind::appeared) {
-      return std::unexpected(FileOpError::of(FileOpErrorKind::already_exists, created->target));
-    }
-    return std::unexpected(other(platform::publish_error_text(published.error())));
+    FileOpError error = published.error().kind == platform::PublishErrorKind::appeared
+                            ? FileOpError::of(FileOpErrorKind::already_exists, created->target)
+                            : other(platform::publish_error_text(published.error()));
+    error.cleanup = std::move(cleanup);
+    return std::unexpected(std::move(error));
   }
-  return WrittenReply{request.path, request.bytes};
+  return WrittenReply{request.path, request.bytes, {}, std::move(cleanup)};
 }
 
 }  // namespace
@@ -73,7 +75,8 @@ FileResult handle_file_request(const FileRequest& request) {
   const auto& save = std::get<SaveRequest>(request);
   auto saved = save_part_file(save.path, save.bytes, save.expected_sha256);
   if (!saved) return std::unexpected(std::move(saved.error()));
-  return WrittenReply{save.path, save.bytes, std::move(saved->flush_warning)};
+  return WrittenReply{save.path, save.bytes, std::move(saved->flush_warning),
+                      std::move(saved->cleanup)};
 }
 
 void part_file_thread(platform::Receiver<FileRequest> requests,

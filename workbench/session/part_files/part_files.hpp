@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/channel.hpp"
 #include "workbench/session/part_files/part_file.hpp"
@@ -57,6 +58,8 @@ struct WrittenReply {
   std::string bytes;
   // Set when the file holds the bytes but its folder could not be flushed (flush_warning_text).
   std::string warning{};
+  // One line per stale staged file removed from the folder before writing, or that could not be.
+  std::vector<std::string> cleanup{};
   friend bool operator==(const WrittenReply&, const WrittenReply&) = default;
 };
 using FileReply = std::variant<OpenedReply, WrittenReply>;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/stale_files.hpp"
 #include "workbench/session/part_files/part_file_save.hpp"
 #include "workbench/session/part_files/part_files.hpp"
 #include "workbench/session/part_files/testing/file_testing.hpp"
@@ -412,6 +413,101 @@ TEST(SaveRaces, EightWritersAtOnceGiveOneWinner) {
     EXPECT_EQ(read_file(path), part_like(static_cast<char>('0' + winner), 200'000));
     EXPECT_EQ(dir.names(), row.names);
   }
+}
+
+// The staged files of ours in the folder.
+std::vector<std::string> staged_in(const ScratchFolder& dir) {
+  std::vector<std::string> out;
+  for (const std::string& name : dir.names()) {
+    if (name.starts_with(".hv-staged-")) out.push_back(name);
+  }
+  return out;
+}
+
+// The event-log lines of a write that removed these staged files.
+std::vector<std::string> removal_lines(const ScratchFolder& dir,
+                                       const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const std::string& name : names) {
+    out.push_back(platform::stale_removal_text({dir.at(name), {}}));
+  }
+  return out;
+}
+
+// Staged files as a kill a while ago leaves them: an empty one goes only once it is older than
+// a writer takes to lock it.
+void age(const std::string& folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    fs::last_write_time(fs::path(folder) / name,
+                        fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  }
+}
+
+// Saves and new files killed at every system call: whatever a dead one left, the next write
+// into the folder removes, one log line each, and leaves no staged file of its own.
+TEST(StaleStagedFiles, TheNextWriteRemovesWhatKilledSavesAndNewFilesLeft) {
+  ScratchFolder dir;
+  ScratchFolder inputs;
+  const std::string path = dir.at("a.hvpart");
+  const std::string other = dir.at("b.hvpart");
+  const std::string old_bytes = part_like('o', 70'000);
+  write_file(inputs.at("new"), part_like('n', 90'000));
+  struct Row {
+    std::string name;
+    std::vector<std::string> args;
+    std::function<void()> reset;
+  };
+  const std::vector<Row> rows = {
+      {"save",
+       {"save", path, inputs.at("new"), digest_of(old_bytes)},
+       [&] { write_file(path, old_bytes); }},
+      {"new file", {"create", path, inputs.at("new")}, [&] { fs::remove(path); }},
+  };
+  int deaths = 0;
+  int left = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.reset();
+    const RequestCalls calls = calls_of_request(row.args, inputs.at("trace"));
+    deaths += kill_at_every_call(calls, row.args, row.reset, [&] {
+      const std::vector<std::string> before = staged_in(dir);
+      if (!before.empty()) ++left;
+      age(dir.path, before);
+      // The next write: a save of the file when it exists, else a new file beside it.
+      FileResult next = fs::exists(path)
+                            ? handle_file_request(SaveRequest{path, "after", digest_of(read_file(path))})
+                            : handle_file_request(CreateNewRequest{other, "other"});
+      ASSERT_TRUE(next.has_value()) << file_op_error_text(next.error());
+      EXPECT_EQ(std::get<WrittenReply>(*next).cleanup, removal_lines(dir, before));
+      EXPECT_EQ(staged_in(dir), std::vector<std::string>{});
+      fs::remove(other);
+    });
+  }
+  EXPECT_GE(deaths, 20);
+  EXPECT_GT(left, 0) << "no kill left a staged file";
+}
+
+// A stale staged file that cannot be removed is a line after the save's own, not a failed save.
+TEST(StaleStagedFiles, ARemovalThatFailsIsALineNotAFailedSave) {
+  ScratchFolder dir;
+  ScratchFolder inputs;
+  const std::string path = dir.at("a.hvpart");
+  const std::string stale = dir.at(".hv-staged-Dead00.part");
+  write_file(path, "old bytes");
+  write_file(stale, "a killed save's copy");
+  write_file(inputs.at("new"), "new bytes");
+  const auto out = internal::command_output(
+      tool_command({"save", path, inputs.at("new"), digest_of("old bytes")})
+          .insert(std::string("ASAN_OPTIONS=detect_leaks=0 ").size(),
+                  "strace -f -qq -o /dev/null -e trace=unlinkat "
+                  "-e inject=unlinkat:error=EIO "));
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, "Written\nCould not remove " + stale +
+                      ", a staged copy that an interrupted write left: input/output error.\n");
+  EXPECT_EQ(read_file(path), "new bytes");
+  EXPECT_EQ(read_file(stale), "a killed save's copy");
+  EXPECT_EQ(run_tool({"save", path, inputs.at("new"), digest_of("new bytes")}), "Written");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{".a.hvpart.hv-lock", "a.hvpart"}));
 }
 
 }  // namespace

@@ -6,13 +6,14 @@
 //   part-file-tool save PATH BYTES_FILE EXPECTED_SHA256
 //
 // Prints "Opened", "Written" ("Written. " and the warning of a save whose folder flush
-// failed) or the refusal's text on one line and exits 0; a usage error
-// exits 2. Right before the request it examines the request marker of
+// failed) or the refusal's text on one line, then one line per stale staged file the request
+// removed or could not remove, and exits 0; a usage error exits 2. Right before the request it examines the request marker of
 // platform/testing/request_marker.hpp, so that a trace shows where the request's calls start.
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/file.hpp"
 #include "platform/testing/request_marker.hpp"
@@ -60,6 +61,12 @@ int main(int argc, char** argv) {
     if (written != nullptr && !written->warning.empty()) line += ". " + written->warning;
   }
   line += '\n';
+  const auto* reply = result ? std::get_if<part_files::WrittenReply>(&*result) : nullptr;
+  for (const std::string& removal : reply != nullptr ? reply->cleanup
+                                    : result         ? std::vector<std::string>{}
+                                                     : result.error().cleanup) {
+    line += removal + '\n';
+  }
   std::fwrite(line.data(), 1, line.size(), stdout);
   return 0;
 }
