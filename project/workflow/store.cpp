@@ -232,7 +232,7 @@ std::expected<void, records::ProjectError> ProjectStore::write_state_in(
       if (!locked) {
         created->reset();
         (void)files_->remove(staged);
-        return io_error(locked.error());
+        return std::unexpected(write_failed(locked.error(), shown));
       }
       if (!*locked) continue;
       fd = std::move(*created);
