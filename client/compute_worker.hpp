@@ -73,6 +73,9 @@ class ComputeWorker {
   [[nodiscard]] virtual bool retire(const jobs::Stamp& stamp) = 0;
   // How long the request in flight has run; none when idle.
   [[nodiscard]] virtual std::optional<std::chrono::nanoseconds> running_for() const = 0;
+  // From now on every answer handed back calls `wake` on the thread that hands it over (the
+  // window's loop then looks at once); a route without threads of its own ignores it.
+  virtual void set_wake(std::function<void()> /*wake*/) {}
 };
 
 }  // namespace hv::client

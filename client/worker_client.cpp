@@ -40,7 +40,7 @@ std::expected<WorkerClient, WorkerError> spawn_worker_supervisor(
   if (!thread) return std::unexpected(WorkerError{WorkerErrorKind::supervisor_gone});
   return WorkerClient(std::make_unique<WorkerClient::State>(
       WorkerClient::State{std::move(*thread), std::nullopt, std::nullopt, ssh.has_value(),
-                          std::nullopt}));
+                          std::nullopt, {}}));
 }
 
 std::expected<WorkerClient, WorkerError> start_local_worker_client(
@@ -75,6 +75,7 @@ std::expected<void, WorkerError> start_request(WorkerClient& client, std::option
   if (job) stamp = job->stamp;
   auto [request, reply] =
       make_request(std::move(job), client.state_->gate, std::move(expected_kernel));
+  if (client.state_->wake) reply.wake_on_send(client.state_->wake);
   client.discard_in_flight();
   client.state_->in_flight =
       InFlightRequest{std::move(reply), std::move(stamp), request.started, request.cancel};

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,8 @@ class WorkerClient {
   [[nodiscard]] std::optional<AcceptedCapabilities>& probe_record() { return state_->probe; }
   // Sets the cancel flag of the request in flight and forgets it.
   void discard_in_flight();
+  // Every later request's answer calls `wake` on the job thread once it is handed back.
+  void set_wake(std::function<void()> wake) { state_->wake = std::move(wake); }
 
  private:
   struct State {
@@ -80,6 +83,7 @@ class WorkerClient {
     std::optional<AcceptedCapabilities> probe;
     bool remote = false;
     std::optional<AccountLocation> gate;
+    std::function<void()> wake;
   };
   explicit WorkerClient(std::unique_ptr<State> state) : state_(std::move(state)) {}
 

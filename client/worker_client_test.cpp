@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -93,6 +95,22 @@ TEST(WorkerClient, CancelProbeDropsOnlyAProbe) {
   ASSERT_TRUE(client->in_flight().has_value());
   EXPECT_FALSE(client->in_flight()->cancel->load());
   EXPECT_EQ(client->in_flight()->stamp, job_for(kTarget, 1, extrude()).stamp);
+}
+
+TEST(WorkerClient, AnAnswerWakesTheSubmitterOnceItIsHandedBack) {
+  FaultWorker quiet("");
+  auto client = start_local_worker_client(quiet.program, "local", std::chrono::seconds(30));
+  ASSERT_TRUE(client.has_value());
+  // Shared, since the job thread may run the wake at its reply channel's end after the test.
+  auto wakes = std::make_shared<std::atomic<int>>(0);
+  client->set_wake([wakes] { ++*wakes; });
+  ASSERT_TRUE(start_request(*client, job_for(kTarget, 1, extrude()), std::nullopt).has_value());
+  for (int i = 0; i < 30'000 && wakes->load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(wakes->load(), 1);
+  // The answer was queued before the wake ran.
+  EXPECT_EQ(client->in_flight()->reply.try_receive().state, platform::ChannelPoll::value);
 }
 
 }  // namespace

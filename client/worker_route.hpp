@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,7 @@ class WorkerRoute final : public ComputeWorker {
   std::optional<WorkerEvent> poll() override;
   bool retire(const jobs::Stamp& stamp) override;
   std::optional<std::chrono::nanoseconds> running_for() const override;
+  void set_wake(std::function<void()> wake) override { client_.set_wake(std::move(wake)); }
 
  private:
   // The probe record's flag; false without a probe record.

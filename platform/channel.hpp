@@ -6,12 +6,17 @@
 // the receiver goes while the send waits for room), and a receive from an empty channel whose
 // sender was dropped reports it as closed. Values sent before the sender went are still received
 // first.
+//
+// The receiving side may ask to be woken: after each value queued, and once when the sender
+// goes, the sending thread calls the receiver's wake function (outside the channel's lock), so
+// that a thread that polls, such as the window's loop, need not wait for its next round.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -31,7 +36,12 @@ struct ChannelState {
   std::size_t capacity = std::numeric_limits<std::size_t>::max();
   bool sender_open = true;
   bool receiver_open = true;
+  std::shared_ptr<const std::function<void()>> wake;  // set by the receiver; may be none
 };
+
+inline void call_wake(const std::shared_ptr<const std::function<void()>>& wake) {
+  if (wake && *wake) (*wake)();
+}
 
 }  // namespace internal
 
@@ -57,6 +67,7 @@ class Sender {
   // receiver is gone.
   [[nodiscard]] bool send(T value) {
     if (!state_) return false;
+    std::shared_ptr<const std::function<void()>> wake;
     {
       std::unique_lock lock(state_->mutex);
       state_->room.wait(lock, [&] {
@@ -64,19 +75,24 @@ class Sender {
       });
       if (!state_->receiver_open) return false;
       state_->items.push_back(std::move(value));
+      wake = state_->wake;
     }
     state_->ready.notify_one();
+    internal::call_wake(wake);
     return true;
   }
 
  private:
   void close() noexcept {
     if (!state_) return;
+    std::shared_ptr<const std::function<void()>> wake;
     {
       std::lock_guard lock(state_->mutex);
       state_->sender_open = false;
+      wake = state_->wake;
     }
     state_->ready.notify_all();
+    internal::call_wake(wake);
     state_.reset();
   }
 
@@ -123,6 +139,15 @@ class Receiver {
     state_->items.pop_front();
     state_->room.notify_one();
     return value;
+  }
+
+  // From now on every value sent, and the sender's end, calls `wake` on the sending thread; an
+  // empty function stops it.
+  void wake_on_send(std::function<void()> wake) {
+    if (!state_) return;
+    auto shared = wake ? std::make_shared<const std::function<void()>>(std::move(wake)) : nullptr;
+    const std::lock_guard lock(state_->mutex);
+    state_->wake = std::move(shared);
   }
 
   // Takes the next value without waiting.

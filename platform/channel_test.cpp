@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace hv::platform {
 namespace {
@@ -55,6 +56,37 @@ TEST(Channel, EndsOfNoChannelAreClosed) {
   EXPECT_FALSE(sender.send(1));
   EXPECT_EQ(receiver.try_receive().state, ChannelPoll::closed);
   EXPECT_EQ(receiver.receive(), std::nullopt);
+}
+
+TEST(Channel, TheReceiversWakeRunsAfterEachSendAndAtTheSendersEnd) {
+  auto channel = make_channel<int>();
+  int wakes = 0;
+  std::vector<int> taken;
+  ChannelPoll last = ChannelPoll::value;
+  ASSERT_TRUE(channel.sender.send(1));
+  EXPECT_EQ(wakes, 0);  // no wake asked for yet
+  channel.receiver.wake_on_send([&] {
+    ++wakes;
+    // What was sent is queued before the wake runs, and the channel's lock is free again.
+    Polled<int> polled;
+    while ((polled = channel.receiver.try_receive()).state == ChannelPoll::value) {
+      taken.push_back(*polled.value);
+    }
+    last = polled.state;
+  });
+  ASSERT_TRUE(channel.sender.send(2));
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(taken, (std::vector<int>{1, 2}));
+  EXPECT_EQ(last, ChannelPoll::empty);
+  { auto gone = std::move(channel.sender); }
+  EXPECT_EQ(wakes, 2);
+  EXPECT_EQ(last, ChannelPoll::closed);
+
+  auto quiet = make_channel<int>();
+  quiet.receiver.wake_on_send([&] { ++wakes; });
+  quiet.receiver.wake_on_send({});
+  ASSERT_TRUE(quiet.sender.send(3));
+  EXPECT_EQ(wakes, 2);
 }
 
 TEST(BoundedChannel, ASendWaitsForRoom) {

@@ -7,7 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
+
+#include "platform/channel.hpp"
+#include "platform/desktop/repaint_notifier.hpp"
 
 namespace hv::desktop {
 namespace {
@@ -190,6 +194,57 @@ TEST(WindowLoop, AKeyPressedAndReleasedBetweenTwoFramesCountsAsPressed) {
   // Both events were queued before the next pass: the press shows in one frame, the release in
   // the next.
   EXPECT_EQ(frames_with_tab_down, 1);
+}
+
+// Waits at most 30 s between passes; a thread started by the first pass posts one result through a
+// channel whose receiver wakes the loop through the notifier, and the pass that takes it closes.
+class PostedResultApp : public WindowApp {
+ public:
+  explicit PostedResultApp(std::chrono::steady_clock::duration& taken_after)
+      : taken_after_(taken_after),
+        notifier_(std::make_shared<RepaintNotifier>([] { push_repaint_event(); })) {
+    channel_.receiver.wake_on_send(wake_function(notifier_));
+  }
+  void logic_pass(WindowPass& pass) override {
+    pass.request_repaint_after(30.0);
+    if (!poster_.joinable()) {
+      poster_ = std::thread([this] {
+        // Past the window's own start-up events.
+        std::this_thread::sleep_for(500ms);
+        posted_ = std::chrono::steady_clock::now();
+        (void)channel_.sender.send(1);
+      });
+      return;
+    }
+    if (channel_.receiver.try_receive().state == platform::ChannelPoll::value) {
+      taken_after_ = std::chrono::steady_clock::now() - posted_;
+      pass.close = true;
+    }
+  }
+  void frame_pass(WindowPass&) override {}
+  void exit_hook() override {
+    poster_.join();
+    notifier_->switch_off();
+  }
+
+ private:
+  std::chrono::steady_clock::duration& taken_after_;
+  std::shared_ptr<RepaintNotifier> notifier_;
+  platform::Channel<int> channel_ = platform::make_channel<int>();
+  std::chrono::steady_clock::time_point posted_;
+  std::thread poster_;
+};
+
+TEST(WindowLoop, AResultPostedByAThreadStartsAPassWithinTheWait) {
+  require_display();
+  std::chrono::steady_clock::duration taken_after = std::chrono::hours(1);
+  const auto start = std::chrono::steady_clock::now();
+  const auto ran =
+      run_window(test_settings(true), [&] { return std::make_unique<PostedResultApp>(taken_after); });
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  // Without the wake the result would wait for the 30 s bound.
+  EXPECT_LT(taken_after, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
 }
 
 }  // namespace

@@ -145,8 +145,8 @@ struct PreviewFrames : desktop::WindowApp {
   ui::AccessibilityRegistry registry;
   ui::Palette palette = ui::make_palette(false);
   platform::RecordingTextureSink textures;
-  std::shared_ptr<viewport::RepaintNotifier> repaint =
-      std::make_shared<viewport::RepaintNotifier>([] {});
+  std::shared_ptr<desktop::RepaintNotifier> repaint =
+      std::make_shared<desktop::RepaintNotifier>([] {});
   std::shared_ptr<viewport::LiveLoaders> live = std::make_shared<viewport::LiveLoaders>();
   ui::Rect panel{0, 100, 232, 692};
   ui::Rect centre{232, 100, 1280, 692};

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,8 @@ class CollabServiceHandle {
       : requests_(std::move(requests)), replies_(std::move(replies)) {}
 
   [[nodiscard]] const std::optional<PendingRequest>& pending() const { return pending_; }
+  // From now on each reply calls `wake` on the thread once it is handed back.
+  void set_wake(std::function<void()> wake) { replies_.wake_on_send(std::move(wake)); }
 
   // Sends a copy of the request and keeps the request as pending.
   [[nodiscard]] std::expected<void, CollabError> send(const CollabRequest& request,

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -86,6 +87,8 @@ class CollabUi {
   void poll();
 
   [[nodiscard]] bool busy() const { return service_.pending().has_value(); }
+  // Each reply of the service wakes the window through `wake`.
+  void set_wake(std::function<void()> wake) { service_.set_wake(std::move(wake)); }
   [[nodiscard]] const std::optional<PendingRequest>& pending() const { return service_.pending(); }
   // None when no request is pending, else how long it has been running.
   [[nodiscard]] std::optional<std::chrono::steady_clock::duration> pending_elapsed() const;

@@ -23,6 +23,7 @@ std::expected<void, PartsClientError> ProcessLibraryClient::submit(LibraryReques
     return std::unexpected(E::Refused{"No project folder is configured."});
   }
   auto channel = platform::make_channel<LibraryResult>();
+  if (wake_) channel.receiver.wake_on_send(wake_);
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   auto started = platform::start_detached_thread(
       kLibraryThreadName, [sender = std::move(channel.sender), settings = settings_,

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,8 @@ class LibraryClient {
   virtual bool cancel() = 0;
   // Since the running request was submitted; none when nothing runs.
   [[nodiscard]] virtual std::optional<std::chrono::steady_clock::duration> elapsed() const = 0;
+  // Each later request's result calls `wake` on its thread once it is handed back.
+  virtual void set_wake(std::function<void()> /*wake*/) {}
 };
 
 // The parts client's handle: each request runs `run_library_request` on its own detached thread
@@ -53,6 +56,7 @@ class ProcessLibraryClient final : public LibraryClient {
   [[nodiscard]] std::optional<FinishedRequest> poll() override;
   bool cancel() override;
   [[nodiscard]] std::optional<std::chrono::steady_clock::duration> elapsed() const override;
+  void set_wake(std::function<void()> wake) override { wake_ = std::move(wake); }
 
  private:
   struct Running {
@@ -64,6 +68,7 @@ class ProcessLibraryClient final : public LibraryClient {
   PartsClientSettings settings_;
   std::optional<Running> running_;
   bool cancelled_ = false;
+  std::function<void()> wake_;
 };
 
 }  // namespace hv::library

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,6 +115,10 @@ class PartsLibrary {
   void scan_pins_at_start();
   // Takes at most one finished request from the client and applies it to the state.
   void poll();
+  // Each later request's result wakes the window through `wake`.
+  void set_wake(std::function<void()> wake) {
+    if (client) client->set_wake(std::move(wake));
+  }
 
   [[nodiscard]] bool request_running() const { return in_flight.has_value(); }
   [[nodiscard]] const std::optional<std::string>& refusal() const { return client_refusal; }

@@ -35,7 +35,7 @@ void Session::configure_remote(remote::RemoteTarget target) {
   ++remote_target_counter_;
   remote_ = std::move(target);
   remote_.connection = remote::NotConnected{};
-  remote_.route = remote::make_remote_route(remote_);
+  set_remote_route(remote::make_remote_route(remote_));
   remote_generation_ = remote_target_counter_;
   log(EventKind::info, std::nullopt,
       fmt::format("Remote worker configured: {}. Nothing is contacted until you choose Connect.",
@@ -52,7 +52,7 @@ std::optional<std::string> Session::connect_remote() {
     return fmt::format("Already connecting to {}.", label);
   }
   supersede_local("the remote worker is being connected again");
-  if (!remote_.route) remote_.route = remote::make_remote_route(remote_);
+  if (!remote_.route) set_remote_route(remote::make_remote_route(remote_));
   const auto started = remote_.route->start_probe();
   if (started) {
     remote_.connection = remote::Connecting{};
@@ -91,9 +91,9 @@ bool Session::disconnect_remote() {
   // The old route goes with its request, so a late reply cannot arrive; the simulated remote
   // keeps its clock, switches and link.
   if (const remote::SimulatedRemote* simulated = remote_.simulated_remote()) {
-    remote_.route = std::make_unique<remote::SimulatedRemote>(simulated->fresh());
+    set_remote_route(std::make_unique<remote::SimulatedRemote>(simulated->fresh()));
   } else {
-    remote_.route = remote::make_remote_route(remote_);
+    set_remote_route(remote::make_remote_route(remote_));
   }
   remote_.connection = remote::NotConnected{};
   const std::string label = remote::endpoint_label(remote_.endpoint);

@@ -70,6 +70,18 @@ std::expected<Session, std::string> Session::start(IdSource ids,
   return s;
 }
 
+void Session::set_wake(std::function<void()> wake) {
+  wake_ = std::move(wake);
+  local_->set_wake(wake_);
+  account_.set_wake(wake_);
+  if (remote_.route) remote_.route->set_wake(wake_);
+}
+
+void Session::set_remote_route(std::unique_ptr<client::ComputeWorker> route) {
+  remote_.route = std::move(route);
+  if (remote_.route) remote_.route->set_wake(wake_);
+}
+
 void Session::log_event(EventKind kind, std::string message) {
   log(kind, std::nullopt, std::move(message));
 }

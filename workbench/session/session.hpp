@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -255,6 +256,9 @@ class Session {
 
   // The tick: the clock (never back), the local route's events, then the account replies.
   void update(std::uint64_t now_ms);
+  // From now on every reply of the worker routes and the account thread calls `wake` on the
+  // thread that hands it over, so that the window's loop takes it at once.
+  void set_wake(std::function<void()> wake);
   [[nodiscard]] std::uint64_t now_ms() const { return now_ms_; }
 
   // The part lifecycle.
@@ -417,6 +421,8 @@ class Session {
   std::string show_refusal(ui::EventKind kind, Attention attention);
   // Hands every event the remote route has ready to handle_worker_event.
   void drain_remote_route();
+  // Makes `route` the remote route, waking the window with each of its replies.
+  void set_remote_route(std::unique_ptr<client::ComputeWorker> route);
   void reset_document(std::string document_id);
   // The part, for changing it: every write of its content goes through here (Save As changes
   // only its ID), so that the kept operation is worked out anew after it.
@@ -473,6 +479,7 @@ class Session {
   IdSource ids_;
   std::unique_ptr<client::ComputeWorker> local_;
   remote::AccountThread account_;
+  std::function<void()> wake_;  // handed to every route the session makes
   jobs::JobSlot slot_;
   std::map<std::uint64_t, AccountRequestPurpose> account_requests_;
   std::uint64_t job_counter_ = 0;

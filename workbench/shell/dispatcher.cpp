@@ -217,8 +217,13 @@ Reason reason_for(const State& st, CommandId id) {
       return by_column(st, say("No command is open."), kAvailable, kAvailable);
     case cmd::undo:
       return by_column(
-          st, s.part().undo.empty() ? say("Nothing to undo.") : kAvailable,
-          st.editor && st.editor->undo.empty() ? say("No sketch changes to undo.") : kAvailable,
+          st,
+          !s.part().undo.empty()     ? kAvailable
+          : s.part().undo_dropped    ? say(sketch::undo_bound_text())
+                                     : say("Nothing to undo."),
+          !st.editor || !st.editor->undo.empty() ? kAvailable
+          : st.editor->undo_dropped              ? say(sketch::undo_bound_text())
+                                                 : say("No sketch changes to undo."),
           finish);
     case cmd::redo:
       return by_column(

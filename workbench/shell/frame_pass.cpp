@@ -561,7 +561,7 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
                                            [&] { pass.request_repaint(); }};
   state.library = [&](const ui::Rect& rect) { library::library_panel(library_ctx, rect); };
   collaboration::AssemblyPreviewContext preview_ctx{
-      project_screen, *collab_, registry_, palette_, {assembly_repaint_, assembly_loaders_},
+      project_screen, *collab_, registry_, palette_, {repaint_, assembly_loaders_},
       *textures_, io.DisplayFramebufferScale.x};
   collaboration::ProjectPanelContext project_ctx{
       project_screen, *collab_, registry_, palette_, panels.project_panel,

@@ -80,7 +80,8 @@ void choose_sketch_tool(WorkbenchApp& app, desktop::WindowPass& pass, SketchTool
       history.push_back(step->content.sketch);
     }
     app.status_line.show(s.has_sketch() ? kEditingSketch : kNewSketch);
-    app.open_command = sketch::with_history_sketches(std::move(opened), std::move(history));
+    opened.history_sketches = std::move(history);
+    app.open_command = sketch::with_part_trail(std::move(opened), s.part().history_trail);
     app.selection = Selection::none;
     app.active_tab = CommandTab::sketch;
     (void)view_event(app, viewport::ViewEvent::sketch_opened);

@@ -19,7 +19,8 @@ constexpr std::string_view kFileOperationRuns =
     "A file operation is in progress; quit again when it finishes.";
 constexpr std::string_view kQuitConfirmedLine = "quit confirmed: closing the window";
 
-// Wake-ups while work is under way, in seconds.
+// The longest waits while work is under way, in seconds: each result a background thread posts
+// wakes the loop at once (WorkbenchApp's wake-up), so these only bound the wait.
 constexpr double kFileOperationWake = 0.015;
 constexpr double kBusyWake = 0.030;
 

@@ -110,8 +110,8 @@ WorkbenchApp::WorkbenchApp(StartOptions start) : WorkbenchApp(std::move(start), 
 WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
     : start_(std::move(start)),
       textures_(std::make_unique<DiscardingTextureSink>()),
-      assembly_repaint_(
-          std::make_shared<viewport::RepaintNotifier>([] { desktop::push_repaint_event(); })),
+      repaint_(
+          std::make_shared<desktop::RepaintNotifier>([] { desktop::push_repaint_event(); })),
       assembly_loaders_(std::make_shared<viewport::LiveLoaders>()),
       palette_(ui::make_palette(false)) {
   check_command_table(command_table());
@@ -162,6 +162,13 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   auto files = services.start_part_file_thread();
   HV_CHECK(files.has_value(), kFileThreadFailure);
   file_ui.client = std::move(*files);
+  // Each background thread's result wakes the loop, so the next pass takes it at once; the busy
+  // cadence stays only as the longest wait.
+  const std::function<void()> wake = desktop::wake_function(repaint_);
+  session_->set_wake(wake);
+  library_->set_wake(wake);
+  collab_->set_wake(wake);
+  file_ui.client.set_wake(wake);
   // 12. The scripted smoke run asked for, if any.
   if (start_.dimensions_smoke) {
     smoke_.add_run(smoke::RunKind::dimensions,
@@ -201,7 +208,7 @@ void WorkbenchApp::exit_hook() {
   if (quit_log_) quit_log_->log_now(session::kWindowExitingLine);
   // The preview's loader stops once its view is dropped; it must not wake a closed window.
   project_screen.preview.drop_view();
-  assembly_repaint_->switch_off();
+  repaint_->switch_off();
   (void)assembly_loaders_->wait_for_none(std::chrono::seconds(10));
 }
 

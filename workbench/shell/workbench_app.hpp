@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/desktop/repaint_notifier.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/texture_sink.hpp"
 #include "workbench/collaboration/collab_ui.hpp"
@@ -136,6 +137,8 @@ class WorkbenchApp : public desktop::WindowApp {
   [[nodiscard]] const ui::AccessibilityRegistry& registry() const { return registry_; }
   [[nodiscard]] ui::AccessibilityRegistry& registry() { return registry_; }
   [[nodiscard]] std::uint64_t painted_frames() const { return painted_frames_; }
+  // The wake-up the background threads request after each result they post.
+  [[nodiscard]] desktop::RepaintNotifier& repaint_notifier() { return *repaint_; }
   [[nodiscard]] std::uint64_t logic_passes() const { return logic_passes_; }
   [[nodiscard]] ui::Rect last_content_rect() const { return content_rect_; }
   [[nodiscard]] const ui::Palette& palette() const { return palette_; }
@@ -207,9 +210,10 @@ class WorkbenchApp : public desktop::WindowApp {
   smoke::Driver smoke_;
   ui::AccessibilityRegistry registry_;
   std::unique_ptr<platform::TextureSink> textures_;
-  // What the assembly preview's loader threads get: the window's wake-up and their count, which
-  // the exit waits for.
-  std::shared_ptr<viewport::RepaintNotifier> assembly_repaint_;
+  // The window's wake-up, which every thread that hands the window a result requests after
+  // posting it (switched off at exit), and the assembly preview's loader count, which the exit
+  // waits for.
+  std::shared_ptr<desktop::RepaintNotifier> repaint_;
   std::shared_ptr<viewport::LiveLoaders> assembly_loaders_;
   ui::Palette palette_;
   bool theme_applied_ = false;

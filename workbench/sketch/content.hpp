@@ -2,14 +2,20 @@
 // the part document around it, with the history of its edits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "workbench/sketch/model.hpp"
+#include "workbench/sketch/outline.hpp"
 
 namespace hv::sketch {
+
+// How many edits undo reaches back: the part's history steps and the sketch editor's snapshots
+// each keep the last this many; older ones are dropped.
+inline constexpr std::size_t kMaxUndoSteps = 200;
 
 struct PartExtrusion {
   std::uint64_t depth_nm = 0;  // the depth of Boss-Extrude1
@@ -33,13 +39,24 @@ struct HistoryStep {
 struct PartDocument {
   Content content;
   std::string id;
-  std::vector<HistoryStep> undo;              // oldest first
+  std::vector<HistoryStep> undo;              // oldest first, at most kMaxUndoSteps
   std::vector<HistoryStep> redo;              // the step undone last at the end
   std::optional<std::string> outline_notice;  // of the last accepted sketch change
   std::uint64_t revision = 0;                 // every accepted edit, undo and redo adds 1
   // The highest entity number ever issued for the part; never decreases.
   std::uint64_t entity_number_floor = 0;
-  friend bool operator==(const PartDocument&, const PartDocument&) = default;
+  bool undo_dropped = false;  // the bound dropped a step
+  // The outline guard's trail of the history's sketches, most recent first, also of the steps
+  // the bound dropped; and beside `redo`, the trail each redo brings back. Both follow from the
+  // edits, so documents compare without them.
+  OutlineTrail history_trail;
+  std::vector<OutlineTrail> redo_trails;
+
+  friend bool operator==(const PartDocument& a, const PartDocument& b) {
+    return a.content == b.content && a.id == b.id && a.undo == b.undo && a.redo == b.redo &&
+           a.outline_notice == b.outline_notice && a.revision == b.revision &&
+           a.entity_number_floor == b.entity_number_floor && a.undo_dropped == b.undo_dropped;
+  }
 };
 
 }  // namespace hv::sketch

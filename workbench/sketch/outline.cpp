@@ -104,16 +104,16 @@ std::vector<LoopMembers> outer_candidates(const std::vector<SketchLoop>& loops) 
 // The name of the new sketch's first loop, in extraction order, sharing an edge with the old
 // outline; else the old outline's name in the sketch it was found in.
 std::string old_outline_name(const PartSketch& sketch, const DerivedLoops& now,
-                             const PartSketch& earlier, const LoopMembers& old_outline,
-                             const LoopEdgeSet& old_edges) {
+                             const std::string& earlier_name, const LoopEdgeSet& old_edges) {
   if (const auto i = loop_sharing_edges(now.edges, old_edges)) {
     return outline_loop_name(sketch, now.loops[*i].members);
   }
-  return outline_loop_name(earlier, old_outline);
+  return earlier_name;
 }
 
+// `earlier_name` is the old outline's name in the sketch it was found in.
 OutlineVerdict judge_against(const PartSketch& sketch, const DerivedLoops& now,
-                             const PartSketch& earlier, const LoopMembers& old_outline,
+                             const std::string& earlier_name, const LoopMembers& old_outline,
                              bool stays_open) {
   const LoopEdgeSet old_edges(old_outline.edges.begin(), old_outline.edges.end());
   const std::vector<LoopMembers> candidates = outer_candidates(now.loops);
@@ -122,7 +122,7 @@ OutlineVerdict judge_against(const PartSketch& sketch, const DerivedLoops& now,
   }
   SolverError refusal;
   refusal.stays_open = stays_open;
-  refusal.second = old_outline_name(sketch, now, earlier, old_outline, old_edges);
+  refusal.second = old_outline_name(sketch, now, earlier_name, old_edges);
   if (candidates.size() == 1) {
     if (shares_edge(candidates.front(), old_edges)) {
       return std::nullopt;
@@ -144,7 +144,133 @@ OutlineVerdict judge_against(const PartSketch& sketch, const DerivedLoops& now,
   return std::unexpected(std::move(refusal));
 }
 
+// The verdict when the walk back found no single outline: a notice when it passed a sketch
+// whose outline was not determined and the new sketch has a single one.
+OutlineVerdict undetermined_verdict(const PartSketch& sketch, const DerivedLoops& now,
+                                    bool undetermined_seen) {
+  if (!undetermined_seen) {
+    return std::nullopt;
+  }
+  const std::vector<LoopMembers> outline = outer_candidates(now.loops);
+  if (outline.size() != 1) {
+    return std::nullopt;
+  }
+  return fmt::format("The outline was not determined; {} is now the outline of the part.",
+                     outline_loop_name(sketch, outline.front()));
+}
+
+// A sketch's loops as loops_correspond reads them: each loop's edges, sorted, the loops sorted,
+// so that two sketches with the same loops hold equal values.
+using LoopPartition = std::vector<std::vector<LoopEdge>>;
+
+LoopPartition loop_partition(const std::vector<SketchLoop>& loops) {
+  LoopPartition partition;
+  partition.reserve(loops.size());
+  for (const SketchLoop& l : loops) {
+    std::vector<LoopEdge> edges = l.members.edges;
+    std::ranges::sort(edges);
+    partition.push_back(std::move(edges));
+  }
+  std::ranges::sort(partition);
+  return partition;
+}
+
+// loops_correspond over a partition: the same answer, as it reads only which edges each loop has.
+bool partition_corresponds(const LoopPartition& earlier, const EdgeOwners& owners,
+                           std::size_t new_count) {
+  std::vector<std::size_t> partners(new_count, 0);
+  for (const std::vector<LoopEdge>& loop : earlier) {
+    std::optional<std::size_t> partner;
+    for (const LoopEdge& e : loop) {
+      const auto owner = owners.find(e);
+      if (owner == owners.end()) {
+        continue;
+      }
+      if (partner && *partner != owner->second) {
+        return false;
+      }
+      partner = owner->second;
+    }
+    if (!partner) {
+      return false;
+    }
+    ++partners[*partner];
+  }
+  return std::ranges::all_of(partners, [](std::size_t n) { return n == 1; });
+}
+
 }  // namespace
+
+// The single outline of one sketch of a trail and its name there.
+struct TrailOutline {
+  LoopMembers members;
+  std::string name;
+};
+
+struct OutlineTrail::Node {
+  std::shared_ptr<const LoopPartition> partition;  // shared along a run
+  std::shared_ptr<const Node> older;               // the next older sketch
+  std::shared_ptr<const Node> older_run;           // the first older sketch with other loops
+  // The nearest sketch, this one or older within the run, with a single outline.
+  std::shared_ptr<const TrailOutline> run_outline;
+};
+
+OutlineTrail OutlineTrail::with(const PartSketch& sketch) const {
+  const std::vector<SketchLoop> loops = extract_loops(sketch).loops;
+  auto node = std::make_shared<Node>();
+  LoopPartition partition = loop_partition(loops);
+  const bool same_run = latest_ && *latest_->partition == partition;
+  if (same_run) {
+    node->partition = latest_->partition;
+    node->older_run = latest_->older_run;
+    node->run_outline = latest_->run_outline;
+  } else {
+    node->partition = std::make_shared<const LoopPartition>(std::move(partition));
+    node->older_run = latest_;
+  }
+  node->older = latest_;
+  std::vector<LoopMembers> outline = outer_candidates(loops);
+  if (outline.size() == 1) {
+    std::string name = outline_loop_name(sketch, outline.front());
+    node->run_outline = std::make_shared<const TrailOutline>(
+        TrailOutline{std::move(outline.front()), std::move(name)});
+  }
+  return OutlineTrail(std::move(node));
+}
+
+OutlineTrail OutlineTrail::without_latest() const {
+  if (!latest_) {
+    return {};
+  }
+  return OutlineTrail(latest_->older);
+}
+
+OutlineVerdict OutlineTrail::resolve(const PartSketch& sketch, bool stays_open) const {
+  const DerivedLoops now = derive_loops(sketch);
+  const std::size_t n = now.loops.size();
+  const EdgeOwners owners = edge_owners(now.edges);
+  bool undetermined_seen = false;
+  // Every sketch of a run meets the new sketch alike: the run's most recent one stands for all.
+  for (const Node* run = latest_.get(); run != nullptr; run = run->older_run.get()) {
+    if (run->partition->size() != n || !partition_corresponds(*run->partition, owners, n)) {
+      break;
+    }
+    if (run->run_outline) {
+      return judge_against(sketch, now, run->run_outline->name, run->run_outline->members,
+                           stays_open);
+    }
+    undetermined_seen = true;
+  }
+  return undetermined_verdict(sketch, now, undetermined_seen);
+}
+
+OutlineTrail outline_trail(std::span<const PartSketch* const> earlier) {
+  OutlineTrail trail;
+  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
+    trail = trail.with(**it);
+  }
+  return trail;
+}
 
 std::vector<LoopEdgeSet> loop_edge_sets(const std::vector<SketchLoop>& loops) {
   std::vector<LoopEdgeSet> sets;
@@ -208,19 +334,12 @@ OutlineVerdict resolve_outline(const PartSketch& sketch, std::span<const PartSke
     }
     const std::vector<LoopMembers> outline = outer_candidates(then);
     if (outline.size() == 1) {
-      return judge_against(sketch, now, *before, outline.front(), stays_open);
+      return judge_against(sketch, now, outline_loop_name(*before, outline.front()),
+                           outline.front(), stays_open);
     }
     undetermined_seen = true;
   }
-  if (!undetermined_seen) {
-    return std::nullopt;
-  }
-  const std::vector<LoopMembers> outline = outer_candidates(now.loops);
-  if (outline.size() != 1) {
-    return std::nullopt;
-  }
-  return fmt::format("The outline was not determined; {} is now the outline of the part.",
-                     outline_loop_name(sketch, outline.front()));
+  return undetermined_verdict(sketch, now, undetermined_seen);
 }
 
 OutlineVerdict resolve_outline_in_editor(const PartSketch& sketch, const PartSketch& before,

@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "workbench/sketch/errors.hpp"
@@ -74,5 +76,36 @@ using LoopEdgeSet = std::set<LoopEdge>;
 // accepted in the snapshot-list form against the sketches before it; `history` is handed on.
 [[nodiscard]] bool sketches_resolve_in_order(std::span<const PartSketch> sketches,
                                              std::span<const PartSketch* const> history);
+
+// What the outline guard keeps of a line of earlier sketches, so that a history may drop its
+// oldest steps and a command need not read every earlier sketch again. Each sketch is read once,
+// when it joins the trail: its loops' edge sets (shared with the neighbours that have the same
+// loops, which every later sketch meets alike) and its outline when it has a single one. Each
+// run of neighbours with the same loops knows the nearest sketch in it with a single outline (or
+// that there is none) and the first older sketch with other loops, so `resolve` reads one
+// sketch per run where resolve_outline reads them all, and answers exactly as resolve_outline
+// over the same sketches, most recent first. A trail is a value: copies share what they hold.
+class OutlineTrail {
+ public:
+  // No earlier sketch.
+  OutlineTrail() = default;
+
+  // This trail with `sketch` as its most recent sketch.
+  [[nodiscard]] OutlineTrail with(const PartSketch& sketch) const;
+  // This trail without its most recent sketch; an empty trail stays empty.
+  [[nodiscard]] OutlineTrail without_latest() const;
+  [[nodiscard]] bool empty() const { return !latest_; }
+
+  // resolve_outline(sketch, the trail's sketches most recent first, stays_open).
+  [[nodiscard]] OutlineVerdict resolve(const PartSketch& sketch, bool stays_open) const;
+
+ private:
+  struct Node;
+  explicit OutlineTrail(std::shared_ptr<const Node> latest) : latest_(std::move(latest)) {}
+  std::shared_ptr<const Node> latest_;
+};
+
+// The trail of `earlier`, given most recent first.
+[[nodiscard]] OutlineTrail outline_trail(std::span<const PartSketch* const> earlier);
 
 }  // namespace hv::sketch

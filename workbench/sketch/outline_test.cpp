@@ -318,5 +318,78 @@ TEST(OutlineResolution, EditorFormReadsTheSketchesInItsOrder) {
   }
 }
 
+TEST(OutlineTrail, AnswersAsTheWalkOverTheSameSketches) {
+  const PartSketch small_hole = rect_circle(0, 0, 40, 20, 20, 10, 10);
+  const PartSketch hole_past_outline = rect_circle(0, 0, 40, 20, 20, 10, 100);
+  const PartSketch square_with_hole = rect_circle(0, 0, 40, 40, 20, 20, 10);
+  const PartSketch hole_fills_square = rect_circle(0, 0, 40, 40, 20, 20, 40);
+  const PartSketch side_by_side = rect_circle(0, 0, 40, 20, 100, 10, 10);
+  const PartSketch side_by_side_moved = rect_circle(0, 0, 40, 20, 120, 10, 10);
+  const PartSketch r1_encloses = rect_circle(0, 0, 200, 20, 100, 10, 10);
+  const PartSketch c2_outline = rect_circle(90, 5, 5, 5, 100, 10, 100);
+  SketchBuilder only_r1;
+  only_r1.rectangle(0, 0, 40 * kUMm, 20 * kUMm);
+  SketchBuilder replaced;
+  replaced.rectangle(0, 0, 40 * kUMm, 20 * kUMm);
+  replaced.sketch().last_id = 2;
+  replaced.circle(20 * kMm, 10 * kMm, 100 * kUMm);
+  const std::vector<PartSketch> pool = {small_hole,
+                                        hole_past_outline,
+                                        square_with_hole,
+                                        hole_fills_square,
+                                        side_by_side,
+                                        side_by_side_moved,
+                                        r1_encloses,
+                                        c2_outline,
+                                        only_r1.sketch(),
+                                        replaced.sketch(),
+                                        three_rects(10, 20, 50, 20),
+                                        three_rects(-10, 200, -10, 200),
+                                        square_in_r9(10, 10),
+                                        square_in_r9(-10, 200),
+                                        PartSketch{}};
+  struct Row {
+    const char* name;
+    std::vector<PartSketch> earlier;  // most recent first
+  };
+  std::vector<Row> rows = {
+      {"none", {}},
+      {"a run without an outline, then an outline",
+       {side_by_side, side_by_side_moved, side_by_side, c2_outline}},
+      {"runs without an outline around an outline",
+       {side_by_side, c2_outline, side_by_side_moved, small_hole}},
+      {"an outline, then a run without one", {r1_encloses, side_by_side, side_by_side_moved}},
+      {"other loop counts", {only_r1.sketch(), small_hole, side_by_side}},
+      {"a loop replaced", {replaced.sketch(), small_hole, side_by_side}},
+      {"three loops", {three_rects(10, 20, 50, 20), three_rects(10, 20, 50, 20),
+                       three_rects(-10, 200, -10, 200)}},
+      {"a loop of lines", {square_in_r9(10, 10), square_in_r9(-10, 200), square_in_r9(10, 10)}},
+      {"an empty sketch between", {side_by_side, PartSketch{}, small_hole}},
+      {"the pool", pool},
+      {"the pool reversed", {pool.rbegin(), pool.rend()}},
+  };
+  for (const PartSketch& one : pool) {
+    rows.push_back({"one sketch", {one}});
+    rows.push_back({"one sketch after a run without an outline", {side_by_side, side_by_side_moved, one}});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<const PartSketch*> pointers;
+    for (const PartSketch& e : row.earlier) {
+      pointers.push_back(&e);
+    }
+    const OutlineTrail trail = outline_trail(pointers);
+    // A sketch joined and taken off again leaves the trail as it was.
+    const OutlineTrail back = trail.with(c2_outline).with(side_by_side).without_latest().without_latest();
+    for (const PartSketch& now : pool) {
+      for (const bool stays_open : {false, true}) {
+        const std::string walked = resolve(now, row.earlier, stays_open);
+        EXPECT_EQ(verdict_text(trail.resolve(now, stays_open)), walked);
+        EXPECT_EQ(verdict_text(back.resolve(now, stays_open)), walked);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hv::sketch

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "workbench/sketch/demo_commands.hpp"
 #include "workbench/sketch/kind_counts.hpp"
@@ -134,19 +135,36 @@ std::expected<Proposed, PartEditError> propose(const PartDocument& document, con
 // The outline check of a changed sketch: the part-level form, and with the editor's snapshots
 // the snapshot-list form, combined so that an edit the editor already accepted step by step is
 // not refused against an outline those steps legitimately changed.
+// The history's walks go through the document's trail, which also keeps the dropped steps:
+// `trail` is set to the history with `before` as its most recent sketch, the trail of the
+// history once the edit is accepted.
 OutlineVerdict check_outline(const PartDocument& document, const PartSketch& sketch,
-                             std::span<const PartSketch> snapshots, bool stays_open) {
-  std::vector<const PartSketch*> history;
-  history.reserve(document.undo.size());
-  for (auto it = document.undo.rbegin(); it != document.undo.rend(); ++it) {
-    history.push_back(&it->content.sketch);
-  }
+                             std::span<const PartSketch> snapshots, bool stays_open,
+                             OutlineTrail& trail) {
   const PartSketch& before = document.content.sketch;
-  OutlineVerdict a = resolve_outline_for_part(sketch, before, history, stays_open);
+  trail = document.history_trail.with(before);
+  OutlineVerdict a = trail.resolve(sketch, stays_open);
   if (snapshots.empty() || snapshots.front() != before) {
     return a;
   }
-  OutlineVerdict b = resolve_outline_from_snapshots(sketch, snapshots, history, stays_open);
+  // The snapshots over the history: before_snapshot[i] holds those before snapshot i.
+  std::vector<OutlineTrail> before_snapshot;
+  before_snapshot.reserve(snapshots.size());
+  OutlineTrail over = document.history_trail;
+  for (const PartSketch& snapshot : snapshots) {
+    before_snapshot.push_back(over);
+    over = over.with(snapshot);
+  }
+  // Each snapshot from the second on is accepted against those before it.
+  const auto in_order = [&] {
+    for (std::size_t i = 1; i < snapshots.size(); ++i) {
+      if (!before_snapshot[i].resolve(snapshots[i], false)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  OutlineVerdict b = over.resolve(sketch, stays_open);
   if (!b) {
     return b;
   }
@@ -156,11 +174,20 @@ OutlineVerdict check_outline(const PartDocument& document, const PartSketch& ske
     }
     return *b ? b : a;
   }
-  return sketches_resolve_in_order(snapshots, history) ? b : a;
+  return in_order() ? b : a;
 }
 
 void step(PartDocument& document, std::vector<HistoryStep>& from, std::vector<HistoryStep>& to,
           std::optional<std::string>& label) {
+  if (&from == &document.undo) {
+    document.redo_trails.push_back(document.history_trail);
+    document.history_trail = document.history_trail.without_latest();
+  } else if (!document.redo_trails.empty()) {
+    document.history_trail = std::move(document.redo_trails.back());
+    document.redo_trails.pop_back();
+  } else {
+    document.history_trail = document.history_trail.with(document.content.sketch);
+  }
   HistoryStep taken = std::move(from.back());
   from.pop_back();
   document.outline_notice.reset();
@@ -198,10 +225,11 @@ PartEditResult edit_part_sketch(PartDocument& document, const PartEdit& edit,
     return std::optional<AcceptedEdit>{};
   }
   std::optional<std::string> notice;
+  OutlineTrail trail;
   if (proposed->content.sketch != document.content.sketch) {
     const bool stays_open = std::holds_alternative<part_edit::ReplaceSketch>(edit);
     OutlineVerdict verdict =
-        check_outline(document, proposed->content.sketch, snapshots, stays_open);
+        check_outline(document, proposed->content.sketch, snapshots, stays_open, trail);
     if (!verdict) {
       SketchError error = sketch_error(SketchErrorKind::refused);
       error.refusal = std::move(verdict.error());
@@ -212,7 +240,15 @@ PartEditResult edit_part_sketch(PartDocument& document, const PartEdit& edit,
   document.outline_notice = std::move(notice);
   document.entity_number_floor =
       std::max(document.entity_number_floor, proposed->content.sketch.last_id);
+  document.history_trail =
+      trail.empty() ? document.history_trail.with(document.content.sketch) : std::move(trail);
+  document.redo_trails.clear();
   document.undo.push_back({std::move(document.content), proposed->label});
+  if (document.undo.size() > kMaxUndoSteps) {
+    // The trail keeps what the outline guard needs of the dropped step.
+    document.undo.erase(document.undo.begin());
+    document.undo_dropped = true;
+  }
   document.redo.clear();
   document.content = std::move(proposed->content);
   ++document.revision;

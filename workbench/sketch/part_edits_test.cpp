@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/sketch/content.hpp"
 #include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/model.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
@@ -220,6 +221,37 @@ TEST(PartEdits, EditorSnapshotsJudgeTheOutline) {
     EXPECT_EQ(outcome(replace_part_sketch(doc, grown, row.snapshots)), row.expected);
     EXPECT_EQ(doc.outline_notice, std::nullopt);
   }
+}
+
+TEST(PartEdits, KeepsTheLastEditsAndTheGuardStillSeesTheDroppedOnes) {
+  // R1 with the hole C2, then C2 moved beside R1 (no outline) and about there until the step
+  // with R1's outline is dropped.
+  const auto with_c2 = [](std::int64_t x, std::uint64_t diameter_mm) {
+    SketchBuilder b;
+    b.rectangle(0, 0, 40 * kUMm, 20 * kUMm);
+    b.circle(x * kMm, 10 * kMm, diameter_mm * kUMm);
+    return b.take();
+  };
+  PartDocument d;
+  d.content.sketch = with_c2(20, 10);
+  d.entity_number_floor = 2;
+  const std::size_t edits = kMaxUndoSteps + 5;
+  for (std::size_t i = 0; i < edits; ++i) {
+    ASSERT_TRUE(replace_part_sketch(d, with_c2(100 + static_cast<std::int64_t>(i % 50), 10), {}));
+  }
+  ASSERT_EQ(d.undo.size(), kMaxUndoSteps);
+  EXPECT_TRUE(d.undo_dropped);
+  EXPECT_EQ(d.undo.front().content.sketch, with_c2(100 + static_cast<std::int64_t>((edits - kMaxUndoSteps - 1) % 50), 10));
+  // C2 grown around R1 is judged against R1's outline, whose step was dropped.
+  PartDocument refused = d;
+  EXPECT_EQ(outcome(replace_part_sketch(refused, with_c2(20, 300), {})),
+            "Refused, nothing changed: C2 would become the outline of the part and R1 a hole. "
+            "Resize R1 first, or delete and redraw. The sketch stays open with your changes.");
+  for (std::size_t i = 0; i < kMaxUndoSteps; ++i) {
+    ASSERT_TRUE(undo_part_edit(d));
+  }
+  EXPECT_EQ(undo_part_edit(d), std::nullopt);
+  EXPECT_EQ(d.redo.size(), kMaxUndoSteps);
 }
 
 TEST(PartEdits, PlainRectanglePart) {

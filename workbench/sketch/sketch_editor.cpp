@@ -1,9 +1,12 @@
 #include "workbench/sketch/sketch_editor.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
+#include "workbench/sketch/content.hpp"
 #include "workbench/sketch/outline.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -60,9 +63,16 @@ void refresh(SketchEditor& editor) {
 
 // The newest snapshot of `from` becomes the working sketch; the working sketch goes onto `to`.
 bool step_history(SketchEditor& editor, std::vector<PartSketch>& from,
-                  std::vector<PartSketch>& to) {
+                  std::vector<PartSketch>& to, bool undo) {
   if (from.empty()) {
     return false;
+  }
+  if (undo) {
+    editor.redo_trails.push_back(editor.trail);
+    editor.trail = editor.trail.without_latest();
+  } else {
+    editor.trail = std::move(editor.redo_trails.back());
+    editor.redo_trails.pop_back();
   }
   PartSketch next = std::move(from.back());
   from.pop_back();
@@ -115,14 +125,29 @@ SketchEditor open_sketch_editor(PartSketch sketch, std::uint64_t entity_number_f
   editor.sketch = std::move(sketch);
   editor.entity_number_floor = entity_number_floor;
   editor.tool = tool;
+  editor.trail = OutlineTrail().with(editor.opened_sketch).with(editor.sketch);
   editor.relation_status = sketch_relation_status(editor.sketch);
   sync_entry_fields(editor);
   return editor;
 }
 
 SketchEditor with_history_sketches(SketchEditor editor, std::vector<PartSketch> sketches) {
+  std::vector<const PartSketch*> history;
+  history.reserve(sketches.size());
+  for (const PartSketch& h : sketches) {
+    history.push_back(&h);
+  }
   editor.history_sketches = std::move(sketches);
+  return with_part_trail(std::move(editor), outline_trail(history));
+}
+
+SketchEditor with_part_trail(SketchEditor editor, const OutlineTrail& part_trail) {
+  editor.trail = part_trail.with(editor.opened_sketch).with(editor.sketch);
   return editor;
+}
+
+std::string undo_bound_text() {
+  return fmt::format("Nothing more to undo: only the last {} edits are kept.", kMaxUndoSteps);
 }
 
 std::expected<std::string, SketchError> apply_sketch_command(SketchEditor& editor,
@@ -132,8 +157,7 @@ std::expected<std::string, SketchError> apply_sketch_command(SketchEditor& edito
     editor.notice = sketch_error_text(applied.error());
     return std::unexpected(std::move(applied.error()));
   }
-  const OutlineVerdict verdict = resolve_outline_in_editor(
-      applied->sketch, editor.sketch, editor.undo, editor.opened_sketch, editor.history_sketches);
+  const OutlineVerdict verdict = editor.trail.resolve(applied->sketch, false);
   if (!verdict) {
     SketchError error = sketch_error(SketchErrorKind::refused);
     error.refusal = verdict.error();
@@ -146,8 +170,15 @@ std::expected<std::string, SketchError> apply_sketch_command(SketchEditor& edito
   if (!unchanged) {
     editor.entity_number_floor = std::max(editor.entity_number_floor, applied->sketch.last_id);
     editor.undo.push_back(std::move(editor.sketch));
+    if (editor.undo.size() > kMaxUndoSteps) {
+      // The outline trail keeps what the guard needs of the dropped snapshot.
+      editor.undo.erase(editor.undo.begin());
+      editor.undo_dropped = true;
+    }
     editor.sketch = std::move(applied->sketch);
+    editor.trail = editor.trail.with(editor.sketch);
     editor.redo.clear();
+    editor.redo_trails.clear();
     refresh(editor);
   }
   editor.moved_points = std::move(moved);
@@ -162,11 +193,11 @@ std::expected<std::string, SketchError> apply_sketch_command(SketchEditor& edito
 }
 
 bool undo_sketch_edit(SketchEditor& editor) {
-  return step_history(editor, editor.undo, editor.redo);
+  return step_history(editor, editor.undo, editor.redo, true);
 }
 
 bool redo_sketch_edit(SketchEditor& editor) {
-  return step_history(editor, editor.redo, editor.undo);
+  return step_history(editor, editor.redo, editor.undo, false);
 }
 
 std::optional<OnlyRectangle> only_rectangle(const PartSketch& sketch) {

@@ -1,6 +1,7 @@
 // The sketch editor: the session that edits a working copy of the part's sketch while Sketch1
 // is open, with its tool, selection, pending input, typed-entry and relation fields, notice,
-// moved points and unbounded undo and redo of whole-sketch snapshots.
+// moved points and undo and redo of whole-sketch snapshots, of which the last kMaxUndoSteps
+// (content.hpp) are kept.
 //
 // Every change of the working sketch goes through `apply_sketch_command`, which applies the
 // command, asks the outline guard (outline.hpp) and records the snapshot. A refusal is returned
@@ -21,6 +22,7 @@
 #include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/loops.hpp"
 #include "workbench/sketch/model.hpp"
+#include "workbench/sketch/outline.hpp"
 
 namespace hv::sketch {
 
@@ -168,8 +170,13 @@ struct SketchEditor {
   ShownForm last_entry_form;
   PartSketch opened_sketch;      // as the editor opened it; never changed
   PartSketch sketch;             // the working sketch
-  std::vector<PartSketch> undo;  // oldest first
+  std::vector<PartSketch> undo;  // oldest first, at most kMaxUndoSteps
   std::vector<PartSketch> redo;  // the most recent undo last
+  // The working sketch, then every sketch before it that the outline guard reads: the snapshots
+  // (also those the bound dropped), the sketch as opened and the part's history.
+  OutlineTrail trail;
+  std::vector<OutlineTrail> redo_trails;  // beside `redo`
+  bool undo_dropped = false;              // the bound dropped a snapshot
   std::array<FieldText, kEntryFieldCount> fields;
   std::vector<PointRef> picked_points;  // the first point a relation tool picked
   RelationStatus relation_status;
@@ -198,6 +205,12 @@ struct SketchEditor {
 // The editor with the sketches of the part's undo history, most recent first.
 [[nodiscard]] SketchEditor with_history_sketches(SketchEditor editor,
                                                  std::vector<PartSketch> sketches);
+// The editor with the part's outline trail (its sketch before the part's history), which keeps
+// what the part's history dropped.
+[[nodiscard]] SketchEditor with_part_trail(SketchEditor editor, const OutlineTrail& part_trail);
+
+// "Nothing more to undo: only the last 200 edits are kept."
+[[nodiscard]] std::string undo_bound_text();
 
 // Applies the command to the working sketch; answers its history label.
 [[nodiscard]] std::expected<std::string, SketchError> apply_sketch_command(

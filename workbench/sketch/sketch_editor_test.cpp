@@ -11,7 +11,9 @@
 
 #include "workbench/sketch/commands.hpp"
 #include "workbench/sketch/errors.hpp"
+#include "workbench/sketch/content.hpp"
 #include "workbench/sketch/model.hpp"
+#include "workbench/sketch/outline.hpp"
 #include "workbench/sketch/testing/sketch_builder.hpp"
 
 namespace hv::sketch {
@@ -679,6 +681,125 @@ TEST(EditorSelection, RelationEdits) {
   EXPECT_EQ(e.selected_relation, std::nullopt);
   EXPECT_EQ(e.distance_value, FieldText{});
   EXPECT_EQ(e.sketch.relations.size(), 2U);
+}
+
+// "accepted", an acceptance's notice or a refusal's sentence.
+std::string verdict_text(const OutlineVerdict& verdict) {
+  if (!verdict) {
+    return solver_refusal_text(verdict.error());
+  }
+  return verdict->value_or("accepted");
+}
+
+TEST(SketchEditor, KeepsTheLastEditsAndRefusesUndoPastThem) {
+  SketchEditor e = open_sketch_editor(plate(), 2, SketchTool::select);
+  const std::size_t edits = kMaxUndoSteps + 5;
+  std::vector<PartSketch> after;  // the sketch after each edit
+  for (std::size_t i = 0; i < edits; ++i) {
+    ASSERT_TRUE(
+        apply_sketch_command(e, cmd::ResizeCircle{2, {20 * kMm, 10 * kMm}, (10 + i) * kUMm / 100})
+            .has_value());
+    after.push_back(e.sketch);
+  }
+  ASSERT_EQ(e.undo.size(), kMaxUndoSteps);
+  EXPECT_TRUE(e.undo_dropped);
+  // The oldest kept snapshot is the sketch after the sixth edit: the opened sketch and the
+  // first five edits' results dropped out.
+  EXPECT_EQ(e.undo.front(), after[edits - kMaxUndoSteps - 1]);
+  for (std::size_t i = 0; i < kMaxUndoSteps; ++i) {
+    ASSERT_TRUE(undo_sketch_edit(e));
+  }
+  EXPECT_EQ(e.sketch, after[edits - kMaxUndoSteps - 1]);
+  EXPECT_FALSE(undo_sketch_edit(e));
+  EXPECT_EQ(e.sketch, after[edits - kMaxUndoSteps - 1]);
+  EXPECT_EQ(undo_bound_text(), "Nothing more to undo: only the last 200 edits are kept.");
+  // Redo still walks forward to the last edit.
+  for (std::size_t i = 0; i < kMaxUndoSteps; ++i) {
+    ASSERT_TRUE(redo_sketch_edit(e));
+  }
+  EXPECT_EQ(e.sketch, after.back());
+}
+
+TEST(SketchEditor, TheGuardStillJudgesAgainstAnOutlineWhoseSnapshotWasDropped) {
+  // Opened with C2 beside R1 (no outline), then C2 moved into R1 (R1 the outline), then
+  // C2 moved out again and about beside R1 until that snapshot is dropped.
+  SketchBuilder b;
+  b.rectangle(0, 0, 40 * kUMm, 20 * kUMm);
+  b.circle(100 * kMm, 10 * kMm, 10 * kUMm);
+  SketchEditor e = open_sketch_editor(b.take(), 2, SketchTool::select);
+  ASSERT_TRUE(apply_sketch_command(e, cmd::ResizeCircle{2, {20 * kMm, 10 * kMm}, 10 * kUMm}));
+  for (std::size_t i = 0; i < kMaxUndoSteps + 2; ++i) {
+    const std::int64_t x = 100 + static_cast<std::int64_t>(i % 50);
+    ASSERT_TRUE(apply_sketch_command(e, cmd::ResizeCircle{2, {x * kMm, 10 * kMm}, 10 * kUMm}));
+  }
+  ASSERT_TRUE(e.undo_dropped);
+  // C2 grown around R1 would make R1 a hole of the outline R1 had.
+  const auto grown = apply_sketch_command(e, cmd::ResizeCircle{2, {20 * kMm, 10 * kMm}, 300 * kUMm});
+  EXPECT_EQ(error_text(grown),
+            "Refused, nothing changed: C2 would become the outline of the part and R1 a hole. "
+            "Resize R1 first, or delete and redraw.");
+}
+
+TEST(SketchEditor, TheGuardAnswersAsTheUnboundedWalkOverRandomSequences) {
+  for (const std::uint32_t seed : {7U, 8U, 9U}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const auto pick = [&](std::int64_t lo, std::int64_t hi) {
+      return std::uniform_int_distribution<std::int64_t>(lo, hi)(random);
+    };
+    const std::vector<PartSketch> history = {plate(), PartSketch{}};
+    SketchEditor e =
+        with_history_sketches(open_sketch_editor(plate(), 2, SketchTool::select), history);
+    // Every snapshot ever kept, as the editor kept them before the bound.
+    std::vector<PartSketch> undo;
+    std::vector<PartSketch> redo;
+    for (int step = 0; step < 600; ++step) {
+      const std::int64_t action = pick(0, 11);
+      if (action == 10) {
+        if (undo_sketch_edit(e)) {
+          redo.push_back(e.redo.back());
+          undo.pop_back();
+        }
+        continue;
+      }
+      if (action == 11) {
+        if (redo_sketch_edit(e)) {
+          undo.push_back(e.undo.back());
+          redo.pop_back();
+        }
+        continue;
+      }
+      const EntityId some = e.sketch.entities.empty() ? 1 : e.sketch.entities.back().id;
+      SketchCommand command = cmd::ResizeCircle{
+          some, {pick(-60, 60) * kMm, pick(-5, 5) * kMm}, static_cast<std::uint64_t>(pick(1, 90)) * kUMm};
+      if (action == 1) {
+        command = cmd::ResizeRectangle{some,
+                                       {pick(-60, 0) * kMm, pick(-30, 0) * kMm},
+                                       {static_cast<std::uint64_t>(pick(1, 120)) * kUMm},
+                                       {static_cast<std::uint64_t>(pick(1, 60)) * kUMm}};
+      } else if (action == 2 && e.sketch.entities.size() < 4) {
+        command = cmd::AddCircle{{pick(-60, 60) * kMm, pick(-5, 5) * kMm},
+                                 static_cast<std::uint64_t>(pick(1, 30)) * kUMm};
+      } else if (action == 3 && e.sketch.entities.size() > 1) {
+        command = cmd::DeleteEntities{{some}};
+      }
+      const auto applied = apply_command_to_sketch(e.sketch, command, e.entity_number_floor);
+      if (!applied) {
+        continue;
+      }
+      const std::string unbounded = verdict_text(resolve_outline_in_editor(
+          applied->sketch, e.sketch, undo, e.opened_sketch, e.history_sketches));
+      EXPECT_EQ(verdict_text(e.trail.resolve(applied->sketch, false)), unbounded);
+      const PartSketch before = e.sketch;
+      const auto label = apply_sketch_command(e, command);
+      EXPECT_EQ(label.has_value(), unbounded.starts_with("Refused") ? false : true);
+      if (label && e.sketch != before) {
+        undo.push_back(before);
+        redo.clear();
+      }
+    }
+    EXPECT_GT(undo.size(), e.undo.size()) << "the bound never dropped a snapshot";
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <variant>
 
 #include "platform/channel.hpp"
+#include "platform/desktop/repaint_notifier.hpp"
 #include "platform/thread.hpp"
 #include "project/records/project_file.hpp"
 #include "workbench/viewport/assembly_draw.hpp"
@@ -48,31 +49,12 @@ struct RenderFailed {
 using AssemblyLoaderMessage =
     std::variant<loader::LoadFailed, loader::Loaded, loader::Frame, loader::RenderFailed>;
 
-// The window's repaint request, callable from any thread until it is switched off (before the
-// window toolkit shuts down); afterwards a request does nothing.
-class RepaintNotifier {
- public:
-  explicit RepaintNotifier(std::function<void()> repaint) : repaint_(std::move(repaint)) {}
-  void request() {
-    const std::lock_guard lock(mutex_);
-    if (repaint_) repaint_();
-  }
-  void switch_off() {
-    const std::lock_guard lock(mutex_);
-    repaint_ = nullptr;
-  }
-
- private:
-  std::mutex mutex_;
-  std::function<void()> repaint_;
-};
-
 // How many loader threads are running; the application waits for none at exit.
 using LiveLoaders = platform::LiveThreads;
 
 // What the window hands each loader.
 struct AssemblyLoaderContext {
-  std::shared_ptr<RepaintNotifier> repaint;
+  std::shared_ptr<desktop::RepaintNotifier> repaint;
   std::shared_ptr<LiveLoaders> live;
 };
 

@@ -110,7 +110,7 @@ class AssemblyLoader : public ::testing::Test {
   std::string layout_path_;
   records::Model model_ = three_parts();
   std::atomic<int> repaints_ = 0;
-  AssemblyLoaderContext context_{std::make_shared<RepaintNotifier>([this] { ++repaints_; }),
+  AssemblyLoaderContext context_{std::make_shared<desktop::RepaintNotifier>([this] { ++repaints_; }),
                                  std::make_shared<LiveLoaders>()};
 };
 
@@ -272,7 +272,7 @@ TEST_F(AssemblyLoader, LoaderBlockedOnAFullChannelIsReleasedByDroppingTheView) {
 
 TEST_F(AssemblyLoader, SwitchedOffNotifierCallsNothing) {
   int calls = 0;
-  RepaintNotifier notifier([&] { ++calls; });
+  desktop::RepaintNotifier notifier([&] { ++calls; });
   notifier.request();
   notifier.switch_off();
   notifier.request();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,8 @@ class PartFileThread {
 
   [[nodiscard]] const std::optional<PendingFileRequest>& pending() const { return pending_; }
   [[nodiscard]] bool in_flight() const { return pending_.has_value(); }
+  // From now on each result calls `wake` on the thread once it is handed back.
+  void set_wake(std::function<void()> wake) { replies_.wake_on_send(std::move(wake)); }
 
  private:
   friend std::expected<void, FileOpError> send_file_request(PartFileThread&, FileRequest,

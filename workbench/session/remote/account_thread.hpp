@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,8 @@ class AccountThread {
 
   // The next reply, without waiting.
   [[nodiscard]] std::optional<AccountReply> poll_reply();
+  // From now on each reply calls `wake` on the thread once it is handed back.
+  void set_wake(std::function<void()> wake) { replies_.wake_on_send(std::move(wake)); }
 
   // From now on requests are kept back in order instead of being sent.
   void hold_requests();

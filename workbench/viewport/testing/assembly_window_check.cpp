@@ -76,7 +76,7 @@ class CheckApp final : public desktop::WindowApp {
     const std::string path = (dir_ / "layout.json").string();
     std::ofstream(path) << placement::layout_to_compact_text(
         viewport::testing::three_part_layout(revision.record.model));
-    repaint_ = std::make_shared<RepaintNotifier>([] { desktop::push_repaint_event(); });
+    repaint_ = std::make_shared<desktop::RepaintNotifier>([] { desktop::push_repaint_event(); });
     auto loader = start_assembly_loader(revision, path, {repaint_, live_});
     if (!loader) {
       std::fprintf(stderr, "%s\n", loader.error().c_str());
@@ -147,7 +147,7 @@ class CheckApp final : public desktop::WindowApp {
   }
 
   std::filesystem::path dir_;
-  std::shared_ptr<RepaintNotifier> repaint_;
+  std::shared_ptr<desktop::RepaintNotifier> repaint_;
   std::shared_ptr<LiveLoaders> live_ = std::make_shared<LiveLoaders>();
   std::optional<AssemblyViewState> view_;
   KeepingSink textures_;
