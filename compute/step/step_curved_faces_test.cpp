@@ -178,11 +178,10 @@ TEST(StepCurvedFaces, TurnedWallsReadBackValidWithoutShapeProcessing) {
 // the digests they had.
 TEST(StepCurvedFaces, PlanarSolidsKeepTheirBytes) {
   constexpr std::int64_t kMm = 1000000;
-  const profiles::Contour square_hole = profiles::internal::rectangle(3 * kMm, 3 * kMm, 7 * kMm,
-                                                                      7 * kMm, "h");
-  const profiles::Profile profile{profiles::internal::rectangle(0, 0, 10 * kMm, 10 * kMm, "o"),
-                                  {square_hole},
-                                  5 * kMm};
+  const profiles::Contour square_hole =
+      profiles::internal::rectangle(3 * kMm, 3 * kMm, 7 * kMm, 7 * kMm, "h");
+  const profiles::Profile profile{
+      profiles::internal::rectangle(0, 0, 10 * kMm, 10 * kMm, "o"), {square_hole}, 5 * kMm};
   const solids::Stock pocket = solids::internal::square_stock(
       {solids::internal::cut("k", square_hole, solids::Limit::FromTop{kMm})});
   struct Row {

@@ -56,7 +56,8 @@ std::uint64_t write_arc_edge(StepWriter& w, const RingSpan& span, const ArcWall&
                              std::uint64_t to) {
   const std::uint64_t placement =
       write_arc_placement(w, *span.arc, span.start_twice_nm, z_half_nm, !span.arc->ccw);
-  const std::uint64_t circle = w.entity("CIRCLE('',#{},{})", placement, MmE10{span.arc->radius_e10});
+  const std::uint64_t circle =
+      w.entity("CIRCLE('',#{},{})", placement, MmE10{span.arc->radius_e10});
   const std::uint64_t pcurve =
       write_pcurve(w, wall.surface, {"0.", wall.sigma * (z_half_nm - z_low), {1, 0}});
   const std::uint64_t curve = write_surface_curve(w, circle, std::span(&pcurve, 1));
@@ -105,8 +106,9 @@ RingWallEdges write_scaled_ring_walls(StepWriter& w, std::span<const RingSpan> r
     const std::uint64_t bottom =
         arc ? write_arc_edge(w, span, walls[i], z_low, z_low, vi.lower, vj.lower)
             : write_span_edge(w, span, z_low, vi.lower, vj.lower);
-    const std::uint64_t top = arc ? write_arc_edge(w, span, walls[i], z_high, z_low, vi.upper, vj.upper)
-                                  : write_span_edge(w, span, z_high, vi.upper, vj.upper);
+    const std::uint64_t top =
+        arc ? write_arc_edge(w, span, walls[i], z_high, z_low, vi.upper, vj.upper)
+            : write_span_edge(w, span, z_high, vi.upper, vj.upper);
     edges.lower.push_back(bottom);
     edges.upper.push_back(top);
     const LoopEdge loop[] = {{bottom, true}, {vj.edge, true}, {top, false}, {vi.edge, false}};

@@ -19,7 +19,6 @@ constexpr std::int64_t kMaxSlope = 1000000;
 
 constexpr StepDirection kAxisUp{0, 0, 1};
 
-
 std::uint64_t magnitude(std::int64_t v) {
   return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
@@ -54,10 +53,9 @@ TurnedWall write_turned_wall(StepWriter& w, const VertexCircle& a, const VertexC
     const std::int64_t ref = (h == 0) == (wall.sigma > 0) ? 1 : -1;
     const std::uint64_t placement =
         write_axis_placement(w, {0, 0}, wall.z0, {0, 0, wall.sigma}, {ref, 0, 0});
-    wall.half[h] =
-        cone ? w.entity("CONICAL_SURFACE('',#{},{},{})", placement, MmHalfNm{std::max(a.r, b.r)},
-                        angle)
-             : w.entity("CYLINDRICAL_SURFACE('',#{},{})", placement, MmHalfNm{a.r});
+    wall.half[h] = cone ? w.entity("CONICAL_SURFACE('',#{},{},{})", placement,
+                                   MmHalfNm{std::max(a.r, b.r)}, angle)
+                        : w.entity("CYLINDRICAL_SURFACE('',#{},{})", placement, MmHalfNm{a.r});
   }
   return wall;
 }

@@ -194,8 +194,7 @@ profiles::UInt128 angle_fixed62(profiles::Int128 x, profiles::Int128 y) {
 std::uint64_t write_pcurve(StepWriter& w, std::uint64_t surface, const ParameterLine& line) {
   const std::uint64_t point =
       w.entity("CARTESIAN_POINT('',({},{}))", line.u, MmHalfNm{line.v_half_nm});
-  const std::uint64_t d =
-      w.entity("DIRECTION('',({}.,{}.))", line.direction[0], line.direction[1]);
+  const std::uint64_t d = w.entity("DIRECTION('',({}.,{}.))", line.direction[0], line.direction[1]);
   const std::uint64_t vector = w.entity("VECTOR('',#{},1.)", d);
   const std::uint64_t curve = w.entity("LINE('',#{},#{})", point, vector);
   const std::uint64_t context = w.parametric_context();
