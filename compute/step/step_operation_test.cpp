@@ -264,15 +264,18 @@ TEST(StepFixturesRead, FixturesReadBackAsValidSolidsOfTheirVolume) {
     std::ofstream(dir / (f.name + ".step")) << f.result->step;
     names.push_back(f.name);
   }
-  for (const bool healing : {true, false}) {
-    SCOPED_TRACE(healing ? "with shape healing" : "without shape healing");
+  using internal::Healing;
+  for (const Healing healing : {Healing::full, Healing::pcurves_only, Healing::none}) {
+    SCOPED_TRACE(healing == Healing::full           ? "with shape healing"
+                 : healing == Healing::pcurves_only ? "with parameter curves added"
+                                                    : "without shape processing");
     const internal::ReadResult r = internal::read_step_files(dir, names, healing);
     for (const Fixture& f : fixtures) {
       SCOPED_TRACE(f.name);
       const std::string block = internal::block_of(r.output, f.name);
       ASSERT_FALSE(block.empty()) << r.output;
       EXPECT_EQ(block.find("This shape seems to be valid") != std::string::npos,
-                healing || !f.needs_healing)
+                healing == Healing::full || !f.needs_healing)
           << block;
       const auto solids = internal::value_after(block, "SOLID");
       const auto faces = internal::value_after(block, "FACE");

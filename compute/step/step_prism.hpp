@@ -2,7 +2,9 @@
 // with through openings, blind openings that end at a floor (cut from the top or from the
 // bottom), counterbores (a blind opening whose floor a pilot ring pierces to the other face) and
 // extra through holes. A line span becomes a PLANE wall, an arc span a CYLINDRICAL_SURFACE wall;
-// then the floors, the bottom and top caps and the closing tail follow.
+// then the floors, the bottom and top caps and the closing tail follow. Every edge of a cylinder
+// wall is a SURFACE_CURVE with its parameter line on each cylinder it bounds, so that a reader
+// needs no repair to place it there; a ring of lines writes no parameter curves at all.
 //
 // The rings come from step_rings.hpp already checked: the outline counter-clockwise, openings,
 // pilots and holes clockwise, every ring closed. The caller keeps 0 < floor_nm < depth_nm and

@@ -70,15 +70,17 @@ TEST(StepPrism, BlindOpeningFromTheTopWallsFromItsFloorAndFacesUp) {
   internal::PrismFixture f = internal::square_with("blind", OpeningKind::blind, true, 2 * kMm);
   const std::string text = write_plain_prism_step(f.prism, kDigest);
   const auto entities = entities_of(text);
-  // The opening's first vertical edge: its two points at 2 mm and 5 mm.
-  const std::uint64_t first = 4 * 30 + 1;
+  // The opening's two cylinders come first (5 entities each), then its first vertical edge: its
+  // two points at 2 mm and 5 mm.
+  const std::uint64_t first = 4 * 30 + 2 * 5 + 1;
   EXPECT_EQ(entities.at(first), "CARTESIAN_POINT('',(6.,5.,2.));");
   EXPECT_EQ(entities.at(first + 1), "CARTESIAN_POINT('',(6.,5.,5.));");
   // Two cylinder walls of clockwise arcs.
   EXPECT_EQ(count_of(text, "CYLINDRICAL_SURFACE("), 2u);
   EXPECT_EQ(count_of(text, "ADVANCED_FACE('hole',"), 2u);
-  // The floor: face-up placement at 2 mm, its ring walked backwards.
-  const std::uint64_t floor_face = 4 * 30 + 2 * 30 + 2 * 2 + (2 + 2) + 6;
+  // The floor: face-up placement at 2 mm, its ring walked backwards. The opening took 58 per arc
+  // span, a SURFACE_CURVE on each of its two vertical edges and the shared parametric context.
+  const std::uint64_t floor_face = 4 * 30 + 2 * 58 + 2 + 1 + (2 + 2) + 6;
   const std::string& face = entities.at(floor_face);
   EXPECT_EQ(face.substr(0, 21), "ADVANCED_FACE('floor:");
   EXPECT_EQ(face.substr(0, 26), "ADVANCED_FACE('floor:bore'");
@@ -120,13 +122,21 @@ TEST(StepPrism, TextsInsideStepStringsAreEscaped) {
 }
 
 TEST(StepPrism, EntityCountsFollowTheSpans) {
-  // 30 per span and 2 more per arc span for each ring, the floors, the caps and 22 tail.
+  // 30 per span and 28 more per arc span (its cylinder's parameter lines on its two arcs and
+  // two vertical edges) for each ring, one SURFACE_CURVE per vertical edge beside an arc, one
+  // parametric context when there is an arc; the floors, the caps and 22 tail.
   for (internal::PrismFixture& f : internal::reader_fixtures()) {
     SCOPED_TRACE(f.name);
     std::uint64_t expected = 22;
-    const auto ring_count = [](const Ring& ring) {
+    bool arcs = false;
+    const auto ring_count = [&arcs](const Ring& ring) {
       std::uint64_t n = 0;
-      for (const RingSpan& s : ring) n += 30 + (s.arc ? 2 : 0);
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        const bool arc = ring[i].arc.has_value();
+        arcs |= arc;
+        n += 30 + (arc ? 28 : 0);
+        if (arc || ring[(i + ring.size() - 1) % ring.size()].arc) ++n;
+      }
       return n;
     };
     expected += ring_count(f.prism.outline);
@@ -145,7 +155,7 @@ TEST(StepPrism, EntityCountsFollowTheSpans) {
       (o.open_top ? top : bottom) += ring;
       (o.open_top ? bottom : top) += pilot;
     }
-    expected += bottom + 6 + top + 6;
+    expected += bottom + 6 + top + 6 + (arcs ? 1 : 0);
     const auto entities = entities_of(write_plain_prism_step(f.prism, kDigest));
     EXPECT_EQ(entities.size(), expected);
     EXPECT_EQ(entities.rbegin()->first, expected);
@@ -188,17 +198,21 @@ TEST(StepPrismReader, FixturesReadBackAsValidSolidsOfTheirVolume) {
   {
     const internal::PrismFixture slot = internal::slot_fixture();
     std::string text = write_plain_prism_step(slot.prism, kDigest);
-    const std::string face = "ADVANCED_FACE('end1',(#50),#55,.T.)";
-    const std::size_t at = text.find(face);
+    const std::size_t at = text.find("ADVANCED_FACE('end1',");
     ASSERT_NE(at, std::string::npos);
-    text.replace(at + face.size() - 4, 3, ".F.");
+    const std::size_t end = text.find(");", at);
+    ASSERT_EQ(text.substr(end - 3, 3), ".T.");
+    text.replace(end - 3, 3, ".F.");
     std::ofstream(dir / "inside_out.step") << text;
   }
   std::vector<std::string> names;
   for (const internal::PrismFixture& f : fixtures) names.push_back(f.name);
   names.push_back("inside_out");
-  for (const bool healing : {true, false}) {
-    SCOPED_TRACE(healing ? "with shape healing" : "without shape healing");
+  using internal::Healing;
+  for (const Healing healing : {Healing::full, Healing::pcurves_only, Healing::none}) {
+    SCOPED_TRACE(healing == Healing::full           ? "with shape healing"
+                 : healing == Healing::pcurves_only ? "with parameter curves added"
+                                                    : "without shape processing");
     const ReadResult r = internal::read_step_files(dir, names, healing);
     for (const internal::PrismFixture& f : fixtures) {
       SCOPED_TRACE(f.name);
@@ -215,7 +229,8 @@ TEST(StepPrismReader, FixturesReadBackAsValidSolidsOfTheirVolume) {
     }
     const std::string inside_out = block_of(r.output, "inside_out");
     ASSERT_FALSE(inside_out.empty()) << r.output;
-    EXPECT_EQ(inside_out.find("This shape seems to be valid") != std::string::npos, healing)
+    EXPECT_EQ(inside_out.find("This shape seems to be valid") != std::string::npos,
+              healing == Healing::full)
         << inside_out;
   }
   std::filesystem::remove_all(dir);

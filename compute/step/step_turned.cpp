@@ -18,26 +18,12 @@ constexpr std::int64_t kMinRadius = 20;
 constexpr std::int64_t kMaxSlope = 1000000;
 
 constexpr StepDirection kAxisUp{0, 0, 1};
-constexpr StepDirection kXRef{1, 0, 0};
-
-constexpr profiles::UInt128 kOne62 = profiles::UInt128{1} << 62;
-constexpr profiles::UInt128 kHalf62 = profiles::UInt128{1} << 61;
-constexpr profiles::UInt128 kQuarterPi = 0x3243F6A8885A308DULL;
-constexpr profiles::UInt128 kHalfPi = 0x6487ED5110B4611AULL;
 
 std::uint64_t magnitude(std::int64_t v) {
   return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
 
 int sign(std::int64_t v) { return (v > 0) - (v < 0); }
-
-// The straight copy of the profile edge in the x-z plane on side +x (sigma 1) or -x (-1).
-std::uint64_t write_turned_line_edge(StepWriter& w, const VertexCircle& a, const VertexCircle& b,
-                                     std::int64_t sigma, std::uint64_t from, std::uint64_t to) {
-  const std::uint64_t point = write_cartesian_point(w, {sigma * a.r, 0}, a.z);
-  const std::uint64_t line = write_line(w, point, {sigma * (b.r - a.r), 0, b.z - a.z});
-  return w.entity("EDGE_CURVE('',#{},#{},#{},.T.)", from, to, line);
-}
 
 StepError section_failure(solids::SectionError e) {
   return StepError{StepError::kSection, {}, std::move(e)};
@@ -47,29 +33,7 @@ StepError section_failure(solids::SectionError e) {
 
 std::string cone_semi_angle_text(std::int64_t dr, std::int64_t dz) {
   HV_CHECK(dr != 0 && dz != 0, "a cone edge is slanted");
-  const profiles::UInt128 a = magnitude(dr);
-  const profiles::UInt128 b = magnitude(dz);
-  const profiles::UInt128 big = std::max(a, b);
-  const profiles::UInt128 small = std::min(a, b);
-  const bool reduced = big < 2 * small;
-  const profiles::UInt128 num = reduced ? big - small : small;
-  const profiles::UInt128 den = reduced ? big + small : big;
-  const profiles::UInt128 t = (num * kOne62 + den / 2) / den;
-  const profiles::UInt128 t2 = (t * t + kHalf62) / kOne62;
-  // atan t by its alternating series; t <= 1/2, so 33 terms reach 2^-62.
-  profiles::UInt128 sum = t;
-  profiles::UInt128 power = t;
-  for (profiles::UInt128 j = 1; j <= 32; ++j) {
-    power = (power * t2 + kHalf62) / kOne62;
-    const profiles::UInt128 term = (power + j) / (2 * j + 1);
-    sum = (j % 2 == 1) ? sum - term : sum + term;
-  }
-  const profiles::UInt128 e = reduced ? kQuarterPi - sum : sum;
-  const profiles::UInt128 f = b < a ? kHalfPi - e : e;
-  constexpr profiles::UInt128 kE18 = 1000000000000000000ULL;
-  const profiles::UInt128 v = (f * kE18 + kHalf62) / kOne62;
-  return fmt::format("{}.{:018}", static_cast<std::uint64_t>(v / kE18),
-                     static_cast<std::uint64_t>(v % kE18));
+  return radians_text(atan_fixed62(magnitude(dr), magnitude(dz)));
 }
 
 std::uint64_t write_vertex_point(StepWriter& w, std::int64_t x, std::int64_t z) {
@@ -77,20 +41,55 @@ std::uint64_t write_vertex_point(StepWriter& w, std::int64_t x, std::int64_t z) 
   return w.entity("VERTEX_POINT('',#{})", point);
 }
 
-VertexCircle write_circle_edges(StepWriter& w, std::int64_t r, std::int64_t z) {
+TurnedWall write_turned_wall(StepWriter& w, const VertexCircle& a, const VertexCircle& b) {
+  TurnedWall wall;
+  if (a.z == b.z || (a.r == 0 && b.r == 0)) return wall;
+  const bool cone = a.r != b.r;
+  wall.sigma = cone ? sign(b.r - a.r) * sign(b.z - a.z) : 1;
+  wall.z0 = !cone || a.r > b.r ? a.z : b.z;
+  const std::string angle = cone ? cone_semi_angle_text(b.r - a.r, b.z - a.z) : std::string();
+  for (std::size_t h = 0; h < 2; ++h) {
+    // Seen about the axis, the first half starts at +x when the axis is up and at -x when down.
+    const std::int64_t ref = (h == 0) == (wall.sigma > 0) ? 1 : -1;
+    const std::uint64_t placement =
+        write_axis_placement(w, {0, 0}, wall.z0, {0, 0, wall.sigma}, {ref, 0, 0});
+    wall.half[h] = cone ? w.entity("CONICAL_SURFACE('',#{},{},{})", placement,
+                                   MmHalfNm{std::max(a.r, b.r)}, angle)
+                        : w.entity("CYLINDRICAL_SURFACE('',#{},{})", placement, MmHalfNm{a.r});
+  }
+  return wall;
+}
+
+VertexCircle write_circle_edges(StepWriter& w, std::int64_t r, std::int64_t z,
+                                std::span<const TurnedWall> walls) {
   VertexCircle c{r, z, 0, 0, 0, 0};
   if (r == 0) return c;
   c.plus = write_vertex_point(w, r, z);
   c.minus = write_vertex_point(w, -r, z);
-  const std::uint64_t placement = write_axis_placement(w, {0, 0}, z, kAxisUp, kXRef);
-  const std::uint64_t circle = w.entity("CIRCLE('',#{},{})", placement, MmHalfNm{r});
-  c.first = w.entity("EDGE_CURVE('',#{},#{},#{},.T.)", c.plus, c.minus, circle);
-  c.second = w.entity("EDGE_CURVE('',#{},#{},#{},.T.)", c.minus, c.plus, circle);
+  const std::string pi = radians_text(angle_fixed62(-1, 0));
+  // Each half its own circle from its start, so it runs from 0 to pi like the half surfaces.
+  const auto half = [&](std::size_t h, std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t placement =
+        write_axis_placement(w, {0, 0}, z, kAxisUp, {h == 0 ? 1 : -1, 0, 0});
+    std::uint64_t curve = w.entity("CIRCLE('',#{},{})", placement, MmHalfNm{r});
+    std::vector<std::uint64_t> pcurves;
+    for (const TurnedWall& wall : walls) {
+      if (wall.half[h] == 0) continue;
+      const bool up = wall.sigma > 0;
+      pcurves.push_back(write_pcurve(
+          w, wall.half[h], {up ? "0." : pi, wall.sigma * (z - wall.z0), {wall.sigma, 0}}));
+    }
+    if (!pcurves.empty()) curve = write_surface_curve(w, curve, pcurves);
+    return w.entity("EDGE_CURVE('',#{},#{},#{},.T.)", from, to, curve);
+  };
+  c.first = half(0, c.plus, c.minus);
+  c.second = half(1, c.minus, c.plus);
   return c;
 }
 
 void write_profile_edge_faces(StepWriter& w, const VertexCircle& a, const VertexCircle& b,
-                              std::string_view name, std::vector<std::uint64_t>& faces) {
+                              const TurnedWall& wall, std::string_view name,
+                              std::vector<std::uint64_t>& faces) {
   if (a.r == 0 && b.r == 0) return;
   if (a.z == b.z) {
     const bool a_outer = a.r > b.r;
@@ -102,6 +101,7 @@ void write_profile_edge_faces(StepWriter& w, const VertexCircle& a, const Vertex
     faces.push_back(write_planar_face(w, PlanarFaceKind::named(name, a.r > b.r), a.z, loops));
     return;
   }
+  HV_CHECK(wall.half[0] != 0 && wall.half[1] != 0, "a slanted or upright edge has its wall");
   // An end on the axis is an apex: one vertex serves both sides.
   const auto ends = [&w](const VertexCircle& c) -> std::pair<std::uint64_t, std::uint64_t> {
     if (c.r != 0) return {c.plus, c.minus};
@@ -110,22 +110,26 @@ void write_profile_edge_faces(StepWriter& w, const VertexCircle& a, const Vertex
   };
   const auto [a_plus, a_minus] = ends(a);
   const auto [b_plus, b_minus] = ends(b);
-  const std::uint64_t e_plus = write_turned_line_edge(w, a, b, 1, a_plus, b_plus);
-  const std::uint64_t e_minus = write_turned_line_edge(w, a, b, -1, a_minus, b_minus);
-  std::uint64_t surface = 0;
-  if (a.r == b.r) {
-    const std::uint64_t placement = write_axis_placement(w, {0, 0}, a.z, kAxisUp, kXRef);
-    surface = w.entity("CYLINDRICAL_SURFACE('',#{},{})", placement, MmHalfNm{a.r});
-  } else {
-    const std::int64_t s = sign(b.r - a.r) * sign(b.z - a.z);
-    const std::int64_t z = a.r > b.r ? a.z : b.z;
-    const std::uint64_t placement = write_axis_placement(w, {0, 0}, z, {0, 0, s}, kXRef);
-    surface = w.entity("CONICAL_SURFACE('',#{},{},{})", placement, MmHalfNm{std::max(a.r, b.r)},
-                       cone_semi_angle_text(b.r - a.r, b.z - a.z));
-  }
+  const std::string pi = radians_text(angle_fixed62(-1, 0));
+  const bool up = wall.sigma > 0;
+  const std::int64_t v_a = wall.sigma * (a.z - wall.z0);
+  const std::int64_t dv = wall.sigma * sign(b.z - a.z);
+  // The side at +x is where the first half starts when the axis is up; the side at -x ends it.
+  const auto side = [&](std::int64_t x_sign, std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t point = write_cartesian_point(w, {x_sign * a.r, 0}, a.z);
+    const std::uint64_t line = write_line(w, point, {x_sign * (b.r - a.r), 0, b.z - a.z});
+    const bool first_at_zero = (x_sign > 0) == up;
+    const std::uint64_t pcurves[] = {
+        write_pcurve(w, wall.half[0], {first_at_zero ? "0." : pi, v_a, {0, dv}}),
+        write_pcurve(w, wall.half[1], {first_at_zero ? pi : "0.", v_a, {0, dv}})};
+    const std::uint64_t curve = write_surface_curve(w, line, pcurves);
+    return w.entity("EDGE_CURVE('',#{},#{},#{},.T.)", from, to, curve);
+  };
+  const std::uint64_t e_plus = side(1, a_plus, b_plus);
+  const std::uint64_t e_minus = side(-1, a_minus, b_minus);
   const char* sense = b.z > a.z ? ".T." : ".F.";
   const auto face = [&](std::uint64_t a_half, std::uint64_t side_in, std::uint64_t b_half,
-                        std::uint64_t side_out) {
+                        std::uint64_t side_out, std::uint64_t surface) {
     std::vector<LoopEdge> loop;
     if (a.r != 0) loop.push_back({a_half, true});
     loop.push_back({side_in, true});
@@ -135,8 +139,8 @@ void write_profile_edge_faces(StepWriter& w, const VertexCircle& a, const Vertex
     faces.push_back(
         w.entity("ADVANCED_FACE('{}',(#{}),#{},{})", StepString{name}, bound, surface, sense));
   };
-  face(a.first, e_minus, b.first, e_plus);
-  face(a.second, e_plus, b.second, e_minus);
+  face(a.first, e_minus, b.first, e_plus, wall.half[0]);
+  face(a.second, e_plus, b.second, e_minus, wall.half[1]);
 }
 
 std::expected<StepExport, StepError> write_turned_step(const jobs::Operation& operation,
@@ -190,17 +194,28 @@ std::expected<StepExport, StepError> write_turned_step(const jobs::Operation& op
   out.input_sha256 = jobs::input_sha256(operation);
   out.near_pair = std::move(*near);
   StepWriter w(out.input_sha256);
+  // The walls first, so that the circles can carry their parameter curves on them.
   std::vector<VertexCircle> circles;
   circles.reserve(n);
-  for (const solids::Vertex& p : v)
-    circles.push_back(write_circle_edges(w, p.diameter_nm, 2 * p.z_nm));
+  for (const solids::Vertex& p : v) circles.push_back({p.diameter_nm, 2 * p.z_nm, 0, 0, 0, 0});
+  std::vector<TurnedWall> walls;
+  walls.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = (i + 1) % n;
+    walls.push_back(ccw ? write_turned_wall(w, circles[i], circles[j])
+                        : write_turned_wall(w, circles[j], circles[i]));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const TurnedWall meeting[] = {walls[(i + n - 1) % n], walls[i]};
+    circles[i] = write_circle_edges(w, circles[i].r, circles[i].z, meeting);
+  }
   std::vector<std::uint64_t> faces;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t j = (i + 1) % n;
     if (ccw) {
-      write_profile_edge_faces(w, circles[i], circles[j], v[i].edge_id, faces);
+      write_profile_edge_faces(w, circles[i], circles[j], walls[i], v[i].edge_id, faces);
     } else {
-      write_profile_edge_faces(w, circles[j], circles[i], v[i].edge_id, faces);
+      write_profile_edge_faces(w, circles[j], circles[i], walls[i], v[i].edge_id, faces);
     }
   }
   out.step = write_part_tail(std::move(w), faces);

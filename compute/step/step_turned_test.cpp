@@ -145,8 +145,9 @@ TEST(TurnedStep, CylinderFacesKeepInputOrderEitherWayRound) {
       described.push_back(describe(entities, face));
     }
     EXPECT_EQ(described, row.faces);
-    EXPECT_EQ(count_of(result->step, "CIRCLE("), 2u);
-    EXPECT_EQ(count_of(result->step, "CYLINDRICAL_SURFACE("), 1u);
+    // Each half circle and each half cylinder its own entity, from the half's start.
+    EXPECT_EQ(count_of(result->step, "CIRCLE("), 4u);
+    EXPECT_EQ(count_of(result->step, "CYLINDRICAL_SURFACE("), 2u);
   }
 }
 

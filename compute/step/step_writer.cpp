@@ -66,6 +66,11 @@ constexpr StepDirection kUp{0, 0, 1};
 constexpr StepDirection kDown{0, 0, -1};
 constexpr StepDirection kXAxis{1, 0, 0};
 
+constexpr profiles::UInt128 kOne62 = profiles::UInt128{1} << 62;
+constexpr profiles::UInt128 kHalf62 = profiles::UInt128{1} << 61;
+constexpr profiles::UInt128 kQuarterPi = 0x3243F6A8885A308DULL;
+constexpr profiles::UInt128 kHalfPi = 0x6487ED5110B4611AULL;
+
 std::int64_t half_nm_of(std::int64_t e10) { return e10 / 5000; }
 
 // The references of a list, comma separated, a line feed after every tenth comma.
@@ -122,6 +127,87 @@ std::uint64_t StepWriter::begin_entity() {
 
 std::uint64_t StepWriter::write_entity(std::string_view text) { return entity("{}", text); }
 
+std::uint64_t StepWriter::parametric_context() {
+  if (parametric_context_ == 0) {
+    parametric_context_ = write_entity(
+        "(GEOMETRIC_REPRESENTATION_CONTEXT(2) PARAMETRIC_REPRESENTATION_CONTEXT()\n"
+        "REPRESENTATION_CONTEXT('2D SPACE',''))");
+  }
+  return parametric_context_;
+}
+
+profiles::UInt128 atan_fixed62(profiles::UInt128 a, profiles::UInt128 b) {
+  HV_CHECK(a != 0 && b != 0, "atan of a positive ratio");
+  const profiles::UInt128 big = std::max(a, b);
+  const profiles::UInt128 small = std::min(a, b);
+  const bool reduced = big < 2 * small;
+  const profiles::UInt128 num = reduced ? big - small : small;
+  const profiles::UInt128 den = reduced ? big + small : big;
+  const profiles::UInt128 t = (num * kOne62 + den / 2) / den;
+  const profiles::UInt128 t2 = (t * t + kHalf62) / kOne62;
+  // atan t by its alternating series; t <= 1/2, so 33 terms reach 2^-62.
+  profiles::UInt128 sum = t;
+  profiles::UInt128 power = t;
+  for (profiles::UInt128 j = 1; j <= 32; ++j) {
+    power = (power * t2 + kHalf62) / kOne62;
+    const profiles::UInt128 term = (power + j) / (2 * j + 1);
+    sum = (j % 2 == 1) ? sum - term : sum + term;
+  }
+  const profiles::UInt128 e = reduced ? kQuarterPi - sum : sum;
+  return a > b ? kHalfPi - e : e;
+}
+
+std::string radians_text(profiles::UInt128 fixed62) {
+  constexpr profiles::UInt128 kE18 = 1000000000000000000ULL;
+  const profiles::UInt128 v = (fixed62 * kE18 + kHalf62) / kOne62;
+  return fmt::format("{}.{:018}", static_cast<std::uint64_t>(v / kE18),
+                     static_cast<std::uint64_t>(v % kE18));
+}
+
+profiles::UInt128 angle_fixed62(profiles::Int128 x, profiles::Int128 y) {
+  HV_CHECK(x != 0 || y != 0, "the angle of a direction");
+  const auto abs = [](profiles::Int128 v) {
+    return static_cast<profiles::UInt128>(v < 0 ? -v : v);
+  };
+  profiles::UInt128 ax = abs(x);
+  profiles::UInt128 ay = abs(y);
+  // Keep the products of the series inside 128 bits: the ratio loses nothing that matters.
+  while (ax >= kOne62 || ay >= kOne62) {
+    ax >>= 1;
+    ay >>= 1;
+  }
+  profiles::UInt128 first = 0;  // the angle of (|x|, |y|) in [0, pi/2]
+  if (ay == 0) {
+    first = 0;
+  } else if (ax == 0) {
+    first = kHalfPi;
+  } else {
+    first = atan_fixed62(ay, ax);
+  }
+  const profiles::UInt128 pi = 2 * kHalfPi;
+  if (x >= 0 && y >= 0) return first;
+  if (x < 0 && y >= 0) return pi - first;
+  if (x < 0) return pi + first;
+  return 2 * pi - first;
+}
+
+std::uint64_t write_pcurve(StepWriter& w, std::uint64_t surface, const ParameterLine& line) {
+  const std::uint64_t point =
+      w.entity("CARTESIAN_POINT('',({},{}))", line.u, MmHalfNm{line.v_half_nm});
+  const std::uint64_t d = w.entity("DIRECTION('',({}.,{}.))", line.direction[0], line.direction[1]);
+  const std::uint64_t vector = w.entity("VECTOR('',#{},1.)", d);
+  const std::uint64_t curve = w.entity("LINE('',#{},#{})", point, vector);
+  const std::uint64_t context = w.parametric_context();
+  const std::uint64_t representation =
+      w.entity("DEFINITIONAL_REPRESENTATION('',(#{}),#{})", curve, context);
+  return w.entity("PCURVE('',#{},#{})", surface, representation);
+}
+
+std::uint64_t write_surface_curve(StepWriter& w, std::uint64_t curve,
+                                  std::span<const std::uint64_t> pcurves) {
+  return w.entity("SURFACE_CURVE('',#{},({}),.CURVE_3D.)", curve, RefList{pcurves});
+}
+
 std::string StepWriter::finish() && {
   text_ += "ENDSEC;\nEND-ISO-10303-21;\n";
   return std::move(text_);
@@ -147,17 +233,18 @@ std::uint64_t write_axis_placement(StepWriter& w, profiles::Point2 point_half_nm
 }
 
 std::uint64_t write_arc_placement(StepWriter& w, const RingArc& arc, profiles::Point2 start_e10,
-                                  std::int64_t z_half_nm) {
+                                  std::int64_t z_half_nm, bool down) {
   const profiles::Point2 c = arc.center_e10;
+  const StepDirection axis = down ? kDown : kUp;
   if (!arc.extremes) {
     const profiles::Point2 centre{half_nm_of(c.x), half_nm_of(c.y)};
     return write_axis_placement(
-        w, centre, z_half_nm, kUp,
+        w, centre, z_half_nm, axis,
         {half_nm_of(start_e10.x) - centre.x, half_nm_of(start_e10.y) - centre.y, 0});
   }
   const std::uint64_t point =
       w.entity("CARTESIAN_POINT('',({},{},{}))", MmE10{c.x}, MmE10{c.y}, MmHalfNm{z_half_nm});
-  const std::uint64_t a = write_direction(w, kUp);
+  const std::uint64_t a = write_direction(w, axis);
   const std::uint64_t r = write_direction(w, {start_e10.x - c.x, start_e10.y - c.y, 0});
   return w.entity("AXIS2_PLACEMENT_3D('',#{},#{},#{})", point, a, r);
 }
@@ -187,15 +274,22 @@ std::uint64_t write_span_edge(StepWriter& w, const RingSpan& span, std::int64_t 
 }
 
 VerticalEdge write_vertical_edge(StepWriter& w, profiles::Point2 point_e10,
-                                 std::int64_t low_half_nm, std::int64_t high_half_nm) {
+                                 std::int64_t low_half_nm, std::int64_t high_half_nm,
+                                 std::span<const SurfaceLine> on) {
   const std::uint64_t low = w.entity("CARTESIAN_POINT('',({},{},{}))", MmE10{point_e10.x},
                                      MmE10{point_e10.y}, MmHalfNm{low_half_nm});
   const std::uint64_t high = w.entity("CARTESIAN_POINT('',({},{},{}))", MmE10{point_e10.x},
                                       MmE10{point_e10.y}, MmHalfNm{high_half_nm});
   const std::uint64_t lower = w.entity("VERTEX_POINT('',#{})", low);
   const std::uint64_t upper = w.entity("VERTEX_POINT('',#{})", high);
-  const std::uint64_t line = write_line(w, low, kUp);
-  const std::uint64_t edge = w.entity("EDGE_CURVE('',#{},#{},#{},.T.)", lower, upper, line);
+  std::uint64_t curve = write_line(w, low, kUp);
+  if (!on.empty()) {
+    std::vector<std::uint64_t> pcurves;
+    pcurves.reserve(on.size());
+    for (const SurfaceLine& s : on) pcurves.push_back(write_pcurve(w, s.surface, s.line));
+    curve = write_surface_curve(w, curve, pcurves);
+  }
+  const std::uint64_t edge = w.entity("EDGE_CURVE('',#{},#{},#{},.T.)", lower, upper, curve);
   return {lower, upper, edge};
 }
 

@@ -93,6 +93,9 @@ class StepWriter {
   // Appends "ENDSEC;" and "END-ISO-10303-21;" and gives up the text.
   [[nodiscard]] std::string finish() &&;
 
+  // The parametric representation context that every PCURVE shares, written on first use.
+  std::uint64_t parametric_context();
+
   [[nodiscard]] std::uint64_t last() const noexcept { return last_; }
   [[nodiscard]] const std::string& text() const noexcept { return text_; }
 
@@ -101,6 +104,7 @@ class StepWriter {
 
   std::string text_;
   std::uint64_t last_ = 0;
+  std::uint64_t parametric_context_ = 0;
 };
 
 // Three lower-level entities written together: an edge between two new vertices.
@@ -135,6 +139,29 @@ struct PlanarFaceKind {
   }
 };
 
+// atan(a / b) for a, b > 0: radians times 2^62, from the alternating series in 62-bit fixed
+// point (within 10^-18).
+[[nodiscard]] profiles::UInt128 atan_fixed62(profiles::UInt128 a, profiles::UInt128 b);
+// Radians times 2^62 as text with 18 decimals.
+[[nodiscard]] std::string radians_text(profiles::UInt128 fixed62);
+// The angle of the direction (x, y), not both 0, in [0, 2pi) radians times 2^62: exact on the
+// four axis directions.
+[[nodiscard]] profiles::UInt128 angle_fixed62(profiles::Int128 x, profiles::Int128 y);
+
+// A line in a surface's parameter plane: through (u, v), u in radians text and v in half-nm,
+// along an integer direction.
+struct ParameterLine {
+  std::string u;
+  std::int64_t v_half_nm = 0;
+  std::array<std::int64_t, 2> direction{1, 0};
+};
+
+// The 2D line, its DEFINITIONAL_REPRESENTATION and the PCURVE (returned) on `surface`.
+std::uint64_t write_pcurve(StepWriter& w, std::uint64_t surface, const ParameterLine& line);
+// The SURFACE_CURVE (returned) of a 3D curve with its parameter curves, the 3D curve the master.
+std::uint64_t write_surface_curve(StepWriter& w, std::uint64_t curve,
+                                  std::span<const std::uint64_t> pcurves);
+
 std::uint64_t write_cartesian_point(StepWriter& w, profiles::Point2 point_half_nm,
                                     std::int64_t z_half_nm);
 std::uint64_t write_direction(StepWriter& w, StepDirection d);
@@ -142,18 +169,26 @@ std::uint64_t write_direction(StepWriter& w, StepDirection d);
 std::uint64_t write_axis_placement(StepWriter& w, profiles::Point2 point_half_nm,
                                    std::int64_t z_half_nm, StepDirection axis,
                                    StepDirection reference);
-// The placement of an arc's circle at height z, axis +Z, reference towards the arc's start
-// (start in e10).
+// The placement of an arc's circle at height z, reference towards the arc's start (start in
+// e10), axis +Z or, for `down`, -Z.
 std::uint64_t write_arc_placement(StepWriter& w, const RingArc& arc, profiles::Point2 start_e10,
-                                  std::int64_t z_half_nm);
+                                  std::int64_t z_half_nm, bool down = false);
 // StepDirection, VECTOR and the LINE (returned) through an existing point.
 std::uint64_t write_line(StepWriter& w, std::uint64_t point, StepDirection direction);
 // The EDGE_CURVE of a span with e10 points at height z from vertex `from` to vertex `to`.
 std::uint64_t write_span_edge(StepWriter& w, const RingSpan& span, std::int64_t z_half_nm,
                               std::uint64_t from, std::uint64_t to);
-// A vertical edge at an e10 point from the low to the high height.
+// A parameter line on a surface entity.
+struct SurfaceLine {
+  std::uint64_t surface = 0;
+  ParameterLine line;
+};
+
+// A vertical edge at an e10 point from the low to the high height; with parameter lines, its
+// curve is the SURFACE_CURVE of the line and them.
 VerticalEdge write_vertical_edge(StepWriter& w, profiles::Point2 point_e10,
-                                 std::int64_t low_half_nm, std::int64_t high_half_nm);
+                                 std::int64_t low_half_nm, std::int64_t high_half_nm,
+                                 std::span<const SurfaceLine> on = {});
 // An edge from a low point at height 0 to a high point at `height_nm`, points in nm.
 VerticalEdge write_loft_edge(StepWriter& w, profiles::Point2 low_nm, profiles::Point2 high_nm,
                              std::int64_t height_nm);

@@ -109,6 +109,58 @@ TEST(StepWriter, ArcPlacementUsesTheHalfNmGridOnlyInCentreForm) {
   }
 }
 
+TEST(StepWriter, AnglesAreExactOnTheAxesAndKeepEighteenDecimals) {
+  struct Row {
+    profiles::Int128 x;
+    profiles::Int128 y;
+    const char* text;
+  };
+  const profiles::Int128 big = profiles::Int128{1} << 100;
+  const Row rows[] = {
+      {1, 0, "0.000000000000000000"},
+      {0, 5, "1.570796326794896619"},
+      {-7, 0, "3.141592653589793238"},
+      {0, -1, "4.712388980384689857"},
+      {3, 3, "0.785398163397448310"},
+      {-2, -2, "3.926990816987241548"},
+      {1, -1, "5.497787143782138167"},
+      // atan(1/2) and its mirror image; the last digit may be one off the true rounding.
+      {2, 1, "0.463647609000806117"},
+      {-2, 1, "2.677945044588987122"},
+      // Products too wide for the series are scaled down first.
+      {big, big, "0.785398163397448310"},
+      {-big, big / 2, "2.677945044588987122"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(radians_text(angle_fixed62(row.x, row.y)), row.text);
+  }
+}
+
+TEST(StepWriter, ParameterCurvesShareOneContextAndNameTheirSurface) {
+  StepWriter w("");
+  EXPECT_EQ(write_pcurve(w, 40, {"0.", 10, {0, -1}}), 7u);
+  EXPECT_EQ(write_pcurve(w, 41, {"3.141592653589793238", 0, {1, 0}}), 13u);
+  const std::uint64_t pcurves[] = {7, 13};
+  EXPECT_EQ(write_surface_curve(w, 39, pcurves), 14u);
+  EXPECT_EQ(body_of(w),
+            "#1 = CARTESIAN_POINT('',(0.,0.000005));\n"
+            "#2 = DIRECTION('',(0.,-1.));\n"
+            "#3 = VECTOR('',#2,1.);\n"
+            "#4 = LINE('',#1,#3);\n"
+            "#5 = (GEOMETRIC_REPRESENTATION_CONTEXT(2) PARAMETRIC_REPRESENTATION_CONTEXT()\n"
+            "REPRESENTATION_CONTEXT('2D SPACE',''));\n"
+            "#6 = DEFINITIONAL_REPRESENTATION('',(#4),#5);\n"
+            "#7 = PCURVE('',#40,#6);\n"
+            "#8 = CARTESIAN_POINT('',(3.141592653589793238,0.));\n"
+            "#9 = DIRECTION('',(1.,0.));\n"
+            "#10 = VECTOR('',#9,1.);\n"
+            "#11 = LINE('',#8,#10);\n"
+            "#12 = DEFINITIONAL_REPRESENTATION('',(#11),#5);\n"
+            "#13 = PCURVE('',#41,#12);\n"
+            "#14 = SURFACE_CURVE('',#39,(#7,#13),.CURVE_3D.);\n");
+}
+
 TEST(StepWriter, SpanEdgesAndLoftEdges) {
   StepWriter w("");
   const RingSpan line{{10000, 20000}, {40000, -5000}, "w", std::nullopt};

@@ -3,6 +3,7 @@
 // per file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -113,6 +114,16 @@ constexpr const char* kUnhealedResource =
     "FromSTEP.FixShape.FixVertexPositionMode : 0\n"
     "FromSTEP.FixShape.FixVertexToleranceMode : 0\n";
 
+// The reader's resource that runs no shape processing at all: what the file says is what the
+// check sees.
+constexpr const char* kUnprocessedResource =
+    "ToSTEP.exec.op :\n"
+    "FromSTEP.exec.op :\n";
+
+// How the reader treats the shapes it reads: its full healing, the fixing operator with only the
+// missing parameter curves added (kUnhealedResource), or nothing at all.
+enum class Healing : std::uint8_t { full, pcurves_only, none };
+
 struct ReadResult {
   std::string output;
   int status = 0;
@@ -157,18 +168,23 @@ inline std::optional<double> value_after(const std::string& block, const std::st
 }
 
 // Writes a script that reads every named file of `dir` ("NAME.step") and prints, between
-// "begin NAME" and "end NAME", the shape check, the shape counts and the volume properties; runs
-// the reader on it and returns its output. Without healing the reader uses the resource of
-// kUnhealedResource, kept in dir/raw.
+// "begin NAME" and "end NAME", the shape check, the shape counts, the volume properties and the
+// bounding box ("bounds: x0 y0 z0 x1 y1 z1"); runs the reader on it and returns its output.
+// Without full healing the reader uses the resource of kUnhealedResource or
+// kUnprocessedResource, kept in dir/raw.
 inline ReadResult read_step_files(const std::filesystem::path& dir,
-                                  const std::vector<std::string>& names, bool healing) {
+                                  const std::vector<std::string>& names, Healing healing) {
   std::filesystem::create_directories(dir / "raw");
-  std::ofstream(dir / "raw" / "STEPRAW") << kUnhealedResource;
-  const std::filesystem::path script = dir / (healing ? "check.tcl" : "check_raw.tcl");
+  std::ofstream(dir / "raw" / "STEPRAW")
+      << (healing == Healing::none ? kUnprocessedResource : kUnhealedResource);
+  const char* script_name = healing == Healing::full           ? "check.tcl"
+                            : healing == Healing::pcurves_only ? "check_raw.tcl"
+                                                               : "check_none.tcl";
+  const std::filesystem::path script = dir / script_name;
   {
     std::ofstream tcl(script);
     tcl << "pload MODELING DATAEXCHANGE\n";
-    if (!healing) tcl << "param read.step.resource.name STEPRAW\n";
+    if (healing != Healing::full) tcl << "param read.step.resource.name STEPRAW\n";
     for (const std::string& name : names) {
       const std::string file = (dir / (name + ".step")).string();
       tcl << "puts \"begin " << name << "\"\n"
@@ -177,6 +193,7 @@ inline ReadResult read_step_files(const std::filesystem::path& dir,
           << "  if {[catch {puts [checkshape s]} err]} {puts \"checkshape failed: $err\"}\n"
           << "  if {[catch {puts [nbshapes s]} err]} {puts \"nbshapes failed: $err\"}\n"
           << "  if {[catch {puts [vprops s -full]} err]} {puts \"vprops failed: $err\"}\n"
+          << "  if {[catch {puts \"bounds: [bounding s]\"} err]} {puts \"bounding failed: $err\"}\n"
           << "}\n"
           << "puts \"end " << name << "\"\n";
     }
@@ -186,6 +203,31 @@ inline ReadResult read_step_files(const std::filesystem::path& dir,
                               (dir / "raw").string() + "' " + kReader + " -b -f '" +
                               script.string() + "' 2>&1";
   return run(command);
+}
+
+inline ReadResult read_step_files(const std::filesystem::path& dir,
+                                  const std::vector<std::string>& names, bool healing) {
+  return read_step_files(dir, names, healing ? Healing::full : Healing::pcurves_only);
+}
+
+// The six numbers after "bounds:" in a block, or none.
+inline std::optional<std::array<double, 6>> bounds_of(const std::string& block) {
+  for (const std::string& line : lines_of(block)) {
+    if (!line.starts_with("bounds:")) continue;
+    std::array<double, 6> b{};
+    std::size_t at = 7;
+    try {
+      for (double& v : b) {
+        std::size_t used = 0;
+        v = std::stod(line.substr(at), &used);
+        at += used;
+      }
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    return b;
+  }
+  return std::nullopt;
 }
 
 }  // namespace hv::step::internal
