@@ -1,7 +1,6 @@
 #include "project/records/part_file_records.hpp"
 
-#include <fmt/format.h>
-
+#include "platform/json_bounded_list.hpp"
 #include "project/records/internal/read_at.hpp"
 
 namespace hv::records {
@@ -11,24 +10,7 @@ using platform::JsonReader;
 using platform::JsonWriter;
 
 bool read_entity_list_at(JsonReader& reader, EntityList& out) {
-  JsonReader::Next next = JsonReader::Next::null;
-  if (!reader.peek(next)) return false;
-  if (next != JsonReader::Next::array) {
-    return platform::refuse_json_type(
-        reader, fmt::format("a list of at most {} entities", kMaxPartEntities));
-  }
-  if (!reader.begin_array()) return false;
-  out.clear();
-  for (;;) {
-    bool more = false;
-    if (!reader.next_element(more)) return false;
-    if (!more) return true;
-    // The element is read before it is counted, so a malformed one reports its own fault.
-    if (!platform::read_json_at(reader, out.emplace_back())) return false;
-    if (out.size() > kMaxPartEntities) {
-      return reader.fail(fmt::format("more than {} entities", kMaxPartEntities));
-    }
-  }
+  return platform::read_bounded_list_at(reader, out, kMaxPartEntities, "entities");
 }
 
 void write_entity_list(JsonWriter& writer, const EntityList& list) {

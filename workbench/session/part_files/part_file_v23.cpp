@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "curves/identifier.hpp"
+#include "platform/json_bounded_list.hpp"
 #include "platform/json_reader.hpp"
 #include "platform/json_record.hpp"
 #include "platform/json_writer.hpp"
@@ -54,24 +55,7 @@ struct RelationList : std::vector<RelationFields> {
 };
 
 bool read_relation_list_at(platform::JsonReader& reader, RelationList& out) {
-  platform::JsonReader::Next next = platform::JsonReader::Next::null;
-  if (!reader.peek(next)) return false;
-  if (next != platform::JsonReader::Next::array) {
-    return platform::refuse_json_type(
-        reader, fmt::format("a list of at most {} relations", sketch::kMaxRelations));
-  }
-  if (!reader.begin_array()) return false;
-  out.clear();
-  for (;;) {
-    bool more = false;
-    if (!reader.next_element(more)) return false;
-    if (!more) return true;
-    // The element is read before it is counted, so a malformed one reports its own fault.
-    if (!platform::read_json_at(reader, out.emplace_back())) return false;
-    if (out.size() > sketch::kMaxRelations) {
-      return reader.fail(fmt::format("more than {} relations", sketch::kMaxRelations));
-    }
-  }
+  return platform::read_bounded_list_at(reader, out, sketch::kMaxRelations, "relations");
 }
 
 // Never written through the record layer: `write_file` lays out the text itself.
