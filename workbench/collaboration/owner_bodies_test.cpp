@@ -287,6 +287,22 @@ TEST(AssignForm, DisclosureUnderX) {
       "assign_form", std::filesystem::path(HV_TEST_DATA) / "assign_form.pam", *image));
 }
 
+TEST(ScreenContrast, AssignFormInBothThemes) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Scripted s;
+    s.ui.view->revisions.back().record.model = leaf_model();
+    ProjectScreenState screen;
+    screen.selected = row_keys::Definition{"leaf"};
+    screen.assignee = "agent-1";
+    update_review_selection(screen, s.ui);
+    const auto low = internal::low_contrast_area_texts("assign form", 800, 420, s.ui, screen,
+                                                       ui::make_palette(dark));
+    ASSERT_TRUE(low.has_value()) << low.error();
+    EXPECT_EQ(*low, std::vector<std::string>{});
+  }
+}
+
 std::string lines_of(int n) {
   std::string text;
   for (int i = 0; i < n; ++i) text += fmt::format("/w/ret-{:02}.json\n", i);

@@ -656,5 +656,25 @@ TEST(ReviewArea, BlockedViewUnderX) {
       *image));
 }
 
+TEST(ScreenContrast, BlockedReviewInBothThemes) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Scripted s;
+    BlockedView b;
+    b.clearance = ClearanceError{"pin", "plate", 8200, 8000, 100};
+    b.changes = {{"pin", Shape::Pin{8000, 20000}, Shape::Pin{8000, 20000}, Shape::Pin{8200, 20000}}};
+    b.reason = "the declared clearance of pin in plate is not met";
+    b.parents = {"hinge"};
+    s.ui.last_error = errors::Blocked{b};
+    s.ui.status = "Review refused: " + collab_error_text(*s.ui.last_error);
+    s.ui.status_ok = false;
+    ProjectScreenState screen;
+    const auto low = internal::low_contrast_area_texts("blocked review", 800, 420, s.ui, screen,
+                                                       ui::make_palette(dark));
+    ASSERT_TRUE(low.has_value()) << low.error();
+    EXPECT_EQ(*low, std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace hv::collaboration

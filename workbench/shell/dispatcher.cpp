@@ -46,7 +46,8 @@ struct State {
 
   [[nodiscard]] bool dialog_open() const {
     return s.remote_question_open() || app.remote_window.has_value() ||
-           app.file_ui.prompt_pending() || app.path_window.has_value() || app.alert.has_value();
+           app.file_ui.prompt_pending() || app.path_window.has_value() || app.alert.has_value() ||
+           app.discard_sketch_question;
   }
   [[nodiscard]] bool connecting() const {
     return std::holds_alternative<remote::Connecting>(s.remote().connection);
@@ -217,7 +218,9 @@ Reason reason_for(const State& st, CommandId id) {
       return by_column(st, say("No command is open."), kAvailable, kAvailable);
     case cmd::undo:
       return by_column(
-          st, s.part().undo.empty() ? say("Nothing to undo.") : kAvailable,
+          st,
+          s.part().undo.empty() && !discarded_sketch_restorable(st.app) ? say("Nothing to undo.")
+                                                                         : kAvailable,
           st.editor && st.editor->undo.empty() ? say("No sketch changes to undo.") : kAvailable,
           finish);
     case cmd::redo:

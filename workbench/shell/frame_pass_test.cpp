@@ -363,7 +363,7 @@ TEST(FramePass, EscapeChain) {
          ASSERT_EQ(f.app.open_command_kind(), OpenCommand::sketch_editor);
          EXPECT_FALSE(f.editor().selection);
        }},
-      {"the sketch is cancelled with the part unchanged",
+      {"an edited sketch asks before its edits go",
        [&](Fixture& f) {
          sketching(f);
          ASSERT_TRUE(sketch::apply_sketch_command(
@@ -371,7 +371,16 @@ TEST(FramePass, EscapeChain) {
                          .has_value());
        },
        [](Fixture& f) {
+         EXPECT_EQ(f.app.open_command_kind(), OpenCommand::sketch_editor);
+         EXPECT_TRUE(f.app.discard_sketch_question);
+         EXPECT_TRUE(has_label(f.app.registry(), "Discard the sketch edits?"));
+         EXPECT_EQ(f.s().part().content.sketch, two_points_and_a_line());
+       }, false},
+      {"an unedited sketch is cancelled with the part unchanged",
+       [&](Fixture& f) { sketching(f); },
+       [](Fixture& f) {
          EXPECT_EQ(f.app.open_command_kind(), OpenCommand::none);
+         EXPECT_FALSE(f.app.discard_sketch_question);
          EXPECT_EQ(f.s().part().content.sketch, two_points_and_a_line());
          EXPECT_EQ(f.app.status_line.text(), "Sketch changes discarded; the part is unchanged.");
        }},
