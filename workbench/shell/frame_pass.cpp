@@ -492,7 +492,12 @@ void follow_focus_request(WorkbenchApp& app, desktop::WindowPass& pass) {
       return;
     }
   }
-  if (request.widget != ui::kViewportWidgetId) ImGui::ActivateItem(request.widget);
+  if (request.widget != ui::kViewportWidgetId) {
+    ImGui::ActivateItem(request.widget);
+    // As a text field's activation for typing: a plain activation takes a text field only while
+    // the keyboard was the last input, so a field opened by a click would not take it.
+    g.NavNextActivateFlags |= ImGuiActivateFlags_PreferInput;
+  }
   pass.request_repaint();
   // The last try was this one.
   if (--request.tries_left <= 0) app.focus_request.reset();

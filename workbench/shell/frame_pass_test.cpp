@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <functional>
@@ -156,8 +157,10 @@ TEST(FramePass, ShortcutKeys) {
          ASSERT_TRUE(f.app.pop_up.has_value());
          ASSERT_TRUE(std::holds_alternative<CommandSearchPopUp>(*f.app.pop_up));
          EXPECT_EQ(std::get<CommandSearchPopUp>(*f.app.pop_up).query, "");
-         ASSERT_TRUE(f.app.focus_request.has_value());
-         EXPECT_EQ(f.app.focus_request->widget, text_field_widget_id(TextField::command_search));
+         // The search field has the keyboard by the key's second frame.
+         EXPECT_FALSE(f.app.focus_request.has_value());
+         EXPECT_EQ(ImGui::GetCurrentContext()->ActiveId,
+                   text_field_widget_id(TextField::command_search));
        }},
       {"S at the pointer in the viewport", viewport,
        [](Fixture& f) {

@@ -5,12 +5,15 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/window.hpp"
@@ -27,6 +30,8 @@
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/ui/testing/screen_contrast.hpp"
 #include "workbench/ui/text_styles.hpp"
+#include "workbench/viewport/camera.hpp"
+#include "workbench/viewport/picking.hpp"
 
 namespace hv::shell {
 namespace {
@@ -111,6 +116,17 @@ class ScriptedWindow : public desktop::WindowApp {
     argv.insert(argv.end(), names.begin(), names.end());
     (void)display_.tool(argv);
   }
+  // Characters typed as the X server delivers them: each a key press with its text.
+  void type(const std::string& text) const {
+    (void)display_.tool({"/usr/bin/xdotool", "type", "--delay", "80", text});
+  }
+  // The pointer moved to that point of the window, then a left click there.
+  void click(float x, float y) const {
+    if (!window_) return;
+    (void)display_.tool({"/usr/bin/xdotool", "mousemove", "--window", window_->id, "--sync",
+                         std::to_string(std::lround(x)), std::to_string(std::lround(y))});
+    (void)display_.tool({"/usr/bin/xdotool", "click", "1"});
+  }
 
  private:
   const platform::testing::VirtualDisplay& display_;
@@ -130,11 +146,17 @@ StartOptions plain_start() {
   return StartOptions("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}});
 }
 
-// Runs the script in the workbench's window on a private display. `keys` hands a step the
-// window's key sender.
-using KeySender = std::function<void(const std::vector<std::string>&)>;
+// The X server's input to the workbench's window, for the steps of a script.
+struct Input {
+  std::function<void(const std::vector<std::string>&)> keys;  // xdotool key names
+  std::function<void(const std::string&)> type;               // typed characters
+  std::function<void(float, float)> click;                    // a left click at a window point
+};
+
+// Runs the script in the workbench's window on a private display. `input` hands a step the
+// window's keys, typing and clicks.
 Outcome run_script(StartOptions start, bool dark,
-                   const std::function<std::vector<Step>(const KeySender&)>& script,
+                   const std::function<std::vector<Step>(const Input&)>& script,
                    std::function<void(const WorkbenchApp&)> at_end = {}) {
   Outcome out;
   out.at_end = std::move(at_end);
@@ -143,9 +165,16 @@ Outcome run_script(StartOptions start, bool dark,
   if (display.name().empty()) return out;
   EXPECT_EQ(setenv("DISPLAY", display.name().c_str(), 1), 0);
   ScriptedWindow* window = nullptr;
-  const KeySender send = [&window](const std::vector<std::string>& names) {
-    if (window != nullptr) window->keys(names);
-  };
+  const Input send{
+      [&window](const std::vector<std::string>& names) {
+        if (window != nullptr) window->keys(names);
+      },
+      [&window](const std::string& text) {
+        if (window != nullptr) window->type(text);
+      },
+      [&window](float x, float y) {
+        if (window != nullptr) window->click(x, y);
+      }};
   const auto ran = desktop::run_window(workbench_window_settings(), [&] {
     auto app = std::make_unique<ScriptedWindow>(display, std::move(start), dark, script(send), out);
     window = app.get();
@@ -175,7 +204,7 @@ TEST(ScreenContrast, TheProjectScreenInTheRealWindow) {
     platform::testing::ScratchFolder scratch{"hv-window-screens-"};
     StartOptions start = plain_start();
     start.collab_project = (std::filesystem::path(scratch.path) / "project").string();
-    const Outcome out = run_script(std::move(start), dark, [](const KeySender&) {
+    const Outcome out = run_script(std::move(start), dark, [](const Input&) {
       return std::vector<Step>{
           {"the project screen",
            [](WorkbenchApp& app, desktop::WindowPass& pass) {
@@ -222,9 +251,9 @@ TEST(SketchEscape, EscAsksBeforeDiscardingAndUndoBringsTheSessionBack) {
     if (entity == nullptr) return std::nullopt;
     return std::get<sketch::Point>(entity->shape).at;
   };
-  const Outcome out = run_script(plain_start(), false, [&](const KeySender& keys) {
-    const auto press = [keys](std::vector<std::string> names) {
-      return [keys, names](WorkbenchApp&, desktop::WindowPass&) { keys(names); };
+  const Outcome out = run_script(plain_start(), false, [&](const Input& input) {
+    const auto press = [input](std::vector<std::string> names) {
+      return [input, names](WorkbenchApp&, desktop::WindowPass&) { input.keys(names); };
     };
     return std::vector<Step>{
         {"an edited sketch with the viewport focused", open_edited_sketch,
@@ -261,7 +290,7 @@ TEST(SketchEscape, EscAsksBeforeDiscardingAndUndoBringsTheSessionBack) {
 }
 
 TEST(SketchEscape, EscWithoutEditsClosesTheSketchAtOnce) {
-  const Outcome out = run_script(plain_start(), false, [](const KeySender& keys) {
+  const Outcome out = run_script(plain_start(), false, [](const Input& input) {
     return std::vector<Step>{
         {"an unedited sketch",
          [](WorkbenchApp& app, desktop::WindowPass& pass) {
@@ -270,11 +299,88 @@ TEST(SketchEscape, EscWithoutEditsClosesTheSketchAtOnce) {
          },
          [](const WorkbenchApp& app) { return app.viewport_focused; }},
         {"Esc closes it",
-         [keys](WorkbenchApp&, desktop::WindowPass&) { keys({"Escape"}); },
+         [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"Escape"}); },
          [](const WorkbenchApp& app) { return editor_of(app) == nullptr; }},
     };
   }, [](const WorkbenchApp& app) { EXPECT_FALSE(app.discard_sketch_question); });
   EXPECT_EQ(out.steps_done.size(), 2u);
+}
+
+// The Smart Dimension tool on the sketch of P1 and P2 with both points picked: the next click in
+// the viewport places their distance.
+void open_picked_pair(WorkbenchApp& app, desktop::WindowPass& pass) {
+  open_two_points(app, sketch::SketchTool::smart_dimension);
+  auto& editor = std::get<sketch::SketchEditor>(app.open_command);
+  editor.pending_dimension = std::pair{sketch::PointRef::point(1), sketch::PointRef::point(2)};
+  focus_widget(app, pass, ui::kViewportWidgetId);
+}
+
+bool value_box_typing(const WorkbenchApp& app) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const std::uint32_t box = text_field_widget_id(TextField::value_pop_up);
+  return !app.focus_request && g.ActiveId == box && g.InputTextState.ID == box;
+}
+
+TEST(SketchDistanceEntry, TypedDigitsReachTheNewDistanceAndEnterAppliesThem) {
+  const sketch::dimension_target::NewDistance target{sketch::Axis::x, sketch::PointRef::point(1),
+                                                     sketch::PointRef::point(2)};
+  const auto new_box = [target](const WorkbenchApp& app) -> const sketch::DimensionBox* {
+    const auto* editor = editor_of(app);
+    if (editor == nullptr || !editor->dimension_box) return nullptr;
+    const auto* placed =
+        std::get_if<sketch::dimension_target::NewDistance>(&editor->dimension_box->target);
+    return placed != nullptr && *placed == target ? &*editor->dimension_box : nullptr;
+  };
+  const Outcome out = run_script(plain_start(), false, [&](const Input& input) {
+    return std::vector<Step>{
+        {"P1 and P2 picked, the view fitted", open_picked_pair,
+         [](const WorkbenchApp& app) {
+           return app.viewport_focused && !app.view.fit_pending &&
+                  app.view.rect.x1 > app.view.rect.x0;
+         }},
+        {"a click above them places their X distance",
+         [input](WorkbenchApp& app, desktop::WindowPass&) {
+           // Above the middle of P1 (0, 0) and P2 (30, 5) mm: the X distance.
+           const viewport::ScreenPoint at = viewport::project_front_plane_point(
+               app.view.camera, viewport::area_origin(app.view.rect), {15, 20});
+           input.click(at.x, at.y);
+         },
+         [&](const WorkbenchApp& app) {
+           const auto* box = new_box(app);
+           return box != nullptr && box->field.text == "30" && value_box_typing(app);
+         }},
+        {"typed digits go into the value box",
+         [input](WorkbenchApp&, desktop::WindowPass&) { input.type("42.5"); },
+         [&](const WorkbenchApp& app) {
+           const auto* box = new_box(app);
+           return box != nullptr && box->field.text == "42.5";
+         }},
+        {"Enter applies the value", [input](WorkbenchApp&, desktop::WindowPass&) {
+           input.keys({"Return"});
+         },
+         [](const WorkbenchApp& app) {
+           const auto* editor = editor_of(app);
+           return editor != nullptr && !editor->dimension_box && !editor->sketch.relations.empty();
+         }},
+    };
+  }, [](const WorkbenchApp& app) {
+    // The sketch stays open with the distance at the typed value, P2 moved to meet it.
+    const auto* editor = editor_of(app);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->sketch.relations.size(), 1u);
+    const auto* distance = std::get_if<sketch::Distance>(&editor->sketch.relations[0].kind);
+    ASSERT_NE(distance, nullptr);
+    EXPECT_EQ(distance->axis, sketch::Axis::x);
+    EXPECT_EQ(distance->offset_nm, 42'500'000);
+    const auto* p2 = sketch::find_entity(editor->sketch, 2);
+    ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(std::get<sketch::Point>(p2->shape).at.x, 42'500'000);
+  });
+  EXPECT_EQ(out.steps_done,
+            (std::vector<std::string>{"P1 and P2 picked, the view fitted",
+                                      "a click above them places their X distance",
+                                      "typed digits go into the value box",
+                                      "Enter applies the value"}));
 }
 
 }  // namespace
