@@ -124,7 +124,8 @@ struct Area {
   }
 };
 
-// The area drawn full size in a real window under Xvfb, its registry filled afresh each frame.
+// The area drawn full size in a real window under Xvfb in the palette's theme, its registry filled
+// afresh each frame.
 inline std::expected<viewport::golden::PamImage, std::string> shoot_area(
     const std::string& title, int width, int height, CollabUi& collab, ProjectScreenState& screen,
     ui::AccessibilityRegistry& registry, const ui::Palette& palette) {
@@ -133,7 +134,7 @@ inline std::expected<viewport::golden::PamImage, std::string> shoot_area(
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     project_review_screen({collab, screen, registry, palette, std::chrono::steady_clock::now()},
                           ui::Rect{0, 0, size.x, size.y});
-  });
+  }, std::nullopt, false, palette.dark);
 }
 
 // The review area in the theme of the palette, with the texts of the frame taken; the lines of

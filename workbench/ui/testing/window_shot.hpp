@@ -74,6 +74,11 @@ class ShotApp : public desktop::WindowApp {
   bool acted_ = false;
 };
 
+// The golden image's name of a screen in the theme: the light one's, or it with "_dark".
+inline std::string themed_golden(const std::string& name, bool dark) {
+  return dark ? name + "_dark" : name;
+}
+
 inline std::expected<viewport::golden::PamImage, std::string> shoot_window(
     const std::string& title, int width, int height, std::function<void()> draw,
     std::optional<ImVec2> pointer = std::nullopt, bool click = false, bool dark = false) {
