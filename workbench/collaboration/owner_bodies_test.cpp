@@ -267,24 +267,44 @@ TEST(AssignForm, WithTheService) {
 }
 
 TEST(AssignForm, DisclosureUnderX) {
-  Scripted s;
-  s.ui.view->revisions.back().record.model = leaf_model();
-  ProjectScreenState screen;
-  screen.selected = row_keys::Definition{"leaf"};
-  screen.assignee = "agent-1";
-  update_review_selection(screen, s.ui);
-  ui::AccessibilityRegistry registry;
-  const ui::Palette palette = ui::make_palette(false);
-  const auto image =
-      internal::shoot_area("assign form", 800, 420, s.ui, screen, registry, palette);
-  ASSERT_TRUE(image.has_value()) << image.error();
-  const auto disclosure = registry.find(kDisclosure);
-  ASSERT_TRUE(disclosure.has_value());
-  EXPECT_GT(internal::pixels_of_colour(*image, disclosure->rect,
-                                       palette[ui::PaletteEntry::library_attention]),
-            0);
-  EXPECT_TRUE(viewport::golden::matches_golden_image(
-      "assign_form", std::filesystem::path(HV_TEST_DATA) / "assign_form.pam", *image));
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Scripted s;
+    s.ui.view->revisions.back().record.model = leaf_model();
+    ProjectScreenState screen;
+    screen.selected = row_keys::Definition{"leaf"};
+    screen.assignee = "agent-1";
+    update_review_selection(screen, s.ui);
+    ui::AccessibilityRegistry registry;
+    const ui::Palette palette = ui::make_palette(dark);
+    const auto image =
+        internal::shoot_area("assign form", 800, 420, s.ui, screen, registry, palette);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    const auto disclosure = registry.find(kDisclosure);
+    ASSERT_TRUE(disclosure.has_value());
+    EXPECT_GT(internal::pixels_of_colour(*image, disclosure->rect,
+                                         palette[ui::PaletteEntry::library_attention]),
+              0);
+    const std::string name = ui::testing::themed_golden("assign_form", dark);
+    EXPECT_TRUE(viewport::golden::matches_golden_image(
+        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
+  }
+}
+
+TEST(ScreenContrast, AssignFormInBothThemes) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Scripted s;
+    s.ui.view->revisions.back().record.model = leaf_model();
+    ProjectScreenState screen;
+    screen.selected = row_keys::Definition{"leaf"};
+    screen.assignee = "agent-1";
+    update_review_selection(screen, s.ui);
+    const auto low = internal::low_contrast_area_texts("assign form", 800, 420, s.ui, screen,
+                                                       ui::make_palette(dark));
+    ASSERT_TRUE(low.has_value()) << low.error();
+    EXPECT_EQ(*low, std::vector<std::string>{});
+  }
 }
 
 std::string lines_of(int n) {

@@ -632,28 +632,53 @@ TEST(ReviewArea, EndToEnd) {
 }
 
 TEST(ReviewArea, BlockedViewUnderX) {
-  Scripted s;
-  BlockedView b;
-  b.clearance = ClearanceError{"pin", "plate", 8200, 8000, 100};
-  b.changes = {{"pin", Shape::Pin{8000, 20000}, Shape::Pin{8000, 20000}, Shape::Pin{8200, 20000}}};
-  b.reason = "the declared clearance of pin in plate is not met";
-  b.parents = {"hinge"};
-  s.ui.last_error = errors::Blocked{b};
-  s.ui.status = "Review refused: " + collab_error_text(*s.ui.last_error);
-  s.ui.status_ok = false;
-  ProjectScreenState screen;
-  ui::AccessibilityRegistry registry;
-  const ui::Palette palette = ui::make_palette(false);
-  const auto image =
-      internal::shoot_area("blocked review", 800, 420, s.ui, screen, registry, palette);
-  ASSERT_TRUE(image.has_value()) << image.error();
-  const auto reason = registry.find(clearance_failure_text(*b.clearance));
-  ASSERT_TRUE(reason.has_value());
-  EXPECT_GT(internal::pixels_of_colour(*image, reason->rect, palette[ui::PaletteEntry::library_error]),
-            0);
-  EXPECT_TRUE(viewport::golden::matches_golden_image(
-      "review_area_blocked", std::filesystem::path(HV_TEST_DATA) / "review_area_blocked.pam",
-      *image));
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Scripted s;
+    BlockedView b;
+    b.clearance = ClearanceError{"pin", "plate", 8200, 8000, 100};
+    b.changes = {
+        {"pin", Shape::Pin{8000, 20000}, Shape::Pin{8000, 20000}, Shape::Pin{8200, 20000}}};
+    b.reason = "the declared clearance of pin in plate is not met";
+    b.parents = {"hinge"};
+    s.ui.last_error = errors::Blocked{b};
+    s.ui.status = "Review refused: " + collab_error_text(*s.ui.last_error);
+    s.ui.status_ok = false;
+    ProjectScreenState screen;
+    ui::AccessibilityRegistry registry;
+    const ui::Palette palette = ui::make_palette(dark);
+    const auto image =
+        internal::shoot_area("blocked review", 800, 420, s.ui, screen, registry, palette);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    const auto reason = registry.find(clearance_failure_text(*b.clearance));
+    ASSERT_TRUE(reason.has_value());
+    EXPECT_GT(
+        internal::pixels_of_colour(*image, reason->rect, palette[ui::PaletteEntry::library_error]),
+        0);
+    const std::string name = ui::testing::themed_golden("review_area_blocked", dark);
+    EXPECT_TRUE(viewport::golden::matches_golden_image(
+        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
+  }
+}
+
+TEST(ScreenContrast, BlockedReviewInBothThemes) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Scripted s;
+    BlockedView b;
+    b.clearance = ClearanceError{"pin", "plate", 8200, 8000, 100};
+    b.changes = {{"pin", Shape::Pin{8000, 20000}, Shape::Pin{8000, 20000}, Shape::Pin{8200, 20000}}};
+    b.reason = "the declared clearance of pin in plate is not met";
+    b.parents = {"hinge"};
+    s.ui.last_error = errors::Blocked{b};
+    s.ui.status = "Review refused: " + collab_error_text(*s.ui.last_error);
+    s.ui.status_ok = false;
+    ProjectScreenState screen;
+    const auto low = internal::low_contrast_area_texts("blocked review", 800, 420, s.ui, screen,
+                                                       ui::make_palette(dark));
+    ASSERT_TRUE(low.has_value()) << low.error();
+    EXPECT_EQ(*low, std::vector<std::string>{});
+  }
 }
 
 }  // namespace

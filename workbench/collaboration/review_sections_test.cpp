@@ -81,15 +81,22 @@ ReviewView fixture_review() {
 }
 
 TEST(ReviewTextsWindow, ReviewSectionsUnderX) {
-  const ReviewView view = fixture_review();
-  const auto image = ui::testing::shoot_window("review sections", 720, 256, [&] {
-    changed_dimensions_table(view);
-    interfaces_table(kResultInterfacesTitle, view.result_interfaces);
-    review_limits_section();
-  });
-  ASSERT_TRUE(image.has_value()) << image.error();
-  EXPECT_TRUE(viewport::golden::matches_golden_image(
-      "review_sections", std::filesystem::path(HV_TEST_DATA) / "review_sections.pam", *image));
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const ReviewView view = fixture_review();
+    const auto image = ui::testing::shoot_window(
+        "review sections", 720, 256,
+        [&] {
+          changed_dimensions_table(view);
+          interfaces_table(kResultInterfacesTitle, view.result_interfaces);
+          review_limits_section();
+        },
+        std::nullopt, false, dark);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    const std::string name = ui::testing::themed_golden("review_sections", dark);
+    EXPECT_TRUE(viewport::golden::matches_golden_image(
+        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
+  }
 }
 
 TEST(ReviewSections, ReviewSectionTexts) {
@@ -117,24 +124,31 @@ TEST(ReviewSections, ReviewSectionTexts) {
 }
 
 TEST(ReviewSections, ReviewSectionsUnderX) {
-  ReviewView view;
-  view.returns = {{"4f1c2a9b0d3e4f5a6b7c8d9e0f1a2b3c", "agent-1", {"pin"}, {"pin"}, "/w/ret.json"}};
-  const std::vector<ConflictView> conflicts = {
-      {"pin", "3e9a4c1f", "7b20d6e4", "c5a18f02"}};
-  std::set<std::string> expanded = {"open"};
-  const ui::LongValue parts = std::vector<std::string>{"leaf-a", "leaf-b", "pin", "bush", "cap"};
-  ui::AccessibilityRegistry registry;
-  const auto image = ui::testing::shoot_window("review pieces", 600, 250, [&] {
-    registry.clear();
-    return_headings(view);
-    conflict_rows(conflicts);
-    recovery_steps();
-    ui::long_value_row("open", "Parts", parts, expanded, registry);
-    ui::long_value_row("closed", "Parts", parts, expanded, registry);
-  });
-  ASSERT_TRUE(image.has_value()) << image.error();
-  EXPECT_TRUE(viewport::golden::matches_golden_image(
-      "review_pieces", std::filesystem::path(HV_TEST_DATA) / "review_pieces.pam", *image));
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    ReviewView view;
+    view.returns = {
+        {"4f1c2a9b0d3e4f5a6b7c8d9e0f1a2b3c", "agent-1", {"pin"}, {"pin"}, "/w/ret.json"}};
+    const std::vector<ConflictView> conflicts = {{"pin", "3e9a4c1f", "7b20d6e4", "c5a18f02"}};
+    std::set<std::string> expanded = {"open"};
+    const ui::LongValue parts = std::vector<std::string>{"leaf-a", "leaf-b", "pin", "bush", "cap"};
+    ui::AccessibilityRegistry registry;
+    const auto image = ui::testing::shoot_window(
+        "review pieces", 600, 250,
+        [&] {
+          registry.clear();
+          return_headings(view);
+          conflict_rows(conflicts);
+          recovery_steps();
+          ui::long_value_row("open", "Parts", parts, expanded, registry);
+          ui::long_value_row("closed", "Parts", parts, expanded, registry);
+        },
+        std::nullopt, false, dark);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    const std::string name = ui::testing::themed_golden("review_pieces", dark);
+    EXPECT_TRUE(viewport::golden::matches_golden_image(
+        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "workbench/collaboration/testing/frame_script.hpp"
 #include "workbench/collaboration/testing/service_testing.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/screen_contrast.hpp"
 #include "workbench/ui/testing/window_shot.hpp"
 #include "workbench/viewport/testing/golden.hpp"
 
@@ -296,45 +297,76 @@ bool holds_colour(const viewport::golden::PamImage& image, const ui::Rect& r, ui
   return false;
 }
 
+// The editor with one field at each status, in both themes: every text keeps its contrast.
+TEST(ScreenContrast, WorkFileEditorInBothThemes) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
+    platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
+    CollabUi collab("agent-1", std::nullopt,
+                    CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver)));
+    collab.work_file = plate_and_pin();
+    collab.work_file->edits[1].text = "31";
+    collab.work_file->edits[4].text = "8,2";
+    ProjectScreenState screen;
+    ui::AccessibilityRegistry registry;
+    const ui::Palette palette = ui::make_palette(dark);
+    const auto shot = ui::testing::shoot_window_texts("work file editor", 720, 480, dark, [&] {
+      registry.clear();
+      WorkFileEditorContext ctx{collab, screen, registry, palette};
+      work_file_editor(ctx, 480);
+    });
+    ASSERT_TRUE(shot.has_value()) << shot.error();
+    EXPECT_FALSE(shot->texts.empty());
+    EXPECT_EQ(ui::testing::low_contrast_texts(shot->image, shot->texts), std::vector<std::string>{});
+  }
+}
+
 // The real window: a plate and a pin, one field at each status.
 TEST(WorkFileEditor, StatusColoursUnderX) {
-  platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
-  platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
-  CollabUi collab("agent-1", std::nullopt,
-                  CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver)));
-  collab.work_file = plate_and_pin();
-  collab.work_file->edits[1].text = "31";   // plate height: was 30 mm
-  collab.work_file->edits[4].text = "8,2";  // pin diameter: not a plain number
-  ProjectScreenState screen;
-  ui::AccessibilityRegistry registry;
-  const ui::Palette palette = ui::make_palette(false);
-  const auto image = ui::testing::shoot_window("work file editor", 720, 480, [&] {
-    registry.clear();
-    WorkFileEditorContext ctx{collab, screen, registry, palette};
-    work_file_editor(ctx, 480);
-  });
-  ASSERT_TRUE(image.has_value()) << image.error();
-  struct Row {
-    const char* status;
-    ui::PaletteEntry colour;
-  };
-  for (const Row& row : {Row{"unchanged", ui::PaletteEntry::muted_text},
-                         Row{"was 30 mm", ui::PaletteEntry::busy},
-                         Row{"Enter a plain number of millimetres, such as 8.2.",
-                             ui::PaletteEntry::attention}}) {
-    SCOPED_TRACE(row.status);
-    const auto text = registry.find(row.status);
-    ASSERT_TRUE(text.has_value());
-    EXPECT_TRUE(holds_colour(*image, text->rect, palette[row.colour]));
-    for (const ui::PaletteEntry other : {ui::PaletteEntry::muted_text, ui::PaletteEntry::busy,
-                                         ui::PaletteEntry::attention}) {
-      if (other != row.colour) {
-        EXPECT_FALSE(holds_colour(*image, text->rect, palette[other]));
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
+    platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
+    CollabUi collab("agent-1", std::nullopt,
+                    CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver)));
+    collab.work_file = plate_and_pin();
+    collab.work_file->edits[1].text = "31";   // plate height: was 30 mm
+    collab.work_file->edits[4].text = "8,2";  // pin diameter: not a plain number
+    ProjectScreenState screen;
+    ui::AccessibilityRegistry registry;
+    const ui::Palette palette = ui::make_palette(dark);
+    const auto image = ui::testing::shoot_window(
+        "work file editor", 720, 480,
+        [&] {
+          registry.clear();
+          WorkFileEditorContext ctx{collab, screen, registry, palette};
+          work_file_editor(ctx, 480);
+        },
+        std::nullopt, false, dark);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    struct Row {
+      const char* status;
+      ui::PaletteEntry colour;
+    };
+    for (const Row& row :
+         {Row{"unchanged", ui::PaletteEntry::muted_text}, Row{"was 30 mm", ui::PaletteEntry::busy},
+          Row{"Enter a plain number of millimetres, such as 8.2.", ui::PaletteEntry::attention}}) {
+      SCOPED_TRACE(row.status);
+      const auto text = registry.find(row.status);
+      ASSERT_TRUE(text.has_value());
+      EXPECT_TRUE(holds_colour(*image, text->rect, palette[row.colour]));
+      for (const ui::PaletteEntry other :
+           {ui::PaletteEntry::muted_text, ui::PaletteEntry::busy, ui::PaletteEntry::attention}) {
+        if (other != row.colour) {
+          EXPECT_FALSE(holds_colour(*image, text->rect, palette[other]));
+        }
       }
     }
+    const std::string name = ui::testing::themed_golden("work_file_editor", dark);
+    EXPECT_TRUE(viewport::golden::matches_golden_image(
+        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
   }
-  EXPECT_TRUE(viewport::golden::matches_golden_image(
-      "work_file_editor", std::filesystem::path(HV_TEST_DATA) / "work_file_editor.pam", *image));
 }
 
 }  // namespace

@@ -75,9 +75,9 @@ void wrapped(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgb
 bool button(ui::AccessibilityRegistry& registry, std::string_view text, bool enabled,
             std::string_view hover, std::string_view name = {}) {
   const std::string label(text);
-  ImGui::BeginDisabled(!enabled);
+  ui::begin_disabled(!enabled);
   const bool pressed = ImGui::Button(label.c_str());
-  ImGui::EndDisabled();
+  ui::end_disabled(!enabled);
   record(registry, name.empty() ? text : name, ui::ControlKind::button, enabled, hover);
   show_hover(hover);
   return pressed && enabled;

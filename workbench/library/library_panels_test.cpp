@@ -508,35 +508,43 @@ TEST(PartDetailsPanel, ShortWindowKeepsTheNoticeBoxAt42) {
 }
 
 TEST(LibraryPanel, BothPanelsUnderX) {
-  // A fixed project path: the picture shows it.
-  PartsLibrary lib(RefusingClient{"no client"}, std::string("https://parts.test"),
-                   std::string("/srv/projects/hinge"));
-  lib.client_refusal.reset();
-  lib.project_exists = true;
-  lib.set_catalog({record_of(kBracket, "Bracket 12",
-                             "Copyright the bracket authors.\nPermission is granted to use this "
-                             "model."),
-                   record_of(kWasher, "Washer M8", "No rights reserved.", 'f')});
-  lib.pin_scan = PinScanState::ScanComplete{};
-  lib.notice = "Catalog refreshed from https://parts.test: 2 part revision(s). Pins were not "
-               "changed.";
-  lib.notice_ok = true;
-  lib.select(kBracket);
-  LibraryPanelState state;
-  ui::AccessibilityRegistry registry;
-  const ui::Palette palette = ui::make_palette(false);
-  const ui::Rect left{0, 0, 300, 480};
-  const ui::Rect details{300, 240, 960, 480};
-  const auto image = ui::testing::shoot_window("library panels", 960, 480, [&] {
-    registry.clear();
-    LibraryPanelContext ctx{lib, state, registry, palette, false, ImHashStr("search"), false, {},
-                            {}};
-    Panels::region("library", left, [&] { library_panel(ctx, left); });
-    Panels::region("library-details", details, [&] { part_details_panel(ctx); });
-  });
-  ASSERT_TRUE(image.has_value()) << image.error();
-  EXPECT_TRUE(viewport::golden::matches_golden_image(
-      "library_panels", std::filesystem::path(HV_TEST_DATA) / "library_panels.pam", *image));
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    // A fixed project path: the picture shows it.
+    PartsLibrary lib(RefusingClient{"no client"}, std::string("https://parts.test"),
+                     std::string("/srv/projects/hinge"));
+    lib.client_refusal.reset();
+    lib.project_exists = true;
+    lib.set_catalog({record_of(kBracket, "Bracket 12",
+                               "Copyright the bracket authors.\nPermission is granted to use this "
+                               "model."),
+                     record_of(kWasher, "Washer M8", "No rights reserved.", 'f')});
+    lib.pin_scan = PinScanState::ScanComplete{};
+    lib.notice =
+        "Catalog refreshed from https://parts.test: 2 part revision(s). Pins were not "
+        "changed.";
+    lib.notice_ok = true;
+    lib.select(kBracket);
+    LibraryPanelState state;
+    ui::AccessibilityRegistry registry;
+    const ui::Palette palette = ui::make_palette(dark);
+    const ui::Rect left{0, 0, 300, 480};
+    const ui::Rect details{300, 240, 960, 480};
+    const auto image = ui::testing::shoot_window(
+        "library panels", 960, 480,
+        [&] {
+          registry.clear();
+          LibraryPanelContext ctx{lib,   state, registry, palette, false, ImHashStr("search"),
+                                  false, {},    {}};
+          Panels::region("library", left, [&] { library_panel(ctx, left); });
+          Panels::region("library-details", details, [&] { part_details_panel(ctx); });
+        },
+        std::nullopt, false, dark);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    const std::string name = ui::testing::themed_golden("library_panels", dark);
+    EXPECT_TRUE(viewport::golden::matches_golden_image(
+        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
+  }
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ bool command_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id, 
   const auto refusal = command_unavailable_reason(app, id);
   std::string hover = refusal ? *refusal : std::string(entry.place);
   ImGui::PushID(static_cast<int>(id));
-  ImGui::BeginDisabled(refusal.has_value());
+  ui::begin_disabled(refusal.has_value());
   bool clicked = false;
   if (entry.icon == kNoIcon) {
     clicked = ImGui::Button(label.c_str());
@@ -217,7 +217,7 @@ bool command_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id, 
     clicked = ui::icon_button(button, app.registry()).clicked;
     app.registry().set_last_hover_text(hover);
   }
-  ImGui::EndDisabled();
+  ui::end_disabled(refusal.has_value());
   hover_text(hover);
   ImGui::PopID();
   if (!clicked || refusal) return false;
@@ -330,9 +330,10 @@ void command_tabs(WorkbenchApp& app, const ui::Rect& area) {
     const bool clicked = ImGui::InvisibleButton(title, size);
     const bool hovered = ImGui::IsItemHovered();
     const bool selected = app.active_tab == tab;
-    const ui::Rgba colour = selected ? palette[ui::PaletteEntry::accent]
-                            : hovered ? palette[ui::PaletteEntry::text]
-                                      : palette[ui::PaletteEntry::muted_text];
+    // The selected tab's label is in the text colour over the accent's underline: the accent is
+    // too light for text on the bar.
+    const ui::Rgba colour = selected || hovered ? palette[ui::PaletteEntry::text]
+                                                : palette[ui::PaletteEntry::muted_text];
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddText(font, font->FontSize, ImVec2(at.x + 8, at.y + 4), ui::to_imgui(colour), title);
     if (selected) {

@@ -29,15 +29,17 @@ ui::Rect last_item_rect() {
   return {a.x, a.y, b.x, b.y};
 }
 
-// An icon button with its label in `text`, disabled when `enabled` is false.
+// An icon button with its label in `text` and its icon's accent in `accent`, disabled when
+// `enabled` is false. A menu row's label is in the text colour, its icon in the accent: the accent
+// is too light for text on the bars and the hovered rows.
 ui::ButtonResponse coloured_icon_button(const std::string& label, ui::IconKind icon,
                                         float min_width, bool enabled, ui::Rgba text,
                                         ui::Rgba accent, ui::AccessibilityRegistry& registry) {
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(ui::to_imgui(text)));
-  ImGui::BeginDisabled(!enabled);
+  ui::begin_disabled(!enabled);
   const ui::ButtonResponse r =
       ui::icon_button({label.c_str(), accent, min_width, icon, false, false, false}, registry);
-  ImGui::EndDisabled();
+  ui::end_disabled(!enabled);
   ImGui::PopStyleColor();
   return r;
 }
@@ -86,7 +88,7 @@ std::optional<CommandId> command_search_panel(float width, std::string& query, W
     const auto refusal = command_unavailable_reason(app, id);
     ImGui::PushID(static_cast<int>(id));
     const auto r = coloured_icon_button(offered_command_label(app, id), icon_of(id), 170,
-                                        !refusal, palette[ui::PaletteEntry::accent],
+                                        !refusal, palette[ui::PaletteEntry::text],
                                         palette[ui::PaletteEntry::accent], registry);
     ImGui::SameLine();
     const std::string note = refusal ? *refusal : std::string(command_entry(id).place);
@@ -147,7 +149,7 @@ void command_menu(WorkbenchApp& app, desktop::WindowPass& pass, const CommandMen
     const float row_y = ImGui::GetCursorScreenPos().y;
     const float row_x = ImGui::GetCursorScreenPos().x;
     const auto r = coloured_icon_button(offered_command_label(app, id), icon_of(id), row_width,
-                                        !refusal, palette[ui::PaletteEntry::accent],
+                                        !refusal, palette[ui::PaletteEntry::text],
                                         palette[ui::PaletteEntry::accent], registry);
     if (refusal) registry.set_last_hover_text(*refusal);
     if (refusal && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
@@ -177,7 +179,7 @@ void command_menu(WorkbenchApp& app, desktop::WindowPass& pass, const CommandMen
   }
   if (menu.search_entry) {
     const auto r = coloured_icon_button("Search commands", ui::IconKind::search, 200, true,
-                                        palette[ui::PaletteEntry::accent],
+                                        palette[ui::PaletteEntry::text],
                                         palette[ui::PaletteEntry::accent], registry);
     if (r.clicked) {
       open_command_search(app, pass);

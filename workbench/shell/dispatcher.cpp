@@ -46,7 +46,8 @@ struct State {
 
   [[nodiscard]] bool dialog_open() const {
     return s.remote_question_open() || app.remote_window.has_value() ||
-           app.file_ui.prompt_pending() || app.path_window.has_value() || app.alert.has_value();
+           app.file_ui.prompt_pending() || app.path_window.has_value() || app.alert.has_value() ||
+           app.discard_sketch_question;
   }
   [[nodiscard]] bool connecting() const {
     return std::holds_alternative<remote::Connecting>(s.remote().connection);
@@ -218,9 +219,9 @@ Reason reason_for(const State& st, CommandId id) {
     case cmd::undo:
       return by_column(
           st,
-          !s.part().undo.empty()     ? kAvailable
-          : s.part().undo_dropped    ? say(sketch::undo_bound_text())
-                                     : say("Nothing to undo."),
+          !s.part().undo.empty() || discarded_sketch_restorable(st.app) ? kAvailable
+          : s.part().undo_dropped ? say(sketch::undo_bound_text())
+                                  : say("Nothing to undo."),
           !st.editor || !st.editor->undo.empty() ? kAvailable
           : st.editor->undo_dropped              ? say(sketch::undo_bound_text())
                                                  : say("No sketch changes to undo."),

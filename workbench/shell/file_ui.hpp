@@ -86,7 +86,7 @@ struct PartFileOnDisk {
 };
 
 // The file window shown in the last frame.
-enum class ModalKind : std::uint8_t { none, prompt, path, alert };
+enum class ModalKind : std::uint8_t { none, prompt, path, alert, discard_sketch };
 
 // File notice kinds; the notice's flag is 1 when the message offers Save As.
 inline constexpr std::uint8_t kFileNoticeError = 0;

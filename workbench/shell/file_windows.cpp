@@ -11,6 +11,7 @@
 
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/file_flow.hpp"
+#include "workbench/shell/handlers.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -39,6 +40,7 @@ const char* modal_id(ModalKind kind) {
     case ModalKind::prompt: return "##save-changes";
     case ModalKind::path: return "##path-window";
     case ModalKind::alert: return "##file-alert";
+    case ModalKind::discard_sketch: return "##discard-sketch";
     case ModalKind::none: break;
   }
   return "##none";
@@ -244,6 +246,27 @@ void draw_alert(WorkbenchApp& app, const ui::Palette& palette) {
   if (save_as) open_path_window(app, PathWindowMode::save_as);
 }
 
+void draw_discard_sketch(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Palette& palette) {
+  const char* id = modal_id(ModalKind::discard_sketch);
+  const ModalFrame frame = begin_modal(id, kDiscardSketchWidth, app.last_content_rect());
+  if (!frame.drawn) return;
+  // The Escape that asked is still pressed in the question's first frame.
+  const bool closed = frame.closed && !ImGui::IsWindowAppearing();
+  ui::section_heading(kDiscardSketchQuestion, palette);
+  note_text(app, "Discard closes the sketch without its edits; Undo brings them back.");
+  std::vector<ImGuiID> row;
+  const bool discard = row_button(app, row, "Discard", false, false);
+  const bool keep = row_button(app, row, "Keep editing", true, true);
+  tab_between(row);
+  end_modal(app, kDiscardSketchQuestion);
+  if (discard) {
+    discard_sketch_edits(app, pass);
+  } else if (keep || closed) {
+    app.discard_sketch_question = false;
+    focus_widget(app, pass, ui::kViewportWidgetId);
+  }
+}
+
 }  // namespace
 
 std::string unsaved_question_text(const WorkbenchApp& app) {
@@ -305,6 +328,8 @@ void draw_file_windows(WorkbenchApp& app, desktop::WindowPass& pass) {
     kind = ModalKind::path;
   } else if (app.alert) {
     kind = ModalKind::alert;
+  } else if (app.discard_sketch_question) {
+    kind = ModalKind::discard_sketch;
   }
   if (kind != files.shown) {
     if (files.shown != ModalKind::none) close_popup(modal_id(files.shown));
@@ -317,6 +342,7 @@ void draw_file_windows(WorkbenchApp& app, desktop::WindowPass& pass) {
     case ModalKind::prompt: draw_prompt(app, palette); break;
     case ModalKind::path: draw_path_window(app, palette); break;
     case ModalKind::alert: draw_alert(app, palette); break;
+    case ModalKind::discard_sketch: draw_discard_sketch(app, pass, palette); break;
     case ModalKind::none: break;
   }
   // The focus moves in the next frame; a window that never takes it stops asking.

@@ -1,7 +1,7 @@
 // The file flow's three modal windows (the Save changes? question, the typed-path window and the
-// file alert) and the keyboard help, as the frame pass draws them: centred over the workbench,
+// file alert), the Discard the sketch edits? question and the keyboard help, as the frame pass draws them: centred over the workbench,
 // without a title bar, closed by Escape or a click outside them. At most one file window is shown
-// per frame (the question, then the path window, then the alert); the keyboard help waits while
+// per frame (the question, then the path window, the alert, then the sketch question); the keyboard help waits while
 // one is shown. Each window's default control takes the keyboard focus once per appearance.
 //
 // Nothing here fails; every answer goes to the file flow (file_flow.hpp).
@@ -20,6 +20,9 @@ inline constexpr float kPromptWidth = 460;
 inline constexpr float kPathWindowWidth = 520;
 inline constexpr float kAlertWidth = 480;
 inline constexpr float kKeyboardHelpWidth = 560;
+inline constexpr float kDiscardSketchWidth = 420;
+
+inline constexpr const char* kDiscardSketchQuestion = "Discard the sketch edits?";
 
 inline constexpr std::string_view kPromptAnsweredPrefix = "prompt answered: ";
 

@@ -169,8 +169,12 @@ void apply_viewport_action(WorkbenchApp& app, desktop::WindowPass& pass,
             (void)sketch::pick_relation_point(*editor, pick);
           },
           [&](const viewport::action::PlaceDistance& a) {
-            (void)sketch::place_dimension(*editor, sketch::Position{a.x_nm, a.y_nm}, a.pointer.x,
-                                          a.pointer.y);
+            // The new distance's value box takes the keyboard, as a clicked edge's does.
+            if (sketch::place_dimension(*editor, sketch::Position{a.x_nm, a.y_nm}, a.pointer.x,
+                                        a.pointer.y)) {
+              focus_text_field(app, pass, text_field_widget_id(TextField::value_pop_up),
+                               editor->dimension_box->field.text);
+            }
           },
           [&](const viewport::action::SelectRelation& a) {
             editor->picked_points.clear();
@@ -256,7 +260,10 @@ std::vector<std::uint8_t> shortcut_actions(const WorkbenchApp& app, const FrameF
 }
 
 void escape_key(WorkbenchApp& app, desktop::WindowPass& pass) {
-  if (app.panels.keyboard_help || app.session().remote_question_open() || app.remote_window) return;
+  if (app.panels.keyboard_help || app.session().remote_question_open() || app.remote_window ||
+      app.discard_sketch_question) {
+    return;
+  }
   [&] {
     if (app.pop_up) {
       app.pop_up.reset();
@@ -293,9 +300,14 @@ void escape_key(WorkbenchApp& app, desktop::WindowPass& pass) {
       }
       return;
     }
-    cancel_open_command(app, pass);
+    if (sketch_editor_of(app) != nullptr) {
+      escape_sketch_editor(app, pass);
+    } else {
+      cancel_open_command(app, pass);
+    }
   }();
-  focus_widget(app, pass, ui::kViewportWidgetId);
+  // The question takes the keyboard focus itself.
+  if (!app.discard_sketch_question) focus_widget(app, pass, ui::kViewportWidgetId);
 }
 
 void run_key_actions(WorkbenchApp& app, desktop::WindowPass& pass,
@@ -480,7 +492,12 @@ void follow_focus_request(WorkbenchApp& app, desktop::WindowPass& pass) {
       return;
     }
   }
-  if (request.widget != ui::kViewportWidgetId) ImGui::ActivateItem(request.widget);
+  if (request.widget != ui::kViewportWidgetId) {
+    ImGui::ActivateItem(request.widget);
+    // As a text field's activation for typing: a plain activation takes a text field only while
+    // the keyboard was the last input, so a field opened by a click would not take it.
+    g.NavNextActivateFlags |= ImGuiActivateFlags_PreferInput;
+  }
   pass.request_repaint();
   // The last try was this one.
   if (--request.tries_left <= 0) app.focus_request.reset();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <functional>
@@ -156,8 +157,10 @@ TEST(FramePass, ShortcutKeys) {
          ASSERT_TRUE(f.app.pop_up.has_value());
          ASSERT_TRUE(std::holds_alternative<CommandSearchPopUp>(*f.app.pop_up));
          EXPECT_EQ(std::get<CommandSearchPopUp>(*f.app.pop_up).query, "");
-         ASSERT_TRUE(f.app.focus_request.has_value());
-         EXPECT_EQ(f.app.focus_request->widget, text_field_widget_id(TextField::command_search));
+         // The search field has the keyboard by the key's second frame.
+         EXPECT_FALSE(f.app.focus_request.has_value());
+         EXPECT_EQ(ImGui::GetCurrentContext()->ActiveId,
+                   text_field_widget_id(TextField::command_search));
        }},
       {"S at the pointer in the viewport", viewport,
        [](Fixture& f) {
@@ -363,7 +366,7 @@ TEST(FramePass, EscapeChain) {
          ASSERT_EQ(f.app.open_command_kind(), OpenCommand::sketch_editor);
          EXPECT_FALSE(f.editor().selection);
        }},
-      {"the sketch is cancelled with the part unchanged",
+      {"an edited sketch asks before its edits go",
        [&](Fixture& f) {
          sketching(f);
          ASSERT_TRUE(sketch::apply_sketch_command(
@@ -371,7 +374,16 @@ TEST(FramePass, EscapeChain) {
                          .has_value());
        },
        [](Fixture& f) {
+         EXPECT_EQ(f.app.open_command_kind(), OpenCommand::sketch_editor);
+         EXPECT_TRUE(f.app.discard_sketch_question);
+         EXPECT_TRUE(has_label(f.app.registry(), "Discard the sketch edits?"));
+         EXPECT_EQ(f.s().part().content.sketch, two_points_and_a_line());
+       }, false},
+      {"an unedited sketch is cancelled with the part unchanged",
+       [&](Fixture& f) { sketching(f); },
+       [](Fixture& f) {
          EXPECT_EQ(f.app.open_command_kind(), OpenCommand::none);
+         EXPECT_FALSE(f.app.discard_sketch_question);
          EXPECT_EQ(f.s().part().content.sketch, two_points_and_a_line());
          EXPECT_EQ(f.app.status_line.text(), "Sketch changes discarded; the part is unchanged.");
        }},

@@ -257,9 +257,44 @@ void cancel_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
   focus_viewport(app, pass);
 }
 
+void escape_sketch_editor(WorkbenchApp& app, desktop::WindowPass& pass) {
+  const SketchEditor* editor = sketch_editor(app);
+  if (editor != nullptr && editor->sketch != editor->opened_sketch) {
+    app.discard_sketch_question = true;
+    pass.request_repaint();
+    return;
+  }
+  cancel_open_command(app, pass);
+}
+
+void discard_sketch_edits(WorkbenchApp& app, desktop::WindowPass& pass) {
+  app.discard_sketch_question = false;
+  const SketchEditor* editor = sketch_editor(app);
+  if (editor == nullptr) return;
+  app.discarded_sketch =
+      DiscardedSketch{*editor, app.session().part().id, app.session().part().revision};
+  cancel_open_command(app, pass);
+}
+
+bool discarded_sketch_restorable(const WorkbenchApp& app) {
+  const auto& discarded = app.discarded_sketch;
+  return discarded && std::holds_alternative<std::monostate>(app.open_command) &&
+         discarded->part_id == app.session().part().id &&
+         discarded->part_revision == app.session().part().revision;
+}
+
 void undo_command(WorkbenchApp& app) {
   if (SketchEditor* editor = sketch_editor(app)) {
     sketch::undo_sketch_edit(*editor);
+  } else if (discarded_sketch_restorable(app)) {
+    app.open_command = std::move(app.discarded_sketch->editor);
+    app.discarded_sketch.reset();
+    app.panels.parts_library = false;
+    app.panels.project_panel = false;
+    app.selection = Selection::none;
+    app.active_tab = CommandTab::sketch;
+    app.status_line.show("Sketch edits restored; the sketch is open again.");
+    (void)view_event(app, viewport::ViewEvent::sketch_opened);
   } else if (std::holds_alternative<std::monostate>(app.open_command)) {
     (void)app.session().edit(session::edits::Undo{});
   }

@@ -25,6 +25,14 @@ void exit_sketch(WorkbenchApp& app, desktop::WindowPass& pass);
 void edit_feature(WorkbenchApp& app, desktop::WindowPass& pass);
 void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass);
 void cancel_open_command(WorkbenchApp& app, desktop::WindowPass& pass);
+// Esc with the sketch editor open: asks "Discard the sketch edits?" while the working sketch
+// differs from the one the editor opened, else closes the editor as Cancel does.
+void escape_sketch_editor(WorkbenchApp& app, desktop::WindowPass& pass);
+// The question's Discard: closes the editor as Cancel does and keeps the session for Undo.
+void discard_sketch_edits(WorkbenchApp& app, desktop::WindowPass& pass);
+// Undo reopens the discarded session while the part is unchanged since; else it undoes the
+// sketch editor's last change, or the part's.
+[[nodiscard]] bool discarded_sketch_restorable(const WorkbenchApp& app);
 void undo_command(WorkbenchApp& app);
 void redo_command(WorkbenchApp& app);
 void new_part_command(WorkbenchApp& app);

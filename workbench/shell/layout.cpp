@@ -171,6 +171,8 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
 
   // 5. The centre: the project review area, or the viewport with the View tools strip.
   if (project) {
+    // The review area is drawn on the window's background: the clear colour behind it is dark.
+    fill(list, l.centre, panel);
     region("project-screen", "Project review area", l.centre, registry, kReviewFrame,
            filled(state.project_screen, l.centre, hint("Project review area", palette)));
   } else {

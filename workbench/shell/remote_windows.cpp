@@ -439,9 +439,9 @@ bool labelled_command_button(WorkbenchApp& app, desktop::WindowPass& pass, Comma
   ImGui::PushID(static_cast<int>(id));
   if (colour)
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(ui::to_imgui(*colour)));
-  ImGui::BeginDisabled(refusal.has_value());
+  ui::begin_disabled(refusal.has_value());
   const bool clicked = ImGui::Button(text.c_str());
-  ImGui::EndDisabled();
+  ui::end_disabled(refusal.has_value());
   if (colour) ImGui::PopStyleColor();
   const ui::Rect rect = item_rect();
   app.registry().record_control({text, ui::ControlKind::button, rect, !refusal, false, hover_text});
@@ -461,9 +461,9 @@ std::optional<std::size_t> remote_button_row(std::span<const RowButton> buttons,
     if (i > 0) ImGui::SameLine();
     const std::string label(buttons[i].label);
     const bool enabled = buttons[i].enabled.value_or(true);
-    ImGui::BeginDisabled(!enabled);
+    ui::begin_disabled(!enabled);
     const bool clicked = ImGui::Button(label.c_str());
-    ImGui::EndDisabled();
+    ui::end_disabled(!enabled);
     const ui::Rect rect = item_rect();
     registry.record_control({label, ui::ControlKind::button, rect, enabled, false, {}});
     registry.record_widget_rect(ImGui::GetItemID(), rect);

@@ -64,6 +64,14 @@ using FeatureEditor = panels::ExtrudeCommandState;
 
 using OpenCommandState = std::variant<std::monostate, sketch::SketchEditor, FeatureEditor>;
 
+// A sketch editing session discarded with its edits, and the part it was opened on: its ID and
+// revision (every part edit, undo and redo changes the revision).
+struct DiscardedSketch {
+  sketch::SketchEditor editor;
+  std::string part_id;
+  std::uint64_t part_revision = 0;
+};
+
 enum class Selection : std::uint8_t {
   none,
   front_plane,
@@ -187,6 +195,9 @@ class WorkbenchApp : public desktop::WindowApp {
   library::LibraryPanelState library_panels;  // the Parts Library's view, page and notice offset
   std::optional<PathWindow> path_window;
   std::optional<AlertWindow> alert;  // the last part-file failure notice shown
+  bool discard_sketch_question = false;  // "Discard the sketch edits?" is open
+  // The sketch session Esc discarded; Undo reopens it while the part is as it was then.
+  std::optional<DiscardedSketch> discarded_sketch;
   // The status line: the commands' sentences and the session's, taken over on every logic pass.
   StatusLine status_line;
   viewport::ViewportState view;

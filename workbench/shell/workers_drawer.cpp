@@ -65,9 +65,9 @@ void rest_of_row_label(std::string_view text, ui::Rgba colour, std::string_view 
 bool drawer_button(std::string_view label, bool enabled, std::string_view hover,
                    ui::AccessibilityRegistry& registry) {
   const std::string text(label);
-  ImGui::BeginDisabled(!enabled);
+  ui::begin_disabled(!enabled);
   const bool pressed = ImGui::Button(text.c_str());
-  ImGui::EndDisabled();
+  ui::end_disabled(!enabled);
   const ui::Rect rect = last_item_rect();
   last_item_hover_text(hover);
   registry.record_control({text, ui::ControlKind::button, rect, enabled, false, std::string(hover)});

@@ -56,8 +56,9 @@ ButtonResponse icon_button(const IconButton& b, AccessibilityRegistry& registry)
   const ImVec4 text = style.Colors[enabled ? ImGuiCol_Text : ImGuiCol_TextDisabled];
   const float icon_x = bb.Min.x + pad.x;
   const float icon_y = std::floor(bb.Min.y + (height - kIconSquare) / 2);
+  // A disabled button's icon loses its accent with its text.
   paint_icon(list, {icon_x, icon_y, icon_x + kIconSquare, icon_y + kIconSquare}, b.icon,
-             premultiplied(text), b.colour);
+             premultiplied(text), enabled ? b.colour : premultiplied(text));
   if (!b.icon_only) {
     const ImVec2 at(icon_x + kIconSquare + 6, std::floor(bb.Min.y + (height - label.y) / 2));
     list->AddText(font, font->FontSize, at, ImGui::GetColorU32(text), b.label,

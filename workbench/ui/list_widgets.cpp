@@ -83,8 +83,9 @@ RowInteraction library_row(std::string_view title, std::string_view subtitle,
                         kCornerRadius);
     list->AddRect(min, max, to_imgui(accent), kCornerRadius, 0, 1);
   } else if (hovered) {
-    list->AddRectFilled(min, max, to_imgui(palette[PaletteEntry::library_hover_fill]),
-                        kCornerRadius);
+    // The theme's hovered fill: the palette's library hover fill leaves the secondary text under
+    // 4.5:1 in the dark theme.
+    list->AddRectFilled(min, max, to_imgui(theme_fills(palette.dark).hovered), kCornerRadius);
   }
   const float text_width = width - 2 * kTextInset;
   ImFont* body = text_style_font(TextStyle::body);
@@ -104,9 +105,9 @@ namespace {
 
 // One pager button, disabled unless `enabled`; true when pressed.
 bool pager_button(AccessibilityRegistry& registry, const char* text, bool enabled) {
-  ImGui::BeginDisabled(!enabled);
+  begin_disabled(!enabled);
   const bool pressed = ImGui::Button(text);
-  ImGui::EndDisabled();
+  end_disabled(!enabled);
   const ImVec2 a = ImGui::GetItemRectMin();
   const ImVec2 b = ImGui::GetItemRectMax();
   registry.record_control(

@@ -101,24 +101,28 @@ TEST(LibraryWidgets, ElidedTextJob) {
 }
 
 TEST(LibraryWidgets, RowsUnderX) {
-  const Palette palette = make_palette(false);
-  AccessibilityRegistry registry;
-  const auto image = testing::shoot_window(
-      "library rows", 360, 150,
-      [&] {
-        registry.clear();
-        library_row("Angle bracket 40 \xc3\x97 40", "bracket-12 revision r3 \xc2\xb7 verified",
-                    "selected row", true, palette, registry);
-        library_row("Washer M8", "washer-m8 revision 1 \xc2\xb7 not downloaded", "hovered row",
-                    false, palette, registry);
-        library_row("A part whose name is far too long to fit in one row of this narrow list",
-                    "plain-part revision 7", "plain row", false, palette, registry);
-      },
-      // Over the second row (the host window's padding is 8 points).
-      ImVec2{200, 8 + 44 + 20});
-  ASSERT_TRUE(image.has_value()) << image.error();
-  EXPECT_TRUE(viewport::golden::matches_golden_image(
-      "library_rows", std::filesystem::path(HV_TEST_DATA) / "library_rows.pam", *image));
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const Palette palette = make_palette(dark);
+    AccessibilityRegistry registry;
+    const auto image = testing::shoot_window(
+        "library rows", 360, 150,
+        [&] {
+          registry.clear();
+          library_row("Angle bracket 40 \xc3\x97 40", "bracket-12 revision r3 \xc2\xb7 verified",
+                      "selected row", true, palette, registry);
+          library_row("Washer M8", "washer-m8 revision 1 \xc2\xb7 not downloaded", "hovered row",
+                      false, palette, registry);
+          library_row("A part whose name is far too long to fit in one row of this narrow list",
+                      "plain-part revision 7", "plain row", false, palette, registry);
+        },
+        // Over the second row (the host window's padding is 8 points).
+        ImVec2{200, 8 + 44 + 20}, false, dark);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    const std::string name = testing::themed_golden("library_rows", dark);
+    EXPECT_TRUE(viewport::golden::matches_golden_image(
+        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "workbench/ui/review_tables.hpp"
+#include "workbench/ui/style.hpp"
 
 namespace hv::ui {
 namespace {
@@ -33,9 +34,9 @@ void record_last_item(AccessibilityRegistry& registry, std::string_view label, C
 bool labelled_button(std::string_view caption, std::string_view id, std::string_view label,
                      bool enabled, std::string_view hover, AccessibilityRegistry& registry) {
   const std::string full = fmt::format("{}##{}", caption, id);
-  ImGui::BeginDisabled(!enabled);
+  begin_disabled(!enabled);
   const bool clicked = ImGui::Button(full.c_str());
-  ImGui::EndDisabled();
+  end_disabled(!enabled);
   if (!hover.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     const std::string tip(hover);
     ImGui::SetTooltip("%s", tip.c_str());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/check.hpp"
+#include "workbench/ui/palette.hpp"
 
 namespace hv::ui {
 namespace {
@@ -82,6 +83,43 @@ void apply_theme(bool dark) {
   } else {
     ImGui::StyleColorsLight();
   }
+  const ThemeFills fills = theme_fills(dark);
+  ImVec4* colours = ImGui::GetStyle().Colors;
+  const auto set = [&](ImGuiCol slot, Rgba colour) {
+    colours[slot] = ImGui::ColorConvertU32ToFloat4(to_imgui(colour));
+  };
+  set(ImGuiCol_TextDisabled, make_palette(dark)[PaletteEntry::muted_text]);
+  for (const ImGuiCol slot : {ImGuiCol_ButtonHovered, ImGuiCol_HeaderHovered}) set(slot, fills.hovered);
+  for (const ImGuiCol slot : {ImGuiCol_ButtonActive, ImGuiCol_HeaderActive}) set(slot, fills.pressed);
+  set(ImGuiCol_Header, fills.selected);
+}
+
+ThemeFills theme_fills(bool dark) {
+  if (dark) {
+    return {rgba_from_hex(0x2c3440ff), rgba_from_hex(0x283039ff), rgba_from_hex(0x343d4aff)};
+  }
+  return {rgba_from_hex(0xe8f0fbff), rgba_from_hex(0xe0ebf9ff), rgba_from_hex(0xd3e2f6ff)};
+}
+
+void begin_disabled(bool disabled) {
+  ImGui::BeginDisabled(disabled);
+  if (!disabled) return;
+  // A disabled control shows no fill and its text in the muted colour, at full opacity: the
+  // toolkit's own look only fades the enabled one.
+  ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
+  const ImVec4 none(0, 0, 0, 0);
+  for (const ImGuiCol slot : {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive}) {
+    ImGui::PushStyleColor(slot, none);
+  }
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+}
+
+void end_disabled(bool disabled) {
+  if (disabled) {
+    ImGui::PopStyleColor(4);
+    ImGui::PopStyleVar();
+  }
+  ImGui::EndDisabled();
 }
 
 ImFont* text_style_font(TextStyle style) {

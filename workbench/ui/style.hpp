@@ -8,6 +8,8 @@
 
 #include <imgui.h>
 
+#include "workbench/ui/palette.hpp"
+
 namespace hv::ui {
 
 enum class TextStyle : unsigned char { heading, body, button, monospace, small };
@@ -20,7 +22,24 @@ inline constexpr float kMinInteractiveHeight = 20;
 void apply_style();
 
 // Chooses ImGui's light or dark widget colours; sizes and fonts stay as apply_style set them.
+// The fills behind hovered, pressed and selected buttons and rows are the theme's own
+// (theme_fills), and disabled text takes the palette's muted text colour, so that every text
+// colour the panels draw on them keeps 4.5:1.
 void apply_theme(bool dark);
+
+// The opaque fills of a hovered, a pressed and a selected button or row. Every text colour keeps
+// 4.5:1 on the first two; the selected fill, a shade deeper, carries the text and muted text only.
+struct ThemeFills {
+  Rgba hovered;
+  Rgba pressed;
+  Rgba selected;
+};
+[[nodiscard]] ThemeFills theme_fills(bool dark);
+
+// ImGui::BeginDisabled and EndDisabled (the same flag to both), with the disabled look: no fill
+// behind the control and its text in the muted colour.
+void begin_disabled(bool disabled);
+void end_disabled(bool disabled);
 
 // The fonts of the text styles and sizes; apply_style must have run.
 [[nodiscard]] ImFont* text_style_font(TextStyle style);

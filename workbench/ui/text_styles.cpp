@@ -11,17 +11,32 @@
 namespace hv::ui {
 namespace {
 
+thread_local std::vector<DrawnText>* recorded_texts = nullptr;
+
 void wrapped(std::string_view text, ImFont* font, Rgba colour) {
   ImGui::PushFont(font);
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(to_imgui(colour)));
   ImGui::PushTextWrapPos(0.0f);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  if (recorded_texts != nullptr) {
+    // The part that shows: the text's rectangle inside the clip rectangle.
+    const ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const ImVec2 clip_min = list->GetClipRectMin();
+    const ImVec2 clip_max = list->GetClipRectMax();
+    const Rect shown{std::max(min.x, clip_min.x), std::max(min.y, clip_min.y),
+                     std::min(max.x, clip_max.x), std::min(max.y, clip_max.y)};
+    recorded_texts->push_back({std::string(text), shown, colour});
+  }
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   ImGui::PopFont();
 }
 
 }  // namespace
+
+void record_drawn_texts(std::vector<DrawnText>* texts) { recorded_texts = texts; }
 
 void section_heading(std::string_view text, const Palette& palette) {
   wrapped(text, bold_font(), palette[PaletteEntry::text]);

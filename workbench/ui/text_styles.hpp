@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
@@ -24,6 +26,19 @@ void section_heading(std::string_view text, const Palette& palette);  // bold, t
 void hint_text(std::string_view text, const Palette& palette);        // muted text colour
 void colour_text(std::string_view text, Rgba colour);
 void small_colour_text(std::string_view text, Rgba colour);  // the Small text style
+
+// A text as the routines above drew it: the text, the rectangle it was laid out in (screen
+// points) and its colour.
+struct DrawnText {
+  std::string text;
+  Rect rect;
+  Rgba colour;
+};
+
+// While a list is set, every text the routines above draw is appended to it: the screen checks
+// compare each text's colour with the pixels behind it. Null stops the recording. One list per
+// thread.
+void record_drawn_texts(std::vector<DrawnText>* texts);
 
 // The widget with the keyboard focus: the active text field, else the viewport while
 // `viewport_focused` is set, else ImGui's keyboard-navigation item while its highlight shows,

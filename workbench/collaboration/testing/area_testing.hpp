@@ -22,6 +22,7 @@
 #include "workbench/collaboration/review_area.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/testing/headless_host.hpp"
+#include "workbench/ui/testing/screen_contrast.hpp"
 #include "workbench/ui/testing/window_shot.hpp"
 
 namespace hv::collaboration::internal {
@@ -123,7 +124,8 @@ struct Area {
   }
 };
 
-// The area drawn full size in a real window under Xvfb, its registry filled afresh each frame.
+// The area drawn full size in a real window under Xvfb in the palette's theme, its registry filled
+// afresh each frame.
 inline std::expected<viewport::golden::PamImage, std::string> shoot_area(
     const std::string& title, int width, int height, CollabUi& collab, ProjectScreenState& screen,
     ui::AccessibilityRegistry& registry, const ui::Palette& palette) {
@@ -132,7 +134,24 @@ inline std::expected<viewport::golden::PamImage, std::string> shoot_area(
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     project_review_screen({collab, screen, registry, palette, std::chrono::steady_clock::now()},
                           ui::Rect{0, 0, size.x, size.y});
+  }, std::nullopt, false, palette.dark);
+}
+
+// The review area in the theme of the palette, with the texts of the frame taken; the lines of
+// the texts below the smallest contrast against what is behind them.
+inline std::expected<std::vector<std::string>, std::string> low_contrast_area_texts(
+    const std::string& title, int width, int height, CollabUi& collab, ProjectScreenState& screen,
+    const ui::Palette& palette) {
+  ui::AccessibilityRegistry registry;
+  const auto shot = ui::testing::shoot_window_texts(title, width, height, palette.dark, [&] {
+    registry.clear();
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    project_review_screen({collab, screen, registry, palette, std::chrono::steady_clock::now()},
+                          ui::Rect{0, 0, size.x, size.y});
   });
+  if (!shot) return std::unexpected(shot.error());
+  if (shot->texts.empty()) return std::unexpected(std::string("no text drawn"));
+  return ui::testing::low_contrast_texts(shot->image, shot->texts);
 }
 
 // How many pixels inside the rectangle have exactly the colour's red, green and blue.

@@ -118,7 +118,7 @@ void expect_colour_only(const Shot& shot, ui::Rgba has, ui::Rgba lacks) {
 }
 
 constexpr ui::Rgba kSuccess{35, 120, 62, 255};
-constexpr ui::Rgba kWarning{154, 91, 0, 255};
+constexpr ui::Rgba kWarning{152, 90, 0, 255};
 constexpr ui::Rgba kError{179, 48, 42, 255};
 
 struct DisplayFixture {

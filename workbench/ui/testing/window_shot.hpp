@@ -1,6 +1,7 @@
 // For tests only: a screenshot of a real window. The window opens on a private Xvfb display
-// (platform/testing/virtual_display.hpp) with the workbench style and the light theme, draws
-// `draw` in a full-size host window every frame and is taken with `import -window` as an RGBA
+// (platform/testing/virtual_display.hpp) with the workbench style and the light or dark theme,
+// draws `draw` in a full-size host window every frame on the theme's window background (the
+// palette's panel colour, which the workbench fills behind every region) and is taken with `import -window` as an RGBA
 // image for the golden helper. With `pointer`, the pointer rests at that point of the window and
 // the window gets the input focus (no window manager gives it), so that the toolkit sees the
 // pointer there, and with `click` the left button is clicked there before the picture is taken;
@@ -19,6 +20,7 @@
 
 #include "platform/desktop/window.hpp"
 #include "platform/testing/virtual_display.hpp"
+#include "workbench/ui/palette.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/viewport/testing/golden.hpp"
 
@@ -27,9 +29,10 @@ namespace hv::ui::testing {
 class ShotApp : public desktop::WindowApp {
  public:
   ShotApp(const platform::testing::VirtualDisplay& display, std::string title,
-          std::function<void()> draw, bool focus, bool click, std::optional<std::string>& shot)
+          std::function<void()> draw, bool focus, bool click, bool dark,
+          std::optional<std::string>& shot)
       : display_(display), title_(std::move(title)), draw_(std::move(draw)), focus_(focus),
-        click_(click), shot_(shot) {}
+        click_(click), background_(make_palette(dark)[PaletteEntry::panel]), shot_(shot) {}
 
   void logic_pass(desktop::WindowPass& pass) override {
     pass.request_repaint();
@@ -51,7 +54,9 @@ class ShotApp : public desktop::WindowApp {
     ++frames_;
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::Begin("shot", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::Begin("shot", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    ImGui::GetWindowDrawList()->AddRectFilled({0, 0}, size, to_imgui(background_));
     draw_();
     ImGui::End();
   }
@@ -62,15 +67,21 @@ class ShotApp : public desktop::WindowApp {
   std::function<void()> draw_;
   bool focus_ = false;
   bool click_ = false;
+  Rgba background_;
   std::optional<std::string>& shot_;
   std::optional<platform::testing::VirtualDisplay::Window> window_;
   int frames_ = 0;
   bool acted_ = false;
 };
 
+// The golden image's name of a screen in the theme: the light one's, or it with "_dark".
+inline std::string themed_golden(const std::string& name, bool dark) {
+  return dark ? name + "_dark" : name;
+}
+
 inline std::expected<viewport::golden::PamImage, std::string> shoot_window(
     const std::string& title, int width, int height, std::function<void()> draw,
-    std::optional<ImVec2> pointer = std::nullopt, bool click = false) {
+    std::optional<ImVec2> pointer = std::nullopt, bool click = false, bool dark = false) {
   platform::testing::VirtualDisplay display;
   if (display.name().empty()) return std::unexpected(std::string("Xvfb did not start"));
   // The window of this process opens on the private display alone.
@@ -94,13 +105,14 @@ inline std::expected<viewport::golden::PamImage, std::string> shoot_window(
   settings.app_name = title;
   settings.width = settings.min_width = width;
   settings.height = settings.min_height = height;
-  settings.clear_colour = {0xf7, 0xf8, 0xfa, 0xff};
+  const Rgba background = make_palette(dark)[PaletteEntry::panel];
+  settings.clear_colour = {background.r, background.g, background.b, 0xff};
   std::optional<std::string> shot;
   const auto ran = desktop::run_window(settings, [&] {
     apply_style();
-    apply_theme(false);
+    apply_theme(dark);
     return std::make_unique<ShotApp>(display, title, draw, pointer.has_value(),
-                                     click && pointer.has_value(), shot);
+                                     click && pointer.has_value(), dark, shot);
   });
   if (!ran) return std::unexpected(ran.error());
   const auto w = static_cast<std::size_t>(width);

@@ -1,0 +1,387 @@
+// The workbench in a real window on a private Xvfb display, driven by keys the X server delivers
+// (xdotool): the project screens' background and the contrast of their texts in both themes, and
+// Esc's question before sketch edits go.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop/window.hpp"
+#include "platform/testing/scratch_files.hpp"
+#include "platform/testing/virtual_display.hpp"
+#include "workbench/shell/commands.hpp"
+#include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/file_windows.hpp"
+#include "workbench/shell/frame_pass.hpp"
+#include "workbench/shell/handlers.hpp"
+#include "workbench/shell/testing/sketches.hpp"
+#include "workbench/shell/workbench_app.hpp"
+#include "workbench/sketch/commands.hpp"
+#include "workbench/sketch/sketch_editor.hpp"
+#include "workbench/ui/testing/screen_contrast.hpp"
+#include "workbench/ui/text_styles.hpp"
+#include "workbench/viewport/camera.hpp"
+#include "workbench/viewport/picking.hpp"
+
+namespace hv::shell {
+namespace {
+
+constexpr std::int64_t kMm = 1'000'000;
+
+// One step of a script: what it does on a logic pass, then the condition that ends it.
+struct Step {
+  std::string name;
+  std::function<void(WorkbenchApp&, desktop::WindowPass&)> act;
+  std::function<bool(WorkbenchApp&)> done;
+};
+
+struct Outcome {
+  std::function<void(const WorkbenchApp&)> at_end;  // run as the window closes
+  std::vector<std::string> steps_done;
+  std::optional<desktop::FrameImage> frame;  // the last frame captured
+  std::vector<ui::DrawnText> texts;          // the texts of that frame
+};
+
+// The workbench with the theme forced, stepping the script once its window has the focus; each
+// step gets up to 400 passes. A step whose `done` holds asks for a capture of the next frame.
+class ScriptedWindow : public desktop::WindowApp {
+ public:
+  ScriptedWindow(const platform::testing::VirtualDisplay& display, StartOptions start, bool dark,
+                 std::vector<Step> steps, Outcome& out)
+      : display_(display), app_(std::move(start)), dark_(dark), steps_(std::move(steps)),
+        out_(out) {}
+
+  void logic_pass(desktop::WindowPass& pass) override {
+    pass.dark_mode = dark_;
+    app_.logic_pass(pass);
+    pass.request_repaint_after(0.02);
+    ++passes_;
+    if (!window_) {
+      if (passes_ < 4) return;
+      window_ = display_.find(workbench_window_settings().title);
+      if (!window_) {
+        pass.close = true;
+        return;
+      }
+      (void)display_.tool({"/usr/bin/xdotool", "windowfocus", "--sync", window_->id});
+      return;
+    }
+    if (next_ >= steps_.size()) {
+      pass.close = true;
+      return;
+    }
+    Step& step = steps_[next_];
+    if (!acted_) {
+      if (step.act) step.act(app_, pass);
+      acted_ = true;
+      step_passes_ = 0;
+      return;
+    }
+    if (step.done(app_)) {
+      out_.steps_done.push_back(step.name);
+      ++next_;
+      acted_ = false;
+      pass.capture = true;
+      return;
+    }
+    if (++step_passes_ > 400) pass.close = true;
+  }
+  void frame_pass(desktop::WindowPass& pass) override {
+    pass.dark_mode = dark_;
+    texts_.clear();
+    ui::record_drawn_texts(&texts_);
+    app_.frame_pass(pass);
+    ui::record_drawn_texts(nullptr);
+  }
+  void exit_hook() override {
+    if (out_.at_end) out_.at_end(app_);
+  }
+  void frame_captured(const desktop::FrameImage& image) override {
+    out_.frame = image;
+    out_.texts = texts_;
+  }
+  // Keys as the X server delivers them to the focused window.
+  void keys(const std::vector<std::string>& names) const {
+    std::vector<std::string> argv = {"/usr/bin/xdotool", "key", "--delay", "60"};
+    argv.insert(argv.end(), names.begin(), names.end());
+    (void)display_.tool(argv);
+  }
+  // Characters typed as the X server delivers them: each a key press with its text.
+  void type(const std::string& text) const {
+    (void)display_.tool({"/usr/bin/xdotool", "type", "--delay", "80", text});
+  }
+  // The pointer moved to that point of the window, then a left click there.
+  void click(float x, float y) const {
+    if (!window_) return;
+    (void)display_.tool({"/usr/bin/xdotool", "mousemove", "--window", window_->id, "--sync",
+                         std::to_string(std::lround(x)), std::to_string(std::lround(y))});
+    (void)display_.tool({"/usr/bin/xdotool", "click", "1"});
+  }
+
+ private:
+  const platform::testing::VirtualDisplay& display_;
+  WorkbenchApp app_;
+  bool dark_ = false;
+  std::vector<Step> steps_;
+  Outcome& out_;
+  std::optional<platform::testing::VirtualDisplay::Window> window_;
+  std::vector<ui::DrawnText> texts_;
+  std::size_t next_ = 0;
+  bool acted_ = false;
+  int passes_ = 0;
+  int step_passes_ = 0;
+};
+
+StartOptions plain_start() {
+  return StartOptions("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}});
+}
+
+// The X server's input to the workbench's window, for the steps of a script.
+struct Input {
+  std::function<void(const std::vector<std::string>&)> keys;  // xdotool key names
+  std::function<void(const std::string&)> type;               // typed characters
+  std::function<void(float, float)> click;                    // a left click at a window point
+};
+
+// Runs the script in the workbench's window on a private display. `input` hands a step the
+// window's keys, typing and clicks.
+Outcome run_script(StartOptions start, bool dark,
+                   const std::function<std::vector<Step>(const Input&)>& script,
+                   std::function<void(const WorkbenchApp&)> at_end = {}) {
+  Outcome out;
+  out.at_end = std::move(at_end);
+  platform::testing::VirtualDisplay display;
+  EXPECT_FALSE(display.name().empty()) << "Xvfb did not start";
+  if (display.name().empty()) return out;
+  EXPECT_EQ(setenv("DISPLAY", display.name().c_str(), 1), 0);
+  ScriptedWindow* window = nullptr;
+  const Input send{
+      [&window](const std::vector<std::string>& names) {
+        if (window != nullptr) window->keys(names);
+      },
+      [&window](const std::string& text) {
+        if (window != nullptr) window->type(text);
+      },
+      [&window](float x, float y) {
+        if (window != nullptr) window->click(x, y);
+      }};
+  const auto ran = desktop::run_window(workbench_window_settings(), [&] {
+    auto app = std::make_unique<ScriptedWindow>(display, std::move(start), dark, script(send), out);
+    window = app.get();
+    return app;
+  });
+  EXPECT_TRUE(ran.has_value()) << (ran ? "" : ran.error());
+  return out;
+}
+
+viewport::golden::PamImage pam_of(const desktop::FrameImage& frame) {
+  return {static_cast<std::uint64_t>(frame.width), static_cast<std::uint64_t>(frame.height),
+          frame.rgba};
+}
+
+const sketch::SketchEditor* editor_of(const WorkbenchApp& app) {
+  return std::get_if<sketch::SketchEditor>(&app.open_command);
+}
+
+// The editor on P1 at the origin, P2 at (30, 5) mm and the line between them.
+void open_two_points(WorkbenchApp& app, sketch::SketchTool tool) {
+  app.open_command = sketch::open_sketch_editor(testing::two_points_and_a_line(), 3, tool);
+}
+
+TEST(ScreenContrast, TheProjectScreenInTheRealWindow) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    platform::testing::ScratchFolder scratch{"hv-window-screens-"};
+    StartOptions start = plain_start();
+    start.collab_project = (std::filesystem::path(scratch.path) / "project").string();
+    const Outcome out = run_script(std::move(start), dark, [](const Input&) {
+      return std::vector<Step>{
+          {"the project screen",
+           [](WorkbenchApp& app, desktop::WindowPass& pass) {
+             (void)run_command(app, pass, cmd::project);
+           },
+           [](WorkbenchApp& app) {
+             return !app.collab().busy() && app.registry().find("Project review area");
+           }},
+          {"a frame later", {}, [](const WorkbenchApp&) { return true; }},
+      };
+    });
+    ASSERT_EQ(out.steps_done.size(), 2u);
+    ASSERT_TRUE(out.frame.has_value());
+    const auto image = pam_of(*out.frame);
+    // The centre is the window's background, not the dark clear colour.
+    const ui::Rgba panel = ui::make_palette(dark)[ui::PaletteEntry::panel];
+    const auto centre = ui::testing::colour_behind(image, {600, 500, 1200, 650});
+    ASSERT_TRUE(centre.has_value());
+    EXPECT_EQ(ui::testing::hex_of(*centre), ui::testing::hex_of(panel));
+    EXPECT_FALSE(out.texts.empty());
+    EXPECT_EQ(ui::testing::low_contrast_texts(image, out.texts), std::vector<std::string>{});
+  }
+}
+
+// P2 moved: an edit the sketch editor has not applied to the part.
+void open_edited_sketch(WorkbenchApp& app, desktop::WindowPass& pass) {
+  open_two_points(app, sketch::SketchTool::select);
+  auto& editor = std::get<sketch::SketchEditor>(app.open_command);
+  ASSERT_TRUE(sketch::apply_sketch_command(
+      editor, sketch::commands::Move{2, sketch::Position{40 * kMm, 5 * kMm}}));
+  focus_widget(app, pass, ui::kViewportWidgetId);
+}
+
+bool question_open(const WorkbenchApp& app) {
+  return app.registry().find(kDiscardSketchQuestion).has_value();
+}
+
+TEST(SketchEscape, EscAsksBeforeDiscardingAndUndoBringsTheSessionBack) {
+  const sketch::Position moved{40 * kMm, 5 * kMm};
+  const auto p2 = [](const WorkbenchApp& app) -> std::optional<sketch::Position> {
+    const auto* editor = editor_of(app);
+    if (editor == nullptr) return std::nullopt;
+    const auto* entity = sketch::find_entity(editor->sketch, 2);
+    if (entity == nullptr) return std::nullopt;
+    return std::get<sketch::Point>(entity->shape).at;
+  };
+  const Outcome out = run_script(plain_start(), false, [&](const Input& input) {
+    const auto press = [input](std::vector<std::string> names) {
+      return [input, names](WorkbenchApp&, desktop::WindowPass&) { input.keys(names); };
+    };
+    return std::vector<Step>{
+        {"an edited sketch with the viewport focused", open_edited_sketch,
+         [](const WorkbenchApp& app) { return app.viewport_focused; }},
+        {"Esc asks", press({"Escape"}),
+         [](const WorkbenchApp& app) { return question_open(app) && editor_of(app) != nullptr; }},
+        {"Esc again keeps editing", press({"Escape"}),
+         [&](const WorkbenchApp& app) {
+           return !question_open(app) && !app.discard_sketch_question && p2(app) == moved;
+         }},
+        {"Esc asks again", press({"Escape"}),
+         [](const WorkbenchApp& app) { return question_open(app) && !app.file_ui.just_appeared; }},
+        {"Tab to Discard and Space", press({"Tab", "space"}),
+         [](const WorkbenchApp& app) {
+           return editor_of(app) == nullptr && !question_open(app) &&
+                  app.status_line.text() == "Sketch changes discarded; the part is unchanged.";
+         }},
+        {"Undo brings the session back",
+         [](WorkbenchApp& app, desktop::WindowPass& pass) { (void)run_command(app, pass, cmd::undo); },
+         [&](const WorkbenchApp& app) { return p2(app) == moved; }},
+        {"Esc asks once more", press({"Escape"}),
+         [](const WorkbenchApp& app) { return question_open(app); }},
+    };
+  }, [](const WorkbenchApp& app) {
+    // The part never took the edit; the question still stands at the end.
+    EXPECT_TRUE(app.session().part().content.sketch.entities.empty());
+    EXPECT_TRUE(app.discard_sketch_question);
+  });
+  EXPECT_EQ(out.steps_done,
+            (std::vector<std::string>{"an edited sketch with the viewport focused", "Esc asks",
+                                      "Esc again keeps editing", "Esc asks again",
+                                      "Tab to Discard and Space", "Undo brings the session back",
+                                      "Esc asks once more"}));
+}
+
+TEST(SketchEscape, EscWithoutEditsClosesTheSketchAtOnce) {
+  const Outcome out = run_script(plain_start(), false, [](const Input& input) {
+    return std::vector<Step>{
+        {"an unedited sketch",
+         [](WorkbenchApp& app, desktop::WindowPass& pass) {
+           open_two_points(app, sketch::SketchTool::select);
+           focus_widget(app, pass, ui::kViewportWidgetId);
+         },
+         [](const WorkbenchApp& app) { return app.viewport_focused; }},
+        {"Esc closes it",
+         [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"Escape"}); },
+         [](const WorkbenchApp& app) { return editor_of(app) == nullptr; }},
+    };
+  }, [](const WorkbenchApp& app) { EXPECT_FALSE(app.discard_sketch_question); });
+  EXPECT_EQ(out.steps_done.size(), 2u);
+}
+
+// The Smart Dimension tool on the sketch of P1 and P2 with both points picked: the next click in
+// the viewport places their distance.
+void open_picked_pair(WorkbenchApp& app, desktop::WindowPass& pass) {
+  open_two_points(app, sketch::SketchTool::smart_dimension);
+  auto& editor = std::get<sketch::SketchEditor>(app.open_command);
+  editor.pending_dimension = std::pair{sketch::PointRef::point(1), sketch::PointRef::point(2)};
+  focus_widget(app, pass, ui::kViewportWidgetId);
+}
+
+bool value_box_typing(const WorkbenchApp& app) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const std::uint32_t box = text_field_widget_id(TextField::value_pop_up);
+  return !app.focus_request && g.ActiveId == box && g.InputTextState.ID == box;
+}
+
+TEST(SketchDistanceEntry, TypedDigitsReachTheNewDistanceAndEnterAppliesThem) {
+  const sketch::dimension_target::NewDistance target{sketch::Axis::x, sketch::PointRef::point(1),
+                                                     sketch::PointRef::point(2)};
+  const auto new_box = [target](const WorkbenchApp& app) -> const sketch::DimensionBox* {
+    const auto* editor = editor_of(app);
+    if (editor == nullptr || !editor->dimension_box) return nullptr;
+    const auto* placed =
+        std::get_if<sketch::dimension_target::NewDistance>(&editor->dimension_box->target);
+    return placed != nullptr && *placed == target ? &*editor->dimension_box : nullptr;
+  };
+  const Outcome out = run_script(plain_start(), false, [&](const Input& input) {
+    return std::vector<Step>{
+        {"P1 and P2 picked, the view fitted", open_picked_pair,
+         [](const WorkbenchApp& app) {
+           return app.viewport_focused && !app.view.fit_pending &&
+                  app.view.rect.x1 > app.view.rect.x0;
+         }},
+        {"a click above them places their X distance",
+         [input](WorkbenchApp& app, desktop::WindowPass&) {
+           // Above the middle of P1 (0, 0) and P2 (30, 5) mm: the X distance.
+           const viewport::ScreenPoint at = viewport::project_front_plane_point(
+               app.view.camera, viewport::area_origin(app.view.rect), {15, 20});
+           input.click(at.x, at.y);
+         },
+         [&](const WorkbenchApp& app) {
+           const auto* box = new_box(app);
+           return box != nullptr && box->field.text == "30" && value_box_typing(app);
+         }},
+        {"typed digits go into the value box",
+         [input](WorkbenchApp&, desktop::WindowPass&) { input.type("42.5"); },
+         [&](const WorkbenchApp& app) {
+           const auto* box = new_box(app);
+           return box != nullptr && box->field.text == "42.5";
+         }},
+        {"Enter applies the value", [input](WorkbenchApp&, desktop::WindowPass&) {
+           input.keys({"Return"});
+         },
+         [](const WorkbenchApp& app) {
+           const auto* editor = editor_of(app);
+           return editor != nullptr && !editor->dimension_box && !editor->sketch.relations.empty();
+         }},
+    };
+  }, [](const WorkbenchApp& app) {
+    // The sketch stays open with the distance at the typed value, P2 moved to meet it.
+    const auto* editor = editor_of(app);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->sketch.relations.size(), 1u);
+    const auto* distance = std::get_if<sketch::Distance>(&editor->sketch.relations[0].kind);
+    ASSERT_NE(distance, nullptr);
+    EXPECT_EQ(distance->axis, sketch::Axis::x);
+    EXPECT_EQ(distance->offset_nm, 42'500'000);
+    const auto* p2 = sketch::find_entity(editor->sketch, 2);
+    ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(std::get<sketch::Point>(p2->shape).at.x, 42'500'000);
+  });
+  EXPECT_EQ(out.steps_done,
+            (std::vector<std::string>{"P1 and P2 picked, the view fitted",
+                                      "a click above them places their X distance",
+                                      "typed digits go into the value box",
+                                      "Enter applies the value"}));
+}
+
+}  // namespace
+}  // namespace hv::shell
