@@ -49,14 +49,15 @@ EdgeOwners edge_owners(const std::vector<LoopEdgeSet>& edges) {
 }
 
 // Every earlier loop shares an edge with exactly one new loop, and every new loop with exactly
-// one earlier loop. The earlier loops' edge lists are read as they are: a long history is walked
-// without building an edge set per loop.
-bool loops_correspond(const std::vector<SketchLoop>& earlier, const EdgeOwners& owners,
-                      std::size_t new_count) {
+// one earlier loop. The earlier loops' edge lists (`edges_of` each loop) are read as they are: a
+// long history is walked without building an edge set per loop.
+template <class Loops, class EdgesOf>
+bool loops_correspond_by(const Loops& earlier, EdgesOf edges_of, const EdgeOwners& owners,
+                         std::size_t new_count) {
   std::vector<std::size_t> partners(new_count, 0);
-  for (const SketchLoop& loop : earlier) {
+  for (const auto& loop : earlier) {
     std::optional<std::size_t> partner;
-    for (const LoopEdge& e : loop.members.edges) {
+    for (const LoopEdge& e : edges_of(loop)) {
       const auto owner = owners.find(e);
       if (owner == owners.end()) {
         continue;
@@ -72,6 +73,13 @@ bool loops_correspond(const std::vector<SketchLoop>& earlier, const EdgeOwners& 
     ++partners[*partner];
   }
   return std::ranges::all_of(partners, [](std::size_t n) { return n == 1; });
+}
+
+bool loops_correspond(const std::vector<SketchLoop>& earlier, const EdgeOwners& owners,
+                      std::size_t new_count) {
+  return loops_correspond_by(
+      earlier, [](const SketchLoop& loop) -> const auto& { return loop.members.edges; }, owners,
+      new_count);
 }
 
 std::vector<LoopMembers> outer_candidates(const std::vector<SketchLoop>& loops) {
@@ -178,25 +186,9 @@ LoopPartition loop_partition(const std::vector<SketchLoop>& loops) {
 // loops_correspond over a partition: the same answer, as it reads only which edges each loop has.
 bool partition_corresponds(const LoopPartition& earlier, const EdgeOwners& owners,
                            std::size_t new_count) {
-  std::vector<std::size_t> partners(new_count, 0);
-  for (const std::vector<LoopEdge>& loop : earlier) {
-    std::optional<std::size_t> partner;
-    for (const LoopEdge& e : loop) {
-      const auto owner = owners.find(e);
-      if (owner == owners.end()) {
-        continue;
-      }
-      if (partner && *partner != owner->second) {
-        return false;
-      }
-      partner = owner->second;
-    }
-    if (!partner) {
-      return false;
-    }
-    ++partners[*partner];
-  }
-  return std::ranges::all_of(partners, [](std::size_t n) { return n == 1; });
+  return loops_correspond_by(
+      earlier, [](const std::vector<LoopEdge>& loop) -> const auto& { return loop; }, owners,
+      new_count);
 }
 
 }  // namespace
