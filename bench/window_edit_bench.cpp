@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/worker_round_trip.hpp"
 #include "compute/jobs/job.hpp"
 #include "platform/desktop/gl_texture_sink.hpp"
 #include "platform/desktop/window.hpp"
@@ -28,22 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kEdits = 20;
 
-// The reply of one run of the worker, parsed; false when it gave no output.
-bool worker_round_trip(const std::string& job) {
-  hv::platform::ChildCommand command;
-  command.program = HV_WORKER_PROGRAM;
-  command.arguments = {"local", "run"};
-  command.environment = hv::platform::cleared_environment();
-  command.input = hv::platform::StreamMode::pipe;
-  command.output = hv::platform::StreamMode::pipe;
-  hv::platform::RunOptions options;
-  options.input = job;
-  options.output_cap = 64 << 20;
-  auto result = hv::platform::run_child(command, options);
-  if (!result || !result->status.success()) return false;
-  const auto reply = hv::jobs::read_reply(result->output);
-  return reply && std::holds_alternative<hv::jobs::Output>(reply->outcome);
-}
+using hv::bench::worker_round_trip;
 
 double median_ms(std::vector<double> seconds) {
   if (seconds.empty()) return 0;
