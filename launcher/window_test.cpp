@@ -37,6 +37,44 @@ void expect_golden(const std::string& actual, const std::string& name) {
                 << actual_path << " (HV_BLESS=1 accepts it)";
 }
 
+// The picture of a window once it has painted: a box is mapped before its first frame, so
+// pictures are taken until two in a row agree.
+std::string settled_shot(const VirtualDisplay& display, const std::string& id) {
+  std::optional<std::string> shot;
+  for (int i = 0; i < 100; ++i) {
+    auto next = display.tool({"/usr/bin/import", "-window", id, "-depth", "8", "pam:-"});
+    if (!next) return {};
+    if (shot == next) break;
+    shot = std::move(next);
+    std::this_thread::sleep_for(50ms);
+  }
+  return shot.value_or(std::string());
+}
+
+// Presses Return, the default button, on each box in turn until the launcher exits. Two boxes in
+// a row can carry the same window id (each opens its own connection), so rather than track
+// boxes, Return goes to whichever box is up; a press that reaches a box already closing is
+// lost, and one more press on the same default changes nothing. Gives up after 60 s rather than
+// block the whole test run; true once the launcher has exited.
+bool answer_boxes_until_exit(const VirtualDisplay& display, platform::Child& launcher) {
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (const auto w = display.find("Halvermoss Beta", 20)) {
+      if (!display.tool({"/usr/bin/xdotool", "mousemove", std::to_string(w->x + w->width / 2),
+                         std::to_string(w->y + w->height / 2), "key", "Return"})) {
+        return false;
+      }
+    }
+    for (int i = 0; i < 20; ++i) {
+      const auto done = launcher.has_exited();
+      if (!done) return false;
+      if (*done) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  return false;
+}
+
 TEST(launcher_window, FirstRunQuestionsUnderXvfb) {
   VirtualDisplay display;
   ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
@@ -54,38 +92,38 @@ TEST(launcher_window, FirstRunQuestionsUnderXvfb) {
   const auto first = display.find("Halvermoss Beta");
   ASSERT_TRUE(first.has_value()) << "no box appeared";
   // The crash question comes first: its picture is the reference.
-  const auto shot = display.tool({"/usr/bin/import", "-window", first->id, "-depth", "8", "pam:-"});
-  ASSERT_TRUE(shot.has_value());
-  expect_golden(*shot, "crash_question.pam");
-
-  // Return presses the default button, No, of each box in turn. Both boxes can carry the same
-  // window id (each opens its own connection), so rather than track boxes, press Return on
-  // whichever box is up until the launcher has gone on; a press that reaches a box already
-  // closing is lost, and one more press on the same No changes nothing. Give up after 60 s rather
-  // than block the whole test run.
-  bool exited = false;
-  const auto give_up = std::chrono::steady_clock::now() + 60s;
-  while (!exited && std::chrono::steady_clock::now() < give_up) {
-    const auto w = display.find("Halvermoss Beta", 20);
-    if (w) {
-      ASSERT_TRUE(display.tool({"/usr/bin/xdotool", "mousemove",
-                                std::to_string(w->x + w->width / 2),
-                                std::to_string(w->y + w->height / 2), "key", "Return"}));
-    }
-    for (int i = 0; i < 20 && !exited; ++i) {
-      const auto done = launcher->has_exited();
-      ASSERT_TRUE(done.has_value());
-      exited = *done;
-      if (!exited) std::this_thread::sleep_for(50ms);
-    }
-  }
-  ASSERT_TRUE(exited) << "the launcher still waits on a question box";
+  expect_golden(settled_shot(display, first->id), "crash_question.pam");
+  ASSERT_TRUE(answer_boxes_until_exit(display, *launcher))
+      << "the launcher still waits on a question box";
   const auto status = launcher->wait();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->text(), "exit code: 0");
   EXPECT_EQ(read_file(data_of(dir.at("local")) / "preferences.json"),
             R"({"crashes":false,"updates":false})");
   EXPECT_NE(read_file(record).find("halvermoss-workbench"), std::string::npos);
+}
+
+TEST(launcher_window, ErrorBoxHasItsIconAndWrappedTextUnderXvfb) {
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  TempDir dir;
+  const fs::path app = make_launcher_folder(dir.path / "app", true);
+  const fs::path prefs = data_of(dir.at("local")) / "preferences.json";
+  fs::create_directories(prefs.parent_path());
+  write_file(prefs, R"({"crashes":false,"updates":false})");
+  platform::ChildCommand c;
+  c.program = (app / "halvermoss-launcher").string();
+  // The workbench refuses its options: the launcher says so in an error box.
+  c.environment = std::vector<std::string>{"DISPLAY=" + display.name(),
+                                           "LOCALAPPDATA=" + dir.at("local"), "HV_FAKE_EXIT=2"};
+  auto launcher = platform::Child::start(c);
+  ASSERT_TRUE(launcher.has_value());
+  const auto box = display.find("Halvermoss Beta");
+  ASSERT_TRUE(box.has_value()) << "no box appeared";
+  EXPECT_LE(box->width, 640) << "the text runs on one line instead of wrapping";
+  expect_golden(settled_shot(display, box->id), "bad_options_error.pam");
+  ASSERT_TRUE(answer_boxes_until_exit(display, *launcher)) << "the error box stays up";
+  EXPECT_TRUE(launcher->wait().has_value());
 }
 
 TEST(launcher_window, NoDisplay) {

@@ -7,10 +7,13 @@
 // answers both Return and Escape. A box answers the number of the button that closed it: OK 1,
 // Yes 6, No 7; 0 means no box was shown (no display, or the box was closed without a button).
 //
-// `SdlMessageBoxes` shows real boxes; `ScriptedMessageBoxes` answers from a list and records what
-// it was asked, for tests.
+// `SdlMessageBoxes` shows real boxes: a small window of the program's own with the icon, the text
+// wrapped to the box and the buttons, or, where no such window can be made (no OpenGL 3.3), the
+// toolkit's plain box with the text broken into lines. `ScriptedMessageBoxes` answers from a list
+// and records what it was asked, for tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -23,6 +26,10 @@ inline constexpr int kBoxNone = 0;
 inline constexpr int kBoxOk = 1;
 inline constexpr int kBoxYes = 6;
 inline constexpr int kBoxNo = 7;
+
+// The text broken at spaces into lines of at most `columns` characters (code points); a longer
+// word stands alone on its line, and the text's own line breaks are kept.
+[[nodiscard]] std::string wrap_box_text(std::string_view text, std::size_t columns);
 
 class MessageBoxes {
  public:

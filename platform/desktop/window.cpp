@@ -116,7 +116,8 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
   flags |= settings.start_hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   tk.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags);

@@ -37,6 +37,7 @@ struct WindowSettings {
   int min_height = 640;
   std::array<std::uint8_t, 4> clear_colour{0, 0, 0, 255};  // red, green, blue, alpha
   bool start_hidden = false;  // open the window hidden (used by tests of the loop)
+  bool resizable = true;
 };
 
 // What one pass sees of the window, and what the application asks of it.

@@ -22,7 +22,7 @@ inline constexpr std::string_view kSearchHint = "Type a command name, for exampl
 inline constexpr std::string_view kFamiliarNames =
     "Familiar names work: extrude, rectangle, dimension, fit, sketch.";
 inline constexpr std::string_view kNoSuchCommand =
-    "No command by that name in this prototype. See Gaps in the README.";
+    "No command matches that name. Commands not built yet are listed under Gaps in the README.";
 inline constexpr std::size_t kSearchRowsShown = 8;
 
 // The label a command is offered under: the table's label (with " (Simulated)" for the
