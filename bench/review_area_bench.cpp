@@ -69,7 +69,7 @@ co::ReviewView combined_review() {
   view.head = std::string(64, 'a');
   view.reviewer = "owner";
   view.ticket = std::string(64, 'b');
-  view.note = "no library parts are used";
+  view.library = "no library parts are used";
   view.candidate = candidate();
   view.kind = co::review_kinds::Combined{};
   view.selection = co::selections::Combined{view.files};

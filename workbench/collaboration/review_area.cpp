@@ -164,7 +164,7 @@ void review_sections(const ReviewAreaContext& ctx, const ReviewView& review) {
   });
   if (review.candidate) definitions_table(kCandidateTableTitle, *review.candidate, &ctx.registry);
   review_limits_section();
-  draw_line(ctx, {fmt::format("Library: {}", review.note), LineColour::muted});
+  draw_line(ctx, {fmt::format("Library: {}", review.library), LineColour::muted});
 }
 
 void review_body(const ReviewAreaContext& ctx, const ui::Rect& region, const ReviewView& review) {

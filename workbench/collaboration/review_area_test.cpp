@@ -48,7 +48,7 @@ ReviewView single_review() {
   view.ticket = kOther;
   view.changes = {{"pin", Shape::Pin{8000, 20000}, Shape::Pin{8000, 20000}, Shape::Pin{8200, 20000}}};
   view.result_interfaces = {{{"pin", "plate", 100}, 8200, 8400}};
-  view.note = "no library parts are used";
+  view.library = "no library parts are used";
   view.kind = review_kinds::Single{};
   view.selection = selections::Return{kAssignment, "/w/ret.json"};
   return view;

@@ -73,6 +73,7 @@ inline constexpr std::string_view kResultInterfacesTitle =
 inline constexpr std::string_view kBaseInterfacesTitle =
     "Read-only interfaces (at the base revision)";
 inline constexpr std::string_view kLimitsHeading = "Limits of this review";
+inline constexpr std::string_view kNoLibraryParts = "no library parts are used";
 inline constexpr std::string_view kLimitsText =
     "This is a dimensional review. There is no 3D rebuild, no interference test and no mate "
     "solving. Only declared pin and bore fits are checked; every other interface is unchecked. "

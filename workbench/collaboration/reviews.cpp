@@ -10,6 +10,7 @@
 #include "platform/stale_files.hpp"
 #include "project/workflow/store.hpp"
 #include "workbench/collaboration/project_requests.hpp"
+#include "workbench/collaboration/review_texts.hpp"
 #include "workbench/collaboration/work_files.hpp"
 
 namespace hv::collaboration {
@@ -85,7 +86,9 @@ ReviewView build_review_view(const workflow::Review& review, ReviewKind kind,
   view.head_interfaces = review.head_interfaces;
   view.result_interfaces = review.proposed_interfaces;
   view.unchecked = review.unchecked;
-  view.note = review.note;
+  // A project's model cannot refer to a library part yet, so no review uses one. (The review
+  // record's own note states the checks' limits, which the limits section already shows.)
+  view.library = std::string(kNoLibraryParts);
   view.ticket = review.approval;
   view.candidate = review.merged_model;
   view.kind = std::move(kind);

@@ -12,6 +12,7 @@
 #include "platform/sha256.hpp"
 #include "project/workflow/store.hpp"
 #include "workbench/collaboration/collab_service.hpp"
+#include "workbench/collaboration/review_texts.hpp"
 #include "workbench/collaboration/testing/service_testing.hpp"
 
 namespace hv::collaboration {
@@ -139,7 +140,7 @@ TEST(CollabReviews, SingleReviews) {
                                                     records::Shape::Pin{7800, 20000},
                                                     records::Shape::Pin{7900, 20000}}}));
   EXPECT_EQ(view.affected_assemblies, (std::vector<std::string>{"hinge", "knuckle"}));
-  EXPECT_EQ(view.note, workflow::kReviewNote);
+  EXPECT_EQ(view.library, kNoLibraryParts);
   EXPECT_EQ(view.kind, ReviewKind{review_kinds::Single{}});
   EXPECT_EQ(view.selection, (ReviewSelection{selections::Return{h.a1, r1}}));
   EXPECT_TRUE(std::holds_alternative<records::Action::Merge>(view.action));

@@ -137,7 +137,7 @@ struct ReviewView {
   std::vector<records::Interface> head_interfaces;
   std::vector<records::Interface> result_interfaces;
   std::vector<std::string> unchecked;
-  std::string note;
+  std::string library;  // the review's library line, shown after "Library: "
   std::string ticket;  // the store's approval digest of this exact result
   std::optional<records::Model> candidate;
   ReviewKind kind;

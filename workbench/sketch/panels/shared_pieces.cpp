@@ -186,7 +186,16 @@ void event_log_panel(const ui::EventLog& log, const ui::Palette& theme,
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   ImGui::BeginChild("event-log-body", ImVec2(std::max(avail.x, 64.0f), std::max(avail.y, 64.0f)),
                     false, ImGuiWindowFlags_NoBackground);
+  // The log follows its newest entry while the reader is at the bottom (the scroll limit is the
+  // last frame's, so this reads where the reader left it); scrolled up, it stays put.
+  ImGuiStorage* seen = ImGui::GetStateStorage();
+  const ImGuiID seen_key = ImGui::GetID("entries seen");
+  const int count = static_cast<int>(log.count() & 0x7FFFFFFF);
+  const bool at_bottom = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f;
+  const bool new_entries = seen->GetInt(seen_key, -1) != count;
   ui::draw_event_log_rows(log, theme, &registry);
+  if (new_entries && at_bottom) ImGui::SetScrollHereY(1.0f);
+  seen->SetInt(seen_key, count);
   ImGui::EndChild();
 }
 

@@ -219,6 +219,44 @@ TEST(SharedPanels, EventLogShowsEveryEntryNewestLast) {
   for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i].rect.y0, rows[i - 1].rect.y0);
 }
 
+TEST(SharedPanels, EventLogFollowsItsNewestEntry) {
+  PieceFrame f;
+  ui::EventLog log;
+  const auto push = [&log](int i) {
+    log.push_activity(static_cast<std::uint64_t>(i), ui::EventKind::info, std::nullopt,
+                      "entry " + std::to_string(i));
+  };
+  for (int i = 0; i < 40; ++i) push(i);
+  ui::AccessibilityRegistry registry;
+  float top = 0;
+  float bottom = 0;
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      registry = {};
+      f.run([&] {
+        ImGui::BeginChild("log host", ImVec2(400, 160));
+        top = ImGui::GetWindowPos().y;
+        bottom = top + 160;
+        event_log_panel(log, ui::make_palette(false), registry);
+        ImGui::EndChild();
+      });
+    }
+  };
+  const auto shown = [&](int i) {
+    const std::string tail = " entry " + std::to_string(i);
+    for (const auto& c : registry.controls()) {
+      if (c.label.ends_with(tail)) return c.rect.y0 >= top && c.rect.y1 <= bottom + 0.5f;
+    }
+    return false;
+  };
+  frames(3);
+  EXPECT_TRUE(shown(39));
+  EXPECT_FALSE(shown(0));
+  push(40);
+  frames(2);
+  EXPECT_TRUE(shown(40)) << "a new entry is scrolled into view";
+}
+
 TEST(SharedPanels, PartRowIsCutAndWholeOnHover) {
   PieceFrame f;
   ui::AccessibilityRegistry registry;
