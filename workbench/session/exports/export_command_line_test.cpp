@@ -2,6 +2,7 @@
 // runs save and on the part file fuzz seeds, each file read back by an independent reader (STEP
 // by OpenCASCADE's DRAW with and without shape healing, STL by admesh, DXF by ezdxf), its exit
 // codes and one-line outputs, and a kill in the middle of an export.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -305,18 +306,18 @@ TEST(ExportCommandLine, ExitCodesAndReplacing) {
   }
 }
 
-// A part whose files take a while: a 200 × 200 mm plate with 100 bores.
+// A part whose files take a while: a 180 × 180 mm plate with 16 bores (the sampled circles stay within the budget).
 std::string many_bores_part() {
   std::string entities =
-      R"(    {"id": 1, "kind": "rectangle", "x_nm": 0, "y_nm": 0, "width_nm": 200000000, "height_nm": 200000000})";
-  for (int k = 0; k < 100; ++k) {
+      R"(    {"id": 1, "kind": "rectangle", "x_nm": 0, "y_nm": 0, "width_nm": 180000000, "height_nm": 180000000})";
+  for (int k = 0; k < 16; ++k) {
     entities += fmt::format(
         ",\n    {{\"id\": {}, \"kind\": \"circle\", \"x_nm\": {}, \"y_nm\": {}, \"diameter_nm\": "
-        "12000000}}",
-        k + 2, 10000000 + 20000000 * (k % 10), 10000000 + 20000000 * (k / 10));
+        "10000000}}",
+        k + 2, 30000000 + 40000000 * (k % 4), 30000000 + 40000000 * (k / 4));
   }
   return "{\n  \"format\": \"halvermoss.io/part\",\n  \"version\": 2,\n  \"id\": \"D-k-001\",\n"
-         "  \"revision\": 1,\n  \"last_entity\": 101,\n  \"entities\": [\n" +
+         "  \"revision\": 1,\n  \"last_entity\": 17,\n  \"entities\": [\n" +
          entities + "\n  ],\n  \"depth_nm\": 5000000\n}\n";
 }
 
@@ -329,7 +330,7 @@ TEST(ExportCommandLine, AKilledExportLeavesTheTargetAbsentOrWhole) {
   Ran ran = export_run(fmt::format("--export '{}' '{}'", part, reference));
   ASSERT_EQ(ran.code, 0) << ran.out;
   const std::string whole = read_file(reference);
-  ASSERT_GT(whole.size(), 100000u);
+  ASSERT_GT(whole.size(), 400000u);
   const auto started = std::chrono::steady_clock::now();
   ran = export_run(fmt::format("--export '{}' '{}'", part, scratch.at("timed.stl")));
   const auto took = std::chrono::steady_clock::now() - started;
@@ -342,6 +343,9 @@ TEST(ExportCommandLine, AKilledExportLeavesTheTargetAbsentOrWhole) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(quiet, 1);
+      ::dup2(quiet, 2);
       ::execl(HV_WORKBENCH, HV_WORKBENCH, "--export", part.c_str(), target.c_str(), "--worker",
               HV_WORKER, "--replace", static_cast<char*>(nullptr));
       ::_exit(127);
