@@ -4,8 +4,10 @@
 
 #include <iterator>
 #include <string_view>
+#include <span>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "client/stl_writer.hpp"
 #include "client/worker_reply.hpp"
@@ -102,27 +104,38 @@ class DxfText {
   std::string text_;
 };
 
-// Millimetres with seven decimals from whole nanometres: integer division only, so the text is
-// exact (one nanometre is the sixth decimal, half of one the seventh).
-std::string length_mm(std::uint32_t nm) {
-  return fmt::format("{}.{:07}", nm / 1000000, nm % 1000000 * 10);
+// Millimetres with seven decimals from whole half nanometres: integer division only, so the text
+// is exact (one half nanometre is five in the seventh decimal).
+std::string half_nm_mm(std::int64_t half_nm) {
+  const std::uint64_t magnitude = half_nm < 0 ? 0 - static_cast<std::uint64_t>(half_nm)
+                                              : static_cast<std::uint64_t>(half_nm);
+  return fmt::format("{}{}.{:07}", half_nm < 0 ? "-" : "", magnitude / 2000000,
+                     magnitude % 2000000 * 5);
 }
 
-std::string half_length_mm(std::uint32_t nm) {
-  return fmt::format("{}.{:07}", nm / 2000000, nm % 2000000 * 5);
+// The first entity handle; the fixed layout before it ends at 16.
+constexpr std::uint32_t kFirstEntityHandle = 0x17;
+
+std::string handle_text(std::uint32_t handle) { return fmt::format("{:X}", handle); }
+
+void point_groups(DxfText& dxf, int code, profiles::Point2 at_twice_nm) {
+  dxf.group(code, half_nm_mm(at_twice_nm.x));
+  dxf.group(code + 10, half_nm_mm(at_twice_nm.y));
+  dxf.group(code + 20, "0.0");
 }
 
-}  // namespace
-
-std::string write_plate_dxf(std::uint32_t width_nm, std::uint32_t height_nm,
-                            std::uint32_t hole_nm) {
+// The whole drawing around `entities`, which take the handles from 17 on; `handle_slots` (at
+// least the entity count) handles are kept for them, the two dictionaries of OBJECTS take the
+// next two and $HANDSEED the one after.
+std::string write_drawing(std::span<const DxfEntity> entities, std::uint32_t handle_slots) {
+  const std::uint32_t groups = kFirstEntityHandle + handle_slots;
   DxfText dxf;
   dxf.section("HEADER");
   dxf.group(9, "$ACADVER");
   dxf.group(1, "AC1015");
-  // The next handle after the fixed layout's last one (1D).
+  // The next handle after the layout's last one.
   dxf.group(9, "$HANDSEED");
-  dxf.group(5, "1E");
+  dxf.group(5, handle_text(groups + 2));
   dxf.group(9, "$INSUNITS");
   dxf.group(70, "4");  // millimetres
   dxf.group(9, "$MEASUREMENT");
@@ -177,52 +190,87 @@ std::string write_plate_dxf(std::uint32_t width_nm, std::uint32_t height_nm,
   dxf.group(0, "ENDSEC");
 
   dxf.section("ENTITIES");
-  const std::string zero = length_mm(0);
-  const std::string w = length_mm(width_nm);
-  const std::string h = length_mm(height_nm);
-  struct Edge {
-    std::string_view handle;
-    const std::string& x1;
-    const std::string& y1;
-    const std::string& x2;
-    const std::string& y2;
-  };
-  // The outline counter-clockwise from the origin.
-  for (const Edge& edge : {Edge{"17", zero, zero, w, zero}, Edge{"18", w, zero, w, h},
-                           Edge{"19", w, h, zero, h}, Edge{"1A", zero, h, zero, zero}}) {
-    dxf.entity("LINE", edge.handle, "11", "AcDbLine");
-    dxf.group(10, edge.x1);
-    dxf.group(20, edge.y1);
-    dxf.group(30, "0.0");
-    dxf.group(11, edge.x2);
-    dxf.group(21, edge.y2);
-    dxf.group(31, "0.0");
-  }
-  if (hole_nm != 0) {
-    dxf.entity("CIRCLE", "1B", "11", "AcDbCircle");
-    dxf.group(10, half_length_mm(width_nm));
-    dxf.group(20, half_length_mm(height_nm));
-    dxf.group(30, "0.0");
-    dxf.group(40, half_length_mm(hole_nm));
+  std::uint32_t handle = kFirstEntityHandle;
+  for (const DxfEntity& entity : entities) {
+    const std::string h = handle_text(handle++);
+    if (const auto* line = std::get_if<DxfLine>(&entity)) {
+      dxf.entity("LINE", h, "11", "AcDbLine");
+      point_groups(dxf, 10, line->start_twice_nm);
+      point_groups(dxf, 11, line->end_twice_nm);
+    } else if (const auto* circle = std::get_if<DxfCircle>(&entity)) {
+      dxf.entity("CIRCLE", h, "11", "AcDbCircle");
+      point_groups(dxf, 10, circle->center_twice_nm);
+      dxf.group(40, half_nm_mm(circle->radius_twice_nm));
+    } else {
+      const auto& arc = std::get<DxfArc>(entity);
+      dxf.entity("ARC", h, "11", "AcDbCircle");
+      point_groups(dxf, 10, arc.center_twice_nm);
+      dxf.group(40, half_nm_mm(arc.radius_twice_nm));
+      dxf.group(100, "AcDbArc");
+      dxf.group(50, fmt::format("{:.7f}", arc.start_deg));
+      dxf.group(51, fmt::format("{:.7f}", arc.end_deg));
+    }
   }
   dxf.group(0, "ENDSEC");
 
   dxf.section("OBJECTS");
   dxf.group(0, "DICTIONARY");
-  dxf.group(5, "1C");
+  dxf.group(5, handle_text(groups));
   dxf.group(330, "0");
   dxf.group(100, "AcDbDictionary");
   dxf.group(281, "1");
   dxf.group(3, "ACAD_GROUP");
-  dxf.group(350, "1D");
+  dxf.group(350, handle_text(groups + 1));
   dxf.group(0, "DICTIONARY");
-  dxf.group(5, "1D");
-  dxf.group(330, "1C");
+  dxf.group(5, handle_text(groups + 1));
+  dxf.group(330, handle_text(groups));
   dxf.group(100, "AcDbDictionary");
   dxf.group(281, "1");
   dxf.group(0, "ENDSEC");
   dxf.group(0, "EOF");
   return std::move(dxf).take();
+}
+
+void contour_entities(const profiles::Contour& contour, std::vector<DxfEntity>& out) {
+  if (const auto* circle = std::get_if<profiles::Circle>(&contour)) {
+    out.emplace_back(DxfCircle{{2 * circle->center_nm.x, 2 * circle->center_nm.y},
+                               circle->diameter_nm});
+    return;
+  }
+  const auto& vertices = std::get<profiles::Polygon>(contour).vertices_nm;
+  for (std::size_t k = 0; k < vertices.size(); ++k) {
+    const profiles::Point2 a = vertices[k];
+    const profiles::Point2 b = vertices[(k + 1) % vertices.size()];
+    out.emplace_back(DxfLine{{2 * a.x, 2 * a.y}, {2 * b.x, 2 * b.y}});
+  }
+}
+
+}  // namespace
+
+std::string write_plate_dxf(std::uint32_t width_nm, std::uint32_t height_nm,
+                            std::uint32_t hole_nm) {
+  const std::int64_t w = 2 * std::int64_t{width_nm};
+  const std::int64_t h = 2 * std::int64_t{height_nm};
+  // The outline counter-clockwise from the origin, then the bore about the centre.
+  std::vector<DxfEntity> entities = {DxfLine{{0, 0}, {w, 0}}, DxfLine{{w, 0}, {w, h}},
+                                     DxfLine{{w, h}, {0, h}}, DxfLine{{0, h}, {0, 0}}};
+  if (hole_nm != 0) {
+    entities.emplace_back(DxfCircle{{std::int64_t{width_nm}, std::int64_t{height_nm}},
+                                    std::int64_t{hole_nm}});
+  }
+  // The bore's handle is kept whether it is drawn or not.
+  return write_drawing(entities, 5);
+}
+
+std::string write_profile_dxf(std::span<const DxfEntity> entities) {
+  return write_drawing(entities, static_cast<std::uint32_t>(entities.size()));
+}
+
+std::vector<DxfEntity> profile_dxf_entities(const profiles::Profile& profile) {
+  std::vector<DxfEntity> out;
+  contour_entities(profile.outer, out);
+  for (const profiles::Contour& hole : profile.holes) contour_entities(hole, out);
+  return out;
 }
 
 std::expected<PlateExport, WorkerError> export_plate_mesh(const jobs::Job& job,

@@ -9,17 +9,24 @@
 // an output it refuses (invalid_output for one that is not this plate's mesh); protocol with
 // plate_dimensions_nm's kind; protocol with invalid_output for a triangle the STL cannot hold
 // (an index past the vertex list, no usable normal). write_plate_dxf cannot fail.
+//
+// write_profile_dxf draws any outline of lines, arcs and circles in the same format (one layout,
+// the entities from handle 17 on); profile_dxf_entities gives those of an extruded profile.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "client/compute_worker.hpp"
 #include "client/worker_error.hpp"
 #include "compute/jobs/job.hpp"
 #include "compute/jobs/job_slot.hpp"
+#include "compute/profiles/point.hpp"
+#include "compute/profiles/profile.hpp"
 
 namespace hv::client {
 
@@ -46,5 +53,34 @@ struct PlateExport {
 // characters, lengths in millimetres with exactly seven decimals formed by integer arithmetic.
 [[nodiscard]] std::string write_plate_dxf(std::uint32_t width_nm, std::uint32_t height_nm,
                                           std::uint32_t hole_nm);
+
+// The entities of a drawing on the XY plane, in half nanometres.
+struct DxfLine {
+  profiles::Point2 start_twice_nm;
+  profiles::Point2 end_twice_nm;
+  friend bool operator==(const DxfLine&, const DxfLine&) = default;
+};
+// Counter-clockwise from the start angle to the end angle, in degrees from +x (0 to 360).
+struct DxfArc {
+  profiles::Point2 center_twice_nm;
+  std::int64_t radius_twice_nm = 0;
+  double start_deg = 0;
+  double end_deg = 0;
+  friend bool operator==(const DxfArc&, const DxfArc&) = default;
+};
+struct DxfCircle {
+  profiles::Point2 center_twice_nm;
+  std::int64_t radius_twice_nm = 0;
+  friend bool operator==(const DxfCircle&, const DxfCircle&) = default;
+};
+using DxfEntity = std::variant<DxfLine, DxfArc, DxfCircle>;
+
+// The drawing of `entities` in their order, in write_plate_dxf's format: LINE, ARC and CIRCLE
+// entities on layer "0", lengths with seven exact decimals, arc angles with seven decimals.
+[[nodiscard]] std::string write_profile_dxf(std::span<const DxfEntity> entities);
+
+// The outline, then each hole in order: a polygon as one line per edge from its first vertex, a
+// circle as one circle.
+[[nodiscard]] std::vector<DxfEntity> profile_dxf_entities(const profiles::Profile& profile);
 
 }  // namespace hv::client

@@ -105,6 +105,58 @@ TEST(PlateDxf, LengthsAreExactWholeAndHalfNanometres) {
   }
 }
 
+TEST(ProfileDxf, SharesThePlateLayoutAndDrawsLinesArcsAndCircles) {
+  // The plate's own outline through the general writer: the same file but for the handles the
+  // plate keeps for its bore.
+  const std::vector<DxfEntity> outline = {
+      DxfLine{{0, 0}, {80000000, 0}}, DxfLine{{80000000, 0}, {80000000, 40000000}},
+      DxfLine{{80000000, 40000000}, {0, 40000000}}, DxfLine{{0, 40000000}, {0, 0}}};
+  std::string expected = reference("plate_40x20.dxf");
+  expected = replaced(expected, "$HANDSEED\r\n  5\r\n1E\r\n", "$HANDSEED\r\n  5\r\n1D\r\n", 1);
+  expected = replaced(expected, "  5\r\n1D\r\n330\r\n1C\r\n", "  5\r\n1C\r\n330\r\n1B\r\n", 1);
+  expected = replaced(expected, "  5\r\n1C\r\n330\r\n0\r\n", "  5\r\n1B\r\n330\r\n0\r\n", 1);
+  expected = replaced(expected, "350\r\n1D\r\n", "350\r\n1C\r\n", 1);
+  EXPECT_EQ(write_profile_dxf(outline), expected);
+
+  // A slot of two lines and two half circles about negative centres, and a circle: signs and
+  // half nanometres exact, angles with seven decimals, read clean by ezdxf.
+  const std::vector<DxfEntity> slot = {
+      DxfLine{{-20000000, -10000000}, {20000000, -10000000}},
+      DxfArc{{20000000, 0}, 10000000, 270, 90},
+      DxfLine{{20000000, 10000000}, {-20000000, 10000000}},
+      DxfArc{{-20000000, 0}, 10000000, 90, 270},
+      DxfCircle{{-3, 0}, 1000001},
+  };
+  const std::string text = write_profile_dxf(slot);
+  for (const char* group :
+       {" 10\r\n-10.0000000\r\n 20\r\n-5.0000000\r\n",
+        "ARC\r\n  5\r\n18\r\n330\r\n11\r\n100\r\nAcDbEntity\r\n  8\r\n0\r\n100\r\nAcDbCircle\r\n 10\r\n"
+        "10.0000000\r\n 20\r\n0.0000000\r\n 30\r\n0.0\r\n 40\r\n5.0000000\r\n100\r\nAcDbArc\r\n 50\r\n"
+        "270.0000000\r\n 51\r\n90.0000000\r\n",
+        " 10\r\n-0.0000015\r\n", " 40\r\n0.5000005\r\n", "$HANDSEED\r\n  5\r\n1E\r\n"}) {
+    EXPECT_NE(text.find(group), std::string::npos) << group;
+  }
+  const platform::testing::ScratchFolder scratch("profile-dxf-");
+  const std::string path = scratch.at("slot.dxf");
+  std::ofstream(path, std::ios::binary) << text;
+  EXPECT_EQ(
+      testing::run_test_program("/usr/bin/python3", {HV_TEST_DATA "/dxf_check.py", path}, {},
+                                std::chrono::seconds(60)),
+      "version AC1015\ninsunits 4\naudit errors 0 fixes 0\nentities LINE/0 ARC/0 LINE/0 ARC/0 "
+      "CIRCLE/0\nextents -15 -5 15 5\n");
+}
+
+TEST(ProfileDxf, AProfileIsItsOutlineThenItsHoles) {
+  profiles::Profile profile;
+  profile.outer = profiles::Polygon{{{0, 0}, {10, 0}, {0, 10}}, {"a", "b", "c"}};
+  profile.holes = {profiles::Circle{"C", {2, 3}, 2}, profiles::Polygon{{{1, 1}, {2, 1}, {1, 2}}, {"d", "e", "f"}}};
+  const std::vector<DxfEntity> expected = {
+      DxfLine{{0, 0}, {20, 0}}, DxfLine{{20, 0}, {0, 20}}, DxfLine{{0, 20}, {0, 0}},
+      DxfCircle{{4, 6}, 2},
+      DxfLine{{2, 2}, {4, 2}}, DxfLine{{4, 2}, {2, 4}}, DxfLine{{2, 4}, {2, 2}}};
+  EXPECT_EQ(profile_dxf_entities(profile), expected);
+}
+
 // ---- The built worker's plates, exported and read back independently ------------------------
 
 TEST(PlateExport, WorkerPlatesReadBackByEzdxfAndAdmesh) {

@@ -31,6 +31,10 @@ std::string stl_header_text(std::uint32_t bore_error_nm) {
                      bore_error_bound_nm(bore_error_nm));
 }
 
+std::string stl_chord_header_text(std::uint32_t chord_error_nm) {
+  return fmt::format("{} | mm | chord error <= {} nm", kStlProductId, chord_error_nm);
+}
+
 std::expected<std::array<float, 9>, profiles::JobError> stl_triangle_corners(
     const profiles::Triangle& triangle, const solids::Mesh& mesh) {
   std::array<float, 9> corners{};
@@ -48,12 +52,16 @@ std::expected<std::array<float, 9>, profiles::JobError> stl_triangle_corners(
 
 std::expected<std::vector<std::uint8_t>, profiles::JobError> write_binary_stl(
     const solids::Mesh& mesh) {
+  return write_binary_stl(mesh, stl_header_text(mesh.bore_error_nm));
+}
+
+std::expected<std::vector<std::uint8_t>, profiles::JobError> write_binary_stl(
+    const solids::Mesh& mesh, std::string_view header) {
   // A plate mesh has at most 65536 vertices; its triangle count fits the 32-bit field.
   const std::size_t count = mesh.triangles.size();
   std::vector<std::uint8_t> out;
   out.reserve(kStlHeaderBytes + 4 + kStlTriangleBytes * count);
 
-  const std::string header = stl_header_text(mesh.bore_error_nm);
   const std::size_t text = std::min(header.size(), kStlHeaderBytes);
   out.insert(out.end(), header.begin(), header.begin() + static_cast<std::ptrdiff_t>(text));
   out.resize(kStlHeaderBytes + 4);

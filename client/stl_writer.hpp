@@ -36,13 +36,21 @@ inline constexpr std::size_t kStlTriangleBytes = 50;
 // "halvermoss.io | mm | polygonal bore radial error <= {bound} nm".
 [[nodiscard]] std::string stl_header_text(std::uint32_t bore_error_nm);
 
+// "halvermoss.io | mm | chord error <= {chord_error_nm} nm": the header of an extruded part's
+// mesh, naming the largest distance of its faceted circles and arcs from the exact solid.
+[[nodiscard]] std::string stl_chord_header_text(std::uint32_t chord_error_nm);
+
 // The triangle's corners in index order, x, y, z each: the picometre value as a double divided
 // by 1e9 and rounded to the nearest 32-bit float (millimetres).
 [[nodiscard]] std::expected<std::array<float, 9>, profiles::JobError> stl_triangle_corners(
     const profiles::Triangle& triangle, const solids::Mesh& mesh);
 
-// The whole file, built in one buffer of exactly 84 + 50 × triangles bytes.
+// The whole file, built in one buffer of exactly 84 + 50 × triangles bytes, its header
+// stl_header_text of the mesh's bore error.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, profiles::JobError> write_binary_stl(
     const solids::Mesh& mesh);
+// The same with `header` (its first 80 bytes, padded with zero bytes) in place of the bore's.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, profiles::JobError> write_binary_stl(
+    const solids::Mesh& mesh, std::string_view header);
 
 }  // namespace hv::client

@@ -53,6 +53,7 @@ FOLDER_ORDER = [
     ["workbench/session/part_files"],
     ["workbench/session/remote"],
     ["workbench/session"],
+    ["workbench/session/exports"],
     ["workbench/sketch/panels"],
     ["workbench/viewport"],
     ["workbench/collaboration"],

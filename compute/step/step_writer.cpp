@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/check.hpp"
+#include "platform/unicode.hpp"
 
 namespace {
 
@@ -373,6 +374,42 @@ std::uint64_t write_planar_face(StepWriter& w, const PlanarFaceKind& kind, std::
   }
   HV_CHECK(false, "planar face kind");
   return 0;
+}
+
+std::string step_string_text(std::string_view name) {
+  std::string out;
+  std::string units;  // the open \X2\ run's hexadecimal digits
+  const auto close_run = [&] {
+    if (units.empty()) return;
+    out += "\\X2\\" + units + "\\X0\\";
+    units.clear();
+  };
+  for (std::size_t at = 0; at < name.size();) {
+    const platform::DecodedChar c = platform::decode_utf8_at(name, at);
+    at += c.length;
+    const char32_t code = c.valid ? c.code_point : U'\uFFFD';
+    if (code >= 0x20 && code <= 0x7E) {
+      close_run();
+      if (code == '\'' || code == '\\') out += static_cast<char>(code);
+      out += static_cast<char>(code);
+    } else if (code < 0x10000) {
+      units += fmt::format("{:04X}", static_cast<std::uint32_t>(code));
+    } else {
+      const char32_t v = code - 0x10000;
+      units += fmt::format("{:04X}{:04X}", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+    }
+  }
+  close_run();
+  return out;
+}
+
+std::string with_product_name(std::string step, std::string_view name) {
+  const std::string from = fmt::format("PRODUCT('part','{}','',(", kDefaultProductName);
+  const std::size_t at = step.find(from);
+  if (at == std::string::npos) return step;
+  const std::string text = step_string_text(name);
+  step.replace(at, from.size(), fmt::format("PRODUCT('part','{}','',(", text));
+  return step;
 }
 
 std::string write_part_tail(StepWriter&& w, std::span<const std::uint64_t> faces) {

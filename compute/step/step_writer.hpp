@@ -207,6 +207,18 @@ std::uint64_t write_face_bound_reversed(StepWriter& w, std::span<const std::uint
 // The 22 closing entities (shell, solid, units, context, product) over the faces in order, then
 // the closing lines; returns the text.
 [[nodiscard]] std::string write_part_tail(StepWriter&& w, std::span<const std::uint64_t> faces);
+// The PRODUCT name that write_part_tail writes ("halvermoss").
+inline constexpr std::string_view kDefaultProductName = "halvermoss";
+
+// A STEP string's content for `name`: printable ASCII as it is (an apostrophe or a backslash
+// doubled), every other character as \X2\ and its UTF-16 units in upper-case hexadecimal, closed by
+// \X0\; malformed UTF-8 bytes become U+FFFD.
+[[nodiscard]] std::string step_string_text(std::string_view name);
+
+// `step` (a file write_part_tail ended) with the PRODUCT entity's name set to `name`; the text
+// unchanged when it has no such entity.
+[[nodiscard]] std::string with_product_name(std::string step, std::string_view name);
+
 // A planar face at height z with its loops (the first the outer bound); returns the
 // ADVANCED_FACE.
 std::uint64_t write_planar_face(StepWriter& w, const PlanarFaceKind& kind, std::int64_t z_half_nm,

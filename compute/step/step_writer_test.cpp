@@ -283,6 +283,38 @@ TEST(StepWriter, TailClosesTheShellAndNamesTheProduct) {
                        "FILE_DESCRIPTION(('halvermoss input sha256 abc'),'2;1');\n"));
 }
 
+TEST(StepWriter, TheProductTakesTheGivenNameAsAStepString) {
+  StepWriter w("abc");
+  w.write_entity("X");
+  const std::vector<std::uint64_t> faces{1};
+  const std::string text = write_part_tail(std::move(w), faces);
+  struct Row {
+    const char* name;
+    const char* written;
+  };
+  const Row rows[] = {
+      {"bracket", "bracket"},
+      {"O'Neil\\part", "O''Neil\\\\part"},
+      // Beyond ASCII: UTF-16 units in one run, a pair for a code point above U+FFFF.
+      {"Halter \u00e4\u00f6 2", "Halter \\X2\\00E400F6\\X0\\ 2"},
+      {"\U0001F600", "\\X2\\D83DDE00\\X0\\"},
+      {"a\tb", "a\\X2\\0009\\X0\\b"},
+      {"bad \xff", "bad \\X2\\FFFD\\X0\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string named = with_product_name(text, row.name);
+    EXPECT_EQ(named.find("PRODUCT('part','halvermoss'"), std::string::npos);
+    EXPECT_NE(named.find(std::string("#17 = PRODUCT('part','") + row.written + "','',(#16));\n"),
+              std::string::npos)
+        << named;
+    // Nothing else changes.
+    EXPECT_EQ(named.size() - text.size(),
+              std::string_view(row.written).size() - kDefaultProductName.size());
+  }
+  EXPECT_EQ(with_product_name("no product here", "x"), "no product here");
+}
+
 // A writer whose counter stands at `last`.
 StepWriter writer_at(std::uint64_t last) {
   StepWriter w("");

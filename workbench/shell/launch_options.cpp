@@ -6,6 +6,7 @@
 
 #include "curves/identifier.hpp"
 #include "platform/paths.hpp"
+#include "workbench/session/exports/part_export.hpp"
 #include "workbench/library/parts_site.hpp"
 
 namespace hv::shell {
@@ -23,7 +24,8 @@ constexpr std::string_view kUsage =
     "[--account-root <ABSOLUTE DIR>] [--smoke | --smoke-parts <ID> [--smoke-parts-search "
     "<TEXT>] | --smoke-collab <ABSOLUTE DIR> | --smoke-part <ABSOLUTE DIR> | --smoke-profile "
     "<ABSOLUTE DIR> | --smoke-dimensions <ABSOLUTE DIR> | --smoke-quit <ABSOLUTE LOG FILE> | "
-    "--smoke-remote]";
+    "--smoke-remote] | --export <ABSOLUTE PART FILE> <ABSOLUTE OUTPUT .step|.stl|.dxf> "
+    "[--worker <ABSOLUTE PATH>] [--worker-timeout-ms <N>] [--replace]";
 
 // The eight remote options in their fixed order, which the refusals list them in.
 constexpr std::array<std::string_view, 8> kRemoteNames = {
@@ -130,6 +132,28 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
       o.smoke_remote = true;
       continue;
     }
+    if (arg == "--replace") {
+      o.replace = true;
+      continue;
+    }
+    if (arg == "--export") {
+      if (o.export_paths) return Refusal("--export is given twice");
+      const std::string* part = r.next();
+      const std::string* output = part == nullptr ? nullptr : r.next();
+      if (output == nullptr) {
+        return Refusal("--export needs the part file and the output file, two absolute paths");
+      }
+      for (const std::string* path : {part, output}) {
+        if (!platform::is_absolute_path(*path)) {
+          return Refusal("--export: " + *path + " is not an absolute path");
+        }
+      }
+      if (!exports::format_of_path(*output)) {
+        return Refusal("--export: the output " + *output + " must end with .step, .stp, .stl or .dxf");
+      }
+      o.export_paths = ExportPaths{*part, *output};
+      continue;
+    }
     if (arg == "--worker") {
       auto value = absolute_path_value(arg, r.next());
       if (!value) return Refusal(value.error());
@@ -217,6 +241,18 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
 
   bool any_remote = false;
   for (const auto& v : remote) any_remote = any_remote || v.has_value();
+  if (o.replace && !o.export_paths) return Refusal("--replace needs --export");
+  if (o.export_paths) {
+    // The export runs without a window: only the worker's options go with it.
+    const bool windowed = smoke_runs > 0 || o.smoke_quit || o.smoke_remote || any_remote ||
+                          simulated_remote || o.parts_python || o.parts_client || o.parts_site ||
+                          o.project || o.collab_project || o.collab_actor || o.account_root;
+    if (windowed) {
+      return Refusal(
+          "--export runs without a window: give it only with --worker, --worker-timeout-ms and "
+          "--replace");
+    }
+  }
   if (any_remote) {
     std::vector<std::string_view> missing;
     for (std::size_t k = 0; k < remote.size(); ++k) {

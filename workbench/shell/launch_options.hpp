@@ -27,6 +27,13 @@ struct PartsSmokeOption {
   friend bool operator==(const PartsSmokeOption&, const PartsSmokeOption&) = default;
 };
 
+// --export: the part file and the file to write, both absolute.
+struct ExportPaths {
+  std::string part;
+  std::string output;
+  friend bool operator==(const ExportPaths&, const ExportPaths&) = default;
+};
+
 struct LaunchOptions {
   std::string worker_program;  // absolute
   bool worker_given = false;
@@ -45,6 +52,8 @@ struct LaunchOptions {
   std::optional<PartsSmokeOption> smoke_parts;
   std::optional<remote::SshSettings> remote;
   std::optional<std::string> account_root;
+  std::optional<ExportPaths> export_paths;
+  bool replace = false;  // --replace: an --export may write over an existing file
   bool smoke = false;
   bool help = false;
   bool simulated = false;  // --simulated-remote or --smoke

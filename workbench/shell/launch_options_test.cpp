@@ -253,8 +253,46 @@ TEST(ParseLaunchOptions, Table) {
 TEST(ParseLaunchOptions, UsageText) {
   const auto usage = usage_text();
   EXPECT_TRUE(usage.starts_with("usage: halvermoss-workbench [--worker <ABSOLUTE PATH>] "));
-  EXPECT_TRUE(usage.ends_with("| --smoke-quit <ABSOLUTE LOG FILE> | --smoke-remote]"));
+  EXPECT_TRUE(usage.ends_with(
+      "| --smoke-quit <ABSOLUTE LOG FILE> | --smoke-remote] | --export <ABSOLUTE PART FILE> "
+      "<ABSOLUTE OUTPUT .step|.stl|.dxf> [--worker <ABSOLUTE PATH>] [--worker-timeout-ms <N>] "
+      "[--replace]"));
   EXPECT_EQ(usage.find('\n'), std::string_view::npos);
+}
+
+TEST(ParseLaunchOptions, ExportTakesTwoPathsAndOnlyTheWorkerOptions) {
+  const std::string exe = "/opt/hv/halvermoss-workbench";
+  const auto parse = [&](std::vector<std::string> args) { return parse_launch_options(args, exe); };
+  auto ok = parse({"--export", "/a/p.hvpart", "/b/o.STL", "--replace", "--worker-timeout-ms", "5"});
+  ASSERT_TRUE(ok.has_value()) << ok.error();
+  EXPECT_EQ(ok->export_paths, (ExportPaths{"/a/p.hvpart", "/b/o.STL"}));
+  EXPECT_TRUE(ok->replace);
+  EXPECT_EQ(ok->worker_program, "/opt/hv/halvermoss-worker");
+  struct Row {
+    std::vector<std::string> args;
+    std::string refusal;
+  };
+  const std::vector<Row> rows = {
+      {{"--export"}, "--export needs the part file and the output file, two absolute paths"},
+      {{"--export", "/a/p"}, "--export needs the part file and the output file, two absolute paths"},
+      {{"--export", "p", "/b/o.dxf"}, "--export: p is not an absolute path"},
+      {{"--export", "/a/p", "o.dxf"}, "--export: o.dxf is not an absolute path"},
+      {{"--export", "/a/p", "/b/o.obj"},
+       "--export: the output /b/o.obj must end with .step, .stp, .stl or .dxf"},
+      {{"--export", "/a/p", "/b/o.dxf", "--export", "/a/p", "/b/o.dxf"}, "--export is given twice"},
+      {{"--replace"}, "--replace needs --export"},
+      {{"--export", "/a/p", "/b/o.dxf", "--smoke"},
+       "--export runs without a window: give it only with --worker, --worker-timeout-ms and "
+       "--replace"},
+      {{"--export", "/a/p", "/b/o.dxf", "--project", "/p"},
+       "--export runs without a window: give it only with --worker, --worker-timeout-ms and "
+       "--replace"},
+  };
+  for (const Row& row : rows) {
+    const auto refused = parse(row.args);
+    ASSERT_FALSE(refused.has_value()) << row.refusal;
+    EXPECT_EQ(refused.error(), row.refusal);
+  }
 }
 
 TEST(ParseLaunchOptions, DefaultWorkerPath) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/paths.hpp"
+#include "workbench/session/exports/export_command.hpp"
 #include "workbench/session/remote/session_tag.hpp"
 #include "workbench/shell/workbench_app.hpp"
 
@@ -50,6 +51,18 @@ int run_workbench(std::span<const std::string> arguments, const StartupHooks& ho
   if (o.help) {
     out(fmt::format("{}\n", usage_text()));
     return 0;
+  }
+  if (o.export_paths) {
+    const exports::ExportOutcome outcome = exports::run_export_command(
+        {o.export_paths->part, o.export_paths->output, o.worker_program, o.worker_timeout,
+         o.replace},
+        hooks.session_tag());
+    if (outcome.exit_code == 0) {
+      out(outcome.line + "\n");
+    } else {
+      err(fmt::format("{}: {}\n", kProgramName, outcome.line));
+    }
+    return outcome.exit_code;
   }
   if (o.smoke_remote) out(kSmokeRemoteNotice);
 

@@ -214,6 +214,11 @@ std::expected<void, FileOpError> check_lock_file(const std::string& lock_path,
 }
 
 std::expected<CheckedContent, FileOpError> read_part_file_checked(const std::string& path) {
+  return read_file_checked(path, kMaxPartFileBytes);
+}
+
+std::expected<CheckedContent, FileOpError> read_file_checked(const std::string& path,
+                                                             std::size_t max_bytes) {
   if (auto regular = check_regular_file(path); !regular) {
     return std::unexpected(std::move(regular.error()));
   }
@@ -228,7 +233,7 @@ std::expected<CheckedContent, FileOpError> read_part_file_checked(const std::str
   if (!again || again->kind != EntryKind::regular) {
     return fail(FileOpErrorKind::replaced_while_saving, path);
   }
-  auto bytes = platform::read_bounded(opened->fd, kMaxPartFileBytes);
+  auto bytes = platform::read_bounded(opened->fd, max_bytes);
   if (!bytes) {
     if (bytes.error().fault == FileErrorKind::too_large) {
       return fail(FileOpErrorKind::changed_on_disk, path);
@@ -280,6 +285,13 @@ std::string flush_warning_text(const std::string& path, const FileError& error) 
 std::expected<SavedPartFile, FileOpError> save_part_file(const std::string& path,
                                                          std::string_view bytes,
                                                          std::string_view expected_sha256) {
+  return save_over_file(path, bytes, expected_sha256, kMaxPartFileBytes);
+}
+
+std::expected<SavedPartFile, FileOpError> save_over_file(const std::string& path,
+                                                         std::string_view bytes,
+                                                         std::string_view expected_sha256,
+                                                         std::size_t max_bytes) {
   if (!platform::is_absolute_path(path)) return fail(FileOpErrorKind::not_absolute, path);
   const auto folder = platform::parent_folder_of(path);
   if (!folder) return fail(FileOpErrorKind::not_regular, path);
@@ -300,7 +312,7 @@ std::expected<SavedPartFile, FileOpError> save_part_file(const std::string& path
     return std::unexpected(std::move(same.error()));
   }
   const auto unchanged = [&]() -> std::expected<CheckedContent, FileOpError> {
-    auto current = read_part_file_checked(path);
+    auto current = read_file_checked(path, max_bytes);
     if (!current) return current;
     if (platform::sha256_hex(current->bytes) != expected_sha256) {
       return fail(FileOpErrorKind::changed_on_disk, path);

@@ -90,6 +90,9 @@ struct CheckedContent {
 // when there are more than kMaxPartFileBytes) and its permission bits.
 [[nodiscard]] std::expected<CheckedContent, FileOpError> read_part_file_checked(
     const std::string& path);
+// The same for any file of at most `max_bytes` bytes (changed_on_disk when it holds more).
+[[nodiscard]] std::expected<CheckedContent, FileOpError> read_file_checked(const std::string& path,
+                                                                           std::size_t max_bytes);
 
 // Reads and parses the part file at `path`. A file above kMaxPartFileBytes is refused before
 // it is opened.
@@ -117,5 +120,11 @@ struct SavedPartFile {
 // `cleanup` of the result or of the refusal, and never refuse the save.
 [[nodiscard]] std::expected<SavedPartFile, FileOpError> save_part_file(
     const std::string& path, std::string_view bytes, std::string_view expected_sha256);
+
+// The same save over any file of at most `max_bytes` bytes (the exported files use it):
+// save_part_file is this with kMaxPartFileBytes.
+[[nodiscard]] std::expected<SavedPartFile, FileOpError> save_over_file(
+    const std::string& path, std::string_view bytes, std::string_view expected_sha256,
+    std::size_t max_bytes);
 
 }  // namespace hv::part_files

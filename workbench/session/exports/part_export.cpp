@@ -1,0 +1,289 @@
+#include "workbench/session/exports/part_export.hpp"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "client/plate_export.hpp"
+#include "client/stl_writer.hpp"
+#include "compute/jobs/input_digest.hpp"
+#include "compute/solids/curve_prism.hpp"
+#include "compute/step/step_operation.hpp"
+#include "compute/step/step_writer.hpp"
+
+namespace hv::exports {
+namespace {
+
+using jobs::OperationKind;
+using Refusal = std::unexpected<std::string>;
+
+constexpr std::size_t kExtrude = static_cast<std::size_t>(OperationKind::extrude);
+constexpr std::size_t kProfile = static_cast<std::size_t>(OperationKind::profile);
+
+bool ends_with_folded(std::string_view text, std::string_view tail) {
+  if (text.size() < tail.size()) return false;
+  const std::string_view end = text.substr(text.size() - tail.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(end[i])) != tail[i]) return false;
+  }
+  return true;
+}
+
+std::int64_t whole_nm(double mm) { return std::llround(mm * 1e6); }
+
+// The operation STEP and DXF write: a profile for a plain extrude.
+jobs::Operation written_operation(const jobs::Operation& operation) {
+  if (const auto* extrude = std::get_if<kExtrude>(&operation)) {
+    return jobs::make_operation<OperationKind::profile>(extrude_as_profile(*extrude));
+  }
+  return operation;
+}
+
+// The box of an extrude in picometres: 8 corners, 12 triangles counter-clockwise seen from
+// outside.
+solids::Mesh box_mesh(const jobs::Operation::Extrude& extrude) {
+  const std::int64_t w = whole_nm(extrude.width_mm) * 1000;
+  const std::int64_t h = whole_nm(extrude.height_mm) * 1000;
+  const std::int64_t d = whole_nm(extrude.depth_mm) * 1000;
+  solids::Mesh mesh;
+  // Bottom 0..3, top 4..7, each counter-clockwise from the origin seen from +z.
+  mesh.vertices_pm = {{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0},
+                      {0, 0, d}, {w, 0, d}, {w, h, d}, {0, h, d}};
+  mesh.triangles = {
+      {0, 2, 1}, {0, 3, 2},  // bottom, facing -z
+      {4, 5, 6}, {4, 6, 7},  // top
+      {0, 1, 5}, {0, 5, 4},  // y = 0
+      {1, 2, 6}, {1, 6, 5},  // x = w
+      {2, 3, 7}, {2, 7, 6},  // y = h
+      {3, 0, 4}, {3, 4, 7},  // x = 0
+  };
+  return mesh;
+}
+
+solids::Mesh extrusion_mesh(const profiles::Extrusion& extrusion) {
+  solids::Mesh mesh;
+  mesh.vertices_pm.reserve(extrusion.vertices_nm.size());
+  for (const profiles::Point3& v : extrusion.vertices_nm) {
+    mesh.vertices_pm.push_back({v.x * 1000, v.y * 1000, v.z * 1000});
+  }
+  mesh.triangles = extrusion.triangles;
+  return mesh;
+}
+
+std::expected<ExportBytes, std::string> step_bytes(const ExportSource& source) {
+  const jobs::Operation operation = written_operation(source.operation);
+  auto written = step::operation_to_step(operation);
+  if (!written) return Refusal(step_error_text(written.error()));
+  ExportBytes out;
+  out.bytes = step::with_product_name(std::move(written->step), source.name);
+  out.input_sha256 = std::move(written->input_sha256);
+  if (written->near_pair) {
+    out.warning = fmt::format(
+        "The walls {} and {} come closer than 10 nm; a reader may take them for one.",
+        written->near_pair->first, written->near_pair->second);
+  }
+  return out;
+}
+
+std::expected<ExportBytes, std::string> stl_bytes(const ExportSource& source) {
+  solids::Mesh mesh;
+  std::uint32_t deviation = 0;
+  if (const auto* extrude = std::get_if<kExtrude>(&source.operation)) {
+    mesh = box_mesh(*extrude);
+  } else if (source.extrusion) {
+    mesh = extrusion_mesh(*source.extrusion);
+    deviation = source.extrusion->chord_error_nm;
+  } else {
+    return Refusal("The rebuilt result carries no mesh to write as STL.");
+  }
+  auto stl = client::write_binary_stl(mesh, client::stl_chord_header_text(deviation));
+  if (!stl) {
+    return Refusal(
+        "The rebuilt mesh has a triangle an STL file cannot hold (its corners fall together in "
+        "single precision); nothing was written.");
+  }
+  ExportBytes out;
+  out.bytes.assign(stl->begin(), stl->end());
+  out.deviation_nm = deviation;
+  return out;
+}
+
+std::expected<ExportBytes, std::string> dxf_bytes(const ExportSource& source) {
+  const jobs::Operation operation = written_operation(source.operation);
+  const auto* profile = std::get_if<kProfile>(&operation);
+  if (profile == nullptr) {
+    return Refusal("Only an extruded profile has an outline to write as DXF.");
+  }
+  const std::vector<client::DxfEntity> entities = client::profile_dxf_entities(*profile);
+  ExportBytes out;
+  out.bytes = client::write_profile_dxf(entities);
+  return out;
+}
+
+// The sentence of each StepError code; 0 to 13 are the corner rounding refusals in the order of
+// solids::CornerError.
+constexpr std::array<std::string_view, 32> kStepErrorSentences = {
+    "the profile failed its checks before its corners could be rounded",
+    "a rounded corner names two walls that meet at no corner of the profile",
+    "a rounded corner is not a right angle between a horizontal and a vertical edge",
+    "a rounded corner's role or sense differs from the corner found",
+    "a rounded corner's wall name is too long, not valid or already used",
+    "a corner radius is below 1 nm",
+    "one corner is rounded twice",
+    "the radii at the two ends of an edge reach its length",
+    "there are too many rounded corners (at most 512, with the polygon edges)",
+    "rounding the corners turned a boundary over",
+    "the profile with its corners cut off failed its checks",
+    "a corner radius is below 10 µm",
+    "a circular opening meets a rounded corner",
+    "a rounded corner meets another wall or rounding",
+    "this kind of operation has no solid to write",
+    "the turned section failed its checks",
+    "an arc or a turned radius is too small to write exactly",
+    "the arc table of a curved boundary could not be computed",
+    "a curved boundary did not resolve",
+    "the flange or its boundary failed its checks",
+    "a slot comes within 10 nm of another wall",
+    "a disc's size, parameters or rounding are out of range",
+    "an edge lies too close to an axis direction to write exactly",
+    "the profile failed its checks",
+    "the loft failed its checks",
+    "the profile breaks a count or form rule (holes, slots, rounded corners or counterbores), "
+    "or an arc is missing from its table",
+    "the solid is thinner than 10 nm",
+    "the pocket could not be planned",
+    "the rounded pocket failed its checks",
+    "a cut is less than 10 nm deep",
+    "less than 10 nm of material remains beyond a cut's floor",
+    "an edge is shorter than 10 nm",
+};
+
+std::string detail_text(const step::StepErrorDetail& detail) {
+  if (const auto* text = std::get_if<std::string>(&detail)) return *text;
+  if (const auto* profile = std::get_if<profiles::ProfileError>(&detail)) {
+    return fmt::format("profile check {} at boundary {}", static_cast<int>(profile->kind),
+                       profile->contour);
+  }
+  if (const auto* curve = std::get_if<solids::CurvePrismError>(&detail)) {
+    return solids::debug_text(*curve);
+  }
+  if (const auto* corner = std::get_if<solids::CornerError>(&detail)) {
+    return fmt::format("corner refusal {}", corner->index());
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view format_name(ExportFormat format) {
+  switch (format) {
+    case ExportFormat::step:
+      return "STEP";
+    case ExportFormat::stl:
+      return "STL";
+    case ExportFormat::dxf:
+      return "DXF";
+  }
+  return "STEP";
+}
+
+std::string_view format_extension(ExportFormat format) {
+  switch (format) {
+    case ExportFormat::step:
+      return ".step";
+    case ExportFormat::stl:
+      return ".stl";
+    case ExportFormat::dxf:
+      return ".dxf";
+  }
+  return ".step";
+}
+
+std::optional<ExportFormat> format_of_path(std::string_view path) {
+  if (ends_with_folded(path, ".step") || ends_with_folded(path, ".stp")) return ExportFormat::step;
+  if (ends_with_folded(path, ".stl")) return ExportFormat::stl;
+  if (ends_with_folded(path, ".dxf")) return ExportFormat::dxf;
+  return std::nullopt;
+}
+
+std::string with_format_extension(std::string_view path, ExportFormat format) {
+  if (format_of_path(path) == format) return std::string(path);
+  return std::string(path) + std::string(format_extension(format));
+}
+
+ExportState export_state(const session::Session& session) {
+  const auto& shown = session.displayed();
+  const bool of_part = shown && shown->stamp.document == session.part().id;
+  return ExportState{session.result_status() == 1, session.pending_job().has_value(), of_part};
+}
+
+std::optional<std::string_view> export_unavailable_reason(const ExportState& state) {
+  if (state.rebuild_running) return kRebuildRunning;
+  if (state.result_current) return std::nullopt;
+  if (!state.has_result) return kNoSolidYet;
+  return kSolidOutOfDate;
+}
+
+std::optional<std::string_view> export_unavailable_reason(const session::Session& session) {
+  return export_unavailable_reason(export_state(session));
+}
+
+std::expected<ExportSource, std::string> export_source(const session::Session& session,
+                                                       std::string name) {
+  if (const auto reason = export_unavailable_reason(session)) return Refusal(std::string(*reason));
+  const auto* operation = std::get_if<jobs::Operation>(&session.part_operation());
+  const auto& shown = *session.displayed();
+  // The job was built from this content; its digest says so.
+  if (operation == nullptr || jobs::input_sha256(*operation) != shown.stamp.input_sha256) {
+    return Refusal(std::string(kSolidOutOfDate));
+  }
+  ExportSource source{std::move(name), *operation, nullptr, shown.volume_mm3};
+  if (shown.profile_result) source.extrusion = shown.profile_result->extrusion;
+  return source;
+}
+
+profiles::Profile extrude_as_profile(const jobs::Operation::Extrude& extrude) {
+  const std::int64_t w = whole_nm(extrude.width_mm);
+  const std::int64_t h = whole_nm(extrude.height_mm);
+  profiles::Polygon outline;
+  outline.vertices_nm = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  outline.edge_ids = {"R1.bottom", "R1.right", "R1.top", "R1.left"};
+  return profiles::Profile{profiles::Contour{std::move(outline)}, {}, whole_nm(extrude.depth_mm)};
+}
+
+std::expected<ExportBytes, std::string> export_bytes(ExportFormat format,
+                                                     const ExportSource& source) {
+  switch (format) {
+    case ExportFormat::step:
+      return step_bytes(source);
+    case ExportFormat::stl:
+      return stl_bytes(source);
+    case ExportFormat::dxf:
+      return dxf_bytes(source);
+  }
+  return step_bytes(source);
+}
+
+std::string mesh_deviation_text(std::uint32_t deviation_nm) {
+  if (deviation_nm == 0) return "the mesh is exact (planar faces only)";
+  return fmt::format("the mesh lies within {} nm of the exact solid", deviation_nm);
+}
+
+std::string step_error_text(const step::StepError& error) {
+  const std::string_view sentence =
+      error.code < kStepErrorSentences.size() ? kStepErrorSentences[error.code]
+                                              : std::string_view("the STEP writer refused the part");
+  std::string text = fmt::format("No STEP file was written: {} (STEP error {}", sentence,
+                                 static_cast<int>(error.code));
+  if (!error.id.empty()) text += fmt::format(", at {}", error.id);
+  if (const std::string detail = detail_text(error.detail); !detail.empty()) {
+    text += fmt::format(": {}", detail);
+  }
+  return text + ").";
+}
+
+}  // namespace hv::exports
