@@ -1,5 +1,8 @@
 #include "curves/extrema.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "curves/identifier.hpp"
 #include "curves/internal/int128.hpp"
 #include "curves/intersections.hpp"
@@ -45,6 +48,36 @@ JunctionTurn junction_turn(const CurvePath& path, std::size_t j) {
   return exact_dot(a, b) > 0 ? JunctionTurn::straight : JunctionTurn::reverses;
 }
 
+namespace {
+
+// The arc's greatest x exactly, as arc_exact_box gives it.
+ExactCoord arc_max_x(const ArcEdge& arc) {
+  if (sector_contains_direction(arc, Pair128{1, 0})) {
+    return ExactCoord{arc.radius_sq, arc.center_x, arc.denominator, 1};
+  }
+  return nm_coord(std::max(arc.start()[0], arc.end()[0]));
+}
+
+// The path's greatest x, the max_x of path_exact_box: the greatest end point's x, unless an arc
+// goes beyond it, which only an arc whose integer bounds reach past it can.
+ExactCoord path_max_x(const CurvePath& path) {
+  HV_CHECK(!path.edges.empty(), "nonempty path");
+  std::int64_t ends = path.edges[0].start().position_nm[0];
+  for (const PathEdge& edge : path.edges) {
+    ends = std::max({ends, edge.start().position_nm[0], edge.end().position_nm[0]});
+  }
+  ExactCoord m = nm_coord(ends);
+  for (const PathEdge& edge : path.edges) {
+    const ArcEdge* arc = edge.arc();
+    if (arc == nullptr || arc->bounds.max_x <= ends) continue;
+    ExactCoord v = arc_max_x(*arc);
+    if (exact_cmp(v, m) == Ordering::greater) m = std::move(v);
+  }
+  return m;
+}
+
+}  // namespace
+
 std::expected<bool, OrientationError> ring_orientation(const CurvePath& path) {
   if (!path.closed) return std::unexpected(OrientationError{OrientationErrorKind::not_closed, 0});
   const std::size_t n = path.edges.size();
@@ -53,7 +86,7 @@ std::expected<bool, OrientationError> ring_orientation(const CurvePath& path) {
       return std::unexpected(OrientationError{OrientationErrorKind::turns_back, j});
     }
   }
-  const ExactCoord m = path_exact_box(path).max_x;
+  const ExactCoord m = path_max_x(path);
   for (std::size_t k = 0; k < n; ++k) {
     if (cmp_doubled(m, 2 * path.edges[k].start().position_nm[0]) != Ordering::equal) continue;
     const Pair128 a = edge_end_direction(path.edges[(k + n - 1) % n]);
@@ -66,7 +99,10 @@ std::expected<bool, OrientationError> ring_orientation(const CurvePath& path) {
   }
   for (const PathEdge& edge : path.edges) {
     const ArcEdge* arc = edge.arc();
-    if (arc != nullptr && exact_eq(arc_exact_box(*arc).max_x, m)) return arc->clockwise;
+    if (arc != nullptr && cmp_doubled(m, 2 * arc->bounds.max_x) != Ordering::greater &&
+        exact_eq(arc_max_x(*arc), m)) {
+      return arc->clockwise;
+    }
   }
   HV_CHECK(false, "a nonempty path attains a maximum");
   return false;

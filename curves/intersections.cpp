@@ -1,5 +1,12 @@
 #include "curves/intersections.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
+
 #include "curves/identifier.hpp"
 #include "platform/check.hpp"
 
@@ -74,6 +81,143 @@ std::pair<BigPair, mpz_class> line_equation(const EdgeView& line) {
   const i128 c = static_cast<i128>(e[0]) * s[1] - static_cast<i128>(s[0]) * e[1];
   return {BigPair{big(static_cast<i128>(s[1]) - e[1]), big(static_cast<i128>(e[0]) - s[0])},
           big(c)};
+}
+
+// The floating-point filters below decide only when the gap exceeds 2^-40 of the largest
+// magnitude involved, thousands of times their rounding error (a few dozen units of 2^-53 of
+// it); when unsure they say nothing and the exact test decides.
+constexpr double kFilterMargin = 0x1p-40;
+
+double to_double(const mpz_class& v) { return mpz_get_d(v.get_mpz_t()); }
+
+// Whether the line segment s-e certainly has no point on the arc's circle: it keeps farther from
+// the centre than the radius, or both its ends lie nearer. Worked in units of 1/D.
+bool line_misses_circle(const ArcEdge& arc, Pair64 s, Pair64 e) {
+  const auto d = static_cast<double>(arc.denominator);
+  const auto cx = static_cast<double>(arc.center_x);
+  const auto cy = static_cast<double>(arc.center_y);
+  const double r = std::sqrt(to_double(arc.radius_sq));
+  const double sx = d * static_cast<double>(s[0]);
+  const double sy = d * static_cast<double>(s[1]);
+  const double ex = d * static_cast<double>(e[0]);
+  const double ey = d * static_cast<double>(e[1]);
+  const double scale = std::max(
+      {std::abs(sx), std::abs(sy), std::abs(ex), std::abs(ey), std::abs(cx), std::abs(cy), r});
+  const double margin = kFilterMargin * scale;
+  const double ax = sx - cx;
+  const double ay = sy - cy;
+  const double bx = ex - cx;
+  const double by = ey - cy;
+  const double a = std::hypot(ax, ay);
+  const double b = std::hypot(bx, by);
+  if (std::max(a, b) < r - margin) return true;
+  const double ux = d * static_cast<double>(e[0] - s[0]);
+  const double uy = d * static_cast<double>(e[1] - s[1]);
+  const double t = -(ax * ux + ay * uy);
+  const double length2 = ux * ux + uy * uy;
+  double nearest = 0;
+  if (t <= 0) {
+    nearest = a;
+  } else if (t >= length2) {
+    nearest = b;
+  } else {
+    nearest = std::abs(ax * uy - ay * ux) / std::sqrt(length2);
+  }
+  return nearest > r + margin;
+}
+
+// Whether two circles certainly have no common point: each lies outside the other, or one
+// inside the other.
+bool circles_apart(const ArcEdge& p, const ArcEdge& q) {
+  const auto dp = static_cast<double>(p.denominator);
+  const auto dq = static_cast<double>(q.denominator);
+  const double px = static_cast<double>(p.center_x) / dp;
+  const double py = static_cast<double>(p.center_y) / dp;
+  const double qx = static_cast<double>(q.center_x) / dq;
+  const double qy = static_cast<double>(q.center_y) / dq;
+  const double rp = std::sqrt(to_double(p.radius_sq)) / dp;
+  const double rq = std::sqrt(to_double(q.radius_sq)) / dq;
+  const double scale = std::max({std::abs(px), std::abs(py), std::abs(qx), std::abs(qy), rp, rq});
+  const double margin = kFilterMargin * scale;
+  const double between = std::hypot(px - qx, py - qy);
+  return between > rp + rq + margin || between < std::abs(rp - rq) - margin;
+}
+
+// A convex region in floating point that holds an edge: a line's two ends, or for an arc of
+// less than half a turn the rectangle over its chord as high as the arc (a little higher).
+struct Hull {
+  std::array<std::array<double, 2>, 4> points{};
+  std::size_t count = 0;
+  std::array<double, 2> along{};   // the chord's direction, unit
+  std::array<double, 2> across{};  // its normal, unit
+  double scale = 0;                // the largest magnitude of a point
+};
+
+std::optional<Hull> edge_hull(const EdgeView& edge) {
+  const Pair64 s = edge.start();
+  const Pair64 e = edge.end();
+  const auto sx = static_cast<double>(s[0]);
+  const auto sy = static_cast<double>(s[1]);
+  const auto ex = static_cast<double>(e[0]);
+  const auto ey = static_cast<double>(e[1]);
+  const auto dx = static_cast<double>(e[0] - s[0]);
+  const auto dy = static_cast<double>(e[1] - s[1]);
+  const double length = std::hypot(dx, dy);
+  if (!(length > 0)) return std::nullopt;
+  Hull hull;
+  hull.along = {dx / length, dy / length};
+  hull.across = {-hull.along[1], hull.along[0]};
+  hull.points[0] = {sx, sy};
+  hull.points[1] = {ex, ey};
+  hull.count = 2;
+  hull.scale = std::max({std::abs(sx), std::abs(sy), std::abs(ex), std::abs(ey)});
+  const ArcEdge* arc = edge.arc();
+  if (arc == nullptr) return hull;
+  // Less than half a turn, for certain: the oriented cross product of the radius vectors is
+  // positive by more than its rounding error.
+  const Pair128 rs = centre_vector(s, arc->denominator, arc->center());
+  const Pair128 re = centre_vector(e, arc->denominator, arc->center());
+  const std::array<double, 4> r{static_cast<double>(rs[0]), static_cast<double>(rs[1]),
+                                static_cast<double>(re[0]), static_cast<double>(re[1])};
+  const double cross = (r[0] * r[3] - r[1] * r[2]) * (arc->clockwise ? -1 : 1);
+  if (!(cross > 1e-9 * (std::abs(r[0] * r[3]) + std::abs(r[1] * r[2])))) return std::nullopt;
+  const double radius =
+      std::sqrt(to_double(arc->radius_sq)) / static_cast<double>(arc->denominator);
+  const double half = length / 2;
+  // The height of the arc over its chord, r - sqrt(r² - c²), written without the cancellation.
+  const double height =
+      half * half / (radius + std::sqrt(std::max(radius * radius - half * half, 0.0)));
+  if (!std::isfinite(height)) return std::nullopt;
+  const double lift = height * (1 + 1e-6) + kFilterMargin * hull.scale;
+  // A counter-clockwise arc bulges to the right of its chord, a clockwise one to the left.
+  const double side = arc->clockwise ? lift : -lift;
+  hull.points[2] = {sx + side * hull.across[0], sy + side * hull.across[1]};
+  hull.points[3] = {ex + side * hull.across[0], ey + side * hull.across[1]};
+  hull.count = 4;
+  hull.scale += lift;
+  return hull;
+}
+
+// Whether the two hulls are certainly apart: on one of their axes their shadows leave a gap
+// wider than the rounding error.
+bool hulls_apart(const Hull& a, const Hull& b) {
+  const double margin = kFilterMargin * (a.scale + b.scale);
+  const auto shadow = [](const Hull& h, const std::array<double, 2>& axis) {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (std::size_t i = 0; i < h.count; ++i) {
+      const double v = h.points[i][0] * axis[0] + h.points[i][1] * axis[1];
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    return std::pair{lo, hi};
+  };
+  for (const auto* axis : {&a.along, &a.across, &b.along, &b.across}) {
+    const auto [alo, ahi] = shadow(a, *axis);
+    const auto [blo, bhi] = shadow(b, *axis);
+    if (blo - ahi > margin || alo - bhi > margin) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -206,15 +350,21 @@ std::expected<EdgeIntersection, EdgeError> intersect_edges(EdgeView first, EdgeV
   const ArcEdge* arc_a = first.arc();
   const ArcEdge* arc_b = second.arc();
   if (arc_a == nullptr && arc_b == nullptr) return line_line(first, second);
+  if (const auto ha = edge_hull(first)) {
+    if (const auto hb = edge_hull(second); hb && hulls_apart(*ha, *hb)) return EdgeIntersection{};
+  }
   if (arc_a == nullptr || arc_b == nullptr) {
-    const auto [n, c] = line_equation(arc_a == nullptr ? first : second);
+    const EdgeView& line = arc_a == nullptr ? first : second;
     const ArcEdge& arc = arc_a != nullptr ? *arc_a : *arc_b;
+    if (line_misses_circle(arc, line.start(), line.end())) return EdgeIntersection{};
+    const auto [n, c] = line_equation(line);
     return EdgeIntersection{false, line_circle_contacts(arc, n, c, first, second)};
   }
   if (arc_a->center_x == arc_b->center_x && arc_a->center_y == arc_b->center_y &&
       arc_a->denominator == arc_b->denominator) {
     return same_circle_contacts(*arc_a, *arc_b);
   }
+  if (circles_apart(*arc_a, *arc_b)) return EdgeIntersection{};
   // Subtracting the two circle equations, each scaled by the other's denominator, leaves the
   // line through their common points.
   const mpz_class da = big(arc_a->denominator);

@@ -423,11 +423,22 @@ std::expected<void, SampleError> check_rings_disjoint(
   if (degenerate < n) return std::unexpected(SampleError::degenerate_ring(degenerate));
 
   for (std::size_t a = 0; a < n; ++a) {
+    // Doubled boxes of ring a's segments: a segment whose box lies left of the point, or above or
+    // below it, adds nothing to the winding (edge_winding's own first test).
+    std::vector<IntegerBox> doubled;
+    doubled.reserve(lists[a].size());
+    for (const SampleSegment& s : lists[a]) {
+      const IntegerBox box = box_of_points(start_of(s), end_of(s));
+      doubled.push_back({2 * box.min_x, 2 * box.min_y, 2 * box.max_x, 2 * box.max_y});
+    }
     for (std::size_t i = 0; i < n; ++i) {
       if (i == a) continue;
       const Pair64 p = pair_double(start_of(lists[i].front()));
       std::int32_t sum = 0;
-      for (const SampleSegment& s : lists[a]) {
+      for (std::size_t k = 0; k < lists[a].size(); ++k) {
+        const IntegerBox& box = doubled[k];
+        if (box.max_x < p[0] || p[1] < box.min_y || box.max_y < p[1]) continue;
+        const SampleSegment& s = lists[a][k];
         const WindingStep step = edge_winding(EdgeView(start_of(s), end_of(s)), p);
         HV_CHECK(step.off_edge, "rings are disjoint");
         sum += step.contribution;

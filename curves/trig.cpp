@@ -30,19 +30,34 @@ ExactInterval atan_series(const mpz_class& p, const mpz_class& q) {
   if (p == 0) return {0, 0};
   const ExactInterval x = interval_div_bigint(to_q384(p), q);
   const ExactInterval x2 = interval_mul_q384(x, x);
+  // The sum and the running power, worked in place: term / (2i + 1) rounded outwards, added or
+  // subtracted, then term times x² with the Q384 shift rounded outwards.
   ExactInterval sum{0, 0};
   ExactInterval term = x;
+  mpz_class t_lo;
+  mpz_class t_hi;
   for (int i = 0;;) {
-    const mpz_class divisor = 2 * i + 1;
-    const ExactInterval t{floor_div(term.lo, divisor), ceil_div(term.hi, divisor)};
-    sum = (i % 2 == 0) ? interval_add(sum, t) : interval_sub(sum, t);
-    term = interval_mul_q384(term, x2);
+    const auto divisor = static_cast<unsigned long>(2 * i + 1);
+    mpz_fdiv_q_ui(t_lo.get_mpz_t(), term.lo.get_mpz_t(), divisor);
+    mpz_cdiv_q_ui(t_hi.get_mpz_t(), term.hi.get_mpz_t(), divisor);
+    if (i % 2 == 0) {
+      sum.lo += t_lo;
+      sum.hi += t_hi;
+    } else {
+      sum.lo -= t_hi;
+      sum.hi -= t_lo;
+    }
+    mpz_mul(term.lo.get_mpz_t(), term.lo.get_mpz_t(), x2.lo.get_mpz_t());
+    mpz_fdiv_q_2exp(term.lo.get_mpz_t(), term.lo.get_mpz_t(), kQ384Bits);
+    mpz_mul(term.hi.get_mpz_t(), term.hi.get_mpz_t(), x2.hi.get_mpz_t());
+    mpz_cdiv_q_2exp(term.hi.get_mpz_t(), term.hi.get_mpz_t(), kQ384Bits);
     // Stopping only after a subtracted term keeps sum.lo a lower bound; the one unit added to
     // the upper end covers the first omitted term, which is below one unit here.
     if (i % 2 == 1 && term.hi <= 1) break;
     if (++i == kAtanTermCap) break;
   }
-  return {sum.lo, sum.hi + 1};
+  sum.hi += 1;
+  return sum;
 }
 
 ExactInterval atan_reduced(const mpz_class& p, const mpz_class& q) {

@@ -1,6 +1,7 @@
 #include "compute/step/step_rings.hpp"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <variant>
 
@@ -122,6 +123,14 @@ bool neighbours(const RingSpan& a, const RingSpan& b) {
 bool lines_close(const RingSpan& a, const RingSpan& b) {
   const auto near = [](profiles::Point2 p, const RingSpan& s) {
     if (p == s.start_twice_nm || p == s.end_twice_nm) return false;
+    // A point 10 nm or more outside the span's box on either axis is at least that far from it.
+    const auto outside = [](std::int64_t v, std::int64_t a, std::int64_t b) {
+      return v <= std::min(a, b) - kCloseHalfNm || v >= std::max(a, b) + kCloseHalfNm;
+    };
+    if (outside(p.x, s.start_twice_nm.x, s.end_twice_nm.x) ||
+        outside(p.y, s.start_twice_nm.y, s.end_twice_nm.y)) {
+      return false;
+    }
     return profiles::cmp_point_segment_distance(s.start_twice_nm, s.end_twice_nm, p,
                                                 kCloseHalfNm) == profiles::Ordering::less;
   };
@@ -289,18 +298,65 @@ std::expected<std::optional<NearPair>, StepError> check_ring_spans(
       return std::unexpected(StepError{StepError::kShortSpan, std::string(span.wall)});
     }
   }
+  // The pairs are tried in order, a block of earlier spans at a time: a branch-free pass marks
+  // the pairs that can be close (their boxes within 10 nm of each other and, for two lines, an
+  // end of one within 10 nm of the other's box on both axes), then the marked pairs are decided
+  // in order.
+  const std::size_t n = spans.size();
   std::vector<SpanBox> boxes;
-  boxes.reserve(spans.size());
+  boxes.reserve(n);
   for (const RingSpan& span : spans) boxes.push_back(span_bounds(span));
+  // Per span: whether it is an arc, its box in half nanometres, and its two ends.
+  std::vector<std::uint8_t> arc(n);
+  std::vector<std::array<std::int64_t, 4>> ends(n);
+  std::vector<SpanBox> half_nm(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const RingSpan& span = spans[i];
+    arc[i] = span.arc ? 1 : 0;
+    const profiles::Point2 s = span.start_twice_nm;
+    const profiles::Point2 e = span.end_twice_nm;
+    ends[i] = {s.x, s.y, e.x, e.y};
+    half_nm[i] = {.min_x = std::min(s.x, e.x),
+                  .max_x = std::max(s.x, e.x),
+                  .min_y = std::min(s.y, e.y),
+                  .max_y = std::max(s.y, e.y)};
+  }
   constexpr std::int64_t kGap = kCloseE10 - 1;
-  for (std::size_t b = 1; b < spans.size(); ++b) {
-    const SpanBox& bb = boxes[b];
-    for (std::size_t j = 0; j < b; ++j) {
-      const SpanBox& bj = boxes[j];
-      if (bb.min_x - bj.max_x <= kGap && bj.min_x - bb.max_x <= kGap &&
-          bb.min_y - bj.max_y <= kGap && bj.min_y - bb.max_y <= kGap &&
-          spans_close(spans[b], spans[j])) {
-        return NearPair{std::string(spans[j].wall), std::string(spans[b].wall)};
+  // Whether p lies less than 10 nm outside the box on both axes.
+  const auto end_near = [](std::int64_t x, std::int64_t y, const SpanBox& box) {
+    return static_cast<unsigned>(x > box.min_x - kCloseHalfNm) &
+           static_cast<unsigned>(x < box.max_x + kCloseHalfNm) &
+           static_cast<unsigned>(y > box.min_y - kCloseHalfNm) &
+           static_cast<unsigned>(y < box.max_y + kCloseHalfNm);
+  };
+  constexpr std::size_t kBlock = 64;
+  std::array<std::uint8_t, kBlock> marked{};
+  for (std::size_t b = 1; b < n; ++b) {
+    const SpanBox bb = boxes[b];
+    const SpanBox hb = half_nm[b];
+    const std::array<std::int64_t, 4> eb = ends[b];
+    const unsigned arc_b = arc[b];
+    for (std::size_t first = 0; first < b; first += kBlock) {
+      const std::size_t count = std::min(kBlock, b - first);
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t j = first + k;
+        const SpanBox& bj = boxes[j];
+        const SpanBox& hj = half_nm[j];
+        const std::array<std::int64_t, 4>& ej = ends[j];
+        const unsigned boxes_near = static_cast<unsigned>(bb.min_x - bj.max_x <= kGap) &
+                                    static_cast<unsigned>(bj.min_x - bb.max_x <= kGap) &
+                                    static_cast<unsigned>(bb.min_y - bj.max_y <= kGap) &
+                                    static_cast<unsigned>(bj.min_y - bb.max_y <= kGap);
+        const unsigned ends_near = arc_b | arc[j] | end_near(eb[0], eb[1], hj) |
+                                   end_near(eb[2], eb[3], hj) | end_near(ej[0], ej[1], hb) |
+                                   end_near(ej[2], ej[3], hb);
+        marked[k] = static_cast<std::uint8_t>(boxes_near & ends_near);
+      }
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t j = first + k;
+        if (marked[k] != 0 && spans_close(spans[b], spans[j])) {
+          return NearPair{std::string(spans[j].wall), std::string(spans[b].wall)};
+        }
       }
     }
   }
