@@ -140,12 +140,78 @@ struct SketchRelation {
   friend bool operator==(const SketchRelation&, const SketchRelation&) = default;
 };
 
-// Entities and relations are each kept in strictly increasing order of number; last_id is the
-// highest number ever handed out and never decreases.
+// Curved entities, kept beside the entities and numbered from the same counter.
+//
+// An arc runs counter-clockwise about `center` from `start` to `end`; all three are Point
+// entities, so lines and arcs join where they share a point. A straight slot is the stadium of
+// the two Point entities `end0` and `end1`, `width_nm` across, running horizontally or
+// vertically.
+inline constexpr std::uint64_t kMinSlotWidth = 20'000;
+
+struct Arc {
+  EntityId center = 0;
+  EntityId start = 0;
+  EntityId end = 0;
+  friend bool operator==(const Arc&, const Arc&) = default;
+};
+
+struct Slot {
+  EntityId end0 = 0;
+  EntityId end1 = 0;
+  std::uint64_t width_nm = 0;
+  friend bool operator==(const Slot&, const Slot&) = default;
+};
+
+using CurveShape = std::variant<Arc, Slot>;
+
+struct CurveEntity {
+  EntityId id = 0;
+  CurveShape shape;
+  friend bool operator==(const CurveEntity&, const CurveEntity&) = default;
+};
+
+// The relations of curved entities, numbered from the same counter as the others (D<n>).
+// The line and the arc share an end point, where the line touches the arc.
+struct Tangent {
+  EntityId line = 0;
+  EntityId arc = 0;
+  friend bool operator==(const Tangent&, const Tangent&) = default;
+};
+// a and b are one point.
+struct Coincident {
+  PointRef a;
+  PointRef b;
+  friend bool operator==(const Coincident&, const Coincident&) = default;
+};
+// Two arcs or circles about one centre.
+struct Concentric {
+  EntityId a = 0;
+  EntityId b = 0;
+  friend bool operator==(const Concentric&, const Concentric&) = default;
+};
+// The arc's radius, driven along the horizontal or vertical line from its centre to an end.
+struct Radius {
+  EntityId arc = 0;
+  std::uint64_t radius_nm = 0;
+  friend bool operator==(const Radius&, const Radius&) = default;
+};
+
+using CurveRelationKind = std::variant<Tangent, Coincident, Concentric, Radius>;
+
+struct CurveRelation {
+  EntityId id = 0;
+  CurveRelationKind kind;
+  friend bool operator==(const CurveRelation&, const CurveRelation&) = default;
+};
+
+// Entities, curves, relations and curve relations are each kept in strictly increasing order of
+// number; last_id is the highest number ever handed out and never decreases.
 struct PartSketch {
   std::vector<Entity> entities;
   std::vector<SketchRelation> relations;
   std::uint64_t last_id = 0;
+  std::vector<CurveEntity> curves{};
+  std::vector<CurveRelation> curve_relations{};
   friend bool operator==(const PartSketch&, const PartSketch&) = default;
 };
 

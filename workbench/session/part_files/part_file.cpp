@@ -4,6 +4,7 @@
 
 #include "platform/json_value.hpp"
 #include "platform/overloaded.hpp"
+#include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/part_edits.hpp"
 
 namespace hv::part_files {
@@ -126,6 +127,13 @@ std::expected<VersionedPartFile, SaveError> part_file_for_save(std::string_view 
                                                                std::uint64_t revision,
                                                                const sketch::Content& content) {
   std::expected<VersionedPartFile, SaveError> built;
+  // Versions 1 to 3 hold no arcs, slots or their relations: such a part is refused rather than
+  // saved without them.
+  if (sketch::has_curves(content.sketch)) {
+    return std::unexpected(SaveError{
+        SaveErrorKind::not_readable,
+        "the sketch has arcs or slots, which no part file version this build writes can hold", 0});
+  }
   if (sketch::as_simple_rectangle(content)) {
     auto v1 = part_file_v1_from_part(id, revision, content);
     if (!v1) return std::unexpected(std::move(v1.error()));

@@ -126,6 +126,11 @@ TEST(PartFileSave, Refusals) {
   Content loose = plain;
   loose.sketch.entities.push_back({2, Point{{0, 0}}});
   loose.sketch.last_id = 2;
+  Content slotted = plain;
+  slotted.sketch.entities.push_back({2, Point{{0, 0}}});
+  slotted.sketch.entities.push_back({3, Point{{1'000'000, 0}}});
+  slotted.sketch.curves.push_back({4, sketch::Slot{2, 3, kUMm}});
+  slotted.sketch.last_id = 4;
   struct Row {
     const char* name;
     std::string id;
@@ -138,6 +143,10 @@ TEST(PartFileSave, Refusals) {
       {"a point on no line", "D-1", loose,
        "Nothing was saved: the part could not be written as a file that opens again (its sketch "
        "is not consistent: point 2 is not on any line). Your part is kept as it is."},
+      {"a slot, which no version written holds yet", "D-1", slotted,
+       "Nothing was saved: the part could not be written as a file that opens again (the sketch "
+       "has arcs or slots, which no part file version this build writes can hold). Your part is "
+       "kept as it is."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
