@@ -4,7 +4,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <string>
 
 #include "workbench/ui/style.hpp"
 
@@ -17,7 +19,8 @@ void wrapped(std::string_view text, ImFont* font, Rgba colour) {
   ImGui::PushFont(font);
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(to_imgui(colour)));
   ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  const std::string lines = break_at_spaces(text, *font, ImGui::GetContentRegionAvail().x);
+  ImGui::TextUnformatted(lines.data(), lines.data() + lines.size());
   if (recorded_texts != nullptr) {
     // The part that shows: the text's rectangle inside the clip rectangle.
     const ImDrawList* list = ImGui::GetWindowDrawList();
@@ -35,6 +38,38 @@ void wrapped(std::string_view text, ImFont* font, Rgba colour) {
 }
 
 }  // namespace
+
+std::string break_at_spaces(std::string_view text, ImFont& font, float width) {
+  const auto text_width = [&](std::size_t from, std::size_t to) {
+    return font.CalcTextSizeA(font.FontSize, FLT_MAX, 0.0f, text.data() + from, text.data() + to).x;
+  };
+  std::string out;
+  out.reserve(text.size());
+  std::size_t line = 0;   // where the current line starts
+  std::size_t fits = std::string_view::npos;  // the last space before which the line still fits
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const bool end = i == text.size() || text[i] == '\n';
+    if (!end && text[i] != ' ') continue;
+    if (i > line && text_width(line, i) > width && fits != std::string_view::npos) {
+      out.append(text.substr(line, fits - line));
+      out += '\n';
+      line = fits + 1;
+      fits = std::string_view::npos;
+      // The words after the break are measured again from the new line's start.
+      i = line - 1;
+      continue;
+    }
+    if (end) {
+      out.append(text.substr(line, i - line));
+      if (i < text.size()) out += '\n';
+      line = i + 1;
+      fits = std::string_view::npos;
+    } else {
+      fits = i;
+    }
+  }
+  return out;
+}
 
 void record_drawn_texts(std::vector<DrawnText>* texts) { recorded_texts = texts; }
 

@@ -13,6 +13,8 @@
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
 
+struct ImFont;
+
 namespace hv::ui {
 
 // The 3D viewport's widget id: the focus ring and the keyboard focus know it by this id.
@@ -21,6 +23,11 @@ inline constexpr std::uint32_t kViewportWidgetId = 0x76696577;  // "view"
 // Accessibility names of two controls drawn elsewhere.
 inline constexpr const char* kUnsavedChangesName = "Unsaved changes";
 inline constexpr const char* kLicenseNoticeName = "License notice";
+
+// The text with line breaks at spaces, so that no line is wider than `width` points in `font`
+// unless it is one word. The routines below wrap through it: ImGui's own wrapping also breaks
+// after punctuation, which cuts numbers such as "1,000,000 mm" apart.
+[[nodiscard]] std::string break_at_spaces(std::string_view text, ImFont& font, float width);
 
 void section_heading(std::string_view text, const Palette& palette);  // bold, text colour
 void hint_text(std::string_view text, const Palette& palette);        // muted text colour

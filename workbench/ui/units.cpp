@@ -41,6 +41,9 @@ std::vector<TextChar> decode(std::string_view text) {
   return chars;
 }
 
+constexpr std::string_view kCommaHint =
+    "Not a number. Write decimals with a point, as in 12.5, and no thousands commas.";
+
 std::unexpected<LengthInputError> refuse(LK kind) {
   return std::unexpected(LengthInputError{kind, {}});
 }
@@ -233,7 +236,7 @@ std::string length_input_error_text(const LengthInputError& e) {
     case LK::empty:
       return "Enter a length in mm.";
     case LK::not_a_number:
-      return "Not a number. Type a length such as 40 or 12.5.";
+      return e.comma ? std::string(kCommaHint) : "Not a number. Type a length such as 40 or 12.5.";
     case LK::unsupported_unit:
       return fmt::format("Only mm is supported, not \"{}\".", e.unit);
     case LK::not_finite:
@@ -257,7 +260,10 @@ std::string coordinate_input_error_text(const CoordinateInputError& e) {
     case CK::empty:
       return "Enter a value in mm.";
     case CK::not_a_number:
-      return "Not a number. Type a value such as 40 or -12.5.";
+      if (e.comma) return std::string(kCommaHint);
+      // Only diameters have a positive lower limit; a negative example would mislead there.
+      return e.minimum_nm > 0 ? "Not a number. Type a value such as 8 or 12.5."
+                              : "Not a number. Type a value such as 40 or -12.5.";
     case CK::unsupported_unit:
       return length_input_error_text({LK::unsupported_unit, e.unit});
     case CK::not_finite:
@@ -300,7 +306,9 @@ std::expected<std::string_view, LengthInputError> split_unit_suffix(std::string_
   return refuse(LK::not_a_number);
 }
 
-std::expected<Length, LengthInputError> parse_length_mm(std::string_view text) {
+namespace {
+
+std::expected<Length, LengthInputError> read_length(std::string_view text) {
   const std::expected<std::string_view, LengthInputError> number = split_unit_suffix(text);
   if (!number) {
     return std::unexpected(number.error());
@@ -333,10 +341,10 @@ std::expected<Length, LengthInputError> parse_length_mm(std::string_view text) {
   return Length{exact_nm(exact)};
 }
 
-std::expected<std::int64_t, CoordinateInputError> parse_coordinate_mm(std::string_view text,
-                                                                      std::int64_t minimum_nm,
-                                                                      std::int64_t maximum_nm,
-                                                                      std::string_view reason) {
+std::expected<std::int64_t, CoordinateInputError> read_coordinate(std::string_view text,
+                                                                  std::int64_t minimum_nm,
+                                                                  std::int64_t maximum_nm,
+                                                                  std::string_view reason) {
   const auto refuse_coordinate = [&](CK kind) {
     return std::unexpected(CoordinateInputError{kind, {}, minimum_nm, maximum_nm, std::string(reason)});
   };
@@ -378,6 +386,28 @@ std::expected<std::int64_t, CoordinateInputError> parse_coordinate_mm(std::strin
     return refuse_coordinate(CK::out_of_range);
   }
   return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+std::expected<Length, LengthInputError> parse_length_mm(std::string_view text) {
+  std::expected<Length, LengthInputError> length = read_length(text);
+  if (!length && length.error().kind == LK::not_a_number && text.contains(',')) {
+    length.error().comma = true;
+  }
+  return length;
+}
+
+std::expected<std::int64_t, CoordinateInputError> parse_coordinate_mm(std::string_view text,
+                                                                      std::int64_t minimum_nm,
+                                                                      std::int64_t maximum_nm,
+                                                                      std::string_view reason) {
+  std::expected<std::int64_t, CoordinateInputError> value =
+      read_coordinate(text, minimum_nm, maximum_nm, reason);
+  if (!value && value.error().kind == CK::not_a_number && text.contains(',')) {
+    value.error().comma = true;
+  }
+  return value;
 }
 
 std::expected<double, LengthInputError> parse_length_mm_float(std::string_view text) {

@@ -52,7 +52,8 @@ enum class LengthInputErrorKind : std::uint8_t {
 
 struct LengthInputError {
   LengthInputErrorKind kind = LengthInputErrorKind::empty;
-  std::string unit;  // unsupported_unit only
+  std::string unit;    // unsupported_unit only
+  bool comma = false;  // not_a_number only: the text has a comma, as in 12,5 or 1,000
   friend bool operator==(const LengthInputError&, const LengthInputError&) = default;
 };
 
@@ -71,6 +72,7 @@ struct CoordinateInputError {
   std::int64_t minimum_nm = 0;
   std::int64_t maximum_nm = 0;
   std::string reason;
+  bool comma = false;  // not_a_number only: the text has a comma, as in -1,5 or 1,000
   friend bool operator==(const CoordinateInputError&, const CoordinateInputError&) = default;
 };
 

@@ -27,6 +27,8 @@ std::string outcome(const std::expected<std::int64_t, CoordinateInputError>& r) 
 
 TEST(TypedLength, Table) {
   const std::string not_a_number = "Not a number. Type a length such as 40 or 12.5.";
+  const std::string comma_hint =
+      "Not a number. Write decimals with a point, as in 12.5, and no thousands commas.";
   const std::string zero = "Must be greater than 0 mm.";
   const std::string not_finite = "Enter a finite length.";
   const std::string too_large = "Too large. The maximum is 1,000,000 mm.";
@@ -73,8 +75,9 @@ TEST(TypedLength, Table) {
       {"-Infinity", not_finite, LK::not_finite},
       {"+inf mm", not_finite, LK::not_finite},
       {"1e400", not_finite, LK::not_finite},
-      {"12,5", not_a_number, LK::not_a_number},
-      {"1,000", not_a_number, LK::not_a_number},
+      {"12,5", comma_hint, LK::not_a_number},
+      {"1,000", comma_hint, LK::not_a_number},
+      {"1,5 mm", comma_hint, LK::not_a_number},
       {"mm", not_a_number, LK::not_a_number},
       {"cm", not_a_number, LK::not_a_number},
       {"5 metres", not_a_number, LK::not_a_number},
@@ -159,7 +162,11 @@ TEST(TypedCoordinate, Table) {
       {"empty", parse_worker_coordinate_mm(" "), "Enter a value in mm."},
       {"word", parse_worker_coordinate_mm("abc"), "Not a number. Type a value such as 40 or -12.5."},
       {"comma", parse_worker_coordinate_mm("-1,5"),
-       "Not a number. Type a value such as 40 or -12.5."},
+       "Not a number. Write decimals with a point, as in 12.5, and no thousands commas."},
+      {"diameter word", parse_worker_diameter_mm("eight"),
+       "Not a number. Type a value such as 8 or 12.5."},
+      {"diameter comma", parse_worker_diameter_mm("8,2"),
+       "Not a number. Write decimals with a point, as in 12.5, and no thousands commas."},
       {"nan", parse_worker_coordinate_mm("-nan"), "Enter a finite value."},
       {"overflow", parse_worker_coordinate_mm("1e999"), "Enter a finite value."},
       {"unit", parse_worker_coordinate_mm("-4 in"), "Only mm is supported, not \"in\"."},
