@@ -265,6 +265,16 @@ std::vector<BrowserKey> browser_keys_of_frame() {
 
 std::uint32_t browser_list_id() { return ImHashStr("file-browser-list"); }
 
+void hold_keyboard_focus(std::uint32_t id, bool moved) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  // The toolkit's own navigation is off in the browser's window and lets go of the highlight.
+  if (g.NavId != id || g.NavDisableHighlight) {
+    ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
+    g.NavDisableHighlight = false;
+  }
+  if (moved) g.NavDisableMouseHover = true;
+}
+
 BrowserOutcome draw_file_browser(FileBrowser& browser, std::string& name, float height,
                                  const Palette& palette, AccessibilityRegistry& registry) {
   BrowserOutcome outcome = BrowsingOn{};
@@ -332,11 +342,8 @@ BrowserOutcome draw_file_browser(FileBrowser& browser, std::string& name, float 
   const Rect list_rect = last_item_rect();
   registry.record_control({kBrowserListName, ControlKind::region, list_rect, true, false, {}});
   registry.record_widget_rect(list_id, list_rect);
-  if (browser.focus == kFocusList && browser.focus_moved) {
-    ImGui::SetFocusID(list_id, ImGui::GetCurrentWindow());
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    g.NavDisableHighlight = false;
-    g.NavDisableMouseHover = true;
+  if (browser.focus == kFocusList) {
+    hold_keyboard_focus(list_id, browser.focus_moved);
     browser.focus_moved = false;
   }
 

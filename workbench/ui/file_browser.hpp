@@ -142,4 +142,9 @@ enum class BrowserKey : std::uint8_t { up, down, page_up, page_down, enter, back
 // The toolkit id of the list, for the host's focus.
 [[nodiscard]] std::uint32_t browser_list_id();
 
+// Keeps the keyboard focus, with its highlight, on the widget `id` of the current window while
+// the browser's focus is there (`moved`: it has just gone there, and the pointer's hover waits
+// until the pointer moves).
+void hold_keyboard_focus(std::uint32_t id, bool moved);
+
 }  // namespace hv::ui
