@@ -90,6 +90,7 @@ struct EntryInfo {
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
   std::uint32_t mode = 0;  // permission bits (07777)
+  std::int64_t modified_ns = 0;  // the last modification, nanoseconds since 1970 (UTC)
   // The same file system object (device and inode).
   [[nodiscard]] bool same_file(const EntryInfo& other) const {
     return device == other.device && inode == other.inode;

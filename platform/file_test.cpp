@@ -109,6 +109,21 @@ TEST(File, InspectTellsWhatANameIs) {
   EXPECT_FALSE(opened->fd.valid());
 }
 
+TEST(File, InspectGivesTheModificationTime) {
+  TempDir dir;
+  write(dir.at("dated"), "x");
+  // 2021-03-04 05:06:07.000000089 UTC, on the file and, through the link, not on the link.
+  const struct timespec times[2] = {{1'614'834'367, 89}, {1'614'834'367, 89}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.at("dated").c_str(), times, 0), 0);
+  fs::create_symlink(dir.at("dated"), dir.at("link"));
+  EXPECT_EQ(inspect_path(dir.at("dated"))->modified_ns, 1'614'834'367'000'000'089);
+  EXPECT_EQ(inspect_path(dir.at("link"), true)->modified_ns, 1'614'834'367'000'000'089);
+  EXPECT_NE(inspect_path(dir.at("link"))->modified_ns, 1'614'834'367'000'000'089);
+  auto opened = open_regular(dir.at("dated"));
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(inspect_fd(opened->fd)->modified_ns, 1'614'834'367'000'000'089);
+}
+
 TEST(File, WriteInPlace) {
   TempDir dir;
   ASSERT_TRUE(write_file_in_place(dir.at("f"), "long first text").has_value());

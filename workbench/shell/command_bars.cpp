@@ -286,7 +286,7 @@ void title_bar(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Rect& are
   }
   ImGui::PopStyleColor(menu_open ? 2 : 1);
   const ui::Rect file_rect = item_rect();
-  constexpr std::string_view kFileHover = "New, Open, Save, Save As, Close and Quit";
+  constexpr std::string_view kFileHover = "New, Open, Save, Save As, Close, projects, recent files and Quit";
   app.registry().record_control({"File", ui::ControlKind::button, file_rect, true, menu_open,
                                  std::string(kFileHover)});
   app.registry().record_widget_rect(ImGui::GetItemID(), file_rect);

@@ -308,7 +308,7 @@ TEST(TitleBar, FileOpensAndClosesTheMenu) {
   Fixture f;
   const auto file = f.find("File");
   ASSERT_TRUE(file.has_value());
-  EXPECT_EQ(file->hover_text, "New, Open, Save, Save As, Close and Quit");
+  EXPECT_EQ(file->hover_text, "New, Open, Save, Save As, Close, projects, recent files and Quit");
   f.click(file->rect);
   ASSERT_TRUE(f.app.pop_up.has_value());
   const auto* menu = std::get_if<FileMenuPopUp>(&*f.app.pop_up);

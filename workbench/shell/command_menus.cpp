@@ -1,13 +1,16 @@
 #include "workbench/shell/command_menus.hpp"
 
+#include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 
+#include "platform/paths.hpp"
 #include "platform/unicode.hpp"
 #include "workbench/shell/command_search.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/remote_windows.hpp"
 #include "workbench/ui/icon_button.hpp"
@@ -129,7 +132,7 @@ std::optional<CommandMenu> command_menu_of(const WorkbenchApp& app, const PopUp&
     return CommandMenu{"File",
                        300,
                        {cmd::new_part, cmd::open_part, cmd::save, cmd::save_as, cmd::close_part,
-                        cmd::quit},
+                        cmd::new_project, cmd::open_project, cmd::quit},
                        true,
                        false};
   }
@@ -176,6 +179,40 @@ void command_menu(WorkbenchApp& app, desktop::WindowPass& pass, const CommandMen
     }
     ImGui::PopID();
     if (r.clicked && !refusal) chosen = id;
+  }
+  if (menu.shortcuts) {
+    // File ▸ Recent: the last part files and projects, newest first.
+    if (ImGui::IsWindowAppearing()) refresh_recent_files(app);
+    ui::hint_text("Recent", palette);
+    registry.record_control({"Recent", ui::ControlKind::label, last_item_rect(), true, false, {}});
+    const auto& entries = app.file_choices.recent().entries;
+    if (entries.empty()) {
+      ui::hint_text("No recent files yet.", palette);
+    }
+    const bool refused = command_unavailable_reason(app, cmd::open_part).has_value();
+    std::optional<RecentEntry> recent;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const RecentEntry& entry = entries[i];
+      ImGui::PushID(static_cast<int>(100 + i));
+      const std::string name = platform::file_name_of(entry.path).value_or(entry.path);
+      const std::string label =
+          entry.kind == RecentKind::project ? fmt::format("{} (project)", name) : name;
+      const auto r = coloured_icon_button(label,
+                                          entry.kind == RecentKind::project
+                                              ? icon_of(cmd::project)
+                                              : icon_of(cmd::open_part),
+                                          row_width, !refused, palette[ui::PaletteEntry::text],
+                                          palette[ui::PaletteEntry::accent], registry);
+      registry.set_last_hover_text(entry.path);
+      if (r.hovered) ImGui::SetTooltip("%s", entry.path.c_str());
+      ImGui::PopID();
+      if (r.clicked && !refused) recent = entry;
+    }
+    if (recent) {
+      app.pop_up.reset();
+      open_recent(app, *recent);
+      return;
+    }
   }
   if (menu.search_entry) {
     const auto r = coloured_icon_button("Search commands", ui::IconKind::search, 200, true,

@@ -65,6 +65,8 @@ std::span<const CommandEntry> command_table() {
       {"Diagnostics", "Status bar", {"log", "event log", "simulation", "debug", "drawer", "worker"}, 43, kNoIcon},
       {"Run reference demo", "Diagnostics drawer", {"demo", "fixture", "reference"}, 44, kNoIcon},
       {"Help", "Header (F1)", {"shortcuts", "keys", "keyboard"}, 45, kNoIcon},
+      {"New Project\u2026", "File menu", {"new project", "create project", "project folder", "collaboration"}, 46, 24},
+      {"Open Project\u2026", "File menu", {"open project", "project folder", "load project", "collaboration"}, 47, 24},
   }};
   return table;
 }

@@ -18,7 +18,7 @@
 namespace hv::shell {
 
 using CommandId = std::uint8_t;
-inline constexpr int kCommandCount = 46;
+inline constexpr int kCommandCount = 48;
 inline constexpr std::uint8_t kNoIcon = 255;
 // The icon a list with icons shows for an entry without one.
 inline constexpr std::uint8_t kFallbackIcon = 19;
@@ -36,7 +36,8 @@ inline constexpr CommandId sketch = 0, rectangle = 1, line = 2, circle = 3, sele
                            reprobe = 35, connect_remote = 36, rebuild_remote = 37,
                            disconnect_remote = 38, remote_setting = 39, remote_job_details = 40,
                            parts_library = 41, project = 42, diagnostics = 43,
-                           reference_demo = 44, help = 45;
+                           reference_demo = 44, help = 45, new_project = 46,
+                           open_project = 47;
 }  // namespace cmd
 
 struct CommandEntry {

@@ -254,6 +254,11 @@ Reason reason_for(const State& st, CommandId id) {
     case cmd::reference_demo:
       if (st.editor) return say(kExitSketchFirst);
       return st.extrude_open ? finish : demo_rule(st);
+    case cmd::new_project:
+    case cmd::open_project:
+      if (st.dialog_open()) return say(kAnswerDialog);
+      if (st.app.collab_const().busy()) return say("Wait for the current project request to finish.");
+      return kAvailable;
     default:
       // 16 to 24, 43 and 45 are always available.
       return kAvailable;
@@ -315,7 +320,9 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
     case cmd::redo: redo_command(app); break;
     case cmd::rebuild: app.session().rebuild_local(); break;
     case cmd::new_part: new_part_command(app); break;
-    case cmd::open_part: open_path_window(app, PathWindowMode::open); break;
+    case cmd::open_part: open_part_command(app); break;
+    case cmd::new_project: open_path_window(app, PathWindowMode::new_project); break;
+    case cmd::open_project: open_path_window(app, PathWindowMode::open_project); break;
     case cmd::save: save_command(app); break;
     case cmd::save_as: open_path_window(app, PathWindowMode::save_as); break;
     case cmd::close_part:

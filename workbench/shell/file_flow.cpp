@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 #include <variant>
 
@@ -10,6 +11,7 @@
 #include "platform/paths.hpp"
 #include "platform/sha256.hpp"
 #include "platform/unicode.hpp"
+#include "workbench/collaboration/project_requests.hpp"
 #include "workbench/session/part_files/part_file.hpp"
 
 namespace hv::shell {
@@ -56,6 +58,53 @@ FileOutcome refuse_save(FileUi& files, const part_files::SaveError& refusal) {
   return FileOutcome::dropped;
 }
 
+void log_notes(WorkbenchApp& app, const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) log_event(app, ui::EventKind::info, note);
+}
+void log_note(WorkbenchApp& app, const std::optional<std::string>& note) {
+  if (note) log_event(app, ui::EventKind::rejected, *note);
+}
+
+// A part file opened or saved goes first in the recent files, its folder is the parts' last.
+void remember_part_file(WorkbenchApp& app, const std::string& path) {
+  log_note(app, app.file_choices.remember({RecentKind::part_file, path}));
+  if (auto folder = platform::parent_folder_of(path)) {
+    log_note(app, app.file_choices.remember_folder(ui::FolderKind::parts, std::move(*folder)));
+  }
+}
+
+ui::FolderKind folder_kind_of(PathWindowMode mode) {
+  return mode == PathWindowMode::open_project || mode == PathWindowMode::new_project
+             ? ui::FolderKind::projects
+             : ui::FolderKind::parts;
+}
+
+ui::BrowserPurpose purpose_of(PathWindowMode mode) {
+  switch (mode) {
+    case PathWindowMode::open: return ui::BrowserPurpose::open_file;
+    case PathWindowMode::save_as:
+    case PathWindowMode::save_as_then_continue: return ui::BrowserPurpose::save_file;
+    case PathWindowMode::open_project:
+    case PathWindowMode::new_project: return ui::BrowserPurpose::choose_folder;
+  }
+  return ui::BrowserPurpose::open_file;
+}
+
+// The folder a browser starts in: the open file's, else the kind's last, else the home folder.
+std::string start_folder(const WorkbenchApp& app, PathWindowMode mode) {
+  const ui::FolderKind kind = folder_kind_of(mode);
+  if (kind == ui::FolderKind::parts && app.file_ui.file) {
+    if (auto folder = platform::parent_folder_of(app.file_ui.file->path)) return *folder;
+  }
+  if (kind == ui::FolderKind::projects && app.collab_const().project) {
+    if (auto folder = platform::parent_folder_of(*app.collab_const().project)) return *folder;
+  }
+  if (auto last = app.file_choices.last_folder(kind)) return *last;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && platform::is_absolute_path(home)) return home;
+  return "/";
+}
+
 void ask_or_perform(WorkbenchApp& app, PendingAction action) {
   if (!part_has_unsaved_changes(app)) {
     replace_open_part(app, std::move(action));
@@ -73,11 +122,11 @@ void handle_file_action(WorkbenchApp& app, const FileAction& action) {
   if (files.prompt_pending()) return;
   switch (action.kind) {
     case FileActionKind::open:
-      (void)send_file_op(app, part_files::OpenRequest{action.path}, OpenContext{});
+      (void)send_file_op(app, part_files::OpenRequest{action.path}, OpenContext{action.asked});
       return;
-    case FileActionKind::new_part: ask_or_perform(app, PendingAction{PendingKind::new_part, {}}); return;
-    case FileActionKind::close: ask_or_perform(app, PendingAction{PendingKind::close, {}}); return;
-    case FileActionKind::quit: ask_or_perform(app, PendingAction{PendingKind::quit, {}}); return;
+    case FileActionKind::new_part: ask_or_perform(app, PendingAction{PendingKind::new_part, {}, {}}); return;
+    case FileActionKind::close: ask_or_perform(app, PendingAction{PendingKind::close, {}, {}}); return;
+    case FileActionKind::quit: ask_or_perform(app, PendingAction{PendingKind::quit, {}, {}}); return;
   }
 }
 
@@ -88,7 +137,7 @@ std::string revision_of_bytes(std::string_view bytes) {
   return fmt::format(" (revision {})", part_files::part_file_revision(*parsed));
 }
 
-void open_result(WorkbenchApp& app, part_files::FileResult result) {
+void open_result(WorkbenchApp& app, bool asked, part_files::FileResult result) {
   FileUi& files = app.file_ui;
   if (!result) {
     const part_files::FileOpError& error = result.error();
@@ -100,7 +149,13 @@ void open_result(WorkbenchApp& app, part_files::FileResult result) {
   }
   auto* opened = std::get_if<part_files::OpenedReply>(&*result);
   HV_CHECK(opened != nullptr, "an open request is answered with the file it read");
-  ask_or_perform(app, PendingAction{PendingKind::open_other, std::move(*opened)});
+  PendingAction action{PendingKind::open_other, std::move(*opened), {}};
+  // The question was answered before the file was chosen: it is not asked again.
+  if (asked) {
+    replace_open_part(app, std::move(action));
+  } else {
+    ask_or_perform(app, std::move(action));
+  }
 }
 
 void save_result(WorkbenchApp& app, SaveContext context, part_files::FileResult result) {
@@ -149,6 +204,7 @@ void save_result(WorkbenchApp& app, SaveContext context, part_files::FileResult 
   }
   log_event(app, ui::EventKind::info,
             fmt::format("Saved revision {} to {}.{}", r, written->path, warning));
+  remember_part_file(app, files.file->path);
 
   if (!files.waiting) return;
   PendingAction action = std::move(*files.waiting);
@@ -186,7 +242,8 @@ std::string_view pending_phrase(PendingKind kind) {
     case PendingKind::new_part: return "starting a new part";
     case PendingKind::close: return "closing";
     case PendingKind::quit: return "quitting";
-    case PendingKind::open_other: return "opening another part";
+    case PendingKind::open_other:
+    case PendingKind::open_chosen: return "opening another part";
   }
   return "quitting";
 }
@@ -327,7 +384,9 @@ void open_path_window(WorkbenchApp& app, PathWindowMode mode) {
   if (app.pop_up && std::holds_alternative<CommandSearchPopUp>(*app.pop_up)) app.pop_up.reset();
   PathWindow window;
   window.mode = mode;
-  if (mode != PathWindowMode::open && app.file_ui.file) {
+  window.browser = ui::make_file_browser(folder_kind_of(mode), purpose_of(mode), start_folder(app, mode));
+  const bool saving = mode == PathWindowMode::save_as || mode == PathWindowMode::save_as_then_continue;
+  if (saving && app.file_ui.file) {
     const std::string& path = app.file_ui.file->path;
     if (const auto slash = path.rfind('/'); slash != std::string::npos) {
       window.text = path.substr(0, slash + 1);
@@ -338,15 +397,38 @@ void open_path_window(WorkbenchApp& app, PathWindowMode mode) {
 
 void submit_path_prompt(WorkbenchApp& app) {
   if (!app.path_window) return;
-  std::string path(platform::trim_white_space(app.path_window->text));
-  if (!platform::is_absolute_path(path)) {
-    app.path_window->error = std::string(kTypeAbsolutePath);
+  take_browser_outcome(app, ui::submit_name(app.path_window->browser, app.path_window->text));
+}
+
+void take_browser_outcome(WorkbenchApp& app, ui::BrowserOutcome outcome) {
+  if (!app.path_window) return;
+  PathWindow& window = *app.path_window;
+  if (const auto* refused = std::get_if<ui::BrowserRefused>(&outcome)) {
+    window.error = refused->text;
     return;
   }
-  const PathWindowMode mode = app.path_window->mode;
+  const auto* chosen = std::get_if<ui::BrowserChosen>(&outcome);
+  if (chosen == nullptr) {
+    window.error.reset();
+    return;
+  }
+  std::string path = chosen->path;
+  const PathWindowMode mode = window.mode;
+  if (mode == PathWindowMode::new_project && platform::path_exists(path)) {
+    window.error = fmt::format(
+        "{} already exists. A new project needs a new folder: type a name for it.", path);
+    return;
+  }
+  const bool asked = window.asked;
+  const ui::FolderKind kind = window.browser.kind;
+  log_note(app, app.file_choices.remember_folder(kind, window.browser.folder));
   app.path_window.reset();
   switch (mode) {
-    case PathWindowMode::open: run_file_action(app, FileAction::open(std::move(path))); return;
+    case PathWindowMode::open_project:
+    case PathWindowMode::new_project: open_project_folder(app, std::move(path)); return;
+    case PathWindowMode::open:
+      run_file_action(app, FileAction::open(std::move(path), asked));
+      return;
     case PathWindowMode::save_as: (void)save_part_as(app, path); return;
     case PathWindowMode::save_as_then_continue:
       if (save_part_as(app, path) == FileOutcome::dropped) did_not_go_on(app, kReasonSaveRefused);
@@ -360,6 +442,57 @@ void cancel_path_window(WorkbenchApp& app) {
   app.path_window.reset();
   if (mode == PathWindowMode::save_as_then_continue) did_not_go_on(app, kReasonNoPath);
 }
+
+void open_part_command(WorkbenchApp& app) {
+  FileUi& files = app.file_ui;
+  if (files.in_flight()) {
+    error_notice(files, std::string(kWaitForFileOperation));
+    return;
+  }
+  if (files.prompt_pending()) return;
+  ask_or_perform(app, PendingAction{PendingKind::open_chosen, {}, {}});
+  if (auto& log = app.quit_log(); log && files.prompt_pending()) log->log(kPromptShownLine);
+}
+
+void open_recent(WorkbenchApp& app, const RecentEntry& entry) {
+  if (entry.kind == RecentKind::project) {
+    open_project_folder(app, entry.path);
+    return;
+  }
+  FileUi& files = app.file_ui;
+  if (files.in_flight()) {
+    error_notice(files, std::string(kWaitForFileOperation));
+    return;
+  }
+  if (files.prompt_pending()) return;
+  ask_or_perform(app, PendingAction{PendingKind::open_chosen, {}, entry.path});
+}
+
+void open_project_folder(WorkbenchApp& app, std::string folder) {
+  if (auto refused = app.open_project(folder)) {
+    error_notice(app.file_ui, std::move(*refused));
+    return;
+  }
+  // A folder that holds no project yet is remembered once its project is created.
+  app.project_to_remember = folder;
+  remember_created_project(app);
+  if (auto parent = platform::parent_folder_of(folder)) {
+    log_note(app, app.file_choices.remember_folder(ui::FolderKind::projects, std::move(*parent)));
+  }
+  app.panels.project_panel = true;
+  app.panels.parts_library = false;
+  info_notice(app.file_ui, fmt::format("Project folder {}.", folder));
+}
+
+void remember_created_project(WorkbenchApp& app) {
+  if (!app.project_to_remember || !collaboration::holds_project(*app.project_to_remember)) return;
+  log_note(app, app.file_choices.remember({RecentKind::project, *app.project_to_remember}));
+  app.project_to_remember.reset();
+}
+
+void refresh_recent_files(WorkbenchApp& app) { log_notes(app, app.file_choices.drop_missing()); }
+
+void load_file_choices(WorkbenchApp& app) { log_notes(app, app.file_choices.load()); }
 
 FileOutcome answer_unsaved_prompt(WorkbenchApp& app, PromptAnswer answer) {
   FileUi& files = app.file_ui;
@@ -409,6 +542,14 @@ void replace_open_part(WorkbenchApp& app, PendingAction action) {
                              : "Closed the part. A new empty part is open; nothing was written.");
       return;
     case PendingKind::quit: files.quit_confirmed = true; return;
+    case PendingKind::open_chosen:
+      if (action.path.empty()) {
+        open_path_window(app, PathWindowMode::open);
+        app.path_window->asked = true;
+      } else {
+        (void)send_file_op(app, part_files::OpenRequest{action.path}, OpenContext{true});
+      }
+      return;
     case PendingKind::open_other: break;
   }
   HV_CHECK(action.file.has_value(), "opening another part carries the file it read");
@@ -424,6 +565,7 @@ void replace_open_part(WorkbenchApp& app, PendingAction action) {
   ++files.generation;
   ++files.part_replacements;
   info_notice(files, std::move(message));
+  remember_part_file(app, files.file->path);
 }
 
 void poll_file_results(WorkbenchApp& app) {
@@ -453,7 +595,8 @@ void poll_file_results(WorkbenchApp& app) {
   if (auto* save = context ? std::get_if<SaveContext>(&*context) : nullptr) {
     save_result(app, std::move(*save), std::move(finished->result));
   } else {
-    open_result(app, std::move(finished->result));
+    const auto* open_context = context ? std::get_if<OpenContext>(&*context) : nullptr;
+    open_result(app, open_context != nullptr && open_context->asked, std::move(finished->result));
   }
 }
 

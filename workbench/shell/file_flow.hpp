@@ -17,6 +17,7 @@
 
 #include "workbench/session/part_files/part_file_save.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/shell/file_choices.hpp"
 #include "workbench/shell/file_ui.hpp"
 #include "workbench/shell/workbench_app.hpp"
 
@@ -26,8 +27,7 @@ inline constexpr std::string_view kWaitForFileOperation =
     "Wait for the current file operation to finish.";
 inline constexpr std::string_view kPromptCancelled =
     "Cancelled: nothing was saved, closed or discarded.";
-inline constexpr std::string_view kTypeAbsolutePath =
-    "Type an absolute path (starting with / on macOS and Linux, or a drive on Windows).";
+inline constexpr std::string_view kTypeAbsolutePath = ui::kTypeAbsolutePath;
 inline constexpr std::string_view kReasonSaveFailed = "the save failed";
 inline constexpr std::string_view kReasonSaveRefused = "the save was refused";
 inline constexpr std::string_view kReasonNoPath = "no path was given for the save";
@@ -78,10 +78,30 @@ void run_file_action(WorkbenchApp& app, const FileAction& action);
 void save_command(WorkbenchApp& app);
 
 // Opens the path window (closing the command search): empty, or in the save modes the current
-// file's folder and "/".
+// file's folder and "/". Its browser shows the current file's folder (the current project's
+// parent for the project modes), else the kind's last folder, else the home folder.
 void open_path_window(WorkbenchApp& app, PathWindowMode mode);
-// The path window's OK: a relative path keeps it open with kTypeAbsolutePath.
+// The path window's OK: the name box through the browser's rules (ui::submit_name); a refusal
+// keeps it open with its text.
 void submit_path_prompt(WorkbenchApp& app);
+// A browser step's outcome in the path window: a refusal shown, a chosen path acted on (the
+// window closes), browsing on.
+void take_browser_outcome(WorkbenchApp& app, ui::BrowserOutcome outcome);
+// Open Part…: the Save changes? question first when the part has unsaved changes, then the
+// browser; the file chosen is installed without asking again.
+void open_part_command(WorkbenchApp& app);
+// A recent entry chosen: a part file as Open Part… with the file known, a project folder opened.
+void open_recent(WorkbenchApp& app, const RecentEntry& entry);
+// Makes `folder` the window's project (loaded; the Project panel shown) and remembers it. A
+// refusal is the file notice.
+void open_project_folder(WorkbenchApp& app, std::string folder);
+// The project folder opened last goes into the recent files once it holds a project (at once,
+// or when the Project panel has created it); once per logic pass.
+void remember_created_project(WorkbenchApp& app);
+// The recent entries that are gone dropped, each with an event-log note.
+void refresh_recent_files(WorkbenchApp& app);
+// The account's file choices read at the start; what could not be read is noted in the log.
+void load_file_choices(WorkbenchApp& app);
 // The path window's Cancel or closing; in mode SaveAsThenContinue the waiting action ends.
 void cancel_path_window(WorkbenchApp& app);
 

@@ -334,7 +334,7 @@ TEST(FileFlow, ASaveAnsweredAfterThePartWasReplacedIsIgnored) {
   f.save_as("/t/a.hvpart");
   f.depth("12");
   ASSERT_EQ(save_part(f.app), FileOutcome::sent);
-  replace_open_part(f.app, PendingAction{PendingKind::new_part, {}});
+  replace_open_part(f.app, PendingAction{PendingKind::new_part, {}, {}});
   const std::string new_id = f.s().part().id;
   const auto saves = f.ui().saves_completed;
   const auto number = f.notice().number;
@@ -695,6 +695,97 @@ TEST(FileFlowOnDisk, SaveAsThenAChangeOnDiskRefusesTheSave) {
   f.window.advance_time(0.016);
   (void)f.window.run_pass(f.app);
   EXPECT_TRUE(f.app.registry().find("Save As\u2026").has_value());
+}
+
+// Open Part… on an edited part: Save changes? first, then the browser; the file chosen is
+// installed without a second question, and it heads the recent files.
+TEST(FileFlow, OpenAsksBeforeTheBrowserAndNotAgainAfterwards) {
+  platform::testing::ScratchFolder scratch{"hv-open-first-"};
+  const std::string other = file_bytes("D-9-9-001", 8, box_content());
+  platform::testing::write_file(scratch.at("c.hvpart"), other);
+  for (const PromptAnswer answer : {PromptAnswer::discard, PromptAnswer::cancel}) {
+    SCOPED_TRACE(std::string(prompt_answer_text(answer)));
+    Fixture f;
+    f.box();
+    open_part_command(f.app);
+    ASSERT_TRUE(f.ui().prompt_pending());
+    EXPECT_FALSE(f.app.path_window.has_value());
+    EXPECT_EQ(unsaved_question_text(f.app),
+              "Part D-1-1-001 (revision 2) has never been saved. Save the changes before opening "
+              "another part?");
+    (void)answer_unsaved_prompt(f.app, answer);
+    if (answer == PromptAnswer::cancel) {
+      EXPECT_FALSE(f.app.path_window.has_value());
+      EXPECT_EQ(f.notice().text, std::string(kPromptCancelled));
+      continue;
+    }
+    ASSERT_TRUE(f.app.path_window.has_value());
+    EXPECT_EQ(f.app.path_window->mode, PathWindowMode::open);
+    EXPECT_TRUE(f.app.path_window->asked);
+    EXPECT_EQ(f.s().part().revision, 2u);  // nothing discarded before a file is chosen
+    ui::browse_to(f.app.path_window->browser, scratch.path);
+    f.app.path_window->text = "c";  // the extension is added where only c.hvpart exists
+    submit_path_prompt(f.app);
+    EXPECT_FALSE(f.app.path_window.has_value());
+    const auto request = f.answer(opened(scratch.at("c.hvpart"), other));
+    EXPECT_EQ(std::get<part_files::OpenRequest>(request).path, scratch.at("c.hvpart"));
+    EXPECT_FALSE(f.ui().prompt_pending());
+    EXPECT_EQ(f.s().part().id, "D-9-9-001");
+    ASSERT_FALSE(f.app.file_choices.recent().entries.empty());
+    EXPECT_EQ(f.app.file_choices.recent().entries[0],
+              (RecentEntry{RecentKind::part_file, scratch.at("c.hvpart")}));
+    EXPECT_EQ(f.app.file_choices.last_folder(ui::FolderKind::parts), scratch.path);
+  }
+}
+
+// A recent part file: the question first, then the file read and installed; a part without
+// changes opens it at once.
+TEST(FileFlow, ARecentPartFileOpensThroughTheQuestion) {
+  const std::string other = file_bytes("D-9-9-001", 8, box_content());
+  {
+    Fixture f;
+    f.box();
+    open_recent(f.app, {RecentKind::part_file, "/t/c.hvpart"});
+    ASSERT_TRUE(f.ui().prompt_pending());
+    EXPECT_FALSE(f.files.take().has_value());  // nothing read before the answer
+    (void)answer_unsaved_prompt(f.app, PromptAnswer::discard);
+    f.answer(opened("/t/c.hvpart", other));
+    EXPECT_FALSE(f.ui().prompt_pending());
+    EXPECT_EQ(f.s().part().id, "D-9-9-001");
+  }
+  Fixture clean;
+  open_recent(clean.app, {RecentKind::part_file, "/t/c.hvpart"});
+  EXPECT_FALSE(clean.ui().prompt_pending());
+  clean.answer(opened("/t/c.hvpart", other));
+  EXPECT_EQ(clean.s().part().id, "D-9-9-001");
+}
+
+// Save As through the browser: a name in the shown folder gets the extension; an existing name is
+// refused in the window, before anything is sent.
+TEST(FileFlow, SaveAsThroughTheBrowser) {
+  platform::testing::ScratchFolder scratch{"hv-save-browser-"};
+  platform::testing::write_file(scratch.at("block.hvpart"), "x");
+  Fixture f;
+  f.box();
+  save_command(f.app);
+  ASSERT_TRUE(f.app.path_window.has_value());
+  ui::browse_to(f.app.path_window->browser, scratch.path);
+  f.app.path_window->text = "block";
+  submit_path_prompt(f.app);
+  ASSERT_TRUE(f.app.path_window.has_value());
+  EXPECT_EQ(f.app.path_window->error,
+            scratch.at("block.hvpart") +
+                " already exists. Files are never overwritten: choose a new name.");
+  EXPECT_FALSE(f.files.take().has_value());
+  f.app.path_window->text = "bracket";
+  submit_path_prompt(f.app);
+  EXPECT_FALSE(f.app.path_window.has_value());
+  const auto request = f.write();
+  EXPECT_EQ(std::get<part_files::CreateNewRequest>(request).path, scratch.at("bracket.hvpart"));
+  EXPECT_EQ(f.app.file_choices.recent().entries.at(0).path, scratch.at("bracket.hvpart"));
+  // The next Save As starts in that folder.
+  open_path_window(f.app, PathWindowMode::save_as);
+  EXPECT_EQ(f.app.path_window->browser.folder, scratch.path);
 }
 
 }  // namespace

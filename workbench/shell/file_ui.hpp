@@ -13,17 +13,26 @@
 
 #include "workbench/session/part_files/part_files.hpp"
 #include "workbench/shell/file_notice.hpp"
+#include "workbench/ui/file_browser.hpp"
 
 namespace hv::shell {
 
-enum class PathWindowMode : std::uint8_t { open, save_as, save_as_then_continue };
+enum class PathWindowMode : std::uint8_t {
+  open,
+  save_as,
+  save_as_then_continue,
+  open_project,  // an existing project folder
+  new_project    // a folder for a new project, which nothing has yet
+};
 
-// The typed-path window.
+// The file browser window (the typed-path window with the browser): `text` is its name box.
 struct PathWindow {
   std::string text;
   PathWindowMode mode = PathWindowMode::open;
   std::optional<std::string> error;
   bool focus_request = true;  // the text field takes the keyboard focus on the next frame
+  bool asked = false;         // an Open whose Save changes? question was answered first
+  ui::FileBrowser browser{};
 };
 
 // The alert window of the file flow's failures.
@@ -37,32 +46,41 @@ enum class FileActionKind : std::uint8_t { new_part, close, open, quit };
 // The input of the file flow: New, Close, Open(path) and Quit.
 struct FileAction {
   FileActionKind kind = FileActionKind::new_part;
-  std::string path;  // for Open
+  std::string path;    // for Open
+  bool asked = false;  // for Open: the Save changes? question was answered before
 
-  [[nodiscard]] static FileAction open(std::string path) {
-    return FileAction{FileActionKind::open, std::move(path)};
+  [[nodiscard]] static FileAction open(std::string path, bool asked = false) {
+    return FileAction{FileActionKind::open, std::move(path), asked};
   }
   static const FileAction new_part;
   static const FileAction close;
   static const FileAction quit;
 };
-inline const FileAction FileAction::new_part{FileActionKind::new_part, {}};
-inline const FileAction FileAction::close{FileActionKind::close, {}};
-inline const FileAction FileAction::quit{FileActionKind::quit, {}};
+inline const FileAction FileAction::new_part{FileActionKind::new_part, {}, false};
+inline const FileAction FileAction::close{FileActionKind::close, {}, false};
+inline const FileAction FileAction::quit{FileActionKind::quit, {}, false};
 
 // "New", "Close", "Open(\"/t/a.hvpart\")" (the path quoted), "Quit".
 [[nodiscard]] std::string file_action_text(const FileAction& action);
 
-enum class PendingKind : std::uint8_t { new_part = 0, close = 1, quit = 2, open_other = 3 };
+// open_chosen: Open Part… or a recent file, asked about before the file is chosen or read.
+enum class PendingKind : std::uint8_t {
+  new_part = 0,
+  close = 1,
+  quit = 2,
+  open_other = 3,
+  open_chosen = 4
+};
 
 // An action that waits for the user's answer or for a save; opening another part owns the file
 // it read.
 struct PendingAction {
   PendingKind kind = PendingKind::new_part;
   std::optional<part_files::OpenedReply> file;  // for open_other
+  std::string path;  // for open_chosen: the recent file, or empty for the file browser
 };
 
-// "starting a new part", "closing", "quitting", "opening another part".
+// "starting a new part", "closing", "quitting", "opening another part" (both opens).
 [[nodiscard]] std::string_view pending_phrase(PendingKind kind);
 
 enum class PromptAnswer : std::uint8_t { save, discard, cancel };
@@ -71,7 +89,9 @@ enum class PromptAnswer : std::uint8_t { save, discard, cancel };
 [[nodiscard]] std::string_view prompt_answer_text(PromptAnswer answer);
 
 // What the request in flight was sent for.
-struct OpenContext {};
+struct OpenContext {
+  bool asked = false;  // the Save changes? question was answered before the file was read
+};
 struct SaveContext {
   std::string path;                   // the target
   std::optional<std::string> new_id;  // the copy's part ID when the save makes a copy

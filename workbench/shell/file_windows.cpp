@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "workbench/shell/dispatcher.hpp"
@@ -71,14 +72,15 @@ struct ModalFrame {
 };
 
 // Opens the pop-up when needed and begins it, centred in the area, `maximum` wide at most.
-ModalFrame begin_modal(const char* id, float maximum, const ui::Rect& area) {
+ModalFrame begin_modal(const char* id, float maximum, const ui::Rect& area,
+                       ImGuiWindowFlags extra = 0) {
   if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
   const float width = ui::modal_width(area.x1 - area.x0, maximum);
   ImGui::SetNextWindowPos(ImVec2((area.x0 + area.x1) / 2, (area.y0 + area.y1) / 2), ImGuiCond_Always,
                           ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
   ModalFrame frame;
-  if (!ImGui::BeginPopupModal(id, nullptr, kModalFlags)) return frame;
+  if (!ImGui::BeginPopupModal(id, nullptr, kModalFlags | extra)) return frame;
   frame.drawn = true;
   const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
   const bool outside =
@@ -181,30 +183,104 @@ void draw_prompt(WorkbenchApp& app, const ui::Palette& palette) {
   if (answer) answer_prompt(app, *answer);
 }
 
+const char* path_window_heading(PathWindowMode mode) {
+  switch (mode) {
+    case PathWindowMode::open: return "Open Part";
+    case PathWindowMode::save_as:
+    case PathWindowMode::save_as_then_continue: return "Save As";
+    case PathWindowMode::open_project: return "Open Project";
+    case PathWindowMode::new_project: return "New Project";
+  }
+  return "Open Part";
+}
+
+const char* path_window_hint(PathWindowMode mode) {
+  switch (mode) {
+    case PathWindowMode::open:
+      return "The absolute path of a part file, for example /Users/me/parts/bracket.hvpart.";
+    case PathWindowMode::save_as:
+    case PathWindowMode::save_as_then_continue:
+      return "A new absolute path. An existing file is never overwritten.";
+    case PathWindowMode::open_project:
+      return "The project folder: open it in the list, or type its name or absolute path.";
+    case PathWindowMode::new_project:
+      return "A new folder for the project: type its name. The Project panel then creates the "
+             "project from a model file.";
+  }
+  return "";
+}
+
+const char* path_window_action(PathWindowMode mode) {
+  switch (mode) {
+    case PathWindowMode::open:
+    case PathWindowMode::open_project: return "Open";
+    case PathWindowMode::save_as:
+    case PathWindowMode::save_as_then_continue: return "Save";
+    case PathWindowMode::new_project: return "Choose";
+  }
+  return "Open";
+}
+
+// The file browser window: the list, the name box and the buttons. The window takes no
+// keyboard navigation of the toolkit's own: the browser's keys move the focus (ui/file_browser).
 void draw_path_window(WorkbenchApp& app, const ui::Palette& palette) {
   const char* id = modal_id(ModalKind::path);
-  const ModalFrame frame = begin_modal(id, kPathWindowWidth, app.last_content_rect());
+  const ModalFrame frame =
+      begin_modal(id, kPathWindowWidth, app.last_content_rect(), ImGuiWindowFlags_NoNavInputs);
   if (!frame.drawn) return;
   PathWindow& window = *app.path_window;
-  const bool open = window.mode == PathWindowMode::open;
-  const char* heading = open ? "Open Part" : "Save As";
+  ui::FileBrowser& browser = window.browser;
+  const char* heading = path_window_heading(window.mode);
+  const bool parts = browser.kind == ui::FolderKind::parts;
   ui::section_heading(heading, palette);
-  note_text(app, open ? "The absolute path of a v1 part file, for example "
-                        "/Users/me/parts/bracket.hvpart."
-                      : "A new absolute path. An existing file is never overwritten.");
+  note_text(app, path_window_hint(window.mode));
   if (window.mode == PathWindowMode::save_as && app.file_ui.file) {
     body_text(app, "The copy gets a new part ID, the original file is not changed, and you go on "
                    "editing the copy.");
+  }
+  constexpr int kButtons = 2;
+  const ImGuiID field_id = text_field_widget_id(TextField::path);
+  const bool field_was_active = ImGui::GetActiveID() == field_id;
+  if (field_was_active) browser.focus = ui::kFocusName;
+  // The browser's keys, except Enter in the name box (the field submits) and on a button.
+  std::optional<ui::BrowserOutcome> outcome;
+  bool press_focused = false;
+  for (const ui::BrowserKey key : ui::browser_keys_of_frame()) {
+    if (key == ui::BrowserKey::enter && browser.focus == ui::kFocusName) continue;
+    if (key == ui::BrowserKey::enter && browser.focus >= 2) {
+      press_focused = true;
+      continue;
+    }
+    ui::BrowserOutcome step = ui::browser_key(browser, window.text, key, kButtons);
+    if (!std::holds_alternative<ui::BrowsingOn>(step) || !outcome) outcome = std::move(step);
+  }
+  if (browser.focus >= 2 && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space), false)) {
+    press_focused = true;
+  }
+  if (browser.focus_moved && browser.focus != ui::kFocusName && field_was_active) {
+    ImGui::ClearActiveID();
+  }
+  if (auto drawn = ui::draw_file_browser(browser, window.text, 200, palette, app.registry());
+      !std::holds_alternative<ui::BrowsingOn>(drawn)) {
+    outcome = std::move(drawn);
+  }
+  if (browser.focus == ui::kFocusName && browser.focus_moved) {
+    window.focus_request = true;
+    browser.focus_moved = false;
   }
   // The field carries the interface's text-field id of the path kind, so that the frame pass
   // sees a text field with the focus.
   ImGui::PushOverrideID(text_field_scope(TextField::path));
   if (window.focus_request) ImGui::SetKeyboardFocusHere();
   ImGui::SetNextItemWidth(500);
+  ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
   // Enter ends the editing and submits.
-  const bool entered = ImGui::InputTextWithHint(kFieldLabel, "/absolute/path/part.hvpart",
-                                                &window.text, ImGuiInputTextFlags_EnterReturnsTrue);
+  const bool entered = ImGui::InputTextWithHint(
+      kFieldLabel, parts ? "/absolute/path/part.hvpart" : "/absolute/path/project", &window.text,
+      ImGuiInputTextFlags_EnterReturnsTrue);
+  ImGui::PopItemFlag();
   const ImGuiID field = ImGui::GetItemID();
+  if (ImGui::IsItemActive()) browser.focus = ui::kFocusName;
   if (window.focus_request && ImGui::IsItemActive()) {
     // What is typed goes after the folder the field starts with, not over it.
     ImGuiInputTextState& state = ImGui::GetCurrentContext()->InputTextState;
@@ -214,19 +290,26 @@ void draw_path_window(WorkbenchApp& app, const ui::Palette& palette) {
   }
   ImGui::PopID();
   const ui::Rect field_rect = item_rect();
-  app.registry().record_control({"File path", ui::ControlKind::text_field, field_rect, true, false, {}});
+  app.registry().record_control(
+      {parts ? "File path" : "Folder path", ui::ControlKind::text_field, field_rect, true, false, {}});
   app.registry().record_widget_rect(field, field_rect);
   if (window.error) text_line(app, *window.error, palette[ui::PaletteEntry::attention]);
   std::vector<ImGuiID> row;
-  const bool submit = row_button(app, row, open ? "Open" : "Save", false, false) || entered;
-  const bool cancel = row_button(app, row, "Cancel", true, false) || frame.closed;
-  tab_between(row);
+  bool submit = row_button(app, row, path_window_action(window.mode), false, false) || entered;
+  bool cancel = row_button(app, row, "Cancel", true, false) || frame.closed;
+  if (browser.focus >= 2 && browser.focus - 2 < static_cast<int>(row.size())) {
+    ui::hold_keyboard_focus(row[static_cast<std::size_t>(browser.focus - 2)], browser.focus_moved);
+    browser.focus_moved = false;
+    if (press_focused) (browser.focus == 2 ? submit : cancel) = true;
+  }
   end_modal(app, heading);
   // Closing wins over a submit in the same frame.
   if (cancel) {
     cancel_path_window(app);
   } else if (submit) {
     submit_path_prompt(app);
+  } else if (outcome) {
+    take_browser_outcome(app, std::move(*outcome));
   }
 }
 
@@ -303,7 +386,7 @@ std::vector<KeyboardHelpRow> keyboard_help_rows(bool macos) {
       {"Enter", "OK in a properties field, or in the viewport"},
       {k("{}+Z / ") + redo, "Undo / redo (in a text field: the field's own undo)"},
       {k("{}+N / {}+O / {}+W"), "New Part / Open Part / Close Part (asks first if unsaved)"},
-      {k("{}+S / {}+Shift+S"), "Save / Save As (typed absolute path)"},
+      {k("{}+S / {}+Shift+S"), "Save / Save As (in the file browser)"},
       {k("{}+Q"), "Quit (asks first if unsaved)"},
       {k("{}+B"), "Rebuild the current revision"},
       {k("{}+."), "Cancel the running compute job"},

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -98,7 +99,7 @@ std::vector<std::string> log_messages(const std::string& path, std::size_t count
 TEST(FileWindows, TheQuestionFirstThenThePathWindow) {
   Fixture f;
   f.unsaved_quit();
-  f.app.path_window = PathWindow{"", PathWindowMode::open, std::nullopt, true};
+  f.app.path_window = PathWindow{"", PathWindowMode::open, std::nullopt, true, false, {}};
   f.frames(3);
   EXPECT_TRUE(f.shows("Save changes?"));
   EXPECT_TRUE(f.shows("Part D-1-1-001 (revision 2) has never been saved. Save the changes before "
@@ -122,7 +123,7 @@ TEST(FileWindows, TheQuestionFirstThenThePathWindow) {
   EXPECT_EQ(f.app.status_line.text(), std::string(kPromptCancelled));
   EXPECT_FALSE(f.shows("Save changes?"));
   EXPECT_TRUE(f.shows("Open Part"));
-  EXPECT_TRUE(f.shows("The absolute path of a v1 part file, for example /Users/me/parts/bracket.hvpart."));
+  EXPECT_TRUE(f.shows("The absolute path of a part file, for example /Users/me/parts/bracket.hvpart."));
 }
 
 TEST(FileWindows, EscapeOnTheQuestionIsCancelAndLogged) {
@@ -225,6 +226,54 @@ TEST(FileWindows, ARelativePathKeepsTheWindowOpen) {
   EXPECT_EQ(f.app.path_window->text, "parts/a.hvpart");
   EXPECT_TRUE(f.shows(kTypeAbsolutePath));
   EXPECT_FALSE(f.files.take().has_value());
+}
+
+// The browser window without a mouse: Tab to the list, Down and Enter into a folder, Backspace
+// back, Enter on a file opens it; Tab round to the buttons, and the focus ring follows.
+TEST(FileWindows, TheBrowserByKeyboardAlone) {
+  platform::testing::ScratchFolder scratch{"hv-browser-keys-"};
+  std::filesystem::create_directory(scratch.at("brackets"));
+  platform::testing::write_file(scratch.at("brackets/inner.hvpart"), "i");
+  platform::testing::write_file(scratch.at("plate.hvpart"), "p");
+  Fixture f;
+  open_path_window(f.app, PathWindowMode::open);
+  ui::browse_to(f.app.path_window->browser, scratch.path);
+  f.frames(3);
+  EXPECT_EQ(ui::focused_widget(false), text_field_widget_id(TextField::path));
+  ASSERT_TRUE(f.shows(ui::kBrowserListName));
+  ASSERT_TRUE(f.shows("plate.hvpart"));
+  // Shift+Tab from the name box: the list, with the ring around it.
+  ImGui::GetIO().KeyShift = true;
+  f.press(ImGuiKey_Tab);
+  ImGui::GetIO().KeyShift = false;
+  f.frames(1);
+  EXPECT_EQ(f.app.path_window->browser.focus, ui::kFocusList);
+  EXPECT_EQ(f.focused_rect(), f.app.registry().find(ui::kBrowserListName)->rect);
+  f.press(ImGuiKey_DownArrow);
+  EXPECT_EQ(f.app.path_window->browser.selected, 0u);
+  f.press(ImGuiKey_Enter);
+  EXPECT_EQ(f.app.path_window->browser.folder, scratch.at("brackets"));
+  f.press(ImGuiKey_Backspace);
+  EXPECT_EQ(f.app.path_window->browser.folder, scratch.path);
+  EXPECT_TRUE(f.app.registry().find("brackets")->selected);
+  // Tab twice: past the name box to Open; Tab again: Cancel; once more: the list.
+  f.press(ImGuiKey_Tab);
+  f.press(ImGuiKey_Tab);
+  f.frames(1);
+  EXPECT_EQ(f.focused_rect(), f.app.registry().find("Open")->rect);
+  f.press(ImGuiKey_Tab);
+  f.frames(1);
+  EXPECT_EQ(f.focused_rect(), f.app.registry().find("Cancel")->rect);
+  f.press(ImGuiKey_Tab);
+  EXPECT_EQ(f.app.path_window->browser.focus, ui::kFocusList);
+  // Down to the file and Enter: it is read.
+  f.press(ImGuiKey_DownArrow);
+  EXPECT_EQ(f.app.path_window->text, "plate.hvpart");
+  f.press(ImGuiKey_Enter);
+  EXPECT_FALSE(f.app.path_window.has_value());
+  auto request = f.files.take();
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(std::get<part_files::OpenRequest>(*request).path, scratch.at("plate.hvpart"));
 }
 
 TEST(FileWindows, TheAlertOffersSaveAs) {

@@ -57,6 +57,8 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
     session_->log_event(ui::EventKind::info, std::move(line));
   }
   poll_file_results(*this);
+  // A project created in the folder opened last goes into the recent files.
+  if (project_to_remember && !collab_->busy()) remember_created_project(*this);
 
   // 6. Part replaced: the open command belonged to the old part.
   close_command_on_new_part(*this);

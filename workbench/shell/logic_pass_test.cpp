@@ -366,7 +366,7 @@ TEST(LogicPass, QuitProbeLog) {
   f.app->open_command = sketch::SketchEditor{};
   f.pass(true);
   f.pass();
-  f.app->file_ui.pending_prompt = PendingAction{PendingKind::close, {}};
+  f.app->file_ui.pending_prompt = PendingAction{PendingKind::close, {}, {}};
   f.pass(true);
   f.app->open_command = std::monostate{};
   f.app->file_ui.pending_prompt.reset();

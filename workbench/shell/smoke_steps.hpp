@@ -84,7 +84,10 @@ class AppSmokeHost : public smoke::SmokeHost {
   }
   std::optional<smoke::UnsavedPromptAction> unsaved_prompt_action() override {
     if (!app_.file_ui.pending_prompt) return std::nullopt;
-    return static_cast<smoke::UnsavedPromptAction>(app_.file_ui.pending_prompt->kind);
+    const PendingKind kind = app_.file_ui.pending_prompt->kind;
+    // Both opens read as opening another part.
+    if (kind == PendingKind::open_chosen) return smoke::UnsavedPromptAction::open_other;
+    return static_cast<smoke::UnsavedPromptAction>(kind);
   }
   void cancel_unsaved_prompt() override {
     (void)shell::answer_unsaved_prompt(app_, PromptAnswer::cancel);

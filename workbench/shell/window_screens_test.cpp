@@ -21,6 +21,7 @@
 #include "platform/testing/virtual_display.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/file_windows.hpp"
 #include "workbench/shell/frame_pass.hpp"
 #include "workbench/shell/handlers.hpp"
@@ -28,6 +29,8 @@
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/sketch/commands.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
+#include "workbench/collaboration/project_panel.hpp"
+#include "workbench/smoke/collab_smoke.hpp"
 #include "workbench/ui/testing/screen_contrast.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/viewport/camera.hpp"
@@ -229,6 +232,52 @@ TEST(ScreenContrast, TheProjectScreenInTheRealWindow) {
   }
 }
 
+TEST(ScreenContrast, TheFileBrowserInTheRealWindow) {
+  platform::testing::ScratchFolder scratch{"hv-browser-screen-"};
+  std::filesystem::create_directory(scratch.at("fixtures"));
+  platform::testing::write_file(scratch.at("bracket.hvpart"), std::string(2'300, 'b'));
+  platform::testing::write_file(scratch.at("shaft.hvpart"), std::string(61'000, 's'));
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    std::optional<ui::Rect> window;  // the browser's window, as the captured frame drew it
+    const Outcome out = run_script(plain_start(), dark, [&](const Input&) {
+      return std::vector<Step>{
+          {"Save As in the browser",
+           [&](WorkbenchApp& app, desktop::WindowPass&) {
+             open_path_window(app, PathWindowMode::save_as);
+             ui::browse_to(app.path_window->browser, scratch.path);
+             std::string name;
+             ui::select_entry(app.path_window->browser, 1, name);
+             app.path_window->error = "A refusal in the attention colour.";
+           },
+           [](WorkbenchApp& app) {
+             return app.registry().find("shaft.hvpart").has_value() &&
+                    !app.path_window->focus_request;
+           }},
+          {"a frame later", {},
+           [&](const WorkbenchApp& app) {
+             if (const auto region = app.registry().find("Save As")) window = region->rect;
+             return true;
+           }},
+      };
+    });
+    ASSERT_EQ(out.steps_done.size(), 2u);
+    ASSERT_TRUE(out.frame.has_value());
+    ASSERT_TRUE(window.has_value());
+    // The texts of the window; those under it are dimmed behind it on purpose.
+    std::vector<ui::DrawnText> inside;
+    for (const ui::DrawnText& t : out.texts) {
+      if (t.rect.x0 >= window->x0 && t.rect.x1 <= window->x1 && t.rect.y0 >= window->y0 &&
+          t.rect.y1 <= window->y1) {
+        inside.push_back(t);
+      }
+    }
+    EXPECT_GE(inside.size(), 8u);
+    EXPECT_EQ(ui::testing::low_contrast_texts(pam_of(*out.frame), inside),
+              std::vector<std::string>{});
+  }
+}
+
 // P2 moved: an edit the sketch editor has not applied to the part.
 void open_edited_sketch(WorkbenchApp& app, desktop::WindowPass& pass) {
   open_two_points(app, sketch::SketchTool::select);
@@ -381,6 +430,95 @@ TEST(SketchDistanceEntry, TypedDigitsReachTheNewDistanceAndEnterAppliesThem) {
                                       "a click above them places their X distance",
                                       "typed digits go into the value box",
                                       "Enter applies the value"}));
+}
+
+// A click at the centre of the control with that label, when the frame shows it.
+std::function<void(WorkbenchApp&, desktop::WindowPass&)> click_on(const Input& input,
+                                                                   std::string label) {
+  return [input, label](WorkbenchApp& app, desktop::WindowPass&) {
+    const auto control = app.registry().find(label);
+    if (!control) return;
+    input.click((control->rect.x0 + control->rect.x1) / 2, (control->rect.y0 + control->rect.y1) / 2);
+  };
+}
+
+bool has_revisions(const WorkbenchApp& app, const std::string& folder) {
+  const auto& collab = app.collab_const();
+  return !collab.busy() && collab.project == folder && collab.view.has_value() &&
+         !collab.view->revisions.empty();
+}
+
+// Only clicks and keys: File ▸ New Project…, the folder typed into the browser, the project
+// created from a model file in the Project panel; then another new folder, and the first project
+// reopened from File ▸ Recent.
+TEST(ProjectFromWindow, CreatedThroughTheBrowserAndReopenedFromRecent) {
+  platform::testing::ScratchFolder scratch{"hv-project-window-"};
+  const std::string hinge = scratch.at("hinge");
+  const std::string other = scratch.at("other");
+  const std::string model = smoke::hinge_model_path();
+  // An account of its own, so that the recent files are written under the scratch folder.
+  StartOptions start = plain_start();
+  start.account = AccountIsolatedRoot{scratch.at("account")};
+  const Outcome out = run_script(std::move(start), false, [&](const Input& input) {
+    const auto menu_shows = [](std::string label) {
+      return [label](const WorkbenchApp& app) {
+        return app.pop_up.has_value() && app.registry().find(label).has_value();
+      };
+    };
+    const auto browser_open = [](PathWindowMode mode) {
+      return [mode](const WorkbenchApp& app) {
+        return app.path_window && app.path_window->mode == mode && !app.path_window->focus_request &&
+               app.registry().find(ui::kBrowserListName).has_value();
+      };
+    };
+    const auto typed = [input](std::string text) {
+      return [input, text](WorkbenchApp&, desktop::WindowPass&) {
+        input.type(text);
+        input.keys({"Return"});
+      };
+    };
+    return std::vector<Step>{
+        {"the window", {}, [](const WorkbenchApp& app) { return app.registry().find("File").has_value(); }},
+        {"File menu", click_on(input, "File"), menu_shows("New Project\u2026")},
+        {"New Project\u2026", click_on(input, "New Project\u2026"),
+         browser_open(PathWindowMode::new_project)},
+        {"a new folder typed", typed(hinge),
+         [&](const WorkbenchApp& app) {
+           return !app.path_window && app.collab_const().project == hinge &&
+                  !app.collab_const().busy() && app.collab_const().no_project.has_value() &&
+                  app.registry().find(collaboration::kModelFilePathName).has_value();
+         }},
+        {"the model file's field", click_on(input, std::string(collaboration::kModelFilePathName)),
+         [](const WorkbenchApp&) { return ImGui::GetIO().WantTextInput; }},
+        {"the model file typed",
+         [input, model](WorkbenchApp&, desktop::WindowPass&) { input.type(model); },
+         [model](const WorkbenchApp& app) { return app.project_screen.model_file_path == model; }},
+        {"Create project", click_on(input, "Create project"),
+         [&](const WorkbenchApp& app) { return has_revisions(app, hinge); }},
+        {"File menu again", click_on(input, "File"), menu_shows("hinge (project)")},
+        {"New Project\u2026 in another folder", click_on(input, "New Project\u2026"),
+         browser_open(PathWindowMode::new_project)},
+        {"the other folder typed", typed(other),
+         [&](const WorkbenchApp& app) {
+           return app.collab_const().project == other && !app.collab_const().busy();
+         }},
+        {"File menu once more", click_on(input, "File"), menu_shows("hinge (project)")},
+        {"Recent: hinge", click_on(input, "hinge (project)"),
+         [&](const WorkbenchApp& app) { return has_revisions(app, hinge); }},
+    };
+  }, [&](const WorkbenchApp& app) {
+    // The other folder never held a project: only the hinge project is recent.
+    EXPECT_EQ(app.file_choices.recent().entries,
+              std::vector<RecentEntry>{(RecentEntry{RecentKind::project, hinge})});
+    EXPECT_EQ(app.file_choices.last_folder(ui::FolderKind::projects), scratch.path);
+  });
+  // Written for the next run.
+  FileChoices next(client::AccountStore::with_file(
+      *client::AccountStore::for_account(scratch.at("account"), client::kIsolatedAccountText),
+      "isolated"));
+  EXPECT_EQ(next.load(), std::vector<std::string>{});
+  EXPECT_EQ(next.recent().entries, std::vector<RecentEntry>{(RecentEntry{RecentKind::project, hinge})});
+  EXPECT_EQ(out.steps_done.size(), 12u) << (out.steps_done.empty() ? "" : out.steps_done.back());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "workbench/shell/workbench_app.hpp"
 
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include <cstdlib>
@@ -120,6 +121,7 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   // 2. Account store.
   account_ = choose_account_store(
       start_, [&services](std::string_view name) { return services.environment(name); });
+  file_choices = FileChoices(account_);
   // 3. ID source.
   session::IdSource ids(start_.run_identity);
   // 4. Local worker.
@@ -138,6 +140,8 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   auto session = services.start_session(std::move(ids), std::move(local), std::move(remote), account_);
   HV_CHECK(session.has_value(), "the account thread starts");
   session_ = std::make_unique<session::Session>(std::move(*session));
+  // The account's recent files and last folders; what cannot be read is noted in the log.
+  for (std::string& note : file_choices.load()) session_->log_event(ui::EventKind::info, std::move(note));
   // 7. Parts library.
   library_ = std::make_unique<library::PartsLibrary>(services.build_parts_library(start_.parts));
   if (start_.parts_smoke) {
@@ -189,6 +193,17 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
     smoke_.add_run(smoke::RunKind::collaboration,
                    std::make_unique<smoke::CollabSmokeRun>(start_.collab_smoke->folder));
   }
+}
+
+std::optional<std::string> WorkbenchApp::open_project(const std::string& folder) {
+  if (collab_->busy()) return std::string("Wait for the current project request to finish.");
+  auto collab = program_services().start_collab(start_.collab_actor, folder);
+  if (!collab) return fmt::format("The project could not be opened: {}.", collab.error());
+  collab_ = std::make_unique<collaboration::CollabUi>(std::move(*collab));
+  collab_->set_wake(desktop::wake_function(repaint_));
+  project_screen = collaboration::ProjectScreenState{};
+  collab_->send(collaboration::requests::Load{});
+  return std::nullopt;
 }
 
 OpenCommand WorkbenchApp::open_command_kind() const {

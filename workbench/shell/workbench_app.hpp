@@ -33,6 +33,7 @@
 #include "workbench/session/session.hpp"
 #include "workbench/shell/app_clock.hpp"
 #include "workbench/shell/app_services.hpp"
+#include "workbench/shell/file_choices.hpp"
 #include "workbench/shell/file_ui.hpp"
 #include "workbench/shell/start_options.hpp"
 #include "workbench/shell/status_line.hpp"
@@ -166,6 +167,11 @@ class WorkbenchApp : public desktop::WindowApp {
   [[nodiscard]] session::Session& session() { return *session_; }
   [[nodiscard]] const session::Session& session() const { return *session_; }
   [[nodiscard]] collaboration::CollabUi& collab() { return *collab_; }
+  [[nodiscard]] const collaboration::CollabUi& collab_const() const { return *collab_; }
+  // Makes `folder` the project of the window: a new collaboration service on it, loaded, and the
+  // Project panel's input cleared. Refused while a project request runs, or when the service
+  // thread does not start.
+  [[nodiscard]] std::optional<std::string> open_project(const std::string& folder);
   [[nodiscard]] library::PartsLibrary& parts_library() { return *library_; }
   // The smoke runs asked for at start and the reference demo, stepped on every logic pass.
   [[nodiscard]] smoke::Driver& smoke_driver() { return smoke_; }
@@ -202,6 +208,8 @@ class WorkbenchApp : public desktop::WindowApp {
   StatusLine status_line;
   viewport::ViewportState view;
   FileUi file_ui;  // the part file flow (file_flow.hpp) and what its windows showed
+  FileChoices file_choices;  // the recent files and the browsers' last folders
+  std::optional<std::string> project_to_remember;  // opened, but holding no project yet
   bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
   // The file flow's part-replacement count as the commands last saw it.
   std::uint64_t part_replacements_seen = 0;
