@@ -563,6 +563,34 @@ TEST(FileFlow, AFailedSaveEndsTheWaitingAction) {
   EXPECT_EQ(f.s().part().revision, 3u);
 }
 
+// A version 4 file opens with its arcs, slot and their relations, at its revision, with a clean
+// history and nothing unsaved; saved again it keeps its bytes.
+TEST(FileFlow, OpenAVersionFourFile) {
+  const std::string bytes = platform::testing::read_file(
+      std::string(HV_SOURCE_DIR) + "/tools/fuzz-seeds/part_file_fuzz/v4.json");
+  const auto file = part_files::parse_part_file(bytes);
+  ASSERT_TRUE(file.has_value());
+  Fixture f;
+  f.box();
+  ASSERT_FALSE(f.s().part().undo.empty());
+  f.save_as("/t/box.hvpart");
+  run_file_action(f.app, FileAction::open("/t/link.hvpart"));
+  f.answer(opened("/t/link.hvpart", bytes));
+  EXPECT_TRUE(f.notice().text.starts_with(
+      "Opened /t/link.hvpart at revision 9 (version 4: 2 lines, 1 circle, 2 arcs, 1 slot, 6 "
+      "relations, depth 5 mm)."))
+      << f.notice().text;
+  const sketch::PartDocument& part = f.s().part();
+  EXPECT_EQ(part.id, "D-s1-004");
+  EXPECT_EQ(part.revision, 9u);
+  EXPECT_EQ(part.content, part_files::part_from_file(*file));
+  EXPECT_EQ(part.content.sketch.curves.size(), 3u);
+  EXPECT_TRUE(part.undo.empty());
+  EXPECT_TRUE(part.redo.empty());
+  EXPECT_FALSE(part_has_unsaved_changes(f.app));
+  EXPECT_EQ(part_file_bytes(part, part.id), bytes);
+}
+
 TEST(FileFlow, VersionNotes) {
   sketch::Content v2;
   v2.sketch = testing::two_points_and_a_line();
@@ -591,6 +619,11 @@ TEST(FileFlow, VersionNotes) {
       {"a v3", b1, b3,
        " Saved as version 3 with its relations: builds that read only versions 1 and 2 cannot "
        "open it."},
+      {"a v4", b3,
+       platform::testing::read_file(std::string(HV_SOURCE_DIR) +
+                                    "/tools/fuzz-seeds/part_file_fuzz/v4.json"),
+       " Saved as version 4 with its arcs and slots: builds that read only versions 1 to 3 "
+       "cannot open it."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

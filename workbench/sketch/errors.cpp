@@ -146,6 +146,32 @@ std::string stored_sketch_error_text(const StoredSketchError& e) {
     case K::relation_not_holding:
       return fmt::format("{} does not hold for the stored positions: they are off by {} mm",
                          e.text, ui::format_mm(static_cast<std::int64_t>(std::min(e.a, kMaxMiss))));
+    case K::bad_curve_number:
+      return fmt::format(
+          "curve number {} is zero, repeated, out of creation order, above the counter or an "
+          "entity's number",
+          e.a);
+    case K::curve_end_not_point:
+      return fmt::format("{} {} refers to {}, which is not a point", e.text, e.a, e.b);
+    case K::curve_of_one_point:
+      return fmt::format("{} {} uses the same point twice", e.text, e.a);
+    case K::bad_slot_width:
+      return fmt::format("slot {} has a width below 0.02 mm or above {} mm", e.a,
+                         limit_mm(static_cast<std::int64_t>(kMaxDiameter)));
+    case K::slot_not_level:
+      return fmt::format("slot {} runs neither horizontally nor vertically", e.a);
+    case K::bad_tangent:
+      return fmt::format("tangent {} does not join a line and an arc at one end they share", e.a);
+    case K::bad_concentric:
+      return fmt::format("concentric {} does not join two different arcs or circles", e.a);
+    case K::bad_radius:
+      return fmt::format("radius {} names no arc or lies outside 0.01 mm to {} mm", e.a,
+                         limit_mm(static_cast<std::int64_t>(kMaxDiameter / 2)));
+    case K::curves_not_solving: {
+      std::string_view sentence = e.text;
+      if (sentence.ends_with('.')) sentence.remove_suffix(1);
+      return fmt::format("its arcs and slots do not solve ({})", sentence);
+    }
   }
   return {};
 }

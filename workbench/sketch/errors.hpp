@@ -35,6 +35,16 @@ enum class StoredSketchErrorKind : std::uint8_t {
   too_many_solver_constraints = 14,  // a: the constraint count
   point_out_of_solver_range = 15,    // text: the point's name
   relation_not_holding = 16,         // text: D<n>, a: the miss in nm
+  // The arcs and slots of a sketch that has them.
+  bad_curve_number = 17,     // a: the number (as for entities, or an entity's number)
+  curve_end_not_point = 18,  // a: the curve, b: the number it names, text: "arc" or "slot"
+  curve_of_one_point = 19,   // a: the curve, text: "arc" or "slot"
+  bad_slot_width = 20,       // a: the slot
+  slot_not_level = 21,       // a: the slot
+  bad_tangent = 22,          // a: the relation
+  bad_concentric = 23,       // a: the relation
+  bad_radius = 24,           // a: the relation (no arc, or a radius out of range)
+  curves_not_solving = 25,   // text: the drawing's refusal, a sentence
 };
 
 struct StoredSketchError {

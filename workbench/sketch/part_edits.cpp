@@ -343,7 +343,12 @@ std::string sketch_summary_text(const PartSketch& sketch) {
       parts.push_back(std::move(*phrase));
     }
   }
-  const std::size_t relations = sketch.relations.size();
+  std::size_t arcs = 0;
+  for (const CurveEntity& curve : sketch.curves) arcs += std::holds_alternative<Arc>(curve.shape);
+  const std::size_t slots = sketch.curves.size() - arcs;
+  if (arcs != 0) parts.push_back(fmt::format("{} arc{}", arcs, arcs == 1 ? "" : "s"));
+  if (slots != 0) parts.push_back(fmt::format("{} slot{}", slots, slots == 1 ? "" : "s"));
+  const std::size_t relations = sketch.relations.size() + sketch.curve_relations.size();
   if (relations != 0) {
     parts.push_back(fmt::format("{} relation{}", relations, relations == 1 ? "" : "s"));
   }

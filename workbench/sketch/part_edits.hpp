@@ -128,7 +128,8 @@ struct SimpleRectangle {
 
 [[nodiscard]] PartDocument with_document_id(PartDocument document, std::string id);
 
-// "4 lines, 1 circle, 3 relations"; points are not counted.
+// "4 lines, 1 circle, 2 arcs, 1 slot, 3 relations" (the curve relations counted with the
+// others); points are not counted.
 [[nodiscard]] std::string sketch_summary_text(const PartSketch& sketch);
 
 // "Depth 10 to 15 mm".

@@ -26,6 +26,14 @@ namespace hv::sketch {
 [[nodiscard]] std::expected<PartSketch, StoredSketchError> sketch_from_stored(
     std::vector<Entity> entities, std::vector<SketchRelation> relations, std::uint64_t last_id);
 
+// A sketch with arcs or slots or their relations: the counts of both lists together, the
+// entity checks with the points of arcs and slots counting as used, the curves' numbers and
+// shapes, the numbers of both relation lists, the relation checks above, what each curve
+// relation joins and whether Coincident, Concentric and Radius hold for the stored positions,
+// and last the solve of the drawing (its loops, crossings and tangents).
+[[nodiscard]] std::expected<PartSketch, StoredSketchError> sketch_with_curves_from_stored(
+    PartSketch stored);
+
 // A copy of the sketch when it could be stored and read back, else none.
 [[nodiscard]] std::optional<PartSketch> recheck_sketch(const PartSketch& sketch);
 

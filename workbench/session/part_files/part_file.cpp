@@ -18,7 +18,7 @@ std::string part_file_error_text(const PartFileError& error) {
           [](const PartFileV23Error& e) { return part_file_v23_error_text(e); },
           [](const UnsupportedVersion& e) {
             return fmt::format(
-                "it is version {}; this build reads versions 1, 2 and 3 and never rewrites "
+                "it is version {}; this build reads versions 1 to 4 and never rewrites "
                 "another version",
                 e.version);
           },
@@ -67,6 +67,11 @@ std::expected<VersionedPartFile, PartFileError> parse_part_file(std::string_view
         if (!file) return std::unexpected(PartFileError{std::move(file.error())});
         return VersionedPartFile{PartFileV3{std::move(*file)}};
       }
+      case 4: {
+        auto file = read_part_file_v4(text);
+        if (!file) return std::unexpected(PartFileError{std::move(file.error())});
+        return VersionedPartFile{PartFileV4{std::move(*file)}};
+      }
       default:
         break;
     }
@@ -81,20 +86,21 @@ sketch::Content part_from_file(const VersionedPartFile& file) {
   if (const auto* v2 = std::get_if<PartFileV2>(&file)) {
     return v2->file.content;
   }
-  return std::get<PartFileV3>(file).file.content;
+  if (const auto* v3 = std::get_if<PartFileV3>(&file)) {
+    return v3->file.content;
+  }
+  return std::get<PartFileV4>(file).file.content;
 }
 
 std::string part_file_id(const VersionedPartFile& file) {
   return std::visit(Overloaded{[](const PartFile& f) { return f.id; },
-                               [](const PartFileV2& f) { return f.file.id; },
-                               [](const PartFileV3& f) { return f.file.id; }},
+                               [](const auto& f) { return f.file.id; }},
                     file);
 }
 
 std::uint64_t part_file_revision(const VersionedPartFile& file) {
   return std::visit(Overloaded{[](const PartFile& f) { return f.revision; },
-                               [](const PartFileV2& f) { return f.file.revision; },
-                               [](const PartFileV3& f) { return f.file.revision; }},
+                               [](const auto& f) { return f.file.revision; }},
                     file);
 }
 
@@ -103,7 +109,7 @@ std::string part_file_summary(const VersionedPartFile& file) {
     return fmt::format("{} × {} × {} mm", ui::length_mm_text(v1->width.nm),
                        ui::length_mm_text(v1->height.nm), ui::length_mm_text(v1->depth.nm));
   }
-  const unsigned version = std::holds_alternative<PartFileV2>(file) ? 2 : 3;
+  const auto version = static_cast<unsigned>(file.index() + 1);
   const sketch::Content content = part_from_file(file);
   std::string sketch = sketch::sketch_summary_text(content.sketch);
   if (sketch.empty()) {
@@ -119,33 +125,46 @@ std::string part_file_summary(const VersionedPartFile& file) {
 std::string write_part_file(const VersionedPartFile& file) {
   return std::visit(Overloaded{[](const PartFile& f) { return write_part_file_v1(f); },
                                [](const PartFileV2& f) { return write_part_file_v2(f.file); },
-                               [](const PartFileV3& f) { return write_part_file_v3(f.file); }},
+                               [](const PartFileV3& f) { return write_part_file_v3(f.file); },
+                               [](const PartFileV4& f) { return write_part_file_v4(f.file); }},
                     file);
+}
+
+unsigned lowest_version_for(const sketch::Content& content) {
+  if (sketch::has_curves(content.sketch)) return 4;
+  if (sketch::as_simple_rectangle(content)) return 1;
+  if (!content.sketch.relations.empty()) return 3;
+  return 2;
 }
 
 std::expected<VersionedPartFile, SaveError> part_file_for_save(std::string_view id,
                                                                std::uint64_t revision,
                                                                const sketch::Content& content) {
   std::expected<VersionedPartFile, SaveError> built;
-  // Versions 1 to 3 hold no arcs, slots or their relations: such a part is refused rather than
-  // saved without them.
-  if (sketch::has_curves(content.sketch)) {
-    return std::unexpected(SaveError{
-        SaveErrorKind::not_readable,
-        "the sketch has arcs or slots, which no part file version this build writes can hold", 0});
-  }
-  if (sketch::as_simple_rectangle(content)) {
-    auto v1 = part_file_v1_from_part(id, revision, content);
-    if (!v1) return std::unexpected(std::move(v1.error()));
-    built = VersionedPartFile{std::move(*v1)};
-  } else if (!content.sketch.relations.empty()) {
-    auto v3 = part_file_v3_from_part(id, revision, content);
-    if (!v3) return std::unexpected(std::move(v3.error()));
-    built = VersionedPartFile{PartFileV3{std::move(*v3)}};
-  } else {
-    auto v2 = part_file_v2_from_part(id, revision, content);
-    if (!v2) return std::unexpected(std::move(v2.error()));
-    built = VersionedPartFile{PartFileV2{std::move(*v2)}};
+  switch (lowest_version_for(content)) {
+    case 1: {
+      auto v1 = part_file_v1_from_part(id, revision, content);
+      if (!v1) return std::unexpected(std::move(v1.error()));
+      built = VersionedPartFile{std::move(*v1)};
+      break;
+    }
+    case 3: {
+      auto v3 = part_file_v3_from_part(id, revision, content);
+      if (!v3) return std::unexpected(std::move(v3.error()));
+      built = VersionedPartFile{PartFileV3{std::move(*v3)}};
+      break;
+    }
+    case 4: {
+      auto v4 = part_file_v4_from_part(id, revision, content);
+      if (!v4) return std::unexpected(std::move(v4.error()));
+      built = VersionedPartFile{PartFileV4{std::move(*v4)}};
+      break;
+    }
+    default: {
+      auto v2 = part_file_v2_from_part(id, revision, content);
+      if (!v2) return std::unexpected(std::move(v2.error()));
+      built = VersionedPartFile{PartFileV2{std::move(*v2)}};
+    }
   }
   // A save must never report success for a file that will not open again: the bytes are read
   // back here, so a sketch the stored-sketch checks refuse is refused before anything is written.

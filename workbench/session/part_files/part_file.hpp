@@ -2,7 +2,7 @@
 // the part a file holds and its one-line summary, and the lowest version that holds a part for
 // saving, with its exact bytes.
 //
-// `parse_part_file` refuses with `PartFileError`, whose text is the version reader's sentence
+// Versions 1 to 4 are read. `parse_part_file` refuses with `PartFileError`, whose text is the version reader's sentence
 // fragment; `part_file_for_save` refuses with `SaveError`, also when the bytes it would write
 // would not open again. Every function here is pure.
 #pragma once
@@ -28,9 +28,13 @@ struct PartFileV3 {
   PartFileV23 file;
   friend bool operator==(const PartFileV3&, const PartFileV3&) = default;
 };
+struct PartFileV4 {
+  PartFileV23 file;
+  friend bool operator==(const PartFileV4&, const PartFileV4&) = default;
+};
 
 // The variant index is the version less one.
-using VersionedPartFile = std::variant<PartFile, PartFileV2, PartFileV3>;
+using VersionedPartFile = std::variant<PartFile, PartFileV2, PartFileV3, PartFileV4>;
 
 // A version this build does not read: the compact JSON text of its "version".
 struct UnsupportedVersion {
@@ -55,7 +59,13 @@ using PartFileError = std::variant<PartFileV1Error, PartFileV23Error, Unsupporte
 // "version 2: empty sketch, no extrusion" for the others.
 [[nodiscard]] std::string part_file_summary(const VersionedPartFile& file);
 
-// Version 1 for the plain rectangle with its extrusion, 3 with relations, else 2.
+// The one rule of the versions a save writes: the lowest that holds the part. 4 with arcs,
+// slots or their relations; else 1 for the plain rectangle with its extrusion, 3 with
+// relations, 2 for the rest. Each later kind of content takes the next version here, and a
+// part without it keeps the version and the bytes it had before.
+[[nodiscard]] unsigned lowest_version_for(const sketch::Content& content);
+
+// The record of the version `lowest_version_for` picks.
 [[nodiscard]] std::expected<VersionedPartFile, SaveError> part_file_for_save(
     std::string_view id, std::uint64_t revision, const sketch::Content& content);
 

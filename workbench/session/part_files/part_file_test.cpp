@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/scratch_files.hpp"
 #include "workbench/sketch/part_edits.hpp"
 
 namespace hv::part_files {
@@ -58,15 +59,14 @@ TEST(PartFileRefusals, ParsePartFileFindsTheVersion) {
       {"a byte-order mark on version 2", "\xEF\xBB\xBF" + v2_text(),
        "it starts with a byte-order mark"},
       {"not UTF-8", with(v2_text(), "D-2", "D-\xFF"), "it is not UTF-8 text"},
-      {"version 4", with(v2_text(), "\"version\": 2", "\"version\": 4"),
-       "it is version 4; this build reads versions 1, 2 and 3 and never rewrites another "
-       "version"},
+      {"version 5", with(v2_text(), "\"version\": 2", "\"version\": 5"),
+       "it is version 5; this build reads versions 1 to 4 and never rewrites another version"},
       {"version 2.0", with(v2_text(), "\"version\": 2", "\"version\": 2.0"),
-       "it is version 2.0; this build reads versions 1, 2 and 3 and never rewrites another "
-       "version"},
+       "it is version 2.0; this build reads versions 1 to 4 and never rewrites another version"},
       {"version as a list", with(v2_text(), "\"version\": 2", "\"version\": [2]"),
-       "it is version [2]; this build reads versions 1, 2 and 3 and never rewrites another "
-       "version"},
+       "it is version [2]; this build reads versions 1 to 4 and never rewrites another version"},
+      {"version 4 without curves", with(v2_text(), "\"version\": 2", "\"version\": 4"),
+       "it is not a valid version 4 part file (missing field `relations` at line 8 column 1)"},
       {"version 3 without relations", with(v2_text(), "\"version\": 2", "\"version\": 3"),
        "it is not a valid version 3 part file (missing field `relations` at line 8 column 1)"},
   };
@@ -143,10 +143,11 @@ TEST(PartFileSave, Refusals) {
       {"a point on no line", "D-1", loose,
        "Nothing was saved: the part could not be written as a file that opens again (its sketch "
        "is not consistent: point 2 is not on any line). Your part is kept as it is."},
-      {"a slot, which no version written holds yet", "D-1", slotted,
-       "Nothing was saved: the part could not be written as a file that opens again (the sketch "
-       "has arcs or slots, which no part file version this build writes can hold). Your part is "
-       "kept as it is."},
+      {"a slot across the rectangle's corner", "D-1", slotted,
+       "Nothing was saved: the part could not be written as a file that opens again (its sketch "
+       "is not consistent: its arcs and slots do not solve (The loops of the sketch do not nest: no "
+       "single loop encloses all the others, so an edge crosses another or a loop lies outside the "
+       "outline)). Your part is kept as it is."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -154,6 +155,50 @@ TEST(PartFileSave, Refusals) {
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(save_refusal_text(saved.error()), row.expected);
   }
+}
+
+// The one rule of the versions: every seed file of the part file fuzz target is read, and its
+// part saved again picks the seed's version and gives its bytes exactly; the link without its
+// curves falls back to version 3, and without its relation to version 2.
+TEST(PartFileSave, LowestVersionHoldsThePart) {
+  struct Row {
+    const char* seed;
+    unsigned version;
+  };
+  const Row rows[] = {{"v1.json", 1}, {"v2-empty.json", 2}, {"v2.json", 2}, {"v3.json", 3},
+                      {"v4.json", 4}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.seed);
+    const std::string bytes = platform::testing::read_file(
+        std::string(HV_SOURCE_DIR) + "/tools/fuzz-seeds/part_file_fuzz/" + row.seed);
+    const auto file = parse_part_file(bytes);
+    ASSERT_TRUE(file.has_value()) << part_file_error_text(file.error());
+    EXPECT_EQ(file->index() + 1, row.version);
+    EXPECT_EQ(write_part_file(*file), bytes);
+    const Content content = part_from_file(*file);
+    EXPECT_EQ(lowest_version_for(content), row.version);
+    const auto saved =
+        part_file_for_save(part_file_id(*file), part_file_revision(*file), content);
+    ASSERT_TRUE(saved.has_value()) << save_refusal_text(saved.error());
+    EXPECT_EQ(write_part_file(*saved), bytes);
+
+    if (row.version == 4) {
+      Content plain = content;
+      plain.sketch.curves.clear();
+      plain.sketch.curve_relations.clear();
+      EXPECT_EQ(lowest_version_for(plain), 3U);
+      plain.sketch.relations.clear();
+      EXPECT_EQ(lowest_version_for(plain), 2U);
+      // A coincidence alone is a curve relation: version 4.
+      Content coincident = plain;
+      coincident.sketch.curve_relations.push_back(
+          {++coincident.sketch.last_id, Coincident{PointRef::point(1), PointRef::origin()}});
+      EXPECT_EQ(lowest_version_for(coincident), 4U);
+    }
+  }
+  EXPECT_EQ(lowest_version_for(simple_rectangle_content({40 * kUMm}, {20 * kUMm}, {10 * kUMm})),
+            1U);
+  EXPECT_EQ(lowest_version_for(Content{}), 2U);
 }
 
 // Random valid sketches (lines in closed chains, rectangles, circles, relations that hold) come

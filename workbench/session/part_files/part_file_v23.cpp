@@ -69,6 +69,80 @@ constexpr auto json_shape(std::type_identity<RelationList>) {
   return platform::json::pull_reader<RelationList>(&read_relation_list_at, &write_relation_list);
 }
 
+// One arc or slot of a version 4 file, its fields checked after decoding like the entities'.
+struct CurveFields {
+  std::uint64_t id = 0;
+  std::string kind;
+  std::optional<std::uint64_t> center;
+  std::optional<std::uint64_t> start;
+  std::optional<std::uint64_t> end;
+  std::optional<std::uint64_t> end0;
+  std::optional<std::uint64_t> end1;
+  std::optional<std::uint64_t> width_nm;
+};
+constexpr auto json_shape(std::type_identity<CurveFields>) {
+  using namespace hv::platform::json;
+  using C = CurveFields;
+  return record<C>("CurveFields", field("id", &C::id), field("kind", &C::kind),
+                   field("center", &C::center), field("start", &C::start), field("end", &C::end),
+                   field("end0", &C::end0), field("end1", &C::end1),
+                   field("width_nm", &C::width_nm));
+}
+
+// One relation of arcs and slots: "line" and "arc" for a tangent, point names "a" and "b" for a
+// coincidence, the numbers "first" and "second" of two arcs or circles for a concentric pair,
+// "arc" and "radius_nm" for a radius.
+struct CurveRelationFields {
+  std::uint64_t id = 0;
+  std::string kind;
+  std::optional<std::uint64_t> line;
+  std::optional<std::uint64_t> arc;
+  std::optional<std::string> a;
+  std::optional<std::string> b;
+  std::optional<std::uint64_t> first;
+  std::optional<std::uint64_t> second;
+  std::optional<std::uint64_t> radius_nm;
+};
+constexpr auto json_shape(std::type_identity<CurveRelationFields>) {
+  using namespace hv::platform::json;
+  using R = CurveRelationFields;
+  return record<R>("CurveRelationFields", field("id", &R::id), field("kind", &R::kind),
+                   field("line", &R::line), field("arc", &R::arc), field("a", &R::a),
+                   field("b", &R::b), field("first", &R::first), field("second", &R::second),
+                   field("radius_nm", &R::radius_nm));
+}
+
+// The "curves" (at most as many as entities) and "curve_relations" (at most as many as
+// relations) of a version 4 file, bounded as they are read like the other lists.
+struct CurveList : std::vector<CurveFields> {
+  using vector::vector;
+};
+struct CurveRelationList : std::vector<CurveRelationFields> {
+  using vector::vector;
+};
+
+bool read_curve_list_at(platform::JsonReader& reader, CurveList& out) {
+  return platform::read_bounded_list_at(reader, out, sketch::kMaxEntities, "curves");
+}
+bool read_curve_relation_list_at(platform::JsonReader& reader, CurveRelationList& out) {
+  return platform::read_bounded_list_at(reader, out, sketch::kMaxRelations, "curve relations");
+}
+
+template <class List>
+void write_plain_list(platform::JsonWriter& writer, const List& list) {
+  writer.begin_array();
+  for (const auto& item : list) platform::write_json(writer, item);
+  writer.end_array();
+}
+
+constexpr auto json_shape(std::type_identity<CurveList>) {
+  return platform::json::pull_reader<CurveList>(&read_curve_list_at, &write_plain_list<CurveList>);
+}
+constexpr auto json_shape(std::type_identity<CurveRelationList>) {
+  return platform::json::pull_reader<CurveRelationList>(&read_curve_relation_list_at,
+                                                        &write_plain_list<CurveRelationList>);
+}
+
 // The version 2 record with "relations" after "entities"; the entity list is the bounded list
 // of every version.
 struct V3Fields {
@@ -90,6 +164,32 @@ constexpr auto json_shape(std::type_identity<V3Fields>) {
                    field("relations", &F::relations).required(), field("depth_nm", &F::depth_nm));
 }
 
+// The version 3 record with "curves" and "curve_relations" after "relations", all three
+// required (the relations may be empty).
+struct V4Fields {
+  std::string format;
+  std::uint64_t version = 0;
+  std::string id;
+  std::uint64_t revision = 0;
+  std::uint64_t last_entity = 0;
+  records::EntityList entities;
+  RelationList relations;
+  CurveList curves;
+  CurveRelationList curve_relations;
+  std::optional<std::uint64_t> depth_nm;
+};
+constexpr auto json_shape(std::type_identity<V4Fields>) {
+  using namespace hv::platform::json;
+  using F = V4Fields;
+  return record<F>("Fields", field("format", &F::format), field("version", &F::version),
+                   field("id", &F::id), field("revision", &F::revision),
+                   field("last_entity", &F::last_entity), field("entities", &F::entities),
+                   field("relations", &F::relations).required(),
+                   field("curves", &F::curves).required(),
+                   field("curve_relations", &F::curve_relations).required(),
+                   field("depth_nm", &F::depth_nm));
+}
+
 std::expected<records::Fields, platform::JsonError> decode_fields(
     std::string_view text, std::type_identity<records::Fields>) {
   return records::deserialize_part_fields_v2(text);
@@ -98,6 +198,11 @@ std::expected<records::Fields, platform::JsonError> decode_fields(
 std::expected<V3Fields, platform::JsonError> decode_fields(std::string_view text,
                                                            std::type_identity<V3Fields>) {
   return platform::read_json<V3Fields>(text, records::kPartFileReading);
+}
+
+std::expected<V4Fields, platform::JsonError> decode_fields(std::string_view text,
+                                                           std::type_identity<V4Fields>) {
+  return platform::read_json<V4Fields>(text, records::kPartFileReading);
 }
 
 PartFileV23Error error_of(std::uint8_t version, K kind, std::string text = {},
@@ -173,10 +278,14 @@ std::expected<Entity, PartFileV23Error> check_entity(std::uint8_t version, std::
                                            : static_cast<std::uint64_t>(d)}};
 }
 
-std::expected<SketchRelation, PartFileV23Error> check_relation(std::size_t position,
+constexpr std::string_view kNotAPointName =
+    ", which is not a point name (P3, C5.center, R4.sw, R4.se, R4.ne, R4.nw or origin)";
+
+std::expected<SketchRelation, PartFileV23Error> check_relation(std::uint8_t version,
+                                                               std::size_t position,
                                                                const RelationFields& f) {
   const auto refuse = [&](std::string text) {
-    return std::unexpected(error_of(3, K::relation, std::move(text), position));
+    return std::unexpected(error_of(version, K::relation, std::move(text), position));
   };
   const std::array<bool, 7> present = {f.point.has_value(),    f.axis.has_value(), f.a.has_value(),
                                        f.b.has_value(),        f.from.has_value(), f.to.has_value(),
@@ -199,9 +308,7 @@ std::expected<SketchRelation, PartFileV23Error> check_relation(std::size_t posit
     if (const auto ref = sketch::parse_point_ref(text)) {
       return *ref;
     }
-    return refuse("names " + quoted_value(text) +
-                  ", which is not a point name (P3, C5.center, R4.sw, R4.se, R4.ne, R4.nw or "
-                  "origin)");
+    return refuse("names " + quoted_value(text) + std::string(kNotAPointName));
   };
   if (f.kind == "fixed") {
     const auto point = name(*f.point);
@@ -231,6 +338,73 @@ std::expected<SketchRelation, PartFileV23Error> check_relation(std::size_t posit
                              *f.offset_nm}};
 }
 
+std::expected<sketch::CurveEntity, PartFileV23Error> check_curve(std::size_t position,
+                                                                 const CurveFields& f) {
+  const auto refuse = [&](std::string text) {
+    return std::unexpected(error_of(4, K::curve, std::move(text), position));
+  };
+  const std::array<bool, 6> present = {f.center.has_value(), f.start.has_value(),
+                                       f.end.has_value(),    f.end0.has_value(),
+                                       f.end1.has_value(),   f.width_nm.has_value()};
+  std::array<bool, 6> wanted{};
+  if (f.kind == "arc") {
+    wanted = {true, true, true, false, false, false};
+  } else if (f.kind == "slot") {
+    wanted = {false, false, false, true, true, true};
+  } else {
+    return refuse("has the unknown kind " + quoted_value(f.kind));
+  }
+  if (present != wanted) {
+    return refuse(std::string("does not have exactly the fields of ") +
+                  (f.kind == "arc" ? "an arc" : "a slot"));
+  }
+  if (f.kind == "arc") {
+    return sketch::CurveEntity{f.id, sketch::Arc{*f.center, *f.start, *f.end}};
+  }
+  return sketch::CurveEntity{f.id, sketch::Slot{*f.end0, *f.end1, *f.width_nm}};
+}
+
+std::expected<sketch::CurveRelation, PartFileV23Error> check_curve_relation(
+    std::size_t position, const CurveRelationFields& f) {
+  const auto refuse = [&](std::string text) {
+    return std::unexpected(error_of(4, K::curve_relation, std::move(text), position));
+  };
+  const std::array<bool, 7> present = {f.line.has_value(),  f.arc.has_value(),
+                                       f.a.has_value(),     f.b.has_value(),
+                                       f.first.has_value(), f.second.has_value(),
+                                       f.radius_nm.has_value()};
+  std::array<bool, 7> wanted{};
+  if (f.kind == "tangent") {
+    wanted = {true, true, false, false, false, false, false};
+  } else if (f.kind == "coincident") {
+    wanted = {false, false, true, true, false, false, false};
+  } else if (f.kind == "concentric") {
+    wanted = {false, false, false, false, true, true, false};
+  } else if (f.kind == "radius") {
+    wanted = {false, true, false, false, false, false, true};
+  } else {
+    return refuse("has the unknown kind " + quoted_value(f.kind));
+  }
+  if (present != wanted) {
+    return refuse("does not have exactly the fields of a " + f.kind + " relation");
+  }
+  if (f.kind == "tangent") {
+    return sketch::CurveRelation{f.id, sketch::Tangent{*f.line, *f.arc}};
+  }
+  if (f.kind == "coincident") {
+    const auto a = sketch::parse_point_ref(*f.a);
+    const auto b = sketch::parse_point_ref(*f.b);
+    if (!a || !b) {
+      return refuse("names " + quoted_value(!a ? *f.a : *f.b) + std::string(kNotAPointName));
+    }
+    return sketch::CurveRelation{f.id, sketch::Coincident{*a, *b}};
+  }
+  if (f.kind == "concentric") {
+    return sketch::CurveRelation{f.id, sketch::Concentric{*f.first, *f.second}};
+  }
+  return sketch::CurveRelation{f.id, sketch::Radius{*f.arc, *f.radius_nm}};
+}
+
 std::string point_name(const sketch::PointRef& ref) { return sketch::point_ref_name(ref); }
 
 // The block of lines after "[": "]" directly when empty.
@@ -257,9 +431,15 @@ std::string write_file(const PartFileV23& file, int version) {
       "  \"last_entity\": {},\n  \"entities\": [",
       kPartFormat, version, file.id, file.revision, s.last_id);
   append_block(out, s.entities, write_entity_line);
-  if (version == 3) {
+  if (version >= 3) {
     out += ",\n  \"relations\": [";
     append_block(out, s.relations, write_relation_line);
+  }
+  if (version >= 4) {
+    out += ",\n  \"curves\": [";
+    append_block(out, s.curves, write_curve_line);
+    out += ",\n  \"curve_relations\": [";
+    append_block(out, s.curve_relations, write_curve_relation_line);
   }
   if (file.content.extrusion) {
     out += fmt::format(",\n  \"depth_nm\": {}", file.content.extrusion->depth_nm);
@@ -280,6 +460,8 @@ std::expected<Fields, PartFileV23Error> decode(std::string_view text, std::uint8
   if (!is_utf8(text)) {
     return std::unexpected(error_of(version, K::not_utf8));
   }
+  // Each line carries one "kind": entities and curves share the entity limit, the two relation
+  // lists the relation limit.
   const std::size_t limit =
       version == 2 ? sketch::kMaxEntities : sketch::kMaxEntities + sketch::kMaxRelations;
   if (count_kind_keys(text) > limit) {
@@ -336,7 +518,7 @@ std::expected<std::optional<sketch::PartExtrusion>, PartFileV23Error> extrusion_
 
 std::expected<PartFileV23, PartFileV23Error> exact(PartFileV23 file, std::string_view text,
                                                    std::uint8_t version) {
-  const std::string written = version == 2 ? write_part_file_v2(file) : write_part_file_v3(file);
+  const std::string written = write_file(file, version);
   if (written != text) {
     return std::unexpected(error_of(version, K::not_exact));
   }
@@ -358,9 +540,13 @@ std::string part_file_v23_error_text(const PartFileV23Error& e) {
       return fmt::format(
           "larger than the 512 KiB limit of a version {} part; refused before reading it", v);
     case K::too_many_items:
-      return v == 2 ? "it holds more than 2114 sketch entities; refused before reading it"
-                    : "it holds more than 2114 sketch entities or 256 relations; refused before "
-                      "reading it";
+      if (v == 2) return "it holds more than 2114 sketch entities; refused before reading it";
+      if (v == 3) {
+        return "it holds more than 2114 sketch entities or 256 relations; refused before reading "
+               "it";
+      }
+      return "it holds more than 2114 sketch entities and curves or 256 relations; refused "
+             "before reading it";
     case K::byte_order_mark:
       return "it starts with a byte-order mark";
     case K::not_utf8:
@@ -392,6 +578,13 @@ std::string part_file_v23_error_text(const PartFileV23Error& e) {
     case K::no_relations:
       return "it is version 3 without relations; a part without relations is written as "
              "version 2";
+    case K::curve:
+      return fmt::format("curve {} {}", e.number, e.text);
+    case K::curve_relation:
+      return fmt::format("curve relation {} {}", e.number, e.text);
+    case K::no_curves:
+      return "it is version 4 without arcs, slots or their relations; such a part is written as "
+             "version 1, 2 or 3";
     case K::not_exact:
       return "it is not in the exact form this version writes (spacing, key order, number form "
              "or trailing bytes differ)";
@@ -443,8 +636,41 @@ std::string write_relation_line(const SketchRelation& relation) {
       point_name(d.to), d.offset_nm);
 }
 
+std::string write_curve_line(const sketch::CurveEntity& curve) {
+  if (const auto* a = std::get_if<sketch::Arc>(&curve.shape)) {
+    return fmt::format(
+        "    {{\"id\": {}, \"kind\": \"arc\", \"center\": {}, \"start\": {}, \"end\": {}}}",
+        curve.id, a->center, a->start, a->end);
+  }
+  const auto& s = std::get<sketch::Slot>(curve.shape);
+  return fmt::format(
+      "    {{\"id\": {}, \"kind\": \"slot\", \"end0\": {}, \"end1\": {}, \"width_nm\": {}}}",
+      curve.id, s.end0, s.end1, s.width_nm);
+}
+
+std::string write_curve_relation_line(const sketch::CurveRelation& relation) {
+  const std::uint64_t id = relation.id;
+  if (const auto* t = std::get_if<sketch::Tangent>(&relation.kind)) {
+    return fmt::format("    {{\"id\": {}, \"kind\": \"tangent\", \"line\": {}, \"arc\": {}}}", id,
+                       t->line, t->arc);
+  }
+  if (const auto* c = std::get_if<sketch::Coincident>(&relation.kind)) {
+    return fmt::format("    {{\"id\": {}, \"kind\": \"coincident\", \"a\": \"{}\", \"b\": \"{}\"}}",
+                       id, point_name(c->a), point_name(c->b));
+  }
+  if (const auto* c = std::get_if<sketch::Concentric>(&relation.kind)) {
+    return fmt::format(
+        "    {{\"id\": {}, \"kind\": \"concentric\", \"first\": {}, \"second\": {}}}", id, c->a,
+        c->b);
+  }
+  const auto& r = std::get<sketch::Radius>(relation.kind);
+  return fmt::format("    {{\"id\": {}, \"kind\": \"radius\", \"arc\": {}, \"radius_nm\": {}}}",
+                     id, r.arc, r.radius_nm);
+}
+
 std::string write_part_file_v2(const PartFileV23& file) { return write_file(file, 2); }
 std::string write_part_file_v3(const PartFileV23& file) { return write_file(file, 3); }
+std::string write_part_file_v4(const PartFileV23& file) { return write_file(file, 4); }
 
 std::expected<PartFileV23, PartFileV23Error> read_part_file_v2(std::string_view text) {
   auto fields = decode<records::Fields>(text, 2);
@@ -482,7 +708,7 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v3(std::string_view 
   std::vector<SketchRelation> relations;
   relations.reserve(fields->relations.size());
   for (std::size_t i = 0; i < fields->relations.size(); ++i) {
-    auto relation = check_relation(i + 1, fields->relations[i]);
+    auto relation = check_relation(3, i + 1, fields->relations[i]);
     if (!relation) {
       return std::unexpected(std::move(relation.error()));
     }
@@ -501,6 +727,53 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v3(std::string_view 
                3);
 }
 
+std::expected<PartFileV23, PartFileV23Error> read_part_file_v4(std::string_view text) {
+  auto fields = decode<V4Fields>(text, 4);
+  if (!fields) {
+    return std::unexpected(std::move(fields.error()));
+  }
+  if (fields->curves.empty() && fields->curve_relations.empty()) {
+    return std::unexpected(error_of(4, K::no_curves));
+  }
+  auto entities = entities_of(4, fields->entities);
+  if (!entities) {
+    return std::unexpected(std::move(entities.error()));
+  }
+  sketch::PartSketch stored{std::move(*entities), {}, fields->last_entity};
+  for (std::size_t i = 0; i < fields->relations.size(); ++i) {
+    auto relation = check_relation(4, i + 1, fields->relations[i]);
+    if (!relation) return std::unexpected(std::move(relation.error()));
+    stored.relations.push_back(std::move(*relation));
+  }
+  for (std::size_t i = 0; i < fields->curves.size(); ++i) {
+    auto curve = check_curve(i + 1, fields->curves[i]);
+    if (!curve) return std::unexpected(std::move(curve.error()));
+    stored.curves.push_back(std::move(*curve));
+  }
+  for (std::size_t i = 0; i < fields->curve_relations.size(); ++i) {
+    auto relation = check_curve_relation(i + 1, fields->curve_relations[i]);
+    if (!relation) return std::unexpected(std::move(relation.error()));
+    stored.curve_relations.push_back(std::move(*relation));
+  }
+  // The exact form first: the stored-sketch check solves the drawing, the dearest step.
+  if (write_file(PartFileV23{fields->id, fields->revision,
+                             {stored, fields->depth_nm
+                                          ? std::optional{sketch::PartExtrusion{*fields->depth_nm}}
+                                          : std::nullopt}},
+                 4) != text) {
+    return std::unexpected(error_of(4, K::not_exact));
+  }
+  auto sketch = sketch::sketch_with_curves_from_stored(std::move(stored));
+  if (!sketch) {
+    return std::unexpected(sketch_error(4, std::move(sketch.error())));
+  }
+  auto extrusion = extrusion_of(4, fields->depth_nm);
+  if (!extrusion) {
+    return std::unexpected(std::move(extrusion.error()));
+  }
+  return PartFileV23{fields->id, fields->revision, {std::move(*sketch), *extrusion}};
+}
+
 std::expected<PartFileV23, SaveError> part_file_v2_from_part(std::string_view id,
                                                              std::uint64_t revision,
                                                              const sketch::Content& content) {
@@ -511,6 +784,12 @@ std::expected<PartFileV23, SaveError> part_file_v2_from_part(std::string_view id
 }
 
 std::expected<PartFileV23, SaveError> part_file_v3_from_part(std::string_view id,
+                                                             std::uint64_t revision,
+                                                             const sketch::Content& content) {
+  return part_file_v2_from_part(id, revision, content);
+}
+
+std::expected<PartFileV23, SaveError> part_file_v4_from_part(std::string_view id,
                                                              std::uint64_t revision,
                                                              const sketch::Content& content) {
   return part_file_v2_from_part(id, revision, content);

@@ -242,8 +242,11 @@ std::string part_file_debug(const std::optional<part_files::VersionedPartFile>& 
   if (const auto* v2 = std::get_if<part_files::PartFileV2>(&*file)) {
     return records::debug_optional(v23_debug("PartFileV2", v2->file));
   }
+  if (const auto* v3 = std::get_if<part_files::PartFileV3>(&*file)) {
+    return records::debug_optional(v23_debug("PartFileV3", v3->file));
+  }
   return records::debug_optional(
-      v23_debug("PartFileV3", std::get<part_files::PartFileV3>(*file).file));
+      v23_debug("PartFileV4", std::get<part_files::PartFileV4>(*file).file));
 }
 
 std::string probe_debug(const ProfileProbe& probe) {
