@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "curves/identifier.hpp"
+#include "curves/internal/box_pairs.hpp"
 #include "curves/internal/int128.hpp"
 #include "curves/intersections.hpp"
 #include "platform/check.hpp"
@@ -494,6 +498,8 @@ std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, 
   CurvePath path;
   path.closed = closed;
   path.edges.reserve(n);
+  std::vector<IntegerBox> boxes;
+  boxes.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     IntegerBox box;
     if (const EdgeSpec::Arc* arc_spec = specs[i].arc()) {
@@ -515,6 +521,7 @@ std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, 
       path.edges.emplace_back(LineEdge{line.name, line.start, line.end});
     }
     path.bounds = i == 0 ? box : box_hull(path.bounds, box);
+    boxes.push_back(box);
   }
 
   std::set<std::string_view> names;
@@ -549,29 +556,44 @@ std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, 
     }
   }
 
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const bool follows = j == i + 1;
-      const bool precedes = closed && i == 0 && j == n - 1;
-      const auto met = intersect_edges(path.edges[i], path.edges[j]);
-      HV_CHECK(met.has_value(), "validated edges");
-      if (met->overlap) return std::unexpected(pair_error(PathErrorKind::overlap, i, j));
-      // j's end at i's start is the closing vertex; i's end at j's start the shared vertex of
-      // consecutive edges. Anything else, or either of them twice, is a crossing.
-      int closing = 0;
-      int shared = 0;
-      for (const Contact& contact : met->contacts) {
-        if (contact.first == EdgePosition::start && contact.second == EdgePosition::end) {
-          ++closing;
-        } else if (contact.first == EdgePosition::end && contact.second == EdgePosition::start) {
-          ++shared;
-        } else {
-          return std::unexpected(pair_error(PathErrorKind::crossing, i, j));
-        }
-      }
-      if (closing > 1 || shared > 1 || (closing == 1) != precedes || (shared == 1) != follows) {
+  // Only edges whose boxes meet can touch (intersect_edges rejects the others by the same box
+  // test); the neighbours must touch, so they are always tested. The pairs are tested in the
+  // order of (i, j), so the first failure is the one the full pass over all pairs would report.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  internal::for_each_meeting_pair(std::span<const IntegerBox>(boxes),
+                                  [&](std::uint32_t i, std::uint32_t j) {
+                                    pairs.emplace_back(std::min(i, j), std::max(i, j));
+                                  });
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    pairs.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1));
+  }
+  if (closed) pairs.emplace_back(0, static_cast<std::uint32_t>(n - 1));
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+
+  for (const auto& [first, second] : pairs) {
+    const std::size_t i = first;
+    const std::size_t j = second;
+    const bool follows = j == i + 1;
+    const bool precedes = closed && i == 0 && j == n - 1;
+    const auto met = intersect_edges(path.edges[i], path.edges[j]);
+    HV_CHECK(met.has_value(), "validated edges");
+    if (met->overlap) return std::unexpected(pair_error(PathErrorKind::overlap, i, j));
+    // j's end at i's start is the closing vertex; i's end at j's start the shared vertex of
+    // consecutive edges. Anything else, or either of them twice, is a crossing.
+    int closing = 0;
+    int shared = 0;
+    for (const Contact& contact : met->contacts) {
+      if (contact.first == EdgePosition::start && contact.second == EdgePosition::end) {
+        ++closing;
+      } else if (contact.first == EdgePosition::end && contact.second == EdgePosition::start) {
+        ++shared;
+      } else {
         return std::unexpected(pair_error(PathErrorKind::crossing, i, j));
       }
+    }
+    if (closing > 1 || shared > 1 || (closing == 1) != precedes || (shared == 1) != follows) {
+      return std::unexpected(pair_error(PathErrorKind::crossing, i, j));
     }
   }
   return path;

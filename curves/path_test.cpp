@@ -561,6 +561,11 @@ TEST(BuildPath, ErrorTable) {
        pair(PathErrorKind::crossing, 0, 2)},
       {"a vertex on a non-adjacent edge", polygon({{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}}),
        true, pair(PathErrorKind::crossing, 0, 2)},
+      // Edges 1 and 3 cross near x = 5, left of where edge 0 meets edge 4 (x = 50), and so
+      // does edge 4 with edge 6: the pair first in edge order is reported.
+      {"the first crossing in edge order",
+       polygon({{50, 0}, {50, 20}, {0, 20}, {0, 30}, {10, 10}, {60, 5}, {40, 15}}), true,
+       pair(PathErrorKind::crossing, 0, 4)},
       {"open path returning to its start", polygon(kSquare, true), false,
        pair(PathErrorKind::crossing, 0, 3)},
       // The arc about (5, 0) runs on from (10, 0) through (0, 0), the start of the line before it.
