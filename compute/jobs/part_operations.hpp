@@ -7,7 +7,10 @@
 #pragma once
 
 #include <expected>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "compute/jobs/job.hpp"
 #include "compute/profiles/failure.hpp"
@@ -42,5 +45,21 @@ namespace hv::jobs {
 // The job operation `curve_prism` of the boundary, when compute_curve_prism accepts it.
 [[nodiscard]] std::expected<Operation, solids::CurvePrismError> operation_for_boundary(
     const curves::Boundary& boundary);
+
+// The owner of each wall of a boundary: a circle's or slot's id for its walls, a drawn wall
+// itself.
+using WallOwners = std::map<std::string, std::string, std::less<>>;
+
+// The version 2 profile of a boundary whose rings are all plain (solids::ring_is_plain), ring by
+// ring in order: a polygon ring as a polygon with its walls as edge ids, a circle ring as a
+// circle named by the owner of its first wall, a straight slot ring as a wire slot with its arc
+// walls as the end walls, its line walls as the sides and "<end wall>.c" as the end centres'
+// ids. None when a ring is not plain or a centre's id would be longer than 32 bytes.
+[[nodiscard]] std::optional<profiles::ProfileV2> plain_profile_of(const curves::Boundary& boundary,
+                                                                  const WallOwners& owners);
+
+// plain_profile_of, then operation_for_profile_v2_auto; `bounds` when the boundary is not plain.
+[[nodiscard]] std::expected<Operation, profiles::JobError> operation_for_plain_boundary(
+    const curves::Boundary& boundary, const WallOwners& owners);
 
 }  // namespace hv::jobs

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "client/worker_reply.hpp"
+#include "compute/solids/curve_prism.hpp"
+#include "curves/bigint.hpp"
 #include "platform/check.hpp"
 #include "workbench/session/remote/failure_texts.hpp"
 #include "workbench/session/session.hpp"
@@ -23,11 +25,72 @@ using ui::EventKind;
 
 const remote::RemoteEndpoint kLocalWorker = remote::NoRemote{};
 
+// The kinds whose results this editor draws.
+bool displayed_kind(OperationKind kind) {
+  return kind == OperationKind::extrude || kind == OperationKind::profile ||
+         kind == OperationKind::profile_v2 || kind == OperationKind::curve_prism;
+}
+
+// "740 + 75π", "1481/2 − 3π", "75π", "0": an exact value a + b·π.
+std::string pi_sum_text(mpq_class a, mpq_class b) {
+  a.canonicalize();
+  b.canonicalize();
+  const auto pi_part = [](const mpq_class& v) {
+    const mpq_class m = abs(v);
+    return m == 1 ? std::string("π") : m.get_str() + "π";
+  };
+  if (b == 0) return a.get_str();
+  if (a == 0) return (b < 0 ? "−" : "") + pi_part(b);
+  return fmt::format("{} {} {}", a.get_str(), b < 0 ? "−" : "+", pi_part(b));
+}
+
+// The exact area and volume texts of a section measured as (rational + pi·π) nm² over depth.
+ExactFigures exact_figures(mpq_class rational_nm2, mpq_class pi_nm2, std::int64_t depth_nm) {
+  rational_nm2.canonicalize();
+  pi_nm2.canonicalize();
+  mpq_class to_mm2(mpz_class(1), mpz_class("1000000000000"));
+  mpq_class depth_mm(mpz_class(depth_nm), mpz_class(1'000'000));
+  depth_mm.canonicalize();
+  return {pi_sum_text(rational_nm2 * to_mm2, pi_nm2 * to_mm2) + " mm²",
+          pi_sum_text(rational_nm2 * to_mm2 * depth_mm, pi_nm2 * to_mm2 * depth_mm) + " mm³"};
+}
+
+// The midpoint of an enclosure scaled by 2^384, divided by `unit`.
+double enclosure_value(const curves::ExactInterval& v, double unit) {
+  mpq_class mid(v.lo + v.hi);
+  mid /= mpq_class(mpz_class(1) << 385);
+  return mid.get_d() / unit;
+}
+
+// The drawn mesh of a curved prism: its half-nanometre vertices on the nanometre grid, and the
+// section's measure when its area is exact in whole terms.
+profiles::Extrusion display_extrusion(const solids::CurvedPrismMesh& mesh) {
+  profiles::Extrusion out;
+  out.vertices_nm.reserve(mesh.vertices3.size());
+  for (const profiles::Point3& p : mesh.vertices3) out.vertices_nm.push_back({p.x / 2, p.y / 2, p.z / 2});
+  out.triangles = mesh.triangles;
+  out.wall_ids = mesh.walls;
+  out.chord_error_nm = static_cast<std::uint32_t>(mesh.chord_error_nm);
+  out.measure.depth_nm = static_cast<std::int64_t>(mesh.measurement.depth_nm);
+  const curves::ExactArea& a = mesh.measurement.exact_area;
+  if (!a.residual && mpz_divisible_p(mpz_class(2 * a.rational).get_mpz_t(), a.denominator.get_mpz_t()) &&
+      mpz_divisible_p(mpz_class(4 * a.pi_coefficient).get_mpz_t(), a.denominator.get_mpz_t())) {
+    const mpz_class twice = 2 * a.rational / a.denominator;
+    const mpz_class squared = 4 * a.pi_coefficient / a.denominator;
+    if (twice.fits_slong_p() && squared.fits_slong_p()) {
+      out.measure.polygon_twice_nm2 = profiles::WideInt{twice.get_si()};
+      out.measure.diameter_squared_nm2 = profiles::WideInt{squared.get_si()};
+    }
+  }
+  return out;
+}
+
 // How the note and the refusal name an output kind.
 std::string_view output_description(OperationKind kind) {
   switch (kind) {
     case OperationKind::profile: return "an extruded profile";
     case OperationKind::profile_v2: return "an extruded version 2 (slot) profile";
+    case OperationKind::curve_prism: return "an extruded curved profile";
     case OperationKind::sketch: return "a solved sketch";
     case OperationKind::plate: return "a plate solid";
     case OperationKind::fillet: return "a rounded plate solid";
@@ -37,7 +100,6 @@ std::string_view output_description(OperationKind kind) {
     case OperationKind::pocket:
     case OperationKind::stock:
     case OperationKind::profile_many:
-    case OperationKind::curve_prism:
     case OperationKind::profile_round:
     case OperationKind::revolve: return "an output kind unknown to this editor";
   }
@@ -241,7 +303,7 @@ void Session::handle_accepted(JobRoute route, const client::WorkerResult& result
                               std::optional<PendingJob> taken, const std::string& route_label,
                               jobs::Output output) {
   const OperationKind kind = output.kind();
-  if (taken && (kind == OperationKind::extrude || kind == OperationKind::profile)) {
+  if (taken && displayed_kind(kind)) {
     accept_job_result(route, result.submitted, std::move(*taken), std::move(output));
     return;
   }
@@ -356,10 +418,34 @@ void Session::accept_job_result(JobRoute route, const jobs::Stamp& submitted, Pe
                           analytic_prism_provenance(pending.compute_route));
     shown.size_mm = prism->size_mm;
     shown.volume_mm3 = prism->volume_mm3;
+  } else if (output.kind() == OperationKind::curve_prism) {
+    const auto& part =
+        std::get<static_cast<std::size_t>(OperationKind::curve_prism)>(pending.job.operation);
+    auto mesh = solids::extrude_curve_prism_reply(
+        std::get<static_cast<std::size_t>(OperationKind::curve_prism)>(output), part.boundary);
+    HV_CHECK(mesh.has_value(), "the slot checked the curve prism reply against its boundary");
+    const curves::PrismMeasurement& m = mesh->measurement;
+    const double area_mm2 = enclosure_value(m.area, 1e12);
+    shown.volume_mm3 = enclosure_value(m.volume, 1e18);
+    message = fmt::format("{} · ran on {} · evaluator {} · area {}, {} ({}).", identity, route_text,
+                          submitted.target.evaluator, ui::area_mm2_text(area_mm2),
+                          ui::volume_mm3_text(shown.volume_mm3),
+                          extruded_profile_provenance(pending.compute_route));
+    if (!m.exact_area.residual) {
+      shown.exact = exact_figures(mpq_class(m.exact_area.rational, m.exact_area.denominator),
+                            mpq_class(m.exact_area.pi_coefficient, m.exact_area.denominator),
+                            static_cast<std::int64_t>(m.depth_nm));
+    }
+    auto extrusion = std::make_shared<const profiles::Extrusion>(display_extrusion(*mesh));
+    shown.size_mm = vertex_extents_mm(extrusion->vertices_nm);
+    shown.profile_result = ProfileResult{std::move(extrusion), area_mm2};
   } else {
-    HV_CHECK(output.kind() == OperationKind::profile, "only a prism or a profile is accepted");
+    HV_CHECK(output.kind() == OperationKind::profile || output.kind() == OperationKind::profile_v2,
+             "only a prism or a profile is accepted");
+    const bool v2 = output.kind() == OperationKind::profile_v2;
     auto extrusion = std::make_shared<const profiles::Extrusion>(
-        std::move(std::get<static_cast<std::size_t>(OperationKind::profile)>(output)));
+        v2 ? std::move(std::get<static_cast<std::size_t>(OperationKind::profile_v2)>(output))
+           : std::move(std::get<static_cast<std::size_t>(OperationKind::profile)>(output)));
     const profiles::Measure& m = extrusion->measure;
     const double area_mm2 = (0.5 * static_cast<double>(m.polygon_twice_nm2.value) +
                              0.25 * std::numbers::pi * static_cast<double>(m.diameter_squared_nm2.value)) /
@@ -371,6 +457,11 @@ void Session::accept_job_result(JobRoute route, const jobs::Stamp& submitted, Pe
                           ui::volume_mm3_text(shown.volume_mm3),
                           extruded_profile_provenance(pending.compute_route));
     shown.size_mm = vertex_extents_mm(extrusion->vertices_nm);
+    if (v2) {
+      shown.exact = exact_figures(mpq_class(curves::bigint_from_i128(m.polygon_twice_nm2.value), mpz_class(2)),
+                            mpq_class(curves::bigint_from_i128(m.diameter_squared_nm2.value), mpz_class(4)),
+                            m.depth_nm);
+    }
     shown.profile_result = ProfileResult{std::move(extrusion), area_mm2};
   }
   if (route == JobRoute::remote) {

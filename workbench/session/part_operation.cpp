@@ -1,17 +1,74 @@
 #include "workbench/session/part_operation.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
+#include "compute/jobs/part_operations.hpp"
+#include "workbench/sketch/arcs.hpp"
+#include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/units.hpp"
 
 namespace hv::session {
+namespace {
+
+std::vector<sketch::SketchProblem> problem(std::string message, std::uint8_t stage) {
+  sketch::SketchProblem p;
+  p.kind = stage == 0 ? sketch::ProblemKind{sketch::LoopProblem::nothing_closed}
+                      : sketch::ProblemKind{profiles::ProfileError{}};
+  p.message = std::move(message);
+  p.stage = stage;
+  return {std::move(p)};
+}
+
+std::string_view job_error_sentence(profiles::JobError error) {
+  return error == profiles::JobError::bounds
+             ? "The outline with its arcs leaves the limits of a computed solid."
+             : "The outline with its arcs cannot be sent to the worker.";
+}
+
+// A sketch with arcs, slots or curve relations: its drawing solved as one, then the operation
+// its outer region takes: the job of the driven profile without arcs, the version 2 profile
+// built from the rings when they are all plain, else the curve prism of the boundary.
+PartOperation arc_operation_for_part(const sketch::Content& content) {
+  auto solved = sketch::solve_arc_sketch(content.sketch, content.extrusion->depth_nm,
+                                         std::nullopt, nullptr);
+  if (!solved) return problem(sketch::sketch_error_text(solved.error()), 1);
+  if (solved->driven) {
+    if (auto* op = std::get_if<driving::ArcOutcome::OperationOutcome>(&solved->driven->outcome)) {
+      return std::move(op->operation);
+    }
+  }
+  if (!solved->boundary) {
+    return problem("The sketch has no closed outline yet: close its lines and arcs into a loop.",
+                   0);
+  }
+  if (solved->plain) {
+    const jobs::WallOwners owners =
+        solved->drawing.closed ? solved->drawing.closed->walls : jobs::WallOwners{};
+    auto operation = jobs::operation_for_plain_boundary(*solved->boundary, owners);
+    if (!operation) return problem(std::string(job_error_sentence(operation.error())), 2);
+    return std::move(*operation);
+  }
+  auto operation = jobs::operation_for_boundary(*solved->boundary);
+  if (!operation) {
+    return problem(std::string(job_error_sentence(profiles::JobError::bounds)), 2);
+  }
+  return std::move(*operation);
+}
+
+}  // namespace
 
 bool is_computable(const sketch::Content& content) {
   return content.extrusion.has_value() && !content.sketch.entities.empty();
 }
 
 PartOperation operation_for_part(const sketch::Content& content) {
+  if (sketch::has_curves(content.sketch)) {
+    if (!is_computable(content)) return NoSolid{};
+    return arc_operation_for_part(content);
+  }
   if (const auto rect = sketch::as_simple_rectangle(content)) {
     const auto mm = [](std::uint64_t nm) { return static_cast<double>(nm) / 1'000'000.0; };
     return jobs::make_operation<jobs::OperationKind::extrude>(
@@ -56,6 +113,22 @@ std::string operation_summary_text(const jobs::Job& job) {
     }
     return fmt::format("extrude profile: {}, {} hole{}, depth {} mm", outer, p->holes.size(),
                        p->holes.size() == 1 ? "" : "s", ui::format_nm_exact(p->depth_nm));
+  }
+  if (const auto* p =
+          std::get_if<static_cast<std::size_t>(jobs::OperationKind::profile_v2)>(&operation)) {
+    return fmt::format("extrude slot profile: outer {}, {} hole{}, depth {} mm",
+                       p->outer.as_slot() != nullptr ? "slot" : "contour", p->holes.size(),
+                       p->holes.size() == 1 ? "" : "s", ui::format_nm_exact(p->depth_nm));
+  }
+  if (const auto* c =
+          std::get_if<static_cast<std::size_t>(jobs::OperationKind::curve_prism)>(&operation)) {
+    const curves::Boundary& b = c->boundary;
+    const auto arcs = std::ranges::count_if(b.outline, [](const curves::ResolvedSpan& span) {
+      return std::holds_alternative<curves::Support::Arc>(span.support.value);
+    });
+    return fmt::format("extrude curved profile: outline of {} edges ({} arcs), {} hole{}, depth {} mm",
+                       b.outline.size(), arcs, b.openings.size(),
+                       b.openings.size() == 1 ? "" : "s", ui::format_nm_exact(b.depth_nm));
   }
   return "another operation";
 }

@@ -102,6 +102,14 @@ struct Attention {
 };
 
 // The worker's extrusion of a profile and its area, shared read-only with the viewport.
+// The exact area and volume of a section with round parts, as "740 + 75π mm²" and
+// "3700 + 375π mm³".
+struct ExactFigures {
+  std::string area;
+  std::string volume;
+  friend bool operator==(const ExactFigures&, const ExactFigures&) = default;
+};
+
 struct ProfileResult {
   std::shared_ptr<const profiles::Extrusion> extrusion;
   double area_mm2 = 0;
@@ -117,6 +125,8 @@ struct DisplayedResult {
   std::optional<ProfileResult> profile_result;  // none for an analytic prism
   std::uint64_t accepted_at_ms = 0;
   JobRoute route = JobRoute::local;
+  // Shown for the results of sketches with arcs and slots (version 2 profiles, curve prisms).
+  std::optional<ExactFigures> exact;
 };
 
 // The extents of vertices along each axis in millimetres, the differences taken exactly in 128

@@ -23,7 +23,8 @@ constexpr std::string_view kUsage =
     "--remote-worker-path <ABSOLUTE REMOTE PATH> --remote-worker-id <ID> | --simulated-remote] "
     "[--account-root <ABSOLUTE DIR>] [--smoke | --smoke-parts <ID> [--smoke-parts-search "
     "<TEXT>] | --smoke-collab <ABSOLUTE DIR> | --smoke-part <ABSOLUTE DIR> | --smoke-profile "
-    "<ABSOLUTE DIR> | --smoke-dimensions <ABSOLUTE DIR> | --smoke-quit <ABSOLUTE LOG FILE> | "
+    "<ABSOLUTE DIR> | --smoke-dimensions <ABSOLUTE DIR> | --smoke-arcs <ABSOLUTE DIR> | "
+    "--smoke-quit <ABSOLUTE LOG FILE> | "
     "--smoke-remote] | --export <ABSOLUTE PART FILE> <ABSOLUTE OUTPUT .step|.stl|.dxf> "
     "[--worker <ABSOLUTE PATH>] [--worker-timeout-ms <N>] [--replace]";
 
@@ -97,8 +98,8 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
   std::optional<std::string> parts_search;
   bool simulated_remote = false;
 
-  // The ten options whose value is an absolute path, and where each value goes.
-  const std::array<std::pair<std::string_view, std::optional<std::string>*>, 10> path_options = {{
+  // The eleven options whose value is an absolute path, and where each value goes.
+  const std::array<std::pair<std::string_view, std::optional<std::string>*>, 11> path_options = {{
       {"--parts-python", &o.parts_python},
       {"--parts-client", &o.parts_client},
       {"--project", &o.project},
@@ -108,6 +109,7 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
       {"--smoke-part", &o.smoke_part},
       {"--smoke-profile", &o.smoke_profile},
       {"--smoke-dimensions", &o.smoke_dimensions},
+      {"--smoke-arcs", &o.smoke_arcs},
       {"--smoke-quit", &o.smoke_quit},
   }};
 
@@ -232,11 +234,12 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
   if (o.smoke_parts) o.smoke_parts->search_text = parts_search ? *parts_search : o.smoke_parts->part_id;
   const int smoke_runs = int{o.smoke} + int{o.smoke_parts.has_value()} +
                          int{o.smoke_collab.has_value()} + int{o.smoke_part.has_value()} +
-                         int{o.smoke_profile.has_value()} + int{o.smoke_dimensions.has_value()};
+                         int{o.smoke_profile.has_value()} + int{o.smoke_dimensions.has_value()} +
+                         int{o.smoke_arcs.has_value()};
   if (smoke_runs > 1) {
     return Refusal(
-        "use one of --smoke, --smoke-parts, --smoke-collab, --smoke-part, --smoke-profile or "
-        "--smoke-dimensions");
+        "use one of --smoke, --smoke-parts, --smoke-collab, --smoke-part, --smoke-profile, "
+        "--smoke-dimensions or --smoke-arcs");
   }
 
   bool any_remote = false;

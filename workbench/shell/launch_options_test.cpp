@@ -51,8 +51,8 @@ Args remote_without(const std::string& option) {
 }
 
 const std::string kUseOne =
-    "use one of --smoke, --smoke-parts, --smoke-collab, --smoke-part, --smoke-profile or "
-    "--smoke-dimensions";
+    "use one of --smoke, --smoke-parts, --smoke-collab, --smoke-part, --smoke-profile, "
+    "--smoke-dimensions or --smoke-arcs";
 
 TEST(ParseLaunchOptions, Table) {
   using Check = std::function<void(const LaunchOptions&)>;
@@ -154,6 +154,10 @@ TEST(ParseLaunchOptions, Table) {
       {"smoke with parts", {"--smoke", "--smoke-parts", "abc", "--smoke-part", "/x"},
        "use either --smoke or --smoke-parts, not both"},
       {"two smoke runs", {"--smoke-collab", "/c", "--smoke-dimensions", "/d"}, kUseOne},
+      {"arcs with another run", {"--smoke-arcs", "/a", "--smoke-profile", "/p"}, kUseOne},
+      {"smoke-arcs", {"--smoke-arcs", "/a"}, "",
+       [](const LaunchOptions& o) { EXPECT_EQ(o.smoke_arcs, "/a"); }},
+      {"smoke-arcs relative", {"--smoke-arcs", "a"}, "--smoke-arcs must be an absolute path, not a"},
       {"smoke with the quit log", {"--smoke", "--smoke-quit", "/q.log"}, "", [](const LaunchOptions& o) {
          EXPECT_TRUE(o.smoke);
          EXPECT_EQ(o.smoke_quit, "/q.log");
@@ -257,6 +261,8 @@ TEST(ParseLaunchOptions, UsageText) {
       "| --smoke-quit <ABSOLUTE LOG FILE> | --smoke-remote] | --export <ABSOLUTE PART FILE> "
       "<ABSOLUTE OUTPUT .step|.stl|.dxf> [--worker <ABSOLUTE PATH>] [--worker-timeout-ms <N>] "
       "[--replace]"));
+  EXPECT_NE(usage.find("| --smoke-dimensions <ABSOLUTE DIR> | --smoke-arcs <ABSOLUTE DIR> | "),
+            std::string_view::npos);
   EXPECT_EQ(usage.find('\n'), std::string_view::npos);
 }
 

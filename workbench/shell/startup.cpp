@@ -73,7 +73,8 @@ int run_workbench(std::span<const std::string> arguments, const StartupHooks& ho
     s.remote = RemoteSimulated{};
   }
   const bool any_smoke = o.smoke || o.smoke_parts || o.smoke_collab || o.smoke_part ||
-                         o.smoke_profile || o.smoke_dimensions || o.smoke_quit || o.smoke_remote;
+                         o.smoke_profile || o.smoke_dimensions || o.smoke_arcs || o.smoke_quit ||
+                         o.smoke_remote;
   if (any_smoke) s.account = AccountSessionOnly{};
   if (o.account_root) {
     if (auto made = platform::create_folders(*o.account_root); !made) {
@@ -117,6 +118,7 @@ int run_workbench(std::span<const std::string> arguments, const StartupHooks& ho
       {"--smoke-part", "smoke-part", o.smoke_part, s.part_smoke},
       {"--smoke-profile", "smoke-profile", o.smoke_profile, s.profile_smoke},
       {"--smoke-dimensions", "smoke-dimensions", o.smoke_dimensions, s.dimensions_smoke},
+      {"--smoke-arcs", "smoke-arcs", o.smoke_arcs, s.arcs_smoke},
   };
   for (const auto& run : folder_runs) {
     if (!run.folder) continue;
@@ -132,7 +134,8 @@ int run_workbench(std::span<const std::string> arguments, const StartupHooks& ho
     s.smoke = SmokeHandle(std::chrono::seconds(120));
   } else if (o.smoke_parts) {
     s.smoke = SmokeHandle(parts_smoke_time_limit(s.parts.client));
-  } else if (o.smoke || o.smoke_collab || o.smoke_part || o.smoke_profile || o.smoke_dimensions) {
+  } else if (o.smoke || o.smoke_collab || o.smoke_part || o.smoke_profile || o.smoke_dimensions ||
+             o.smoke_arcs) {
     s.smoke = SmokeHandle(std::chrono::seconds(30));
   }
   if (s.smoke) hooks.start_watchdog(*s.smoke);

@@ -94,6 +94,8 @@ TEST_F(Startup, ExitsAndLines) {
       {"smoke-dimensions under a file", {"--smoke-dimensions", at("file/x")}, 2, "",
        "halvermoss-workbench: --smoke-dimensions " + at("file/x") + ": not a directory\n", false,
        0},
+      {"smoke-arcs under a file", {"--smoke-arcs", at("file/x")}, 2, "",
+       "halvermoss-workbench: --smoke-arcs " + at("file/x") + ": not a directory\n", false, 0},
       {"account root under a file", {"--account-root", at("file/acc")}, 2, "",
        "halvermoss-workbench: --account-root " + at("file/acc") + ": not a directory\n", false, 0},
       {"remote settings the worker client refuses",

@@ -13,6 +13,7 @@
 #include "workbench/shell/layout.hpp"
 #include "workbench/shell/shell_texts.hpp"
 #include "workbench/smoke/collab_smoke.hpp"
+#include "workbench/smoke/arcs_smoke.hpp"
 #include "workbench/smoke/dimensions_smoke.hpp"
 #include "workbench/smoke/part_smoke.hpp"
 #include "workbench/smoke/parts_smoke.hpp"
@@ -177,6 +178,10 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   if (start_.dimensions_smoke) {
     smoke_.add_run(smoke::RunKind::dimensions,
                    std::make_unique<smoke::DimensionsSmokeRun>(start_.dimensions_smoke->folder));
+  }
+  if (start_.arcs_smoke) {
+    smoke_.add_run(smoke::RunKind::arcs,
+                   std::make_unique<smoke::ArcsSmokeRun>(start_.arcs_smoke->folder));
   }
   if (start_.profile_smoke) {
     smoke_.add_run(smoke::RunKind::profile,

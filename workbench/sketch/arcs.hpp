@@ -74,6 +74,12 @@ struct ArcSolve {
 [[nodiscard]] std::string arc_refusal_sentence(const driving::DrivingDrawing& input,
                                                const driving::DrivingArcsError& error);
 
+// The link: ends R10 about (0, 0) and (40, 0) joined by tangent lines, a bore Ø8 about the left
+// end's centre (concentric with it), a slot 6 mm wide between (15, 0) and (25, 0); the left
+// end's radius is the Radius relation D24, the right end takes its curve from its tangent.
+// Its section is 740 + 75π mm².
+[[nodiscard]] PartSketch reference_link_sketch();
+
 // The edits. Points are taken at the given positions: an existing Point entity there is used,
 // otherwise a new one is added.
 [[nodiscard]] std::expected<PartSketch, SketchError> add_arc(const PartSketch& sketch,

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/demo_commands.hpp"
 #include "workbench/sketch/kind_counts.hpp"
 #include "workbench/sketch/names.hpp"
@@ -61,8 +63,84 @@ bool one_rectangle_at_origin(const PartSketch& sketch) {
   return r != nullptr && r->corner == Position{0, 0};
 }
 
+std::string radius_text(std::uint64_t nm) { return ui::length_mm_text(nm); }
+
+// The solved sketch of a curve edit and its history label.
+std::expected<Proposed, PartEditError> propose_curves(const PartDocument& document,
+                                                      const CurveEdit& edit) {
+  const PartSketch& s = document.content.sketch;
+  const auto take = [&](std::expected<PartSketch, SketchError> edited,
+                        std::string label) -> std::expected<Proposed, PartEditError> {
+    if (!edited) return std::unexpected(refused(std::move(edited.error())));
+    return Proposed{{std::move(*edited), document.content.extrusion}, std::move(label)};
+  };
+  const auto added_name = [&](const std::expected<PartSketch, SketchError>& edited) {
+    if (!edited || edited->curves.empty()) return std::string();
+    const auto newest = std::ranges::max_element(edited->curves, {}, &CurveEntity::id);
+    return curve_name(*newest);
+  };
+  return std::visit(
+      [&](const auto& e) -> std::expected<Proposed, PartEditError> {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, curve_edit::AddArc>) {
+          auto edited = add_arc(s, e.center, e.start, e.end);
+          std::string label = "Add arc " + added_name(edited);
+          return take(std::move(edited), std::move(label));
+        } else if constexpr (std::is_same_v<T, curve_edit::AddSlot>) {
+          auto edited = add_slot(s, e.end0, e.end1, e.width_nm);
+          std::string label = fmt::format("Add slot {} {} mm wide", added_name(edited),
+                                          radius_text(e.width_nm));
+          return take(std::move(edited), std::move(label));
+        } else if constexpr (std::is_same_v<T, curve_edit::AddRelation>) {
+          auto edited = add_curve_relation(s, e.kind);
+          std::string label = "Add relation";
+          if (edited && !edited->curve_relations.empty()) {
+            label = "Add " + curve_relation_row_text(edited->curve_relations.back());
+          }
+          return take(std::move(edited), std::move(label));
+        } else if constexpr (std::is_same_v<T, curve_edit::SetRadius>) {
+          std::string label = fmt::format("Radius D{} {} mm", e.relation, radius_text(e.radius_nm));
+          for (const CurveRelation& r : s.curve_relations) {
+            const auto* radius = std::get_if<Radius>(&r.kind);
+            if (r.id == e.relation && radius != nullptr) {
+              label = fmt::format("Radius D{} {} → {} mm", e.relation,
+                                  radius_text(radius->radius_nm), radius_text(e.radius_nm));
+            }
+          }
+          return take(set_radius(s, e.relation, e.radius_nm), std::move(label));
+        } else if constexpr (std::is_same_v<T, curve_edit::SetSlotWidth>) {
+          return take(set_slot_width(s, e.slot, e.width_nm),
+                      fmt::format("Slot S{} width {} mm", e.slot, radius_text(e.width_nm)));
+        } else if constexpr (std::is_same_v<T, curve_edit::DragPoint>) {
+          return take(drag_curve_point(s, e.point, e.to),
+                      fmt::format("Drag {}", point_ref_name(e.point)));
+        } else if constexpr (std::is_same_v<T, curve_edit::Delete>) {
+          std::string label = fmt::format("Delete D{}", e.id);
+          if (const CurveEntity* curve = find_curve(s, e.id)) label = "Delete " + curve_name(*curve);
+          return take(delete_curve_item(s, e.id), std::move(label));
+        } else {
+          const PartSketch& t = e.sketch;
+          if (t.last_id < s.last_id) {
+            return std::unexpected(refused(sketch_error(SketchErrorKind::numbers_exhausted)));
+          }
+          // The drawing's solve checks the points the curves and relations name (a point that
+          // only an arc or a slot uses is no loose point here).
+          const std::uint64_t depth =
+              document.content.extrusion ? document.content.extrusion->depth_nm : 0;
+          auto solved = solve_arc_sketch(t, depth, std::nullopt, nullptr);
+          if (!solved) return std::unexpected(refused(std::move(solved.error())));
+          std::string label = fmt::format("Edit Sketch1 ({})", sketch_summary_text(solved->sketch));
+          return take(std::move(solved->sketch), std::move(label));
+        }
+      },
+      edit);
+}
+
 std::expected<Proposed, PartEditError> propose(const PartDocument& document, const PartEdit& edit) {
   const PartSketch& s = document.content.sketch;
+  if (const auto* e = std::get_if<part_edit::EditCurves>(&edit)) {
+    return propose_curves(document, e->edit);
+  }
   if (const auto* e = std::get_if<part_edit::SetRectangle>(&edit)) {
     const std::string size = fmt::format("{} × {} mm", mm(e->width), mm(e->height));
     if (s.entities.empty()) {
@@ -226,7 +304,9 @@ PartEditResult edit_part_sketch(PartDocument& document, const PartEdit& edit,
   }
   std::optional<std::string> notice;
   OutlineTrail trail;
-  if (proposed->content.sketch != document.content.sketch) {
+  // The drawing's solve has checked a curve edit's loops; the outline guard reads lines only.
+  const bool curves = std::holds_alternative<part_edit::EditCurves>(edit);
+  if (!curves && proposed->content.sketch != document.content.sketch) {
     const bool stays_open = std::holds_alternative<part_edit::ReplaceSketch>(edit);
     OutlineVerdict verdict =
         check_outline(document, proposed->content.sketch, snapshots, stays_open, trail);

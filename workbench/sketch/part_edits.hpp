@@ -51,9 +51,61 @@ struct ReplaceSketch {
 };
 }  // namespace part_edit
 
+// The edits of arcs, slots and their relations (arcs.hpp), each solved as the sketch's drawing.
+namespace curve_edit {
+struct AddArc {
+  Position center;
+  Position start;
+  Position end;
+};
+struct AddSlot {
+  Position end0;
+  Position end1;
+  std::uint64_t width_nm = 0;
+};
+struct AddRelation {
+  CurveRelationKind kind;
+};
+// The value of a Radius relation.
+struct SetRadius {
+  EntityId relation = 0;
+  std::uint64_t radius_nm = 0;
+};
+struct SetSlotWidth {
+  EntityId slot = 0;
+  std::uint64_t width_nm = 0;
+};
+// An arc's end or centre, or a slot's end, dragged to `to`.
+struct DragPoint {
+  PointRef point;
+  Position to;
+};
+// A curve or a curve relation.
+struct Delete {
+  EntityId id = 0;
+};
+// A whole sketch with arcs or slots replaces Sketch1; it must solve as a drawing.
+struct Replace {
+  PartSketch sketch;
+};
+}  // namespace curve_edit
+
+using CurveEdit =
+    std::variant<curve_edit::AddArc, curve_edit::AddSlot, curve_edit::AddRelation,
+                 curve_edit::SetRadius, curve_edit::SetSlotWidth, curve_edit::DragPoint,
+                 curve_edit::Delete, curve_edit::Replace>;
+
+namespace part_edit {
+// An edit of the sketch's curves, with its own history label like every part edit.
+struct EditCurves {
+  CurveEdit edit;
+};
+}  // namespace part_edit
+
 using PartEdit =
     std::variant<part_edit::SetRectangle, part_edit::SetWidth, part_edit::SetHeight,
-                 part_edit::SetDepth, part_edit::ApplyCommand, part_edit::ReplaceSketch>;
+                 part_edit::SetDepth, part_edit::ApplyCommand, part_edit::ReplaceSketch,
+                 part_edit::EditCurves>;
 
 // The dimensions typed for the part: 0 width, 1 height, 2 depth.
 enum class PartDimension : std::uint8_t { width = 0, height = 1, depth = 2 };

@@ -84,6 +84,7 @@ bool run_held_back(SmokeHost& host, RunKind kind) {
     case RunKind::dimensions:
     case RunKind::profile:
     case RunKind::part:
+    case RunKind::arcs:
       return host.file_operation_in_flight() || s.pending_job().has_value();
     case RunKind::collaboration:
     case RunKind::parts: return false;  // these runs hold themselves back
@@ -110,7 +111,7 @@ void Driver::drive(SmokeHost& host) {
   std::optional<SmokeOutcome> outcome;
   std::pair<RunKind, SmokeRun*> picked{RunKind::remote, nullptr};
   for (const RunKind kind : {RunKind::remote, RunKind::dimensions, RunKind::profile, RunKind::part,
-                             RunKind::collaboration, RunKind::parts}) {
+                             RunKind::collaboration, RunKind::parts, RunKind::arcs}) {
     if (picked.second == nullptr) picked = {kind, run(kind)};
   }
   if (picked.second != nullptr) {

@@ -20,7 +20,7 @@
 namespace hv::smoke {
 
 // The scripted runs, in the order the driver looks for them.
-enum class RunKind : std::uint8_t { remote, dimensions, profile, part, collaboration, parts };
+enum class RunKind : std::uint8_t { remote, dimensions, profile, part, collaboration, parts, arcs };
 
 // A run the driver steps: either it goes on (none) or it gives its outcome.
 class SmokeRun {

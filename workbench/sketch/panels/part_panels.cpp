@@ -260,6 +260,10 @@ void selection_details_panel(PanelWorkbench& wb, const ui::Rect& region, bool co
       details_row(secondary, value_colour, area, "Area",
                   ui::format_number_grouped(shown->profile_result->area_mm2, 3) + " mm\u00b2",
                   wb.registry);
+      if (const auto& exact = shown->exact) {
+        details_row(secondary, value_colour, area, "Exact area", exact->area, wb.registry);
+        details_row(secondary, value_colour, area, "Exact volume", exact->volume, wb.registry);
+      }
       details_row(secondary, value_colour, area, "Extent",
                   fmt::format("{} \u00d7 {} \u00d7 {} mm", ui::format_mm_plain(shown->size_mm[0]),
                               ui::format_mm_plain(shown->size_mm[1]),
