@@ -99,6 +99,31 @@ StepEnd check_undo(SmokeHost& host, ArcsSmokeRun& run) {
   return Go{};
 }
 
+std::string link_path(const ArcsSmokeRun& run) { return internal::joined_path(run.folder, "link.hvpart"); }
+
+StepEnd check_saved(SmokeHost& host, ArcsSmokeRun& run) {
+  const auto file = internal::read_back_saved_part(host, link_path(run), 4);
+  if (!file) return file.error();
+  push_text_line(run.lines, fmt::format("saved {} as version 4 ({})", link_path(run),
+                                        part_files::part_file_summary(*file)));
+  run.saved_sketch = host.session().part().content.sketch;
+  host.run_command(commands::close_part);
+  if (host.unsaved_prompt_open()) host.discard_unsaved_prompt();
+  return internal::open_through_path_window(host, link_path(run));
+}
+
+StepEnd check_reopened(SmokeHost& host, ArcsSmokeRun& run) {
+  if (host.session().part().content.sketch != run.saved_sketch) {
+    return std::string("reopened: the sketch differs from the one saved");
+  }
+  StepEnd end = check(host, run, "reopened", kLink);
+  if (!std::holds_alternative<Go>(end)) return end;
+  if (host.session().displayed()->stamp.input_sha256 != run.first_input) {
+    return std::string("reopened: the job's input differs from the first rebuild's");
+  }
+  return Passed{};
+}
+
 }  // namespace
 
 std::optional<SmokeOutcome> ArcsSmokeRun::step(SmokeHost& host) {
@@ -111,10 +136,9 @@ std::optional<SmokeOutcome> ArcsSmokeRun::step(SmokeHost& host) {
     case 4: end = check(host, *this, "radius D24 set to 12 mm", kWideEnds); break;
     case 5: host.run_command(commands::undo); break;
     case 6: end = check_undo(host, *this); break;
-    case 7:
-      push_text_line(lines, "save and reopen: skipped, no part file version holds arcs yet");
-      end = Passed{};
-      break;
+    case 7: end = internal::save_through_path_window(host, link_path(*this)); break;
+    case 8: end = check_saved(host, *this); break;
+    case 9: end = check_reopened(host, *this); break;
     default: return std::nullopt;
   }
   return internal::end_step(lines, next_step, std::move(end));

@@ -92,7 +92,7 @@ TEST(ArcsSmoke, TheProgramPrintsTheExactAreaAndVolume) {
                                   HV_XVFB, HV_WORKBENCH, dir, HV_WORKER));
   ASSERT_EQ(ran.code, 0) << ran.out;
   std::vector<std::string> lines = lines_of(ran.out);
-  ASSERT_EQ(lines.size(), 6u) << ran.out;
+  ASSERT_EQ(lines.size(), 7u) << ran.out;
   EXPECT_EQ(lines[0], "smoke-arcs: files in " + dir);
   const std::string link = "smoke: link R10/R10, bore Ø8, slot 6 mm, extruded 5 mm: area 975.619449 mm² "
                            "(740 + 75π mm²), volume 4,878.097245 mm³ (3700 + 375π mm³) at revision ";
@@ -104,8 +104,12 @@ TEST(ArcsSmoke, TheProgramPrintsTheExactAreaAndVolume) {
   EXPECT_TRUE(lines[3].starts_with("smoke: undo: area 975.619449 mm² (740 + 75π mm²), volume "
                                    "4,878.097245 mm³ (3700 + 375π mm³) at revision "))
       << lines[3];
-  EXPECT_EQ(lines[4], "smoke: save and reopen: skipped, no part file version holds arcs yet");
-  EXPECT_TRUE(lines[5].starts_with("smoke: PASS after ")) << lines[5];
+  EXPECT_TRUE(lines[4].starts_with("smoke: saved " + dir + "/link.hvpart as version 4 ("))
+      << lines[4];
+  EXPECT_TRUE(lines[5].starts_with("smoke: reopened: area 975.619449 mm² (740 + 75π mm²), volume "
+                                   "4,878.097245 mm³ (3700 + 375π mm³) at revision "))
+      << lines[5];
+  EXPECT_TRUE(lines[6].starts_with("smoke: PASS after ")) << lines[6];
 
   const std::string figures = folder.path + "/figures.txt";
   {
