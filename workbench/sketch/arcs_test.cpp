@@ -18,30 +18,7 @@ Position mm(std::int64_t x, std::int64_t y) { return {x * kMm, y * kMm}; }
 // The link: ends R10 about (0, 0) and (40, 0) joined by tangent lines, a bore Ø8 about the left
 // end's centre, a slot 6 mm wide between (15, 0) and (25, 0). The right end takes its curve from
 // its tangent at P4; its centre P6 is bound by nothing.
-PartSketch link() {
-  PartSketch s;
-  const std::vector<std::pair<EntityId, Position>> points = {
-      {1, mm(0, 0)},   {2, mm(0, 10)}, {3, mm(0, -10)}, {4, mm(40, -10)},
-      {5, mm(40, 10)}, {6, mm(40, 0)}, {12, mm(15, 0)}, {13, mm(25, 0)}};
-  for (const auto& [id, at] : points) s.entities.push_back({id, Point{at}});
-  s.entities.push_back({7, Line{3, 4}});
-  s.entities.push_back({8, Line{5, 2}});
-  s.entities.push_back({11, Circle{mm(0, 0), 8 * kMm}});
-  std::ranges::sort(s.entities, {}, &Entity::id);
-  s.curves = {{9, Arc{1, 2, 3}}, {10, Arc{6, 4, 5}}, {14, Slot{12, 13, 6 * kMm}}};
-  s.relations = {{15, Fixed{PointRef::point(1), Axis::x}},
-                 {16, Fixed{PointRef::point(1), Axis::y}},
-                 {17, Horizontal{PointRef::point(2), PointRef::point(5)}},
-                 {18, Horizontal{PointRef::point(3), PointRef::point(4)}},
-                 {19, Distance{Axis::x, PointRef::point(3), PointRef::point(4), 40 * kMm}},
-                 {20, Distance{Axis::x, PointRef::point(1), PointRef::point(12), 15 * kMm}},
-                 {21, Horizontal{PointRef::point(1), PointRef::point(12)}},
-                 {22, Distance{Axis::x, PointRef::point(12), PointRef::point(13), 10 * kMm}}};
-  s.curve_relations = {{23, Concentric{9, 11}}, {24, Radius{9, 10 * kMm}}, {25, Tangent{8, 9}},
-                       {26, Tangent{7, 9}},     {27, Tangent{7, 10}},      {28, Tangent{8, 10}}};
-  s.last_id = 28;
-  return s;
-}
+PartSketch link() { return reference_link_sketch(); }
 
 std::string refusal_text(const SketchError& e) { return sketch_error_text(e); }
 
