@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
+#include "platform/unicode.hpp"
 
 namespace hv::desktop {
 namespace {
@@ -51,8 +51,9 @@ BoxContent content_of(std::string_view caption, std::string_view text, std::uint
 }
 
 std::size_t code_points(std::string_view s) {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(s, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < s.size(); at += platform::decode_utf8_at(s, at).length) ++n;
+  return n;
 }
 
 // The box's geometry, in pixels.
