@@ -37,14 +37,26 @@ void expect_golden(const std::string& actual, const std::string& name) {
                 << actual_path << " (HV_BLESS=1 accepts it)";
 }
 
+// True when every pixel of a PAM picture has the same bytes: a window that has not painted yet.
+bool one_colour(const std::string& pam) {
+  const std::size_t header = pam.find("ENDHDR\n");
+  if (header == std::string::npos) return true;
+  const std::string_view pixels = std::string_view(pam).substr(header + 7);
+  const std::size_t depth = pam.find("DEPTH 4") != std::string::npos ? 4 : 3;
+  for (std::size_t i = depth; i + depth <= pixels.size(); i += depth) {
+    if (pixels.substr(i, depth) != pixels.substr(0, depth)) return false;
+  }
+  return true;
+}
+
 // The picture of a window once it has painted: a box is mapped before its first frame, so
-// pictures are taken until two in a row agree.
+// pictures are taken until two in a row agree and show more than one colour.
 std::string settled_shot(const VirtualDisplay& display, const std::string& id) {
   std::optional<std::string> shot;
   for (int i = 0; i < 100; ++i) {
     auto next = display.tool({"/usr/bin/import", "-window", id, "-depth", "8", "pam:-"});
     if (!next) return {};
-    if (shot == next) break;
+    if (shot == next && !one_colour(*next)) break;
     shot = std::move(next);
     std::this_thread::sleep_for(50ms);
   }
