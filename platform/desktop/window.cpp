@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bitset>
 #include <chrono>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
@@ -175,9 +176,21 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
     WindowPass pass;
     // The toolkit reads each key's state once a frame, so a key pressed and released within one
     // pass (a quick tap while a slow frame was drawn) would never count as pressed. Its release
-    // ends the pass and starts the next one.
+    // ends the pass and starts the next one. A mouse button's release does the same: a click
+    // whose press and release came together then takes effect in a pass of its own, and the
+    // pass after it paints what the click did.
     std::bitset<SDL_NUM_SCANCODES> pressed_this_pass;
+    std::uint32_t buttons_pressed_this_pass = 0;
     while (have_event) {
+      if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        const std::uint32_t bit = event.button.button < 32 ? 1u << event.button.button : 0u;
+        if (event.type == SDL_MOUSEBUTTONUP && (buttons_pressed_this_pass & bit) != 0) {
+          carried = event;
+          extra_pass = true;
+          break;
+        }
+        if (event.type == SDL_MOUSEBUTTONDOWN) buttons_pressed_this_pass |= bit;
+      }
       if (event.type == SDL_KEYUP || event.type == SDL_KEYDOWN) {
         const auto code = static_cast<std::size_t>(event.key.keysym.scancode);
         if (code < pressed_this_pass.size()) {
@@ -190,6 +203,17 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
         }
       }
       ImGui_ImplSDL2_ProcessEvent(&event);
+      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        // The toolkit's backend takes the modifiers from SDL's state now, which is already past
+        // every queued event: a chord typed quickly (Ctrl down, S, Ctrl up, all queued) would
+        // reach the frame without its Ctrl. The event's own modifiers are what held at the key.
+        ImGuiIO& io = ImGui::GetIO();
+        const Uint16 mod = event.key.keysym.mod;
+        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+        io.KeyShift = (mod & KMOD_SHIFT) != 0;
+        io.KeyAlt = (mod & KMOD_ALT) != 0;
+        io.KeySuper = (mod & KMOD_GUI) != 0;
+      }
       if (auto pointer = pointer_event_from_sdl(event, static_cast<Uint16>(SDL_GetModState()))) {
         pass.pointer_events.push_back(*pointer);
       }

@@ -196,6 +196,117 @@ TEST(WindowLoop, AKeyPressedAndReleasedBetweenTwoFramesCountsAsPressed) {
   EXPECT_EQ(frames_with_tab_down, 1);
 }
 
+// Pushes Ctrl+S typed quickly, all four key events queued before the next frame, and notes
+// whether the frame that saw S down saw Ctrl down too.
+class ChordApp : public WindowApp {
+ public:
+  explicit ChordApp(int& frames_with_ctrl_s) : frames_with_ctrl_s_(frames_with_ctrl_s) {}
+  void logic_pass(WindowPass& pass) override {
+    pass.request_repaint_after(0.010);
+    if (++passes_ > 30) pass.close = true;
+  }
+  void frame_pass(WindowPass&) override {
+    ++frames_;
+    if (frames_ == 2) {
+      const struct {
+        Uint32 type;
+        SDL_Scancode code;
+        SDL_Keycode sym;
+        Uint16 mod;
+      } keys[] = {{SDL_KEYDOWN, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL},
+                  {SDL_KEYDOWN, SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL},
+                  {SDL_KEYUP, SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL},
+                  {SDL_KEYUP, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE}};
+      for (const auto& k : keys) {
+        SDL_Event e{};
+        e.type = k.type;
+        e.key.state = k.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = k.code;
+        e.key.keysym.sym = k.sym;
+        e.key.keysym.mod = k.mod;
+        SDL_PushEvent(&e);
+      }
+    } else if (frames_ > 2 && ImGui::GetIO().KeysDown[SDL_SCANCODE_S] && ImGui::GetIO().KeyCtrl) {
+      ++frames_with_ctrl_s_;
+    }
+  }
+
+ private:
+  int& frames_with_ctrl_s_;
+  int passes_ = 0;
+  int frames_ = 0;
+};
+
+TEST(WindowLoop, AChordTypedQuicklyKeepsItsModifier) {
+  require_display();
+  int frames_with_ctrl_s = 0;
+  const auto ran = run_window(test_settings(false), [&] {
+    return std::make_unique<ChordApp>(frames_with_ctrl_s);
+  });
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  EXPECT_EQ(frames_with_ctrl_s, 1);
+}
+
+// Pushes a left press and its release between two frames, as a click that arrives whole does,
+// then asks for no more repaints: the frames the loop still draws come from the click alone.
+class ClickApp : public WindowApp {
+ public:
+  ClickApp(int& frames_down, int& frames_after)
+      : frames_down_(frames_down), frames_after_(frames_after) {}
+  void logic_pass(WindowPass& pass) override {
+    if (frames_ < 3) pass.request_repaint_after(0.010);
+  }
+  void frame_pass(WindowPass&) override {
+    ++frames_;
+    if (frames_ == 2) {
+      for (const Uint32 type : {Uint32{SDL_MOUSEBUTTONDOWN}, Uint32{SDL_MOUSEBUTTONUP}}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        SDL_PushEvent(&e);
+      }
+      // The loop ends a second later, whatever it drew meanwhile.
+      closer_ = std::thread([] {
+        std::this_thread::sleep_for(1s);
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      });
+    } else if (frames_ > 2) {
+      if (ImGui::GetIO().MouseDown[0]) {
+        ++frames_down_;
+      } else if (frames_down_ > 0) {
+        ++frames_after_;
+      }
+    }
+  }
+  void exit_hook() override {
+    if (closer_.joinable()) closer_.join();
+  }
+
+ private:
+  int& frames_down_;
+  int& frames_after_;
+  int frames_ = 0;
+  std::thread closer_;
+};
+
+TEST(WindowLoop, AClickThatArrivesWholeIsPaintedWithoutAnotherEvent) {
+  require_display();
+  int frames_down = 0;
+  int frames_after = 0;
+  const auto ran = run_window(test_settings(false), [&] {
+    return std::make_unique<ClickApp>(frames_down, frames_after);
+  });
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  // The press shows in one frame; the release in the next, where a button acts on it; and one
+  // frame more paints what it did.
+  EXPECT_EQ(frames_down, 1);
+  EXPECT_GE(frames_after, 2);
+}
+
 // Waits at most 30 s between passes; a thread started by the first pass posts one result through a
 // channel whose receiver wakes the loop through the notifier, and the pass that takes it closes.
 class PostedResultApp : public WindowApp {

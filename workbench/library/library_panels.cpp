@@ -64,11 +64,17 @@ void line(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba c
   show_hover(hover);
 }
 
-// The same, wrapped at the area's edge.
+// The same, wrapped at the area's edge: between words, and inside a word (an address, a digest)
+// only when it is wider than the area by itself.
 void wrapped(ui::AccessibilityRegistry& registry, std::string_view text, ui::Rgba colour) {
+  const std::string lines =
+      ui::break_at_spaces(text, *ImGui::GetFont(), ImGui::GetContentRegionAvail().x);
   ImGui::PushTextWrapPos(0);
-  line(registry, text, colour);
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::to_imgui(colour));
+  ImGui::TextUnformatted(lines.data(), lines.data() + lines.size());
+  ImGui::PopStyleColor();
   ImGui::PopTextWrapPos();
+  record(registry, text, ui::ControlKind::label, true, {});
 }
 
 // A button, disabled unless `enabled`, with its hover text; true when pressed.
@@ -305,25 +311,25 @@ void library_panel(LibraryPanelContext& ctx, const ui::Rect& panel) {
 
   // 2. Site.
   if (lib.site) {
-    line(ctx.registry, fmt::format("Online actions use {}", lib.site_origin().value_or("")),
-         secondary);
+    wrapped(ctx.registry, fmt::format("Online actions use {}", lib.site_origin().value_or("")),
+            secondary);
   } else {
-    line(ctx.registry, "No site configured: nothing goes online.",
-         p[PaletteEntry::library_attention]);
+    wrapped(ctx.registry, "No site configured: nothing goes online.",
+            p[PaletteEntry::library_attention]);
   }
 
   // 3. Requests, 4. the catalogue.
   request_row(ctx);
-  line(ctx.registry, catalog_line(lib), secondary);
+  wrapped(ctx.registry, catalog_line(lib), secondary);
 
   // 5. Search, 6. the view switch.
   search_field(ctx);
-  line(ctx.registry, "Search runs on this computer; nothing is sent.", secondary);
+  wrapped(ctx.registry, "Search runs on this computer; nothing is sent.", secondary);
   view_switch(ctx);
 
   // 7. Summary, 8. and 9. the notices.
   const LibraryList list = library_list(lib, ctx.state.library_view);
-  line(ctx.registry, list.summary, secondary);
+  wrapped(ctx.registry, list.summary, secondary);
   const bool scanning = lib.in_flight && lib.in_flight->kind == InFlightKind::scan_pins;
   if (const auto note = lib.pin_scan_note(); note && lib.project && !scanning) {
     notice_text(ctx, *note);

@@ -92,9 +92,16 @@ void document_block(WorkbenchApp& app, const DocumentTexts& texts, float width) 
   ImFont* name_font = ui::sans_font(13);
   ImFont* file_font = ui::sans_font(11);
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const float name_w = name_font->CalcTextSizeA(name_font->FontSize, FLT_MAX, 0, texts.name.c_str()).x;
-  const float file_w =
+  const float full_name_w =
+      name_font->CalcTextSizeA(name_font->FontSize, FLT_MAX, 0, texts.name.c_str()).x;
+  const float full_file_w =
       file_font->CalcTextSizeA(file_font->FontSize, FLT_MAX, 0, texts.file_line.c_str()).x;
+  // What does not fit the area ends in an ellipsis rather than being cut mid-glyph at its edge:
+  // the file line gives way first, then the name.
+  const float star_w = texts.unsaved ? 10.0f + spacing : 0.0f;
+  const float room = std::max(0.0f, width - star_w - spacing);
+  const float name_w = std::min(full_name_w, room);
+  const float file_w = std::min(full_file_w, room - name_w);
   float s = (width - (2 * spacing + name_w + file_w + (texts.unsaved ? 14.0f : 0.0f))) * 0.5f;
   s = std::round(std::max(0.0f, s) * 32) / 32;
   const float y = std::max(0.0f, (ImGui::GetWindowHeight() - 16) / 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cfloat>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "workbench/shell/status_bar.hpp"
 #include "workbench/shell/testing/file_thread.hpp"
 #include "workbench/ui/testing/window_input.hpp"
+#include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -285,6 +287,35 @@ TEST(TitleBar, DocumentTexts) {
   EXPECT_EQ(star->rect.x1 - star->rect.x0, 10);
   EXPECT_EQ(star->rect.y1 - star->rect.y0, 16);
   EXPECT_FLOAT_EQ(star->rect.x0, saved_x - 7);
+}
+
+// A file line longer than the document area ends in an ellipsis inside it; the name keeps its
+// whole width.
+TEST(TitleBar, ALongFileLineStaysInsideTheDocumentArea) {
+  Fixture f;
+  f.box();
+  const std::string path =
+      "/t/a-file-name-far-too-long-for-the-title-bar-of-any-window-at-all.hvpart";
+  ASSERT_EQ(save_part_as(f.app, path), FileOutcome::sent);
+  const auto request = f.files.take();
+  ASSERT_TRUE(request.has_value());
+  const auto& create = std::get<part_files::CreateNewRequest>(*request);
+  f.files.answer(part_files::WrittenReply{create.path, create.bytes});
+  f.frames(1);
+  const auto area = f.find("Document");
+  const auto name = f.find("Part D-1-1-001 · Revision 2");
+  const auto file =
+      f.find("a-file-name-far-too-long-for-the-title-bar-of-any-window-at-all.hvpart · saved "
+             "revision 2");
+  ASSERT_TRUE(area.has_value());
+  ASSERT_TRUE(name.has_value());
+  ASSERT_TRUE(file.has_value());
+  EXPECT_GE(name->rect.x0, area->rect.x0);
+  EXPECT_LE(file->rect.x1, area->rect.x1);
+  EXPECT_GT(file->rect.x1, file->rect.x0);
+  ImFont* font = ui::sans_font(13);
+  EXPECT_FLOAT_EQ(name->rect.x1 - name->rect.x0,
+                  font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, "Part D-1-1-001 · Revision 2").x);
 }
 
 TEST(TitleBar, DocumentArea) {

@@ -222,7 +222,7 @@ void save_result(WorkbenchApp& app, SaveContext context, part_files::FileResult 
     (void)send_file_op(app, part_files::OpenRequest{std::move(path)}, OpenContext{});
     return;
   }
-  replace_open_part(app, std::move(action));
+  replace_open_part(app, std::move(action), true);
 }
 
 }  // namespace
@@ -531,7 +531,7 @@ void did_not_go_on(WorkbenchApp& app, std::string_view reason) {
                                   reason));
 }
 
-void replace_open_part(WorkbenchApp& app, PendingAction action) {
+void replace_open_part(WorkbenchApp& app, PendingAction action, bool after_save) {
   FileUi& files = app.file_ui;
   session::Session& s = app.session();
   switch (action.kind) {
@@ -541,6 +541,17 @@ void replace_open_part(WorkbenchApp& app, PendingAction action) {
       files.file.reset();
       ++files.generation;
       ++files.part_replacements;
+      if (after_save) {
+        // The save's notice stays, with its kind (a flush warning stays a warning): the part was
+        // written just now, so "nothing was written" would be wrong.
+        const FileNotice saved = files.notices.notice;
+        set_notice(files, saved.kind,
+                   fmt::format("{} {}", saved.text,
+                               action.kind == PendingKind::new_part
+                                   ? "New empty part."
+                                   : "Closed the part; a new empty part is open."));
+        return;
+      }
       info_notice(files, action.kind == PendingKind::new_part
                              ? "New empty part."
                              : "Closed the part. A new empty part is open; nothing was written.");

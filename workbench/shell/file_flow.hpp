@@ -110,7 +110,9 @@ FileOutcome answer_unsaved_prompt(WorkbenchApp& app, PromptAnswer answer);
 // Abandons the waiting action, if any, with "Did not go on with {phrase}: {reason}. …".
 void did_not_go_on(WorkbenchApp& app, std::string_view reason);
 // Carries the action out: a new empty part, the quit confirmed, or the opened file installed.
-void replace_open_part(WorkbenchApp& app, PendingAction action);
+// `after_save`: the part was saved for the action just now, and the save's notice is kept with
+// what the action did added.
+void replace_open_part(WorkbenchApp& app, PendingAction action, bool after_save = false);
 
 // Once per logic pass: takes the file thread's result, if one is there, without waiting.
 void poll_file_results(WorkbenchApp& app);

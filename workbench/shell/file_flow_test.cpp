@@ -213,6 +213,32 @@ TEST(FileFlow, QuitWithAFileSavesThenQuits) {
   EXPECT_EQ(f.notice().text, "Saved revision 2 to /t/a.hvpart.");
 }
 
+// Close or New answered with Save: the notice says what was written and what followed, never
+// that nothing was written.
+TEST(FileFlow, CloseOrNewAfterTheirSaveSayTheSaveWasWritten) {
+  struct Case {
+    FileAction action;
+    std::string notice;
+  };
+  for (const Case& c :
+       {Case{FileAction::close,
+             "Saved revision 2 to /t/a.hvpart. Closed the part; a new empty part is open."},
+        Case{FileAction::new_part, "Saved revision 2 to /t/a.hvpart. New empty part."}}) {
+    SCOPED_TRACE(c.notice);
+    Fixture f;
+    f.rectangle();
+    f.save_as("/t/a.hvpart");
+    f.depth("10");
+    run_file_action(f.app, c.action);
+    EXPECT_EQ(answer_unsaved_prompt(f.app, PromptAnswer::save), FileOutcome::sent);
+    (void)f.write();
+    EXPECT_EQ(f.notice().text, c.notice);
+    EXPECT_EQ(f.notice().kind, kFileNoticeInformation);
+    EXPECT_EQ(f.s().part().revision, 0u);
+    EXPECT_FALSE(f.ui().file.has_value());
+  }
+}
+
 TEST(FileFlow, SaveAsOfAPartWithAFileMakesACopy) {
   Fixture f;
   f.box();

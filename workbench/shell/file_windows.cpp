@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <utility>
 #include <variant>
@@ -25,6 +26,7 @@ constexpr ImGuiWindowFlags kModalFlags =
 constexpr const char* kHelpId = "##keyboard-help";
 constexpr float kHelpKeysWidth = 170;
 constexpr float kHelpRowHeight = 18;
+constexpr float kHelpKeysGap = 12;
 // The path field's label inside the id scope of its text-field number.
 constexpr const char* kFieldLabel = "##field";
 // Frames in which a window that appeared moves the keyboard focus to its default control.
@@ -112,13 +114,26 @@ void take_default_focus(FileUi& files, ImGuiID id) {
   g.NavDisableMouseHover = true;
 }
 
+// Enter or the keypad's Enter while the button has the keyboard focus: the toolkit presses a
+// focused button with Space only.
+bool entered_on(ImGuiID id) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiWindow* window = ImGui::GetCurrentWindow();
+  // A window that moves its focus itself (the file browser) handles its own Enter.
+  if ((window->Flags & ImGuiWindowFlags_NoNavInputs) != 0) return false;
+  if (g.NavId != id || g.NavWindow != window) return false;
+  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
 // A button of a file window's row, recorded with its rectangle; `default_control` gives it the
-// focus while the window has just appeared.
+// focus while the window has just appeared. Enter presses the focused button.
 bool row_button(WorkbenchApp& app, std::vector<ImGuiID>& row, const char* label, bool same_line,
                 bool default_control) {
   if (same_line) ImGui::SameLine();
-  const bool pressed = ImGui::Button(label);
+  bool pressed = ImGui::Button(label);
   const ImGuiID id = ImGui::GetItemID();
+  pressed = pressed || entered_on(id);
   row.push_back(id);
   const ui::Rect rect = item_rect();
   app.registry().record_control({label, ui::ControlKind::button, rect, true, false, {}});
@@ -456,14 +471,23 @@ void draw_keyboard_help(WorkbenchApp& app, desktop::WindowPass& pass) {
   const ui::Palette& palette = app.palette();
   ui::section_heading("Keyboard and pointer", palette);
   const ImU32 accent = ui::to_imgui(palette[ui::PaletteEntry::accent]);
-  for (const KeyboardHelpRow& row : keyboard_help_rows(pass.macos)) {
+  const std::vector<KeyboardHelpRow> rows = keyboard_help_rows(pass.macos);
+  // The key column is as wide as its widest cell and a gap, so that no key text runs into its
+  // description; the descriptions wrap between words at the window's edge.
+  float keys_width = kHelpKeysWidth;
+  for (const KeyboardHelpRow& row : rows) {
+    keys_width = std::max(keys_width, ImGui::CalcTextSize(row.keys.c_str()).x + kHelpKeysGap);
+  }
+  for (const KeyboardHelpRow& row : rows) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(kHelpKeysWidth, kHelpRowHeight));
+    ImGui::Dummy(ImVec2(keys_width, kHelpRowHeight));
     ImGui::GetWindowDrawList()->AddText(at, accent, row.keys.data(), row.keys.data() + row.keys.size());
     ImGui::SameLine(0, 0);
-    ImGui::TextUnformatted(row.description.data(), row.description.data() + row.description.size());
+    const std::string description = ui::break_at_spaces(row.description, *ImGui::GetFont(),
+                                                        ImGui::GetContentRegionAvail().x);
+    ImGui::TextUnformatted(description.data(), description.data() + description.size());
     app.registry().record_control({row.keys, ui::ControlKind::label,
-                                   {at.x, at.y, at.x + kHelpKeysWidth, at.y + kHelpRowHeight}, true,
+                                   {at.x, at.y, at.x + keys_width, at.y + kHelpRowHeight}, true,
                                    false, std::string(row.description)});
   }
   ui::hint_text(

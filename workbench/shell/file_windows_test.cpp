@@ -157,6 +157,33 @@ TEST(FileWindows, DiscardWithTheKeyboard) {
   EXPECT_TRUE(f.app.file_ui.quit_confirmed);
 }
 
+// Enter presses the button that has the keyboard focus, as Space does: the default Save first,
+// then the one Tab moved to; the keypad's Enter too.
+TEST(FileWindows, EnterPressesTheFocusedButton) {
+  struct Case {
+    int tabs;
+    ImGuiKey key;
+    bool path_window;  // Save without a file asks for the path
+    bool quit_confirmed;
+  };
+  for (const Case c : {Case{0, ImGuiKey_Enter, true, false}, Case{1, ImGuiKey_Enter, false, true},
+                       Case{1, ImGuiKey_KeyPadEnter, false, true},
+                       Case{2, ImGuiKey_Enter, false, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.tabs << " tabs, key " << c.key);
+    Fixture f;
+    f.unsaved_quit();
+    f.frames(3);
+    for (int i = 0; i < c.tabs; ++i) f.press(ImGuiKey_Tab);
+    f.press(c.key);
+    f.frames(1);
+    EXPECT_FALSE(f.app.file_ui.prompt_pending());
+    EXPECT_EQ(f.app.path_window.has_value(), c.path_window);
+    EXPECT_EQ(f.app.file_ui.quit_confirmed, c.quit_confirmed);
+    // The prompt is answered once, by the key and not again by a later frame.
+    EXPECT_EQ(f.app.session().part().revision, 2u);
+  }
+}
+
 TEST(FileWindows, SaveWithoutAFileAsksForThePathAndCancellingEndsTheQuit) {
   Fixture f;
   f.unsaved_quit();
@@ -310,9 +337,14 @@ TEST(FileWindows, KeyboardHelp) {
   EXPECT_EQ(keys[3], "Ctrl+Z / Ctrl+Shift+Z or Ctrl+Y");
   EXPECT_EQ(keys[0], "Ctrl+K");
   EXPECT_EQ(keys[17], "F1");
-  EXPECT_EQ(f.app.registry().find("Ctrl+Z / Ctrl+Shift+Z or Ctrl+Y")->rect.x1 -
-                f.app.registry().find("Ctrl+Z / Ctrl+Shift+Z or Ctrl+Y")->rect.x0,
-            170);
+  // The key cells are as wide as the widest key text and a gap: no key runs into its text.
+  const auto widest = f.app.registry().find("Ctrl+Z / Ctrl+Shift+Z or Ctrl+Y");
+  EXPECT_GE(widest->rect.x1 - widest->rect.x0,
+            ImGui::CalcTextSize("Ctrl+Z / Ctrl+Shift+Z or Ctrl+Y").x + 12);
+  for (const std::string& key : keys) {
+    const auto cell = f.app.registry().find(key);
+    EXPECT_EQ(cell->rect.x1 - cell->rect.x0, widest->rect.x1 - widest->rect.x0) << key;
+  }
   const auto mac = keyboard_help_rows(true);
   EXPECT_EQ(mac[3].keys, "Cmd+Z / Cmd+Shift+Z");
   EXPECT_EQ(mac[4].keys, "Cmd+N / Cmd+O / Cmd+W");

@@ -697,6 +697,13 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
 
   // 12. Repaint.
   if (work_under_way()) pass.request_repaint_after(0.030);
+  constexpr int kSettlingRepaints = 8;
+  if (!ui::toolkit_settling()) {
+    settling_repaints = 0;
+  } else if (settling_repaints < kSettlingRepaints) {
+    ++settling_repaints;
+    pass.request_repaint();
+  }
 }
 
 }  // namespace hv::shell

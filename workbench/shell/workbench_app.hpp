@@ -194,6 +194,9 @@ class WorkbenchApp : public desktop::WindowApp {
   std::optional<PopUp> pop_up;
   bool pop_up_just_opened = false;     // its first entry takes the keyboard focus when drawn
   bool pop_up_opened_by_click = false;  // for this frame: the click that opened it keeps it
+  // Frames asked in a row for the toolkit to settle a new tooltip, window or table; bounded, so
+  // that something that never settles cannot keep an idle window drawing.
+  int settling_repaints = 0;
   std::optional<FocusRequest> focus_request;
   std::optional<RemoteWindow> remote_window;
   std::optional<RemoteWindowShown> remote_window_last;  // the kind shown last frame

@@ -30,7 +30,7 @@ void wrapped(std::string_view text, ImFont* font, Rgba colour) {
     const ImVec2 clip_max = list->GetClipRectMax();
     const Rect shown{std::max(min.x, clip_min.x), std::max(min.y, clip_min.y),
                      std::min(max.x, clip_max.x), std::min(max.y, clip_max.y)};
-    recorded_texts->push_back({std::string(text), shown, colour});
+    recorded_texts->push_back({std::string(text), shown, colour, {min.x, min.y, max.x, max.y}});
   }
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
@@ -111,6 +111,26 @@ void draw_focus_ring(const AccessibilityRegistry& registry, const Palette& palet
     list->AddRect({rect->x0 - 1.5f, rect->y0 - 1.5f}, {rect->x1 + 1.5f, rect->y1 + 1.5f}, accent,
                   3.0f, 0, 2.0f);
   }
+}
+
+bool toolkit_settling() {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (const ImGuiWindow* w : g.Windows) {
+    if (!w->Active) continue;
+    if (w->AutoFitFramesX > 0 || w->AutoFitFramesY > 0 || w->HiddenFramesCannotSkipItems > 0 ||
+        w->HiddenFramesCanSkipItems > 0) {
+      return true;
+    }
+  }
+  for (int n = 0; n < g.Tables.GetMapSize(); ++n) {
+    const ImGuiTable* table = g.Tables.TryGetMapData(n);
+    if (table == nullptr || table->LastFrameActive != g.FrameCount) continue;
+    if (table->IsInitializing) return true;
+    for (int c = 0; c < table->ColumnsCount; ++c) {
+      if (table->Columns[c].AutoFitQueue != 0) return true;
+    }
+  }
+  return false;
 }
 
 float modal_width(float available, float maximum) {

@@ -34,12 +34,14 @@ void hint_text(std::string_view text, const Palette& palette);        // muted t
 void colour_text(std::string_view text, Rgba colour);
 void small_colour_text(std::string_view text, Rgba colour);  // the Small text style
 
-// A text as the routines above drew it: the text, the rectangle it was laid out in (screen
-// points) and its colour.
+// A text as the routines above drew it: the text, the part of its rectangle that shows (screen
+// points), its colour and the whole rectangle it was laid out in (wider than the part that
+// shows when its area cuts it off).
 struct DrawnText {
   std::string text;
   Rect rect;
   Rgba colour;
+  Rect laid_out;
 };
 
 // While a list is set, every text the routines above draw is appended to it: the screen checks
@@ -62,5 +64,11 @@ void draw_focus_ring(const AccessibilityRegistry& registry, const Palette& palet
 // The width of a modal window: available − 80, at most `maximum`, at least 280; a NaN width
 // gives the maximum.
 [[nodiscard]] float modal_width(float available, float maximum);
+
+// True while a window drawn this frame is still measuring its size (a new tooltip, a window that
+// fits its content) or a table its columns: the toolkit settles them over the next few frames,
+// so the caller asks for those frames instead of leaving the first guess on screen until the
+// next input.
+[[nodiscard]] bool toolkit_settling();
 
 }  // namespace hv::ui

@@ -4,10 +4,13 @@
 #include <imgui.h>
 
 #include <cfloat>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/window.hpp"
 #include "workbench/ui/style.hpp"
+#include "workbench/ui/testing/headless_host.hpp"
 
 namespace hv::ui {
 namespace {
@@ -58,6 +61,53 @@ TEST(BreakAtSpaces, BreaksOnlyAtSpacesAndEveryLineFitsUnlessItIsOneWord) {
   }
   EXPECT_EQ(break_at_spaces("Depth 1,000,000 mm", font, width_of(font, "Depth 1,000,")),
             "Depth\n1,000,000\nmm");
+}
+
+// A tooltip and a table are each settled a few frames after they first show, and then no longer
+// ask for frames of their own.
+TEST(ToolkitSettling, NewTooltipsAndTablesAskForTheFramesThatSettleThem) {
+  struct Row {
+    const char* name;
+    std::function<void()> draw;
+  };
+  const Row rows[] = {
+      {"a tooltip",
+       [] {
+         ImGui::BeginTooltip();
+         ImGui::TextUnformatted("A tooltip whose size is measured first");
+         ImGui::EndTooltip();
+       }},
+      {"a table",
+       [] {
+         if (ImGui::BeginTable("t", 2, ImGuiTableFlags_SizingFixedFit)) {
+           ImGui::TableNextRow();
+           ImGui::TableNextColumn();
+           ImGui::TextUnformatted("Revision");
+           ImGui::TableNextColumn();
+           ImGui::TextUnformatted("Approved by the owner");
+           ImGui::EndTable();
+         }
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    desktop::HeadlessWindow window;
+    testing::HostApp app;
+    bool drawn = false;
+    std::vector<bool> settling;
+    app.draw = [&] {
+      if (drawn) row.draw();
+      settling.push_back(toolkit_settling());
+    };
+    testing::run_frames(window, app, 3);
+    drawn = true;
+    testing::run_frames(window, app, 8);
+    ASSERT_EQ(settling.size(), 11u);
+    // The host alone has settled; the new item asks for at least one frame, then stops.
+    EXPECT_FALSE(settling[2]);
+    EXPECT_TRUE(settling[3]);
+    EXPECT_FALSE(settling.back());
+  }
 }
 
 }  // namespace

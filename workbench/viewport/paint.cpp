@@ -337,19 +337,31 @@ void view_triad(Frame& f) {
   } axes[] = {{{1, 0, 0}, f.colours.axis_x, "X"},
               {{0, 1, 0}, f.colours.axis_y, "Y"},
               {{0, 0, 1}, f.colours.axis_z, "Z"}};
+  std::vector<ui::Rect> letters;
   for (const auto& a : axes) {
     const ScreenPoint v = axis_vector(basis, a.axis, 20);
     const std::array<ScreenPoint, 2> line{o, {o.x + v.x, o.y + v.y}};
     f.painter.polyline(line, false, 1.8f, a.colour);
     if (std::hypot(static_cast<double>(v.x), static_cast<double>(v.y)) > 3) {
       const TextSize size = f.painter.measure_text(a.letter, kSmallSize);
-      f.painter.text({o.x + 1.35f * v.x - size.x / 2, o.y + 1.35f * v.y - size.y / 2}, a.letter,
-                     kSmallSize, a.colour);
+      const ScreenPoint at{o.x + 1.35f * v.x - size.x / 2, o.y + 1.35f * v.y - size.y / 2};
+      f.painter.text(at, a.letter, kSmallSize, a.colour);
+      letters.push_back({at.x, at.y, at.x + size.x, at.y + size.y});
     }
   }
+  // The view's name goes under the triad; where an axis letter points down onto it (the Z of
+  // the Top view), it moves right of that letter.
   const std::string_view name = view_name(f.state.orientation);
   const TextSize size = f.painter.measure_text(name, kSmallSize);
-  f.painter.text({o.x - size.x / 2, o.y + 30 - size.y / 2}, name, kSmallSize, f.colours.info_text);
+  ui::Rect box{o.x - size.x / 2, o.y + 30 - size.y / 2, o.x + size.x / 2, o.y + 30 + size.y / 2};
+  for (const ui::Rect& letter : letters) {
+    if (letter.x1 <= box.x0 || letter.x0 >= box.x1 || letter.y1 <= box.y0 || letter.y0 >= box.y1) {
+      continue;
+    }
+    box.x0 = letter.x1 + 4;
+    box.x1 = box.x0 + size.x;
+  }
+  f.painter.text({box.x0, box.y0}, name, kSmallSize, f.colours.info_text);
 }
 
 // The pointer's position, when the window toolkit has one.

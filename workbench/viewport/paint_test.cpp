@@ -447,16 +447,31 @@ TEST_F(PaintTest, TriadLettersAndViewName) {
     state_.orientation = row.view;
     paint(internal::empty_part_input());
     std::vector<std::string> letters;
+    std::vector<TextLine> letter_boxes;
     for (const char* letter : {"X", "Y", "Z"}) {
-      if (text_line(letter)) letters.push_back(letter);
+      if (const auto line = text_line(letter)) {
+        letters.push_back(letter);
+        letter_boxes.push_back(*parse_text_line(*line));
+      }
     }
     EXPECT_EQ(letters, row.letters);
     const auto name = text_line(row.view_name);
     ASSERT_TRUE(name.has_value());
     EXPECT_NE(name->find(hex(colours_.info_text)), std::string::npos);
     const auto t = parse_text_line(*name);
-    EXPECT_NEAR_2DP(t->x + t->w / 2, rect_.x0 + 36);
+    // Under the triad, centred unless a letter points down onto it (the Top view's Z): then
+    // right of that letter. It never overlaps a letter.
     EXPECT_NEAR_2DP(t->y + t->h / 2, rect_.y1 - 42 + 30);
+    if (row.view == ViewOrientation::top) {
+      EXPECT_GT(t->x + t->w / 2, rect_.x0 + 36);
+    } else {
+      EXPECT_NEAR_2DP(t->x + t->w / 2, rect_.x0 + 36);
+    }
+    for (const TextLine& l : letter_boxes) {
+      const bool apart =
+          l.x + l.w <= t->x || l.x >= t->x + t->w || l.y + l.h <= t->y || l.y >= t->y + t->h;
+      EXPECT_TRUE(apart) << "a letter at (" << l.x << ", " << l.y << ") overlaps " << *name;
+    }
   }
   state_.orientation = ViewOrientation::custom;
   paint(internal::empty_part_input());

@@ -97,6 +97,23 @@ inline std::vector<std::string> low_contrast_texts(const viewport::golden::PamIm
   return out;
 }
 
+// One line per shown text that its area cuts off at the left or right (a text scrolled partly
+// out of a list at the top or bottom is not cut inside a word):
+// "“text” shows 120.0 of 180.5 points".
+inline std::vector<std::string> clipped_texts(const std::vector<DrawnText>& texts) {
+  std::vector<std::string> out;
+  for (const DrawnText& t : texts) {
+    if (t.rect.y1 <= t.rect.y0) continue;  // not shown at all
+    const float shown = t.rect.x1 - t.rect.x0;
+    const float whole = t.laid_out.x1 - t.laid_out.x0;
+    if (shown + 0.5f < whole) {
+      out.push_back(
+          fmt::format("\u201c{}\u201d shows {:.1f} of {:.1f} points", t.text, shown, whole));
+    }
+  }
+  return out;
+}
+
 // A screenshot with the texts its frame drew through the text styles.
 struct TextShot {
   viewport::golden::PamImage image;
