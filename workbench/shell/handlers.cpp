@@ -235,10 +235,14 @@ void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
   } else {
     const std::string head =
         "Boss-Extrude1 accepted as revision " + std::to_string((*edit)->revision);
-    app.status_line.show(s.pending_job()
-                             ? head + "; queued for " +
-                                   client::compute_route_label(s.pending_job()->compute_route) + "."
-                             : head + "; not computed.");
+    if (s.pending_job()) {
+      app.status_line.show_queued(
+          head + "; queued for " + client::compute_route_label(s.pending_job()->compute_route) +
+              ".",
+          s);
+    } else {
+      app.status_line.show(head + "; not computed.");
+    }
   }
   if (!existed) (void)view_event(app, viewport::ViewEvent::depth_applied);
   focus_viewport(app, pass);

@@ -217,12 +217,15 @@ TEST(CommandHandlers, DepthEditorOutcomes) {
     std::uint64_t depth_mm;
     const char* typed;
     std::string notice;
+    std::optional<std::string> after_job;  // once the job has ended
   };
   const Row rows[] = {
-      {"unchanged", HV_WORKER, 25, "25", "Boss-Extrude1 unchanged."},
+      {"unchanged", HV_WORKER, 25, "25", "Boss-Extrude1 unchanged.", "Boss-Extrude1 unchanged."},
       {"queued", HV_WORKER, 25, "15",
-       "Boss-Extrude1 accepted as revision 3; queued for Local native worker."},
+       "Boss-Extrude1 accepted as revision 3; queued for Local native worker.",
+       "Revision 3 computed on Local native worker."},
       {"not computed", "/nonexistent/halvermoss-worker", 25, "15",
+       "Boss-Extrude1 accepted as revision 3; not computed.",
        "Boss-Extrude1 accepted as revision 3; not computed."},
   };
   for (const Row& row : rows) {
@@ -239,7 +242,26 @@ TEST(CommandHandlers, DepthEditorOutcomes) {
     EXPECT_EQ(f.app.status_line.text(), row.notice);
     EXPECT_EQ(f.app.view.fit_pending, fit);  // Boss-Extrude1 existed: no new fit
     EXPECT_EQ(*f.app.focus_request, kViewportFocus);
+    // "queued" does not outlive the job.
+    f.settle();
+    f.app.status_line.take_session_notice(f.s);
+    EXPECT_EQ(f.app.status_line.text(), row.after_job);
   }
+}
+
+// A queued job that ends without a result (cancelled here) leaves no "queued" sentence behind.
+TEST(CommandHandlers, AQueuedSentenceGoesWithItsJob) {
+  Fixture f;
+  f.rectangle_part(25);
+  ASSERT_TRUE(f.run(cmd::edit_feature));
+  f.feature().depth_text = "15";
+  ASSERT_TRUE(f.run(cmd::ok));
+  ASSERT_TRUE(f.s.pending_job().has_value());
+  ASSERT_TRUE(f.run(cmd::cancel_job));
+  f.settle();
+  f.app.status_line.take_session_notice(f.s);
+  const std::string shown = f.app.status_line.text().value_or("");
+  EXPECT_EQ(shown.find("queued"), std::string::npos) << shown;
 }
 
 TEST(CommandHandlers, ARefusedDepthStillClosesTheEditor) {
