@@ -1,7 +1,8 @@
 // The software rasteriser on an orbit: every frame turns the camera by 0.57° and draws again.
 // The reference is Mesa's llvmpipe through OSMesa, offscreen, drawing the same triangles with our
 // face colours, the same orthographic projection, depth test and back-face culling; both must
-// cover the same pixels to within 0.1 %.
+// cover the same pixels to within 0.1 %. Both run at 1, 2, 4, 8 and all of our threads: llvmpipe
+// reads LP_NUM_THREADS when a context is made, so each count makes a context of its own.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -200,6 +202,9 @@ void BM_RasterGear1000x600_Llvmpipe(benchmark::State& state) {
   const RasterSize size{1000, 600};
   Camera camera = fitted(gear(), size);
   const RasterImage first = ours(gear(), camera, size, 1);
+  // llvmpipe's count is of its rasterising threads; the caller transforms and bins beside them.
+  const std::string threads = std::to_string(state.range(0));
+  setenv("LP_NUM_THREADS", threads.c_str(), 1);
   Llvmpipe gl(gear(), camera, first.width, first.height);
   if (!gl.error().empty()) {
     state.SkipWithError(gl.error().c_str());
@@ -236,9 +241,16 @@ void BM_RasterGear1000x600_Llvmpipe(benchmark::State& state) {
 
 const int kAllThreads = static_cast<int>(hv::viewport::max_raster_threads());
 
+// 1, 2, 4, 8 and all threads, each count once.
+void thread_counts(benchmark::internal::Benchmark* b) {
+  for (const int n : {1, 2, 4, 8}) {
+    if (n < kAllThreads) b->Arg(n);
+  }
+  b->Arg(kAllThreads);
+}
+
 BENCHMARK(BM_RasterGear1000x600_Ours)
-    ->Arg(1)
-    ->Arg(kAllThreads)
+    ->Apply(thread_counts)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1);
@@ -253,6 +265,10 @@ BENCHMARK(BM_RasterGear4096_Ours)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1);
-BENCHMARK(BM_RasterGear1000x600_Llvmpipe)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_RasterGear1000x600_Llvmpipe)
+    ->Apply(thread_counts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1);
 
 }  // namespace
