@@ -39,6 +39,12 @@ struct Projected {
   double depth;
 };
 
+// A projected vertex with its depth centred on the scene's.
+Projected centred(Projected v, double mid_depth) {
+  v.depth -= mid_depth;
+  return v;
+}
+
 struct Normal {
   bool valid;
   Vec3 n;
@@ -166,6 +172,7 @@ void add_fill(std::vector<FillTriangle>& fills, std::array<std::array<double, 2>
 // What one part of a parallel setup pass makes; aligned so that parts on different threads
 // share no cache line.
 struct alignas(64) PartWork {
+  std::vector<Plane> planes;
   std::vector<FillTriangle> fills;
   std::vector<EdgeSpan> spans;
   std::vector<std::array<double, 2>> poly;
@@ -173,7 +180,7 @@ struct alignas(64) PartWork {
   double zmin = 0;
   double zmax = 0;
   double largest = 0;
-  std::size_t drawn = 0;
+  std::size_t first_plane = 0;  // in the face pass
   bool any_valid = false;
   bool closed = true;
 };
@@ -534,8 +541,8 @@ EdgeReach edge_reach(const Projection& p, const Frame& frame, double range) {
 // per lower vertex, in triangle order; the parts then sort their buckets and walk the keys of
 // one vertex pair at a time, a part's buckets holding about as many keys as another's.
 bool feature_edges(std::span<const profiles::Triangle> triangles, std::size_t vertex_count,
-                   const Vec3& F, const EdgeReach& reach, unsigned threads, MeshWork& w,
-                   Scene& scene) {
+                   const Vec3& F, const EdgeReach& reach, double mid_depth, unsigned threads,
+                   MeshWork& w, Scene& scene) {
   const auto valid = [&](std::size_t t) { return w.normals[t].valid; };
   w.bucket.assign(vertex_count + 1, 0);
   for (std::size_t t = 0; t < triangles.size(); ++t) {
@@ -608,7 +615,9 @@ bool feature_edges(std::span<const profiles::Triangle> triangles, std::size_t ve
       }
       g = e;
       if (!feature) continue;
-      std::optional<EdgeSpan> span = edge_span(w.projected[low], w.projected[high], reach);
+      std::optional<EdgeSpan> span =
+          edge_span(centred(w.projected[low], mid_depth), centred(w.projected[high], mid_depth),
+                    reach);
       if (!span) continue;
       span->a = static_cast<std::int32_t>(a);
       span->b = b;
@@ -621,11 +630,9 @@ bool feature_edges(std::span<const profiles::Triangle> triangles, std::size_t ve
     closed = closed && w.parts[k].closed;
     span_count += w.parts[k].spans.size();
   }
-  scene.spans.resize(span_count);
-  std::size_t at = 0;
+  scene.spans.reserve(span_count);
   for (unsigned k = 0; k < shares.count; ++k) {
-    std::ranges::copy(w.parts[k].spans, scene.spans.begin() + static_cast<std::ptrdiff_t>(at));
-    at += w.parts[k].spans.size();
+    scene.spans.insert(scene.spans.end(), w.parts[k].spans.begin(), w.parts[k].spans.end());
   }
   return closed;
 }
@@ -667,12 +674,11 @@ double mesh_orientation(const Mesh& mesh, unsigned threads, MeshWork& w) {
 
 // The face pass: a plane, fills and a colour for each valid triangle not culled, in increasing
 // triangle order. Back faces of an oriented closed mesh are culled; back faces of others sit a
-// little behind a coincident front face. The parts find which triangles are drawn, the caller
-// asks their colours in order, then the parts make their planes and fills, which join in part
-// order.
+// little behind a coincident front face. The caller finds which triangles are drawn and asks
+// their colours in order; the parts then make their planes and fills, which join in part order.
 void setup_faces(const Mesh& mesh, const RasterStyle& style, const Projection& p,
-                 const Frame& frame, double orientation, double range, unsigned threads,
-                 MeshWork& w, Scene& scene) {
+                 const Frame& frame, double orientation, double range, double mid_depth,
+                 unsigned threads, MeshWork& w, Scene& scene) {
   const Vec3& R = p.basis.right;
   const Vec3& U = p.basis.up;
   const Vec3& F = p.basis.forward;
@@ -681,37 +687,35 @@ void setup_faces(const Mesh& mesh, const RasterStyle& style, const Projection& p
   scene.colours.resize(count);
   w.drawn.resize(count);
   w.packed.resize(count);
+  // On the caller: which triangles are drawn, and their colours in increasing order.
   const Parts parts = parts_of(count, threads);
-  run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
-    std::size_t drawn = 0;
-    for (std::size_t t = begin; t < end; ++t) {
-      const Normal& normal = w.normals[t];
-      const bool drawn_face =
-          normal.valid && !(orientation != 0 && orientation * dot(normal.n, F) < -1e-9);
-      w.drawn[t] = drawn_face ? 1 : 0;
-      drawn += w.drawn[t];
-    }
-    w.parts[part].drawn = drawn;
-  });
   std::size_t planes = 0;
-  for (unsigned k = 0; k < parts.count; ++k) planes += w.parts[k].drawn;
-  if (planes > 0) HV_CHECK(static_cast<bool>(style.face_colour), "rasterize_mesh needs a face colour");
-  for (std::size_t t = 0; t < count; ++t) {
-    if (w.drawn[t] != 0) w.packed[t] = style.face_colour(static_cast<std::uint32_t>(t));
+  for (unsigned k = 0; k < parts.count; ++k) {
+    w.parts[k].first_plane = planes;
+    for (std::size_t t = parts.begin(k); t < parts.end(k); ++t) {
+      const Normal& normal = w.normals[t];
+      const bool drawn =
+          normal.valid && !(orientation != 0 && orientation * dot(normal.n, F) < -1e-9);
+      w.drawn[t] = drawn ? 1 : 0;
+      if (!drawn) continue;
+      HV_CHECK(static_cast<bool>(style.face_colour), "rasterize_mesh needs a face colour");
+      w.packed[t] = style.face_colour(static_cast<std::uint32_t>(t));
+      ++planes;
+    }
   }
-  scene.planes.resize(planes);
   run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
     PartWork& out = w.parts[part];
+    out.planes.clear();
     out.fills.clear();
-    std::size_t plane = 0;
-    for (unsigned k = 0; k < part; ++k) plane += w.parts[k].drawn;
+    std::size_t plane = out.first_plane;
     for (std::size_t t = begin; t < end; ++t) {
       if (w.drawn[t] == 0) continue;
       const Vec3& n = w.normals[t].n;
       const double nf = dot(n, F);
       const profiles::Triangle& tri = mesh.triangles[t];
-      const std::array<Projected, 3> v{w.projected[tri[0]], w.projected[tri[1]],
-                                       w.projected[tri[2]]};
+      const std::array<Projected, 3> v{centred(w.projected[tri[0]], mid_depth),
+                                       centred(w.projected[tri[1]], mid_depth),
+                                       centred(w.projected[tri[2]], mid_depth)};
       const double k = p.scale * nf;
       double dzdx = -dot(n, R) / k;
       double dzdy = dot(n, U) / k;
@@ -720,26 +724,20 @@ void setup_faces(const Mesh& mesh, const RasterStyle& style, const Projection& p
         dzdy = 0;
       }
       const double bias = nf < 0 ? -(1e-6 + 1e-5 * range) : 0.0;
-      scene.planes[plane] = {v[0].x,
-                             v[0].y,
-                             v[0].depth + bias,
-                             dzdx,
-                             dzdy,
-                             std::min({v[0].depth, v[1].depth, v[2].depth}) + bias,
-                             std::max({v[0].depth, v[1].depth, v[2].depth}) + bias,
-                             static_cast<std::int32_t>(t)};
+      out.planes.push_back({v[0].x, v[0].y, v[0].depth + bias, dzdx, dzdy,
+                            std::min({v[0].depth, v[1].depth, v[2].depth}) + bias,
+                            std::max({v[0].depth, v[1].depth, v[2].depth}) + bias,
+                            static_cast<std::int32_t>(t)});
       add_triangle_fills(v, static_cast<std::uint32_t>(plane), frame, out);
-      scene.colours[t] = shaded(w.packed[t], n, nf, light);
+      const std::array<std::uint8_t, 3> rgb = shaded(w.packed[t], n, nf, light);
+      scene.colours[t] = {rgb[0], rgb[1], rgb[2], 0};
       ++plane;
     }
   });
-  std::size_t fills = 0;
-  for (unsigned k = 0; k < parts.count; ++k) fills += w.parts[k].fills.size();
-  scene.fills.resize(fills);
-  std::size_t at = 0;
+  scene.planes.reserve(planes);
   for (unsigned k = 0; k < parts.count; ++k) {
-    std::ranges::copy(w.parts[k].fills, scene.fills.begin() + static_cast<std::ptrdiff_t>(at));
-    at += w.parts[k].fills.size();
+    scene.planes.insert(scene.planes.end(), w.parts[k].planes.begin(), w.parts[k].planes.end());
+    scene.fills.insert(scene.fills.end(), w.parts[k].fills.begin(), w.parts[k].fills.end());
   }
 }
 
@@ -785,20 +783,16 @@ void setup_scene(const RasterRequest& request, const RasterStyle& style, const F
   const std::optional<std::array<double, 2>> depths = triangle_normals(mesh, threads, w);
   if (!depths) return;
 
-  // Centre the depths on zero before they reach the f32 map.
+  // The depths are centred on zero before they reach the f32 map.
   const auto [zmin, zmax] = *depths;
   const double range = zmax - zmin;
   const double mid_depth = (zmin + zmax) / 2;
-  run_parts(threads, parts_of(vertex_count, threads),
-            [&](unsigned, std::size_t begin, std::size_t end) {
-              for (std::size_t i = begin; i < end; ++i) w.projected[i].depth -= mid_depth;
-            });
 
   weld_vertices(mesh.vertices, w);
   const bool closed = feature_edges(mesh.triangles, vertex_count, p->basis.forward,
-                                    edge_reach(*p, frame, range), threads, w, scene);
+                                    edge_reach(*p, frame, range), mid_depth, threads, w, scene);
   const double facing = closed ? mesh_orientation(mesh, threads, w) : 0;
-  setup_faces(mesh, style, *p, frame, facing, range, threads, w, scene);
+  setup_faces(mesh, style, *p, frame, facing, range, mid_depth, threads, w, scene);
 }
 
 }  // namespace internal

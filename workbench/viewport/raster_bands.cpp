@@ -287,7 +287,7 @@ void resolve_band(const ImageMaps& maps, const Scene& scene, std::span<const std
   const std::size_t width = maps.width;
   const std::int32_t* ids = maps.ids;
   std::uint8_t* rgba = maps.rgba;
-  const std::array<std::uint8_t, 3>* colours = scene.colours.data();
+  const std::array<std::uint8_t, 4>* colours = scene.colours.data();
   const std::size_t colour_count = scene.colours.size();
   const std::int64_t faces_first = std::clamp(touched.first, rows.begin, rows.end);
   const std::int64_t faces_end = std::clamp(touched.end, faces_first, rows.end);
@@ -304,8 +304,8 @@ void resolve_band(const ImageMaps& maps, const Scene& scene, std::span<const std
       const auto id = static_cast<std::uint32_t>(ids[row + c]);
       std::uint32_t px = 0;
       if (id < colour_count) {
-        const auto& rgb = colours[id];
-        px = std::uint32_t{rgb[0]} | std::uint32_t{rgb[1]} << 8 | std::uint32_t{rgb[2]} << 16 | alpha;
+        std::memcpy(&px, &colours[id], 4);
+        px = (px & 0xffffffu) | alpha;
       }
       std::memcpy(rgba + 4 * (row + c), &px, 4);
     }

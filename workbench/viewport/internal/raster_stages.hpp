@@ -89,7 +89,8 @@ struct Scene {
   std::vector<Plane> planes;        // one per drawn triangle, in increasing triangle order
   std::vector<FillTriangle> fills;  // the drawn triangles' pixels, in plane order
   // By triangle number, set for the drawn triangles; empty when nothing is drawable.
-  std::vector<std::array<std::uint8_t, 3>> colours;
+  // r g b and a zero byte, so that the resolve reads a pixel's colour in one load.
+  std::vector<std::array<std::uint8_t, 4>> colours;
   std::vector<EdgeSpan> spans;  // the feature edges that reach the image, in edge order
 };
 
