@@ -1,6 +1,6 @@
 // Orbiting the part in the real window (run it on a display, such as scripts/xvfb's): the
-// workbench opens at the benchmark's size, a driver sets fixture A up and, once the solid is on
-// screen, turns the camera by one orbit step in every logic pass and asks for the next pass at
+// workbench opens at the benchmark's size, a driver makes the part a disc 40 mm across and 10 mm
+// deep (a mesh from the worker, drawn by the rasteriser) and, once the solid is on screen, turns the camera by one orbit step in every logic pass and asks for the next pass at
 // once. A step is one pass of the loop: the turn, the frame (rasterising, the texture upload, the
 // window's drawing) and the swap; the figure is the median time from one step to the next.
 // Beside it, the solid image's own time (rasterising and upload) of the same steps.
@@ -17,7 +17,6 @@
 #include "platform/desktop/gl_texture_sink.hpp"
 #include "platform/desktop/window.hpp"
 #include "workbench/shell/workbench_app.hpp"
-#include "workbench/ui/units.hpp"
 #include "workbench/viewport/camera.hpp"
 
 namespace {
@@ -81,15 +80,25 @@ class OrbitingWorkbench final : public hv::desktop::WindowApp {
 
   void drive(hv::desktop::WindowPass& pass) {
     hv::session::Session& s = app_.session();
-    if (Clock::now() > give_up_) return fail(pass, "the run took more than 120 s");
+    if (Clock::now() > give_up_) {
+      return fail(pass, "the run took more than 120 s (fixture " + std::to_string(fixture_set_) +
+                            ", orbiting " + std::to_string(orbiting_) + ", steps " +
+                            std::to_string(steps_) + ", displayed " +
+                            std::to_string(app_.session().displayed().has_value()) + ", kind " +
+                            std::to_string(static_cast<int>(app_.view.shown.kind)) + ", current " +
+                            std::to_string(app_.view.shown.current) + ", cache " +
+                            std::to_string(app_.view.raster_cache.has_value()) + ")");
+    }
     if (!orbiting_) {
       if (!fixture_set_) {
         if (std::holds_alternative<hv::session::ProbeReady>(s.probe_state())) {
-          const auto width = hv::ui::parse_length_mm("40");
-          const auto height = hv::ui::parse_length_mm("20");
-          if (!width || !height || !s.edit(hv::sketch::part_edit::SetRectangle{*width, *height}) ||
-              !s.edit(hv::session::edits::TypedDimension{hv::sketch::PartDimension::depth, "10"})) {
-            return fail(pass, "fixture A must be accepted");
+          hv::sketch::PartSketch disc;
+          disc.entities.push_back({1, hv::sketch::Circle{{0, 0}, 40'000'000}});
+          disc.last_id = 1;
+          if (!s.edit(hv::sketch::part_edit::ReplaceSketch{disc}) ||
+              !s.edit(
+                  hv::session::edits::TypedDimension{hv::sketch::PartDimension::depth, "10"})) {
+            return fail(pass, "the disc must be accepted");
           }
           fixture_set_ = true;
         }
