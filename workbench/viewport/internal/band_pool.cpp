@@ -1,7 +1,6 @@
 #include "workbench/viewport/internal/band_pool.hpp"
 
 #include <algorithm>
-#include <chrono>
 
 namespace hv::viewport::internal {
 
@@ -36,9 +35,10 @@ void BandPool::take_bands() {
 
 namespace {
 
-// How long a thread that just finished its part watches for the next job before it sleeps: a
-// frame hands the pool several jobs back to back, and a sleeping thread takes far longer to wake.
-constexpr std::chrono::microseconds kWatch{200};
+// How many pauses (a few microseconds) a thread that just finished its part watches for the
+// next job before it sleeps: a frame hands the pool several jobs back to back. Longer watches
+// lose on a loaded machine, where a watching thread holds a processor another needs.
+constexpr int kWatchPauses = 64;
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -46,15 +46,14 @@ void relax() {
 #endif
 }
 
-// Watches `done` for kWatch; whether it held.
+// Watches `done` for kWatchPauses pauses; whether it held.
 template <typename Done>
 bool watch(const Done& done) {
-  const auto until = std::chrono::steady_clock::now() + kWatch;
-  for (int i = 0;; ++i) {
+  for (int i = 0; i < kWatchPauses; ++i) {
     if (done()) return true;
     relax();
-    if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) return false;
   }
+  return done();
 }
 
 }  // namespace

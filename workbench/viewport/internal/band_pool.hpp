@@ -1,7 +1,7 @@
 // A persistent pool of threads that run the bands of one rasterisation alongside the caller.
 //
-// Workers start on first use; after a job they watch for the next one for a fraction of a
-// millisecond (a frame brings several), then wait passively (a condition variable). A job is a
+// Workers start on first use; after a job they watch for the next one for a few microseconds (a
+// frame brings several), then wait passively (a condition variable). A job is a
 // function of a band number; the caller takes bands too and returns once every band is done.
 // When another thread's job holds the pool, the caller runs all of its bands itself. Nothing
 // fails.
