@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -22,18 +23,27 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    // The rasteriser against llvmpipe: ours on one thread, ours on every thread it may use, and
-    // the reference; the ratio is ours-T over llvmpipe.
-    const auto one = ms_.find("BM_RasterGear1000x600_Ours/1");
-    const auto ref = ms_.find("BM_RasterGear1000x600_Llvmpipe/");
-    auto many = ms_.end();
-    for (auto it = ms_.begin(); it != ms_.end(); ++it) {
-      if (it->first.starts_with("BM_RasterGear1000x600_Ours/") && it != one) many = it;
+    // The rasteriser against llvmpipe at each thread count both ran: ours, llvmpipe, ours over
+    // llvmpipe, and ours over ours on one thread.
+    const std::string ours = "BM_RasterGear1000x600_Ours/";
+    const std::string reference = "BM_RasterGear1000x600_Llvmpipe/";
+    const auto one = ms_.find(ours + "1");
+    std::map<int, std::pair<double, double>> rows;
+    for (const auto& [name, ms] : ms_) {
+      if (!name.starts_with(ours)) continue;
+      const std::string threads = name.substr(ours.size());
+      const auto ref = ms_.find(reference + threads);
+      if (ref != ms_.end()) rows[std::stoi(threads)] = {ms, ref->second};
     }
-    if (one != ms_.end() && ref != ms_.end() && many != ms_.end()) {
-      const std::string threads = many->first.substr(many->first.find('/') + 1);
-      fmt::print("raster gear 1000x600: ours-1 {:.2f} ms, ours-{} {:.2f} ms, llvmpipe {:.2f} ms, ratio {:.3f}\n",
-                 one->second, threads, many->second, ref->second, many->second / ref->second);
+    if (rows.empty()) return;
+    fmt::print("raster gear 1000x600, ours against llvmpipe:\n");
+    fmt::print("{:>8} {:>10} {:>13} {:>7} {:>12}\n", "threads", "ours ms", "llvmpipe ms", "ratio",
+               "ours/ours-1");
+    for (const auto& [threads, ms] : rows) {
+      const std::string scaling =
+          one != ms_.end() ? fmt::format("{:.3f}", ms.first / one->second) : std::string("-");
+      fmt::print("{:>8} {:>10.2f} {:>13.2f} {:>7.3f} {:>12}\n", threads, ms.first, ms.second,
+                 ms.first / ms.second, scaling);
     }
   }
 

@@ -1,7 +1,9 @@
 // The software rasteriser on an orbit: every frame turns the camera by 0.57° and draws again.
 // The reference is Mesa's llvmpipe through OSMesa, offscreen, drawing the same triangles with our
 // face colours, the same orthographic projection, depth test and back-face culling; both must
-// cover the same pixels to within 0.1 %.
+// cover the same pixels to within 0.1 %. Both run at 1, 2, 4, 8 and all of our threads, llvmpipe
+// given the count through LP_NUM_THREADS (its rasterising threads; the caller transforms and bins
+// beside them), each count in a child process of its own.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -9,9 +11,18 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workbench/viewport/raster.hpp"
@@ -196,18 +207,29 @@ class Llvmpipe {
   std::string renderer_;
 };
 
-void BM_RasterGear1000x600_Llvmpipe(benchmark::State& state) {
+// One thread count of llvmpipe in this process: checks the coverage against ours, then draws the
+// orbit for at least a second. The figures, or why there are none.
+struct LlvmpipeRun {
+  double ms = 0;  // per frame
+  double coverage_diff_pct = 0;
+  std::string renderer;
+  std::string error;
+};
+
+LlvmpipeRun run_llvmpipe() {
+  LlvmpipeRun run;
   const RasterSize size{1000, 600};
   Camera camera = fitted(gear(), size);
   const RasterImage first = ours(gear(), camera, size, 1);
   Llvmpipe gl(gear(), camera, first.width, first.height);
+  run.renderer = gl.renderer();
   if (!gl.error().empty()) {
-    state.SkipWithError(gl.error().c_str());
-    return;
+    run.error = gl.error();
+    return run;
   }
   if (gl.renderer().find("llvmpipe") == std::string::npos) {
-    state.SkipWithError(("the renderer is not llvmpipe: " + gl.renderer()).c_str());
-    return;
+    run.error = "the renderer is not llvmpipe: " + gl.renderer();
+    return run;
   }
   gl.draw(camera, size);
   std::uint64_t either = 0;
@@ -221,24 +243,112 @@ void BM_RasterGear1000x600_Llvmpipe(benchmark::State& state) {
     }
   }
   const double share = either > 0 ? static_cast<double>(differ) / static_cast<double>(either) : 1;
-  state.counters["coverage_diff_pct"] = 100 * share;
+  run.coverage_diff_pct = 100 * share;
   if (share > 0.001) {
-    state.SkipWithError(
-        fmt::format("coverage differs in {} of {} pixels (over 0.1 %)", differ, either).c_str());
-    return;
+    run.error = fmt::format("coverage differs in {} of {} pixels (over 0.1 %)", differ, either);
+    return run;
   }
-  for (auto _ : state) {
+  for (int i = 0; i < 5; ++i) gl.draw(camera, size);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  int frames = 0;
+  while (frames < 20 || Clock::now() - start < std::chrono::seconds(1)) {
     gl.draw(camera, size);
     hv::viewport::orbit_camera(camera, kYawStepDeg, 0);
+    ++frames;
   }
-  state.SetLabel(gl.renderer());
+  run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
+  return run;
+}
+
+// Set in the child that measures one count: where it writes its figures.
+constexpr const char* kChildResult = "HV_BENCH_LLVMPIPE_RESULT";
+
+// llvmpipe reads LP_NUM_THREADS once a process, when it makes its screen for the first context:
+// each count runs in a child of this program with the variable set, which writes
+// "ms pct renderer" or "error text" into a file.
+LlvmpipeRun llvmpipe_in_child(int threads) {
+  LlvmpipeRun run;
+  char path[] = "/tmp/hv-llvmpipe-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) {
+    run.error = "no temporary file for the llvmpipe child";
+    return run;
+  }
+  close(fd);
+  const std::string filter =
+      fmt::format("--benchmark_filter=^BM_RasterGear1000x600_Llvmpipe/{}/", threads);
+  std::vector<std::string> env_text = {fmt::format("LP_NUM_THREADS={}", threads),
+                                       fmt::format("{}={}", kChildResult, path)};
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view v(*e);
+    if (!v.starts_with("LP_NUM_THREADS=") && !v.starts_with(kChildResult)) env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  std::string program = "/proc/self/exe";
+  std::vector<char*> argv = {program.data(), const_cast<char*>(filter.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    unlink(path);
+    run.error = "the llvmpipe child did not run";
+    return run;
+  }
+  std::ifstream in(path);
+  std::string word;
+  in >> word;
+  if (word == "ok") {
+    in >> run.ms >> run.coverage_diff_pct;
+    std::getline(in >> std::ws, run.renderer);
+  } else {
+    std::getline(in >> std::ws, run.error);
+    if (run.error.empty()) run.error = "the llvmpipe child wrote no figures";
+  }
+  unlink(path);
+  return run;
+}
+
+void BM_RasterGear1000x600_Llvmpipe(benchmark::State& state) {
+  const auto threads = static_cast<int>(state.range(0));
+  const char* result = std::getenv(kChildResult);
+  const LlvmpipeRun run = result != nullptr ? run_llvmpipe() : llvmpipe_in_child(threads);
+  if (result != nullptr) {
+    std::ofstream out(result);
+    if (run.error.empty()) {
+      out << "ok " << run.ms << ' ' << run.coverage_diff_pct << ' ' << run.renderer << '\n';
+    } else {
+      out << "error " << run.error << '\n';
+    }
+  }
+  if (!run.error.empty()) {
+    state.SkipWithError(run.error.c_str());
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(run.ms / 1e3);
+  state.counters["coverage_diff_pct"] = run.coverage_diff_pct;
+  state.SetLabel(run.renderer);
 }
 
 const int kAllThreads = static_cast<int>(hv::viewport::max_raster_threads());
 
+// 1, 2, 4, 8 and all threads, each count once.
+void thread_counts(benchmark::internal::Benchmark* b) {
+  for (const int n : {1, 2, 4, 8}) {
+    if (n < kAllThreads) b->Arg(n);
+  }
+  b->Arg(kAllThreads);
+}
+
 BENCHMARK(BM_RasterGear1000x600_Ours)
-    ->Arg(1)
-    ->Arg(kAllThreads)
+    ->Apply(thread_counts)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1);
@@ -253,6 +363,11 @@ BENCHMARK(BM_RasterGear4096_Ours)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1);
-BENCHMARK(BM_RasterGear1000x600_Llvmpipe)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+// Each count's figure is the child's mean over its own orbit of at least a second.
+BENCHMARK(BM_RasterGear1000x600_Llvmpipe)
+    ->Apply(thread_counts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace

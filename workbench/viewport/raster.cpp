@@ -39,16 +39,15 @@ struct Projected {
   double depth;
 };
 
+// A projected vertex with its depth centred on the scene's.
+Projected centred(Projected v, double mid_depth) {
+  v.depth -= mid_depth;
+  return v;
+}
+
 struct Normal {
   bool valid;
   Vec3 n;
-};
-
-struct EdgeRecord {
-  std::uint32_t low;
-  std::uint32_t high;
-  std::uint32_t a;
-  std::optional<std::uint32_t> b;
 };
 
 // The caller's depth map, scene and bins, kept between calls on the same thread so their pages
@@ -85,22 +84,18 @@ double vertex_coord_mm(std::int64_t v, std::int64_t origin) {
   return exact_difference(v, origin) / 1e6;
 }
 
-// Sorts the edge keys. They are made in increasing triangle order, and one vertex pair occurs
-// at most once per triangle, so keys of equal upper halves already come in increasing order: a
-// stable sort on the upper 32 bits (least significant byte first, skipping bytes every key
-// shares) orders them completely.
-void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& swap) {
-  swap.resize(keys.size());
-  for (int shift = 32; shift < 64; shift += 8) {
-    std::array<std::size_t, 257> count{};
-    for (const std::uint64_t k : keys) ++count[((k >> shift) & 0xff) + 1];
-    if (std::any_of(count.begin() + 1, count.end(),
-                    [&](std::size_t c) { return c == keys.size(); })) {
-      continue;
-    }
-    for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
-    for (const std::uint64_t k : keys) swap[count[(k >> shift) & 0xff]++] = k;
-    keys.swap(swap);
+// Sorts the keys of one vertex's bucket. Keys are unique, so any sort gives the one order; most
+// buckets hold a handful of keys, a fan's hub thousands.
+void sort_bucket(std::uint64_t* first, std::uint64_t* last) {
+  if (last - first > 16) {
+    std::sort(first, last);
+    return;
+  }
+  for (std::uint64_t* i = first + (first != last ? 1 : 0); i < last; ++i) {
+    const std::uint64_t k = *i;
+    std::uint64_t* j = i;
+    for (; j > first && *(j - 1) > k; --j) *j = *(j - 1);
+    *j = k;
   }
 }
 
@@ -174,6 +169,22 @@ void add_fill(std::vector<FillTriangle>& fills, std::array<std::array<double, 2>
   fills.push_back(f);
 }
 
+// What one part of a parallel setup pass makes; aligned so that parts on different threads
+// share no cache line.
+struct alignas(64) PartWork {
+  std::vector<Plane> planes;
+  std::vector<FillTriangle> fills;
+  std::vector<EdgeSpan> spans;
+  std::vector<std::array<double, 2>> poly;
+  std::vector<std::array<double, 2>> poly_tmp;
+  double zmin = 0;
+  double zmax = 0;
+  double largest = 0;
+  std::size_t first_plane = 0;  // in the face pass
+  bool any_valid = false;
+  bool closed = true;
+};
+
 // The working buffers of setup, kept between calls on the same thread so their pages are touched
 // once; every call overwrites what it reads.
 struct MeshWork {
@@ -181,16 +192,47 @@ struct MeshWork {
   std::vector<Normal> normals;
   std::vector<std::uint32_t> weld_table;
   std::vector<std::uint16_t> canonical;
+  std::vector<std::size_t> bucket;  // where each lower vertex's edge keys start
+  std::vector<std::size_t> cursor;
   std::vector<std::uint64_t> keys;
-  std::vector<std::uint64_t> key_swap;
-  std::vector<EdgeRecord> edges;
-  std::vector<std::array<double, 2>> poly;
-  std::vector<std::array<double, 2>> poly_tmp;
+  std::vector<std::uint8_t> drawn;   // by triangle
+  std::vector<std::uint32_t> packed;  // the face colour of each drawn triangle
+  std::vector<double> volume;        // each valid triangle's part of the mesh volume
+  std::vector<PartWork> parts;
 };
 
 MeshWork& thread_mesh_work() {
   thread_local MeshWork work;
   return work;
+}
+
+// The parts a setup pass over n items is cut into: at most `threads`, of at least kGrain items
+// each. Every pass produces the same result for every cut.
+constexpr std::size_t kGrain = 1024;
+
+struct Parts {
+  std::size_t n = 0;
+  unsigned count = 1;
+  [[nodiscard]] std::size_t begin(unsigned k) const { return n * k / count; }
+  [[nodiscard]] std::size_t end(unsigned k) const { return n * (k + 1) / count; }
+};
+
+Parts parts_of(std::size_t n, unsigned threads) {
+  return {n, static_cast<unsigned>(std::clamp<std::size_t>(n / kGrain, 1, threads))};
+}
+
+// Runs pass(part, begin, end) for every part on the raster pool, the caller included.
+template <typename Pass>
+void run_parts(unsigned threads, unsigned count, const Pass& pass, const Parts& parts) {
+  const std::function<void(unsigned)> job = [&](unsigned k) {
+    pass(k, parts.begin(k), parts.end(k));
+  };
+  internal::BandPool::shared().run(threads, count, job);
+}
+
+template <typename Pass>
+void run_parts(unsigned threads, const Parts& parts, const Pass& pass) {
+  run_parts(threads, parts.count, pass, parts);
 }
 
 // The usable part of the request.
@@ -230,57 +272,75 @@ std::optional<Projection> projection(const RasterRequest& request, const Frame& 
 }
 
 void project_vertices(const Projection& p, std::span<const profiles::Point3> vertices,
-                      std::vector<Projected>& projected) {
+                      unsigned threads, std::vector<Projected>& projected) {
   const Vec3& R = p.basis.right;
   const Vec3& U = p.basis.up;
   const Vec3& F = p.basis.forward;
   projected.resize(vertices.size());
-  for (std::size_t i = 0; i < vertices.size(); ++i) {
-    const profiles::Point3& v = vertices[i];
-    const Vec3 d{exact_difference(v.x, p.centre_nm[0]) / 1e6,
-                 exact_difference(v.y, p.centre_nm[1]) / 1e6,
-                 exact_difference(v.z, p.centre_nm[2]) / 1e6};
-    projected[i] = {p.cx + p.scale * dot(R, d), p.cy - p.scale * dot(U, d), dot(F, d)};
-  }
+  run_parts(threads, parts_of(vertices.size(), threads),
+            [&](unsigned, std::size_t begin, std::size_t end) {
+              for (std::size_t i = begin; i < end; ++i) {
+                const profiles::Point3& v = vertices[i];
+                const Vec3 d{exact_difference(v.x, p.centre_nm[0]) / 1e6,
+                             exact_difference(v.y, p.centre_nm[1]) / 1e6,
+                             exact_difference(v.z, p.centre_nm[2]) / 1e6};
+                projected[i] = {p.cx + p.scale * dot(R, d), p.cy - p.scale * dot(U, d),
+                                dot(F, d)};
+              }
+            });
 }
 
 // The unit normal of every triangle whose vertices exist and project finitely and whose area is
 // not zero; the others are marked invalid. Returns the depth range of the valid triangles'
 // vertices, nothing when there is none.
-std::optional<std::array<double, 2>> triangle_normals(const Mesh& mesh,
-                                                      std::span<const Projected> projected,
-                                                      std::vector<Normal>& normals) {
+std::optional<std::array<double, 2>> triangle_normals(const Mesh& mesh, unsigned threads,
+                                                      MeshWork& w) {
   const std::size_t vertex_count = mesh.vertices.size();
-  normals.resize(mesh.triangles.size());
+  const std::span<const Projected> projected = w.projected;
+  w.normals.resize(mesh.triangles.size());
+  const Parts parts = parts_of(mesh.triangles.size(), threads);
+  run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+    PartWork& out = w.parts[part];
+    out.any_valid = false;
+    out.zmin = std::numeric_limits<double>::infinity();
+    out.zmax = -std::numeric_limits<double>::infinity();
+    for (std::size_t t = begin; t < end; ++t) {
+      const profiles::Triangle& tri = mesh.triangles[t];
+      Normal& normal = w.normals[t];
+      normal.valid = false;
+      if (tri[0] >= vertex_count || tri[1] >= vertex_count || tri[2] >= vertex_count) continue;
+      bool finite = true;
+      for (const std::uint16_t k : tri) {
+        const Projected& p = projected[k];
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.depth);
+      }
+      if (!finite) continue;
+      const profiles::Point3& p0 = mesh.vertices[tri[0]];
+      const profiles::Point3& p1 = mesh.vertices[tri[1]];
+      const profiles::Point3& p2 = mesh.vertices[tri[2]];
+      const auto diff = [](std::int64_t a, std::int64_t b) { return exact_difference(a, b); };
+      const Vec3 e1{diff(p1.x, p0.x), diff(p1.y, p0.y), diff(p1.z, p0.z)};
+      const Vec3 e2{diff(p2.x, p0.x), diff(p2.y, p0.y), diff(p2.z, p0.z)};
+      const Vec3 n = cross(e1, e2);
+      const double length = std::sqrt(dot(n, n));
+      if (!(std::isfinite(length) && length > 0)) continue;
+      normal = {true, {n.x / length, n.y / length, n.z / length}};
+      out.any_valid = true;
+      for (const std::uint16_t k : tri) {
+        out.zmin = std::min(out.zmin, projected[k].depth);
+        out.zmax = std::max(out.zmax, projected[k].depth);
+      }
+    }
+  });
   bool any_valid = false;
   double zmin = std::numeric_limits<double>::infinity();
   double zmax = -std::numeric_limits<double>::infinity();
-  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
-    const profiles::Triangle& tri = mesh.triangles[t];
-    Normal& normal = normals[t];
-    normal.valid = false;
-    if (tri[0] >= vertex_count || tri[1] >= vertex_count || tri[2] >= vertex_count) continue;
-    bool finite = true;
-    for (const std::uint16_t k : tri) {
-      const Projected& p = projected[k];
-      finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.depth);
-    }
-    if (!finite) continue;
-    const profiles::Point3& p0 = mesh.vertices[tri[0]];
-    const profiles::Point3& p1 = mesh.vertices[tri[1]];
-    const profiles::Point3& p2 = mesh.vertices[tri[2]];
-    const auto diff = [](std::int64_t a, std::int64_t b) { return exact_difference(a, b); };
-    const Vec3 e1{diff(p1.x, p0.x), diff(p1.y, p0.y), diff(p1.z, p0.z)};
-    const Vec3 e2{diff(p2.x, p0.x), diff(p2.y, p0.y), diff(p2.z, p0.z)};
-    const Vec3 n = cross(e1, e2);
-    const double length = std::sqrt(dot(n, n));
-    if (!(std::isfinite(length) && length > 0)) continue;
-    normal = {true, {n.x / length, n.y / length, n.z / length}};
+  for (unsigned k = 0; k < parts.count; ++k) {
+    const PartWork& part = w.parts[k];
+    if (!part.any_valid) continue;
     any_valid = true;
-    for (const std::uint16_t k : tri) {
-      zmin = std::min(zmin, projected[k].depth);
-      zmax = std::max(zmax, projected[k].depth);
-    }
+    zmin = std::min(zmin, part.zmin);
+    zmax = std::max(zmax, part.zmax);
   }
   if (!any_valid) return std::nullopt;
   return std::array<double, 2>{zmin, zmax};
@@ -316,79 +376,6 @@ void weld_vertices(std::span<const profiles::Point3> vertices, MeshWork& w) {
   }
 }
 
-// The feature edges of the valid triangles, between welded vertices: boundaries, non-manifold
-// edges, creases and silhouettes (seen along F), in order of their vertex pair. Returns whether
-// the mesh is closed and consistently oriented: every edge shared by exactly two triangles that
-// run it in opposite directions.
-bool feature_edges(std::span<const profiles::Triangle> triangles, const Vec3& F, MeshWork& w) {
-  w.keys.clear();
-  for (std::size_t t = 0; t < triangles.size(); ++t) {
-    if (!w.normals[t].valid) continue;
-    const profiles::Triangle& tri = triangles[t];
-    for (int k = 0; k < 3; ++k) {
-      const std::uint64_t a = w.canonical[tri[k]];
-      const std::uint64_t b = w.canonical[tri[(k + 1) % 3]];
-      const std::uint64_t d = a < b ? 1 : 0;
-      w.keys.push_back(std::min(a, b) << 48 | std::max(a, b) << 32 | (2 * t + d));
-    }
-  }
-  radix_sort(w.keys, w.key_swap);
-
-  w.edges.clear();
-  bool closed = !w.keys.empty();
-  for (std::size_t g = 0; g < w.keys.size();) {
-    std::size_t e = g + 1;
-    while (e < w.keys.size() && (w.keys[e] >> 32) == (w.keys[g] >> 32)) ++e;
-    const std::size_t size = e - g;
-    const auto tri_of = [](std::uint64_t key) {
-      return static_cast<std::uint32_t>((key & 0xffffffffu) >> 1);
-    };
-    const auto low = static_cast<std::uint32_t>(w.keys[g] >> 48);
-    const auto high = static_cast<std::uint32_t>((w.keys[g] >> 32) & 0xffff);
-    const std::uint32_t a = tri_of(w.keys[g]);
-    if (size == 2) {
-      const std::uint32_t b = tri_of(w.keys[g + 1]);
-      const bool opposite = ((w.keys[g] ^ w.keys[g + 1]) & 1) != 0;
-      closed = closed && opposite;
-      const double sigma = opposite ? 1.0 : -1.0;
-      const Vec3& na = w.normals[a].n;
-      const Vec3& nb = w.normals[b].n;
-      const bool crease = sigma * dot(na, nb) < kCos25;
-      const bool silhouette = (dot(na, F) > 0) != (sigma * dot(nb, F) > 0);
-      if (crease || silhouette) w.edges.push_back({low, high, a, b});
-    } else {
-      closed = false;
-      w.edges.push_back(
-          {low, high, a,
-           size == 1 ? std::nullopt : std::optional<std::uint32_t>(tri_of(w.keys[g + 1]))});
-    }
-    g = e;
-  }
-  return closed;
-}
-
-// The orientation of a closed mesh: the sign of its volume about the first valid vertex, 0 when
-// the volume is too small to tell.
-double mesh_orientation(const Mesh& mesh, std::span<const Normal> normals) {
-  std::size_t first = 0;
-  while (!normals[first].valid) ++first;
-  const profiles::Point3& p0 = mesh.vertices[mesh.triangles[first][0]];
-  double volume = 0;
-  double largest = 0;
-  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
-    if (!normals[t].valid) continue;
-    Vec3 r[3];
-    for (int k = 0; k < 3; ++k) {
-      const profiles::Point3& v = mesh.vertices[mesh.triangles[t][k]];
-      r[k] = {vertex_coord_mm(v.x, p0.x), vertex_coord_mm(v.y, p0.y), vertex_coord_mm(v.z, p0.z)};
-      largest = std::max({largest, std::abs(r[k].x), std::abs(r[k].y), std::abs(r[k].z)});
-    }
-    volume += dot(r[0], cross(r[1], r[2]));
-  }
-  if (std::abs(volume) > 1e-9 * largest * largest * largest) return volume > 0 ? 1 : -1;
-  return 0;
-}
-
 // Light from the viewer, a little above and to the left, turning with the view.
 Vec3 light_direction(const ViewBasis& b) {
   const Vec3& R = b.right;
@@ -402,8 +389,9 @@ Vec3 light_direction(const ViewBasis& b) {
 
 // Appends the fill triangles of one projected triangle that reaches the image: itself within the
 // guard band, else its part inside the guard band as a fan.
-void add_triangle_fills(std::vector<FillTriangle>& fills, const std::array<Projected, 3>& v,
-                        std::uint32_t plane, const Frame& frame, MeshWork& w) {
+void add_triangle_fills(const std::array<Projected, 3>& v, std::uint32_t plane,
+                        const Frame& frame, PartWork& w) {
+  std::vector<FillTriangle>& fills = w.fills;
   const auto Wd = static_cast<double>(frame.width);
   const auto Hd = static_cast<double>(frame.height);
   const auto Hi = static_cast<std::int64_t>(frame.height);
@@ -448,46 +436,6 @@ std::array<std::uint8_t, 3> shaded(std::uint32_t packed, const Vec3& n, double n
         static_cast<std::uint8_t>(std::clamp<std::int64_t>(round_to_i64(channel * shade), 0, 255));
   }
   return rgb;
-}
-
-// The face pass: a plane, fills and a colour for each valid triangle not culled, in increasing
-// triangle order. Back faces of an oriented closed mesh are culled; back faces of others sit a
-// little behind a coincident front face.
-void setup_faces(const Mesh& mesh, const RasterStyle& style, const Projection& p,
-                 const Frame& frame, double orientation, double range, MeshWork& w, Scene& scene) {
-  const Vec3& R = p.basis.right;
-  const Vec3& U = p.basis.up;
-  const Vec3& F = p.basis.forward;
-  const Vec3 light = light_direction(p.basis);
-  scene.colours.resize(mesh.triangles.size());
-  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
-    const Normal& normal = w.normals[t];
-    if (!normal.valid) continue;
-    const Vec3& n = normal.n;
-    const double nf = dot(n, F);
-    if (orientation != 0 && orientation * nf < -1e-9) continue;
-
-    const profiles::Triangle& tri = mesh.triangles[t];
-    const std::array<Projected, 3> v{w.projected[tri[0]], w.projected[tri[1]], w.projected[tri[2]]};
-    const double k = p.scale * nf;
-    double dzdx = -dot(n, R) / k;
-    double dzdy = dot(n, U) / k;
-    if (!std::isfinite(dzdx) || !std::isfinite(dzdy)) {
-      dzdx = 0;
-      dzdy = 0;
-    }
-    const double bias = nf < 0 ? -(1e-6 + 1e-5 * range) : 0.0;
-    const auto plane = static_cast<std::uint32_t>(scene.planes.size());
-    scene.planes.push_back({v[0].x, v[0].y, v[0].depth + bias, dzdx, dzdy,
-                            std::min({v[0].depth, v[1].depth, v[2].depth}) + bias,
-                            std::max({v[0].depth, v[1].depth, v[2].depth}) + bias,
-                            static_cast<std::int32_t>(t)});
-    add_triangle_fills(scene.fills, v, plane, frame, w);
-
-    HV_CHECK(static_cast<bool>(style.face_colour), "rasterize_mesh needs a face colour");
-    const std::uint32_t packed = style.face_colour(static_cast<std::uint32_t>(t));
-    scene.colours[t] = shaded(packed, n, nf, light);
-  }
 }
 
 // The reach of the edge pass: line width, depth bias and the margin edges are clipped to.
@@ -570,24 +518,226 @@ std::optional<EdgeSpan> edge_span(const Projected& P, const Projected& Q, const 
   return span;
 }
 
-// The edge pass: each feature edge clipped to the image and its margin, in list order.
-void setup_edges(const Projection& p, const Frame& frame, double range, const MeshWork& w,
-                 Scene& scene) {
+// The reach of the edge pass for a frame and the scene's depth range.
+EdgeReach edge_reach(const Projection& p, const Frame& frame, double range) {
   const double line_width = std::max(static_cast<double>(frame.ppp), 1.0);
   const double half = line_width / 2;
-  const EdgeReach reach{half,
-                        line_width / p.scale + 1e-5 * range + 1e-6,
-                        -(2 + half),
-                        static_cast<double>(frame.width) + 2 + half,
-                        static_cast<double>(frame.height) + 2 + half,
-                        frame.width,
-                        frame.height};
-  for (const EdgeRecord& edge : w.edges) {
-    std::optional<EdgeSpan> span = edge_span(w.projected[edge.low], w.projected[edge.high], reach);
-    if (!span) continue;
-    span->a = static_cast<std::int32_t>(edge.a);
-    span->b = edge.b ? static_cast<std::int32_t>(*edge.b) : -2;
-    scene.spans.push_back(*span);
+  return {half,
+          line_width / p.scale + 1e-5 * range + 1e-6,
+          -(2 + half),
+          static_cast<double>(frame.width) + 2 + half,
+          static_cast<double>(frame.height) + 2 + half,
+          frame.width,
+          frame.height};
+}
+
+// The feature edges of the valid triangles, between welded vertices: boundaries, non-manifold
+// edges, creases and silhouettes (seen along F), in order of their vertex pair, each clipped to
+// the image and its margin into the scene's spans. Returns whether the mesh is closed and
+// consistently oriented: every edge shared by exactly two triangles that run it in opposite
+// directions.
+//
+// The edge keys (lower vertex, upper vertex, 2·triangle + direction) are counted into one bucket
+// per lower vertex, in triangle order; the parts then sort their buckets and walk the keys of
+// one vertex pair at a time, a part's buckets holding about as many keys as another's.
+bool feature_edges(std::span<const profiles::Triangle> triangles, std::size_t vertex_count,
+                   const Vec3& F, const EdgeReach& reach, double mid_depth, unsigned threads,
+                   MeshWork& w, Scene& scene) {
+  const auto valid = [&](std::size_t t) { return w.normals[t].valid; };
+  w.bucket.assign(vertex_count + 1, 0);
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    if (!valid(t)) continue;
+    const profiles::Triangle& tri = triangles[t];
+    for (int k = 0; k < 3; ++k) {
+      const std::uint16_t a = w.canonical[tri[k]];
+      const std::uint16_t b = w.canonical[tri[(k + 1) % 3]];
+      ++w.bucket[std::min(a, b) + std::size_t{1}];
+    }
+  }
+  for (std::size_t v = 0; v < vertex_count; ++v) w.bucket[v + 1] += w.bucket[v];
+  const std::size_t key_count = w.bucket[vertex_count];
+  w.keys.resize(key_count);
+  w.cursor.assign(w.bucket.begin(), w.bucket.end() - 1);
+  for (std::size_t t = 0; t < triangles.size(); ++t) {
+    if (!valid(t)) continue;
+    const profiles::Triangle& tri = triangles[t];
+    for (int k = 0; k < 3; ++k) {
+      const std::uint64_t a = w.canonical[tri[k]];
+      const std::uint64_t b = w.canonical[tri[(k + 1) % 3]];
+      const std::uint64_t d = a < b ? 1 : 0;
+      w.keys[w.cursor[std::min(a, b)]++] = std::min(a, b) << 48 | std::max(a, b) << 32 | (2 * t + d);
+    }
+  }
+
+  // Part k takes the buckets from the first lower vertex whose keys start at or after its share.
+  const Parts shares = parts_of(key_count, threads);
+  const auto first_vertex = [&](unsigned k) -> std::size_t {
+    if (k == 0) return 0;
+    if (k == shares.count) return vertex_count;
+    const std::size_t at = shares.begin(k);
+    return static_cast<std::size_t>(std::lower_bound(w.bucket.begin(), w.bucket.end() - 1, at) -
+                                    w.bucket.begin());
+  };
+  const auto tri_of = [](std::uint64_t key) {
+    return static_cast<std::uint32_t>((key & 0xffffffffu) >> 1);
+  };
+  run_parts(threads, shares, [&](unsigned part, std::size_t, std::size_t) {
+    PartWork& out = w.parts[part];
+    out.spans.clear();
+    out.closed = true;
+    const std::size_t v0 = first_vertex(part);
+    const std::size_t v1 = first_vertex(part + 1);
+    for (std::size_t v = v0; v < v1; ++v) sort_bucket(&w.keys[w.bucket[v]], &w.keys[w.bucket[v + 1]]);
+    const std::uint64_t* keys = w.keys.data();
+    const std::size_t end_key = w.bucket[v1];
+    for (std::size_t g = w.bucket[v0]; g < end_key;) {
+      std::size_t e = g + 1;
+      while (e < end_key && (keys[e] >> 32) == (keys[g] >> 32)) ++e;
+      const std::size_t size = e - g;
+      const auto low = static_cast<std::uint32_t>(keys[g] >> 48);
+      const auto high = static_cast<std::uint32_t>((keys[g] >> 32) & 0xffff);
+      const std::uint32_t a = tri_of(keys[g]);
+      std::int32_t b = -2;
+      bool feature = true;
+      if (size == 2) {
+        b = static_cast<std::int32_t>(tri_of(keys[g + 1]));
+        const bool opposite = ((keys[g] ^ keys[g + 1]) & 1) != 0;
+        out.closed = out.closed && opposite;
+        const double sigma = opposite ? 1.0 : -1.0;
+        const Vec3& na = w.normals[a].n;
+        const Vec3& nb = w.normals[static_cast<std::size_t>(b)].n;
+        const bool crease = sigma * dot(na, nb) < kCos25;
+        const bool silhouette = (dot(na, F) > 0) != (sigma * dot(nb, F) > 0);
+        feature = crease || silhouette;
+      } else {
+        out.closed = false;
+        if (size > 1) b = static_cast<std::int32_t>(tri_of(keys[g + 1]));
+      }
+      g = e;
+      if (!feature) continue;
+      std::optional<EdgeSpan> span =
+          edge_span(centred(w.projected[low], mid_depth), centred(w.projected[high], mid_depth),
+                    reach);
+      if (!span) continue;
+      span->a = static_cast<std::int32_t>(a);
+      span->b = b;
+      out.spans.push_back(*span);
+    }
+  });
+  bool closed = key_count > 0;
+  std::size_t span_count = 0;
+  for (unsigned k = 0; k < shares.count; ++k) {
+    closed = closed && w.parts[k].closed;
+    span_count += w.parts[k].spans.size();
+  }
+  scene.spans.reserve(span_count);
+  for (unsigned k = 0; k < shares.count; ++k) {
+    scene.spans.insert(scene.spans.end(), w.parts[k].spans.begin(), w.parts[k].spans.end());
+  }
+  return closed;
+}
+
+// The orientation of a closed mesh: the sign of its volume about the first valid vertex, 0 when
+// the volume is too small to tell. The parts find each triangle's share; the sum runs in
+// triangle order.
+double mesh_orientation(const Mesh& mesh, unsigned threads, MeshWork& w) {
+  const std::span<const Normal> normals = w.normals;
+  std::size_t first = 0;
+  while (!normals[first].valid) ++first;
+  const profiles::Point3& p0 = mesh.vertices[mesh.triangles[first][0]];
+  w.volume.resize(mesh.triangles.size());
+  const Parts parts = parts_of(mesh.triangles.size(), threads);
+  run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+    double largest = 0;
+    for (std::size_t t = begin; t < end; ++t) {
+      if (!normals[t].valid) continue;
+      Vec3 r[3];
+      for (int k = 0; k < 3; ++k) {
+        const profiles::Point3& v = mesh.vertices[mesh.triangles[t][k]];
+        r[k] = {vertex_coord_mm(v.x, p0.x), vertex_coord_mm(v.y, p0.y),
+                vertex_coord_mm(v.z, p0.z)};
+        largest = std::max({largest, std::abs(r[k].x), std::abs(r[k].y), std::abs(r[k].z)});
+      }
+      w.volume[t] = dot(r[0], cross(r[1], r[2]));
+    }
+    w.parts[part].largest = largest;
+  });
+  double volume = 0;
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+    if (normals[t].valid) volume += w.volume[t];
+  }
+  double largest = 0;
+  for (unsigned k = 0; k < parts.count; ++k) largest = std::max(largest, w.parts[k].largest);
+  if (std::abs(volume) > 1e-9 * largest * largest * largest) return volume > 0 ? 1 : -1;
+  return 0;
+}
+
+// The face pass: a plane, fills and a colour for each valid triangle not culled, in increasing
+// triangle order. Back faces of an oriented closed mesh are culled; back faces of others sit a
+// little behind a coincident front face. The caller finds which triangles are drawn and asks
+// their colours in order; the parts then make their planes and fills, which join in part order.
+void setup_faces(const Mesh& mesh, const RasterStyle& style, const Projection& p,
+                 const Frame& frame, double orientation, double range, double mid_depth,
+                 unsigned threads, MeshWork& w, Scene& scene) {
+  const Vec3& R = p.basis.right;
+  const Vec3& U = p.basis.up;
+  const Vec3& F = p.basis.forward;
+  const Vec3 light = light_direction(p.basis);
+  const std::size_t count = mesh.triangles.size();
+  scene.colours.resize(count);
+  w.drawn.resize(count);
+  w.packed.resize(count);
+  // On the caller: which triangles are drawn, and their colours in increasing order.
+  const Parts parts = parts_of(count, threads);
+  std::size_t planes = 0;
+  for (unsigned k = 0; k < parts.count; ++k) {
+    w.parts[k].first_plane = planes;
+    for (std::size_t t = parts.begin(k); t < parts.end(k); ++t) {
+      const Normal& normal = w.normals[t];
+      const bool drawn =
+          normal.valid && !(orientation != 0 && orientation * dot(normal.n, F) < -1e-9);
+      w.drawn[t] = drawn ? 1 : 0;
+      if (!drawn) continue;
+      HV_CHECK(static_cast<bool>(style.face_colour), "rasterize_mesh needs a face colour");
+      w.packed[t] = style.face_colour(static_cast<std::uint32_t>(t));
+      ++planes;
+    }
+  }
+  run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+    PartWork& out = w.parts[part];
+    out.planes.clear();
+    out.fills.clear();
+    std::size_t plane = out.first_plane;
+    for (std::size_t t = begin; t < end; ++t) {
+      if (w.drawn[t] == 0) continue;
+      const Vec3& n = w.normals[t].n;
+      const double nf = dot(n, F);
+      const profiles::Triangle& tri = mesh.triangles[t];
+      const std::array<Projected, 3> v{centred(w.projected[tri[0]], mid_depth),
+                                       centred(w.projected[tri[1]], mid_depth),
+                                       centred(w.projected[tri[2]], mid_depth)};
+      const double k = p.scale * nf;
+      double dzdx = -dot(n, R) / k;
+      double dzdy = dot(n, U) / k;
+      if (!std::isfinite(dzdx) || !std::isfinite(dzdy)) {
+        dzdx = 0;
+        dzdy = 0;
+      }
+      const double bias = nf < 0 ? -(1e-6 + 1e-5 * range) : 0.0;
+      out.planes.push_back({v[0].x, v[0].y, v[0].depth + bias, dzdx, dzdy,
+                            std::min({v[0].depth, v[1].depth, v[2].depth}) + bias,
+                            std::max({v[0].depth, v[1].depth, v[2].depth}) + bias,
+                            static_cast<std::int32_t>(t)});
+      add_triangle_fills(v, static_cast<std::uint32_t>(plane), frame, out);
+      const std::array<std::uint8_t, 3> rgb = shaded(w.packed[t], n, nf, light);
+      scene.colours[t] = {rgb[0], rgb[1], rgb[2], 0};
+      ++plane;
+    }
+  });
+  scene.planes.reserve(planes);
+  for (unsigned k = 0; k < parts.count; ++k) {
+    scene.planes.insert(scene.planes.end(), w.parts[k].planes.begin(), w.parts[k].planes.end());
+    scene.fills.insert(scene.fills.end(), w.parts[k].fills.begin(), w.parts[k].fills.end());
   }
 }
 
@@ -615,7 +765,7 @@ Frame image_frame(const RasterRequest& request) {
 }
 
 void setup_scene(const RasterRequest& request, const RasterStyle& style, const Frame& frame,
-                 Scene& scene) {
+                 Scene& scene, unsigned threads) {
   scene.planes.clear();
   scene.fills.clear();
   scene.colours.clear();
@@ -623,26 +773,26 @@ void setup_scene(const RasterRequest& request, const RasterStyle& style, const F
   const std::optional<Projection> p = projection(request, frame);
   if (!p) return;
 
+  threads = std::clamp(threads, 1u, max_raster_threads());
   MeshWork& w = thread_mesh_work();
+  if (w.parts.size() < threads) w.parts.resize(threads);
   const std::size_t vertex_count = std::min(request.vertices_nm.size(), kMaxVertices);
   const std::size_t triangle_count = std::min(request.triangles.size(), kMaxTriangles);
   const Mesh mesh{request.vertices_nm.first(vertex_count), request.triangles.first(triangle_count)};
-  project_vertices(*p, mesh.vertices, w.projected);
-  const std::optional<std::array<double, 2>> depths =
-      triangle_normals(mesh, w.projected, w.normals);
+  project_vertices(*p, mesh.vertices, threads, w.projected);
+  const std::optional<std::array<double, 2>> depths = triangle_normals(mesh, threads, w);
   if (!depths) return;
 
-  // Centre the depths on zero before they reach the f32 map.
+  // The depths are centred on zero before they reach the f32 map.
   const auto [zmin, zmax] = *depths;
   const double range = zmax - zmin;
   const double mid_depth = (zmin + zmax) / 2;
-  for (Projected& v : w.projected) v.depth -= mid_depth;
 
   weld_vertices(mesh.vertices, w);
-  const bool closed = feature_edges(mesh.triangles, p->basis.forward, w);
-  const double facing = closed ? mesh_orientation(mesh, w.normals) : 0;
-  setup_faces(mesh, style, *p, frame, facing, range, w, scene);
-  setup_edges(*p, frame, range, w, scene);
+  const bool closed = feature_edges(mesh.triangles, vertex_count, p->basis.forward,
+                                    edge_reach(*p, frame, range), mid_depth, threads, w, scene);
+  const double facing = closed ? mesh_orientation(mesh, threads, w) : 0;
+  setup_faces(mesh, style, *p, frame, facing, range, mid_depth, threads, w, scene);
 }
 
 }  // namespace internal
@@ -671,11 +821,11 @@ RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& styl
   image.rgba.resize(pixels * 4);
   image.triangle_ids.resize(pixels);
 
+  threads = std::clamp(threads, 1u, max_raster_threads());
   Scratch& s = thread_scratch();
   if (s.depth.size() < pixels) s.depth.resize(pixels);
-  internal::setup_scene(request, style, frame, s.scene);
+  internal::setup_scene(request, style, frame, s.scene, threads);
 
-  threads = std::clamp(threads, 1u, max_raster_threads());
   const internal::BandLayout layout = internal::band_layout(H, threads);
   internal::bin_scene(s.scene, layout, s.bins);
   const internal::ImageMaps maps{W, H, s.depth.data(), image.triangle_ids.data(),

@@ -1,6 +1,7 @@
 #include "workbench/viewport/internal/raster_stages.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -12,6 +13,7 @@ namespace hv::viewport::internal {
 namespace {
 
 constexpr float kFar = -std::numeric_limits<float>::infinity();
+static_assert(std::endian::native == std::endian::little, "pixels are stored as r | g << 8 | ...");
 
 // Triangles at most this many columns wide, and four times as tall, are filled column by column.
 constexpr std::int64_t kNarrowColumns = 16;
@@ -285,7 +287,7 @@ void resolve_band(const ImageMaps& maps, const Scene& scene, std::span<const std
   const std::size_t width = maps.width;
   const std::int32_t* ids = maps.ids;
   std::uint8_t* rgba = maps.rgba;
-  const std::array<std::uint8_t, 3>* colours = scene.colours.data();
+  const std::array<std::uint8_t, 4>* colours = scene.colours.data();
   const std::size_t colour_count = scene.colours.size();
   const std::int64_t faces_first = std::clamp(touched.first, rows.begin, rows.end);
   const std::int64_t faces_end = std::clamp(touched.end, faces_first, rows.end);
@@ -294,20 +296,18 @@ void resolve_band(const ImageMaps& maps, const Scene& scene, std::span<const std
               rgba + 4 * static_cast<std::size_t>(r1) * width, std::uint8_t{0});
   };
   clear_rows(rows.begin, faces_first);
+  const std::uint32_t alpha = std::uint32_t{ink.alpha} << 24;
   for (std::int64_t r = faces_first; r < faces_end; ++r) {
     const std::size_t row = static_cast<std::size_t>(r) * width;
     for (std::size_t c = 0; c < width; ++c) {
-      const std::int32_t id = ids[row + c];
-      std::uint8_t* px = rgba + 4 * (row + c);
-      if (id < 0 || static_cast<std::size_t>(id) >= colour_count) {
-        std::memset(px, 0, 4);
-        continue;
+      // One store a pixel, r g b a in memory order; a negative id wraps past every colour.
+      const auto id = static_cast<std::uint32_t>(ids[row + c]);
+      std::uint32_t px = 0;
+      if (id < colour_count) {
+        std::memcpy(&px, &colours[id], 4);
+        px = (px & 0xffffffu) | alpha;
       }
-      const auto& rgb = colours[static_cast<std::size_t>(id)];
-      px[0] = rgb[0];
-      px[1] = rgb[1];
-      px[2] = rgb[2];
-      px[3] = ink.alpha;
+      std::memcpy(rgba + 4 * (row + c), &px, 4);
     }
   }
   clear_rows(faces_end, rows.end);

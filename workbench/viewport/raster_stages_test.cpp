@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -537,6 +538,150 @@ TEST(RasterBands, ResolveDrawsEdgesThroughTheHiddenLineTest) {
               "EEFEEEEE\n"
               "......E.\n"
               "......F.\n");
+  }
+}
+
+}  // namespace
+}  // namespace hv::viewport::internal
+
+namespace hv::viewport::internal {
+namespace {
+
+// Every field of a scene as 64-bit words, doubles by their bits, so that two scenes compare
+// exactly (-0.0 differs from 0.0) and padding plays no part.
+std::vector<std::uint64_t> scene_words(const Scene& scene) {
+  std::vector<std::uint64_t> w;
+  const auto bits = [&](double v) { w.push_back(std::bit_cast<std::uint64_t>(v)); };
+  const auto num = [&](std::int64_t v) { w.push_back(static_cast<std::uint64_t>(v)); };
+  w.push_back(scene.planes.size());
+  for (const Plane& p : scene.planes) {
+    for (const double v : {p.x0, p.y0, p.z0, p.dzdx, p.dzdy, p.zlo, p.zhi}) bits(v);
+    num(p.id);
+  }
+  w.push_back(scene.fills.size());
+  for (const FillTriangle& f : scene.fills) {
+    for (int k = 0; k < 3; ++k) {
+      num(f.x[k]);
+      num(f.y[k]);
+    }
+    for (const std::int64_t v : {std::int64_t{f.row_first}, std::int64_t{f.row_end},
+                                 std::int64_t{f.row_mid}, std::int64_t{f.long_edge_right},
+                                 std::int64_t{f.column_first}, std::int64_t{f.column_end},
+                                 std::int64_t{f.plane}}) {
+      num(v);
+    }
+  }
+  w.push_back(scene.colours.size());
+  for (const auto& c : scene.colours) num(c[0] | c[1] << 8 | c[2] << 16);
+  w.push_back(scene.spans.size());
+  for (const EdgeSpan& e : scene.spans) {
+    for (const double v : {e.s_major, e.s_minor, e.s_depth, e.e_minor, e.e_depth, e.length,
+                           e.half_minor, e.bias}) {
+      bits(v);
+    }
+    for (const std::int64_t v : {e.j_first, e.j_end, std::int64_t{e.row_first},
+                                 std::int64_t{e.row_end}, std::int64_t{e.major_x},
+                                 std::int64_t{e.a}, std::int64_t{e.b}}) {
+      num(v);
+    }
+  }
+  return w;
+}
+
+// The benchmark's gear opened up: every seventh triangle gone (boundaries, no culling), one
+// triangle repeated (non-manifold edges), one of zero area and one past the vertices (skipped).
+TestMesh open_gear() {
+  TestMesh m = gear_mesh(275, 92, 100, 50);
+  std::vector<profiles::Triangle> kept;
+  for (std::size_t t = 0; t < m.triangles.size(); ++t) {
+    if (t % 7 != 3) kept.push_back(m.triangles[t]);
+  }
+  kept.push_back(kept[100]);
+  kept.push_back({kept[5][0], kept[5][0], kept[5][1]});
+  kept.push_back({0, 1, 65535});
+  m.triangles = std::move(kept);
+  return m;
+}
+
+TEST(RasterSetupThreads, SceneIsTheSameForEveryThreadCount) {
+  const TestMesh gear = gear_mesh(275, 92, 100, 50);
+  const TestMesh open = open_gear();
+  struct Row {
+    std::string name;
+    const TestMesh* mesh;
+    Camera camera;
+    RasterSize size;
+  };
+  Camera turned{33, 28, {0, 0, 25}, 1};
+  fit_camera_to_box(turned, {-100, -100, 0}, {100, 100, 50}, {1000, 600});
+  Camera close = turned;
+  close.scale *= 6;  // most triangles beyond the image, some across its sides
+  const std::vector<Row> rows = {{"closed gear", &gear, turned, {1000, 600}},
+                                 {"open gear", &open, turned, {1000, 600}},
+                                 {"open gear, close up", &open, close, {333, 97}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const RasterRequest request{row.mesh->vertices_nm, row.mesh->triangles, row.camera, row.size,
+                                1};
+    const Frame frame = image_frame(request);
+    const auto scene_of = [&](unsigned threads, std::vector<std::uint32_t>& calls) {
+      RasterStyle style;
+      style.face_colour = [&](std::uint32_t t) {
+        calls.push_back(t);
+        return 0x102030u + t % 91;
+      };
+      Scene scene;
+      setup_scene(request, style, frame, scene, threads);
+      return scene;
+    };
+    std::vector<std::uint32_t> one_calls;
+    const Scene one = scene_of(1, one_calls);
+    ASSERT_GT(one.fills.size(), 1000u);
+    ASSERT_GT(one.spans.size(), 100u);
+    const std::vector<std::uint64_t> expected = scene_words(one);
+    for (const unsigned threads : {2u, 3u, 5u, 8u, max_raster_threads()}) {
+      SCOPED_TRACE(threads);
+      std::vector<std::uint32_t> calls;
+      const Scene many = scene_of(threads, calls);
+      EXPECT_TRUE(scene_words(many) == expected);
+      EXPECT_EQ(calls, one_calls);
+    }
+  }
+}
+
+TEST(RasterSetupThreads, OpenMeshKeepsItsBackFacesAndBoundaries) {
+  const TestMesh open = open_gear();
+  Camera camera{33, 28, {0, 0, 25}, 1};
+  fit_camera_to_box(camera, {-100, -100, 0}, {100, 100, 50}, {1000, 600});
+  const Prepared closed_scene = set_up(gear_mesh(275, 92, 100, 50), camera, {1000, 600});
+  const Prepared open_scene = set_up(open, camera, {1000, 600});
+  // The closed gear culls its back faces; the open one draws every valid triangle, all but the
+  // one of zero area and the one past the vertices.
+  EXPECT_LT(closed_scene.scene.planes.size(), 16500u * 3 / 4);
+  EXPECT_EQ(open_scene.scene.planes.size(), open.triangles.size() - 2);
+  EXPECT_EQ(open_scene.calls.size(), open.triangles.size() - 2);
+}
+
+// The whole image at sizes whose rows split unevenly into bands, against one thread.
+TEST(RasterSetupThreads, ImageIsTheSameAtUnevenSizes) {
+  const TestMesh gear = gear_mesh(275, 92, 100, 50);
+  for (const RasterSize size : {RasterSize{1, 1}, RasterSize{13, 7}, RasterSize{333, 97},
+                                RasterSize{1001, 601}, RasterSize{64, 1500}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    Camera camera{-20, 35, {0, 0, 25}, 1};
+    fit_camera_to_box(camera, {-100, -100, 0}, {100, 100, 50}, {size.width, size.height});
+    RasterStyle style;
+    style.face_colour = [](std::uint32_t t) { return 0x405060u + t % 53; };
+    style.edge_rgb = {1, 2, 3};
+    style.alpha = 200;
+    const RasterRequest request{gear.vertices_nm, gear.triangles, camera, size, 1};
+    const RasterImage one = rasterize_mesh(request, style, 1);
+    for (const unsigned threads : {2u, 3u, 5u, 8u, max_raster_threads()}) {
+      SCOPED_TRACE(threads);
+      const RasterImage many = rasterize_mesh(request, style, threads);
+      EXPECT_TRUE(many.rgba == one.rgba);
+      EXPECT_TRUE(many.triangle_ids == one.triangle_ids);
+    }
   }
 }
 

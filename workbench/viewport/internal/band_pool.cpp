@@ -33,19 +33,48 @@ void BandPool::take_bands() {
   }
 }
 
+namespace {
+
+// How many pauses (a few microseconds) a thread that just finished its part watches for the
+// next job before it sleeps: a frame hands the pool several jobs back to back. Longer watches
+// lose on a loaded machine, where a watching thread holds a processor another needs.
+constexpr int kWatchPauses = 64;
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Watches `done` for kWatchPauses pauses; whether it held.
+template <typename Done>
+bool watch(const Done& done) {
+  for (int i = 0; i < kWatchPauses; ++i) {
+    if (done()) return true;
+    relax();
+  }
+  return done();
+}
+
+}  // namespace
+
 void BandPool::work(unsigned index) {
   std::uint64_t seen = 0;
   for (;;) {
+    watch([&] { return published_.load(std::memory_order_acquire) != seen; });
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && index < helpers_); });
+      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
       if (stopping_) return;
       seen = generation_;
+      // A job that wants fewer threads leaves this one out; it watches for the next. The job
+      // waits for every thread it wants, so helpers_ is still its count here.
+      if (index >= helpers_) continue;
     }
     take_bands();
-    {
+    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       std::lock_guard lock(mutex_);
-      if (--running_ == 0) done_.notify_one();
+      done_.notify_one();
     }
   }
 }
@@ -64,13 +93,18 @@ void BandPool::run(unsigned threads, unsigned bands, const std::function<void(un
     bands_ = bands;
     next_band_.store(0, std::memory_order_relaxed);
     helpers_ = helpers;
-    running_ = helpers;
+    running_.store(helpers, std::memory_order_relaxed);
     ++generation_;
+    published_.store(generation_, std::memory_order_release);
   }
   wake_.notify_all();
   take_bands();
-  std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return running_ == 0; });
+  const auto finished = [&] { return running_.load(std::memory_order_acquire) == 0; };
+  if (!watch(finished)) {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, finished);
+  }
+  std::lock_guard lock(mutex_);
   helpers_ = 0;
   band_ = nullptr;
 }

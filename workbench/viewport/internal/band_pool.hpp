@@ -1,6 +1,7 @@
 // A persistent pool of threads that run the bands of one rasterisation alongside the caller.
 //
-// Workers start on first use and wait passively (a condition variable) between jobs. A job is a
+// Workers start on first use; after a job they watch for the next one for a few microseconds (a
+// frame brings several), then wait passively (a condition variable). A job is a
 // function of a band number; the caller takes bands too and returns once every band is done.
 // When another thread's job holds the pool, the caller runs all of its bands itself. Nothing
 // fails.
@@ -41,9 +42,10 @@ class BandPool {
   std::condition_variable wake_;
   std::condition_variable done_;
   std::uint64_t generation_ = 0;
+  std::atomic<std::uint64_t> published_{0};  // generation_, for the workers watching without the lock
   bool stopping_ = false;
   unsigned helpers_ = 0;  // workers wanted by the current job
-  unsigned running_ = 0;  // workers still inside the current job
+  std::atomic<unsigned> running_{0};  // workers still inside the current job
   const std::function<void(unsigned)>* band_ = nullptr;
   unsigned bands_ = 0;
   std::atomic<unsigned> next_band_{0};

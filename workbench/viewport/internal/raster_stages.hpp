@@ -1,7 +1,7 @@
 // The rasteriser's stages, each a function of the one before's output:
 //
 //   setup_scene   the mesh through the camera: depth planes, fill triangles in fixed point, shaded
-//                 face colours and clipped feature edges; on the caller, in triangle order;
+//                 face colours and clipped feature edges, in triangle order, in parts on the pool;
 //   bin_scene     the fill triangles and edges that reach each band of rows, in scene order;
 //   raster_band   one band's faces into its rows of the depth and triangle maps;
 //   resolve_band  one band's depth and triangle maps into its colours: the face shades, then the
@@ -89,15 +89,18 @@ struct Scene {
   std::vector<Plane> planes;        // one per drawn triangle, in increasing triangle order
   std::vector<FillTriangle> fills;  // the drawn triangles' pixels, in plane order
   // By triangle number, set for the drawn triangles; empty when nothing is drawable.
-  std::vector<std::array<std::uint8_t, 3>> colours;
+  // r g b and a zero byte, so that the resolve reads a pixel's colour in one load.
+  std::vector<std::array<std::uint8_t, 4>> colours;
   std::vector<EdgeSpan> spans;  // the feature edges that reach the image, in edge order
 };
 
 // Fills `scene` for the request in the given frame. Calls style.face_colour exactly once for
 // each drawn triangle, in increasing order; a camera without a finite basis or a positive scale,
-// or a mesh without a valid triangle, gives the empty scene without calling it.
+// or a mesh without a valid triangle, gives the empty scene without calling it. The passes over
+// vertices, triangles and edges run on up to `threads` threads of the raster pool (the caller
+// included); the scene is the same for every count, and face_colour runs on the caller.
 void setup_scene(const RasterRequest& request, const RasterStyle& style, const Frame& frame,
-                 Scene& scene);
+                 Scene& scene, unsigned threads = 1);
 
 // Rows [begin, end) of the image.
 struct BandRows {
