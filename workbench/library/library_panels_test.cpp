@@ -73,7 +73,7 @@ struct Panels : desktop::WindowApp {
                             [this](std::uint8_t id) {
                               commands.push_back(id);
                               return true;
-                            }, [&pass] { pass.request_repaint(); }};
+                            }, [&pass] { pass.request_repaint(); }, {}};
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -535,7 +535,7 @@ TEST(LibraryPanel, BothPanelsUnderX) {
         [&] {
           registry.clear();
           LibraryPanelContext ctx{lib,   state, registry, palette, false, ImHashStr("search"),
-                                  false, {},    {}};
+                                  false, {},    {},      {}};
           Panels::region("library", left, [&] { library_panel(ctx, left); });
           Panels::region("library-details", details, [&] { part_details_panel(ctx); });
         },
