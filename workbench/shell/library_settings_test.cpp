@@ -325,5 +325,40 @@ TEST(LibrarySettings, APulledPartIsListedVerifiedInTheOpenProjectsPins) {
   EXPECT_EQ(pins.rows[0].text, "rev r3 \u00b7 available offline, verified");
 }
 
+TEST(LibrarySettings, ThePathsChosenInTheFileBrowser) {
+  ScratchFolder scratch{"hv-library-browse-"};
+  write_file(scratch.at("parts_client.py"), "print()");
+  ASSERT_EQ(::mkdir(scratch.at("bin").c_str(), 0755), 0);
+  desktop::HeadlessWindow app_window;
+  StartOptions start = plain_start();
+  start.account = AccountSessionOnly{};
+  WorkbenchApp app{std::move(start)};
+  open_library_settings(app);
+  LibrarySettingsWindow& window = *app.library_settings_window;
+  // The browser opens on the folder of the typed path, its name in the name box.
+  window.form.client = scratch.at("parts_client.py");
+  browse_for_settings_path(app, SettingsPath::client);
+  ASSERT_TRUE(window.browsing.has_value());
+  EXPECT_EQ(window.browsing->browser.folder, scratch.path);
+  EXPECT_EQ(window.browsing->name, "parts_client.py");
+  // Every file is listed, not only part files.
+  ASSERT_EQ(window.browsing->browser.entries.size(), 2u);
+  EXPECT_EQ(window.browsing->browser.entries[1].name, "parts_client.py");
+  // A folder is not a program; a file goes into its field and the browser closes.
+  take_settings_browser_outcome(app, ui::BrowserChosen{scratch.at("bin")});
+  ASSERT_TRUE(window.browsing.has_value());
+  EXPECT_EQ(window.browsing->error,
+            scratch.at("bin") + " is not a file: choose the file itself.");
+  window.form.client.clear();
+  take_settings_browser_outcome(app, ui::BrowserChosen{scratch.at("parts_client.py")});
+  EXPECT_FALSE(window.browsing.has_value());
+  EXPECT_EQ(window.form.client, scratch.at("parts_client.py"));
+  // Nothing typed: the root.
+  browse_for_settings_path(app, SettingsPath::python);
+  ASSERT_TRUE(window.browsing.has_value());
+  EXPECT_EQ(window.browsing->browser.folder, "/");
+  EXPECT_EQ(window.browsing->path, SettingsPath::python);
+}
+
 }  // namespace
 }  // namespace hv::shell
