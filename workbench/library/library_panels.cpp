@@ -29,8 +29,10 @@ constexpr float kWheelStep = 30;  // one wheel step, as an arrow key
 constexpr const char* kSettingsCaption = "Settings\u2026";
 
 constexpr std::string_view kNoSiteReason =
-    "No parts site is configured (--parts-site), so the library makes no network requests.";
-constexpr std::string_view kNoProjectReason = "No project folder is configured (--project).";
+    "No parts site is configured (Settings\u2026 or --parts-site), so the library makes no network "
+    "requests.";
+constexpr std::string_view kNoProjectReason =
+    "No project folder is open (Open Project\u2026 or --project).";
 constexpr std::string_view kNotImplemented =
     "STEP import is not implemented in this prototype, so nothing can be inserted yet.";
 constexpr std::string_view kVerifiedText =

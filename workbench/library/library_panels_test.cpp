@@ -208,12 +208,12 @@ TEST(LibraryPanel, WithoutSiteOrProjectEverythingStaysLocal) {
   ASSERT_TRUE(refresh.has_value());
   EXPECT_FALSE(refresh->enabled);
   EXPECT_EQ(refresh->hover_text,
-            "No parts site is configured (--parts-site), so the library makes no network "
+            "No parts site is configured (Settings\u2026 or --parts-site), so the library makes no network "
             "requests.");
   const auto check = f.find("Check pins offline");
   ASSERT_TRUE(check.has_value());
   EXPECT_FALSE(check->enabled);
-  EXPECT_EQ(check->hover_text, "No project folder is configured (--project).");
+  EXPECT_EQ(check->hover_text, "No project folder is open (Open Project\u2026 or --project).");
   for (const char* text :
        {"No site configured: nothing goes online.", "Catalog not loaded. Refresh to fetch it.",
         "No catalog: no site configured.", "No project folder: downloads are off.",
