@@ -100,7 +100,7 @@ void PartsLibrary::after_download(const PartKey& key) {
   if (start_pin_scan()) return;
   std::string reason;
   if (!project) {
-    reason = "No project folder is configured (--project).";
+    reason = "No project folder is open (Open Project\u2026 or --project).";
   } else if (auto busy = busy_reason()) {
     reason = std::move(*busy);
   } else {

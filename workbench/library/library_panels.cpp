@@ -26,10 +26,13 @@ constexpr float kArrowStep = 30;
 constexpr float kNoticeMinHeight = 42;
 constexpr float kNoticeInset = 6;
 constexpr float kWheelStep = 30;  // one wheel step, as an arrow key
+constexpr const char* kSettingsCaption = "Settings\u2026";
 
 constexpr std::string_view kNoSiteReason =
-    "No parts site is configured (--parts-site), so the library makes no network requests.";
-constexpr std::string_view kNoProjectReason = "No project folder is configured (--project).";
+    "No parts site is configured (Settings\u2026 or --parts-site), so the library makes no network "
+    "requests.";
+constexpr std::string_view kNoProjectReason =
+    "No project folder is open (Open Project\u2026 or --project).";
 constexpr std::string_view kNotImplemented =
     "STEP import is not implemented in this prototype, so nothing can be inserted yet.";
 constexpr std::string_view kVerifiedText =
@@ -304,8 +307,20 @@ void library_panel(LibraryPanelContext& ctx, const ui::Rect& panel) {
   ImGui::PopStyleColor();
   record(ctx.registry, "Parts Library", ui::ControlKind::label);
   {
-    const float width = ImGui::CalcTextSize("Close").x + ImGui::GetStyle().FramePadding.x * 2;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const auto button_width = [&](const char* caption) {
+      return ImGui::CalcTextSize(caption).x + style.FramePadding.x * 2;
+    };
+    float width = button_width("Close");
+    if (ctx.open_settings) width += button_width(kSettingsCaption) + style.ItemSpacing.x;
     ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - width));
+    if (ctx.open_settings) {
+      if (ui::labelled_button(kSettingsCaption, "library settings", kSettingsCaption, true,
+                              "The parts site and the parts client", ctx.registry)) {
+        ctx.open_settings();
+      }
+      ImGui::SameLine();
+    }
     ui::library_panel_header_close(ctx.run_command, ctx.registry);
   }
 

@@ -70,6 +70,8 @@ struct LibraryPanelContext {
   bool focus_search = false;          // the window moves the keyboard focus to the search field
   ui::RunCommand run_command;         // runs a command by its number (Close runs 41)
   std::function<void()> repaint;      // asks the window for another frame
+  // Opens the library's settings window; without one the header has no "Settings…" button.
+  std::function<void()> open_settings;
 };
 
 // The Parts Library panel inside `panel` (the region's rectangle on the screen).

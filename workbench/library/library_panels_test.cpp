@@ -73,7 +73,7 @@ struct Panels : desktop::WindowApp {
                             [this](std::uint8_t id) {
                               commands.push_back(id);
                               return true;
-                            }, [&pass] { pass.request_repaint(); }};
+                            }, [&pass] { pass.request_repaint(); }, {}};
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -208,12 +208,12 @@ TEST(LibraryPanel, WithoutSiteOrProjectEverythingStaysLocal) {
   ASSERT_TRUE(refresh.has_value());
   EXPECT_FALSE(refresh->enabled);
   EXPECT_EQ(refresh->hover_text,
-            "No parts site is configured (--parts-site), so the library makes no network "
+            "No parts site is configured (Settings\u2026 or --parts-site), so the library makes no network "
             "requests.");
   const auto check = f.find("Check pins offline");
   ASSERT_TRUE(check.has_value());
   EXPECT_FALSE(check->enabled);
-  EXPECT_EQ(check->hover_text, "No project folder is configured (--project).");
+  EXPECT_EQ(check->hover_text, "No project folder is open (Open Project\u2026 or --project).");
   for (const char* text :
        {"No site configured: nothing goes online.", "Catalog not loaded. Refresh to fetch it.",
         "No catalog: no site configured.", "No project folder: downloads are off.",
@@ -535,7 +535,7 @@ TEST(LibraryPanel, BothPanelsUnderX) {
         [&] {
           registry.clear();
           LibraryPanelContext ctx{lib,   state, registry, palette, false, ImHashStr("search"),
-                                  false, {},    {}};
+                                  false, {},    {},      {}};
           Panels::region("library", left, [&] { library_panel(ctx, left); });
           Panels::region("library-details", details, [&] { part_details_panel(ctx); });
         },

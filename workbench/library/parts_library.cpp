@@ -83,24 +83,30 @@ std::optional<std::string> PartsLibrary::busy_reason() const {
 std::optional<std::string> PartsLibrary::refresh_unavailable_reason() const {
   if (!site) {
     return std::string(
-        "No parts site is configured (--parts-site), so the library makes no network requests.");
+        "No parts site is configured (Settings\u2026 or --parts-site), so the library makes no "
+        "network requests.");
   }
   return busy_reason();
 }
 
 std::optional<std::string> PartsLibrary::pin_check_unavailable_reason() const {
-  if (!project) return std::string("No project folder is configured (--project).");
+  if (!project) {
+    return std::string("No project folder is open (Open Project\u2026 or --project).");
+  }
   return busy_reason();
 }
 
 std::optional<std::string> PartsLibrary::download_refusal(const PartRecord& record) const {
   using S = PinState;
   if (!site) {
-    return std::string("No parts site is configured (--parts-site), so nothing can be downloaded.");
+    return std::string(
+        "No parts site is configured (Settings\u2026 or --parts-site), so nothing can be "
+        "downloaded.");
   }
   if (!project) {
     return std::string(
-        "No project folder is configured (--project), so there is nowhere to keep a download.");
+        "No project folder is open (Open Project\u2026 or --project), so there is nowhere to keep "
+        "a download.");
   }
   if (!project_exists) return fmt::format("The project folder {} does not exist.", *project);
   const PartKey key = record_key(record);

@@ -120,9 +120,9 @@ TEST(PartsLibraryState, DownloadRefusal) {
          l.site.reset();
          l.project.reset();
        },
-       record, "No parts site is configured (--parts-site), so nothing can be downloaded."},
+       record, "No parts site is configured (Settings\u2026 or --parts-site), so nothing can be downloaded."},
       {"no project", [](PartsLibrary& l) { l.project.reset(); }, record,
-       "No project folder is configured (--project), so there is nowhere to keep a download."},
+       "No project folder is open (Open Project\u2026 or --project), so there is nowhere to keep a download."},
       {"missing project folder",
        [](PartsLibrary& l) {
          l.project = "/t/p";
@@ -208,10 +208,10 @@ TEST(PartsLibraryState, ReasonsAndQueries) {
   EXPECT_EQ(l.running_time(), std::nullopt);
   l.site.reset();
   EXPECT_EQ(l.refresh_unavailable_reason(),
-            "No parts site is configured (--parts-site), so the library makes no network "
+            "No parts site is configured (Settings\u2026 or --parts-site), so the library makes no network "
             "requests.");
   l.project.reset();
-  EXPECT_EQ(l.pin_check_unavailable_reason(), "No project folder is configured (--project).");
+  EXPECT_EQ(l.pin_check_unavailable_reason(), "No project folder is open (Open Project\u2026 or --project).");
   l.project = "/p";
   l.client_refusal = "refused";
   l.in_flight = RequestInFlight{InFlightKind::scan_pins, {}};

@@ -47,7 +47,7 @@ struct State {
   [[nodiscard]] bool dialog_open() const {
     return s.remote_question_open() || app.remote_window.has_value() ||
            app.file_ui.prompt_pending() || app.path_window.has_value() || app.alert.has_value() ||
-           app.discard_sketch_question;
+           app.discard_sketch_question || app.library_settings_window.has_value();
   }
   [[nodiscard]] bool connecting() const {
     return std::holds_alternative<remote::Connecting>(s.remote().connection);
@@ -254,6 +254,7 @@ Reason reason_for(const State& st, CommandId id) {
     case cmd::reference_demo:
       if (st.editor) return say(kExitSketchFirst);
       return st.extrude_open ? finish : demo_rule(st);
+    case cmd::library_settings: return st.dialog_open() ? say(kAnswerDialog) : kAvailable;
     case cmd::new_project:
     case cmd::open_project:
       if (st.dialog_open()) return say(kAnswerDialog);
@@ -365,6 +366,7 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
     case cmd::diagnostics: app.panels.diagnostics_drawer = !app.panels.diagnostics_drawer; break;
     case cmd::reference_demo: app.smoke_driver().start_demo(app.session().now_ms()); break;
     case cmd::help: app.panels.keyboard_help = true; break;
+    case cmd::library_settings: open_library_settings(app); break;
     default: break;
   }
 }

@@ -261,7 +261,7 @@ std::vector<std::uint8_t> shortcut_actions(const WorkbenchApp& app, const FrameF
 
 void escape_key(WorkbenchApp& app, desktop::WindowPass& pass) {
   if (app.panels.keyboard_help || app.session().remote_question_open() || app.remote_window ||
-      app.discard_sketch_question) {
+      app.discard_sketch_question || app.library_settings_window) {
     return;
   }
   [&] {
@@ -579,7 +579,8 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
                                            focus_request && focus_request->widget ==
                                                text_field_widget_id(TextField::library_search),
                                            [&](std::uint8_t id) { return run_command(*this, pass, id); },
-                                           [&] { pass.request_repaint(); }};
+                                           [&] { pass.request_repaint(); },
+                                           [&] { (void)run_command(*this, pass, cmd::library_settings); }};
   state.library = [&](const ui::Rect& rect) { library::library_panel(library_ctx, rect); };
   collaboration::AssemblyPreviewContext preview_ctx{
       project_screen, *collab_, registry_, palette_, {repaint_, assembly_loaders_},
@@ -680,8 +681,9 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   }
   pop_up_opened_by_click = false;
 
-  // 7. File windows.
+  // 7. File windows, then the Parts Library settings.
   draw_file_windows(*this, pass);
+  draw_library_settings(*this, pass);
 
   // 8. Remote windows.
   remote_windows_frame(*this, pass);

@@ -109,7 +109,7 @@ TEST(LibraryPanel, OpensInTheRealWindowUnderX) {
   ASSERT_TRUE(refresh.has_value());
   EXPECT_FALSE(refresh->enabled);
   EXPECT_EQ(refresh->hover_text,
-            "No parts site is configured (--parts-site), so the library makes no network "
+            "No parts site is configured (Settings\u2026 or --parts-site), so the library makes no network "
             "requests.");
   const auto search = registry.find("Search parts");
   ASSERT_TRUE(search.has_value());

@@ -52,6 +52,7 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
 
   // 5. The background threads' replies.
   library_->poll();
+  (void)rebuild_parts_library_when_idle();
   collab_->poll();
   for (std::string& line : std::exchange(collab_->log_lines, {})) {
     session_->log_event(ui::EventKind::info, std::move(line));

@@ -13,7 +13,8 @@
 namespace hv::shell {
 
 inline constexpr std::string_view kPartsNotConfigured =
-    "The parts client is not configured: start with --parts-python and --parts-client.";
+    "The parts client is not configured: set it in the Parts Library's Settings\u2026, or start with "
+    "--parts-python and --parts-client.";
 
 // "<program> (deadline <ms> ms)" with the time limit in whole milliseconds.
 [[nodiscard]] std::string local_worker_label(const LocalWorkerSettings& settings);

@@ -154,7 +154,8 @@ TEST(ShellTexts, PartsLibraryClientAtStart) {
   };
   const Case cases[] = {
       {"not configured", {std::nullopt, std::nullopt, PartsClientNotConfigured{}},
-       "The parts client is not configured: start with --parts-python and --parts-client."},
+       "The parts client is not configured: set it in the Parts Library's Settings\u2026, or "
+       "start with --parts-python and --parts-client."},
       {"a relative client script",
        {std::nullopt, std::nullopt, PartsClientProcess{"/usr/bin/python3", "pc.py"}},
        "The parts client needs absolute interpreter and script paths."},

@@ -25,6 +25,7 @@
 #include "workbench/shell/file_windows.hpp"
 #include "workbench/shell/frame_pass.hpp"
 #include "workbench/shell/handlers.hpp"
+#include "workbench/shell/library_settings_window.hpp"
 #include "workbench/shell/testing/scripted_window.hpp"
 #include "workbench/shell/testing/sketches.hpp"
 #include "workbench/shell/workbench_app.hpp"
@@ -36,6 +37,7 @@
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/viewport/camera.hpp"
 #include "workbench/viewport/picking.hpp"
+#include "workbench/viewport/testing/golden.hpp"
 
 namespace hv::shell {
 namespace {
@@ -439,6 +441,92 @@ TEST(ProjectFromWindow, CreatedThroughTheBrowserAndReopenedFromRecent) {
   EXPECT_EQ(next.load(), std::vector<std::string>{});
   EXPECT_EQ(next.recent().entries, std::vector<RecentEntry>{(RecentEntry{RecentKind::project, hinge})});
   EXPECT_EQ(out.steps_done.size(), 12u) << (out.steps_done.empty() ? "" : out.steps_done.back());
+}
+
+// The part of the frame inside `rect` (window points, which are pixels here).
+viewport::golden::PamImage crop(const desktop::FrameImage& frame, const ui::Rect& rect) {
+  const auto x0 = static_cast<int>(std::lround(rect.x0));
+  const auto y0 = static_cast<int>(std::lround(rect.y0));
+  const int width = std::min(static_cast<int>(std::lround(rect.x1)), frame.width) - x0;
+  const int height = std::min(static_cast<int>(std::lround(rect.y1)), frame.height) - y0;
+  viewport::golden::PamImage out{static_cast<std::uint64_t>(std::max(width, 0)),
+                                 static_cast<std::uint64_t>(std::max(height, 0)), {}};
+  for (int y = y0; y < y0 + height; ++y) {
+    const auto row = frame.rgba.begin() + (static_cast<std::ptrdiff_t>(y) * frame.width + x0) * 4;
+    out.rgba.insert(out.rgba.end(), row, row + static_cast<std::ptrdiff_t>(width) * 4);
+  }
+  return out;
+}
+
+TEST(LibrarySettings, TheSiteTypedInTheWindowIsThereWhenItOpensAgain) {
+  const std::string site = "https://parts.example.com/lib/";
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    platform::testing::ScratchFolder scratch{"hv-library-settings-window-"};
+    StartOptions start = plain_start();
+    start.account = AccountIsolatedRoot{scratch.at("account")};
+    std::optional<ui::Rect> window;  // the settings window, as the captured frame drew it
+    const Outcome out = run_script(std::move(start), dark, [&](const Input& input) {
+      const auto settings_open = [](const WorkbenchApp& app) {
+        return app.library_settings_window.has_value() &&
+               app.registry().find(kLibrarySettingsHeading).has_value() &&
+               ImGui::GetIO().WantTextInput;
+      };
+      return std::vector<Step>{
+          {"the Parts Library",
+           [](WorkbenchApp& app, desktop::WindowPass& pass) {
+             // The caret stays drawn, so that the pictures do not depend on the blink.
+             ImGui::GetIO().ConfigInputTextCursorBlink = false;
+             (void)run_command(app, pass, cmd::parts_library);
+           },
+           [](const WorkbenchApp& app) { return app.registry().find("Settings\u2026").has_value(); }},
+          {"Settings\u2026", click_on(input, "Settings\u2026"), settings_open},
+          {"the site typed", [input, site](WorkbenchApp&, desktop::WindowPass&) { input.type(site); },
+           [site](const WorkbenchApp& app) {
+             return app.library_settings_window && app.library_settings_window->form.site == site;
+           }},
+          {"Save", click_on(input, kSaveSettingsName),
+           [](const WorkbenchApp& app) {
+             return !app.library_settings_window && app.library_settings.record().site.has_value();
+           }},
+          {"Settings\u2026 again", click_on(input, "Settings\u2026"), settings_open},
+          {"a frame later", {},
+           [&](const WorkbenchApp& app) {
+             if (const auto region = app.registry().find(kLibrarySettingsHeading)) {
+               window = region->rect;
+             }
+             return true;
+           }},
+      };
+    }, [&](const WorkbenchApp& app) {
+      ASSERT_TRUE(app.library_settings_window.has_value());
+      EXPECT_EQ(app.library_settings_window->form.site, site);
+      // The library uses the saved site from its next request on.
+      EXPECT_EQ(app.parts_library().site, site);
+    });
+    ASSERT_EQ(out.steps_done.size(), 6u) << (out.steps_done.empty() ? "" : out.steps_done.back());
+    ASSERT_TRUE(out.frame.has_value());
+    ASSERT_TRUE(window.has_value());
+    // Saved for the next run, in the account's own record.
+    LibrarySettingsStore next(client::AccountStore::with_file(
+        *client::AccountStore::for_account(scratch.at("account"), client::kIsolatedAccountText),
+        "isolated"));
+    EXPECT_EQ(next.load(), std::nullopt);
+    EXPECT_EQ(next.record().site, site);
+    std::vector<ui::DrawnText> inside;
+    for (const ui::DrawnText& t : out.texts) {
+      if (t.rect.x0 >= window->x0 && t.rect.x1 <= window->x1 && t.rect.y0 >= window->y0 &&
+          t.rect.y1 <= window->y1) {
+        inside.push_back(t);
+      }
+    }
+    EXPECT_GE(inside.size(), 6u);
+    EXPECT_EQ(ui::testing::low_contrast_texts(pam_of(*out.frame), inside),
+              std::vector<std::string>{});
+    const std::string name = dark ? "library_settings_dark" : "library_settings";
+    EXPECT_TRUE(viewport::golden::matches_golden_image(
+        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), crop(*out.frame, *window)));
+  }
 }
 
 }  // namespace

@@ -123,6 +123,8 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   account_ = choose_account_store(
       start_, [&services](std::string_view name) { return services.environment(name); });
   file_choices = FileChoices(account_);
+  library_settings = LibrarySettingsStore(account_);
+  library_project_ = start_.parts.project ? start_.parts.project : start_.collab_project;
   // 3. ID source.
   session::IdSource ids(start_.run_identity);
   // 4. Local worker.
@@ -143,8 +145,10 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   session_ = std::make_unique<session::Session>(std::move(*session));
   // The account's recent files and last folders; what cannot be read is noted in the log.
   for (std::string& note : file_choices.load()) session_->log_event(ui::EventKind::info, std::move(note));
-  // 7. Parts library.
-  library_ = std::make_unique<library::PartsLibrary>(services.build_parts_library(start_.parts));
+  // 7. Parts library, with the account's saved settings where the options give none.
+  if (auto note = library_settings.load()) session_->log_event(ui::EventKind::info, std::move(*note));
+  library_ = std::make_unique<library::PartsLibrary>(
+      services.build_parts_library(library_settings_in_use()));
   if (start_.parts_smoke) {
     smoke_.add_run(smoke::RunKind::parts,
                    std::make_unique<smoke::PartsSmoke>(smoke::PartsSmokeRun(
@@ -208,7 +212,29 @@ std::optional<std::string> WorkbenchApp::open_project(const std::string& folder)
   collab_->set_wake(desktop::wake_function(repaint_));
   project_screen = collaboration::ProjectScreenState{};
   collab_->send(collaboration::requests::Load{});
+  // The library's pins are the open project's.
+  if (library_project_ != folder) {
+    library_project_ = folder;
+    library_rebuild_due = true;
+  }
   return std::nullopt;
+}
+
+PartsClientSettings WorkbenchApp::library_settings_in_use() const {
+  PartsClientSettings settings = effective_library_settings(start_.parts, library_settings.record());
+  settings.project = library_project_;
+  return settings;
+}
+
+bool WorkbenchApp::rebuild_parts_library_when_idle() {
+  if (!library_rebuild_due || library_->in_flight || library_->stopping) return false;
+  library_rebuild_due = false;
+  std::string search = std::move(library_->search_text);
+  library_ = std::make_unique<library::PartsLibrary>(
+      program_services().build_parts_library(library_settings_in_use()));
+  library_->search_text = std::move(search);
+  library_->set_wake(desktop::wake_function(repaint_));
+  return true;
 }
 
 OpenCommand WorkbenchApp::open_command_kind() const {

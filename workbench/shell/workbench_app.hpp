@@ -35,6 +35,8 @@
 #include "workbench/shell/app_services.hpp"
 #include "workbench/shell/file_choices.hpp"
 #include "workbench/shell/file_ui.hpp"
+#include "workbench/shell/library_settings.hpp"
+#include "workbench/shell/library_settings_window.hpp"
 #include "workbench/shell/start_options.hpp"
 #include "workbench/shell/status_line.hpp"
 #include "workbench/sketch/panels/panel_workbench.hpp"
@@ -173,6 +175,14 @@ class WorkbenchApp : public desktop::WindowApp {
   // thread does not start.
   [[nodiscard]] std::optional<std::string> open_project(const std::string& folder);
   [[nodiscard]] library::PartsLibrary& parts_library() { return *library_; }
+  [[nodiscard]] const library::PartsLibrary& parts_library() const { return *library_; }
+  // What the library runs with: the options' site and client where given, else the account's
+  // saved ones, and the project folder: the one opened in the window, else --project, else
+  // --collab-project.
+  [[nodiscard]] PartsClientSettings library_settings_in_use() const;
+  // Makes the library anew with library_settings_in_use() when `library_rebuild_due` is set and
+  // no request of it runs or stops; the search text stays. True when it was made anew.
+  bool rebuild_parts_library_when_idle();
   // The smoke runs asked for at start and the reference demo, stepped on every logic pass.
   [[nodiscard]] smoke::Driver& smoke_driver() { return smoke_; }
   [[nodiscard]] const smoke::Driver& smoke_driver() const { return smoke_; }
@@ -213,6 +223,10 @@ class WorkbenchApp : public desktop::WindowApp {
   FileUi file_ui;  // the part file flow (file_flow.hpp) and what its windows showed
   FileChoices file_choices;  // the recent files and the browsers' last folders
   std::optional<std::string> project_to_remember;  // opened, but holding no project yet
+  LibrarySettingsStore library_settings;  // the account's Parts Library settings
+  std::optional<LibrarySettingsWindow> library_settings_window;
+  // The library's settings or project changed: it is made anew once no request of it runs.
+  bool library_rebuild_due = false;
   bool viewport_focused = false;  // the keyboard focus is on the 3D viewport
   // The file flow's part-replacement count as the commands last saw it.
   std::uint64_t part_replacements_seen = 0;
@@ -227,6 +241,7 @@ class WorkbenchApp : public desktop::WindowApp {
   client::AccountStore account_;
   std::unique_ptr<session::Session> session_;
   std::unique_ptr<library::PartsLibrary> library_;
+  std::optional<std::string> library_project_;
   std::unique_ptr<collaboration::CollabUi> collab_;
   std::optional<session::QuitProbeLog> quit_log_;
   smoke::Driver smoke_;
