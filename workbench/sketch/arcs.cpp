@@ -555,6 +555,18 @@ std::string curve_relation_row_text(const CurveRelation& relation) {
   return fmt::format("{} · {} · R {} mm", head, arc_name(r.arc), mm(r.radius_nm));
 }
 
+std::string curve_relation_row_text(const PartSketch& sketch, const CurveRelation& relation) {
+  const auto* c = std::get_if<Concentric>(&relation.kind);
+  if (c == nullptr) return curve_relation_row_text(relation);
+  const auto name = [&](EntityId id) {
+    if (const CurveEntity* curve = find_curve(sketch, id)) return curve_name(*curve);
+    if (const Entity* e = find_entity(sketch, id)) return entity_name(e->kind(), id);
+    return fmt::format("{}", id);
+  };
+  return fmt::format("{} · {} · {} and {}", relation_name(relation.id),
+                     curve_relation_kind_name(relation), name(c->a), name(c->b));
+}
+
 std::expected<driving::DrivingDrawing, SketchError> arc_drawing_input(
     const PartSketch& sketch, std::uint64_t depth_nm, const std::optional<SolverDrag>& drag) {
   if (auto checked = check_curves(sketch); !checked) return std::unexpected(checked.error());

@@ -47,6 +47,10 @@ inline constexpr std::string_view kArcTangencyNote =
 [[nodiscard]] std::string curve_relation_kind_name(const CurveRelation& relation);
 // "D9 · Tangent · L5 and A7", "D11 · Radius · A7 · R 10 mm".
 [[nodiscard]] std::string curve_relation_row_text(const CurveRelation& relation);
+// The same with a Concentric relation's arcs and circles named as the sketch holds them
+// ("D23 · Concentric · A9 and C11").
+[[nodiscard]] std::string curve_relation_row_text(const PartSketch& sketch,
+                                                  const CurveRelation& relation);
 
 // The drawing of a sketch with the given depth (a sketch without a depth is drawn 1 mm deep),
 // the drag applied when given. Refusals are finished sentences.

@@ -432,7 +432,7 @@ std::optional<std::string> add_typed_curve_relation(SketchEditor& editor,
   auto out = add_curve_relation(before, *kind);
   std::string label = "Add relation";
   if (out && !out->curve_relations.empty()) {
-    label = "Add " + curve_relation_row_text(out->curve_relations.back());
+    label = "Add " + curve_relation_row_text(*out, out->curve_relations.back());
   }
   auto applied = apply_sketch_change(editor, std::move(out), std::move(label));
   if (!applied) return std::nullopt;

@@ -95,7 +95,7 @@ std::expected<Proposed, PartEditError> propose_curves(const PartDocument& docume
           auto edited = add_curve_relation(s, e.kind);
           std::string label = "Add relation";
           if (edited && !edited->curve_relations.empty()) {
-            label = "Add " + curve_relation_row_text(edited->curve_relations.back());
+            label = "Add " + curve_relation_row_text(*edited, edited->curve_relations.back());
           }
           return take(std::move(edited), std::move(label));
         } else if constexpr (std::is_same_v<T, curve_edit::SetRadius>) {

@@ -134,6 +134,19 @@ void problems(PanelWorkbench& wb, const SketchEditor& editor) {
   ImGui::EndChild();
 }
 
+// "A9 · arc about P1 from P2 to P3", "S14 · slot between P12 and P13, 6 mm wide".
+std::string curve_row_text(const sketch::CurveEntity& curve) {
+  const auto p = [](sketch::EntityId id) { return sketch::point_ref_name(sketch::PointRef::point(id)); };
+  if (const auto* arc = std::get_if<sketch::Arc>(&curve.shape)) {
+    return fmt::format("{} \u00b7 arc about {} from {} to {}", sketch::curve_name(curve),
+                       p(arc->center), p(arc->start), p(arc->end));
+  }
+  const auto& slot = std::get<sketch::Slot>(curve.shape);
+  return fmt::format("{} \u00b7 slot between {} and {}, {} mm wide", sketch::curve_name(curve),
+                     p(slot.end0), p(slot.end1),
+                     ui::format_nm_exact(static_cast<std::int64_t>(slot.width_nm)));
+}
+
 // The Entities section: open by default with fewer than 25 entities until the user toggles it.
 void entities(PanelWorkbench& wb, SketchEditor& editor) {
   const auto& list = editor.sketch.entities;
@@ -155,7 +168,9 @@ void entities(PanelWorkbench& wb, SketchEditor& editor) {
   if (!shown) return;
   std::optional<sketch::EntitySelection> clicked;
   const float rows_height =
-      static_cast<float>(list.size()) * ImGui::GetTextLineHeightWithSpacing() + 8;
+      static_cast<float>(list.size() + editor.sketch.curves.size()) *
+          ImGui::GetTextLineHeightWithSpacing() +
+      8;
   ImGui::BeginChild("sketch-entity-list", ImVec2(0, std::min(kEntityListHeight, rows_height)),
                     false);
   for (const sketch::Entity& entity : list) {
@@ -171,6 +186,12 @@ void entities(PanelWorkbench& wb, SketchEditor& editor) {
     wb.registry.record_control({row->title, ui::ControlKind::selectable, item_rect(), true,
                                 selected, row->description});
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row->description.c_str());
+  }
+  // The arcs and slots follow, listed by their points; their points are what the pointer picks.
+  for (const sketch::CurveEntity& curve : editor.sketch.curves) {
+    const std::string text = curve_row_text(curve);
+    ui::colour_text(text, wb.theme[PaletteEntry::text]);
+    wb.registry.record_control({text, ui::ControlKind::label, item_rect(), true, false, {}});
   }
   ImGui::EndChild();
   if (clicked) {
@@ -304,7 +325,8 @@ void below_the_list(PanelWorkbench& wb, SketchEditor& editor,
     if (recorded_button("Next", {}, wb.registry)) action = relation_action::StepRelation{true};
   } else if (const sketch::CurveRelation* curve = selected_curve_relation(editor)) {
     const std::string name = fmt::format("D{}", curve->id);
-    ui::colour_text(sketch::curve_relation_row_text(*curve), wb.theme[PaletteEntry::text]);
+    ui::colour_text(sketch::curve_relation_row_text(editor.sketch, *curve),
+                    wb.theme[PaletteEntry::text]);
     if (recorded_button("Delete " + name, {}, wb.registry)) {
       action = relation_action::DeleteRelation{curve->id};
     }
@@ -634,7 +656,7 @@ std::vector<RelationListRow> relation_list_rows(const SketchEditor& editor) {
   }
   // The relations of arcs and slots follow, in number order.
   for (const sketch::CurveRelation& relation : editor.sketch.curve_relations) {
-    rows.push_back({true, relation.id, sketch::curve_relation_row_text(relation)});
+    rows.push_back({true, relation.id, sketch::curve_relation_row_text(editor.sketch, relation)});
   }
   return rows;
 }
