@@ -159,7 +159,8 @@ std::vector<std::vector<CommandId>> command_groups(CommandTab tab) {
     groups.push_back({cmd::extruded_boss, cmd::edit_feature, cmd::edit_sketch});
   } else {
     groups.push_back({cmd::sketch, cmd::exit_sketch, cmd::select, cmd::line, cmd::rectangle,
-                      cmd::circle, cmd::smart_dimension, cmd::horizontal, cmd::vertical, cmd::fix,
+                      cmd::circle, cmd::centerpoint_arc, cmd::three_point_arc, cmd::tangent_arc,
+                      cmd::sketch_fillet, cmd::straight_slot, cmd::smart_dimension, cmd::horizontal, cmd::vertical, cmd::fix,
                       cmd::delete_});
   }
   groups.push_back({cmd::rebuild});

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "workbench/shell/commands.hpp"
+
 namespace hv::shell {
 namespace {
 
@@ -12,7 +16,7 @@ TEST(SearchCommands, RanksByScoreThenTableOrder) {
   };
   const Row rows[] = {
       {"extrude", {11, 13}},
-      {"sketch", {0, 10, 12}},
+      {"sketch", {0, 51, 10, 12}},
       {"remote", {39, 40, 36, 37, 38}},
       {"view", {24, 19, 20, 21, 22, 42}},
       {"  ", {}},
@@ -25,13 +29,35 @@ TEST(SearchCommands, RanksByScoreThenTableOrder) {
   }
 }
 
+TEST(SearchCommands, TheArcAndSlotToolsAnswerTheirWords) {
+  struct Row {
+    const char* query;
+    std::vector<CommandId> include;
+  };
+  const Row rows[] = {
+      {"arc", {cmd::centerpoint_arc, cmd::three_point_arc, cmd::tangent_arc}},
+      {"radius", {cmd::centerpoint_arc, cmd::three_point_arc, cmd::tangent_arc, cmd::sketch_fillet}},
+      {"slot", {cmd::straight_slot}},
+      {"tangent", {cmd::tangent_arc, cmd::sketch_fillet}},
+      {"round end", {cmd::centerpoint_arc, cmd::tangent_arc, cmd::sketch_fillet, cmd::straight_slot}},
+      {"fillet", {cmd::sketch_fillet}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.query);
+    const std::vector<CommandId> found = search_commands(row.query);
+    for (const CommandId id : row.include) {
+      EXPECT_NE(std::ranges::find(found, id), found.end()) << static_cast<int>(id);
+    }
+  }
+}
+
 TEST(SearchCommands, TrimsAndLowerCasesTheQuery) {
   const auto results = search_command_results(" DIMENSION ");
   ASSERT_FALSE(results.empty());
   EXPECT_EQ(results.front().id, cmd::smart_dimension);
   EXPECT_EQ(results.front().score, 2);
   // Unicode white space (no-break space, ideographic space) is trimmed too.
-  EXPECT_EQ(search_commands("\u00a0Sketch\u3000"), (std::vector<CommandId>{0, 10, 12}));
+  EXPECT_EQ(search_commands("\u00a0Sketch\u3000"), (std::vector<CommandId>{0, 51, 10, 12}));
 }
 
 TEST(SearchCommands, ScoresEachKindOfMatch) {

@@ -67,7 +67,12 @@ std::span<const CommandEntry> command_table() {
       {"Help", "Header (F1)", {"shortcuts", "keys", "keyboard"}, 45, kNoIcon},
       {"New Project\u2026", "File menu", {"new project", "create project", "project folder", "collaboration"}, 46, 24},
       {"Open Project\u2026", "File menu", {"open project", "project folder", "load project", "collaboration"}, 47, 24},
-      {"Parts Library Settings\u2026", "Parts Library panel: Settings\u2026", {"parts site", "library settings", "parts client", "site url", "python", "library"}, 48, 23},
+      {"Centerpoint Arc", "Sketch tab", {"arc", "radius", "centre arc", "center arc", "round end", "curve"}, 48, 27},
+      {"3-Point Arc", "Sketch tab", {"arc", "three point arc", "radius", "through points", "curve"}, 49, 27},
+      {"Tangent Arc", "Sketch tab", {"arc", "tangent", "tangent arc", "radius", "round end", "curve"}, 50, 27},
+      {"Sketch Fillet", "Sketch tab", {"fillet", "round corner", "radius", "tangent", "round end", "arc"}, 51, 27},
+      {"Straight Slot", "Sketch tab", {"slot", "round end", "stadium", "obround", "width", "keyway"}, 52, 2},
+      {"Parts Library Settings\u2026", "Parts Library panel: Settings\u2026", {"parts site", "library settings", "parts client", "site url", "python", "library"}, 53, 23},
   }};
   return table;
 }

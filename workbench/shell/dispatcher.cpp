@@ -173,6 +173,11 @@ Reason reason_for(const State& st, CommandId id) {
     case cmd::rectangle:
     case cmd::line:
     case cmd::circle:
+    case cmd::centerpoint_arc:
+    case cmd::three_point_arc:
+    case cmd::tangent_arc:
+    case cmd::sketch_fillet:
+    case cmd::straight_slot:
     case cmd::select:
       if (st.editor) return kAvailable;
       return st.extrude_open ? finish : front_plane_rule(st);
@@ -289,6 +294,11 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
     case cmd::rectangle: choose_sketch_tool(app, pass, SketchTool::rectangle); break;
     case cmd::line: choose_sketch_tool(app, pass, SketchTool::line); break;
     case cmd::circle: choose_sketch_tool(app, pass, SketchTool::circle); break;
+    case cmd::centerpoint_arc: choose_sketch_tool(app, pass, SketchTool::centerpoint_arc); break;
+    case cmd::three_point_arc: choose_sketch_tool(app, pass, SketchTool::three_point_arc); break;
+    case cmd::tangent_arc: choose_sketch_tool(app, pass, SketchTool::tangent_arc); break;
+    case cmd::sketch_fillet: choose_sketch_tool(app, pass, SketchTool::sketch_fillet); break;
+    case cmd::straight_slot: choose_sketch_tool(app, pass, SketchTool::straight_slot); break;
     case cmd::select: choose_sketch_tool(app, pass, SketchTool::select); break;
     case cmd::delete_: delete_selection(app); break;
     case cmd::smart_dimension: choose_sketch_tool(app, pass, SketchTool::smart_dimension); break;

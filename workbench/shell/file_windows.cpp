@@ -410,6 +410,7 @@ std::vector<KeyboardHelpRow> keyboard_help_rows(bool macos) {
       {k("{}+Shift+D"), "Show or hide Diagnostics"},
       {"F, S, Space", "Viewport focused: Zoom to Fit, shortcut bar, view chooser"},
       {"Z / Shift+Z", "Viewport focused: zoom out / in"},
+      {"L, R, C, A, T", "Sketch open, viewport focused: Line, Rectangle, Circle, Centerpoint Arc, Tangent Arc"},
       {"Arrows", "Viewport focused: rotate 15\u00b0 (Shift: 90\u00b0)"},
       {k("{}+arrows"), "Viewport focused: pan"},
       {"Tab", "Move between controls; the viewport is in the Tab order"},

@@ -254,6 +254,8 @@ std::vector<std::uint8_t> shortcut_actions(const WorkbenchApp& app, const FrameF
     if (keys.take_char('l')) add(cmd::line);
     if (keys.take_char('r')) add(cmd::rectangle);
     if (keys.take_char('c')) add(cmd::circle);
+    if (keys.take_char('a')) add(cmd::centerpoint_arc);
+    if (keys.take_char('t')) add(cmd::tangent_arc);
     if (keys.take_named(ImGuiKey_Delete) || keys.take_named(ImGuiKey_Backspace)) add(cmd::delete_);
   }
   return out;

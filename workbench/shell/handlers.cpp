@@ -37,7 +37,8 @@ bool is_relation_tool(SketchTool tool) {
 // relation tools the relations; Select and Smart Dimension keep the list.
 void switch_tool(SketchEditor& editor, SketchTool tool) {
   sketch::set_sketch_tool(editor, tool);
-  if (tool == SketchTool::line || tool == SketchTool::rectangle || tool == SketchTool::circle) {
+  if (tool == SketchTool::line || tool == SketchTool::rectangle || tool == SketchTool::circle ||
+      sketch::is_curve_tool(tool)) {
     editor.relations_view = false;
   } else if (is_relation_tool(tool)) {
     editor.relations_view = true;

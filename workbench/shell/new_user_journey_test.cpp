@@ -221,34 +221,34 @@ TEST(NewUserJourney, APartFromTheFirstClickToItsReopeningFromRecent) {
                     rebuilt_at(app, 15 * kMm) && !app.view.fit_pending;
            }},
       };
-    }, {}, smallest_window(), true);
+    }, {}, smallest_window());
     ASSERT_EQ(out.steps_done.size(), 16u) << "stopped after: "
                                           << (out.steps_done.empty() ? "" : out.steps_done.back());
     EXPECT_TRUE(fs::exists(saved));
-    ASSERT_EQ(out.captured_frames.size(), out.steps_done.size());
+    ASSERT_EQ(out.captures.size(), out.steps_done.size());
     // The viewport after each step that changes what it shows.
     const struct {
       std::size_t step;
       const char* scene;
     } shots[] = {{4, "journey_rectangle"}, {10, "journey_edited"}, {15, "journey_reopened"}};
     for (const auto& shot : shots) {
-      SCOPED_TRACE(out.steps_done[shot.step]);
+      const Outcome::Capture& capture = out.captures[shot.step];
+      SCOPED_TRACE(capture.after);
       const std::string golden = ui::testing::themed_golden(shot.scene, dark);
       EXPECT_TRUE(viewport::golden::matches_golden_image(
           golden, fs::path(HV_TEST_DATA) / (golden + ".pam"),
-          viewport_of(out.captured_frames[shot.step], out.captured_viewports[shot.step])));
+          viewport_of(capture.frame, capture.viewport)));
     }
     // Every step's texts can be read on what is behind them and show whole. Behind the file
     // browser the workbench is dimmed on purpose (the browser's own texts are checked in the
     // file browser's screen test).
-    for (std::size_t i = 0; i < out.captured_frames.size(); ++i) {
-      SCOPED_TRACE(out.steps_done[i]);
-      if (out.steps_done[i] != kBrowserStep) {
-        EXPECT_EQ(ui::testing::low_contrast_texts(pam_of(out.captured_frames[i]),
-                                                  out.captured_texts[i]),
+    for (const Outcome::Capture& capture : out.captures) {
+      SCOPED_TRACE(capture.after);
+      if (capture.after != kBrowserStep) {
+        EXPECT_EQ(ui::testing::low_contrast_texts(pam_of(capture.frame), capture.texts),
                   std::vector<std::string>{});
       }
-      EXPECT_EQ(ui::testing::clipped_texts(out.captured_texts[i]), std::vector<std::string>{});
+      EXPECT_EQ(ui::testing::clipped_texts(capture.texts), std::vector<std::string>{});
     }
   }
 }

@@ -48,12 +48,9 @@ using testing::editor_of;
 using testing::Input;
 using testing::Outcome;
 using testing::pam_of;
+using testing::plain_start;
 using testing::run_script;
 using testing::Step;
-
-StartOptions plain_start() {
-  return StartOptions("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}});
-}
 
 // The editor on P1 at the origin, P2 at (30, 5) mm and the line between them.
 void open_two_points(WorkbenchApp& app, sketch::SketchTool tool) {
@@ -191,11 +188,11 @@ TEST(TextFits, NoTextIsCutAtThreeWindowSizes) {
         },
         {}, settings);
     ASSERT_EQ(out.steps_done.size(), 5u);
-    ASSERT_EQ(out.captured_texts.size(), 5u);
-    for (std::size_t i = 0; i < out.captured_texts.size(); ++i) {
-      SCOPED_TRACE(out.steps_done[i]);
-      EXPECT_FALSE(out.captured_texts[i].empty());
-      EXPECT_EQ(ui::testing::clipped_texts(out.captured_texts[i]), std::vector<std::string>{});
+    ASSERT_EQ(out.captures.size(), 5u);
+    for (const Outcome::Capture& capture : out.captures) {
+      SCOPED_TRACE(capture.after);
+      EXPECT_FALSE(capture.texts.empty());
+      EXPECT_EQ(ui::testing::clipped_texts(capture.texts), std::vector<std::string>{});
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <gmpxx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <set>
 #include <span>
@@ -554,6 +555,18 @@ std::string curve_relation_row_text(const CurveRelation& relation) {
   return fmt::format("{} · {} · R {} mm", head, arc_name(r.arc), mm(r.radius_nm));
 }
 
+std::string curve_relation_row_text(const PartSketch& sketch, const CurveRelation& relation) {
+  const auto* c = std::get_if<Concentric>(&relation.kind);
+  if (c == nullptr) return curve_relation_row_text(relation);
+  const auto name = [&](EntityId id) {
+    if (const CurveEntity* curve = find_curve(sketch, id)) return curve_name(*curve);
+    if (const Entity* e = find_entity(sketch, id)) return entity_name(e->kind(), id);
+    return fmt::format("{}", id);
+  };
+  return fmt::format("{} · {} · {} and {}", relation_name(relation.id),
+                     curve_relation_kind_name(relation), name(c->a), name(c->b));
+}
+
 std::expected<driving::DrivingDrawing, SketchError> arc_drawing_input(
     const PartSketch& sketch, std::uint64_t depth_nm, const std::optional<SolverDrag>& drag) {
   if (auto checked = check_curves(sketch); !checked) return std::unexpected(checked.error());
@@ -730,6 +743,164 @@ std::expected<PartSketch, SketchError> add_slot(const PartSketch& sketch, Positi
   const auto b = take_point(out, end1);
   if (!b) return std::unexpected(b.error());
   return add_curve(sketch, std::move(out), Slot{*a, *b, width_nm});
+}
+
+std::expected<PartSketch, SketchError> add_tangent_arc(const PartSketch& sketch, EntityId line,
+                                                       EntityId from, Position end) {
+  const Line* l = find_line(sketch, line);
+  if (l == nullptr || (l->start != from && l->end != from)) {
+    return std::unexpected(refusal("A tangent arc starts at the free end of a line: click one."));
+  }
+  const EntityId other = l->start == from ? l->end : l->start;
+  const auto p = point_at(sketch, from);
+  const auto a = point_at(sketch, other);
+  if (!p || !a) return std::unexpected(sketch_error(SketchErrorKind::missing_entity, line));
+  // The direction the line leaves `from` in, and where the end lies against it.
+  const double dx = static_cast<double>(p->x) - static_cast<double>(a->x);
+  const double dy = static_cast<double>(p->y) - static_cast<double>(a->y);
+  const double ex = static_cast<double>(end.x) - static_cast<double>(p->x);
+  const double ey = static_cast<double>(end.y) - static_cast<double>(p->y);
+  const double cross = dx * ey - dy * ex;
+  if (cross == 0) {
+    return std::unexpected(refusal(fmt::format(
+        "No tangent arc: its end lies straight ahead of {}, on the direction of {}.",
+        point_name(from), line_name(line))));
+  }
+  // The centre on the normal through `from`, as far from the end as from `from`; the solve
+  // replaces it by the exact centre the tangent gives.
+  const double length = std::hypot(dx, dy);
+  const double nx = (cross > 0 ? -dy : dy) / length;
+  const double ny = (cross > 0 ? dx : -dx) / length;
+  const double t = (ex * ex + ey * ey) / (2 * (nx * ex + ny * ey));
+  const Position centre{static_cast<std::int64_t>(std::llround(static_cast<double>(p->x) + nx * t)),
+                        static_cast<std::int64_t>(std::llround(static_cast<double>(p->y) + ny * t))};
+  PartSketch out = sketch;
+  const auto e = take_point(out, end);
+  if (!e) return std::unexpected(e.error());
+  if (*e == from || *e == other) {
+    return std::unexpected(refusal("No tangent arc: its end must differ from the line's ends."));
+  }
+  if (centre.x < -kMaxCoordinate || centre.x > kMaxCoordinate || centre.y < -kMaxCoordinate ||
+      centre.y > kMaxCoordinate) {
+    return std::unexpected(sketch_error(SketchErrorKind::coordinate_range));
+  }
+  // A centre point of its own, so that nothing else binds it and the tangent defines the arc.
+  const auto c = next_number(out);
+  if (!c) return std::unexpected(c.error());
+  out.entities.push_back({*c, Point{centre}});
+  const auto arc_id = next_number(out);
+  if (!arc_id) return std::unexpected(arc_id.error());
+  // Counter-clockwise: from `from` when it turns left, else from the end back to `from`.
+  out.curves.push_back(
+      {*arc_id, cross > 0 ? Arc{*c, from, *e} : Arc{*c, *e, from}});
+  const auto relation = next_number(out);
+  if (!relation) return std::unexpected(relation.error());
+  out.curve_relations.push_back({*relation, Tangent{line, *arc_id}});
+  if (out.entities.size() + out.curves.size() > kMaxEntities) {
+    return std::unexpected(sketch_error(SketchErrorKind::sketch_full));
+  }
+  std::ranges::sort(out.entities, {}, &Entity::id);
+  return accept(sketch, out);
+}
+
+std::expected<PartSketch, SketchError> fillet_corner(const PartSketch& sketch, EntityId corner,
+                                                     std::uint64_t radius_nm) {
+  if (radius_nm < kMinDiameter / 2 || radius_nm > kMaxDiameter / 2) {
+    return std::unexpected(refusal(fmt::format(
+        "A fillet's radius lies between 0.01 mm and 1,000,000 mm: R {} mm asked for.",
+        mm(radius_nm))));
+  }
+  std::vector<EntityId> lines;
+  for (const Entity& e : sketch.entities) {
+    if (const auto* l = std::get_if<Line>(&e.shape)) {
+      if (l->start == corner || l->end == corner) lines.push_back(e.id);
+    }
+  }
+  if (lines.size() != 2 || point_uses(sketch, corner) != 2) {
+    return std::unexpected(refusal(fmt::format(
+        "A fillet rounds the corner of exactly two lines: {} is the end of {}.", point_name(corner),
+        lines.size() == 1 ? "one line" : fmt::format("{} lines and curves", point_uses(sketch, corner)))));
+  }
+  if (bound_points(sketch).contains(PointRef::point(corner))) {
+    return std::unexpected(refusal(fmt::format(
+        "{} is held by a relation: delete its relations before rounding the corner.",
+        point_name(corner))));
+  }
+  const auto c = point_at(sketch, corner);
+  std::array<Position, 2> far{};
+  std::array<double, 2> ux{};
+  std::array<double, 2> uy{};
+  std::array<double, 2> len{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Line& l = *find_line(sketch, lines[i]);
+    far[i] = *point_at(sketch, l.start == corner ? l.end : l.start);
+    const double dx = static_cast<double>(far[i].x) - static_cast<double>(c->x);
+    const double dy = static_cast<double>(far[i].y) - static_cast<double>(c->y);
+    len[i] = std::hypot(dx, dy);
+    ux[i] = dx / len[i];
+    uy[i] = dy / len[i];
+  }
+  const double cross = ux[0] * uy[1] - uy[0] * ux[1];
+  const double cos_angle = std::clamp(ux[0] * ux[1] + uy[0] * uy[1], -1.0, 1.0);
+  if (std::abs(cross) < 1e-12) {
+    return std::unexpected(refusal(fmt::format(
+        "{} is no corner: its two lines run on in one direction.", point_name(corner))));
+  }
+  // The tangent points lie r / tan(θ/2) from the corner along each line.
+  const double half = std::acos(cos_angle) / 2;
+  const double r = static_cast<double>(radius_nm);
+  const double along = r / std::tan(half);
+  if (along >= std::min(len[0], len[1])) {
+    return std::unexpected(refusal(fmt::format(
+        "R {} mm is too large for the corner at {}: the arc would run past the end of a line.",
+        mm(radius_nm), point_name(corner))));
+  }
+  std::array<Position, 2> touch{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    touch[i] = {static_cast<std::int64_t>(std::llround(static_cast<double>(c->x) + ux[i] * along)),
+                static_cast<std::int64_t>(std::llround(static_cast<double>(c->y) + uy[i] * along))};
+  }
+  // The centre on the bisector, r / sin(θ/2) from the corner.
+  const double bx = ux[0] + ux[1];
+  const double by = uy[0] + uy[1];
+  const double blen = std::hypot(bx, by);
+  const double away = r / std::sin(half);
+  const Position centre{
+      static_cast<std::int64_t>(std::llround(static_cast<double>(c->x) + bx / blen * away)),
+      static_cast<std::int64_t>(std::llround(static_cast<double>(c->y) + by / blen * away))};
+  PartSketch out = sketch;
+  std::array<EntityId, 2> ends{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto id = next_number(out);
+    if (!id) return std::unexpected(id.error());
+    out.entities.push_back({*id, Point{touch[i]}});
+    ends[i] = *id;
+    for (Entity& e : out.entities) {
+      if (e.id != lines[i]) continue;
+      auto& l = std::get<Line>(e.shape);
+      (l.start == corner ? l.start : l.end) = *id;
+    }
+  }
+  const auto centre_id = next_number(out);
+  if (!centre_id) return std::unexpected(centre_id.error());
+  out.entities.push_back({*centre_id, Point{centre}});
+  std::erase_if(out.entities, [&](const Entity& e) { return e.id == corner; });
+  const auto arc_id = next_number(out);
+  if (!arc_id) return std::unexpected(arc_id.error());
+  // Counter-clockwise about the centre: from the touch point of the line the arc leaves to the
+  // left.
+  const bool first_then_second = cross < 0;
+  out.curves.push_back({*arc_id, first_then_second ? Arc{*centre_id, ends[0], ends[1]}
+                                                   : Arc{*centre_id, ends[1], ends[0]}});
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto relation = next_number(out);
+    if (!relation) return std::unexpected(relation.error());
+    out.curve_relations.push_back({*relation, Tangent{lines[i], *arc_id}});
+  }
+  if (out.entities.size() + out.curves.size() > kMaxEntities) {
+    return std::unexpected(sketch_error(SketchErrorKind::sketch_full));
+  }
+  return accept(sketch, out);
 }
 
 std::expected<PartSketch, SketchError> add_curve_relation(const PartSketch& sketch,

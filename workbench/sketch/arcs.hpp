@@ -47,6 +47,10 @@ inline constexpr std::string_view kArcTangencyNote =
 [[nodiscard]] std::string curve_relation_kind_name(const CurveRelation& relation);
 // "D9 · Tangent · L5 and A7", "D11 · Radius · A7 · R 10 mm".
 [[nodiscard]] std::string curve_relation_row_text(const CurveRelation& relation);
+// The same with a Concentric relation's arcs and circles named as the sketch holds them
+// ("D23 · Concentric · A9 and C11").
+[[nodiscard]] std::string curve_relation_row_text(const PartSketch& sketch,
+                                                  const CurveRelation& relation);
 
 // The drawing of a sketch with the given depth (a sketch without a depth is drawn 1 mm deep),
 // the drag applied when given. Refusals are finished sentences.
@@ -96,6 +100,18 @@ struct ArcSolve {
 [[nodiscard]] std::expected<PartSketch, SketchError> set_slot_width(const PartSketch& sketch,
                                                                     EntityId slot,
                                                                     std::uint64_t width_nm);
+// An arc from the free end `from` of the line, tangent to it there, to `end`: it turns left of
+// the line's direction when `end` lies to the left, right otherwise; its centre follows from the
+// tangent. Refused when `end` lies on the line's direction or the tangent cannot hold.
+[[nodiscard]] std::expected<PartSketch, SketchError> add_tangent_arc(const PartSketch& sketch,
+                                                                     EntityId line, EntityId from,
+                                                                     Position end);
+// Rounds the corner point shared by exactly two lines: both lines are trimmed to the points where
+// an arc of the radius touches them, and the arc is tangent to both. The corner point goes
+// unless a relation binds it (then the fillet is refused).
+[[nodiscard]] std::expected<PartSketch, SketchError> fillet_corner(const PartSketch& sketch,
+                                                                   EntityId corner,
+                                                                   std::uint64_t radius_nm);
 // Drags a point (an arc's end or centre, a slot's end) and drives the drawing again.
 [[nodiscard]] std::expected<PartSketch, SketchError> drag_curve_point(const PartSketch& sketch,
                                                                       PointRef point, Position to);

@@ -95,7 +95,7 @@ std::expected<Proposed, PartEditError> propose_curves(const PartDocument& docume
           auto edited = add_curve_relation(s, e.kind);
           std::string label = "Add relation";
           if (edited && !edited->curve_relations.empty()) {
-            label = "Add " + curve_relation_row_text(edited->curve_relations.back());
+            label = "Add " + curve_relation_row_text(*edited, edited->curve_relations.back());
           }
           return take(std::move(edited), std::move(label));
         } else if constexpr (std::is_same_v<T, curve_edit::SetRadius>) {
@@ -190,6 +190,11 @@ std::expected<Proposed, PartEditError> propose(const PartDocument& document, con
   const PartSketch& t = std::get<part_edit::ReplaceSketch>(edit).sketch;
   if (t.last_id < s.last_id) {
     return std::unexpected(refused(sketch_error(SketchErrorKind::numbers_exhausted)));
+  }
+  if (has_curves(t)) {
+    // The stored-sketch checks know lines, rectangles and circles only: a sketch with arcs or
+    // slots is checked, and solved, as one drawing.
+    return propose_curves(document, curve_edit::Replace{t});
   }
   auto checked = sketch_from_stored(t.entities, t.relations, t.last_id);
   if (!checked) {
@@ -305,7 +310,9 @@ PartEditResult edit_part_sketch(PartDocument& document, const PartEdit& edit,
   std::optional<std::string> notice;
   OutlineTrail trail;
   // The drawing's solve has checked a curve edit's loops; the outline guard reads lines only.
-  const bool curves = std::holds_alternative<part_edit::EditCurves>(edit);
+  const auto* replaced = std::get_if<part_edit::ReplaceSketch>(&edit);
+  const bool curves = std::holds_alternative<part_edit::EditCurves>(edit) ||
+                      (replaced != nullptr && has_curves(replaced->sketch));
   if (!curves && proposed->content.sketch != document.content.sketch) {
     const bool stays_open = std::holds_alternative<part_edit::ReplaceSketch>(edit);
     OutlineVerdict verdict =

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/content.hpp"
 #include "workbench/sketch/outline.hpp"
 #include "workbench/ui/units.hpp"
@@ -35,15 +36,37 @@ bool entity_exists(const PartSketch& sketch, EntityId id) {
   return find_entity(sketch, id) != nullptr;
 }
 
+// The profile the editor shows: the loops of lines, rectangles and circles; for a sketch with
+// arcs or slots, whether its drawing closes (its loops are measured on the rebuild).
+SketchProfile editor_profile(const PartSketch& sketch) {
+  if (!has_curves(sketch)) return sketch_profile(sketch, std::nullopt);
+  SketchProfile profile;
+  const auto solved = solve_arc_sketch(sketch, 0, std::nullopt, nullptr);
+  if (!solved) {
+    profile.problems.push_back(
+        {LoopProblem::nothing_closed, {}, {}, sketch_error_text(solved.error()), 0});
+  } else if (!solved->drawing.open_chains.empty() || !solved->drawing.branch_points.empty() ||
+             !solved->drawing.closed) {
+    profile.problems.push_back({LoopProblem::open_chain, {}, {},
+                                "An outline of lines and arcs is not closed yet: join every end "
+                                "to another.",
+                                0});
+  }
+  return profile;
+}
+
 // Re-derives what depends on the working sketch and drops what names things it no longer has.
 void refresh(SketchEditor& editor) {
   const PartSketch& sketch = editor.sketch;
-  editor.profile = sketch_profile(sketch, std::nullopt);
+  editor.profile = editor_profile(sketch);
   editor.relation_status = sketch_relation_status(sketch);
   if (editor.selection && !entity_exists(sketch, editor.selection->id)) {
     editor.selection.reset();
   }
-  if (editor.selected_relation && find_relation(sketch, *editor.selected_relation) == nullptr) {
+  if (editor.selected_relation && find_relation(sketch, *editor.selected_relation) == nullptr &&
+      !std::ranges::any_of(sketch.curve_relations, [&](const CurveRelation& r) {
+        return r.id == *editor.selected_relation;
+      })) {
     editor.selected_relation.reset();
   }
   load_distance_value(editor);
@@ -55,6 +78,12 @@ void refresh(SketchEditor& editor) {
   }
   if (const auto* from = std::get_if<pending::LineFromPoint>(&editor.pending)) {
     if (!point_exists(sketch, PointRef::point(from->point))) {
+      editor.pending = pending::Idle{};
+    }
+  }
+  if (const auto* from = std::get_if<pending::TangentStart>(&editor.pending)) {
+    if (!point_exists(sketch, PointRef::point(from->point)) ||
+        find_entity(sketch, from->line) == nullptr) {
       editor.pending = pending::Idle{};
     }
   }
@@ -99,7 +128,9 @@ std::string coordinate_text(std::int64_t nm) { return ui::format_nm_exact(nm); }
 
 bool is_new_entity_form(EntryForm form) {
   return form == EntryForm::next_point || form == EntryForm::new_rectangle ||
-         form == EntryForm::new_circle || form == EntryForm::no_form;
+         form == EntryForm::new_circle || form == EntryForm::no_form ||
+         form == EntryForm::arc_point || form == EntryForm::new_slot ||
+         form == EntryForm::fillet;
 }
 
 bool shows_selected_entity(EntryForm form) {
@@ -119,7 +150,7 @@ void drop_pending_input(SketchEditor& editor) {
 SketchEditor open_sketch_editor(PartSketch sketch, std::uint64_t entity_number_floor,
                                 SketchTool tool) {
   SketchEditor editor;
-  editor.profile = sketch_profile(sketch, std::nullopt);
+  editor.profile = editor_profile(sketch);
   editor.opened_sketch = sketch;
   editor.opened_with_entities = !sketch.entities.empty();
   editor.sketch = std::move(sketch);
@@ -157,6 +188,17 @@ std::expected<std::string, SketchError> apply_sketch_command(SketchEditor& edito
     editor.notice = sketch_error_text(applied.error());
     return std::unexpected(std::move(applied.error()));
   }
+  if (has_curves(applied->sketch)) {
+    // With arcs or slots the sketch is one drawing: the command's outcome is solved as such,
+    // which also refuses taking away a point an arc or a slot uses.
+    auto solved = solve_arc_sketch(applied->sketch, 0, std::nullopt, nullptr);
+    if (!solved) {
+      editor.notice = sketch_error_text(solved.error());
+      return std::unexpected(std::move(solved.error()));
+    }
+    std::string label = std::move(applied->label);
+    return apply_sketch_change(editor, std::move(solved->sketch), std::move(label));
+  }
   const OutlineVerdict verdict = editor.trail.resolve(applied->sketch, false);
   if (!verdict) {
     SketchError error = sketch_error(SketchErrorKind::refused);
@@ -190,6 +232,31 @@ std::expected<std::string, SketchError> apply_sketch_command(SketchEditor& edito
     editor.notice.reset();
   }
   return std::move(applied->label);
+}
+
+std::expected<std::string, SketchError> apply_sketch_change(
+    SketchEditor& editor, std::expected<PartSketch, SketchError> changed, std::string label) {
+  if (!changed) {
+    editor.notice = sketch_error_text(changed.error());
+    return std::unexpected(std::move(changed.error()));
+  }
+  std::vector<std::string> moved = moved_between(editor.sketch, *changed);
+  if (*changed != editor.sketch) {
+    editor.entity_number_floor = std::max(editor.entity_number_floor, changed->last_id);
+    editor.undo.push_back(std::move(editor.sketch));
+    if (editor.undo.size() > kMaxUndoSteps) {
+      editor.undo.erase(editor.undo.begin());
+      editor.undo_dropped = true;
+    }
+    editor.sketch = std::move(*changed);
+    editor.trail = editor.trail.with(editor.sketch);
+    editor.redo.clear();
+    editor.redo_trails.clear();
+    refresh(editor);
+  }
+  editor.moved_points = std::move(moved);
+  editor.notice.reset();
+  return label;
 }
 
 bool undo_sketch_edit(SketchEditor& editor) {
@@ -251,6 +318,14 @@ ShownForm entry_form(const SketchEditor& editor) {
     case SketchTool::vertical:
     case SketchTool::fix:
       return {EntryForm::no_form, 0};
+    case SketchTool::centerpoint_arc:
+    case SketchTool::three_point_arc:
+    case SketchTool::tangent_arc:
+      return {EntryForm::arc_point, 0};
+    case SketchTool::straight_slot:
+      return {EntryForm::new_slot, 0};
+    case SketchTool::sketch_fillet:
+      return {EntryForm::fillet, 0};
   }
   return {EntryForm::no_form, 0};
 }
@@ -294,6 +369,9 @@ std::optional<std::string> field_value_text(const SketchEditor& editor, std::siz
     case EntryForm::new_rectangle:
     case EntryForm::new_circle:
     case EntryForm::no_form:
+    case EntryForm::arc_point:
+    case EntryForm::new_slot:
+    case EntryForm::fillet:
       return std::nullopt;
   }
   return std::nullopt;
@@ -343,6 +421,11 @@ void set_sketch_tool(SketchEditor& editor, SketchTool tool) {
       case SketchTool::line:
       case SketchTool::rectangle:
       case SketchTool::circle:
+      case SketchTool::centerpoint_arc:
+      case SketchTool::three_point_arc:
+      case SketchTool::tangent_arc:
+      case SketchTool::sketch_fillet:
+      case SketchTool::straight_slot:
         editor.relations_view = false;
         break;
       case SketchTool::horizontal:
@@ -418,7 +501,12 @@ std::expected<std::string, SketchError> delete_selected_entity(SketchEditor& edi
 }
 
 std::optional<std::string> delete_relation(SketchEditor& editor, EntityId relation) {
-  auto label = apply_sketch_command(editor, commands::RemoveRelation{relation});
+  const bool curve = std::ranges::any_of(editor.sketch.curve_relations, [&](const CurveRelation& r) {
+    return r.id == relation;
+  });
+  auto label = curve ? apply_sketch_change(editor, delete_curve_item(editor.sketch, relation),
+                                           fmt::format("Delete D{}", relation))
+                     : apply_sketch_command(editor, commands::RemoveRelation{relation});
   if (!label) {
     return std::nullopt;
   }

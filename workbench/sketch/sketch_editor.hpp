@@ -36,7 +36,19 @@ enum class SketchTool : std::uint8_t {
   horizontal = 5,
   vertical = 6,
   fix = 7,
+  centerpoint_arc = 8,
+  three_point_arc = 9,
+  tangent_arc = 10,
+  sketch_fillet = 11,
+  straight_slot = 12,
 };
+
+// The tools that draw arcs and slots (curve_tools.hpp).
+[[nodiscard]] constexpr bool is_curve_tool(SketchTool tool) noexcept {
+  return tool == SketchTool::centerpoint_arc || tool == SketchTool::three_point_arc ||
+         tool == SketchTool::tangent_arc || tool == SketchTool::sketch_fillet ||
+         tool == SketchTool::straight_slot;
+}
 
 // The selected entity: its kind and number.
 struct EntitySelection {
@@ -68,10 +80,23 @@ struct CircleCentre {
   Position at;
   friend bool operator==(const CircleCentre&, const CircleCentre&) = default;
 };
+// The positions an arc or slot tool has taken so far, in click order: Centerpoint Arc its
+// centre and start, 3-Point Arc its start and end, Straight Slot its two centres.
+struct CurvePoints {
+  std::vector<Position> at;
+  friend bool operator==(const CurvePoints&, const CurvePoints&) = default;
+};
+// Tangent Arc starts at the free end `point` of `line`.
+struct TangentStart {
+  EntityId line = 0;
+  EntityId point = 0;
+  friend bool operator==(const TangentStart&, const TangentStart&) = default;
+};
 }  // namespace pending
 
 using PendingInput = std::variant<pending::Idle, pending::LineFromPoint, pending::LineFromPosition,
-                                  pending::RectangleCorner, pending::CircleCentre>;
+                                  pending::RectangleCorner, pending::CircleCentre,
+                                  pending::CurvePoints, pending::TangentStart>;
 
 // The line tool's record of its chain.
 struct LineChain {
@@ -103,6 +128,9 @@ enum class EntryForm : std::uint8_t {
   selected_circle = 5,     // X, Y of its centre, Diameter
   rectangle = 6,           // Width, Height of the sketch's only rectangle
   no_form = 7,
+  arc_point = 8,           // X, Y: the next point of an arc tool
+  new_slot = 9,            // X, Y of the next centre, Width
+  fillet = 10,             // Radius (in the Diameter field's place)
 };
 
 // A form and the entity it shows (forms 3 to 6; 0 otherwise, and for form 6 without exactly one
@@ -215,6 +243,11 @@ struct SketchEditor {
 // Applies the command to the working sketch; answers its history label.
 [[nodiscard]] std::expected<std::string, SketchError> apply_sketch_command(
     SketchEditor& editor, const SketchCommand& command);
+
+// Takes a whole changed sketch (an edit of arcs and slots) as one step, like a command: a
+// refusal puts its sentence in the notice and changes nothing.
+[[nodiscard]] std::expected<std::string, SketchError> apply_sketch_change(
+    SketchEditor& editor, std::expected<PartSketch, SketchError> changed, std::string label);
 
 // One step back or forward through the snapshots; false, with nothing changed, when there is
 // none. Neither touches the notice or the floor.

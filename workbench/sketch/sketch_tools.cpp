@@ -8,6 +8,8 @@
 
 #include "compute/profiles/point.hpp"
 #include "platform/unicode.hpp"
+#include "workbench/sketch/arcs.hpp"
+#include "workbench/sketch/curve_tools.hpp"
 #include "workbench/sketch/snapping.hpp"
 
 namespace hv::sketch {
@@ -239,6 +241,12 @@ std::optional<std::string> apply_drawing_click(SketchEditor& editor, const SnapT
       return rectangle_click(editor, target);
     case SketchTool::circle:
       return circle_click(editor, target);
+    case SketchTool::centerpoint_arc:
+    case SketchTool::three_point_arc:
+    case SketchTool::tangent_arc:
+    case SketchTool::sketch_fillet:
+    case SketchTool::straight_slot:
+      return apply_curve_click(editor, target);
     default:
       return std::nullopt;
   }
@@ -376,6 +384,10 @@ std::optional<std::string> commit_typed_entry(SketchEditor& editor, std::size_t 
       const Length height = side == RectangleSide::width ? *other_value : *value;
       return applied(editor, commands::AddRectangle{{0, 0}, width, height});
     }
+    case EntryForm::arc_point:
+    case EntryForm::new_slot:
+    case EntryForm::fillet:
+      return commit_curve_entry(editor, field);
     case EntryForm::no_form:
       return std::nullopt;
   }
@@ -386,6 +398,16 @@ std::optional<std::string> drop_dragged_point(SketchEditor& editor, EntityId dra
                                               const SnapTarget& target) {
   if (target.hit && target.point != dragged) {
     return applied(editor, commands::Join{dragged, target.point});
+  }
+  if (has_curves(editor.sketch)) {
+    // The drawing is driven again with the point dragged: an arc's end keeps to its circle's
+    // conditions and a tangent arc's centre follows.
+    const PointRef point = PointRef::point(dragged);
+    auto label = apply_sketch_change(
+        editor, drag_curve_point(editor.sketch, point, {target.x_nm, target.y_nm}),
+        fmt::format("Drag {}", point_ref_name(point)));
+    if (!label) return std::nullopt;
+    return std::move(*label);
   }
   return applied(editor, commands::Move{dragged, {target.x_nm, target.y_nm}});
 }

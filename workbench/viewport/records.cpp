@@ -38,6 +38,11 @@ std::string_view tool_name(sketch::SketchTool tool) {
     case T::horizontal: return "Horizontal";
     case T::vertical: return "Vertical";
     case T::fix: return "Fix";
+    case T::centerpoint_arc: return "Centerpoint Arc";
+    case T::three_point_arc: return "3-Point Arc";
+    case T::tangent_arc: return "Tangent Arc";
+    case T::sketch_fillet: return "Sketch Fillet";
+    case T::straight_slot: return "Straight Slot";
   }
   return "Select";
 }

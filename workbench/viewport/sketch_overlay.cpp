@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "workbench/sketch/arcs.hpp"
+#include "workbench/sketch/curve_tools.hpp"
 #include "workbench/sketch/names.hpp"
 #include "workbench/ui/units.hpp"
 #include "workbench/viewport/internal/convert.hpp"
@@ -120,6 +122,138 @@ Stroke entity_stroke(const Overlay& o, const sketch::Entity& entity,
   }
   if (!marked) return {sketch_colour, 2.0f};
   return other_mark ? Stroke{c.loop, 3.0f} : Stroke{c.attention, 3.0f};
+}
+
+// The polyline of the counter-clockwise arc about (cx, cy) mm from angle a0 through the sweep.
+std::vector<ScreenPoint> arc_band(const Overlay& o, double cx, double cy, double radius, double a0,
+                                  double sweep) {
+  const int n = std::max(2, static_cast<int>(std::ceil(sweep / (2 * std::numbers::pi) * 96)));
+  std::vector<ScreenPoint> band;
+  band.reserve(static_cast<std::size_t>(n) + 1);
+  for (int i = 0; i <= n; ++i) {
+    const double angle = a0 + sweep * i / n;
+    band.push_back(o.at3({cx + radius * std::cos(angle), cy + radius * std::sin(angle), 0}));
+  }
+  return band;
+}
+
+double ccw_sweep(double from, double to) {
+  double d = to - from;
+  while (d <= 0) d += 2 * std::numbers::pi;
+  return d;
+}
+
+// The closed outline of the stadium about the centres a and b with the half width (mm).
+std::vector<ScreenPoint> slot_outline(const Overlay& o, sketch::Position a, sketch::Position b,
+                                      double half) {
+  const double ax = mm(a.x), ay = mm(a.y), bx = mm(b.x), by = mm(b.y);
+  const double dir = std::atan2(by - ay, bx - ax);
+  std::vector<ScreenPoint> out;
+  out.reserve(100);
+  // Round the far end from −90° to +90° about b, then the near end about a.
+  for (int i = 0; i <= 48; ++i) {
+    const double angle = dir - std::numbers::pi / 2 + std::numbers::pi * i / 48;
+    out.push_back(o.at3({bx + half * std::cos(angle), by + half * std::sin(angle), 0}));
+  }
+  for (int i = 0; i <= 48; ++i) {
+    const double angle = dir + std::numbers::pi / 2 + std::numbers::pi * i / 48;
+    out.push_back(o.at3({ax + half * std::cos(angle), ay + half * std::sin(angle), 0}));
+  }
+  out.push_back(out.front());
+  return out;
+}
+
+// A small cross at a centre.
+void centre_mark(Painter& painter, ScreenPoint c, Colour colour) {
+  segment(painter, {c.x - 5, c.y}, {c.x + 5, c.y}, 1.2f, colour);
+  segment(painter, {c.x, c.y - 5}, {c.x, c.y + 5}, 1.2f, colour);
+}
+
+// The arcs and slots, with their centre marks while editing; the tangency marks (a short bar
+// across the shared point, along the line) and the radius dimensions ("R 10 mm" from the centre
+// to the arc) of the curve relations.
+void draw_curves(const Overlay& o, bool editing, Colour sketch_colour) {
+  const OverlayFrame& f = o.f;
+  Painter& painter = f.painter;
+  const std::optional<sketch::EntityId> selected =
+      editing ? o.editor->selected_entity : std::optional<sketch::EntityId>{};
+  const auto at = [&](sketch::EntityId id) {
+    return sketch::point_position(o.sketch, sketch::PointRef::point(id));
+  };
+  for (const sketch::CurveEntity& curve : o.sketch.curves) {
+    const bool is_selected = selected && *selected == curve.id;
+    const Colour colour = is_selected ? f.colours.selection : sketch_colour;
+    const float width = is_selected ? 3.0f : 2.0f;
+    if (const auto* arc = std::get_if<sketch::Arc>(&curve.shape)) {
+      const auto c = at(arc->center);
+      const auto s = at(arc->start);
+      const auto e = at(arc->end);
+      if (!c || !s || !e) continue;
+      const double cx = mm(c->x), cy = mm(c->y);
+      const double r = std::hypot(mm(s->x) - cx, mm(s->y) - cy);
+      const double a0 = std::atan2(mm(s->y) - cy, mm(s->x) - cx);
+      const double a1 = std::atan2(mm(e->y) - cy, mm(e->x) - cx);
+      painter.polyline(arc_band(o, cx, cy, r, a0, ccw_sweep(a0, a1)), false, width, colour);
+      if (editing) centre_mark(painter, o.at(*c), colour);
+    } else if (const auto* slot = std::get_if<sketch::Slot>(&curve.shape)) {
+      const auto a = at(slot->end0);
+      const auto b = at(slot->end1);
+      if (!a || !b) continue;
+      painter.polyline(slot_outline(o, *a, *b, static_cast<double>(slot->width_nm) / 2e6), false,
+                       width, colour);
+      if (editing) {
+        centre_mark(painter, o.at(*a), colour);
+        centre_mark(painter, o.at(*b), colour);
+      }
+    }
+  }
+  if (!editing) return;
+  for (const sketch::CurveRelation& relation : o.sketch.curve_relations) {
+    const bool is_selected = o.editor->selected_relation && *o.editor->selected_relation == relation.id;
+    const Colour colour = is_selected ? f.colours.selection : f.colours.dimension;
+    if (const auto* t = std::get_if<sketch::Tangent>(&relation.kind)) {
+      const auto ends = sketch::line_end_positions(o.sketch, t->line);
+      const sketch::CurveEntity* curve = sketch::find_curve(o.sketch, t->arc);
+      const auto* arc = curve != nullptr ? std::get_if<sketch::Arc>(&curve->shape) : nullptr;
+      if (!ends || arc == nullptr) continue;
+      const auto* line = std::get_if<sketch::Line>(&sketch::find_entity(o.sketch, t->line)->shape);
+      const sketch::EntityId shared =
+          line->start == arc->start || line->start == arc->end ? line->start : line->end;
+      const auto p = at(shared);
+      if (!p) continue;
+      const ScreenPoint sp = o.at(*p);
+      const ScreenPoint a = o.at(ends->first);
+      const ScreenPoint b = o.at(ends->second);
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      if (len <= 0) continue;
+      const auto ux = static_cast<float>((b.x - a.x) / len * 9);
+      const auto uy = static_cast<float>((b.y - a.y) / len * 9);
+      // Two short strokes beside the point, parallel to the line: the tangency mark.
+      segment(painter, {sp.x - ux - uy * 0.6f, sp.y - uy + ux * 0.6f},
+              {sp.x + ux - uy * 0.6f, sp.y + uy + ux * 0.6f}, 1.6f, colour);
+      segment(painter, {sp.x - ux + uy * 0.6f, sp.y - uy - ux * 0.6f},
+              {sp.x + ux + uy * 0.6f, sp.y + uy - ux * 0.6f}, 1.6f, colour);
+    } else if (const auto* radius = std::get_if<sketch::Radius>(&relation.kind)) {
+      const sketch::CurveEntity* curve = sketch::find_curve(o.sketch, radius->arc);
+      const auto* arc = curve != nullptr ? std::get_if<sketch::Arc>(&curve->shape) : nullptr;
+      if (arc == nullptr) continue;
+      const auto c = at(arc->center);
+      const auto s = at(arc->start);
+      const auto e = at(arc->end);
+      if (!c || !s || !e) continue;
+      const double cx = mm(c->x), cy = mm(c->y);
+      const double r = static_cast<double>(radius->radius_nm) / 1e6;
+      const double a0 = std::atan2(mm(s->y) - cy, mm(s->x) - cx);
+      const double a1 = std::atan2(mm(e->y) - cy, mm(e->x) - cx);
+      const double mid = a0 + ccw_sweep(a0, a1) / 2;
+      const ScreenPoint from = o.at(*c);
+      const ScreenPoint to = o.at3({cx + r * std::cos(mid), cy + r * std::sin(mid), 0});
+      segment(painter, from, to, 1.2f, colour);
+      const std::string text = fmt::format("R {} mm", ui::format_nm_exact(static_cast<std::int64_t>(radius->radius_nm)));
+      draw_label_box(painter, {(from.x + to.x) / 2, (from.y + to.y) / 2}, text, colour,
+                     f.colours.label_fill);
+    }
+  }
 }
 
 void draw_entities(const Overlay& o, bool editing, Colour sketch_colour) {
@@ -458,6 +592,91 @@ std::uint64_t abs_difference(std::int64_t a, std::int64_t b) {
                : static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a);
 }
 
+// The rubber bands of the arc and slot tools, from their pending points to the hover point.
+void curve_feedback(const Overlay& o, sketch::Position hover, ScreenPoint label_at) {
+  const OverlayFrame& f = o.f;
+  const SketchEditorView& editor = *o.editor;
+  const Colour sel = f.colours.selection;
+  Painter& painter = f.painter;
+  const double hx = mm(hover.x);
+  const double hy = mm(hover.y);
+  if (const auto* start = std::get_if<sketch::pending::TangentStart>(&editor.pending)) {
+    const auto p = sketch::point_position(o.sketch, sketch::PointRef::point(start->point));
+    if (p) {
+      const std::array<ScreenPoint, 2> band{o.at(*p), o.at(hover)};
+      rubber_band(painter, band, sel);
+    }
+    return;
+  }
+  const auto* points = std::get_if<sketch::pending::CurvePoints>(&editor.pending);
+  if (points == nullptr || points->at.empty()) return;
+  const auto& at = points->at;
+  switch (editor.tool) {
+    case sketch::SketchTool::centerpoint_arc: {
+      const double cx = mm(at[0].x);
+      const double cy = mm(at[0].y);
+      if (at.size() == 1) {
+        const std::array<ScreenPoint, 2> band{o.at(at[0]), o.at(hover)};
+        rubber_band(painter, band, sel);
+        draw_label_box(painter, label_at,
+                       fmt::format("R {} mm", ui::format_mm_plain(std::hypot(hx - cx, hy - cy))),
+                       sel, f.colours.label_fill);
+        return;
+      }
+      const double r = std::hypot(mm(at[1].x) - cx, mm(at[1].y) - cy);
+      const double a0 = std::atan2(mm(at[1].y) - cy, mm(at[1].x) - cx);
+      const double a1 = std::atan2(hy - cy, hx - cx);
+      rubber_band(painter, arc_band(o, cx, cy, r, a0, ccw_sweep(a0, a1)), sel);
+      return;
+    }
+    case sketch::SketchTool::three_point_arc: {
+      if (at.size() == 1) {
+        const std::array<ScreenPoint, 2> band{o.at(at[0]), o.at(hover)};
+        rubber_band(painter, band, sel);
+        return;
+      }
+      const auto c = sketch::circumcentre(at[0], at[1], hover);
+      if (!c) {
+        const std::array<ScreenPoint, 2> band{o.at(at[0]), o.at(at[1])};
+        rubber_band(painter, band, sel);
+        return;
+      }
+      const double cx = c->first / 1e6;
+      const double cy = c->second / 1e6;
+      const double r = std::hypot(mm(at[0].x) - cx, mm(at[0].y) - cy);
+      const double as = std::atan2(mm(at[0].y) - cy, mm(at[0].x) - cx);
+      const double ae = std::atan2(mm(at[1].y) - cy, mm(at[1].x) - cx);
+      const double av = std::atan2(hy - cy, hx - cx);
+      const bool through = ccw_sweep(as, av) < ccw_sweep(as, ae);
+      rubber_band(painter,
+                  through ? arc_band(o, cx, cy, r, as, ccw_sweep(as, ae))
+                          : arc_band(o, cx, cy, r, ae, ccw_sweep(ae, as)),
+                  sel);
+      draw_label_box(painter, label_at, fmt::format("R {} mm", ui::format_mm_plain(r)), sel,
+                     f.colours.label_fill);
+      return;
+    }
+    case sketch::SketchTool::straight_slot: {
+      const sketch::Position a = at[0];
+      if (at.size() == 1) {
+        const std::array<ScreenPoint, 2> band{o.at(a), o.at(hover)};
+        rubber_band(painter, band, sel);
+        return;
+      }
+      const sketch::Position b = at[1];
+      const bool along_x = a.y == b.y;
+      const double half = along_x ? std::abs(hy - mm(a.y)) : std::abs(hx - mm(a.x));
+      if (half > 0) {
+        rubber_band(painter, slot_outline(o, a, b, half), sel);
+        draw_label_box(painter, label_at, fmt::format("width {} mm", ui::format_mm_plain(2 * half)),
+                       sel, f.colours.label_fill);
+      }
+      return;
+    }
+    default: return;
+  }
+}
+
 void tool_feedback(const Overlay& o) {
   const OverlayFrame& f = o.f;
   if (!f.state.hover) return;
@@ -496,10 +715,11 @@ void tool_feedback(const Overlay& o) {
     draw_label_box(painter, label_at, fmt::format("Ø {} mm", ui::format_mm_plain(2 * radius)),
                    sel, f.colours.label_fill);
   }
+  curve_feedback(o, hover_nm, label_at);
   const sketch::SketchTool tool = editor.tool;
   const GestureKind gesture = f.state.gesture.kind;
   if (tool == sketch::SketchTool::line || tool == sketch::SketchTool::rectangle ||
-      tool == sketch::SketchTool::circle || gesture == GestureKind::rectangle_drag ||
+      tool == sketch::SketchTool::circle || sketch::is_curve_tool(tool) || gesture == GestureKind::rectangle_drag ||
       gesture == GestureKind::point_drag) {
     if (hover.kind <= 2) {
       ring(painter, hp, 6, 1.6f, sel);
@@ -537,6 +757,12 @@ std::string_view tool_hint(const SketchEditorView& editor) {
     case SketchTool::horizontal: return "Horizontal: click two points, or a line";
     case SketchTool::vertical: return "Vertical: click two points, or a line";
     case SketchTool::fix: return "Fix: click a point, a corner, a centre or the origin";
+    case SketchTool::centerpoint_arc:
+    case SketchTool::three_point_arc:
+    case SketchTool::tangent_arc:
+    case SketchTool::sketch_fillet:
+    case SketchTool::straight_slot:
+      return sketch::curve_tool_hint(editor.tool, editor.pending);
     case SketchTool::select:
     default: return "Select: click a point, line, circle or rectangle; drag a point to move it";
   }
@@ -634,6 +860,7 @@ HintAndNotice draw_sketch_overlay(const OverlayFrame& frame) {
     } else {
       draw_entities(o, editing, sketch_colour);
     }
+    draw_curves(o, editing, sketch_colour);
   }
   box_dimensions(o, editing);
   HintAndNotice hint_and_notice = layout_hint_and_notice(frame.rect, frame.state, in);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/sketch/arcs.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/viewport/paint.hpp"
 #include "workbench/viewport/testing/golden.hpp"
@@ -306,7 +307,13 @@ TEST_F(SketchOverlayTest, ToolHints) {
       {SketchTool::vertical, pending::Idle{}, false, "Vertical: click two points, or a line"},
       {SketchTool::fix, pending::Idle{}, false,
        "Fix: click a point, a corner, a centre or the origin"},
-      {static_cast<SketchTool>(9), pending::Idle{}, false,
+      {SketchTool::centerpoint_arc, pending::CurvePoints{{{0, 0}}}, false,
+       "Centerpoint Arc: click or type the start (it sets the radius)."},
+      {SketchTool::tangent_arc, pending::TangentStart{1, 2}, false,
+       "Tangent Arc: click or type the end; the arc leaves the line tangent to it."},
+      {SketchTool::straight_slot, pending::CurvePoints{{{0, 0}, {1, 0}}}, false,
+       "Straight Slot: click at its side for the width, or type the width."},
+      {static_cast<SketchTool>(200), pending::Idle{}, false,
        "Select: click a point, line, circle or rectangle; drag a point to move it"},
   };
   for (const Row& row : rows) {
@@ -607,6 +614,76 @@ TEST(SketchOverlayGolden, EditingFrames) {
                                             frame));
   }
   ImGui::GetIO().MousePos = ImVec2{-FLT_MAX, -FLT_MAX};
+}
+
+}  // namespace
+}  // namespace hv::viewport
+
+namespace hv::viewport {
+namespace {
+
+// The link: arcs R10 about (0, 0) and (40, 0), two tangent lines, the bore and the slot.
+ViewportInput link_input(bool editing) {
+  ViewportInput in;
+  in.sketch = sketch::reference_link_sketch();
+  if (editing) {
+    in.editor = editor_with(sketch::SketchTool::select);
+  } else {
+    in.selection.kind = PickKind::sketch;
+  }
+  return in;
+}
+
+TEST_F(SketchOverlayTest, ArcsSlotsTangencyMarksAndRadiusDimensions) {
+  (void)draw(link_input(true));
+  // The right end from (40, −10) round to (40, 10): its first and last points on screen.
+  const auto starts_at = [&](std::string_view first, std::string_view last) {
+    for (const std::string& line : lines_with("polyline closed=0")) {
+      const auto colour_end = line.find(" (");
+      if (colour_end == std::string::npos) continue;
+      if (line.substr(colour_end + 1).starts_with(first) && line.ends_with(last)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(starts_at("(900.00,400.00)", "(900.00,200.00)"));
+  EXPECT_TRUE(starts_at("(500.00,200.00)", "(500.00,400.00)"));
+  // The slot's outline is closed on itself: 6 mm across is 30 points each side of its axis.
+  bool slot = false;
+  for (const std::string& line : lines_with("polyline closed=0")) {
+    slot = slot || line.find("(750.00,330.00)") != std::string::npos;
+  }
+  EXPECT_TRUE(slot);
+  // D24 is shown with R; the four tangents each draw two short strokes.
+  ASSERT_TRUE(text_line("R 10 mm").has_value());
+  EXPECT_NE(text_line("R 10 mm")->find(hex(colours_.dimension)), std::string::npos);
+  EXPECT_EQ(lines_with(fmt::format("width=1.60 {}", hex(colours_.dimension))).size(), 8u);
+
+  // Shown as the selected sketch outside the editor: the curves without marks or dimensions.
+  (void)draw(link_input(false));
+  EXPECT_TRUE(starts_at("(900.00,400.00)", "(900.00,200.00)"));
+  EXPECT_FALSE(text_line("R 10 mm").has_value());
+  EXPECT_TRUE(lines_with(fmt::format("width=1.60 {}", hex(colours_.dimension))).empty());
+}
+
+TEST_F(SketchOverlayTest, TheArcToolsRubberBandToThePointer) {
+  ViewportInput in;
+  in.editor = editor_with(sketch::SketchTool::centerpoint_arc);
+  in.editor->pending = sketch::pending::CurvePoints{{{0, 0}, {10 * kMm, 0}}};
+  state_.hover = sketch::SnapTarget{false, 0, 0, 10 * kMm, 3};
+  (void)draw(in);
+  // A quarter from (10, 0) to (0, 10) mm, dashed in the selection colour.
+  bool band = false;
+  for (const std::string& line : lines_with("dashed")) {
+    band = band || (line.find("(600.00,300.00)") != std::string::npos &&
+                    line.ends_with("(500.00,200.00)"));
+  }
+  EXPECT_TRUE(band);
+
+  in.editor = editor_with(sketch::SketchTool::straight_slot);
+  in.editor->pending = sketch::pending::CurvePoints{{{15 * kMm, 0}, {25 * kMm, 0}}};
+  state_.hover = sketch::SnapTarget{false, 0, 20 * kMm, 3 * kMm, 3};
+  (void)draw(in);
+  EXPECT_TRUE(text_line("width 6 mm").has_value());
 }
 
 }  // namespace

@@ -133,6 +133,11 @@ struct Step {
       case SketchTool::line:
       case SketchTool::rectangle:
       case SketchTool::circle:
+      case SketchTool::centerpoint_arc:
+      case SketchTool::three_point_arc:
+      case SketchTool::tangent_arc:
+      case SketchTool::sketch_fillet:
+      case SketchTool::straight_slot:
         if (const auto target = snap_at(state, input.sketch, at, exact(), std::nullopt)) {
           act(action::ToolPoint{*target});
           state.notice.reset();

@@ -1,9 +1,9 @@
-// For tests only: the workbench in a real window on a private Xvfb display, driven by a script
-// of steps and by the input the X server delivers (xdotool): keys, typed text and clicks. Each
-// step that ends asks for a capture of the next frame, with the texts it drew.
+// Tests only: the workbench in a real window on a private Xvfb display, stepping a script once
+// its window has the focus, with the X server's keys, typing and clicks (xdotool) for the steps
+// and the last captured frame for the test.
 #pragma once
 
-#include <imgui.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -15,8 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "platform/desktop/gl_texture_sink.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/testing/virtual_display.hpp"
 #include "workbench/shell/workbench_app.hpp"
@@ -38,11 +37,14 @@ struct Outcome {
   std::vector<std::string> steps_done;
   std::optional<desktop::FrameImage> frame;  // the last frame captured
   std::vector<ui::DrawnText> texts;          // the texts of that frame
-  std::vector<std::vector<ui::DrawnText>> captured_texts;  // the texts of every captured frame
-  // With `keep_frames`: every captured frame and the viewport's rectangle in it.
-  bool keep_frames = false;
-  std::vector<desktop::FrameImage> captured_frames;
-  std::vector<ui::Rect> captured_viewports;
+  // Every captured frame, after the step named, with its texts.
+  struct Capture {
+    std::string after;
+    desktop::FrameImage frame;
+    std::vector<ui::DrawnText> texts;
+    ui::Rect viewport;  // the viewport's rectangle in the frame
+  };
+  std::vector<Capture> captures;
 };
 
 // The workbench with the theme forced, stepping the script once its window has the focus; each
@@ -52,7 +54,11 @@ class ScriptedWindow : public desktop::WindowApp {
   ScriptedWindow(const platform::testing::VirtualDisplay& display, StartOptions start, bool dark,
                  std::vector<Step> steps, Outcome& out)
       : display_(display), app_(std::move(start)), dark_(dark), steps_(std::move(steps)),
-        out_(out) {}
+        out_(out) {
+    // Built while the window's GL context is current, as the workbench's own window does: the
+    // viewport's images reach the screen.
+    app_.set_texture_sink(std::make_unique<desktop::GlTextureSink>());
+  }
 
   void logic_pass(desktop::WindowPass& pass) override {
     pass.dark_mode = dark_;
@@ -82,6 +88,7 @@ class ScriptedWindow : public desktop::WindowApp {
     }
     if (step.done(app_)) {
       out_.steps_done.push_back(step.name);
+      captured_after_ = step.name;
       ++next_;
       acted_ = false;
       pass.capture = true;
@@ -102,11 +109,7 @@ class ScriptedWindow : public desktop::WindowApp {
   void frame_captured(const desktop::FrameImage& image) override {
     out_.frame = image;
     out_.texts = texts_;
-    out_.captured_texts.push_back(texts_);
-    if (out_.keep_frames) {
-      out_.captured_frames.push_back(image);
-      out_.captured_viewports.push_back(app_.view.rect);
-    }
+    out_.captures.push_back({captured_after_, image, texts_, app_.view.rect});
   }
   // Keys as the X server delivers them to the focused window.
   void keys(const std::vector<std::string>& names) const {
@@ -134,12 +137,16 @@ class ScriptedWindow : public desktop::WindowApp {
   Outcome& out_;
   std::optional<platform::testing::VirtualDisplay::Window> window_;
   std::vector<ui::DrawnText> texts_;
+  std::string captured_after_;
   std::size_t next_ = 0;
   bool acted_ = false;
   int passes_ = 0;
   int step_passes_ = 0;
 };
 
+inline StartOptions plain_start() {
+  return StartOptions("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}});
+}
 
 // The X server's input to the workbench's window, for the steps of a script.
 struct Input {
@@ -153,10 +160,8 @@ struct Input {
 inline Outcome run_script(StartOptions start, bool dark,
                    const std::function<std::vector<Step>(const Input&)>& script,
                    std::function<void(const WorkbenchApp&)> at_end = {},
-                   desktop::WindowSettings settings = workbench_window_settings(),
-                   bool keep_frames = false) {
+                   desktop::WindowSettings settings = workbench_window_settings()) {
   Outcome out;
-  out.keep_frames = keep_frames;
   out.at_end = std::move(at_end);
   platform::testing::VirtualDisplay display;
   EXPECT_FALSE(display.name().empty()) << "Xvfb did not start";

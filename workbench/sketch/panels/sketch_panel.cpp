@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "platform/overloaded.hpp"
+#include "workbench/sketch/arcs.hpp"
+#include "workbench/sketch/curve_tools.hpp"
 #include "workbench/sketch/names.hpp"
 #include "workbench/sketch/panels/entity_rows.hpp"
 #include "workbench/sketch/panels/shared_pieces.hpp"
@@ -33,6 +35,8 @@ constexpr EntryField kY{"Y", 8, "e.g. 0", sketch::kFieldY};
 constexpr EntryField kWidth{"Width", 0, "e.g. 40", sketch::kFieldWidth};
 constexpr EntryField kHeight{"Height", 1, "e.g. 20", sketch::kFieldHeight};
 constexpr EntryField kDiameter{"Diameter", 9, "e.g. 6", sketch::kFieldDiameter};
+// The fillet's radius is typed in the Diameter field's place.
+constexpr EntryField kRadius{"Radius", 9, "e.g. 3", sketch::kFieldDiameter};
 
 constexpr int kPointsField = 10;
 constexpr int kDistanceField = 11;
@@ -130,6 +134,19 @@ void problems(PanelWorkbench& wb, const SketchEditor& editor) {
   ImGui::EndChild();
 }
 
+// "A9 · arc about P1 from P2 to P3", "S14 · slot between P12 and P13, 6 mm wide".
+std::string curve_row_text(const sketch::CurveEntity& curve) {
+  const auto p = [](sketch::EntityId id) { return sketch::point_ref_name(sketch::PointRef::point(id)); };
+  if (const auto* arc = std::get_if<sketch::Arc>(&curve.shape)) {
+    return fmt::format("{} \u00b7 arc about {} from {} to {}", sketch::curve_name(curve),
+                       p(arc->center), p(arc->start), p(arc->end));
+  }
+  const auto& slot = std::get<sketch::Slot>(curve.shape);
+  return fmt::format("{} \u00b7 slot between {} and {}, {} mm wide", sketch::curve_name(curve),
+                     p(slot.end0), p(slot.end1),
+                     ui::format_nm_exact(static_cast<std::int64_t>(slot.width_nm)));
+}
+
 // The Entities section: open by default with fewer than 25 entities until the user toggles it.
 void entities(PanelWorkbench& wb, SketchEditor& editor) {
   const auto& list = editor.sketch.entities;
@@ -151,7 +168,9 @@ void entities(PanelWorkbench& wb, SketchEditor& editor) {
   if (!shown) return;
   std::optional<sketch::EntitySelection> clicked;
   const float rows_height =
-      static_cast<float>(list.size()) * ImGui::GetTextLineHeightWithSpacing() + 8;
+      static_cast<float>(list.size() + editor.sketch.curves.size()) *
+          ImGui::GetTextLineHeightWithSpacing() +
+      8;
   ImGui::BeginChild("sketch-entity-list", ImVec2(0, std::min(kEntityListHeight, rows_height)),
                     false);
   for (const sketch::Entity& entity : list) {
@@ -167,6 +186,12 @@ void entities(PanelWorkbench& wb, SketchEditor& editor) {
     wb.registry.record_control({row->title, ui::ControlKind::selectable, item_rect(), true,
                                 selected, row->description});
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row->description.c_str());
+  }
+  // The arcs and slots follow, listed by their points; their points are what the pointer picks.
+  for (const sketch::CurveEntity& curve : editor.sketch.curves) {
+    const std::string text = curve_row_text(curve);
+    ui::colour_text(text, wb.theme[PaletteEntry::text]);
+    wb.registry.record_control({text, ui::ControlKind::label, item_rect(), true, false, {}});
   }
   ImGui::EndChild();
   if (clicked) {
@@ -267,6 +292,14 @@ ListOutcome relation_list(PanelWorkbench& wb, SketchEditor& editor, float below,
   return out;
 }
 
+const sketch::CurveRelation* selected_curve_relation(const SketchEditor& editor) {
+  if (!editor.selected_relation) return nullptr;
+  for (const sketch::CurveRelation& r : editor.sketch.curve_relations) {
+    if (r.id == *editor.selected_relation) return &r;
+  }
+  return nullptr;
+}
+
 // The part of the relations view under the list, from the selected relation to the buttons.
 void below_the_list(PanelWorkbench& wb, SketchEditor& editor,
                     std::optional<RelationPanelAction>& action) {
@@ -290,6 +323,13 @@ void below_the_list(PanelWorkbench& wb, SketchEditor& editor,
     if (recorded_button("Previous", {}, wb.registry)) action = relation_action::StepRelation{false};
     ImGui::SameLine();
     if (recorded_button("Next", {}, wb.registry)) action = relation_action::StepRelation{true};
+  } else if (const sketch::CurveRelation* curve = selected_curve_relation(editor)) {
+    const std::string name = fmt::format("D{}", curve->id);
+    ui::colour_text(sketch::curve_relation_row_text(editor.sketch, *curve),
+                    wb.theme[PaletteEntry::text]);
+    if (recorded_button("Delete " + name, {}, wb.registry)) {
+      action = relation_action::DeleteRelation{curve->id};
+    }
   } else if (!editor.sketch.relations.empty()) {
     if (recorded_button("Select the first relation", {}, wb.registry)) {
       action = relation_action::StepRelation{true};
@@ -344,6 +384,42 @@ void below_the_list(PanelWorkbench& wb, SketchEditor& editor,
       if (next < ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
     }
     if (recorded_button(buttons[i].caption, {}, wb.registry)) action = buttons[i].action;
+  }
+  // The relations of arcs: by the typed names (L5 A9, P1 P2, A9 C11, A9 with the Distance).
+  const Button curve_buttons[] = {
+      {"Tangent", relation_action::AddCurve{sketch::CurveRelationChoice::tangent}},
+      {"Coincident", relation_action::AddCurve{sketch::CurveRelationChoice::coincident}},
+      {"Concentric", relation_action::AddCurve{sketch::CurveRelationChoice::concentric}},
+      {"Radius", relation_action::AddCurve{sketch::CurveRelationChoice::radius}},
+  };
+  constexpr const char* kCurveHovers[] = {
+      "A line and an arc that share an end point: L5 A9",
+      "Two points made one: P1 P2",
+      "Two arcs or circles about one centre: A9 C11",
+      "An arc's radius at the Distance value: A9",
+  };
+  for (std::size_t i = 0; i < std::size(curve_buttons); ++i) {
+    if (i > 0) ImGui::SameLine();
+    if (recorded_button(curve_buttons[i].caption, kCurveHovers[i], wb.registry)) {
+      action = curve_buttons[i].action;
+    }
+  }
+  // What the sketch cannot keep, shown disabled with the reason.
+  const std::pair<const char*, std::string_view> unavailable[] = {
+      {"Equal radii", sketch::kEqualRadiiNote},
+      {"Tangent arcs", sketch::kArcTangencyNote},
+  };
+  for (std::size_t i = 0; i < std::size(unavailable); ++i) {
+    if (i > 0) ImGui::SameLine();
+    ImGui::BeginDisabled();
+    (void)ImGui::Button(unavailable[i].first);
+    ImGui::EndDisabled();
+    wb.registry.record_control({unavailable[i].first, ui::ControlKind::button, item_rect(), false,
+                                false, std::string(unavailable[i].second)});
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+      ImGui::SetTooltip("%.*s", static_cast<int>(unavailable[i].second.size()),
+                        unavailable[i].second.data());
+    }
   }
 }
 
@@ -495,6 +571,12 @@ std::string_view tool_hint(const SketchEditor& editor) {
     case SketchTool::vertical: return "Vertical: click two points (or a line) to keep them upright.";
     case SketchTool::fix:
       return "Fix: click a point, a corner, a centre or the origin to hold it where it is.";
+    case SketchTool::centerpoint_arc:
+    case SketchTool::three_point_arc:
+    case SketchTool::tangent_arc:
+    case SketchTool::sketch_fillet:
+    case SketchTool::straight_slot:
+      return curve_tool_hint(editor.tool, editor.pending);
   }
   return {};
 }
@@ -531,6 +613,12 @@ EntryFormView entry_form_view(const SketchEditor& editor) {
       v.fields = {kX, kY, kDiameter};
       break;
     case EntryForm::rectangle: v.title = "Rectangle"; v.fields = {kWidth, kHeight}; break;
+    case EntryForm::arc_point: v.title = "Next arc point"; v.fields = {kX, kY}; break;
+    case EntryForm::new_slot:
+      v.title = "New slot: centres and width";
+      v.fields = {kX, kY, kWidth};
+      break;
+    case EntryForm::fillet: v.title = "Fillet radius"; v.fields = {kRadius}; break;
     case EntryForm::no_form:
       if (editor.selection) {
         v.title = fmt::format("Line {}: Delete removes it; select a point to move it",
@@ -565,6 +653,10 @@ std::vector<RelationListRow> relation_list_rows(const SketchEditor& editor) {
       text += " \u00b7 redundant";
     }
     rows.push_back({true, relation.id, std::move(text)});
+  }
+  // The relations of arcs and slots follow, in number order.
+  for (const sketch::CurveRelation& relation : editor.sketch.curve_relations) {
+    rows.push_back({true, relation.id, sketch::curve_relation_row_text(editor.sketch, relation)});
   }
   return rows;
 }
@@ -609,6 +701,9 @@ void carry_out_relation_action(PanelWorkbench& wb, const RelationPanelAction& ac
             after_add(wb, editor, sketch::apply_fix_relation(editor, *point, a.axis));
           },
           [&](const relation_action::AddDistance& a) { add_distance(wb, editor, a.axis); },
+          [&](const relation_action::AddCurve& a) {
+            after_add(wb, editor, sketch::add_typed_curve_relation(editor, a.choice));
+          },
       },
       action);
 }

@@ -21,6 +21,7 @@
 
 #include "workbench/sketch/panels/panel_workbench.hpp"
 #include "workbench/sketch/panels/part_panels.hpp"
+#include "workbench/sketch/curve_tools.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/ui/rect.hpp"
 
@@ -88,12 +89,17 @@ struct AddFix {
 struct AddDistance {
   sketch::Axis axis = sketch::Axis::x;
 };
+// Tangent, Coincident, Concentric or Radius by the typed names.
+struct AddCurve {
+  sketch::CurveRelationChoice choice = sketch::CurveRelationChoice::tangent;
+};
 }  // namespace relation_action
 using RelationPanelAction =
     std::variant<relation_action::ToggleFreePoints, relation_action::ToggleAddRelation,
                  relation_action::SelectRelation, relation_action::StepRelation,
                  relation_action::SetValue, relation_action::DeleteRelation,
-                 relation_action::AddLevel, relation_action::AddFix, relation_action::AddDistance>;
+                 relation_action::AddLevel, relation_action::AddFix, relation_action::AddDistance,
+                 relation_action::AddCurve>;
 
 inline constexpr const char* kDistanceNeedsTwoPoints =
     "A distance needs two point names, for example P1 P2.";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbench/sketch/panels/testing/panels_testing.hpp"
+#include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/ui/text_field.hpp"
@@ -469,6 +470,22 @@ TEST(SketchPanel, RelationsViewSummaries) {
   h.click("Relations");
   EXPECT_FALSE(h.editor().show_free_points);
   EXPECT_TRUE(h.has(sketch::relation_row_text(h.editor().sketch.relations.at(0))));
+}
+
+}  // namespace
+}  // namespace hv::panels
+
+namespace hv::panels {
+namespace {
+
+TEST(CurveRelationRows, TheLinksRelationsAreListedAfterThePointRelations) {
+  const sketch::SketchEditor editor =
+      sketch::open_sketch_editor(sketch::reference_link_sketch(), 28, sketch::SketchTool::select);
+  const std::vector<RelationListRow> rows = relation_list_rows(editor);
+  ASSERT_EQ(rows.size(), 14u);  // eight point relations, six curve relations
+  EXPECT_EQ(rows[8], (RelationListRow{true, 23, "D23 · Concentric · A9 and C11"}));
+  EXPECT_EQ(rows[9], (RelationListRow{true, 24, "D24 · Radius · A9 · R 10 mm"}));
+  EXPECT_EQ(rows[10].number, 25u);
 }
 
 }  // namespace

@@ -138,6 +138,11 @@ std::string_view tool_word(sketch::SketchTool tool) {
     case sketch::SketchTool::horizontal: return "Horizontal";
     case sketch::SketchTool::vertical: return "Vertical";
     case sketch::SketchTool::fix: return "Fix";
+    case sketch::SketchTool::centerpoint_arc: return "CenterpointArc";
+    case sketch::SketchTool::three_point_arc: return "ThreePointArc";
+    case sketch::SketchTool::tangent_arc: return "TangentArc";
+    case sketch::SketchTool::sketch_fillet: return "SketchFillet";
+    case sketch::SketchTool::straight_slot: return "StraightSlot";
   }
   return "Select";
 }
