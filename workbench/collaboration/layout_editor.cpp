@@ -206,6 +206,7 @@ LayoutEditorAction draw_layout_editor(LayoutEditorState& editor, const ui::Palet
                                 ImGui::GetContentRegionAvail().y - reserve);
   constexpr ImGuiTableFlags kFlags = ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg |
                                      ImGuiTableFlags_ScrollY | ImGuiTableFlags_SizingFixedFit;
+  editor.editing.reset();
   if (ImGui::BeginTable("layout-editor-table", 8, kFlags, {0, height})) {
     ImGui::TableSetupScrollFreeze(0, 1);
     const float widths[] = {kNameColumn,     kParentColumn,   kPositionColumn, kPositionColumn,
@@ -228,6 +229,7 @@ LayoutEditorAction draw_layout_editor(LayoutEditorState& editor, const ui::Palet
         ImGui::PushID(static_cast<int>(c));
         ImGui::SetNextItemWidth(-FLT_MIN);
         if (ImGui::InputText("##value", &text)) editor.refusal.reset();
+        if (ImGui::IsItemActive()) editor.editing = std::pair{i, c};
         internal::record_item(registry, layout_field_name(row, c), ui::ControlKind::text_field);
         ImGui::PopID();
       }

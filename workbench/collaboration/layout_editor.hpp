@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "project/placement/layout_table.hpp"
@@ -45,6 +46,8 @@ struct LayoutEditorState {
   std::optional<std::string> expected_sha256;
   std::vector<LayoutEditorRow> rows;
   std::optional<std::string> refusal;
+  // The row and column of the field being typed in, as the last drawn frame found it.
+  std::optional<std::pair<std::size_t, std::size_t>> editing;
 };
 
 // The row's name in the table and in the controls' names: the root's id, else "{slot} in

@@ -67,6 +67,7 @@ std::span<const CommandEntry> command_table() {
       {"Help", "Header (F1)", {"shortcuts", "keys", "keyboard"}, 45, kNoIcon},
       {"New Project\u2026", "File menu", {"new project", "create project", "project folder", "collaboration"}, 46, 24},
       {"Open Project\u2026", "File menu", {"open project", "project folder", "load project", "collaboration"}, 47, 24},
+      {"Edit Layout\u2026", "Project panel: the assembly preview", {"assembly layout", "layout", "place components", "position", "rotate", "assembly"}, 48, 24},
   }};
   return table;
 }

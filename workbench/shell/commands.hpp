@@ -18,7 +18,7 @@
 namespace hv::shell {
 
 using CommandId = std::uint8_t;
-inline constexpr int kCommandCount = 48;
+inline constexpr int kCommandCount = 49;
 inline constexpr std::uint8_t kNoIcon = 255;
 // The icon a list with icons shows for an entry without one.
 inline constexpr std::uint8_t kFallbackIcon = 19;
@@ -37,7 +37,7 @@ inline constexpr CommandId sketch = 0, rectangle = 1, line = 2, circle = 3, sele
                            disconnect_remote = 38, remote_setting = 39, remote_job_details = 40,
                            parts_library = 41, project = 42, diagnostics = 43,
                            reference_demo = 44, help = 45, new_project = 46,
-                           open_project = 47;
+                           open_project = 47, edit_layout = 48;
 }  // namespace cmd
 
 struct CommandEntry {

@@ -1,0 +1,192 @@
+// For tests only: the workbench in a real window on a private Xvfb display, stepped by a script
+// whose steps act through the X server's keys, typing and clicks (xdotool) and wait for a
+// condition on the application; the last captured frame and its drawn texts come back. The
+// window draws its pictures through GL textures, as the program's window does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop/gl_texture_sink.hpp"
+#include "platform/desktop/window.hpp"
+#include "platform/testing/virtual_display.hpp"
+#include "workbench/shell/start_options.hpp"
+#include "workbench/shell/workbench_app.hpp"
+#include "workbench/ui/text_styles.hpp"
+#include "workbench/viewport/testing/golden.hpp"
+
+namespace hv::shell::testing {
+
+// One step of a script: what it does on a logic pass, then the condition that ends it.
+struct Step {
+  std::string name;
+  std::function<void(WorkbenchApp&, desktop::WindowPass&)> act;
+  std::function<bool(WorkbenchApp&)> done;
+};
+
+struct Outcome {
+  std::function<void(const WorkbenchApp&)> at_end;  // run as the window closes
+  std::vector<std::string> steps_done;
+  std::optional<desktop::FrameImage> frame;  // the last frame captured
+  std::vector<ui::DrawnText> texts;          // the texts of that frame
+};
+
+// The workbench with the theme forced, stepping the script once its window has the focus; each
+// step gets up to 400 passes. A step whose `done` holds asks for a capture of the next frame.
+class ScriptedWindow : public desktop::WindowApp {
+ public:
+  ScriptedWindow(const platform::testing::VirtualDisplay& display, StartOptions start, bool dark,
+                 std::vector<Step> steps, Outcome& out)
+      : display_(display), app_(std::move(start)), dark_(dark), steps_(std::move(steps)),
+        out_(out) {
+    // As the program's window does: made while the window's GL context is current.
+    app_.set_texture_sink(std::make_unique<desktop::GlTextureSink>());
+  }
+
+  void logic_pass(desktop::WindowPass& pass) override {
+    pass.dark_mode = dark_;
+    app_.logic_pass(pass);
+    pass.request_repaint_after(0.02);
+    ++passes_;
+    if (!window_) {
+      if (passes_ < 4) return;
+      window_ = display_.find(workbench_window_settings().title);
+      if (!window_) {
+        pass.close = true;
+        return;
+      }
+      (void)display_.tool({"/usr/bin/xdotool", "windowfocus", "--sync", window_->id});
+      return;
+    }
+    if (next_ >= steps_.size()) {
+      pass.close = true;
+      return;
+    }
+    Step& step = steps_[next_];
+    if (!acted_) {
+      if (step.act) step.act(app_, pass);
+      acted_ = true;
+      step_passes_ = 0;
+      return;
+    }
+    if (step.done(app_)) {
+      out_.steps_done.push_back(step.name);
+      ++next_;
+      acted_ = false;
+      pass.capture = true;
+      return;
+    }
+    if (++step_passes_ > 400) pass.close = true;
+  }
+  void frame_pass(desktop::WindowPass& pass) override {
+    pass.dark_mode = dark_;
+    texts_.clear();
+    ui::record_drawn_texts(&texts_);
+    app_.frame_pass(pass);
+    ui::record_drawn_texts(nullptr);
+  }
+  void exit_hook() override {
+    if (out_.at_end) out_.at_end(app_);
+  }
+  void frame_captured(const desktop::FrameImage& image) override {
+    out_.frame = image;
+    out_.texts = texts_;
+  }
+  // Keys as the X server delivers them to the focused window.
+  void keys(const std::vector<std::string>& names) const {
+    std::vector<std::string> argv = {"/usr/bin/xdotool", "key", "--delay", "60"};
+    argv.insert(argv.end(), names.begin(), names.end());
+    (void)display_.tool(argv);
+  }
+  // Characters typed as the X server delivers them: each a key press with its text.
+  void type(const std::string& text) const {
+    (void)display_.tool({"/usr/bin/xdotool", "type", "--delay", "80", text});
+  }
+  // The pointer moved to that point of the window, then a left click there.
+  void click(float x, float y) const {
+    if (!window_) return;
+    (void)display_.tool({"/usr/bin/xdotool", "mousemove", "--window", window_->id, "--sync",
+                         std::to_string(std::lround(x)), std::to_string(std::lround(y))});
+    (void)display_.tool({"/usr/bin/xdotool", "click", "1"});
+  }
+
+ private:
+  const platform::testing::VirtualDisplay& display_;
+  WorkbenchApp app_;
+  bool dark_ = false;
+  std::vector<Step> steps_;
+  Outcome& out_;
+  std::optional<platform::testing::VirtualDisplay::Window> window_;
+  std::vector<ui::DrawnText> texts_;
+  std::size_t next_ = 0;
+  bool acted_ = false;
+  int passes_ = 0;
+  int step_passes_ = 0;
+};
+
+inline StartOptions plain_start() {
+  return StartOptions("1-1", LocalWorkerSettings{"/opt/hv/bin/halvermoss-worker", {}});
+}
+
+// The X server's input to the workbench's window, for the steps of a script.
+struct Input {
+  std::function<void(const std::vector<std::string>&)> keys;  // xdotool key names
+  std::function<void(const std::string&)> type;               // typed characters
+  std::function<void(float, float)> click;                    // a left click at a window point
+};
+
+// Runs the script in the workbench's window on a private display. `input` hands a step the
+// window's keys, typing and clicks.
+inline Outcome run_script(StartOptions start, bool dark,
+                   const std::function<std::vector<Step>(const Input&)>& script,
+                   std::function<void(const WorkbenchApp&)> at_end = {}) {
+  Outcome out;
+  out.at_end = std::move(at_end);
+  platform::testing::VirtualDisplay display;
+  EXPECT_FALSE(display.name().empty()) << "Xvfb did not start";
+  if (display.name().empty()) return out;
+  EXPECT_EQ(setenv("DISPLAY", display.name().c_str(), 1), 0);
+  ScriptedWindow* window = nullptr;
+  const Input send{
+      [&window](const std::vector<std::string>& names) {
+        if (window != nullptr) window->keys(names);
+      },
+      [&window](const std::string& text) {
+        if (window != nullptr) window->type(text);
+      },
+      [&window](float x, float y) {
+        if (window != nullptr) window->click(x, y);
+      }};
+  const auto ran = desktop::run_window(workbench_window_settings(), [&] {
+    auto app = std::make_unique<ScriptedWindow>(display, std::move(start), dark, script(send), out);
+    window = app.get();
+    return app;
+  });
+  EXPECT_TRUE(ran.has_value()) << (ran ? "" : ran.error());
+  return out;
+}
+
+inline viewport::golden::PamImage pam_of(const desktop::FrameImage& frame) {
+  return {static_cast<std::uint64_t>(frame.width), static_cast<std::uint64_t>(frame.height),
+          frame.rgba};
+}
+
+// A click at the centre of the control with that label, when the frame shows it.
+inline std::function<void(WorkbenchApp&, desktop::WindowPass&)> click_on(const Input& input,
+                                                                   std::string label) {
+  return [input, label](WorkbenchApp& app, desktop::WindowPass&) {
+    const auto control = app.registry().find(label);
+    if (!control) return;
+    input.click((control->rect.x0 + control->rect.x1) / 2, (control->rect.y0 + control->rect.y1) / 2);
+  };
+}
+
+}  // namespace hv::shell::testing
