@@ -28,6 +28,7 @@ constexpr float kLayoutButtonRoom = 122;
 constexpr float kMinLayoutField = 60;
 constexpr float kSpaceBeforeReload = 6;
 constexpr float kDetailsHeight = 120;
+constexpr float kButtonPadding = 16;
 
 void record(ui::AccessibilityRegistry& registry, std::string_view label, ui::ControlKind kind) {
   internal::record_item(registry, std::string(label), kind);
@@ -52,26 +53,67 @@ const records::Revision* head_of(const CollabUi& collab) {
   return &collab.view->revisions.back();
 }
 
+// Starts the loader on the layout path; a refusal becomes the notice.
+void load_layout(AssemblyPreviewContext& ctx, const records::Revision& head,
+                 const std::string& path) {
+  viewport::AssemblyPreviewState& preview = ctx.screen.preview;
+  preview.notice.reset();
+  auto loader = viewport::start_assembly_loader(head, path, ctx.loader);
+  if (!loader) {
+    preview.notice = std::move(loader.error());
+    return;
+  }
+  preview.view = viewport::new_assembly_view(std::move(*loader));
+}
+
+bool edit_layout_button(AssemblyPreviewContext& ctx) {
+  const bool clicked = button(ctx.registry, kEditLayoutText, head_of(ctx.collab) != nullptr);
+  if (clicked) (void)edit_layout(ctx.screen, ctx.collab);
+  return clicked;
+}
+
+// The editor in place of the path row and the view; a saved layout is loaded at once.
+void layout_editor_rows(AssemblyPreviewContext& ctx) {
+  LayoutEditorState& editor = *ctx.screen.layout_editor;
+  const LayoutEditorAction action = draw_layout_editor(editor, ctx.palette, ctx.registry);
+  if (action == LayoutEditorAction::cancel) {
+    ctx.screen.layout_editor.reset();
+    return;
+  }
+  if (action != LayoutEditorAction::save) return;
+  const records::Revision* head = head_of(ctx.collab);
+  if (head == nullptr) {
+    editor.refusal = "The project has no saved revision to lay out.";
+    return;
+  }
+  auto saved = save_layout_editor(editor, head->record.model);
+  if (!saved) {
+    editor.refusal = std::move(saved.error());
+    return;
+  }
+  const std::string path = editor.path;
+  ctx.screen.layout_editor.reset();
+  ctx.screen.layout_path = path;
+  ctx.screen.preview.drop_view();
+  load_layout(ctx, *head, path);
+}
+
 // With no view: the path field and "Load layout".
 void layout_field_row(AssemblyPreviewContext& ctx) {
   viewport::AssemblyPreviewState& preview = ctx.screen.preview;
-  const float width =
-      std::max(kMinLayoutField, ImGui::GetContentRegionAvail().x - kLayoutButtonRoom);
+  const float room = kLayoutButtonRoom + ui::label_width(kEditLayoutText) + kButtonPadding;
+  const float width = std::max(kMinLayoutField, ImGui::GetContentRegionAvail().x - room);
   if (ui::path_field(ctx.screen.layout_path, kLayoutPathHint, width)) preview.notice.reset();
   const bool entered = ui::submitted_with_enter();
   record(ctx.registry, kLayoutPathName, ui::ControlKind::text_field);
   ImGui::SameLine();
   const std::string path = ui::trimmed_path(ctx.screen.layout_path);
   const bool clicked = button(ctx.registry, "Load layout", !path.empty());
+  ImGui::SameLine();
+  if (edit_layout_button(ctx)) return;
   const records::Revision* head = head_of(ctx.collab);
   if (!(clicked || entered) || path.empty() || head == nullptr) return;
-  preview.notice.reset();
-  auto loader = viewport::start_assembly_loader(*head, path, ctx.loader);
-  if (!loader) {
-    preview.notice = std::move(loader.error());
-    return;
-  }
-  preview.view = viewport::new_assembly_view(std::move(*loader));
+  load_layout(ctx, *head, path);
 }
 
 // With a view: "Change layout" and the layout line.
@@ -81,6 +123,8 @@ void layout_view_row(AssemblyPreviewContext& ctx) {
     preview.drop_view();
     return;
   }
+  ImGui::SameLine();
+  if (edit_layout_button(ctx)) return;
   ImGui::SameLine();
   internal::cut_label(ctx.registry,
                       layout_line_text(ui::trimmed_path(ctx.screen.layout_path), *preview.view),
@@ -159,6 +203,29 @@ std::string layout_line_text(std::string_view layout_path, const viewport::Assem
   return fmt::format("Layout \u00b7 {} \u00b7 {}", name, loaded);
 }
 
+bool edit_layout(ProjectScreenState& screen, const CollabUi& collab) {
+  const records::Revision* head = head_of(collab);
+  if (head == nullptr) return false;
+  screen.set_role(ProjectRole::owner);
+  screen.set_tab(ProjectTab::tree);
+  screen.selected.reset();
+  screen.preview.three_d = true;
+  screen.preview.notice.reset();
+  auto path = layout_editor_path(screen.layout_path, collab.project);
+  if (!path) {
+    screen.preview.notice = std::move(path.error());
+    return true;
+  }
+  auto editor = open_layout_editor(head->record.model, std::move(*path));
+  if (!editor) {
+    screen.preview.notice = std::move(editor.error());
+    return true;
+  }
+  screen.preview.drop_view();
+  screen.layout_editor = std::move(*editor);
+  return true;
+}
+
 void assembly_preview_area(AssemblyPreviewContext& ctx, const ui::Rect& region) {
   viewport::AssemblyPreviewState& preview = ctx.screen.preview;
   const ui::Palette& p = ctx.palette;
@@ -167,6 +234,12 @@ void assembly_preview_area(AssemblyPreviewContext& ctx, const ui::Rect& region) 
   record(ctx.registry, kAssemblyTitle, ui::ControlKind::label);
   ImGui::SameLine();
   text_line(ctx.registry, kAssemblyCaption, p[PaletteEntry::muted_text]);
+
+  if (ctx.screen.layout_editor) {
+    layout_editor_rows(ctx);
+    if (preview.notice) text_line(ctx.registry, *preview.notice, p[PaletteEntry::attention], true);
+    return;
+  }
 
   // The layout path row.
   if (preview.view) {

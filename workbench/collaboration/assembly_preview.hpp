@@ -69,7 +69,13 @@ struct AssemblyPreviewContext {
   float pixels_per_point = 1;
 };
 
-// The preview area inside the centre region (the current window).
+// Opens the layout editor on the preview's layout file (see layout_editor.hpp) for the head
+// revision's model and turns the preview on, on the owner's tree; a refusal becomes the
+// preview's notice. False when there is no head revision.
+bool edit_layout(ProjectScreenState& screen, const CollabUi& collab);
+
+// The preview area inside the centre region (the current window): the layout editor while it is
+// open, else the path row and the view.
 void assembly_preview_area(AssemblyPreviewContext& ctx, const ui::Rect& region);
 
 // The Project panel's inspection controls while the preview is on.

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "workbench/collaboration/layout_editor.hpp"
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/service_types.hpp"
 #include "workbench/viewport/assembly_view.hpp"
@@ -41,6 +42,8 @@ struct ProjectScreenState {
   std::string layout_path;    // the assembly preview's layout file; kept while the preview is off
   // The assembly preview: its 3D view flag, the loaded layout and the notice about it.
   viewport::AssemblyPreviewState preview;
+  // The layout editor, shown in the preview area in place of the view while open.
+  std::optional<LayoutEditorState> layout_editor;
 
   // Role and tab changes go through these so that the page returns to 0; the selection stays.
   void set_role(ProjectRole next);

@@ -73,6 +73,7 @@ std::span<const CommandEntry> command_table() {
       {"Sketch Fillet", "Sketch tab", {"fillet", "round corner", "radius", "tangent", "round end", "arc"}, 51, 27},
       {"Straight Slot", "Sketch tab", {"slot", "round end", "stadium", "obround", "width", "keyway"}, 52, 2},
       {"Parts Library Settings\u2026", "Parts Library panel: Settings\u2026", {"parts site", "library settings", "parts client", "site url", "python", "library"}, 53, 23},
+      {"Edit Layout\u2026", "Project panel: the assembly preview", {"assembly layout", "layout", "place components", "position", "rotate", "assembly"}, 54, 24},
   }};
   return table;
 }

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "workbench/collaboration/assembly_preview.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/smoke/reference_demo.hpp"
 #include "workbench/ui/text_field.hpp"
@@ -260,6 +261,14 @@ Reason reason_for(const State& st, CommandId id) {
       if (st.editor) return say(kExitSketchFirst);
       return st.extrude_open ? finish : demo_rule(st);
     case cmd::library_settings: return st.dialog_open() ? say(kAnswerDialog) : kAvailable;
+    case cmd::edit_layout:
+      if (st.editor) return say(kExitSketchFirst);
+      if (st.dialog_open()) return say(kAnswerDialog);
+      if (st.app.collab_const().busy()) return say("Wait for the current project request to finish.");
+      if (!st.app.collab_const().view || st.app.collab_const().view->revisions.empty()) {
+        return say("Open a project with a saved revision first.");
+      }
+      return kAvailable;
     case cmd::new_project:
     case cmd::open_project:
       if (st.dialog_open()) return say(kAnswerDialog);
@@ -334,6 +343,11 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
     case cmd::open_part: open_part_command(app); break;
     case cmd::new_project: open_path_window(app, PathWindowMode::new_project); break;
     case cmd::open_project: open_path_window(app, PathWindowMode::open_project); break;
+    case cmd::edit_layout:
+      app.panels.project_panel = true;
+      app.panels.parts_library = false;
+      (void)collaboration::edit_layout(app.project_screen, app.collab());
+      break;
     case cmd::save: save_command(app); break;
     case cmd::save_as: open_path_window(app, PathWindowMode::save_as); break;
     case cmd::close_part:

@@ -44,6 +44,7 @@ namespace {
 
 constexpr std::int64_t kMm = 1'000'000;
 
+using testing::click_on;
 using testing::editor_of;
 using testing::Input;
 using testing::Outcome;
@@ -349,16 +350,6 @@ TEST(SketchDistanceEntry, TypedDigitsReachTheNewDistanceAndEnterAppliesThem) {
                                       "a click above them places their X distance",
                                       "typed digits go into the value box",
                                       "Enter applies the value"}));
-}
-
-// A click at the centre of the control with that label, when the frame shows it.
-std::function<void(WorkbenchApp&, desktop::WindowPass&)> click_on(const Input& input,
-                                                                   std::string label) {
-  return [input, label](WorkbenchApp& app, desktop::WindowPass&) {
-    const auto control = app.registry().find(label);
-    if (!control) return;
-    input.click((control->rect.x0 + control->rect.x1) / 2, (control->rect.y0 + control->rect.y1) / 2);
-  };
 }
 
 bool has_revisions(const WorkbenchApp& app, const std::string& folder) {

@@ -1,6 +1,7 @@
-// Tests only: the workbench in a real window on a private Xvfb display, stepping a script once
-// its window has the focus, with the X server's keys, typing and clicks (xdotool) for the steps
-// and the last captured frame for the test.
+// For tests only: the workbench in a real window on a private Xvfb display, stepped by a script
+// whose steps act through the X server's keys, typing and clicks (xdotool) and wait for a
+// condition on the application; the last captured frame and its drawn texts come back. The
+// window draws its pictures through GL textures, as the program's window does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "platform/desktop/gl_texture_sink.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/testing/virtual_display.hpp"
+#include "workbench/shell/start_options.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -194,6 +196,16 @@ inline viewport::golden::PamImage pam_of(const desktop::FrameImage& frame) {
 
 inline const sketch::SketchEditor* editor_of(const WorkbenchApp& app) {
   return std::get_if<sketch::SketchEditor>(&app.open_command);
+}
+
+// A click at the centre of the control with that label, when the frame shows it.
+inline std::function<void(WorkbenchApp&, desktop::WindowPass&)> click_on(const Input& input,
+                                                                   std::string label) {
+  return [input, label](WorkbenchApp& app, desktop::WindowPass&) {
+    const auto control = app.registry().find(label);
+    if (!control) return;
+    input.click((control->rect.x0 + control->rect.x1) / 2, (control->rect.y0 + control->rect.y1) / 2);
+  };
 }
 
 }  // namespace hv::shell::testing
