@@ -50,7 +50,7 @@ std::span<const CommandEntry> command_table() {
       {"New Part", "File menu", {"new", "part", "start over"}, 28, 25},
       {"Open Part\u2026", "File menu", {"open", "load", "open file", "reopen", "part file"}, 29, 25},
       {"Save", "File menu", {"save", "write", "store", "keep"}, 30, 25},
-      {"Save As\u2026", "File menu", {"save as", "save a copy", "copy", "export", "new file"}, 31, 25},
+      {"Save As\u2026", "File menu", {"save as", "save a copy", "copy", "new file"}, 31, 25},
       {"Close Part", "File menu", {"close", "close file", "close document"}, 32, 25},
       {"Quit", "File menu", {"quit", "exit", "leave"}, 33, 25},
       {"Cancel job", "Status bar", {"stop", "stop compute", "abort job"}, 34, kNoIcon},
@@ -67,6 +67,9 @@ std::span<const CommandEntry> command_table() {
       {"Help", "Header (F1)", {"shortcuts", "keys", "keyboard"}, 45, kNoIcon},
       {"New Project\u2026", "File menu", {"new project", "create project", "project folder", "collaboration"}, 46, 24},
       {"Open Project\u2026", "File menu", {"open project", "project folder", "load project", "collaboration"}, 47, 24},
+      {"Export STEP\u2026", "File menu", {"export", "step", "stp", "cad", "cam", "machining"}, 48, 25},
+      {"Export STL\u2026", "File menu", {"export", "stl", "3d print", "mesh", "printer"}, 49, 25},
+      {"Export DXF\u2026", "File menu", {"export", "dxf", "laser", "water-jet", "outline", "drawing"}, 50, 25},
   }};
   return table;
 }

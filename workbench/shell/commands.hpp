@@ -1,4 +1,4 @@
-// The command table: the 46 commands of the workbench, each with its name, its place in the
+// The command table: the 51 commands of the workbench, each with its name, its place in the
 // interface, its search keywords and its icon; the label a command is shown under; and the
 // shortcut texts of the File commands.
 //
@@ -18,7 +18,7 @@
 namespace hv::shell {
 
 using CommandId = std::uint8_t;
-inline constexpr int kCommandCount = 48;
+inline constexpr int kCommandCount = 51;
 inline constexpr std::uint8_t kNoIcon = 255;
 // The icon a list with icons shows for an entry without one.
 inline constexpr std::uint8_t kFallbackIcon = 19;
@@ -37,7 +37,8 @@ inline constexpr CommandId sketch = 0, rectangle = 1, line = 2, circle = 3, sele
                            disconnect_remote = 38, remote_setting = 39, remote_job_details = 40,
                            parts_library = 41, project = 42, diagnostics = 43,
                            reference_demo = 44, help = 45, new_project = 46,
-                           open_project = 47;
+                           open_project = 47, export_step = 48, export_stl = 49,
+                           export_dxf = 50;
 }  // namespace cmd
 
 struct CommandEntry {
@@ -51,7 +52,7 @@ struct CommandEntry {
 // The table in table order.
 [[nodiscard]] std::span<const CommandEntry> command_table();
 
-// The entry of an id 0 to 45.
+// The entry of an id 0 to 50.
 [[nodiscard]] const CommandEntry& command_entry(CommandId id);
 
 // The name, with " (Simulated)" after it for 36, 37, 38 and 40 when `simulated`.
@@ -61,7 +62,7 @@ struct CommandEntry {
 [[nodiscard]] std::optional<std::string> file_command_shortcut(std::string_view modifier,
                                                                CommandId id);
 
-// Ends the program with "every command id is registered" unless every id 0 to 45 has exactly
+// Ends the program with "every command id is registered" unless every id 0 to 50 has exactly
 // one entry. Start-up runs it once.
 void check_command_table(std::span<const CommandEntry> table);
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "workbench/shell/export_flow.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/smoke_steps.hpp"
 #include "workbench/shell/workbench_app.hpp"
@@ -57,6 +58,7 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
     session_->log_event(ui::EventKind::info, std::move(line));
   }
   poll_file_results(*this);
+  poll_export_results(*this);
   // A project created in the folder opened last goes into the recent files.
   if (project_to_remember && !collab_->busy()) remember_created_project(*this);
 

@@ -1,26 +1,36 @@
 // The workbench in a real window on a private Xvfb display, driven by keys the X server delivers
 // (xdotool): the project screens' background and the contrast of their texts in both themes, and
 // Esc's question before sketch edits go.
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <sys/stat.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "client/testing/stl_readers.hpp"
+#include "compute/step/testing/step_reader_testing.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
 #include "platform/testing/virtual_display.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/export_flow.hpp"
 #include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/file_windows.hpp"
 #include "workbench/shell/frame_pass.hpp"
@@ -35,6 +45,7 @@
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/viewport/camera.hpp"
 #include "workbench/viewport/picking.hpp"
+#include "workbench/viewport/testing/golden.hpp"
 
 namespace hv::shell {
 namespace {
@@ -46,6 +57,15 @@ struct Step {
   std::string name;
   std::function<void(WorkbenchApp&, desktop::WindowPass&)> act;
   std::function<bool(WorkbenchApp&)> done;
+  // When set, the frame captured once the step is done is kept under the step's name with the
+  // rectangle the registry holds for this control.
+  std::string keep_region{};
+};
+
+// A frame kept for a step, and the region the registry recorded under `region` in it.
+struct KeptFrame {
+  desktop::FrameImage image;
+  std::optional<ui::Rect> region;
 };
 
 struct Outcome {
@@ -53,6 +73,7 @@ struct Outcome {
   std::vector<std::string> steps_done;
   std::optional<desktop::FrameImage> frame;  // the last frame captured
   std::vector<ui::DrawnText> texts;          // the texts of that frame
+  std::map<std::string, KeptFrame> kept;     // by step name
 };
 
 // The workbench with the theme forced, stepping the script once its window has the focus; each
@@ -92,6 +113,8 @@ class ScriptedWindow : public desktop::WindowApp {
     }
     if (step.done(app_)) {
       out_.steps_done.push_back(step.name);
+      keep_as_ = step.keep_region.empty() ? std::string() : step.name;
+      keep_region_ = step.keep_region;
       ++next_;
       acted_ = false;
       pass.capture = true;
@@ -112,6 +135,12 @@ class ScriptedWindow : public desktop::WindowApp {
   void frame_captured(const desktop::FrameImage& image) override {
     out_.frame = image;
     out_.texts = texts_;
+    if (!keep_as_.empty()) {
+      std::optional<ui::Rect> region;
+      if (const auto control = app_.registry().find(keep_region_)) region = control->rect;
+      out_.kept[keep_as_] = KeptFrame{image, region};
+      keep_as_.clear();
+    }
   }
   // Keys as the X server delivers them to the focused window.
   void keys(const std::vector<std::string>& names) const {
@@ -140,6 +169,8 @@ class ScriptedWindow : public desktop::WindowApp {
   std::optional<platform::testing::VirtualDisplay::Window> window_;
   std::vector<ui::DrawnText> texts_;
   std::size_t next_ = 0;
+  std::string keep_as_;
+  std::string keep_region_;
   bool acted_ = false;
   int passes_ = 0;
   int step_passes_ = 0;
@@ -519,6 +550,215 @@ TEST(ProjectFromWindow, CreatedThroughTheBrowserAndReopenedFromRecent) {
   EXPECT_EQ(next.load(), std::vector<std::string>{});
   EXPECT_EQ(next.recent().entries, std::vector<RecentEntry>{(RecentEntry{RecentKind::project, hinge})});
   EXPECT_EQ(out.steps_done.size(), 12u) << (out.steps_done.empty() ? "" : out.steps_done.back());
+}
+
+// The frame's pixels inside the rectangle (clipped to the frame).
+viewport::golden::PamImage crop(const desktop::FrameImage& frame, const ui::Rect& r) {
+  const auto clamp = [](float v, int hi) {
+    return std::clamp(static_cast<int>(std::lround(v)), 0, hi);
+  };
+  const int x0 = clamp(r.x0, frame.width), x1 = clamp(r.x1, frame.width);
+  const int y0 = clamp(r.y0, frame.height), y1 = clamp(r.y1, frame.height);
+  viewport::golden::PamImage out{static_cast<std::uint64_t>(x1 - x0),
+                                 static_cast<std::uint64_t>(y1 - y0), {}};
+  for (int y = y0; y < y1; ++y) {
+    const auto row = frame.rgba.begin() + (static_cast<std::ptrdiff_t>(y) * frame.width + x0) * 4;
+    out.rgba.insert(out.rgba.end(), row, row + static_cast<std::ptrdiff_t>(x1 - x0) * 4);
+  }
+  return out;
+}
+
+std::string file_text(const std::string& path) { return platform::testing::read_file(path); }
+
+// The signed volume the binary STL's own triangles enclose.
+double stl_volume(const std::string& stl) {
+  if (stl.size() < 84) return 0;
+  std::uint32_t count = 0;
+  std::memcpy(&count, stl.data() + 80, 4);
+  double volume = 0;
+  for (std::uint32_t t = 0; t < count && 84 + 50 * std::size_t{t + 1} <= stl.size(); ++t) {
+    float f[12];
+    std::memcpy(f, stl.data() + 84 + 50 * std::size_t{t}, sizeof f);
+    const double ax = f[3], ay = f[4], az = f[5], bx = f[6], by = f[7], bz = f[8], cx = f[9],
+                 cy = f[10], cz = f[11];
+    volume += (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)) / 6;
+  }
+  return volume;
+}
+
+// The workbench behind the open window has faded to its dimmed colour, so that the window's
+// translucent background is the same in every frame from now on.
+bool dimmed() { return ImGui::GetCurrentContext()->DimBgRatio >= 1.0f; }
+
+// A part made by typed values and rebuilt, then File ▸ Export STEP…, Export STL… and Export
+// DXF… by clicks and keys, each name typed without its extension; STEP once more to the same
+// name, which asks Replace the file? and is replaced. Each file is read back by an independent
+// reader; the browser and the question are compared with their goldens in both themes.
+TEST(PartExportUnderX, TheThreeFormatsFromTheFileMenuReadBackIndependently) {
+  // The browser's dates in UTC, and a fixed folder, so that the window is the same every run.
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const std::string folder = "/tmp/hv-export-window";
+  platform::testing::ScratchFolder scratch{"hv-export-window-"};
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/fixtures");
+    platform::testing::write_file(folder + "/bracket.step", std::string(2'300, 's'));
+    platform::testing::write_file(folder + "/bracket.stl", std::string(684, 'm'));
+    for (const char* name : {"/fixtures", "/bracket.step", "/bracket.stl"}) {
+      const struct timespec times[2] = {{1'714'979'280, 0}, {1'714'979'280, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, (folder + name).c_str(), times, 0), 0);
+    }
+    StartOptions start("1-1", LocalWorkerSettings{HV_WORKER, std::chrono::seconds(30)});
+    start.account = AccountIsolatedRoot{scratch.at(dark ? "dark" : "light")};
+    double volume = 0;
+    const Outcome out = run_script(std::move(start), dark, [&](const Input& input) {
+      const auto menu_shows = [](std::string label) {
+        return [label](const WorkbenchApp& app) {
+          return app.pop_up.has_value() && app.registry().find(label).has_value();
+        };
+      };
+      const auto browser_open = [](const WorkbenchApp& app) {
+        return app.path_window && app.path_window->mode == PathWindowMode::export_file &&
+               !app.path_window->focus_request && !app.file_ui.just_appeared &&
+               app.registry().find(ui::kBrowserListName).has_value() &&
+               ImGui::GetIO().WantTextInput && dimmed();
+      };
+      // `name` typed over the proposed name, which the name box holds selected, then Enter.
+      const auto typed = [input](std::string name) {
+        return [input, name](WorkbenchApp&, desktop::WindowPass&) {
+          input.type(name);
+          input.keys({"Return"});
+        };
+      };
+      const auto exported = [](std::uint64_t n) {
+        return [n](const WorkbenchApp& app) {
+          return app.export_ui.exports_completed == n && !app.export_ui.in_flight() &&
+                 app.status_line.text().value_or("").starts_with("Exported ");
+        };
+      };
+      std::vector<Step> steps{
+          {"the part typed and rebuilt",
+           [](WorkbenchApp& app, desktop::WindowPass&) {
+             // The cursor of the name box stays lit, so that the browser's frame is the same
+             // whenever it is captured.
+             ImGui::GetIO().ConfigInputTextCursorBlink = false;
+             auto& s = app.session();
+             ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}).has_value());
+             using session::edits::TypedDimension;
+             ASSERT_TRUE(s.edit(TypedDimension{sketch::PartDimension::width, "45"}).has_value());
+             ASSERT_TRUE(s.edit(TypedDimension{sketch::PartDimension::depth, "10"}).has_value());
+             // The folder of an earlier export.
+             ASSERT_EQ(app.file_choices.remember_folder(ui::FolderKind::exports, "/tmp/hv-export-window"),
+                       std::nullopt);
+           },
+           [&](const WorkbenchApp& app) {
+             if (exports::export_unavailable_reason(app.session())) return false;
+             if (const auto& shown = app.session().displayed()) volume = shown->volume_mm3;
+             return app.registry().find("File").has_value();
+           }},
+          {"File menu", click_on(input, "File"), menu_shows("Export STEP\u2026")},
+          {"Export STEP\u2026", click_on(input, "Export STEP\u2026"), browser_open, "Export STEP"},
+          {"block typed", typed("block"), exported(1)},
+      };
+      if (!dark) {
+        for (const char* format : {"STL", "DXF"}) {
+          const std::string label = fmt::format("Export {}\u2026", format);
+          steps.push_back({fmt::format("File menu for {}", format), click_on(input, "File"),
+                           menu_shows(label)});
+          steps.push_back({label, click_on(input, label), browser_open});
+          steps.push_back({fmt::format("block typed for {}", format), typed("block"),
+                           exported(format == std::string_view("STL") ? 2 : 3)});
+        }
+      }
+      const std::uint64_t last = dark ? 2 : 4;
+      steps.push_back({"File menu once more", click_on(input, "File"), menu_shows("Export STEP\u2026")});
+      steps.push_back({"Export STEP\u2026 again", click_on(input, "Export STEP\u2026"), browser_open});
+      steps.push_back({"the same name typed", typed("block.step"),
+                       [](const WorkbenchApp& app) {
+                         return app.export_ui.replace_question.has_value() &&
+                                app.registry().find("Replace").has_value() &&
+                                !app.file_ui.just_appeared && dimmed();
+                       },
+                       kReplaceQuestion});
+      steps.push_back({"Replace", click_on(input, "Replace"), exported(last)});
+      return steps;
+    }, [&](const WorkbenchApp& app) {
+      EXPECT_EQ(app.file_choices.last_folder(ui::FolderKind::exports), folder);
+      if (!dark) {
+        EXPECT_EQ(mesh_note_text(app), "STL mesh: the mesh is exact (planar faces only).");
+      }
+    });
+    ASSERT_EQ(out.steps_done.size(), dark ? 8u : 14u)
+        << (out.steps_done.empty() ? "" : out.steps_done.back());
+
+    // The browser and the question, as the window drew them.
+    for (const auto& [step, golden] :
+         {std::pair{std::string("Export STEP\u2026"), std::string("export_browser")},
+          std::pair{std::string("the same name typed"), std::string("export_replace_question")}}) {
+      SCOPED_TRACE(golden);
+      ASSERT_TRUE(out.kept.contains(step));
+      const KeptFrame& kept = out.kept.at(step);
+      ASSERT_TRUE(kept.region.has_value());
+      const std::string name = ui::testing::themed_golden(golden, dark);
+      EXPECT_TRUE(viewport::golden::matches_golden_image(
+          name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), crop(kept.image, *kept.region)));
+    }
+    if (dark) continue;
+
+    // The part: 45 × 20 × 10 mm from the origin.
+    EXPECT_NEAR(volume, 9000, 1e-9);
+    const std::string out_dir = scratch.at("read");
+    std::filesystem::create_directories(out_dir);
+    for (const char* ext : {".step", ".stl", ".dxf"}) {
+      std::filesystem::copy_file(folder + "/block" + ext, out_dir + "/block" + ext);
+    }
+
+    // STL: admesh finds one closed part without repairs, of the mesh's own volume.
+    const std::string stl = file_text(out_dir + "/block.stl");
+    const auto admesh = step::internal::run("timeout 60 /usr/bin/admesh '" + out_dir + "/block.stl' 2>&1");
+    EXPECT_EQ(admesh.status, 0) << admesh.output;
+    EXPECT_EQ(client::testing::admesh_value(admesh.output, "Number of parts"), "1") << admesh.output;
+    client::testing::expect_admesh_no_repairs(admesh.output);
+    const double own = stl_volume(stl);
+    EXPECT_NEAR(own, volume, 1e-6 * volume);
+    EXPECT_NEAR(std::stod("0" + client::testing::admesh_value(admesh.output, "Volume")), own,
+                1e-6 * own)
+        << admesh.output;
+
+    // DXF: ezdxf's auditor finds nothing; the rectangle's four lines, no arcs or circles.
+    const auto ezdxf = step::internal::run("/usr/bin/python3 '" + std::string(HV_SOURCE_DIR) +
+                                           "/client/testdata/dxf_check.py' '" + out_dir +
+                                           "/block.dxf' 2>&1");
+    EXPECT_EQ(ezdxf.status, 0) << ezdxf.output;
+    EXPECT_NE(ezdxf.output.find("audit errors 0 fixes 0\n"), std::string::npos) << ezdxf.output;
+    EXPECT_EQ(step::internal::count_of(ezdxf.output, "LINE/0"), 4u) << ezdxf.output;
+    EXPECT_EQ(step::internal::count_of(ezdxf.output, "ARC/0"), 0u) << ezdxf.output;
+    EXPECT_EQ(step::internal::count_of(ezdxf.output, "CIRCLE/0"), 0u) << ezdxf.output;
+
+    // STEP: one valid solid of the part's exact volume and box, with and without healing.
+    if (!std::filesystem::exists(step::internal::kReader)) {
+      ADD_FAILURE() << "the STEP reader " << step::internal::kReader << " is not installed";
+      continue;
+    }
+    for (const auto healing : {step::internal::Healing::none, step::internal::Healing::full}) {
+      SCOPED_TRACE(healing == step::internal::Healing::none ? "no healing" : "full healing");
+      const auto r = step::internal::read_step_files(out_dir, {"block"}, healing);
+      const std::string block = step::internal::block_of(r.output, "block");
+      ASSERT_FALSE(block.empty()) << r.output;
+      EXPECT_NE(block.find("This shape seems to be valid"), std::string::npos) << block;
+      const auto count = step::internal::value_after(block, "SOLID");
+      const auto mass = step::internal::value_after(block, "Mass");
+      const auto box = step::internal::bounds_of(block);
+      ASSERT_TRUE(count && mass && box) << block;
+      EXPECT_EQ(*count, 1) << block;
+      EXPECT_NEAR(*mass, volume, 1e-6 * volume) << block;
+      const std::array<double, 6> expected{0, 0, 0, 45, 20, 10};
+      for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR((*box)[i], expected[i], 1e-6) << block;
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
