@@ -249,9 +249,14 @@ Reason reason_for(const State& st, CommandId id) {
     case cmd::save:
     case cmd::save_as:
     case cmd::close_part:
-    case cmd::quit:
       if (st.editor) return say(kExitSketchFirst);
       return st.extrude_open ? finish : file_rule(st);
+    case cmd::quit:
+      if (st.editor) return say(kExitSketchFirst);
+      if (st.extrude_open) return finish;
+      // The export being written finishes first.
+      if (st.app.export_ui.in_flight()) return say(exports::kExportInProgress);
+      return file_rule(st);
     case cmd::export_step:
     case cmd::export_stl:
     case cmd::export_dxf: return export_rule(st);

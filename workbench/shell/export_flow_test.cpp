@@ -160,7 +160,10 @@ TEST(PartExportFlow, ANewNameIsWrittenWithItsExtensionAndTheFolderRemembered) {
   EXPECT_TRUE(f.app.export_ui.in_flight());
   EXPECT_EQ(command_unavailable_reason(f.app, cmd::export_dxf),
             std::string(exports::kExportInProgress));
+  // Quit waits for the file to be written.
+  EXPECT_EQ(command_unavailable_reason(f.app, cmd::quit), std::string(exports::kExportInProgress));
   f.finish();
+  EXPECT_EQ(command_unavailable_reason(f.app, cmd::quit), std::nullopt);
   const std::string path = f.scratch.at("plate.stl");
   EXPECT_EQ(read_file(path).size(), 84u + 50u * 12u);
   EXPECT_TRUE(f.status().starts_with("Exported " + path + " (1 KB) in ")) << f.status();

@@ -75,7 +75,8 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
     ++close_requests_;
     if (open_command_kind() != OpenCommand::none) {
       status_line.show(std::string(kFinishCommandFirst));
-    } else if (file_ui.in_flight()) {
+    } else if (file_ui.in_flight() || export_ui.in_flight()) {
+      // An export finishes its file first, as a save does.
       status_line.show(std::string(kFileOperationRuns));
     } else {
       run_file_action(*this, FileAction::quit);

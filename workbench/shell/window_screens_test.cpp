@@ -570,22 +570,6 @@ viewport::golden::PamImage crop(const desktop::FrameImage& frame, const ui::Rect
 
 std::string file_text(const std::string& path) { return platform::testing::read_file(path); }
 
-// The signed volume the binary STL's own triangles enclose.
-double stl_volume(const std::string& stl) {
-  if (stl.size() < 84) return 0;
-  std::uint32_t count = 0;
-  std::memcpy(&count, stl.data() + 80, 4);
-  double volume = 0;
-  for (std::uint32_t t = 0; t < count && 84 + 50 * std::size_t{t + 1} <= stl.size(); ++t) {
-    float f[12];
-    std::memcpy(f, stl.data() + 84 + 50 * std::size_t{t}, sizeof f);
-    const double ax = f[3], ay = f[4], az = f[5], bx = f[6], by = f[7], bz = f[8], cx = f[9],
-                 cy = f[10], cz = f[11];
-    volume += (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)) / 6;
-  }
-  return volume;
-}
-
 // The workbench behind the open window has faded to its dimmed colour, so that the window's
 // translucent background is the same in every frame from now on.
 bool dimmed() { return ImGui::GetCurrentContext()->DimBgRatio >= 1.0f; }
@@ -721,7 +705,7 @@ TEST(PartExportUnderX, TheThreeFormatsFromTheFileMenuReadBackIndependently) {
     EXPECT_EQ(admesh.status, 0) << admesh.output;
     EXPECT_EQ(client::testing::admesh_value(admesh.output, "Number of parts"), "1") << admesh.output;
     client::testing::expect_admesh_no_repairs(admesh.output);
-    const double own = stl_volume(stl);
+    const double own = client::testing::stl_volume(stl);
     EXPECT_NEAR(own, volume, 1e-6 * volume);
     EXPECT_NEAR(std::stod("0" + client::testing::admesh_value(admesh.output, "Volume")), own,
                 1e-6 * own)
