@@ -500,7 +500,7 @@ TEST(FramePass, PopUpsAreDrawnAndClosedByALaterClickOutside) {
   ASSERT_TRUE(f.app.pop_up);
   // A click inside (on the padding above the title, away from the rows) keeps it; one outside
   // closes it.
-  f.window.set_pointer(1000, 379);
+  f.window.set_pointer(1000, 289);
   f.window.set_mouse_button(0, true);
   f.pass();
   f.window.set_mouse_button(0, false);
