@@ -1,9 +1,12 @@
 // Tests only: what the exchange-file tests share to hand bytes to an outside reader and read its
-// report: one value of admesh's report and its verdict.
+// report: one value of admesh's report and its verdict, and the volume a binary STL's own
+// triangles enclose, to hold admesh's figure against.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -36,6 +39,23 @@ inline void expect_admesh_no_repairs(const std::string& report) {
         "Facets added", "Facets reversed", "Backwards edges", "Normals fixed"}) {
     EXPECT_EQ(admesh_value(report, label), "0") << label << "\n" << report;
   }
+}
+
+// The signed volume the binary STL's triangles enclose, in the file's units cubed; the
+// triangles a short file does not hold whole are left out.
+inline double stl_volume(const std::string& stl) {
+  if (stl.size() < 84) return 0;
+  std::uint32_t count = 0;
+  std::memcpy(&count, stl.data() + 80, 4);
+  double volume = 0;
+  for (std::uint32_t t = 0; t < count && 84 + 50 * (std::size_t{t} + 1) <= stl.size(); ++t) {
+    float f[12];
+    std::memcpy(f, stl.data() + 84 + 50 * std::size_t{t}, sizeof f);
+    const double ax = f[3], ay = f[4], az = f[5], bx = f[6], by = f[7], bz = f[8], cx = f[9],
+                 cy = f[10], cz = f[11];
+    volume += (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)) / 6;
+  }
+  return volume;
 }
 
 }  // namespace hv::client::testing

@@ -131,8 +131,9 @@ std::optional<CommandMenu> command_menu_of(const WorkbenchApp& app, const PopUp&
   if (std::holds_alternative<FileMenuPopUp>(pop_up)) {
     return CommandMenu{"File",
                        300,
-                       {cmd::new_part, cmd::open_part, cmd::save, cmd::save_as, cmd::close_part,
-                        cmd::new_project, cmd::open_project, cmd::quit},
+                       {cmd::new_part, cmd::open_part, cmd::save, cmd::save_as, cmd::export_step,
+                        cmd::export_stl, cmd::export_dxf, cmd::close_part, cmd::new_project,
+                        cmd::open_project, cmd::quit},
                        true,
                        false};
   }

@@ -50,7 +50,7 @@ std::span<const CommandEntry> command_table() {
       {"New Part", "File menu", {"new", "part", "start over"}, 28, 25},
       {"Open Part\u2026", "File menu", {"open", "load", "open file", "reopen", "part file"}, 29, 25},
       {"Save", "File menu", {"save", "write", "store", "keep"}, 30, 25},
-      {"Save As\u2026", "File menu", {"save as", "save a copy", "copy", "export", "new file"}, 31, 25},
+      {"Save As\u2026", "File menu", {"save as", "save a copy", "copy", "new file"}, 31, 25},
       {"Close Part", "File menu", {"close", "close file", "close document"}, 32, 25},
       {"Quit", "File menu", {"quit", "exit", "leave"}, 33, 25},
       {"Cancel job", "Status bar", {"stop", "stop compute", "abort job"}, 34, kNoIcon},
@@ -74,6 +74,9 @@ std::span<const CommandEntry> command_table() {
       {"Straight Slot", "Sketch tab", {"slot", "round end", "stadium", "obround", "width", "keyway"}, 52, 2},
       {"Parts Library Settings\u2026", "Parts Library panel: Settings\u2026", {"parts site", "library settings", "parts client", "site url", "python", "library"}, 53, 23},
       {"Edit Layout\u2026", "Project panel: the assembly preview", {"assembly layout", "layout", "place components", "position", "rotate", "assembly"}, 54, 24},
+      {"Export STEP\u2026", "File menu", {"export", "step", "stp", "cad", "cam", "machining"}, 55, 25},
+      {"Export STL\u2026", "File menu", {"export", "stl", "3d print", "mesh", "printer"}, 56, 25},
+      {"Export DXF\u2026", "File menu", {"export", "dxf", "laser", "water-jet", "outline", "drawing"}, 57, 25},
   }};
   return table;
 }

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include "workbench/collaboration/assembly_preview.hpp"
+#include "workbench/shell/export_flow.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/smoke/reference_demo.hpp"
 #include "workbench/ui/text_field.hpp"
@@ -48,7 +49,8 @@ struct State {
   [[nodiscard]] bool dialog_open() const {
     return s.remote_question_open() || app.remote_window.has_value() ||
            app.file_ui.prompt_pending() || app.path_window.has_value() || app.alert.has_value() ||
-           app.discard_sketch_question || app.library_settings_window.has_value();
+           app.discard_sketch_question || app.library_settings_window.has_value() ||
+           app.export_ui.replace_question.has_value();
   }
   [[nodiscard]] bool connecting() const {
     return std::holds_alternative<remote::Connecting>(s.remote().connection);
@@ -72,6 +74,17 @@ Reason rebuild_rule(const State& st) {
 Reason file_rule(const State& st) {
   if (st.app.file_ui.in_flight()) return say(kFileInProgress);
   if (st.dialog_open()) return say(kAnswerDialog);
+  return kAvailable;
+}
+
+// The exports need the solid of the part's present revision first; then the same as the file
+// commands, and one export at a time.
+Reason export_rule(const State& st) {
+  if (auto reason = exports::export_unavailable_reason(st.s)) return say(*reason);
+  if (st.editor) return say(kExitSketchFirst);
+  if (st.extrude_open) return say(kFinishExtrude);
+  if (st.dialog_open()) return say(kAnswerDialog);
+  if (st.app.export_ui.in_flight()) return say(exports::kExportInProgress);
   return kAvailable;
 }
 
@@ -243,9 +256,17 @@ Reason reason_for(const State& st, CommandId id) {
     case cmd::save:
     case cmd::save_as:
     case cmd::close_part:
-    case cmd::quit:
       if (st.editor) return say(kExitSketchFirst);
       return st.extrude_open ? finish : file_rule(st);
+    case cmd::quit:
+      if (st.editor) return say(kExitSketchFirst);
+      if (st.extrude_open) return finish;
+      // The export being written finishes first.
+      if (st.app.export_ui.in_flight()) return say(exports::kExportInProgress);
+      return file_rule(st);
+    case cmd::export_step:
+    case cmd::export_stl:
+    case cmd::export_dxf: return export_rule(st);
     case cmd::cancel_job:
       return s.pending_job() ? kAvailable : say("No job is running.");
     case cmd::reprobe: return reprobe_rule(st);
@@ -350,6 +371,9 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
       break;
     case cmd::save: save_command(app); break;
     case cmd::save_as: open_path_window(app, PathWindowMode::save_as); break;
+    case cmd::export_step: open_export_window(app, exports::ExportFormat::step); break;
+    case cmd::export_stl: open_export_window(app, exports::ExportFormat::stl); break;
+    case cmd::export_dxf: open_export_window(app, exports::ExportFormat::dxf); break;
     case cmd::close_part:
       run_file_action(app, FileAction::close);
       close_command_on_new_part(app);

@@ -45,10 +45,11 @@ constexpr auto json_shape(std::type_identity<LastFolders>) {
   using namespace platform::json;
   return record<LastFolders>("LastFolders", field("version", &LastFolders::version),
                              field("parts", &LastFolders::parts),
-                             field("projects", &LastFolders::projects))
+                             field("projects", &LastFolders::projects),
+                             field("exports", &LastFolders::exports).omit_when_empty())
       .check([](const LastFolders& f) -> std::expected<void, std::string> {
         if (f.version != 1) return std::unexpected(std::string("unknown version"));
-        for (const auto* folder : {&f.parts, &f.projects}) {
+        for (const auto* folder : {&f.parts, &f.projects, &f.exports}) {
           if (*folder && !platform::is_absolute_path(**folder)) {
             return std::unexpected(std::string("a folder is not absolute"));
           }
@@ -64,7 +65,12 @@ constexpr std::string_view kRecentSuffix = ".recent.json";
 constexpr std::string_view kFoldersSuffix = ".folders.json";
 
 std::optional<std::string>& folder_of(LastFolders& folders, ui::FolderKind kind) {
-  return kind == ui::FolderKind::parts ? folders.parts : folders.projects;
+  switch (kind) {
+    case ui::FolderKind::parts: return folders.parts;
+    case ui::FolderKind::projects: return folders.projects;
+    case ui::FolderKind::exports: return folders.exports;
+  }
+  return folders.parts;
 }
 
 }  // namespace

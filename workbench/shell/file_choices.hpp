@@ -42,6 +42,9 @@ struct LastFolders {
   std::uint8_t version = 1;
   std::optional<std::string> parts;
   std::optional<std::string> projects;
+  // The folder of the last export; written only once set, so a record from before it had the
+  // field is read as it is and keeps its bytes until an export is made.
+  std::optional<std::string> exports;
   friend bool operator==(const LastFolders&, const LastFolders&) = default;
 };
 

@@ -137,5 +137,59 @@ TEST(RecentFiles, BesideTheAccountsComputeAccessRecord) {
   EXPECT_EQ(FileChoices(client::AccountStore::session_only()).recent_path(), std::nullopt);
 }
 
+TEST(LastExportRecord, ReadWithAndWithoutTheExportsFolder) {
+  const struct {
+    const char* bytes;
+    std::optional<std::string> exports;
+    const char* refusal;
+  } rows[] = {
+      {R"({"version":1,"parts":"/p","projects":null})", std::nullopt, nullptr},
+      {R"({"version":1,"parts":null,"projects":null,"exports":"/e"})", "/e", nullptr},
+      {R"({"version":1,"parts":null,"projects":null,"exports":null})", std::nullopt, nullptr},
+      {R"({"version":1,"parts":null,"projects":null,"exports":"e"})", std::nullopt,
+       "a folder is not absolute at line 1 column 56"},
+      {R"({"version":2,"parts":null,"projects":null,"exports":"/e"})", std::nullopt,
+       "unknown version at line 1 column 57"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.bytes);
+    const auto read = read_last_folders(row.bytes);
+    if (row.refusal != nullptr) {
+      EXPECT_EQ(read, std::unexpected(std::string(row.refusal)));
+      continue;
+    }
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->exports, row.exports);
+  }
+}
+
+TEST(LastExportRecord, ARecordWithoutExportsKeepsItsBytesUntilAnExport) {
+  ScratchFolder scratch{"hv-recent-"};
+  const std::string folder = scratch.at("file-choices");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  // What a record held before exports were remembered.
+  const std::string old = write_last_folders(LastFolders{1, scratch.path, std::nullopt, std::nullopt});
+  EXPECT_EQ(old.find("exports"), std::string::npos);
+  write_file(folder + "/k.folders.json", old);
+  {
+    FileChoices choices(folder, "k");
+    EXPECT_EQ(choices.load(), std::vector<std::string>{});
+    EXPECT_EQ(choices.last_folder(ui::FolderKind::parts), scratch.path);
+    EXPECT_EQ(choices.last_folder(ui::FolderKind::exports), std::nullopt);
+    // The same parts folder again writes nothing.
+    EXPECT_EQ(choices.remember_folder(ui::FolderKind::parts, scratch.path), std::nullopt);
+  }
+  EXPECT_EQ(platform::testing::read_file(folder + "/k.folders.json"), old);
+  {
+    FileChoices choices(folder, "k");
+    EXPECT_EQ(choices.load(), std::vector<std::string>{});
+    EXPECT_EQ(choices.remember_folder(ui::FolderKind::exports, "/e"), std::nullopt);
+  }
+  FileChoices again(folder, "k");
+  EXPECT_EQ(again.load(), std::vector<std::string>{});
+  EXPECT_EQ(again.last_folder(ui::FolderKind::parts), scratch.path);
+  EXPECT_EQ(again.last_folder(ui::FolderKind::exports), "/e");
+}
+
 }  // namespace
 }  // namespace hv::shell

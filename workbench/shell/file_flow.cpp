@@ -13,6 +13,7 @@
 #include "platform/unicode.hpp"
 #include "workbench/collaboration/project_requests.hpp"
 #include "workbench/session/part_files/part_file.hpp"
+#include "workbench/shell/export_flow.hpp"
 
 namespace hv::shell {
 namespace {
@@ -74,6 +75,7 @@ void remember_part_file(WorkbenchApp& app, const std::string& path) {
 }
 
 ui::FolderKind folder_kind_of(PathWindowMode mode) {
+  if (mode == PathWindowMode::export_file) return ui::FolderKind::exports;
   return mode == PathWindowMode::open_project || mode == PathWindowMode::new_project
              ? ui::FolderKind::projects
              : ui::FolderKind::parts;
@@ -81,6 +83,7 @@ ui::FolderKind folder_kind_of(PathWindowMode mode) {
 
 ui::BrowserPurpose purpose_of(PathWindowMode mode) {
   switch (mode) {
+    case PathWindowMode::export_file: return ui::BrowserPurpose::export_file;
     case PathWindowMode::open: return ui::BrowserPurpose::open_file;
     case PathWindowMode::save_as:
     case PathWindowMode::save_as_then_continue: return ui::BrowserPurpose::save_file;
@@ -418,6 +421,11 @@ void take_browser_outcome(WorkbenchApp& app, ui::BrowserOutcome outcome) {
   }
   std::string path = chosen->path;
   const PathWindowMode mode = window.mode;
+  if (mode == PathWindowMode::export_file) {
+    // The export keeps the window open on a refusal and remembers the folder of what it wrote.
+    choose_export_path(app, path);
+    return;
+  }
   if (mode == PathWindowMode::new_project && platform::path_exists(path)) {
     window.error = fmt::format(
         "{} already exists. A new project needs a new folder: type a name for it.", path);
@@ -437,6 +445,7 @@ void take_browser_outcome(WorkbenchApp& app, ui::BrowserOutcome outcome) {
     case PathWindowMode::save_as_then_continue:
       if (save_part_as(app, path) == FileOutcome::dropped) did_not_go_on(app, kReasonSaveRefused);
       return;
+    case PathWindowMode::export_file: return;
   }
 }
 

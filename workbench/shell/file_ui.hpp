@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include "workbench/session/exports/export_thread.hpp"
+#include "workbench/session/exports/part_export.hpp"
 #include "workbench/session/part_files/part_files.hpp"
 #include "workbench/shell/file_notice.hpp"
 #include "workbench/ui/file_browser.hpp"
@@ -22,7 +24,8 @@ enum class PathWindowMode : std::uint8_t {
   save_as,
   save_as_then_continue,
   open_project,  // an existing project folder
-  new_project    // a folder for a new project, which nothing has yet
+  new_project,   // a folder for a new project, which nothing has yet
+  export_file    // where to write an export of the part (PathWindow::export_format)
 };
 
 // The file browser window (the typed-path window with the browser): `text` is its name box.
@@ -33,6 +36,7 @@ struct PathWindow {
   bool focus_request = true;  // the text field takes the keyboard focus on the next frame
   bool asked = false;         // an Open whose Save changes? question was answered first
   ui::FileBrowser browser{};
+  exports::ExportFormat export_format = exports::ExportFormat::step;  // in mode export_file
 };
 
 // The alert window of the file flow's failures.
@@ -106,7 +110,7 @@ struct PartFileOnDisk {
 };
 
 // The file window shown in the last frame.
-enum class ModalKind : std::uint8_t { none, prompt, path, alert, discard_sketch };
+enum class ModalKind : std::uint8_t { none, prompt, path, alert, discard_sketch, replace_export };
 
 // File notice kinds; the notice's flag is 1 when the message offers Save As.
 inline constexpr std::uint8_t kFileNoticeError = 0;
@@ -136,6 +140,37 @@ struct FileUi {
     if (!file) return std::nullopt;
     return file->path;
   }
+};
+
+}  // namespace hv::shell
+
+namespace hv::shell {
+
+// An export whose target exists: the "Replace the file?" question shows while it is set.
+struct ReplaceQuestion {
+  exports::ExportFormat format = exports::ExportFormat::step;
+  exports::ChosenTarget target;  // with the digest of the file as it was chosen
+};
+
+// What the last STL export said of its mesh, for the properties panel while the part is still
+// at the revision it was made of.
+struct MeshNote {
+  std::string part_id;
+  std::uint64_t revision = 0;
+  std::string text;  // "STL mesh: the mesh lies within N nm of the exact solid."
+};
+
+// The export flow's state (export_flow.hpp): the "exports" thread's handle, the question and
+// the part revision the request in flight was taken from.
+struct ExportUi {
+  exports::ExportThread thread;
+  std::optional<ReplaceQuestion> replace_question;
+  std::uint64_t sequence = 0;  // the number of the last request sent
+  std::optional<MeshNote> in_flight_part;  // the part and revision of the request in flight
+  std::optional<MeshNote> mesh_note;
+  std::uint64_t exports_completed = 0;  // results taken, written or refused
+
+  [[nodiscard]] bool in_flight() const { return thread.in_flight(); }
 };
 
 }  // namespace hv::shell

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/export_flow.hpp"
 #include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -44,6 +45,7 @@ const char* modal_id(ModalKind kind) {
     case ModalKind::path: return "##path-window";
     case ModalKind::alert: return "##file-alert";
     case ModalKind::discard_sketch: return "##discard-sketch";
+    case ModalKind::replace_export: return "##replace-export";
     case ModalKind::none: break;
   }
   return "##none";
@@ -198,8 +200,15 @@ void draw_prompt(WorkbenchApp& app, const ui::Palette& palette) {
   if (answer) answer_prompt(app, *answer);
 }
 
-const char* path_window_heading(PathWindowMode mode) {
-  switch (mode) {
+const char* path_window_heading(const PathWindow& window) {
+  switch (window.mode) {
+    case PathWindowMode::export_file:
+      switch (window.export_format) {
+        case exports::ExportFormat::step: return "Export STEP";
+        case exports::ExportFormat::stl: return "Export STL";
+        case exports::ExportFormat::dxf: return "Export DXF";
+      }
+      return "Export";
     case PathWindowMode::open: return "Open Part";
     case PathWindowMode::save_as:
     case PathWindowMode::save_as_then_continue: return "Save As";
@@ -209,8 +218,21 @@ const char* path_window_heading(PathWindowMode mode) {
   return "Open Part";
 }
 
-const char* path_window_hint(PathWindowMode mode) {
-  switch (mode) {
+const char* path_window_hint(const PathWindow& window) {
+  switch (window.mode) {
+    case PathWindowMode::export_file:
+      switch (window.export_format) {
+        case exports::ExportFormat::step:
+          return "A name in the folder shown, or an absolute path; .step is added when missing. "
+                 "An existing file is replaced only after you confirm.";
+        case exports::ExportFormat::stl:
+          return "A name in the folder shown, or an absolute path; .stl is added when missing. "
+                 "An existing file is replaced only after you confirm.";
+        case exports::ExportFormat::dxf:
+          return "A name in the folder shown, or an absolute path; .dxf is added when missing. "
+                 "An existing file is replaced only after you confirm.";
+      }
+      return "";
     case PathWindowMode::open:
       return "The absolute path of a part file, for example /Users/me/parts/bracket.hvpart.";
     case PathWindowMode::save_as:
@@ -232,8 +254,18 @@ const char* path_window_action(PathWindowMode mode) {
     case PathWindowMode::save_as:
     case PathWindowMode::save_as_then_continue: return "Save";
     case PathWindowMode::new_project: return "Choose";
+    case PathWindowMode::export_file: return "Export";
   }
   return "Open";
+}
+
+const char* field_hint(const ui::FileBrowser& browser) {
+  switch (browser.kind) {
+    case ui::FolderKind::parts: return "/absolute/path/part.hvpart";
+    case ui::FolderKind::projects: return "/absolute/path/project";
+    case ui::FolderKind::exports: return "/absolute/path/part.step";
+  }
+  return "";
 }
 
 // The file browser window: the list, the name box and the buttons. The window takes no
@@ -245,10 +277,10 @@ void draw_path_window(WorkbenchApp& app, const ui::Palette& palette) {
   if (!frame.drawn) return;
   PathWindow& window = *app.path_window;
   ui::FileBrowser& browser = window.browser;
-  const char* heading = path_window_heading(window.mode);
-  const bool parts = browser.kind == ui::FolderKind::parts;
+  const char* heading = path_window_heading(window);
+  const bool parts = browser.kind != ui::FolderKind::projects;
   ui::section_heading(heading, palette);
-  note_text(app, path_window_hint(window.mode));
+  note_text(app, path_window_hint(window));
   if (window.mode == PathWindowMode::save_as && app.file_ui.file) {
     body_text(app, "The copy gets a new part ID, the original file is not changed, and you go on "
                    "editing the copy.");
@@ -291,16 +323,21 @@ void draw_path_window(WorkbenchApp& app, const ui::Palette& palette) {
   ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
   // Enter ends the editing and submits.
   const bool entered = ImGui::InputTextWithHint(
-      kFieldLabel, parts ? "/absolute/path/part.hvpart" : "/absolute/path/project", &window.text,
+      kFieldLabel, field_hint(browser), &window.text,
       ImGuiInputTextFlags_EnterReturnsTrue);
   ImGui::PopItemFlag();
   const ImGuiID field = ImGui::GetItemID();
   if (ImGui::IsItemActive()) browser.focus = ui::kFocusName;
   if (window.focus_request && ImGui::IsItemActive()) {
-    // What is typed goes after the folder the field starts with, not over it.
+    // What is typed goes after the folder the field starts with, not over it; an export's
+    // proposed name is selected whole, so that a typed name replaces it.
     ImGuiInputTextState& state = ImGui::GetCurrentContext()->InputTextState;
-    state.Stb.cursor = state.CurLenW;
-    state.ClearSelection();
+    if (window.mode == PathWindowMode::export_file) {
+      state.SelectAll();
+    } else {
+      state.Stb.cursor = state.CurLenW;
+      state.ClearSelection();
+    }
     window.focus_request = false;
   }
   ImGui::PopID();
@@ -342,6 +379,28 @@ void draw_alert(WorkbenchApp& app, const ui::Palette& palette) {
   end_modal(app, "File");
   if (save_as || ok || frame.closed) app.alert.reset();
   if (save_as) open_path_window(app, PathWindowMode::save_as);
+}
+
+// "Replace the file?": Cancel is the default, so that Enter alone never writes over a file.
+void draw_replace_question(WorkbenchApp& app, const ui::Palette& palette) {
+  const char* id = modal_id(ModalKind::replace_export);
+  const ModalFrame frame = begin_modal(id, kReplaceWidth, app.last_content_rect());
+  if (!frame.drawn) return;
+  const ReplaceQuestion& question = *app.export_ui.replace_question;
+  ui::section_heading(kReplaceQuestion, palette);
+  body_text(app, exports::replace_question_text(question.target.path));
+  note_text(app, "It is replaced only if it has not changed since you chose it. Cancel leaves it "
+                 "as it is.");
+  std::vector<ImGuiID> row;
+  const bool replace = row_button(app, row, "Replace", false, false);
+  const bool cancel = row_button(app, row, "Cancel", true, true);
+  tab_between(row);
+  end_modal(app, kReplaceQuestion);
+  if (cancel || frame.closed) {
+    answer_replace_question(app, false);
+  } else if (replace) {
+    answer_replace_question(app, true);
+  }
 }
 
 void draw_discard_sketch(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Palette& palette) {
@@ -425,6 +484,8 @@ void draw_file_windows(WorkbenchApp& app, desktop::WindowPass& pass) {
     kind = ModalKind::prompt;
   } else if (app.path_window) {
     kind = ModalKind::path;
+  } else if (app.export_ui.replace_question) {
+    kind = ModalKind::replace_export;
   } else if (app.alert) {
     kind = ModalKind::alert;
   } else if (app.discard_sketch_question) {
@@ -442,6 +503,7 @@ void draw_file_windows(WorkbenchApp& app, desktop::WindowPass& pass) {
     case ModalKind::path: draw_path_window(app, palette); break;
     case ModalKind::alert: draw_alert(app, palette); break;
     case ModalKind::discard_sketch: draw_discard_sketch(app, pass, palette); break;
+    case ModalKind::replace_export: draw_replace_question(app, palette); break;
     case ModalKind::none: break;
   }
   // The focus moves in the next frame; a window that never takes it stops asking.

@@ -1,8 +1,9 @@
-// The file flow's three modal windows (the Save changes? question, the typed-path window and the
-// file alert), the Discard the sketch edits? question and the keyboard help, as the frame pass draws them: centred over the workbench,
-// without a title bar, closed by Escape or a click outside them. At most one file window is shown
-// per frame (the question, then the path window, the alert, then the sketch question); the keyboard help waits while
-// one is shown. Each window's default control takes the keyboard focus once per appearance.
+// The file flow's modal windows (the Save changes? question, the typed-path window, the export's
+// Replace the file? question and the file alert), the Discard the sketch edits? question and the
+// keyboard help, as the frame pass draws them: centred over the workbench, without a title bar,
+// closed by Escape or a click outside them. At most one file window is shown per frame (the
+// question, then the path window, the Replace question, the alert, then the sketch question); the
+// keyboard help waits while one is shown. Each window's default control takes the keyboard focus once per appearance.
 //
 // Nothing here fails; every answer goes to the file flow (file_flow.hpp).
 #pragma once
@@ -21,6 +22,7 @@ inline constexpr float kPathWindowWidth = 520;
 inline constexpr float kAlertWidth = 480;
 inline constexpr float kKeyboardHelpWidth = 560;
 inline constexpr float kDiscardSketchWidth = 420;
+inline constexpr float kReplaceWidth = 480;
 
 inline constexpr const char* kDiscardSketchQuestion = "Discard the sketch edits?";
 

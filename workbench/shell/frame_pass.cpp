@@ -388,9 +388,9 @@ PopUpLook pop_up_look(const WorkbenchApp& app, const PopUp& pop_up) {
             return PopUpLook{"View Orientation (Space)", 210, 190};
           },
           [&](const FileMenuPopUp&) {
-            // Eight commands, then Recent and its rows (one line when there are none).
+            // Eleven commands, then Recent and its rows (one line when there are none).
             const auto recent = std::max<std::size_t>(app.file_choices.recent().entries.size(), 1);
-            return PopUpLook{"File", 300, 310 + 30.0f * static_cast<float>(recent)};
+            return PopUpLook{"File", 300, 400 + 30.0f * static_cast<float>(recent)};
           },
           [](const CommandSearchPopUp&) { return PopUpLook{"Search commands", 460, 320}; },
       },

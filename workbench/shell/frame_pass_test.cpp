@@ -493,14 +493,14 @@ TEST(FramePass, PopUpsAreDrawnAndClosedByALaterClickOutside) {
   f.pass();
   f.window.set_mouse_button(0, false);
   ASSERT_TRUE(f.app.pop_up);
-  // Eight commands and Recent with its one line.
-  EXPECT_EQ(title_label(f.app.registry(), "File")->rect, (ui::Rect{954, 376, 1254, 716}));
+  // Eleven commands and Recent with its one line.
+  EXPECT_EQ(title_label(f.app.registry(), "File")->rect, (ui::Rect{954, 286, 1254, 716}));
   EXPECT_FALSE(f.app.pop_up_opened_by_click);
   f.pass();
   ASSERT_TRUE(f.app.pop_up);
   // A click inside (on the padding above the title, away from the rows) keeps it; one outside
   // closes it.
-  f.window.set_pointer(1000, 379);
+  f.window.set_pointer(1000, 289);
   f.window.set_mouse_button(0, true);
   f.pass();
   f.window.set_mouse_button(0, false);

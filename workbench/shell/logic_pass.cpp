@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "workbench/shell/export_flow.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/smoke_steps.hpp"
 #include "workbench/shell/workbench_app.hpp"
@@ -58,6 +59,7 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
     session_->log_event(ui::EventKind::info, std::move(line));
   }
   poll_file_results(*this);
+  poll_export_results(*this);
   // A project created in the folder opened last goes into the recent files.
   if (project_to_remember && !collab_->busy()) remember_created_project(*this);
 
@@ -74,7 +76,8 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
     ++close_requests_;
     if (open_command_kind() != OpenCommand::none) {
       status_line.show(std::string(kFinishCommandFirst));
-    } else if (file_ui.in_flight()) {
+    } else if (file_ui.in_flight() || export_ui.in_flight()) {
+      // An export finishes its file first, as a save does.
       status_line.show(std::string(kFileOperationRuns));
     } else {
       run_file_action(*this, FileAction::quit);

@@ -8,6 +8,7 @@
 #include "workbench/shell/command_bars.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/export_flow.hpp"
 #include "workbench/shell/workers_drawer.hpp"
 #include "workbench/sketch/panels/part_panels.hpp"
 #include "workbench/sketch/panels/sketch_panel.hpp"
@@ -65,6 +66,7 @@ void place_part_panels(WorkbenchApp& app, desktop::WindowPass& pass, LayoutState
     panels::PanelWorkbench wb{app.session(), selected, app.registry(), app.palette()};
     wb.sketch_editor = std::get_if<sketch::SketchEditor>(&app.open_command);
     wb.extrude = std::get_if<FeatureEditor>(&app.open_command);
+    wb.export_note = mesh_note_text(app);
     wb.run_command = [&](panels::CommandId id) { (void)run_command(app, pass, id); };
     wb.command_button = [&](panels::CommandId id) {
       (void)command_button(app, pass, id, false, app.palette()[ui::PaletteEntry::accent]);

@@ -1,26 +1,36 @@
 // The workbench in a real window on a private Xvfb display, driven by keys the X server delivers
 // (xdotool): the project screens' background and the contrast of their texts in both themes, and
 // Esc's question before sketch edits go.
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <sys/stat.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "client/testing/stl_readers.hpp"
+#include "compute/step/testing/step_reader_testing.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
 #include "platform/testing/virtual_display.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/export_flow.hpp"
 #include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/file_windows.hpp"
 #include "workbench/shell/frame_pass.hpp"

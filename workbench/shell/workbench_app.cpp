@@ -171,6 +171,9 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   auto files = services.start_part_file_thread();
   HV_CHECK(files.has_value(), kFileThreadFailure);
   file_ui.client = std::move(*files);
+  auto export_thread = exports::start_export_thread();
+  HV_CHECK(export_thread.has_value(), kFileThreadFailure);
+  export_ui.thread = std::move(*export_thread);
   // Each background thread's result wakes the loop, so the next pass takes it at once; the busy
   // cadence stays only as the longest wait.
   const std::function<void()> wake = desktop::wake_function(repaint_);
@@ -178,6 +181,7 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   library_->set_wake(wake);
   collab_->set_wake(wake);
   file_ui.client.set_wake(wake);
+  export_ui.thread.set_wake(wake);
   // 12. The scripted smoke run asked for, if any.
   if (start_.dimensions_smoke) {
     smoke_.add_run(smoke::RunKind::dimensions,
@@ -245,7 +249,7 @@ OpenCommand WorkbenchApp::open_command_kind() const {
 
 bool WorkbenchApp::work_under_way() const {
   return session_->has_work_in_flight() || library_->request_running() || collab_->busy() ||
-         file_ui.in_flight() ||
+         file_ui.in_flight() || export_ui.in_flight() ||
          (smoke_.demo() && smoke_.demo()->outcome == smoke::DemoOutcome::running) ||
          start_.smoke.has_value();
 }

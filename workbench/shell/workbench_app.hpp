@@ -2,11 +2,11 @@
 //
 // WorkbenchApp is created once per window from the start record, in a fixed order of steps
 // (style, account store, ID source, local worker, remote target, session, parts library,
-// collaboration, quit-probe log, view, part-file thread, the scripted smoke run). A local worker client that cannot
+// collaboration, quit-probe log, view, part-file and export threads, the scripted smoke run). A local worker client that cannot
 // start is replaced by the unavailable route holding its error; a quit-probe log that cannot
 // start is dropped; the session's account thread, the collaboration service thread and the
-// part-file thread failing end the program with "the account thread starts", "a service
-// thread" and "a file thread". It runs the same on the real window and on the headless twin:
+// part-file and export threads failing end the program with "the account thread starts", "a
+// service thread" and "a file thread". It runs the same on the real window and on the headless twin:
 // the logic pass on every pass of the loop, the frame pass when the window is visible.
 #pragma once
 
@@ -221,6 +221,7 @@ class WorkbenchApp : public desktop::WindowApp {
   StatusLine status_line;
   viewport::ViewportState view;
   FileUi file_ui;  // the part file flow (file_flow.hpp) and what its windows showed
+  ExportUi export_ui;  // the export flow (export_flow.hpp) and its thread
   FileChoices file_choices;  // the recent files and the browsers' last folders
   std::optional<std::string> project_to_remember;  // opened, but holding no project yet
   LibrarySettingsStore library_settings;  // the account's Parts Library settings

@@ -48,12 +48,34 @@ std::string_view folder_kind_name(FolderKind kind) {
   switch (kind) {
     case FolderKind::parts: return "parts";
     case FolderKind::projects: return "projects";
+    case FolderKind::exports: return "exports";
   }
   return "parts";
 }
 
 std::string_view FileBrowser::extension() const {
-  return kind == FolderKind::parts ? kPartExtension : std::string_view();
+  switch (kind) {
+    case FolderKind::parts: return kPartExtension;
+    case FolderKind::projects: return {};
+    case FolderKind::exports:
+      return export_extensions.empty() ? std::string_view() : std::string_view(export_extensions[0]);
+  }
+  return {};
+}
+
+bool FileBrowser::has_extension(std::string_view name) const {
+  if (kind != FolderKind::exports) {
+    const std::string_view ext = extension();
+    return ext.empty() || name.ends_with(ext);
+  }
+  if (export_extensions.empty()) return true;
+  return std::any_of(export_extensions.begin(), export_extensions.end(),
+                     [name](const std::string& ext) {
+                       if (name.size() < ext.size()) return false;
+                       const std::string_view end = name.substr(name.size() - ext.size());
+                       return std::equal(end.begin(), end.end(), ext.begin(), ext.end(),
+                                         [](char a, char b) { return fold(a) == fold(b); });
+                     });
 }
 
 std::expected<std::vector<BrowserEntry>, platform::FileError> list_browser_entries(
@@ -107,13 +129,28 @@ FileBrowser make_file_browser(FolderKind kind, BrowserPurpose purpose, std::stri
   return browser;
 }
 
+FileBrowser make_export_browser(std::vector<std::string> extensions, std::string folder) {
+  FileBrowser browser;
+  browser.kind = FolderKind::exports;
+  browser.purpose = BrowserPurpose::export_file;
+  browser.export_extensions = std::move(extensions);
+  browse_to(browser, std::move(folder));
+  return browser;
+}
+
 void browse_to(FileBrowser& browser, std::string folder) {
   browser.folder = without_final_slash(std::move(folder));
   browser.selected.reset();
   browser.listing_error.reset();
+  const bool exports = browser.kind == FolderKind::exports;
   auto entries = list_browser_entries(browser.folder,
                                       browser.purpose == BrowserPurpose::choose_folder,
-                                      browser.extension());
+                                      exports ? std::string_view() : browser.extension());
+  if (entries && exports) {
+    std::erase_if(*entries, [&browser](const BrowserEntry& e) {
+      return !e.folder && !browser.has_extension(e.name);
+    });
+  }
   if (entries) {
     browser.entries = std::move(*entries);
   } else {
@@ -194,7 +231,11 @@ BrowserOutcome submit_name(FileBrowser& browser, std::string& name) {
     return BrowsingOn{};
   }
   const std::string_view extension = browser.extension();
-  const bool has_extension = extension.empty() || path.ends_with(extension);
+  const bool has_extension = browser.has_extension(path);
+  if (browser.purpose == BrowserPurpose::export_file) {
+    if (!has_extension && !path.ends_with('/')) path += extension;
+    return BrowserChosen{std::move(path)};
+  }
   if (browser.purpose == BrowserPurpose::save_file) {
     if (!has_extension && !path.ends_with('/')) path += extension;
     if (platform::inspect_path(path)) {

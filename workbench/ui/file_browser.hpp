@@ -33,15 +33,17 @@ inline constexpr const char* kBrowserListName = "Folder contents";
 inline constexpr const char* kBrowserUpName = "Parent folder";
 
 // What a browser chooses from; each kind remembers its own last folder.
-enum class FolderKind : std::uint8_t { parts = 0, projects = 1 };
-inline constexpr FolderKind kFolderKinds[] = {FolderKind::parts, FolderKind::projects};
-// "parts", "projects".
+enum class FolderKind : std::uint8_t { parts = 0, projects = 1, exports = 2 };
+inline constexpr FolderKind kFolderKinds[] = {FolderKind::parts, FolderKind::projects,
+                                              FolderKind::exports};
+// "parts", "projects", "exports".
 [[nodiscard]] std::string_view folder_kind_name(FolderKind kind);
 
 enum class BrowserPurpose : std::uint8_t {
   open_file,     // an existing file
   save_file,     // a name nothing has yet
-  choose_folder  // a folder, existing or new
+  choose_folder,  // a folder, existing or new
+  export_file     // a name to write an export to: a new one, or an existing file to replace
 };
 
 struct BrowserEntry {
@@ -79,14 +81,24 @@ struct FileBrowser {
   int focus = kFocusName;
   bool focus_moved = true;   // the focus changes in the next frame
   bool scroll_to_selection = false;
+  // The extensions of an exports browser's files, the one added to a name first (".step",
+  // ".stp"); the list shows the files with any of them, the letter case ignored.
+  std::vector<std::string> export_extensions;
 
-  // The extension of the kind's files: ".hvpart" for parts, none for folders.
+  // The extension of the kind's files: ".hvpart" for parts, none for folders, the first of
+  // `export_extensions` for exports.
   [[nodiscard]] std::string_view extension() const;
+  // True when the file name ends with one of the kind's extensions (for exports, the letter
+  // case ignored); every name for a kind without one.
+  [[nodiscard]] bool has_extension(std::string_view name) const;
 };
 
 // A browser on `folder`, listed.
 [[nodiscard]] FileBrowser make_file_browser(FolderKind kind, BrowserPurpose purpose,
                                             std::string folder);
+// An exports browser on `folder` that shows the folders and the files with the extensions.
+[[nodiscard]] FileBrowser make_export_browser(std::vector<std::string> extensions,
+                                              std::string folder);
 // Shows another folder (listed afresh, nothing selected). A folder that cannot be listed is
 // still shown, with its error.
 void browse_to(FileBrowser& browser, std::string folder);
@@ -116,7 +128,8 @@ using BrowserOutcome = std::variant<BrowsingOn, BrowserChosen, BrowserRefused>;
 // chosen unless a folder is wanted and the text named it. For part files ".hvpart" is added when
 // missing: always for a save, for an open when only the name with it exists. A save to a name
 // that exists is refused at once ("… already exists. Files are never overwritten: choose a new
-// name.").
+// name."). An export adds its first extension unless the name has one of them, and chooses an
+// existing file too (its host asks whether to replace it).
 [[nodiscard]] BrowserOutcome submit_name(FileBrowser& browser, std::string& name);
 
 enum class BrowserKey : std::uint8_t { up, down, page_up, page_down, enter, backspace, tab, back_tab };

@@ -229,6 +229,57 @@ TEST(FileBrowser, SaveRefusesASelectedExistingFile) {
             f.at("block.hvpart") + " already exists. Files are never overwritten: choose a new name.");
 }
 
+TEST(FileBrowser, AnExportsBrowserShowsItsFormatAndChoosesExistingFiles) {
+  PartsFolder f;
+  write_file(f.at("plate.step"), "s");
+  write_file(f.at("OLD.STP"), "s");
+  write_file(f.at("plate.stl"), "m");
+  FileBrowser step = make_export_browser({".step", ".stp"}, f.scratch.path);
+  EXPECT_EQ(step.kind, FolderKind::exports);
+  EXPECT_EQ(step.purpose, BrowserPurpose::export_file);
+  EXPECT_EQ(names(step), (std::vector<std::string>{"Archive/", "brackets/", "linked/", "OLD.STP",
+                                                   "plate.step"}));
+  const FileBrowser stl = make_export_browser({".stl"}, f.scratch.path);
+  EXPECT_EQ(names(stl),
+            (std::vector<std::string>{"Archive/", "brackets/", "linked/", "plate.stl"}));
+
+  const struct {
+    std::string typed;
+    std::string chosen;  // or empty: browsing on in `folder`
+    std::string folder;
+  } rows[] = {
+      // The extension is added unless the name has one of the format's, any letter case.
+      {"bracket", f.at("bracket.step"), ""},
+      {" bracket.STEP\u2003", f.at("bracket.STEP"), ""},
+      {"OLD.STP", f.at("OLD.STP"), ""},
+      {"block.hvpart", f.at("block.hvpart.step"), ""},
+      // An existing file is chosen: the host asks whether to replace it.
+      {"plate", f.at("plate.step"), ""},
+      {"/t/out", "/t/out.step", ""},
+      // A folder is opened.
+      {"brackets", "", f.at("brackets")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    FileBrowser browser = make_export_browser({".step", ".stp"}, f.scratch.path);
+    std::string name = row.typed;
+    const BrowserOutcome outcome = submit_name(browser, name);
+    if (!row.chosen.empty()) {
+      ASSERT_TRUE(std::holds_alternative<BrowserChosen>(outcome));
+      EXPECT_EQ(std::get<BrowserChosen>(outcome).path, row.chosen);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<BrowsingOn>(outcome));
+      EXPECT_EQ(browser.folder, row.folder);
+    }
+  }
+  // A selected file is chosen as it is.
+  std::string name;
+  select_entry(step, 4, name);
+  const BrowserOutcome selected = activate_selected(step, name);
+  ASSERT_TRUE(std::holds_alternative<BrowserChosen>(selected));
+  EXPECT_EQ(std::get<BrowserChosen>(selected).path, f.at("plate.step"));
+}
+
 // The browser as a window draws it, in both themes: folders and files with sizes and dates, the
 // second file selected, every text readable on what is behind it.
 TEST(FileBrowser, ScreenInBothThemes) {

@@ -125,21 +125,6 @@ std::optional<Expected> expected_of(const std::string& part_path) {
   return e;
 }
 
-// The signed volume the STL's own triangles enclose.
-double stl_volume(const std::string& stl) {
-  std::uint32_t count = 0;
-  std::memcpy(&count, stl.data() + 80, 4);
-  double volume = 0;
-  for (std::uint32_t t = 0; t < count; ++t) {
-    float f[12];
-    std::memcpy(f, stl.data() + 84 + 50 * std::size_t{t}, sizeof f);
-    const double ax = f[3], ay = f[4], az = f[5], bx = f[6], by = f[7], bz = f[8], cx = f[9],
-                 cy = f[10], cz = f[11];
-    volume += (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)) / 6;
-  }
-  return volume;
-}
-
 struct PartCase {
   std::string name;  // also the STEP file's stem
   std::string path;
@@ -201,7 +186,7 @@ TEST(ExportCommandLine, SmokeRunPartFilesAndSeedsReadBackIndependently) {
     EXPECT_EQ(admesh.code, 0) << admesh.out;
     EXPECT_EQ(client::testing::admesh_value(admesh.out, "Number of parts"), "1") << admesh.out;
     client::testing::expect_admesh_no_repairs(admesh.out);
-    const double own = stl_volume(stl);
+    const double own = client::testing::stl_volume(stl);
     EXPECT_GT(own, 0);
     EXPECT_NEAR(std::stod("0" + client::testing::admesh_value(admesh.out, "Volume")), own,
                 1e-6 * own)

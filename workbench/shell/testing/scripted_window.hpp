@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,15 @@ struct Step {
   std::string name;
   std::function<void(WorkbenchApp&, desktop::WindowPass&)> act;
   std::function<bool(WorkbenchApp&)> done;
+  // When set, the frame captured once the step is done is kept under the step's name with the
+  // rectangle the registry holds for this control.
+  std::string keep_region{};
+};
+
+// A frame kept for a step, and the region the registry recorded under the step's `keep_region`.
+struct KeptFrame {
+  desktop::FrameImage image;
+  std::optional<ui::Rect> region;
 };
 
 struct Outcome {
@@ -47,6 +57,7 @@ struct Outcome {
     ui::Rect viewport;  // the viewport's rectangle in the frame
   };
   std::vector<Capture> captures;
+  std::map<std::string, KeptFrame> kept;  // by step name
 };
 
 // The workbench with the theme forced, stepping the script once its window has the focus; each
@@ -91,6 +102,7 @@ class ScriptedWindow : public desktop::WindowApp {
     if (step.done(app_)) {
       out_.steps_done.push_back(step.name);
       captured_after_ = step.name;
+      keep_region_ = step.keep_region;
       ++next_;
       acted_ = false;
       pass.capture = true;
@@ -112,6 +124,12 @@ class ScriptedWindow : public desktop::WindowApp {
     out_.frame = image;
     out_.texts = texts_;
     out_.captures.push_back({captured_after_, image, texts_, app_.view.rect});
+    if (!keep_region_.empty()) {
+      std::optional<ui::Rect> region;
+      if (const auto control = app_.registry().find(keep_region_)) region = control->rect;
+      out_.kept[captured_after_] = KeptFrame{image, region};
+      keep_region_.clear();
+    }
   }
   // Keys as the X server delivers them to the focused window.
   void keys(const std::vector<std::string>& names) const {
@@ -140,6 +158,7 @@ class ScriptedWindow : public desktop::WindowApp {
   std::optional<platform::testing::VirtualDisplay::Window> window_;
   std::vector<ui::DrawnText> texts_;
   std::string captured_after_;
+  std::string keep_region_;
   std::size_t next_ = 0;
   bool acted_ = false;
   int passes_ = 0;

@@ -63,6 +63,8 @@ struct PanelWorkbench {
   const ui::Palette& theme;
   sketch::SketchEditor* sketch_editor = nullptr;  // while the sketch command is open
   ExtrudeCommandState* extrude = nullptr;         // while the extrude command is open
+  // What the last STL export said of its mesh, while the part is at the revision it was of.
+  std::optional<std::string> export_note = std::nullopt;
   // Runs a command through the dispatcher (nothing when it is unavailable).
   std::function<void(CommandId)> run_command = [](CommandId) {};
   // Draws the shell's button for a command (disabled with its refusal); a click runs it.

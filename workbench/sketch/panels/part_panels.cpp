@@ -302,6 +302,7 @@ void selection_details_panel(PanelWorkbench& wb, const ui::Rect& region, bool co
     }
     (void)recorded_text(provenance, theme[colour], wb.registry, provenance_hover_text(*shown));
   }
+  if (wb.export_note) (void)recorded_text(*wb.export_note, secondary, wb.registry);
   if (command_open) return;
   if (shown != nullptr) {
     (void)recorded_text(fmt::format("{} \u00b7 revision {} \u00b7 job revision {}",
