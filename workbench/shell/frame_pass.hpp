@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/desktop/window.hpp"
+#include "workbench/shell/commands.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/ui/rect.hpp"
@@ -17,12 +18,14 @@
 
 namespace hv::shell {
 
-// Keyboard actions besides the command numbers 0 to 45.
+// Keyboard actions besides the commands, numbered above every command id so that a key bound
+// to a command never runs one of them.
 namespace key_action {
-inline constexpr std::uint8_t command_search = 46;
-inline constexpr std::uint8_t shortcut_bar = 47;
-inline constexpr std::uint8_t escape = 48;
-inline constexpr std::uint8_t drop_start_point = 49;
+inline constexpr std::uint8_t command_search = 200;
+inline constexpr std::uint8_t shortcut_bar = 201;
+inline constexpr std::uint8_t escape = 202;
+inline constexpr std::uint8_t drop_start_point = 203;
+static_assert(kCommandCount <= command_search, "the key actions follow the command ids");
 }  // namespace key_action
 
 struct FrameFocus {

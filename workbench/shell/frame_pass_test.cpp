@@ -311,6 +311,29 @@ TEST(FramePass, TextFieldKeepsItsKeys) {
   EXPECT_FALSE(app.pop_up);
 }
 
+// The sketch keys pick their tools: a key bound to a command never runs a keyboard action that
+// shares its number (A once ran Esc's action).
+TEST(FramePass, SketchToolKeysPickTheirTools) {
+  struct Case {
+    char key;
+    sketch::SketchTool tool;
+  };
+  for (const Case c : {Case{'l', sketch::SketchTool::line}, Case{'r', sketch::SketchTool::rectangle},
+                       Case{'c', sketch::SketchTool::circle},
+                       Case{'a', sketch::SketchTool::centerpoint_arc},
+                       Case{'t', sketch::SketchTool::tangent_arc}}) {
+    SCOPED_TRACE(c.key);
+    Fixture f;
+    f.open_sketch();
+    f.app.viewport_focused = true;
+    f.pass();
+    f.press_char(c.key);
+    ASSERT_TRUE(std::holds_alternative<sketch::SketchEditor>(f.app.open_command));
+    EXPECT_EQ(f.editor().tool, c.tool);
+    EXPECT_FALSE(f.app.discard_sketch_question);
+  }
+}
+
 TEST(FramePass, RebuildOnAnEmptyPartChangesNothing) {
   Fixture f;
   const auto revision = f.s().part().revision;
