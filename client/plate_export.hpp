@@ -11,9 +11,11 @@
 // (an index past the vertex list, no usable normal). write_plate_dxf cannot fail.
 //
 // write_profile_dxf draws any outline of lines, arcs and circles in the same format (one layout,
-// the entities from handle 17 on); profile_dxf_entities gives those of an extruded profile.
+// the entities from handle 17 on); profile_dxf_entities, profile_v2_dxf_entities and
+// boundary_dxf_entities give those of the extruded profiles and of a curve prism's section.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -27,6 +29,7 @@
 #include "compute/jobs/job_slot.hpp"
 #include "compute/profiles/point.hpp"
 #include "compute/profiles/profile.hpp"
+#include "curves/resolved_format.hpp"
 
 namespace hv::client {
 
@@ -54,33 +57,58 @@ struct PlateExport {
 [[nodiscard]] std::string write_plate_dxf(std::uint32_t width_nm, std::uint32_t height_nm,
                                           std::uint32_t hole_nm);
 
-// The entities of a drawing on the XY plane, in half nanometres.
+// The entities of a drawing on the XY plane. Line ends are in half nanometres; the centres and
+// radii of circles and arcs, and arc angles, are decimals as they are written.
 struct DxfLine {
   profiles::Point2 start_twice_nm;
   profiles::Point2 end_twice_nm;
   friend bool operator==(const DxfLine&, const DxfLine&) = default;
 };
+// The value units · 10^-decimals (millimetres or degrees), written with exactly `decimals`
+// decimals.
+struct DxfDecimal {
+  std::int64_t units = 0;
+  std::uint8_t decimals = 7;
+  friend bool operator==(const DxfDecimal&, const DxfDecimal&) = default;
+};
+// A length in half nanometres as a decimal of seven places (exact: half a nanometre is five in
+// the seventh decimal).
+[[nodiscard]] DxfDecimal half_nm_decimal(std::int64_t twice_nm);
 // Counter-clockwise from the start angle to the end angle, in degrees from +x (0 to 360).
 struct DxfArc {
-  profiles::Point2 center_twice_nm;
-  std::int64_t radius_twice_nm = 0;
-  double start_deg = 0;
-  double end_deg = 0;
+  std::array<DxfDecimal, 2> center;
+  DxfDecimal radius;
+  DxfDecimal start_deg;
+  DxfDecimal end_deg;
   friend bool operator==(const DxfArc&, const DxfArc&) = default;
 };
 struct DxfCircle {
-  profiles::Point2 center_twice_nm;
-  std::int64_t radius_twice_nm = 0;
+  std::array<DxfDecimal, 2> center;
+  DxfDecimal radius;
   friend bool operator==(const DxfCircle&, const DxfCircle&) = default;
 };
 using DxfEntity = std::variant<DxfLine, DxfArc, DxfCircle>;
 
+// The circle of that centre and radius in half nanometres.
+[[nodiscard]] DxfCircle dxf_circle(profiles::Point2 center_twice_nm, std::int64_t radius_twice_nm);
+
 // The drawing of `entities` in their order, in write_plate_dxf's format: LINE, ARC and CIRCLE
-// entities on layer "0", lengths with seven exact decimals, arc angles with seven decimals.
+// entities on layer "0", each number with the decimals it carries.
 [[nodiscard]] std::string write_profile_dxf(std::span<const DxfEntity> entities);
 
 // The outline, then each hole in order: a polygon as one line per edge from its first vertex, a
 // circle as one circle.
 [[nodiscard]] std::vector<DxfEntity> profile_dxf_entities(const profiles::Profile& profile);
+
+// The same for a version 2 profile; a wire slot is its lower (or right) side, the arc of its
+// second end, its other side and the arc of its first end, from the first end's side on.
+[[nodiscard]] std::vector<DxfEntity> profile_v2_dxf_entities(const profiles::ProfileV2& profile);
+
+// The rings of a resolved boundary, outline first: a ring of arcs about one centre as one
+// circle, else one line or arc per span in ring order, each arc counter-clockwise (a clockwise
+// span is drawn from its end to its start). Fails with a sentence for an arc centre whose texts
+// are not decimal integers or whose denominator is 0; nothing else is checked.
+[[nodiscard]] std::expected<std::vector<DxfEntity>, std::string> boundary_dxf_entities(
+    const curves::Boundary& boundary);
 
 }  // namespace hv::client

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "compute/jobs/job_validation.hpp"
 #include "compute/solids/plate_checks.hpp"
 #include "compute/solids/plate_mesh.hpp"
+#include "curves/resolved_format.hpp"
 #include "platform/check.hpp"
 #include "platform/testing/scratch_files.hpp"
 
@@ -122,10 +124,12 @@ TEST(ProfileDxf, SharesThePlateLayoutAndDrawsLinesArcsAndCircles) {
   // half nanometres exact, angles with seven decimals, read clean by ezdxf.
   const std::vector<DxfEntity> slot = {
       DxfLine{{-20000000, -10000000}, {20000000, -10000000}},
-      DxfArc{{20000000, 0}, 10000000, 270, 90},
+      DxfArc{{half_nm_decimal(20000000), half_nm_decimal(0)}, half_nm_decimal(10000000),
+             DxfDecimal{2700000000, 7}, DxfDecimal{900000000, 7}},
       DxfLine{{20000000, 10000000}, {-20000000, 10000000}},
-      DxfArc{{-20000000, 0}, 10000000, 90, 270},
-      DxfCircle{{-3, 0}, 1000001},
+      DxfArc{{half_nm_decimal(-20000000), half_nm_decimal(0)}, half_nm_decimal(10000000),
+             DxfDecimal{900000000, 7}, DxfDecimal{2700000000, 7}},
+      dxf_circle({-3, 0}, 1000001),
   };
   const std::string text = write_profile_dxf(slot);
   for (const char* group :
@@ -152,9 +156,128 @@ TEST(ProfileDxf, AProfileIsItsOutlineThenItsHoles) {
   profile.holes = {profiles::Circle{"C", {2, 3}, 2}, profiles::Polygon{{{1, 1}, {2, 1}, {1, 2}}, {"d", "e", "f"}}};
   const std::vector<DxfEntity> expected = {
       DxfLine{{0, 0}, {20, 0}}, DxfLine{{20, 0}, {0, 20}}, DxfLine{{0, 20}, {0, 0}},
-      DxfCircle{{4, 6}, 2},
+      dxf_circle({4, 6}, 2),
       DxfLine{{2, 2}, {4, 2}}, DxfLine{{4, 2}, {2, 4}}, DxfLine{{2, 4}, {2, 2}}};
   EXPECT_EQ(profile_dxf_entities(profile), expected);
+}
+
+// What a reader makes of a written decimal.
+double read_decimal(const DxfDecimal& d) {
+  return static_cast<double>(d.units) / std::pow(10.0, d.decimals);
+}
+
+// The end points a reader forms from an arc: centre + radius · (cos, sin) of each angle.
+std::array<std::array<double, 2>, 2> read_arc_ends(const DxfArc& arc) {
+  const double cx = read_decimal(arc.center[0]);
+  const double cy = read_decimal(arc.center[1]);
+  const double r = read_decimal(arc.radius);
+  std::array<std::array<double, 2>, 2> out{};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const double a = read_decimal(k == 0 ? arc.start_deg : arc.end_deg) * std::numbers::pi / 180;
+    out[k] = {cx + r * std::cos(a), cy + r * std::sin(a)};
+  }
+  return out;
+}
+
+curves::ResolvedSpan span_at(std::string wall, std::int64_t x_twice, std::int64_t y_twice,
+                             std::optional<curves::Support::Arc> arc = std::nullopt) {
+  curves::ResolvedSpan span{std::move(wall), {x_twice, y_twice}, {}};
+  if (arc) span.support.value = std::move(*arc);
+  return span;
+}
+
+TEST(ProfileDxf, ArcEndsReadBackWithinATenthOfANanometre) {
+  struct Row {
+    const char* name;
+    std::array<std::string, 3> center;  // x, y numerators and the denominator, in nm
+    std::array<std::int64_t, 2> from_nm, to_nm;
+    bool clockwise;
+    std::uint8_t length_decimals, angle_decimals;
+  };
+  const Row rows[] = {
+      {"whole centre, whole radius", {"0", "0", "1"}, {10000000, 0}, {0, 10000000}, false, 7, 7},
+      {"clockwise: drawn from its end", {"0", "0", "1"}, {10000000, 0}, {0, 10000000}, true, 7, 7},
+      {"irrational radius of 99 m", {"0", "0", "1"}, {70000000000, 70000000000},
+       {-70000000000, 70000000000}, false, 7, 11},
+      {"largest radius, 10^6 mm", {"0", "0", "1"}, {600000000000, 800000000000},
+       {-800000000000, 600000000000}, false, 7, 12},
+      // The centre (5/4, 5/4) · 1000001 nm is off the 0.1 nm grid.
+      {"centre off the grid", {"5000005", "5000005", "4"}, {3000003, 1000001},
+       {1000001, 3000003}, false, 10, 7},
+      {"negative denominator", {"-5000005", "-5000005", "-4"}, {3000003, 1000001},
+       {1000001, 3000003}, true, 10, 7},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    curves::Boundary boundary;
+    boundary.outline = {
+        span_at("A", 2 * row.from_nm[0], 2 * row.from_nm[1],
+                curves::Support::Arc{{row.center[0], row.center[1]}, row.center[2], row.clockwise}),
+        span_at("B", 2 * row.to_nm[0], 2 * row.to_nm[1])};
+    const auto entities = boundary_dxf_entities(boundary);
+    ASSERT_TRUE(entities.has_value()) << entities.error();
+    ASSERT_EQ(entities->size(), 2u);
+    const auto* arc = std::get_if<DxfArc>(&entities->front());
+    ASSERT_NE(arc, nullptr);
+    EXPECT_EQ(std::get<DxfLine>(entities->back()),
+              (DxfLine{{2 * row.to_nm[0], 2 * row.to_nm[1]}, {2 * row.from_nm[0], 2 * row.from_nm[1]}}));
+    EXPECT_EQ(arc->radius.decimals, row.length_decimals);
+    EXPECT_EQ(arc->start_deg.decimals, row.angle_decimals);
+    // Counter-clockwise in the file: a clockwise span's end is the arc's start.
+    auto from = row.from_nm, to = row.to_nm;
+    if (row.clockwise) std::swap(from, to);
+    const auto ends = read_arc_ends(*arc);
+    for (std::size_t k = 0; k < 2; ++k) {
+      const auto& exact = k == 0 ? from : to;
+      EXPECT_NEAR(ends[k][0], static_cast<double>(exact[0]) / 1e6, 1e-7) << k;
+      EXPECT_NEAR(ends[k][1], static_cast<double>(exact[1]) / 1e6, 1e-7) << k;
+    }
+  }
+
+  // A ring of arcs about one centre is one circle; a centre that is not a number is refused.
+  curves::Boundary circle;
+  const curves::Support::Arc about{{"5000000", "0"}, "1", false};
+  circle.outline = {span_at("C1", 16000000, 0, about), span_at("C2", 4000000, 0, about)};
+  const auto drawn = boundary_dxf_entities(circle);
+  ASSERT_TRUE(drawn.has_value());
+  EXPECT_EQ(*drawn, (std::vector<DxfEntity>{dxf_circle({10000000, 0}, 6000000)}));
+  circle.openings = {{span_at("H", 0, 0, curves::Support::Arc{{"1", "x"}, "1", false}),
+                      span_at("H2", 2, 0)}};
+  EXPECT_EQ(boundary_dxf_entities(circle).error(), "the centre of the arc H is not a point");
+  circle.openings = {{span_at("H", 0, 0, curves::Support::Arc{{"1", "1"}, "0", false}),
+                      span_at("H2", 2, 0)}};
+  EXPECT_FALSE(boundary_dxf_entities(circle).has_value());
+}
+
+TEST(ProfileDxf, AVersion2SlotIsTwoSidesAndTwoHalfCircles) {
+  const auto slot = [](profiles::Point2 a, profiles::Point2 b) {
+    auto made = profiles::WireSlot::validate({profiles::End{"a", a, "ea"}, profiles::End{"b", b, "eb"}},
+                                             {"s0", "s1"}, 6000000);
+    EXPECT_TRUE(made.has_value());
+    return *made;
+  };
+  const auto deg = [](std::int64_t d) { return DxfDecimal{d * 10000000, 7}; };
+  const auto arc = [&](std::int64_t cx, std::int64_t cy, std::int64_t from, std::int64_t to) {
+    return DxfArc{{half_nm_decimal(2 * cx), half_nm_decimal(2 * cy)}, half_nm_decimal(6000000),
+                  deg(from), deg(to)};
+  };
+  profiles::ProfileV2 profile;
+  // A horizontal slot given right end first, a vertical one below it as the opening.
+  profile.outer = slot({25000000, 0}, {15000000, 0});
+  profile.holes = {slot({0, -5000000}, {0, -15000000}),
+                   profiles::Contour{profiles::Circle{"C", {1, 2}, 4}}};
+  const std::vector<DxfEntity> expected = {
+      DxfLine{{30000000, -6000000}, {50000000, -6000000}},
+      arc(25000000, 0, 270, 90),
+      DxfLine{{50000000, 6000000}, {30000000, 6000000}},
+      arc(15000000, 0, 90, 270),
+      DxfLine{{6000000, -30000000}, {6000000, -10000000}},
+      arc(0, -5000000, 0, 180),
+      DxfLine{{-6000000, -10000000}, {-6000000, -30000000}},
+      arc(0, -15000000, 180, 0),
+      dxf_circle({2, 4}, 4),
+  };
+  EXPECT_EQ(profile_v2_dxf_entities(profile), expected);
 }
 
 // ---- The built worker's plates, exported and read back independently ------------------------

@@ -45,9 +45,14 @@ std::expected<solids::MeasuredMesh, JobError> finish_profile_round(const solids:
 std::expected<solids::PrismMesh, JobError> finish_curve_prism(const solids::PrismPart& part) {
   const auto section = solids::run_curve_prism(part.boundary);
   if (!section) return std::unexpected(JobError::bounds);
-  auto cap = cap_section(section->cap_input());
+  return finish_curve_prism(*section);
+}
+
+std::expected<solids::PrismMesh, JobError> finish_curve_prism(
+    const solids::CurvePrismSection& section) {
+  auto cap = cap_section(section.cap_input());
   if (!cap) return std::unexpected(cap.error());
-  return solids::curve_prism_output(*section, std::move(*cap));
+  return solids::curve_prism_output(section, std::move(*cap));
 }
 
 std::expected<std::vector<std::vector<Triangle>>, JobError> cap_sections(

@@ -21,6 +21,7 @@
 #include "compute/profiles/profile.hpp"
 #include "compute/profiles/profile_section.hpp"
 #include "compute/solids/corner.hpp"
+#include "compute/solids/curve_prism.hpp"
 #include "compute/solids/pocket_faces.hpp"
 #include "compute/solids/prism_part.hpp"
 
@@ -45,6 +46,9 @@ namespace hv::worker {
 // A curve prism: run_curve_prism (any refusal `bounds`), the cap, the prism mesh.
 [[nodiscard]] std::expected<solids::PrismMesh, profiles::JobError> finish_curve_prism(
     const solids::PrismPart& part);
+// The same for a section already computed.
+[[nodiscard]] std::expected<solids::PrismMesh, profiles::JobError> finish_curve_prism(
+    const solids::CurvePrismSection& section);
 
 // Caps the section of every face record in order; the first failure is the result.
 [[nodiscard]] std::expected<std::vector<std::vector<profiles::Triangle>>, profiles::JobError>

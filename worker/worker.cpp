@@ -109,14 +109,40 @@ std::expected<Output, JobError> evaluate(const Operation& operation) {
   return std::unexpected(JobError::unsupported);
 }
 
-std::optional<JobError> job_failure(std::string_view worker_id, const Job& job, Output& output) {
-  if (const auto failure = jobs::validate_job(job)) return failure;
+// The rules of the job's target: this worker and evaluator, an evaluated kind, the cpu backend.
+std::optional<JobError> target_failure(std::string_view worker_id, const Job& job) {
   const jobs::Target& target = job.stamp.target;
   if (target.worker != worker_id || target.evaluator != kEvaluator) return JobError::wrong_worker;
   const OperationKind kind = job.operation.kind();
   if (kind == K::plate || kind == K::fillet || target.backend != jobs::Backend::cpu) {
     return JobError::unsupported;
   }
+  return std::nullopt;
+}
+
+// A curve prism job with its section computed once: the bounds check, the evaluation and the
+// output check would each compute the same section from the same boundary, so the steps and
+// their order are those of validate_job, evaluate and check_output, and so are the answers.
+std::optional<JobError> curve_prism_job_failure(std::string_view worker_id, const Job& job,
+                                                Output& output) {
+  if (const auto failure = jobs::check_stamp_identity(job.stamp)) return failure;
+  const auto section = solids::run_curve_prism(payload<K::curve_prism>(job.operation).boundary);
+  if (!section) return JobError::bounds;
+  if (const auto failure = jobs::check_stamp_digest(job)) return failure;
+  if (const auto failure = target_failure(worker_id, job)) return failure;
+  auto mesh = finish_curve_prism(*section);
+  if (!mesh) return mesh.error();
+  if (solids::check_curve_prism_reply_triangles(*section, *mesh) != solids::kReplyAgrees) {
+    return JobError::invalid_output;
+  }
+  output = jobs::make_output<K::curve_prism>(std::move(*mesh));
+  return std::nullopt;
+}
+
+std::optional<JobError> job_failure(std::string_view worker_id, const Job& job, Output& output) {
+  if (job.operation.kind() == K::curve_prism) return curve_prism_job_failure(worker_id, job, output);
+  if (const auto failure = jobs::validate_job(job)) return failure;
+  if (const auto failure = target_failure(worker_id, job)) return failure;
   auto evaluated = evaluate(job.operation);
   if (!evaluated) return evaluated.error();
   if (const auto failure = jobs::check_output(job.operation, *evaluated)) return failure;

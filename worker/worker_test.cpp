@@ -14,9 +14,12 @@
 #include "compute/jobs/testing/sketch_testing.hpp"
 #include "compute/solids/plate.hpp"
 #include "compute/solids/plate_mesh.hpp"
+#include "compute/solids/prism_part.hpp"
 #include "compute/solids/revolve.hpp"
+#include "compute/solids/testing/curve_testing.hpp"
 #include "platform/check.hpp"
 #include "platform/file.hpp"
+#include "worker/finishers.hpp"
 #include "worker/testing/worker_fixtures.hpp"
 
 namespace hv::worker {
@@ -200,6 +203,65 @@ TEST(RunJob, FailuresAreReplies) {
   const std::string written = jobs::write_reply(run_job("w1", version_2));
   EXPECT_NE(written.find(R"({"stamp":{"version":2,)"), std::string::npos);
   EXPECT_NE(written.find(R"("outcome":{"Err":"version"}})"), std::string::npos);
+}
+
+// A curve prism job computes its section once; its answers are those of the general steps
+// (validation, evaluation, output check), each refusal in their order.
+TEST(RunJob, ACurvePrismJobAnswersAsTheGeneralSteps) {
+  using profiles::JobError;
+  const auto job_of = [](curves::Boundary boundary) {
+    jobs::Job job;
+    job.stamp = extrude_job().stamp;
+    job.operation =
+        jobs::make_operation<jobs::OperationKind::curve_prism>(solids::PrismPart{std::move(boundary)});
+    job.stamp.input_sha256 = jobs::input_sha256(job.operation);
+    return job;
+  };
+  const jobs::Job good = job_of(solids::internal::dome_fixture());
+  ASSERT_EQ(jobs::validate_job(good), std::nullopt);
+  curves::Boundary flat = solids::internal::dome_fixture();
+  flat.depth_nm = 0;
+  jobs::Job version_2 = job_of(flat);
+  version_2.stamp.version = 2;
+  jobs::Job revision_0 = job_of(flat);
+  revision_0.stamp.revision = 0;
+  jobs::Job zeros = good;
+  zeros.stamp.input_sha256 = std::string(64, '0');
+  jobs::Job flat_zeros = job_of(flat);
+  flat_zeros.stamp.input_sha256 = std::string(64, '0');
+  jobs::Job nvidia = good;
+  nvidia.stamp.target.backend = jobs::Backend::nvidia;
+  struct Row {
+    const char* name;
+    std::string_view worker;
+    jobs::Job job;
+    std::optional<JobError> failure;
+  };
+  const std::vector<Row> rows = {
+      {"the job", "w1", good, std::nullopt},
+      {"version 2 of a flat boundary", "w1", version_2, JobError::version},
+      {"revision 0 of a flat boundary", "w1", revision_0, JobError::identity},
+      {"a flat boundary run as w2", "w2", job_of(flat), JobError::bounds},
+      {"a flat boundary with a wrong digest", "w1", flat_zeros, JobError::bounds},
+      {"a wrong digest run as w2", "w2", zeros, JobError::digest},
+      {"run as w2", "w2", good, JobError::wrong_worker},
+      {"for nvidia", "w1", nvidia, JobError::unsupported},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const jobs::Reply reply = run_job(row.worker, row.job);
+    EXPECT_EQ(reply.stamp, row.job.stamp);
+    EXPECT_EQ(failure_of(reply), row.failure);
+    if (row.failure) continue;
+    // The output the finisher gives from the operation alone, accepted by the output check.
+    const auto& part = std::get<static_cast<std::size_t>(jobs::OperationKind::curve_prism)>(row.job.operation);
+    auto expected = finish_curve_prism(part);
+    ASSERT_TRUE(expected.has_value());
+    const auto* output = std::get_if<jobs::Output>(&reply.outcome);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(*output, jobs::make_output<jobs::OperationKind::curve_prism>(std::move(*expected)));
+    EXPECT_EQ(jobs::check_output(row.job.operation, *output), std::nullopt);
+  }
 }
 
 jobs::Reply answer(jobs::Operation operation) {

@@ -255,8 +255,7 @@ std::expected<Job, profiles::JobError> build_job(std::string document, std::uint
   return job;
 }
 
-std::optional<profiles::JobError> validate_job(const Job& job) {
-  const Stamp& stamp = job.stamp;
+std::optional<profiles::JobError> check_stamp_identity(const Stamp& stamp) {
   if (stamp.version != 1) return profiles::JobError::version;
   if (stamp.revision == 0) return profiles::JobError::identity;
   for (const std::string_view id :
@@ -264,9 +263,18 @@ std::optional<profiles::JobError> validate_job(const Job& job) {
         std::string_view(stamp.target.worker), std::string_view(stamp.target.evaluator)}) {
     if (!curves::is_valid_id(id)) return profiles::JobError::identity;
   }
-  if (const auto failure = check_bounds(job.operation)) return failure;
-  if (input_sha256(job.operation) != stamp.input_sha256) return profiles::JobError::digest;
   return std::nullopt;
+}
+
+std::optional<profiles::JobError> check_stamp_digest(const Job& job) {
+  if (input_sha256(job.operation) != job.stamp.input_sha256) return profiles::JobError::digest;
+  return std::nullopt;
+}
+
+std::optional<profiles::JobError> validate_job(const Job& job) {
+  if (const auto failure = check_stamp_identity(job.stamp)) return failure;
+  if (const auto failure = check_bounds(job.operation)) return failure;
+  return check_stamp_digest(job);
 }
 
 std::vector<PreviewPoint> run_preview(std::span<const PreviewPoint> points,

@@ -52,6 +52,11 @@ inline constexpr float kPreviewMaxValue = 1000000;
 // looked at.
 [[nodiscard]] std::optional<profiles::JobError> validate_job(const Job& job);
 
+// The steps of validate_job before and after the bounds, for a caller that checks the bounds by
+// building what it keeps: the version and identity rules of the stamp; the digest rule.
+[[nodiscard]] std::optional<profiles::JobError> check_stamp_identity(const Stamp& stamp);
+[[nodiscard]] std::optional<profiles::JobError> check_stamp_digest(const Job& job);
+
 // Preview points and the rows of their affine transform, in 32-bit floats.
 using PreviewPoint = std::array<float, 3>;
 using PreviewRows = std::array<std::array<float, 4>, 3>;

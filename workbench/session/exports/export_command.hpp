@@ -1,6 +1,6 @@
 // The headless export: a part file opened, rebuilt on the local worker and written as a STEP,
 // STL or DXF file, without a window. The steps: the output path and its format checked, the
-// part file opened (versions 1 to 3), the target chosen (an existing file refused unless
+// part file opened (versions 1 to 4), the target chosen (an existing file refused unless
 // `replace`), the part rebuilt in a session of its own (session-only account, no remote), the
 // bytes built and written (export_write.hpp).
 #pragma once

@@ -1,7 +1,8 @@
 // The headless export from the outside: the real program's --export on the part files the smoke
-// runs save and on the part file fuzz seeds, each file read back by an independent reader (STEP
-// by OpenCASCADE's DRAW with and without shape healing, STL by admesh, DXF by ezdxf), its exit
-// codes and one-line outputs, and a kill in the middle of an export.
+// runs save (the arcs run's link among them), on the part file fuzz seeds and on a part with a
+// curved outline, each file read back by an independent reader (STEP by OpenCASCADE's DRAW with
+// and without shape healing, STL by admesh, DXF by ezdxf), its exit codes and one-line outputs,
+// and a kill in the middle of an export.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -224,6 +226,142 @@ TEST(ExportCommandLine, SmokeRunPartFilesAndSeedsReadBackIndependently) {
       EXPECT_EQ(*count, 1) << block;
       EXPECT_NEAR(*mass, e.volume_mm3, 1e-6 * e.volume_mm3) << block;
       for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR((*box)[i], e.box[i], 1e-6) << block;
+    }
+  }
+}
+
+// The parts with arcs, their exact figures worked out by hand: the link the arcs smoke run saves
+// (all its rings plain: a version 2 profile job) and a block with one end rounded (a curve prism).
+struct ArcPart {
+  std::string name;
+  std::string path;
+  jobs::OperationKind kind;
+  double volume_mm3;
+  std::array<double, 6> box;
+  std::size_t lines, arcs, circles;
+  // Each arc's ends counter-clockwise, in millimetres: x0 y0 x1 y1.
+  std::vector<std::array<double, 4>> arc_ends;
+};
+
+TEST(ExportCommandLine, PartsWithArcsReadBackIndependently) {
+  if (!fs::exists(step::internal::kReader)) GTEST_SKIP() << "occt-draw not installed";
+  const platform::testing::ScratchFolder scratch("hv-export-arcs-");
+  const std::string dir = scratch.path;
+  const Ran smoke = run(fmt::format("timeout 120 '{}' '{}' --smoke-arcs '{}/smoke' --worker '{}'",
+                                    HV_XVFB, HV_WORKBENCH, dir, HV_WORKER));
+  ASSERT_EQ(smoke.code, 0) << smoke.out;
+  const double pi = std::numbers::pi;
+  const std::vector<ArcPart> parts = {
+      {"link",
+       dir + "/smoke/link.hvpart",
+       jobs::OperationKind::profile_v2,
+       (740 + 75 * pi) * 5,
+       {-10, -10, 0, 50, 10, 5},
+       4,
+       4,
+       1,
+       {{40, -10, 40, 10}, {0, 10, 0, -10}, {25, -3, 25, 3}, {15, 3, 15, -3}}},
+      {"rounded_end",
+       std::string(HV_SOURCE_DIR) + "/workbench/session/exports/testdata/rounded-end.hvpart",
+       jobs::OperationKind::curve_prism,
+       (800 + 50 * pi - 9 * pi) * 5,
+       {0, -10, 0, 50, 10, 5},
+       3,
+       1,
+       1,
+       {{40, -10, 40, 10}}},
+  };
+  fs::create_directories(dir + "/out");
+  std::vector<std::string> names;
+  for (const ArcPart& part : parts) {
+    SCOPED_TRACE(part.name);
+    // The rebuild sends the operation kind the row names.
+    {
+      auto opened = part_files::open_part_file(part.path);
+      ASSERT_TRUE(opened.has_value());
+      session::Session s = session::testing::session_of(HV_WORKER);
+      session::testing::settle(s);
+      s.open_part(part_files::part_file_id(opened->file), part_files::part_file_revision(opened->file),
+                  part_files::part_from_file(opened->file));
+      session::testing::settle(s);
+      auto source = export_source(s, "x");
+      ASSERT_TRUE(source.has_value()) << source.error();
+      EXPECT_EQ(source->operation.kind(), part.kind);
+      EXPECT_NEAR(source->volume_mm3, part.volume_mm3, 1e-9 * part.volume_mm3);
+    }
+    for (const char* extension : {"step", "stl", "dxf"}) {
+      const std::string out = fmt::format("{}/out/{}.{}", dir, part.name, extension);
+      const Ran ran = export_run(fmt::format("--export '{}' '{}'", part.path, out));
+      ASSERT_EQ(ran.code, 0) << ran.out;
+      EXPECT_TRUE(ran.out.starts_with(fmt::format("exported {}: {} bytes, volume ", out,
+                                                  fs::file_size(out))))
+          << ran.out;
+    }
+    names.push_back(part.name);
+
+    // STL: one closed part, no repairs, admesh's volume that of the mesh's own triangles.
+    const std::string stl_path = fmt::format("{}/out/{}.stl", dir, part.name);
+    const Ran admesh = run(fmt::format("timeout 60 /usr/bin/admesh '{}'", stl_path));
+    EXPECT_EQ(admesh.code, 0) << admesh.out;
+    EXPECT_EQ(client::testing::admesh_value(admesh.out, "Number of parts"), "1") << admesh.out;
+    client::testing::expect_admesh_no_repairs(admesh.out);
+    const double own = stl_volume(read_file(stl_path));
+    EXPECT_NEAR(own, part.volume_mm3, 1e-3 * part.volume_mm3);
+    EXPECT_NEAR(std::stod("0" + client::testing::admesh_value(admesh.out, "Volume")), own,
+                1e-6 * own)
+        << admesh.out;
+
+    // DXF: clean for ezdxf's auditor, the profile's counts, its box, and every arc's ends as
+    // ezdxf forms them within 1e-7 mm of the exact ones.
+    const std::string dxf_path = fmt::format("{}/out/{}.dxf", dir, part.name);
+    const Ran ezdxf = run(fmt::format("/usr/bin/python3 '{}/client/testdata/dxf_check.py' --arcs '{}'",
+                                      HV_SOURCE_DIR, dxf_path));
+    EXPECT_EQ(ezdxf.code, 0) << ezdxf.out;
+    EXPECT_NE(ezdxf.out.find("audit errors 0 fixes 0\n"), std::string::npos) << ezdxf.out;
+    EXPECT_EQ(step::internal::count_of(ezdxf.out, "LINE/0"), part.lines) << ezdxf.out;
+    EXPECT_EQ(step::internal::count_of(ezdxf.out, "ARC/0"), part.arcs) << ezdxf.out;
+    EXPECT_EQ(step::internal::count_of(ezdxf.out, "CIRCLE/0"), part.circles) << ezdxf.out;
+    EXPECT_NE(ezdxf.out.find(fmt::format("extents {} {} {} {}\n", part.box[0], part.box[1],
+                                         part.box[3], part.box[4])),
+              std::string::npos)
+        << ezdxf.out;
+    std::vector<bool> matched(part.arc_ends.size(), false);
+    std::istringstream lines(ezdxf.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("arc ")) continue;
+      std::istringstream values(line.substr(4));
+      std::array<double, 4> ends{};
+      values >> ends[0] >> ends[1] >> ends[2] >> ends[3];
+      const auto near = [&](const std::array<double, 4>& exact) {
+        for (std::size_t i = 0; i < 4; ++i) {
+          if (std::abs(ends[i] - exact[i]) > 1e-7) return false;
+        }
+        return true;
+      };
+      const auto found = std::ranges::find_if(part.arc_ends, near);
+      ASSERT_NE(found, part.arc_ends.end()) << line;
+      matched[static_cast<std::size_t>(found - part.arc_ends.begin())] = true;
+    }
+    EXPECT_EQ(std::ranges::count(matched, true), static_cast<std::ptrdiff_t>(matched.size()))
+        << ezdxf.out;
+  }
+
+  // STEP: one valid solid of the exact volume and box, with and without shape healing.
+  for (const Healing healing : {Healing::none, Healing::full}) {
+    SCOPED_TRACE(healing == Healing::none ? "no shape healing" : "full shape healing");
+    const step::internal::ReadResult r = step::internal::read_step_files(dir + "/out", names, healing);
+    for (const ArcPart& part : parts) {
+      SCOPED_TRACE(part.name);
+      const std::string block = step::internal::block_of(r.output, part.name);
+      ASSERT_FALSE(block.empty()) << r.output;
+      EXPECT_NE(block.find("This shape seems to be valid"), std::string::npos) << block;
+      const auto count = step::internal::value_after(block, "SOLID");
+      const auto mass = step::internal::value_after(block, "Mass");
+      const auto box = step::internal::bounds_of(block);
+      ASSERT_TRUE(count && mass && box) << block;
+      EXPECT_EQ(*count, 1) << block;
+      EXPECT_NEAR(*mass, part.volume_mm3, 1e-6 * part.volume_mm3) << block;
+      for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR((*box)[i], part.box[i], 1e-6) << block;
     }
   }
 }

@@ -23,6 +23,9 @@ using Refusal = std::unexpected<std::string>;
 
 constexpr std::size_t kExtrude = static_cast<std::size_t>(OperationKind::extrude);
 constexpr std::size_t kProfile = static_cast<std::size_t>(OperationKind::profile);
+constexpr std::size_t kProfileV2 = static_cast<std::size_t>(OperationKind::profile_v2);
+constexpr std::size_t kProfileMany = static_cast<std::size_t>(OperationKind::profile_many);
+constexpr std::size_t kCurvePrism = static_cast<std::size_t>(OperationKind::curve_prism);
 
 bool ends_with_folded(std::string_view text, std::string_view tail) {
   if (text.size() < tail.size()) return false;
@@ -74,6 +77,27 @@ solids::Mesh extrusion_mesh(const profiles::Extrusion& extrusion) {
   return mesh;
 }
 
+// The exact mesh of a curve prism: the shown extrusion's triangles over the section's vertices
+// in half nanometres (the shown vertices are whole nanometres, for the viewport), the top at the
+// depth, then the bottom; none when the section no longer matches the extrusion.
+std::optional<std::pair<solids::Mesh, std::uint32_t>> curve_prism_mesh(
+    const solids::PrismPart& part, const profiles::Extrusion& extrusion) {
+  auto section = solids::compute_curve_prism(part.boundary);
+  if (!section || 2 * section->grid_vertices.size() != extrusion.vertices_nm.size()) {
+    return std::nullopt;
+  }
+  const std::int64_t depth_pm = part.boundary.depth_nm * 1000;
+  solids::Mesh mesh;
+  mesh.vertices_pm.reserve(extrusion.vertices_nm.size());
+  for (const std::int64_t z : {depth_pm, std::int64_t{0}}) {
+    for (const profiles::Point2& p : section->grid_vertices) {
+      mesh.vertices_pm.push_back({p.x * 500, p.y * 500, z});
+    }
+  }
+  mesh.triangles = extrusion.triangles;
+  return std::pair{std::move(mesh), static_cast<std::uint32_t>(section->chord_error_nm)};
+}
+
 std::expected<ExportBytes, std::string> step_bytes(const ExportSource& source) {
   const jobs::Operation operation = written_operation(source.operation);
   auto written = step::operation_to_step(operation);
@@ -94,6 +118,12 @@ std::expected<ExportBytes, std::string> stl_bytes(const ExportSource& source) {
   std::uint32_t deviation = 0;
   if (const auto* extrude = std::get_if<kExtrude>(&source.operation)) {
     mesh = box_mesh(*extrude);
+  } else if (const auto* part = std::get_if<kCurvePrism>(&source.operation);
+             part != nullptr && source.extrusion) {
+    auto exact = curve_prism_mesh(*part, *source.extrusion);
+    if (!exact) return Refusal("The rebuilt mesh no longer matches the part's section; rebuild it.");
+    mesh = std::move(exact->first);
+    deviation = exact->second;
   } else if (source.extrusion) {
     mesh = extrusion_mesh(*source.extrusion);
     deviation = source.extrusion->chord_error_nm;
@@ -114,11 +144,20 @@ std::expected<ExportBytes, std::string> stl_bytes(const ExportSource& source) {
 
 std::expected<ExportBytes, std::string> dxf_bytes(const ExportSource& source) {
   const jobs::Operation operation = written_operation(source.operation);
-  const auto* profile = std::get_if<kProfile>(&operation);
-  if (profile == nullptr) {
+  std::vector<client::DxfEntity> entities;
+  if (const auto* profile = std::get_if<kProfile>(&operation)) {
+    entities = client::profile_dxf_entities(*profile);
+  } else if (const auto* v2 = std::get_if<kProfileV2>(&operation)) {
+    entities = client::profile_v2_dxf_entities(*v2);
+  } else if (const auto* many = std::get_if<kProfileMany>(&operation)) {
+    entities = client::profile_v2_dxf_entities(*many);
+  } else if (const auto* part = std::get_if<kCurvePrism>(&operation)) {
+    auto drawn = client::boundary_dxf_entities(part->boundary);
+    if (!drawn) return Refusal(fmt::format("No DXF file was written: {}.", drawn.error()));
+    entities = std::move(*drawn);
+  } else {
     return Refusal("Only an extruded profile has an outline to write as DXF.");
   }
-  const std::vector<client::DxfEntity> entities = client::profile_dxf_entities(*profile);
   ExportBytes out;
   out.bytes = client::write_profile_dxf(entities);
   return out;

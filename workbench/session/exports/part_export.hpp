@@ -10,9 +10,11 @@
 // part's name as the product's; a plain `extrude` has no STEP form there (StepError 14) and is
 // written as the equal `profile`: the rectangle as the four-vertex polygon from the origin, no
 // holes, the same depth (its header digest is that profile's). STL is the binary file of the
-// rebuilt result in millimetres: the extrusion's triangles, or the 12 triangles of the box of an
-// `extrude`, whose answer carries no mesh; its header names the mesh's chord error. DXF is the
-// profile on the XY plane in millimetres (client/plate_export.hpp).
+// rebuilt result in millimetres: the extrusion's triangles (a curve prism's over its section's
+// half-nanometre vertices), or the 12 triangles of the box of an `extrude`, whose answer carries
+// no mesh; its header names the mesh's chord error. DXF is the profile on the XY plane in
+// millimetres (client/plate_export.hpp): a `profile`'s, a version 2 profile's (slots as two lines
+// and two arcs) and a curve prism section's (true arcs); other operations are refused.
 #pragma once
 
 #include <cstdint>

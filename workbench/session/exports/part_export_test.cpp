@@ -1,6 +1,7 @@
 // The part's exports without a window: the three files of parts rebuilt on the real worker, the
-// extrude written as its equal profile, when an export can run, the refusals of the writing (each
-// its sentence, nothing on disk changed), the replacement and the StepError sentences.
+// extrude written as its equal profile, the DXF of each operation kind with its true arcs, the
+// closed STL of a curve prism, when an export can run, the refusals of the writing (each its
+// sentence, nothing on disk changed), the replacement and the StepError sentences.
 #include "workbench/session/exports/part_export.hpp"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,129 @@ TEST(PartExport, TheThreeFilesOfARebuiltProfileAndBox) {
   EXPECT_NE(box_dxf->bytes.find(" 10\r\n40.0000000\r\n 20\r\n0.0000000\r\n 30\r\n0.0\r\n 11\r\n"
                                 "40.0000000\r\n 21\r\n20.0000000\r\n"),
             std::string::npos);
+}
+
+sketch::Content part_of_file(const std::string& path) {
+  auto file = part_files::parse_part_file(read_file(path));
+  EXPECT_TRUE(file.has_value()) << path << ": "
+                                << (file ? "" : part_files::part_file_error_text(file.error()));
+  return file ? part_files::part_from_file(*file) : sketch::Content{};
+}
+
+// The link with two round ends, a bore and a slot (its rings all plain: a version 2 profile), and
+// a 40 × 20 mm block with one end rounded to R10 and a 6 mm bore (a curve prism).
+const std::string kLinkPart = std::string(HV_SOURCE_DIR) + "/tools/fuzz-seeds/part_file_fuzz/v4.json";
+const std::string kRoundedEndPart =
+    std::string(HV_SOURCE_DIR) + "/workbench/session/exports/testdata/rounded-end.hvpart";
+
+TEST(PartExport, TheDxfOfEachOperationKindHoldsItsLinesArcsAndCircles) {
+  struct Row {
+    const char* name;
+    std::function<sketch::Content()> part;
+    OperationKind kind;
+    std::size_t lines, arcs, circles;
+    std::vector<std::string> groups;  // texts the file holds
+  };
+  const std::string r10_right_end =
+      "AcDbCircle\r\n 10\r\n40.0000000\r\n 20\r\n0.0000000\r\n 30\r\n0.0\r\n 40\r\n10.0000000\r\n"
+      "100\r\nAcDbArc\r\n 50\r\n270.0000000\r\n 51\r\n90.0000000\r\n";
+  const std::vector<Row> rows = {
+      {"extrude", [] { return rectangle_part(); }, OperationKind::extrude, 4, 0, 0, {}},
+      {"profile", bored_plate, OperationKind::profile, 4, 0, 1, {}},
+      {"version 2 profile: the link",
+       [&] { return part_of_file(kLinkPart); },
+       OperationKind::profile_v2,
+       4,
+       4,
+       1,
+       {r10_right_end,
+        // The slot's first end, (15, 0) R3, from its top to its bottom.
+        "AcDbCircle\r\n 10\r\n15.0000000\r\n 20\r\n0.0000000\r\n 30\r\n0.0\r\n 40\r\n3.0000000\r\n"
+        "100\r\nAcDbArc\r\n 50\r\n90.0000000\r\n 51\r\n270.0000000\r\n",
+        // The bore.
+        "AcDbCircle\r\n 10\r\n0.0000000\r\n 20\r\n0.0000000\r\n 30\r\n0.0\r\n 40\r\n4.0000000\r\n"}},
+      {"curve prism: one rounded end",
+       [&] { return part_of_file(kRoundedEndPart); },
+       OperationKind::curve_prism,
+       3,
+       1,
+       1,
+       {r10_right_end,
+        "AcDbCircle\r\n 10\r\n15.0000000\r\n 20\r\n0.0000000\r\n 30\r\n0.0\r\n 40\r\n3.0000000\r\n"
+        "  0\r\n",
+        // The left side.
+        "AcDbLine\r\n 10\r\n0.0000000\r\n 20\r\n10.0000000\r\n 30\r\n0.0\r\n 11\r\n0.0000000\r\n"
+        " 21\r\n-10.0000000\r\n"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ExportSource source = rebuilt_source(row.part(), "part");
+    ASSERT_EQ(source.operation.kind(), row.kind);
+    const auto dxf = export_bytes(ExportFormat::dxf, source);
+    ASSERT_TRUE(dxf.has_value()) << dxf.error();
+    EXPECT_EQ(count_of(dxf->bytes, "\r\n  0\r\nLINE\r\n"), row.lines);
+    EXPECT_EQ(count_of(dxf->bytes, "\r\n  0\r\nARC\r\n"), row.arcs);
+    EXPECT_EQ(count_of(dxf->bytes, "\r\n  0\r\nCIRCLE\r\n"), row.circles);
+    for (const std::string& group : row.groups) {
+      EXPECT_NE(dxf->bytes.find(group), std::string::npos) << group << "\n" << dxf->bytes;
+    }
+  }
+
+  // Operations with no outline of their own are refused.
+  const ExportSource stock{"x", jobs::make_operation<OperationKind::stock>(solids::Stock{}), nullptr, 0};
+  EXPECT_EQ(export_bytes(ExportFormat::dxf, stock).error(),
+            "Only an extruded profile has an outline to write as DXF.");
+}
+
+TEST(PartExport, TheStlOfACurvePrismIsClosedOutwardAndNamesItsChordError) {
+  const ExportSource source = rebuilt_source(part_of_file(kRoundedEndPart), "rounded end");
+  ASSERT_EQ(source.operation.kind(), OperationKind::curve_prism);
+  ASSERT_NE(source.extrusion, nullptr);
+  // 800 mm² of block, half the R10 end, less the 6 mm bore; 5 mm deep.
+  const double exact = (800 + 50 * std::numbers::pi - 9 * std::numbers::pi) * 5;
+  EXPECT_NEAR(source.volume_mm3, exact, 1e-9 * exact);
+
+  const auto stl = export_bytes(ExportFormat::stl, source);
+  ASSERT_TRUE(stl.has_value()) << stl.error();
+  const std::size_t triangles = source.extrusion->triangles.size();
+  ASSERT_EQ(stl->bytes.size(), 84 + 50 * triangles);
+  ASSERT_TRUE(stl->deviation_nm.has_value());
+  EXPECT_GT(*stl->deviation_nm, 0u);
+  EXPECT_LE(*stl->deviation_nm, 5000u);
+  const std::string header = client::stl_chord_header_text(*stl->deviation_nm);
+  EXPECT_EQ(stl->bytes.substr(0, 80), header + std::string(80 - header.size(), '\0'));
+  EXPECT_EQ(mesh_deviation_text(*stl->deviation_nm),
+            fmt::format("the mesh lies within {} nm of the exact solid", *stl->deviation_nm));
+
+  // Closed and manifold: every directed edge once, and its reverse once. Outward: the facets'
+  // normals agree with their winding and the enclosed volume is positive, the exact one less the
+  // chord segments between the curved walls and their samples (at most the walls' length × chord
+  // error × depth; the end loses them, the bore gains them).
+  using Corner = std::array<float, 3>;
+  std::map<std::pair<Corner, Corner>, int> edges;
+  double volume = 0;
+  for (std::size_t t = 0; t < triangles; ++t) {
+    float f[12];
+    std::memcpy(f, stl->bytes.data() + 84 + 50 * t, sizeof f);
+    const Corner c[3] = {{f[3], f[4], f[5]}, {f[6], f[7], f[8]}, {f[9], f[10], f[11]}};
+    for (int k = 0; k < 3; ++k) ++edges[{c[k], c[(k + 1) % 3]}];
+    const double ux = c[1][0] - c[0][0], uy = c[1][1] - c[0][1], uz = c[1][2] - c[0][2];
+    const double vx = c[2][0] - c[0][0], vy = c[2][1] - c[0][1], vz = c[2][2] - c[0][2];
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    EXPECT_GT(nx * f[0] + ny * f[1] + nz * f[2], 0) << "facet " << t;
+    volume += (c[0][0] * (double{c[1][1]} * c[2][2] - double{c[1][2]} * c[2][1]) -
+               c[0][1] * (double{c[1][0]} * c[2][2] - double{c[1][2]} * c[2][0]) +
+               c[0][2] * (double{c[1][0]} * c[2][1] - double{c[1][1]} * c[2][0])) /
+              6;
+  }
+  for (const auto& [edge, uses] : edges) {
+    EXPECT_EQ(uses, 1);
+    const auto reverse = edges.find({edge.second, edge.first});
+    ASSERT_NE(reverse, edges.end());
+    EXPECT_EQ(reverse->second, 1);
+  }
+  const double curved_mm = 10 * std::numbers::pi + 6 * std::numbers::pi;
+  EXPECT_NEAR(volume, exact, curved_mm * (*stl->deviation_nm / 1e6) * 5 + 1e-6 * exact);
 }
 
 TEST(PartExport, APlainExtrudeIsWrittenAsItsEqualProfile) {
