@@ -305,7 +305,7 @@ TEST(ExportCommandLine, PartsWithArcsReadBackIndependently) {
     EXPECT_EQ(admesh.code, 0) << admesh.out;
     EXPECT_EQ(client::testing::admesh_value(admesh.out, "Number of parts"), "1") << admesh.out;
     client::testing::expect_admesh_no_repairs(admesh.out);
-    const double own = stl_volume(read_file(stl_path));
+    const double own = client::testing::stl_volume(read_file(stl_path));
     EXPECT_NEAR(own, part.volume_mm3, 1e-3 * part.volume_mm3);
     EXPECT_NEAR(std::stod("0" + client::testing::admesh_value(admesh.out, "Volume")), own,
                 1e-6 * own)
