@@ -2,7 +2,9 @@
 // depth is set through the session and the clock stops at the first frame whose viewport shows
 // the rebuilt solid as current (the edit, the job, the worker round trip, the reply, its check
 // and the frame that draws it). Beside it, in the same iteration, the bare worker round trip of
-// the same job (start the worker, write the job, read and parse the reply line).
+// the same job (start the worker, write the job, read and parse the reply line). The same for a
+// radius edit of the link with two tangent round ends, a bore and a slot, whose job is the
+// worker's exact profile of lines and arcs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "platform/desktop/window.hpp"
 #include "platform/process.hpp"
 #include "workbench/shell/workbench_app.hpp"
+#include "workbench/sketch/arcs.hpp"
 #include "workbench/ui/units.hpp"
 
 namespace {
@@ -112,3 +115,53 @@ BENCHMARK(BM_PartDepthEditToFrameBesideWorkerRoundTrip)
     ->MinTime(2);
 
 }  // namespace
+
+// The link's round end radius (the relation the link's drawing gives it) typed as 12 then 10 mm.
+void BM_LinkRadiusEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
+  constexpr hv::sketch::EntityId kRadius = 24;  // the Radius relation of the link's first end
+  constexpr std::uint64_t kMm = 1'000'000;
+  EditBench b;
+  const auto ready = Clock::now() + std::chrono::seconds(10);
+  while (!std::holds_alternative<hv::session::ProbeReady>(b.app.session().probe_state()) &&
+         Clock::now() < ready) {
+    b.pass();
+  }
+  hv::session::Session& s = b.app.session();
+  if (!s.edit(hv::sketch::part_edit::EditCurves{
+          hv::sketch::curve_edit::Replace{hv::sketch::reference_link_sketch()}}) ||
+      !s.edit(hv::sketch::part_edit::SetDepth{{5 * kMm}}) || !b.pass_until_shown()) {
+    state.SkipWithError("the link must rebuild on the built worker");
+    return;
+  }
+  double edit_s = 0;
+  double worker_s = 0;
+  bool larger = false;
+  for (auto _ : state) {
+    larger = !larger;
+    const auto t0 = Clock::now();
+    const auto edited = s.edit(hv::sketch::part_edit::EditCurves{
+        hv::sketch::curve_edit::SetRadius{kRadius, (larger ? 12 : 10) * kMm}});
+    std::string job;
+    if (s.pending_job()) job = hv::jobs::write_job(s.pending_job()->job);
+    const bool shown = edited && b.pass_until_shown();
+    const auto t1 = Clock::now();
+    const bool answered = !job.empty() && worker_round_trip(job);
+    const auto t2 = Clock::now();
+    if (!shown || !answered) {
+      state.SkipWithError("the radius edit must rebuild and the worker answer its job");
+      return;
+    }
+    const double e = std::chrono::duration<double>(t1 - t0).count();
+    edit_s += e;
+    worker_s += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(e);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["edit_ms"] = edit_s / n * 1e3;
+  state.counters["worker_ms"] = worker_s / n * 1e3;
+  state.counters["ratio"] = worker_s > 0 ? edit_s / worker_s : 0;
+}
+BENCHMARK(BM_LinkRadiusEditToFrameBesideWorkerRoundTrip)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
