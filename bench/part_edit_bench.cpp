@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
@@ -63,30 +64,17 @@ struct EditBench {
   }
 };
 
-void BM_PartDepthEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
-  EditBench b;
-  const auto ready = Clock::now() + std::chrono::seconds(10);
-  while (!std::holds_alternative<hv::session::ProbeReady>(b.app.session().probe_state()) &&
-         Clock::now() < ready) {
-    b.pass();
-  }
+// Times `edit` (the n-th edit, from 0) to the frame that shows its rebuilt solid, beside the
+// bare worker round trip of the job it sent, in the same iteration.
+template <typename Edit>
+void time_edits_beside_worker(benchmark::State& state, EditBench& b, const Edit& edit) {
   hv::session::Session& s = b.app.session();
-  const auto width = hv::ui::parse_length_mm("40");
-  const auto height = hv::ui::parse_length_mm("20");
-  if (!width || !height || !s.edit(hv::sketch::part_edit::SetRectangle{*width, *height}) ||
-      !s.edit(hv::session::edits::TypedDimension{hv::sketch::PartDimension::depth, "10"}) ||
-      !b.pass_until_shown()) {
-    state.SkipWithError("fixture A must rebuild on the built worker");
-    return;
-  }
   double edit_s = 0;
   double worker_s = 0;
-  bool deep = false;
+  int n = 0;
   for (auto _ : state) {
-    deep = !deep;
     const auto t0 = Clock::now();
-    const auto edited = s.edit(
-        hv::session::edits::TypedDimension{hv::sketch::PartDimension::depth, deep ? "15" : "10"});
+    const bool edited = edit(s, n++);
     std::string job;
     if (s.pending_job()) job = hv::jobs::write_job(s.pending_job()->job);
     const bool shown = edited && b.pass_until_shown();
@@ -102,12 +90,41 @@ void BM_PartDepthEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
     worker_s += std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(e);
   }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["edit_ms"] = edit_s / n * 1e3;
-  state.counters["worker_ms"] = worker_s / n * 1e3;
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["edit_ms"] = edit_s / iterations * 1e3;
+  state.counters["worker_ms"] = worker_s / iterations * 1e3;
   state.counters["ratio"] = worker_s > 0 ? edit_s / worker_s : 0;
   state.counters["viewport_w"] = static_cast<double>(b.app.view.rect.x1 - b.app.view.rect.x0);
   state.counters["viewport_h"] = static_cast<double>(b.app.view.rect.y1 - b.app.view.rect.y0);
+}
+
+// Passes until the local worker is ready, at most 10 s.
+void wait_for_worker(EditBench& b) {
+  const auto ready = Clock::now() + std::chrono::seconds(10);
+  while (!std::holds_alternative<hv::session::ProbeReady>(b.app.session().probe_state()) &&
+         Clock::now() < ready) {
+    b.pass();
+  }
+}
+
+void BM_PartDepthEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
+  EditBench b;
+  wait_for_worker(b);
+  hv::session::Session& s = b.app.session();
+  const auto width = hv::ui::parse_length_mm("40");
+  const auto height = hv::ui::parse_length_mm("20");
+  if (!width || !height || !s.edit(hv::sketch::part_edit::SetRectangle{*width, *height}) ||
+      !s.edit(hv::session::edits::TypedDimension{hv::sketch::PartDimension::depth, "10"}) ||
+      !b.pass_until_shown()) {
+    state.SkipWithError("fixture A must rebuild on the built worker");
+    return;
+  }
+  time_edits_beside_worker(state, b, [](hv::session::Session& session, int n) {
+    return session
+        .edit(hv::session::edits::TypedDimension{hv::sketch::PartDimension::depth,
+                                                 n % 2 == 0 ? "15" : "10"})
+        .has_value();
+  });
 }
 BENCHMARK(BM_PartDepthEditToFrameBesideWorkerRoundTrip)
     ->UseManualTime()
@@ -121,11 +138,7 @@ void BM_LinkRadiusEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
   constexpr hv::sketch::EntityId kRadius = 24;  // the Radius relation of the link's first end
   constexpr std::uint64_t kMm = 1'000'000;
   EditBench b;
-  const auto ready = Clock::now() + std::chrono::seconds(10);
-  while (!std::holds_alternative<hv::session::ProbeReady>(b.app.session().probe_state()) &&
-         Clock::now() < ready) {
-    b.pass();
-  }
+  wait_for_worker(b);
   hv::session::Session& s = b.app.session();
   if (!s.edit(hv::sketch::part_edit::EditCurves{
           hv::sketch::curve_edit::Replace{hv::sketch::reference_link_sketch()}}) ||
@@ -133,33 +146,12 @@ void BM_LinkRadiusEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
     state.SkipWithError("the link must rebuild on the built worker");
     return;
   }
-  double edit_s = 0;
-  double worker_s = 0;
-  bool larger = false;
-  for (auto _ : state) {
-    larger = !larger;
-    const auto t0 = Clock::now();
-    const auto edited = s.edit(hv::sketch::part_edit::EditCurves{
-        hv::sketch::curve_edit::SetRadius{kRadius, (larger ? 12 : 10) * kMm}});
-    std::string job;
-    if (s.pending_job()) job = hv::jobs::write_job(s.pending_job()->job);
-    const bool shown = edited && b.pass_until_shown();
-    const auto t1 = Clock::now();
-    const bool answered = !job.empty() && worker_round_trip(job);
-    const auto t2 = Clock::now();
-    if (!shown || !answered) {
-      state.SkipWithError("the radius edit must rebuild and the worker answer its job");
-      return;
-    }
-    const double e = std::chrono::duration<double>(t1 - t0).count();
-    edit_s += e;
-    worker_s += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(e);
-  }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["edit_ms"] = edit_s / n * 1e3;
-  state.counters["worker_ms"] = worker_s / n * 1e3;
-  state.counters["ratio"] = worker_s > 0 ? edit_s / worker_s : 0;
+  time_edits_beside_worker(state, b, [](hv::session::Session& session, int n) {
+    return session
+        .edit(hv::sketch::part_edit::EditCurves{
+            hv::sketch::curve_edit::SetRadius{kRadius, (n % 2 == 0 ? 12 : 10) * kMm}})
+        .has_value();
+  });
 }
 BENCHMARK(BM_LinkRadiusEditToFrameBesideWorkerRoundTrip)
     ->UseManualTime()
