@@ -8,6 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <functional>
+#include <vector>
+#include <utility>
 #include <thread>
 
 #include "platform/channel.hpp"
@@ -153,54 +156,20 @@ TEST(HeadlessWindow, InputTimeStopsWhileHidden) {
   EXPECT_EQ(window.painted_frames(), 2u);
 }
 
-// Presses and releases Tab between two frames, as a quick tap during a slow frame does, and
-// counts the later frames that saw the key down.
-class TapApp : public WindowApp {
- public:
-  explicit TapApp(int& frames_with_tab_down) : frames_with_tab_down_(frames_with_tab_down) {}
-  void logic_pass(WindowPass& pass) override {
-    pass.request_repaint_after(0.010);
-    if (++passes_ > 30) pass.close = true;
-  }
-  void frame_pass(WindowPass&) override {
-    ++frames_;
-    if (frames_ == 2) {
-      for (const Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_KEYUP}}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = SDL_SCANCODE_TAB;
-        e.key.keysym.sym = SDLK_TAB;
-        SDL_PushEvent(&e);
-      }
-    } else if (frames_ > 2 && ImGui::GetIO().KeysDown[SDL_SCANCODE_TAB]) {
-      ++frames_with_tab_down_;
-    }
-  }
-
- private:
-  int& frames_with_tab_down_;
-  int passes_ = 0;
-  int frames_ = 0;
+// One key event to queue: its type, key and the modifiers held with it.
+struct QueuedKey {
+  Uint32 type;
+  SDL_Scancode code;
+  SDL_Keycode sym;
+  Uint16 mod = KMOD_NONE;
 };
 
-TEST(WindowLoop, AKeyPressedAndReleasedBetweenTwoFramesCountsAsPressed) {
-  require_display();
-  int frames_with_tab_down = 0;
-  const auto ran = run_window(test_settings(false), [&] {
-    return std::make_unique<TapApp>(frames_with_tab_down);
-  });
-  ASSERT_TRUE(ran.has_value()) << ran.error();
-  // Both events were queued before the next pass: the press shows in one frame, the release in
-  // the next.
-  EXPECT_EQ(frames_with_tab_down, 1);
-}
-
-// Pushes Ctrl+S typed quickly, all four key events queued before the next frame, and notes
-// whether the frame that saw S down saw Ctrl down too.
-class ChordApp : public WindowApp {
+// Queues the key events between two frames, all before the next pass (a quick tap or chord
+// during a slow frame), and counts the later frames for which `counts` holds.
+class QueuedKeysApp : public WindowApp {
  public:
-  explicit ChordApp(int& frames_with_ctrl_s) : frames_with_ctrl_s_(frames_with_ctrl_s) {}
+  QueuedKeysApp(std::vector<QueuedKey> keys, std::function<bool()> counts, int& frames_counted)
+      : keys_(std::move(keys)), counts_(std::move(counts)), frames_counted_(frames_counted) {}
   void logic_pass(WindowPass& pass) override {
     pass.request_repaint_after(0.010);
     if (++passes_ > 30) pass.close = true;
@@ -208,16 +177,7 @@ class ChordApp : public WindowApp {
   void frame_pass(WindowPass&) override {
     ++frames_;
     if (frames_ == 2) {
-      const struct {
-        Uint32 type;
-        SDL_Scancode code;
-        SDL_Keycode sym;
-        Uint16 mod;
-      } keys[] = {{SDL_KEYDOWN, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL},
-                  {SDL_KEYDOWN, SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL},
-                  {SDL_KEYUP, SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL},
-                  {SDL_KEYUP, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE}};
-      for (const auto& k : keys) {
+      for (const QueuedKey& k : keys_) {
         SDL_Event e{};
         e.type = k.type;
         e.key.state = k.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -226,22 +186,47 @@ class ChordApp : public WindowApp {
         e.key.keysym.mod = k.mod;
         SDL_PushEvent(&e);
       }
-    } else if (frames_ > 2 && ImGui::GetIO().KeysDown[SDL_SCANCODE_S] && ImGui::GetIO().KeyCtrl) {
-      ++frames_with_ctrl_s_;
+    } else if (frames_ > 2 && counts_()) {
+      ++frames_counted_;
     }
   }
 
  private:
-  int& frames_with_ctrl_s_;
+  std::vector<QueuedKey> keys_;
+  std::function<bool()> counts_;
+  int& frames_counted_;
   int passes_ = 0;
   int frames_ = 0;
 };
 
+TEST(WindowLoop, AKeyPressedAndReleasedBetweenTwoFramesCountsAsPressed) {
+  require_display();
+  int frames_with_tab_down = 0;
+  const auto ran = run_window(test_settings(false), [&] {
+    return std::make_unique<QueuedKeysApp>(
+        std::vector<QueuedKey>{{SDL_KEYDOWN, SDL_SCANCODE_TAB, SDLK_TAB},
+                               {SDL_KEYUP, SDL_SCANCODE_TAB, SDLK_TAB}},
+        [] { return ImGui::GetIO().KeysDown[SDL_SCANCODE_TAB]; }, frames_with_tab_down);
+  });
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  // Both events were queued before the next pass: the press shows in one frame, the release in
+  // the next.
+  EXPECT_EQ(frames_with_tab_down, 1);
+}
+
+// Ctrl+S typed quickly, all four key events queued before the next frame: the frame that saw S
+// down saw Ctrl down too.
 TEST(WindowLoop, AChordTypedQuicklyKeepsItsModifier) {
   require_display();
   int frames_with_ctrl_s = 0;
   const auto ran = run_window(test_settings(false), [&] {
-    return std::make_unique<ChordApp>(frames_with_ctrl_s);
+    return std::make_unique<QueuedKeysApp>(
+        std::vector<QueuedKey>{{SDL_KEYDOWN, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL},
+                               {SDL_KEYDOWN, SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL},
+                               {SDL_KEYUP, SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL},
+                               {SDL_KEYUP, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE}},
+        [] { return ImGui::GetIO().KeysDown[SDL_SCANCODE_S] && ImGui::GetIO().KeyCtrl; },
+        frames_with_ctrl_s);
   });
   ASSERT_TRUE(ran.has_value()) << ran.error();
   EXPECT_EQ(frames_with_ctrl_s, 1);

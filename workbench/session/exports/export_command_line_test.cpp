@@ -132,6 +132,20 @@ struct PartCase {
   std::string path;
 };
 
+// admesh reads the STL as one part with no repairs, and its volume is that of the mesh's own
+// triangles; returns that volume.
+double expect_admesh_reads(const std::string& stl_path) {
+  const Ran admesh = run(fmt::format("timeout 60 /usr/bin/admesh '{}'", stl_path));
+  EXPECT_EQ(admesh.code, 0) << admesh.out;
+  EXPECT_EQ(client::testing::admesh_value(admesh.out, "Number of parts"), "1") << admesh.out;
+  client::testing::expect_admesh_no_repairs(admesh.out);
+  const double own = client::testing::stl_volume(read_file(stl_path));
+  EXPECT_NEAR(std::stod("0" + client::testing::admesh_value(admesh.out, "Volume")), own,
+              1e-6 * own)
+      << admesh.out;
+  return own;
+}
+
 TEST(ExportCommandLine, SmokeRunPartFilesAndSeedsReadBackIndependently) {
   if (!fs::exists(step::internal::kReader)) GTEST_SKIP() << "occt-draw not installed";
   const platform::testing::ScratchFolder scratch("hv-export-cli-");
@@ -183,16 +197,8 @@ TEST(ExportCommandLine, SmokeRunPartFilesAndSeedsReadBackIndependently) {
 
     // STL: admesh finds one closed, consistent part of the mesh's own volume.
     const std::string stl_path = fmt::format("{}/out/{}.stl", dir, part.name);
-    const std::string stl = read_file(stl_path);
-    const Ran admesh = run(fmt::format("timeout 60 /usr/bin/admesh '{}'", stl_path));
-    EXPECT_EQ(admesh.code, 0) << admesh.out;
-    EXPECT_EQ(client::testing::admesh_value(admesh.out, "Number of parts"), "1") << admesh.out;
-    client::testing::expect_admesh_no_repairs(admesh.out);
-    const double own = client::testing::stl_volume(stl);
+    const double own = expect_admesh_reads(stl_path);
     EXPECT_GT(own, 0);
-    EXPECT_NEAR(std::stod("0" + client::testing::admesh_value(admesh.out, "Volume")), own,
-                1e-6 * own)
-        << admesh.out;
 
     // DXF: ezdxf's auditor finds nothing; one LINE per polygon edge, one CIRCLE per circle.
     const std::string dxf_path = fmt::format("{}/out/{}.dxf", dir, part.name);
@@ -301,15 +307,8 @@ TEST(ExportCommandLine, PartsWithArcsReadBackIndependently) {
 
     // STL: one closed part, no repairs, admesh's volume that of the mesh's own triangles.
     const std::string stl_path = fmt::format("{}/out/{}.stl", dir, part.name);
-    const Ran admesh = run(fmt::format("timeout 60 /usr/bin/admesh '{}'", stl_path));
-    EXPECT_EQ(admesh.code, 0) << admesh.out;
-    EXPECT_EQ(client::testing::admesh_value(admesh.out, "Number of parts"), "1") << admesh.out;
-    client::testing::expect_admesh_no_repairs(admesh.out);
-    const double own = client::testing::stl_volume(read_file(stl_path));
+    const double own = expect_admesh_reads(stl_path);
     EXPECT_NEAR(own, part.volume_mm3, 1e-3 * part.volume_mm3);
-    EXPECT_NEAR(std::stod("0" + client::testing::admesh_value(admesh.out, "Volume")), own,
-                1e-6 * own)
-        << admesh.out;
 
     // DXF: clean for ezdxf's auditor, the profile's counts, its box, and every arc's ends as
     // ezdxf forms them within 1e-7 mm of the exact ones.

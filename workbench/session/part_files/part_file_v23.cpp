@@ -58,15 +58,18 @@ bool read_relation_list_at(platform::JsonReader& reader, RelationList& out) {
   return platform::read_bounded_list_at(reader, out, sketch::kMaxRelations, "relations");
 }
 
-// Never written through the record layer: `write_file` lays out the text itself.
-void write_relation_list(platform::JsonWriter& writer, const RelationList& list) {
+// The bounded lists below are never written through the record layer: `write_file` lays out
+// the text itself.
+template <class List>
+void write_plain_list(platform::JsonWriter& writer, const List& list) {
   writer.begin_array();
-  for (const auto& relation : list) platform::write_json(writer, relation);
+  for (const auto& item : list) platform::write_json(writer, item);
   writer.end_array();
 }
 
 constexpr auto json_shape(std::type_identity<RelationList>) {
-  return platform::json::pull_reader<RelationList>(&read_relation_list_at, &write_relation_list);
+  return platform::json::pull_reader<RelationList>(&read_relation_list_at,
+                                                   &write_plain_list<RelationList>);
 }
 
 // One arc or slot of a version 4 file, its fields checked after decoding like the entities'.
@@ -126,13 +129,6 @@ bool read_curve_list_at(platform::JsonReader& reader, CurveList& out) {
 }
 bool read_curve_relation_list_at(platform::JsonReader& reader, CurveRelationList& out) {
   return platform::read_bounded_list_at(reader, out, sketch::kMaxRelations, "curve relations");
-}
-
-template <class List>
-void write_plain_list(platform::JsonWriter& writer, const List& list) {
-  writer.begin_array();
-  for (const auto& item : list) platform::write_json(writer, item);
-  writer.end_array();
 }
 
 constexpr auto json_shape(std::type_identity<CurveList>) {
