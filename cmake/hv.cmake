@@ -10,7 +10,8 @@
 #     TEST_DEPS adds libraries the tests alone link; TEST_PROPERTIES sets CTest properties on
 #     every test of the binary. FIXTURE_TESTS lists the tests (GoogleTest names, `*` allowed)
 #     that need the CTest fixture FIXTURE: they alone require it, so the other tests of the
-#     binary run whether or not the fixture could be set up.
+#     binary run whether or not the fixture could be set up. OPENS_WINDOWS marks a folder whose
+#     tests open GL windows.
 #   hv_program(NAME SRCS <files...> DEPS <targets...> [STATIC])
 #     STATIC links the program with -static in builds without sanitizers (HV_STATIC_LINK).
 #
@@ -132,7 +133,13 @@ function(hv_apply_flags target)
 endfunction()
 
 function(hv_library NAME)
-  cmake_parse_arguments(A "" "FIXTURE" "DEPS;TEST_DEPS;TEST_PROPERTIES;FIXTURE_TESTS" ${ARGN})
+  cmake_parse_arguments(A "OPENS_WINDOWS" "FIXTURE" "DEPS;TEST_DEPS;TEST_PROPERTIES;FIXTURE_TESTS"
+                        ${ARGN})
+  if(A_OPENS_WINDOWS)
+    # The GL driver's threads keep thread-local storage that LeakSanitizer's tracer can fault on
+    # when it scans it at exit; those tests leave thread-local storage out of the scan.
+    list(APPEND A_TEST_PROPERTIES ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=string_append::use_tls=0")
+  endif()
   file(GLOB_RECURSE all_srcs CONFIGURE_DEPENDS
        RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE sub_lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}

@@ -701,6 +701,7 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
 
   // 12. Repaint.
   if (work_under_way()) pass.request_repaint_after(0.030);
+  if (ui::toolkit_fading()) pass.request_repaint_after(0.016);
   constexpr int kSettlingRepaints = 8;
   if (!ui::toolkit_settling()) {
     settling_repaints = 0;

@@ -133,6 +133,11 @@ bool toolkit_settling() {
   return false;
 }
 
+bool toolkit_fading() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  return ImGui::GetTopMostPopupModal() != nullptr && g.DimBgRatio < 1.0f;
+}
+
 float modal_width(float available, float maximum) {
   if (std::isnan(available)) return maximum;
   return std::max(std::min(available - 80.0f, maximum), 280.0f);

@@ -71,4 +71,9 @@ void draw_focus_ring(const AccessibilityRegistry& registry, const Palette& palet
 // next input.
 [[nodiscard]] bool toolkit_settling();
 
+// True while the dimmed background behind an open modal window is still fading in: the fade
+// follows the clock, so the caller repaints until it ends rather than leaving a half-dimmed
+// picture on screen.
+[[nodiscard]] bool toolkit_fading();
+
 }  // namespace hv::ui

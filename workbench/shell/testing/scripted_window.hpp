@@ -99,7 +99,9 @@ class ScriptedWindow : public desktop::WindowApp {
       step_passes_ = 0;
       return;
     }
-    if (step.done(app_)) {
+    // A modal's dimmed background fades in by the clock: the capture waits for its end, so that
+    // the pictures do not depend on how fast the frames came.
+    if (step.done(app_) && !ui::toolkit_fading()) {
       out_.steps_done.push_back(step.name);
       captured_after_ = step.name;
       keep_region_ = step.keep_region;
