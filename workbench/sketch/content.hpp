@@ -1,4 +1,5 @@
-// The part's content as the session keeps it: its sketch and Boss-Extrude1 when it exists; and
+// The part's content as the session keeps it: its sketch, Boss-Extrude1 when it exists and the
+// features after it; and
 // the part document around it, with the history of its edits.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/sketch/features.hpp"
 #include "workbench/sketch/model.hpp"
 #include "workbench/sketch/outline.hpp"
 
@@ -25,6 +27,7 @@ struct PartExtrusion {
 struct Content {
   PartSketch sketch;
   std::optional<PartExtrusion> extrusion;
+  FeatureList features{};  // empty without an extrusion
   friend bool operator==(const Content&, const Content&) = default;
 };
 

@@ -29,6 +29,13 @@ PartEditError refused(SketchError error) {
   return e;
 }
 
+PartEditError features_refused(FeatureError error) {
+  PartEditError e;
+  e.kind = PartEditErrorKind::features_refused;
+  e.feature = std::move(error);
+  return e;
+}
+
 PartEditError plain(PartEditErrorKind kind) {
   PartEditError e;
   e.kind = kind;
@@ -140,6 +147,15 @@ std::expected<Proposed, PartEditError> propose(const PartDocument& document, con
   const PartSketch& s = document.content.sketch;
   if (const auto* e = std::get_if<part_edit::EditCurves>(&edit)) {
     return propose_curves(document, e->edit);
+  }
+  if (const auto* e = std::get_if<part_edit::EditFeatures>(&edit)) {
+    if (!document.content.extrusion) {
+      return std::unexpected(features_refused(FeatureError{FeatureErrorKind::no_extrusion, {}, {}, 0}));
+    }
+    auto applied = apply_feature_edit(s, document.content.features, e->edit);
+    if (!applied) return std::unexpected(features_refused(std::move(applied.error())));
+    return Proposed{{s, document.content.extrusion, std::move(applied->list)},
+                    std::move(applied->label)};
   }
   if (const auto* e = std::get_if<part_edit::SetRectangle>(&edit)) {
     const std::string size = fmt::format("{} × {} mm", mm(e->width), mm(e->height));
@@ -294,6 +310,8 @@ std::string part_edit_error_text(const PartEditError& error) {
       return "Width and height belong to a rectangle: select one in the sketch to size it.";
     case PartEditErrorKind::invalid_length:
       return ui::length_input_error_text(error.length);
+    case PartEditErrorKind::features_refused:
+      return feature_error_text(error.feature);
   }
   return {};
 }
@@ -303,6 +321,15 @@ PartEditResult edit_part_sketch(PartDocument& document, const PartEdit& edit,
   auto proposed = propose(document, edit);
   if (!proposed) {
     return std::unexpected(std::move(proposed.error()));
+  }
+  if (!std::holds_alternative<part_edit::EditFeatures>(edit)) {
+    // A sketch edit keeps the features, and must leave them what they use.
+    proposed->content.features = document.content.features;
+    if (!proposed->content.extrusion) proposed->content.features = {};
+    if (auto checked = check_features(proposed->content.sketch, proposed->content.features);
+        !checked) {
+      return std::unexpected(features_refused(std::move(checked.error())));
+    }
   }
   if (proposed->content == document.content) {
     return std::optional<AcceptedEdit>{};

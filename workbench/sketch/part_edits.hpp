@@ -20,6 +20,7 @@
 #include "workbench/sketch/commands.hpp"
 #include "workbench/sketch/content.hpp"
 #include "workbench/sketch/errors.hpp"
+#include "workbench/sketch/features.hpp"
 #include "workbench/sketch/model.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -100,12 +101,16 @@ namespace part_edit {
 struct EditCurves {
   CurveEdit edit;
 };
+// An edit of the features after Boss-Extrude1 (features.hpp).
+struct EditFeatures {
+  FeatureEdit edit;
+};
 }  // namespace part_edit
 
 using PartEdit =
     std::variant<part_edit::SetRectangle, part_edit::SetWidth, part_edit::SetHeight,
                  part_edit::SetDepth, part_edit::ApplyCommand, part_edit::ReplaceSketch,
-                 part_edit::EditCurves>;
+                 part_edit::EditCurves, part_edit::EditFeatures>;
 
 // The dimensions typed for the part: 0 width, 1 height, 2 depth.
 enum class PartDimension : std::uint8_t { width = 0, height = 1, depth = 2 };
@@ -116,6 +121,8 @@ enum class PartEditErrorKind : std::uint8_t {
   no_sketch = 16,          // a size or depth for a sketch without entities
   not_one_rectangle = 17,  // a rectangle size for a sketch without exactly one rectangle
   invalid_length = 18,     // length, dimension: typed text that is no length
+  features_refused = 19,   // feature: a feature edit refused, or a sketch edit that would take
+                           // away what a feature uses
 };
 
 struct PartEditError {
@@ -123,6 +130,7 @@ struct PartEditError {
   SketchError sketch;
   ui::LengthInputError length;
   PartDimension dimension = PartDimension::width;
+  FeatureError feature{};
 };
 
 [[nodiscard]] std::string part_edit_error_text(const PartEditError& error);
