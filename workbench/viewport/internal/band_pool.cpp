@@ -25,11 +25,37 @@ BandPool& BandPool::shared() {
   return pool;
 }
 
-void BandPool::take_bands() {
+namespace {
+
+constexpr unsigned kFieldBits = 20;
+constexpr std::uint64_t kFieldMask = (std::uint64_t{1} << kFieldBits) - 1;
+constexpr std::uint64_t kGenerationMask = (std::uint64_t{1} << 24) - 1;
+
+std::uint64_t claim_word(std::uint64_t generation, std::uint64_t bands) {
+  return (generation & kGenerationMask) << (2 * kFieldBits) | bands << kFieldBits;
+}
+
+}  // namespace
+
+void BandPool::take_bands(std::uint64_t claim) {
+  const std::uint64_t job = claim & ~kFieldMask;
+  const auto bands = static_cast<unsigned>((claim >> kFieldBits) & kFieldMask);
+  std::uint64_t seen = claim_.load(std::memory_order_acquire);
   for (;;) {
-    const unsigned b = next_band_.fetch_add(1, std::memory_order_relaxed);
-    if (b >= bands_) return;
+    if ((seen & ~kFieldMask) != job) return;
+    const auto b = static_cast<unsigned>(seen & kFieldMask);
+    if (b >= bands) return;
+    if (!claim_.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel,
+                                      std::memory_order_acquire)) {
+      continue;
+    }
+    // The job cannot end before this band is done, so its function is still there.
     (*band_)(b);
+    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) {
+      std::lock_guard lock(mutex_);
+      done_.notify_one();
+    }
+    seen = claim_.load(std::memory_order_acquire);
   }
 }
 
@@ -62,20 +88,18 @@ void BandPool::work(unsigned index) {
   std::uint64_t seen = 0;
   for (;;) {
     watch([&] { return published_.load(std::memory_order_acquire) != seen; });
+    std::uint64_t claim = 0;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
       if (stopping_) return;
       seen = generation_;
-      // A job that wants fewer threads leaves this one out; it watches for the next. The job
-      // waits for every thread it wants, so helpers_ is still its count here.
+      // A job that wants fewer threads leaves this one out; it watches for the next. A job that
+      // already ended has set helpers_ to 0.
       if (index >= helpers_) continue;
+      claim = job_claim_;
     }
-    take_bands();
-    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      std::lock_guard lock(mutex_);
-      done_.notify_one();
-    }
+    take_bands(claim);
   }
 }
 
@@ -83,23 +107,25 @@ void BandPool::run(unsigned threads, unsigned bands, const std::function<void(un
   const unsigned helpers = std::min({threads > 0 ? threads - 1 : 0u, workers(),
                                      bands > 0 ? bands - 1 : 0u});
   std::unique_lock job(job_mutex_, std::defer_lock);
-  if (helpers == 0 || !job.try_lock()) {
+  if (helpers == 0 || bands > kFieldMask || !job.try_lock()) {
     for (unsigned b = 0; b < bands; ++b) band(b);
     return;
   }
+  std::uint64_t claim = 0;
   {
     std::lock_guard lock(mutex_);
     band_ = &band;
-    bands_ = bands;
-    next_band_.store(0, std::memory_order_relaxed);
     helpers_ = helpers;
-    running_.store(helpers, std::memory_order_relaxed);
     ++generation_;
+    claim = claim_word(generation_, bands);
+    job_claim_ = claim;
+    finished_.store(0, std::memory_order_relaxed);
+    claim_.store(claim, std::memory_order_release);
     published_.store(generation_, std::memory_order_release);
   }
   wake_.notify_all();
-  take_bands();
-  const auto finished = [&] { return running_.load(std::memory_order_acquire) == 0; };
+  take_bands(claim);
+  const auto finished = [&] { return finished_.load(std::memory_order_acquire) == bands; };
   if (!watch(finished)) {
     std::unique_lock lock(mutex_);
     done_.wait(lock, finished);

@@ -2,9 +2,11 @@
 //
 // Workers start on first use; after a job they watch for the next one for a few microseconds (a
 // frame brings several), then wait passively (a condition variable). A job is a
-// function of a band number; the caller takes bands too and returns once every band is done.
-// When another thread's job holds the pool, the caller runs all of its bands itself. Nothing
-// fails.
+// function of a band number; the caller takes bands too and returns once every band is done,
+// without waiting for workers that have not started yet: on a loaded machine a woken worker may
+// get no processor for milliseconds, and the caller then simply does its bands. A worker that
+// comes late finds the job's bands all taken and goes back to waiting. When another thread's job
+// holds the pool, the caller runs all of its bands itself. Nothing fails.
 #pragma once
 
 #include <atomic>
@@ -35,7 +37,9 @@ class BandPool {
 
  private:
   void work(unsigned index);
-  void take_bands();
+  // Takes and runs bands of the job published as `claim` (its generation and band count) until
+  // none is left or another job replaced it.
+  void take_bands(std::uint64_t claim);
 
   std::mutex job_mutex_;  // one job at a time
   std::mutex mutex_;
@@ -45,10 +49,12 @@ class BandPool {
   std::atomic<std::uint64_t> published_{0};  // generation_, for the workers watching without the lock
   bool stopping_ = false;
   unsigned helpers_ = 0;  // workers wanted by the current job
-  std::atomic<unsigned> running_{0};  // workers still inside the current job
+  std::uint64_t job_claim_ = 0;  // the current job's claim word with no band taken
   const std::function<void(unsigned)>* band_ = nullptr;
-  unsigned bands_ = 0;
-  std::atomic<unsigned> next_band_{0};
+  // The job's generation (24 bits), band count and next band (20 bits each): a band is taken by
+  // advancing the last field, which fails once the word belongs to another job.
+  std::atomic<std::uint64_t> claim_{0};
+  std::atomic<unsigned> finished_{0};  // bands of the current job done
   std::vector<std::thread> threads_;
 };
 
