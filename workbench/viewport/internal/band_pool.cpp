@@ -10,11 +10,9 @@ BandPool::BandPool(unsigned workers) {
 }
 
 BandPool::~BandPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stopping_.store(true, std::memory_order_release);
+  published_.fetch_add(1, std::memory_order_release);
+  published_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -34,32 +32,6 @@ constexpr std::uint64_t kGenerationMask = (std::uint64_t{1} << 24) - 1;
 std::uint64_t claim_word(std::uint64_t generation, std::uint64_t bands) {
   return (generation & kGenerationMask) << (2 * kFieldBits) | bands << kFieldBits;
 }
-
-}  // namespace
-
-void BandPool::take_bands(std::uint64_t claim) {
-  const std::uint64_t job = claim & ~kFieldMask;
-  const auto bands = static_cast<unsigned>((claim >> kFieldBits) & kFieldMask);
-  std::uint64_t seen = claim_.load(std::memory_order_acquire);
-  for (;;) {
-    if ((seen & ~kFieldMask) != job) return;
-    const auto b = static_cast<unsigned>(seen & kFieldMask);
-    if (b >= bands) return;
-    if (!claim_.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel,
-                                      std::memory_order_acquire)) {
-      continue;
-    }
-    // The job cannot end before this band is done, so its function is still there.
-    (*band_)(b);
-    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) {
-      std::lock_guard lock(mutex_);
-      done_.notify_one();
-    }
-    seen = claim_.load(std::memory_order_acquire);
-  }
-}
-
-namespace {
 
 // How many pauses (a few microseconds) a thread that just finished its part watches for the
 // next job before it sleeps: a frame hands the pool several jobs back to back. Longer watches
@@ -84,22 +56,36 @@ bool watch(const Done& done) {
 
 }  // namespace
 
+void BandPool::take_bands(std::uint64_t claim) {
+  const std::uint64_t job = claim & ~kFieldMask;
+  const auto bands = static_cast<unsigned>((claim >> kFieldBits) & kFieldMask);
+  std::uint64_t seen = claim_.load(std::memory_order_acquire);
+  for (;;) {
+    if ((seen & ~kFieldMask) != job) return;
+    const auto b = static_cast<unsigned>(seen & kFieldMask);
+    if (b >= bands) return;
+    if (!claim_.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel,
+                                      std::memory_order_acquire)) {
+      continue;
+    }
+    // The job cannot end before this band is done, so its function is still there.
+    (*band_)(b);
+    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) finished_.notify_one();
+    seen = claim_.load(std::memory_order_acquire);
+  }
+}
+
 void BandPool::work(unsigned index) {
-  std::uint64_t seen = 0;
+  std::uint32_t seen = 0;
   for (;;) {
     watch([&] { return published_.load(std::memory_order_acquire) != seen; });
-    std::uint64_t claim = 0;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
-      seen = generation_;
-      // A job that wants fewer threads leaves this one out; it watches for the next. A job that
-      // already ended has set helpers_ to 0.
-      if (index >= helpers_) continue;
-      claim = job_claim_;
-    }
-    take_bands(claim);
+    published_.wait(seen, std::memory_order_acquire);
+    seen = published_.load(std::memory_order_acquire);
+    if (stopping_.load(std::memory_order_acquire)) return;
+    // A job that wants fewer threads leaves this one out; it watches for the next. A worker
+    // that comes after its job ended finds the claim word taken or replaced.
+    if (index >= helpers_.load(std::memory_order_acquire)) continue;
+    take_bands(claim_.load(std::memory_order_acquire));
   }
 }
 
@@ -111,28 +97,22 @@ void BandPool::run(unsigned threads, unsigned bands, const std::function<void(un
     for (unsigned b = 0; b < bands; ++b) band(b);
     return;
   }
-  std::uint64_t claim = 0;
-  {
-    std::lock_guard lock(mutex_);
-    band_ = &band;
-    helpers_ = helpers;
-    ++generation_;
-    claim = claim_word(generation_, bands);
-    job_claim_ = claim;
-    finished_.store(0, std::memory_order_relaxed);
-    claim_.store(claim, std::memory_order_release);
-    published_.store(generation_, std::memory_order_release);
-  }
-  wake_.notify_all();
+  band_ = &band;
+  finished_.store(0, std::memory_order_relaxed);
+  helpers_.store(helpers, std::memory_order_relaxed);
+  const std::uint64_t claim = claim_word(++generation_, bands);
+  claim_.store(claim, std::memory_order_release);
+  published_.fetch_add(1, std::memory_order_release);
+  published_.notify_all();
   take_bands(claim);
   const auto finished = [&] { return finished_.load(std::memory_order_acquire) == bands; };
   if (!watch(finished)) {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, finished);
+    for (unsigned f = finished_.load(std::memory_order_acquire); f != bands;
+         f = finished_.load(std::memory_order_acquire)) {
+      finished_.wait(f, std::memory_order_acquire);
+    }
   }
-  std::lock_guard lock(mutex_);
-  helpers_ = 0;
-  band_ = nullptr;
+  helpers_.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace hv::viewport::internal

@@ -1,7 +1,7 @@
 // A persistent pool of threads that run the bands of one rasterisation alongside the caller.
 //
 // Workers start on first use; after a job they watch for the next one for a few microseconds (a
-// frame brings several), then wait passively (a condition variable). A job is a
+// frame brings several), then wait passively (on a futex). A job is a
 // function of a band number; the caller takes bands too and returns once every band is done,
 // without waiting for workers that have not started yet: on a loaded machine a woken worker may
 // get no processor for milliseconds, and the caller then simply does its bands. A worker that
@@ -10,7 +10,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -41,20 +40,18 @@ class BandPool {
   // none is left or another job replaced it.
   void take_bands(std::uint64_t claim);
 
+  // Workers wait on the atomics themselves (a futex each): a condition variable's broadcast can
+  // wait for the threads it woke, which on a loaded machine get no processor for a while.
   std::mutex job_mutex_;  // one job at a time
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  std::uint64_t generation_ = 0;
-  std::atomic<std::uint64_t> published_{0};  // generation_, for the workers watching without the lock
-  bool stopping_ = false;
-  unsigned helpers_ = 0;  // workers wanted by the current job
-  std::uint64_t job_claim_ = 0;  // the current job's claim word with no band taken
+  std::atomic<std::uint32_t> published_{0};  // bumped for each job and when stopping
+  std::atomic<bool> stopping_{false};
+  std::atomic<unsigned> helpers_{0};  // workers wanted by the current job
   const std::function<void(unsigned)>* band_ = nullptr;
   // The job's generation (24 bits), band count and next band (20 bits each): a band is taken by
   // advancing the last field, which fails once the word belongs to another job.
   std::atomic<std::uint64_t> claim_{0};
   std::atomic<unsigned> finished_{0};  // bands of the current job done
+  std::uint64_t generation_ = 0;
   std::vector<std::thread> threads_;
 };
 
