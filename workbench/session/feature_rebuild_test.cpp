@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "workbench/session/feature_design.hpp"
+#include "workbench/session/testing/feature_parts.hpp"
 #include "workbench/session/testing/remote_testing.hpp"
 #include "workbench/session/testing/session_access.hpp"
 #include "workbench/session/testing/session_testing.hpp"
@@ -20,55 +21,6 @@ using sketch::FeatureShape;
 using sketch::PointRef;
 using sketch::WhichCorner;
 using std::numbers::pi;
-
-constexpr std::int64_t kNm = 1'000'000;  // one millimetre
-
-// The 80 × 40 plate, 10 mm deep: outline R1; holes C2 (15, 20) and C3 (65, 20), Ø6; the pocket
-// outline R4 (x 30 to 50, y 28 to 36); the hole C5 (47, 14), Ø3. Without features every inner
-// loop is cut through: 32,000 − 1,600 − 202.5π mm³.
-sketch::Content plate(std::vector<FeatureShape> shapes = {}) {
-  sketch::Content content;
-  content.sketch.entities = {
-      {1, sketch::Rectangle{{0, 0}, {80 * kNm}, {40 * kNm}}},
-      {2, sketch::Circle{{15 * kNm, 20 * kNm}, 6 * kNm}},
-      {3, sketch::Circle{{65 * kNm, 20 * kNm}, 6 * kNm}},
-      {4, sketch::Rectangle{{30 * kNm, 28 * kNm}, {20 * kNm}, {8 * kNm}}},
-      {5, sketch::Circle{{47 * kNm, 14 * kNm}, 3 * kNm}},
-  };
-  content.sketch.last_id = 5;
-  content.extrusion = sketch::PartExtrusion{10 * kNm};
-  for (FeatureShape& shape : shapes) {
-    Feature feature{{}, std::move(shape)};
-    feature.name = sketch::next_feature_name(content.features, feature.kind());
-    content.features.features.push_back(std::move(feature));
-  }
-  return content;
-}
-
-constexpr double kBase = 30'400 - 202.5 * pi;
-
-sketch::Fillet outline_fillets(std::uint64_t radius) {
-  sketch::Fillet fillet;
-  for (const WhichCorner c : {WhichCorner::sw, WhichCorner::se, WhichCorner::ne, WhichCorner::nw}) {
-    fillet.corners.push_back({PointRef::corner_of(1, c), radius});
-  }
-  return fillet;
-}
-
-sketch::Hole counterbored(std::vector<sketch::EntityId> circles) {
-  return sketch::Hole{std::move(circles), sketch::HoleEnd::counterbore, 0,
-                      sketch::CounterboreSpec{10 * kNm, 4 * kNm, sketch::Face::top}};
-}
-
-sketch::CircularPattern six_about_the_centre(std::string source) {
-  return sketch::CircularPattern{{std::move(source)}, 6, {40 * kNm, 14 * kNm}, {}};
-}
-
-// The smoke plate: rounded corners, counterbored holes, a 3 mm pocket and a ring of six holes.
-sketch::Content smoke_plate() {
-  return plate({outline_fillets(5 * kNm), counterbored({2, 3}), sketch::CutExtrude{4, 3 * kNm, 0},
-                sketch::Hole{{5}}, six_about_the_centre("Hole2")});
-}
 
 // A session over the real worker, probed.
 Session probed_session() {
@@ -201,6 +153,27 @@ TEST(PlateFeatures, ARefusalNamesTheFeatureAndKeepsTheLastGoodSolid) {
     EXPECT_EQ(s.feature_problem(), std::nullopt);
     EXPECT_NE(s.displayed()->stamp, good);
   }
+}
+
+TEST(PlateFeatures, AWorkerRefusalNamesTheFeatureThatNeedsTheOperation) {
+  Session s = probed_session();
+  s.open_part("D-x", 3, smoke_plate());
+  ASSERT_TRUE(s.pending_job().has_value());
+  const jobs::Stamp stamp = s.pending_job()->job.stamp;
+  // Fillet1 alone is a rounded profile; the counterbores of Hole1 make it a rounded stock.
+  s.handle_job_reply(JobRoute::local,
+                     client::WorkerResult{jobs::Reply{stamp, profiles::JobError::bounds}, stamp});
+  ASSERT_TRUE(s.feature_problem().has_value());
+  EXPECT_EQ(s.feature_problem()->feature, "Hole1");
+  EXPECT_TRUE(s.feature_problem()->sentence.starts_with(
+      "Hole1 cannot be built: the worker refused the rounded stock operation it needs ("))
+      << s.feature_problem()->sentence;
+  ASSERT_TRUE(s.notice().has_value());
+  EXPECT_FALSE(s.displayed().has_value());
+  // The worker's own answer comes later and is ignored.
+  settle(s);
+  EXPECT_FALSE(s.displayed().has_value());
+  EXPECT_EQ(s.feature_problem()->feature, "Hole1");
 }
 
 TEST(PlateFeatures, TheSimulatedRemoteGetsTheUnservedSentenceAndRunsNothing) {
