@@ -18,9 +18,9 @@ using profiles::Int128;
 using sketch::Feature;
 using sketch::FeatureKind;
 
-std::unexpected<FeatureProblem> refuse(const Feature& feature, std::string why) {
+std::unexpected<FeatureBuildError> refuse(const Feature& feature, std::string why) {
   return std::unexpected(
-      FeatureProblem{feature.name, fmt::format("{} cannot be built: {}", feature.name, why)});
+      FeatureBuildError{feature.name, fmt::format("{} cannot be built: {}", feature.name, why)});
 }
 
 // "h1" for Hole1, "p3" for Cut-Extrude3: the kind's letter and the name's number.
@@ -96,7 +96,7 @@ class DesignBuilder {
     }
   }
 
-  std::expected<void, FeatureProblem> add(const Feature& feature) {
+  std::expected<void, FeatureBuildError> add(const Feature& feature) {
     const std::string tag = feature_tag(feature);
     return std::visit([&](const auto& shape) { return add_shape(feature, tag, shape); },
                       feature.shape);
@@ -116,7 +116,7 @@ class DesignBuilder {
     return std::nullopt;
   }
 
-  std::expected<void, FeatureProblem> take(const Feature& feature, std::size_t hole,
+  std::expected<void, FeatureBuildError> take(const Feature& feature, std::size_t hole,
                                            sketch::EntityId entity) {
     if (!cut_owner_[hole].empty()) {
       return refuse(feature, fmt::format("{} already cuts entity {}; a loop is cut once.",
@@ -135,7 +135,7 @@ class DesignBuilder {
     for (std::string& wall : walls_of(cut.boundary)) own(std::move(wall), feature);
   }
 
-  std::expected<void, FeatureProblem> add_shape(const Feature& feature, const std::string& tag,
+  std::expected<void, FeatureBuildError> add_shape(const Feature& feature, const std::string& tag,
                                                 const sketch::Hole& hole) {
     for (const sketch::EntityId circle : hole.circles) {
       const auto at = hole_with(circle);
@@ -171,7 +171,7 @@ class DesignBuilder {
     return {};
   }
 
-  std::expected<void, FeatureProblem> add_shape(const Feature& feature, const std::string& tag,
+  std::expected<void, FeatureBuildError> add_shape(const Feature& feature, const std::string& tag,
                                                 const sketch::CutExtrude& pocket) {
     const auto at = hole_with(pocket.loop);
     if (!at) {
@@ -200,7 +200,7 @@ class DesignBuilder {
     return {};
   }
 
-  std::expected<void, FeatureProblem> add_shape(const Feature& feature, const std::string& tag,
+  std::expected<void, FeatureBuildError> add_shape(const Feature& feature, const std::string& tag,
                                                 const sketch::Fillet& fillet) {
     const auto* polygon = std::get_if<profiles::Polygon>(&profile_.outer);
     if (polygon == nullptr) return refuse(feature, "a round outline has no corners to round.");
@@ -222,7 +222,7 @@ class DesignBuilder {
   }
 
   // One engine pattern per cut of every source, in source order.
-  std::expected<void, FeatureProblem> add_patterns(const Feature& feature, const std::string& tag,
+  std::expected<void, FeatureBuildError> add_patterns(const Feature& feature, const std::string& tag,
                                                    const std::vector<std::string>& sources,
                                                    const solids::PatternLayout& layout) {
     std::vector<std::size_t> holes;
@@ -243,14 +243,14 @@ class DesignBuilder {
     return {};
   }
 
-  std::expected<void, FeatureProblem> add_shape(const Feature& feature, const std::string& tag,
+  std::expected<void, FeatureBuildError> add_shape(const Feature& feature, const std::string& tag,
                                                 const sketch::LinearPattern& pattern) {
     return add_patterns(feature, tag, pattern.sources,
                         solids::GridLayout{pattern.first.count, pattern.second.count,
                                            pattern.first.step, pattern.second.step, {}});
   }
 
-  std::expected<void, FeatureProblem> add_shape(const Feature& feature, const std::string& tag,
+  std::expected<void, FeatureBuildError> add_shape(const Feature& feature, const std::string& tag,
                                                 const sketch::CircularPattern& pattern) {
     solids::CircularLayout layout{pattern.count,
                                   false,
@@ -265,7 +265,7 @@ class DesignBuilder {
     return add_patterns(feature, tag, pattern.sources, std::move(layout));
   }
 
-  std::expected<void, FeatureProblem> add_shape(const Feature& feature, const std::string& tag,
+  std::expected<void, FeatureBuildError> add_shape(const Feature& feature, const std::string& tag,
                                                 const sketch::Mirror& mirror) {
     return add_patterns(feature, tag, mirror.sources,
                         solids::MirrorLayout{mirror.across == sketch::Axis::x, 2 * mirror.at_nm});
@@ -369,7 +369,7 @@ std::string rounded_pocket_clause(const solids::RoundedPocketError& e) {
 }
 
 // The plan of the first `count` built features.
-std::expected<jobs::OperationPlan, std::variant<FeatureProblem, jobs::PlanError>> plan_prefix(
+std::expected<jobs::OperationPlan, std::variant<FeatureBuildError, jobs::PlanError>> plan_prefix(
     const sketch::Content& content, const sketch::SketchProfile& profile, std::size_t count) {
   auto design = feature_design(content, profile, count);
   if (!design) return std::unexpected(std::move(design.error()));
@@ -384,14 +384,14 @@ bool has_built_features(const sketch::Content& content) {
   return content.extrusion.has_value() && !sketch::built_features(content.features).empty();
 }
 
-std::expected<FeatureDesign, FeatureProblem> feature_design(const sketch::Content& content,
+std::expected<FeatureDesign, FeatureBuildError> feature_design(const sketch::Content& content,
                                                             const sketch::SketchProfile& profile,
                                                             std::optional<std::size_t> count) {
   const std::vector<const Feature*> built = sketch::built_features(content.features);
   const std::size_t n = std::min(count.value_or(built.size()), built.size());
   if (!profile.profile || profile.loops.size() != profile.profile->holes.size() + 1) {
     if (!built.empty()) return refuse(*built.front(), "the sketch is not a closed profile.");
-    return std::unexpected(FeatureProblem{});
+    return std::unexpected(FeatureBuildError{});
   }
   DesignBuilder builder(profile);
   for (std::size_t k = 0; k < n; ++k) {
@@ -400,7 +400,7 @@ std::expected<FeatureDesign, FeatureProblem> feature_design(const sketch::Conten
   return std::move(builder).finish();
 }
 
-std::expected<jobs::OperationPlan, FeatureProblem> plan_features(
+std::expected<jobs::OperationPlan, FeatureBuildError> plan_features(
     const sketch::Content& content, const sketch::SketchProfile& profile) {
   const std::vector<const Feature*> built = sketch::built_features(content.features);
   const std::size_t n = built.size();
@@ -410,18 +410,18 @@ std::expected<jobs::OperationPlan, FeatureProblem> plan_features(
   for (std::size_t k = 1; k <= n; ++k) {
     auto prefix = k == n ? std::move(full) : plan_prefix(content, profile, k);
     if (prefix) continue;
-    if (auto* problem = std::get_if<FeatureProblem>(&prefix.error())) {
+    if (auto* problem = std::get_if<FeatureBuildError>(&prefix.error())) {
       return std::unexpected(std::move(*problem));
     }
     return refuse(*built[k - 1], plan_error_clause(std::get<jobs::PlanError>(prefix.error())));
   }
   // Without features the sketch itself does not plan; the first feature carries the sentence.
   const auto* error = std::get_if<jobs::PlanError>(&full.error());
-  if (n == 0 || error == nullptr) return std::unexpected(FeatureProblem{});
+  if (n == 0 || error == nullptr) return std::unexpected(FeatureBuildError{});
   return refuse(*built.front(), plan_error_clause(*error));
 }
 
-FeatureProblem unserved_problem(const sketch::Content& content,
+FeatureBuildError unserved_problem(const sketch::Content& content,
                                 const sketch::SketchProfile& profile,
                                 const std::function<bool(jobs::PlanKind)>& served,
                                 std::string_view worker) {
@@ -438,7 +438,7 @@ FeatureProblem unserved_problem(const sketch::Content& content,
     }
   }
   const Feature& feature = *built[std::min(culprit, built.size()) - 1];
-  return FeatureProblem{
+  return FeatureBuildError{
       feature.name,
       fmt::format("{} cannot be built on {}: it needs the {} operation, which that worker does "
                   "not offer. Nothing was sent in its place.",

@@ -31,10 +31,10 @@
 namespace hv::session {
 
 // A feature that cannot be built, and why, as the feature tree shows it.
-struct FeatureProblem {
+struct FeatureBuildError {
   std::string feature;   // "Hole1"
   std::string sentence;  // one or two sentences that name the feature
-  friend bool operator==(const FeatureProblem&, const FeatureProblem&) = default;
+  friend bool operator==(const FeatureBuildError&, const FeatureBuildError&) = default;
 };
 
 struct FeatureDesign {
@@ -48,19 +48,19 @@ struct FeatureDesign {
 // The design of the first `count` built features (all of them by default) over the sketch's
 // checked profile; a problem for a feature that names what the design cannot hold (a circle cut
 // twice, a sketch with arcs).
-[[nodiscard]] std::expected<FeatureDesign, FeatureProblem> feature_design(
+[[nodiscard]] std::expected<FeatureDesign, FeatureBuildError> feature_design(
     const sketch::Content& content, const sketch::SketchProfile& profile,
     std::optional<std::size_t> count = std::nullopt);
 
 // The plan of every built feature, or the problem of the first feature whose design the planner
 // refuses (the part with the features before it still plans).
-[[nodiscard]] std::expected<jobs::OperationPlan, FeatureProblem> plan_features(
+[[nodiscard]] std::expected<jobs::OperationPlan, FeatureBuildError> plan_features(
     const sketch::Content& content, const sketch::SketchProfile& profile);
 
 // The feature that makes the part need an operation `served` refuses: the first feature whose
 // part (with the features before it) plans to such a kind; the sentence is the planner's
 // unserved one, with `worker` ("The local worker") naming the route.
-[[nodiscard]] FeatureProblem unserved_problem(const sketch::Content& content,
+[[nodiscard]] FeatureBuildError unserved_problem(const sketch::Content& content,
                                               const sketch::SketchProfile& profile,
                                               const std::function<bool(jobs::PlanKind)>& served,
                                               std::string_view worker);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "client/worker_reply.hpp"
+#include "compute/profiles/circle.hpp"
 #include "compute/solids/curve_prism.hpp"
 #include "compute/solids/pocket_output.hpp"
 #include "compute/solids/profile_many.hpp"
@@ -42,6 +43,17 @@ const auto& payload_of(const jobs::Operation& operation) {
   return std::get<static_cast<std::size_t>(K)>(operation);
 }
 
+std::uint32_t chord_bound(std::int64_t diameter_nm) {
+  return diameter_nm > 0 ? profiles::chord_error_bound(static_cast<std::uint64_t>(diameter_nm)) : 0;
+}
+
+// The largest chord error of the rounded corners: each is a quarter of the circle of its radius.
+std::uint32_t fillets_chord_bound(const std::vector<solids::CornerFillet>& fillets) {
+  std::uint32_t bound = 0;
+  for (const solids::CornerFillet& f : fillets) bound = std::max(bound, chord_bound(2 * f.radius_nm));
+  return bound;
+}
+
 // The drawn mesh of a plate with cuts stopping inside it: the faces rebuilt from the job and
 // stitched with the reply's caps. The slot checked the caps against the same faces.
 profiles::Extrusion plate_extrusion(const jobs::Operation& operation,
@@ -62,6 +74,23 @@ profiles::Extrusion plate_extrusion(const jobs::Operation& operation,
   profiles::Extrusion out;
   out.vertices_nm = std::move(mesh->vertices);
   out.triangles = std::move(mesh->triangles);
+  const solids::Stock& stock = operation.kind() == OperationKind::pocket
+                                   ? payload_of<OperationKind::pocket>(operation)
+                                   : payload_of<OperationKind::stock>(operation).stock;
+  for (const solids::Cut& cut : stock.cuts) {
+    if (const auto* contour = std::get_if<profiles::Contour>(&cut.boundary)) {
+      if (const auto* circle = std::get_if<profiles::Circle>(contour)) {
+        out.chord_error_nm = std::max(out.chord_error_nm, chord_bound(circle->diameter_nm));
+      }
+    }
+    if (const auto* bore = std::get_if<solids::Counterbore>(&cut.limit)) {
+      out.chord_error_nm = std::max(out.chord_error_nm, chord_bound(bore->diameter_nm));
+    }
+  }
+  if (operation.kind() == OperationKind::stock) {
+    out.chord_error_nm = std::max(
+        out.chord_error_nm, fillets_chord_bound(payload_of<OperationKind::stock>(operation).fillets));
+  }
   return out;
 }
 
@@ -80,6 +109,9 @@ profiles::Extrusion measured_extrusion(const jobs::Operation& operation,
   auto extrusion = profiles::Extrusion::from_profile(*section, reply.triangles);
   HV_CHECK(extrusion.has_value(), "the slot checked the rounded reply's cap");
   extrusion->measure = reply.measure;
+  extrusion->chord_error_nm =
+      std::max(extrusion->chord_error_nm,
+               fillets_chord_bound(payload_of<OperationKind::profile_round>(operation).fillets));
   return std::move(*extrusion);
 }
 
@@ -397,7 +429,7 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
         sketch::sketch_profile(part_.content.sketch, part_.content.extrusion->depth_nm);
     const std::string feature =
         feature_needing(part_.content, profile, taken->job.operation.kind());
-    feature_problem_ = FeatureProblem{
+    feature_problem_ = FeatureBuildError{
         feature, fmt::format("{} cannot be built: the worker refused the {} operation it needs "
                              "({}).",
                              feature, plan_kind_words(*plan_kind_of(taken->job.operation.kind())),

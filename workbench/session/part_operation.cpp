@@ -63,7 +63,7 @@ PartOperation arc_operation_for_part(const sketch::Content& content) {
 PartOperation feature_operation_for_part(const sketch::Content& content) {
   const std::vector<const sketch::Feature*> built = sketch::built_features(content.features);
   if (sketch::has_curves(content.sketch)) {
-    return FeatureProblem{
+    return FeatureBuildError{
         built.front()->name,
         fmt::format("{} cannot be built: features need a sketch of lines, rectangles and circles; "
                     "this one has arcs, slots or curve relations.",

@@ -29,7 +29,7 @@ struct NoSolid {
 // A part with built features gives the planned operation of its stock design, or the problem
 // of the feature that keeps it from being built (feature_design.hpp).
 using PartOperation = std::variant<jobs::Operation, NoSolid, std::vector<sketch::SketchProblem>,
-                                   FeatureProblem>;
+                                   FeatureBuildError>;
 
 // A computable part has an extrusion and at least one sketch entity.
 [[nodiscard]] bool is_computable(const sketch::Content& content);

@@ -96,7 +96,7 @@ std::expected<void, std::string> Session::request_remote_rebuild() {
     return std::unexpected(fmt::format("Nothing was sent: the sketch has a problem. {}",
                                        problems->empty() ? "" : problems->front().message));
   }
-  if (const auto* problem = std::get_if<FeatureProblem>(&planned)) {
+  if (const auto* problem = std::get_if<FeatureBuildError>(&planned)) {
     feature_problem_ = *problem;
     return std::unexpected(fmt::format("Nothing was sent: {}", problem->sentence));
   }

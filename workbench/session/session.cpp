@@ -96,7 +96,7 @@ sketch::PartDocument& Session::part_for_change() {
   return part_;
 }
 
-std::string Session::show_feature_problem(FeatureProblem problem, std::uint64_t revision) {
+std::string Session::show_feature_problem(FeatureBuildError problem, std::uint64_t revision) {
   Attention attention{part_.id,
                       fmt::format("Revision {} not computed: {} cannot be built", revision,
                                   problem.feature),
@@ -108,7 +108,7 @@ std::string Session::show_feature_problem(FeatureProblem problem, std::uint64_t 
   return show_refusal(EventKind::rejected, std::move(attention));
 }
 
-std::optional<FeatureProblem> Session::unserved_on(const jobs::Operation& operation,
+std::optional<FeatureBuildError> Session::unserved_on(const jobs::Operation& operation,
                                                    const client::ComputeWorker* route,
                                                    std::string_view worker) const {
   if (!has_built_features(part_.content)) return std::nullopt;
@@ -287,7 +287,7 @@ std::expected<jobs::Stamp, std::string> Session::rebuild_local() {
     return std::unexpected(show_refusal(
         EventKind::info, not_computed_notice(part_.id, r, *problems, draft_status_text())));
   }
-  if (const auto* problem = std::get_if<FeatureProblem>(&planned)) {
+  if (const auto* problem = std::get_if<FeatureBuildError>(&planned)) {
     return std::unexpected(show_feature_problem(*problem, r));
   }
   jobs::Operation operation = std::get<jobs::Operation>(planned);

@@ -77,6 +77,9 @@ TEST(PlateFeatures, TheSmokePlateExportsAsStepStlAndDxf) {
   const std::string report = run(fmt::format("timeout 60 /usr/bin/admesh '{}/plate.stl'", dir));
   EXPECT_EQ(client::testing::admesh_value(report, "Number of parts"), "1") << report;
   client::testing::expect_admesh_no_repairs(report);
+  // The header names the facets' largest distance from the exact solid, not an exact mesh.
+  ASSERT_TRUE(stl->deviation_nm.has_value());
+  EXPECT_GT(*stl->deviation_nm, 0u);
   const double own = client::testing::stl_volume(read_file(dir + "/plate.stl"));
   EXPECT_NEAR(own, kSmokePlateVolume, 1e-3 * kSmokePlateVolume);
 
