@@ -168,7 +168,8 @@ TEST(PartFileSave, LowestVersionHoldsThePart) {
     unsigned version;
   };
   const Row rows[] = {{"v1.json", 1}, {"v2-empty.json", 2}, {"v2.json", 2}, {"v3.json", 3},
-                      {"v4.json", 4}, {"v5.json", 5}};
+                      {"v4.json", 4}, {"v5.json", 5},
+                      {"v5-every-kind.json", 5}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.seed);
     const std::string bytes = platform::testing::read_file(
