@@ -85,10 +85,10 @@ std::expected<VersionedPartFile, PartFileError> parse_part_file(std::string_view
 }
 
 sketch::Content part_from_file(const VersionedPartFile& file) {
-  if (const auto* v1 = std::get_if<PartFile>(&file)) {
-    return sketch::simple_rectangle_content(v1->width, v1->height, v1->depth);
-  }
-  return std::visit(Overloaded{[](const PartFile&) { return sketch::Content{}; },
+  return std::visit(Overloaded{[](const PartFile& v1) {
+                                 return sketch::simple_rectangle_content(v1.width, v1.height,
+                                                                         v1.depth);
+                               },
                                [](const auto& f) { return f.file.content; }},
                     file);
 }
