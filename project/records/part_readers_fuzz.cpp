@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the readers of outside records kept in files and catalogue lines: the
-// part file's version probe and version 2 record, the layout transform and the catalogue record.
+// part file's version probe, version 2 record and feature lines (one feature, a feature list),
+// the layout transform and the catalogue record.
 // An accepted record, written compact, must read back equal and write the same bytes again.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "platform/json_reader.hpp"
 #include "platform/json_record.hpp"
 #include "project/records/catalogue_record.hpp"
+#include "project/records/part_feature_records.hpp"
 #include "project/records/part_file_records.hpp"
 #include "project/records/transform_record.hpp"
 
@@ -41,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check_round_trip(deserialize_version_only(text), &deserialize_version_only);
   check_round_trip(deserialize_part_fields_v2(text), &deserialize_part_fields_v2);
+  check_round_trip(deserialize_feature_fields(text), &deserialize_feature_fields);
+  check_round_trip(deserialize_feature_list(text), &deserialize_feature_list);
   check_round_trip(whole_transform(text), &whole_transform);
   check_round_trip(read_part_record(text), &read_part_record);
   return 0;
