@@ -4,7 +4,9 @@
 // and the frame that draws it). Beside it, in the same iteration, the bare worker round trip of
 // the same job (start the worker, write the job, read and parse the reply line). The same for a
 // radius edit of the link with two tangent round ends, a bore and a slot, whose job is the
-// worker's exact profile of lines and arcs.
+// worker's exact profile of lines and arcs. And for a fillet radius edit of the machined plate
+// (rounded corners, counterbored holes, a pocket and a ring of holes), whose job is the planned
+// rounded stock.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +21,7 @@
 #include "compute/jobs/job.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/process.hpp"
+#include "workbench/session/testing/feature_parts.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/sketch/arcs.hpp"
 #include "workbench/ui/units.hpp"
@@ -154,6 +157,30 @@ void BM_LinkRadiusEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_LinkRadiusEditToFrameBesideWorkerRoundTrip)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+// The plate's four outline fillets typed as 6 then 5 mm.
+void BM_PlateFilletEditToFrameBesideWorkerRoundTrip(benchmark::State& state) {
+  namespace parts = hv::session::testing;
+  EditBench b;
+  wait_for_worker(b);
+  hv::session::Session& s = b.app.session();
+  s.open_part("D-bench-plate", 1, parts::smoke_plate());
+  if (!b.pass_until_shown()) {
+    state.SkipWithError("the machined plate must rebuild on the built worker");
+    return;
+  }
+  time_edits_beside_worker(state, b, [](hv::session::Session& session, int n) {
+    const std::uint64_t radius = (n % 2 == 0 ? 6 : 5) * static_cast<std::uint64_t>(parts::kNm);
+    return session
+        .edit(hv::sketch::part_edit::EditFeatures{
+            hv::sketch::feature_edit::Change{"Fillet1", parts::outline_fillets(radius)}})
+        .has_value();
+  });
+}
+BENCHMARK(BM_PlateFilletEditToFrameBesideWorkerRoundTrip)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cctype>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <span>
 #include <utility>
 #include <variant>
 
@@ -11,6 +14,7 @@
 #include "client/plate_export.hpp"
 #include "client/stl_writer.hpp"
 #include "compute/jobs/input_digest.hpp"
+#include "compute/solids/corner_binding.hpp"
 #include "compute/solids/curve_prism.hpp"
 #include "compute/step/step_operation.hpp"
 #include "compute/step/step_writer.hpp"
@@ -26,6 +30,91 @@ constexpr std::size_t kProfile = static_cast<std::size_t>(OperationKind::profile
 constexpr std::size_t kProfileV2 = static_cast<std::size_t>(OperationKind::profile_v2);
 constexpr std::size_t kProfileMany = static_cast<std::size_t>(OperationKind::profile_many);
 constexpr std::size_t kCurvePrism = static_cast<std::size_t>(OperationKind::curve_prism);
+constexpr std::size_t kProfileRound = static_cast<std::size_t>(OperationKind::profile_round);
+constexpr std::size_t kPocket = static_cast<std::size_t>(OperationKind::pocket);
+constexpr std::size_t kStock = static_cast<std::size_t>(OperationKind::stock);
+
+// The quarter arc that rounds an axis-parallel corner `corner` between the tangent points a and
+// b, counter-clockwise.
+client::DxfArc corner_arc(profiles::Point2 a, profiles::Point2 b, profiles::Point2 corner) {
+  const profiles::Point2 centre{a.x + b.x - corner.x, a.y + b.y - corner.y};
+  const auto angle = [&](profiles::Point2 p) -> std::int64_t {
+    if (p.x > centre.x) return 0;
+    if (p.y > centre.y) return 90;
+    if (p.x < centre.x) return 180;
+    return 270;
+  };
+  const std::int64_t at_a = angle(a);
+  const std::int64_t at_b = angle(b);
+  const std::int64_t start = (at_a + 90) % 360 == at_b ? at_a : at_b;
+  const std::int64_t radius = std::max(a.x - b.x, b.x - a.x);
+  const auto degrees = [](std::int64_t d) { return client::DxfDecimal{d * 10'000'000, 7}; };
+  return client::DxfArc{{client::half_nm_decimal(2 * centre.x), client::half_nm_decimal(2 * centre.y)},
+                        client::half_nm_decimal(2 * radius),
+                        degrees(start),
+                        degrees((start + 90) % 360)};
+}
+
+// The drawing of a version 2 profile with rounded corners: every ring as profile_v2_dxf_entities
+// draws it, a rounded corner's chord as its quarter arc.
+std::expected<std::vector<client::DxfEntity>, std::string> rounded_entities(
+    const profiles::ProfileV2& profile, std::span<const solids::CornerFillet> fillets) {
+  auto chorded = solids::chord_profile(profile, fillets);
+  if (!chorded) return Refusal("No DXF file was written: the part's corners cannot be rounded.");
+  std::map<std::string, profiles::Point2, std::less<>> corners;  // fillet wall to its corner
+  for (const solids::CornerFillet& fillet : fillets) {
+    auto found = solids::find_corner(profile, fillet.corner.walls[0], fillet.corner.walls[1]);
+    if (!found) return Refusal("No DXF file was written: the part's corners cannot be rounded.");
+    const profiles::ProfileBoundary& ring =
+        found->ring == 0 ? profile.outer : profile.holes[found->ring - 1];
+    corners.emplace(fillet.wall_id, std::get<profiles::Polygon>(std::get<profiles::Contour>(ring))
+                                        .vertices_nm[found->vertex]);
+  }
+  std::vector<client::DxfEntity> out;
+  const auto draw = [&](const profiles::ProfileBoundary& boundary) {
+    const auto* contour = std::get_if<profiles::Contour>(&boundary);
+    const auto* polygon = contour ? std::get_if<profiles::Polygon>(contour) : nullptr;
+    if (polygon == nullptr) {
+      for (client::DxfEntity& e :
+           client::profile_v2_dxf_entities(profiles::ProfileV2{boundary, {}, profile.depth_nm})) {
+        out.push_back(std::move(e));
+      }
+      return;
+    }
+    const std::size_t n = polygon->vertices_nm.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const profiles::Point2 a = polygon->vertices_nm[k];
+      const profiles::Point2 b = polygon->vertices_nm[(k + 1) % n];
+      if (const auto corner = corners.find(polygon->edge_ids[k]); corner != corners.end()) {
+        out.emplace_back(corner_arc(a, b, corner->second));
+      } else {
+        out.emplace_back(client::DxfLine{{2 * a.x, 2 * a.y}, {2 * b.x, 2 * b.y}});
+      }
+    }
+  };
+  draw(chorded->outer);
+  for (const profiles::ProfileBoundary& hole : chorded->holes) draw(hole);
+  return out;
+}
+
+// The drawing of a plate seen from the top: its outline and cuts, rounded corners as arcs, and
+// each counterbore's circle after the cuts.
+std::expected<std::vector<client::DxfEntity>, std::string> plate_entities(
+    const solids::Stock& stock, std::span<const solids::CornerFillet> fillets) {
+  profiles::ProfileV2 profile{stock.outer, {}, stock.thickness_nm};
+  for (const solids::Cut& cut : stock.cuts) profile.holes.push_back(cut.boundary);
+  auto out = rounded_entities(profile, fillets);
+  if (!out) return out;
+  for (const solids::Cut& cut : stock.cuts) {
+    const auto* bore = std::get_if<solids::Counterbore>(&cut.limit);
+    const auto* contour = std::get_if<profiles::Contour>(&cut.boundary);
+    const auto* circle = contour ? std::get_if<profiles::Circle>(contour) : nullptr;
+    if (bore == nullptr || circle == nullptr) continue;
+    out->emplace_back(client::dxf_circle({2 * circle->center_nm.x, 2 * circle->center_nm.y},
+                                         bore->diameter_nm));
+  }
+  return out;
+}
 
 bool ends_with_folded(std::string_view text, std::string_view tail) {
   if (text.size() < tail.size()) return false;
@@ -154,6 +243,18 @@ std::expected<ExportBytes, std::string> dxf_bytes(const ExportSource& source) {
   } else if (const auto* part = std::get_if<kCurvePrism>(&operation)) {
     auto drawn = client::boundary_dxf_entities(part->boundary);
     if (!drawn) return Refusal(fmt::format("No DXF file was written: {}.", drawn.error()));
+    entities = std::move(*drawn);
+  } else if (const auto* round = std::get_if<kProfileRound>(&operation)) {
+    auto drawn = rounded_entities(round->source, round->fillets);
+    if (!drawn) return Refusal(drawn.error());
+    entities = std::move(*drawn);
+  } else if (const auto* pocket = std::get_if<kPocket>(&operation)) {
+    auto drawn = plate_entities(*pocket, {});
+    if (!drawn) return Refusal(drawn.error());
+    entities = std::move(*drawn);
+  } else if (const auto* stock = std::get_if<kStock>(&operation)) {
+    auto drawn = plate_entities(stock->stock, stock->fillets);
+    if (!drawn) return Refusal(drawn.error());
     entities = std::move(*drawn);
   } else {
     return Refusal("Only an extruded profile has an outline to write as DXF.");

@@ -14,7 +14,10 @@
 // half-nanometre vertices), or the 12 triangles of the box of an `extrude`, whose answer carries
 // no mesh; its header names the mesh's chord error. DXF is the profile on the XY plane in
 // millimetres (client/plate_export.hpp): a `profile`'s, a version 2 profile's (slots as two lines
-// and two arcs) and a curve prism section's (true arcs); other operations are refused.
+// and two arcs), a curve prism section's (true arcs), and a planned plate's seen from the top
+// (a rounded profile, a pocketed plate and a rounded one: the outline and every cut, each
+// rounded corner as its quarter arc, then each counterbore's circle); other operations are
+// refused.
 #pragma once
 
 #include <cstdint>

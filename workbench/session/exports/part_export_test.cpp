@@ -228,8 +228,9 @@ TEST(PartExport, TheDxfOfEachOperationKindHoldsItsLinesArcsAndCircles) {
   }
 
   // Operations with no outline of their own are refused.
-  const ExportSource stock{"x", jobs::make_operation<OperationKind::stock>(solids::Stock{}), nullptr, 0};
-  EXPECT_EQ(export_bytes(ExportFormat::dxf, stock).error(),
+  const ExportSource turned{"x", jobs::make_operation<OperationKind::revolve>(solids::Section{}),
+                            nullptr, 0};
+  EXPECT_EQ(export_bytes(ExportFormat::dxf, turned).error(),
             "Only an extruded profile has an outline to write as DXF.");
 }
 
