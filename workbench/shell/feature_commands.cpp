@@ -228,8 +228,9 @@ bool cancel_feature_panel(WorkbenchApp& app, desktop::WindowPass& pass) {
 }
 
 std::optional<panels::FeatureRefusal> feature_refusal(const WorkbenchApp& app) {
-  (void)app;
-  return std::nullopt;
+  const auto& problem = app.session().feature_problem();
+  if (!problem) return std::nullopt;
+  return panels::FeatureRefusal{problem->feature, problem->sentence};
 }
 
 }  // namespace hv::shell

@@ -35,8 +35,7 @@ void edit_selected_feature(WorkbenchApp& app, desktop::WindowPass& pass);
 bool accept_feature_panel(WorkbenchApp& app, desktop::WindowPass& pass);
 bool cancel_feature_panel(WorkbenchApp& app, desktop::WindowPass& pass);
 
-// The feature a refused rebuild of the present part names, with the sentence; none while the
-// session does not tell which feature a refusal comes from.
+// The feature a refused rebuild of the present part names, with the sentence.
 [[nodiscard]] std::optional<panels::FeatureRefusal> feature_refusal(const WorkbenchApp& app);
 
 }  // namespace hv::shell

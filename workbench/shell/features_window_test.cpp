@@ -1,7 +1,9 @@
 // The plate's features made in the real window on a private Xvfb display, only through its
 // controls: the Features tab's commands clicked, the sketch's circles, loops and corners picked
-// in the properties panel and the values typed as the X server delivers them; then the feature
-// tree's rows, suppress, the dependency sentence of a refused delete, and the rollback bar.
+// in the properties panel and the values typed as the X server delivers them, each rebuilt on the
+// built worker and its solid in the viewport compared with a golden in both themes; a refused
+// pocket's red mark and sentence; then the feature tree's rows, suppress, the dependency
+// sentence of a refused delete, the rollback bar, Edit Feature, Undo and Redo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,6 +141,18 @@ TEST(FeaturesUnderX, EachFeatureByClicksAndTypedValuesWithTheTreesRows) {
           {"pocket depth typed", type_into("Pocket depth", "3"), typed(F::depth, "3")},
           {"corner radius typed", type_into("Corner radius", "1"), typed(F::radius, "1")},
           {"Cut-Extrude1 made", click("OK"), named({"Hole1", "Cut-Extrude1"})},
+          // Rounded corners stop a blind pocket: the red mark, then the radius taken away.
+          {"Cut-Extrude1 refused", {}, shown("Refused: Cut-Extrude1")},
+          {"Cut-Extrude1 picked in the tree", click("Cut-Extrude1"),
+           [](WorkbenchApp& app) { return app.selected_feature == "Cut-Extrude1"; }},
+          {"its sentence in the details",
+           {},
+           shown("Cut-Extrude1 cannot be built: corners are rounded only on walls through the "
+                 "whole plate, not on a cut that stops inside it.")},
+          {"Cut-Extrude1 opened again", click("Edit Feature"), shown("Cut-Extrude1 (editing)")},
+          {"sharp corners typed", type_into("Corner radius", "0"), typed(F::radius, "0")},
+          {"Cut-Extrude1 sharp", click("OK"),
+           [](WorkbenchApp& app) { return !panel_open(app) && !app.session().feature_problem(); }},
           {"Cut-Extrude1 rebuilt", {}, rebuilt},
           // Fillet1: two corners R5.
           {"Fillet opens its panel", click("Fillet"), shown("Fillet (new)")},
@@ -165,7 +179,7 @@ TEST(FeaturesUnderX, EachFeatureByClicksAndTypedValuesWithTheTreesRows) {
           {"CirPattern1 rebuilt", {}, rebuilt},
           {"Linear Pattern opens its panel", click("Linear Pattern"), shown("LPattern (new)")},
           {"Hole1 picked to copy", click("Copy Hole1"), picked("Copy Hole1")},
-          {"spacing typed", type_into("Spacing 1 Y", "8"), typed(F::step1_y, "8")},
+          {"spacing typed", type_into("Spacing 1 Y", "12"), typed(F::step1_y, "12")},
           {"LPattern1 made", click("OK"),
            named({"Hole1", "Cut-Extrude1", "Fillet1", "Hole2", "CirPattern1", "LPattern1"})},
           {"LPattern1 rebuilt", {}, rebuilt},
@@ -221,7 +235,7 @@ TEST(FeaturesUnderX, EachFeatureByClicksAndTypedValuesWithTheTreesRows) {
            }},
       };
     });
-    ASSERT_EQ(out.steps_done.size(), 52u) << (out.steps_done.empty() ? "" : out.steps_done.back());
+    ASSERT_EQ(out.steps_done.size(), 58u) << (out.steps_done.empty() ? "" : out.steps_done.back());
     ASSERT_EQ(status_after_delete.size(), 1u);
     EXPECT_EQ(status_after_delete.front(),
               "Hole2 cannot be deleted: CirPattern1 copies it. Delete CirPattern1 first.");
