@@ -157,6 +157,8 @@ std::vector<std::vector<CommandId>> command_groups(CommandTab tab) {
   std::vector<std::vector<CommandId>> groups;
   if (tab == CommandTab::features) {
     groups.push_back({cmd::extruded_boss, cmd::edit_feature, cmd::edit_sketch});
+    groups.push_back({cmd::hole, cmd::cut_extrude, cmd::fillet, cmd::linear_pattern,
+                      cmd::circular_pattern, cmd::mirror});
   } else {
     groups.push_back({cmd::sketch, cmd::exit_sketch, cmd::select, cmd::line, cmd::rectangle,
                       cmd::circle, cmd::centerpoint_arc, cmd::three_point_arc, cmd::tangent_arc,
@@ -197,6 +199,8 @@ ui::Rect document_area(const ui::Rect& title, float left_items_right) {
 
 bool compact_command(CommandTab tab, float width, CommandId id) {
   const bool sketch = tab == CommandTab::sketch;
+  // The features after Boss-Extrude1 show their labels only when the whole bar has room.
+  if (!sketch && id >= cmd::hole && id <= cmd::mirror) return width < 1600.0f;
   if (width >= (sketch ? 1440.0f : 1180.0f)) return false;
   return (id >= cmd::rectangle && id <= cmd::fix) || (sketch && id == cmd::sketch);
 }
@@ -373,7 +377,7 @@ void command_bar(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Rect& a
   bar_separator();
   const std::string_view note =
       app.active_tab == CommandTab::features
-          ? "Only Extruded Boss/Base is implemented in this prototype."
+          ? "Holes, pockets, fillets, patterns and mirrors follow Boss-Extrude1."
           : "Lines, rectangles and circles on the Front Plane, with horizontal, vertical, fixed "
             "and driving X and Y distances.";
   const float left = area.x1 - ImGui::GetCursorScreenPos().x - 8;

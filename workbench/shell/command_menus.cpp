@@ -116,6 +116,7 @@ std::optional<CommandMenu> command_menu_of(const WorkbenchApp& app, const PopUp&
         menu.ids = {cmd::rectangle, cmd::smart_dimension, cmd::exit_sketch, cmd::zoom_to_fit};
         break;
       case OpenCommand::depth_entry:
+      case OpenCommand::feature_entry:
         menu.ids = {cmd::ok, cmd::cancel, cmd::zoom_to_fit};
         break;
     }

@@ -15,7 +15,7 @@ TEST(SearchCommands, RanksByScoreThenTableOrder) {
     std::vector<CommandId> ids;
   };
   const Row rows[] = {
-      {"extrude", {11, 13}},
+      {"extrude", {11, 59, 13}},
       {"sketch", {0, 51, 10, 12}},
       {"remote", {39, 40, 36, 37, 38}},
       {"view", {24, 19, 20, 21, 22, 42}},
@@ -51,6 +51,34 @@ TEST(SearchCommands, TheArcAndSlotToolsAnswerTheirWords) {
   }
 }
 
+TEST(SearchCommands, TheFeatureCommandsAnswerTheirWords) {
+  struct Row {
+    const char* query;
+    std::vector<CommandId> include;
+  };
+  const Row rows[] = {
+      {"hole", {cmd::hole}},
+      {"drill", {cmd::hole}},
+      {"counterbore", {cmd::hole}},
+      {"pocket", {cmd::cut_extrude}},
+      {"cut", {cmd::cut_extrude}},
+      {"fillet", {cmd::fillet, cmd::sketch_fillet}},
+      {"round", {cmd::fillet}},
+      {"pattern", {cmd::linear_pattern, cmd::circular_pattern}},
+      {"array", {cmd::linear_pattern, cmd::circular_pattern}},
+      {"mirror", {cmd::mirror}},
+      {"suppress", {cmd::suppress_feature}},
+      {"rollback", {cmd::roll_back, cmd::roll_forward}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.query);
+    const std::vector<CommandId> found = search_commands(row.query);
+    for (const CommandId id : row.include) {
+      EXPECT_NE(std::ranges::find(found, id), found.end()) << static_cast<int>(id);
+    }
+  }
+}
+
 TEST(SearchCommands, TrimsAndLowerCasesTheQuery) {
   const auto results = search_command_results(" DIMENSION ");
   ASSERT_FALSE(results.empty());
@@ -64,8 +92,8 @@ TEST(SearchCommands, ScoresEachKindOfMatch) {
   EXPECT_EQ(search_command_results("sketch").front().score, 0);
   EXPECT_EQ(search_command_results("extrude").front().score, 1);
   const auto edit = search_command_results("extrude");
-  ASSERT_EQ(edit.size(), 2u);
-  EXPECT_EQ(edit[1].score, 4);  // "edit extrude"
+  ASSERT_EQ(edit.size(), 3u);
+  EXPECT_EQ(edit[2].score, 4);  // "edit extrude"
   const auto view = search_command_results("view");
   ASSERT_EQ(view.size(), 6u);
   EXPECT_EQ(view[1].score, 3);

@@ -77,6 +77,16 @@ std::span<const CommandEntry> command_table() {
       {"Export STEP\u2026", "File menu", {"export", "step", "stp", "cad", "cam", "machining"}, 55, 25},
       {"Export STL\u2026", "File menu", {"export", "stl", "3d print", "mesh", "printer"}, 56, 25},
       {"Export DXF\u2026", "File menu", {"export", "dxf", "laser", "water-jet", "outline", "drawing"}, 57, 25},
+      {"Hole", "Features tab", {"hole", "drill", "bore", "counterbore", "through hole", "blind hole"}, 58, 27},
+      {"Cut-Extrude", "Features tab", {"pocket", "cut", "cut-extrude", "recess", "cut out"}, 59, 2},
+      {"Fillet", "Features tab", {"fillet", "round", "round corner", "radius", "corner"}, 60, 7},
+      {"Linear Pattern", "Features tab", {"pattern", "array", "linear pattern", "grid", "repeat", "copies"}, 61, 30},
+      {"Circular Pattern", "Features tab", {"pattern", "array", "circular pattern", "bolt circle", "polar", "copies"}, 62, 22},
+      {"Mirror", "Features tab", {"mirror", "symmetric", "reflect", "copy across"}, 63, 31},
+      {"Suppress/Unsuppress", "Feature tree: the selected feature", {"suppress", "unsuppress", "disable feature", "hide feature"}, 64, 8},
+      {"Delete Feature", "Feature tree: the selected feature", {"delete feature", "remove feature", "hole", "pocket", "pattern"}, 65, 8},
+      {"Roll Back to Here", "Feature tree: before the selected feature", {"rollback", "roll back", "history", "rebuild before"}, 66, 8},
+      {"Roll Forward", "Feature tree: the rollback bar to the end", {"rollback", "roll forward", "history", "rebuild all"}, 67, 8},
   }};
   return table;
 }

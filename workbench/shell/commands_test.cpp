@@ -11,7 +11,7 @@ TEST(CommandTable, OrderAndLookup) {
   std::vector<int> expected;
   for (int i = 0; i <= 37; ++i) expected.push_back(i);
   for (int i : {39, 40, 38}) expected.push_back(i);
-  for (int i = 41; i <= 57; ++i) expected.push_back(i);
+  for (int i = 41; i < kCommandCount; ++i) expected.push_back(i);
   EXPECT_EQ(ids, expected);
   for (int id = 0; id < kCommandCount; ++id) {
     SCOPED_TRACE(id);

@@ -5,6 +5,7 @@
 
 #include "workbench/collaboration/assembly_preview.hpp"
 #include "workbench/shell/export_flow.hpp"
+#include "workbench/shell/feature_commands.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/smoke/reference_demo.hpp"
 #include "workbench/ui/text_field.hpp"
@@ -44,7 +45,14 @@ struct State {
   const WorkbenchApp& app;
   const session::Session& s;
   const sketch::SketchEditor* editor;  // while the sketch editor is open
-  bool extrude_open;
+  bool extrude_open;                   // Boss-Extrude1's or another feature's panel is open
+  bool feature_open;                   // a hole's, pocket's, … panel is open
+
+  // The sentence of the open panel that must finish first.
+  [[nodiscard]] Reason finish() const {
+    if (feature_open) return feature_panel_busy_text(app);
+    return std::string(kFinishExtrude);
+  }
 
   [[nodiscard]] bool dialog_open() const {
     return s.remote_question_open() || app.remote_window.has_value() ||
@@ -82,7 +90,7 @@ Reason file_rule(const State& st) {
 Reason export_rule(const State& st) {
   if (auto reason = exports::export_unavailable_reason(st.s)) return say(*reason);
   if (st.editor) return say(kExitSketchFirst);
-  if (st.extrude_open) return say(kFinishExtrude);
+  if (st.extrude_open) return st.finish();
   if (st.dialog_open()) return say(kAnswerDialog);
   if (st.app.export_ui.in_flight()) return say(exports::kExportInProgress);
   return kAvailable;
@@ -116,7 +124,7 @@ Reason remote_rebuild_rule(const State& st) {
     return say("A remote rebuild is being checked against this account's setting.");
   }
   if (st.editor != nullptr) return say(kExitSketchFirst);
-  if (st.extrude_open) return say(kFinishExtrude);
+  if (st.extrude_open) return st.finish();
   if (!st.s.has_sketch() || !st.s.has_extrusion()) return say(kNothingToRebuild);
   if (!std::holds_alternative<remote::Connected>(st.s.remote().connection)) {
     return say("Not connected: choose Connect to remote worker\u2026 first (it sends no part data).");
@@ -179,7 +187,10 @@ bool edited_sketch_has_entity(const State& st) {
 
 Reason reason_for(const State& st, CommandId id) {
   const auto& s = st.s;
-  const auto finish = say(kFinishExtrude);
+  const auto finish = st.finish();
+  if (is_feature_command(id)) {
+    return feature_command_reason(st.app, id, st.extrude_open ? finish : std::nullopt);
+  }
   switch (id) {
     case cmd::sketch:
       if (st.editor) return say("A sketch is already open.");
@@ -218,7 +229,7 @@ Reason reason_for(const State& st, CommandId id) {
     }
     case cmd::exit_sketch: return st.editor ? kAvailable : say(kNoSketchOpen);
     case cmd::extruded_boss:
-      if (st.extrude_open) return say(kExtrudeOpen);
+      if (st.extrude_open) return st.feature_open ? finish : say(kExtrudeOpen);
       if (s.has_extrusion()) return say(kAlreadyExtruded);
       if (st.editor) {
         if (edited_sketch_has_entity(st)) return kAvailable;
@@ -231,7 +242,8 @@ Reason reason_for(const State& st, CommandId id) {
                        say("The sketch is already open."), finish);
     case cmd::edit_feature:
       return by_column(st, s.has_extrusion() ? kAvailable : say("There is no Boss-Extrude1 yet."),
-                       say("Exit the sketch first (Exit Sketch)."), say(kExtrudeOpen));
+                       say("Exit the sketch first (Exit Sketch)."),
+                       st.feature_open ? finish : say(kExtrudeOpen));
     case cmd::ok:
     case cmd::cancel:
       return by_column(st, say("No command is open."), kAvailable, kAvailable);
@@ -345,7 +357,13 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
       edit_feature(app, pass);
       break;
     case cmd::edit_sketch: choose_sketch_tool(app, pass, SketchTool::select); break;
-    case cmd::edit_feature: edit_feature(app, pass); break;
+    case cmd::edit_feature:
+      if (selected_feature_editable(app)) {
+        edit_selected_feature(app, pass);
+      } else {
+        edit_feature(app, pass);
+      }
+      break;
     case cmd::ok: accept_open_command(app, pass); break;
     case cmd::cancel: cancel_open_command(app, pass); break;
     case cmd::zoom_to_fit: view_event(app, viewport::ViewEvent::zoom_to_fit); break;
@@ -415,15 +433,19 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
     case cmd::reference_demo: app.smoke_driver().start_demo(app.session().now_ms()); break;
     case cmd::help: app.panels.keyboard_help = true; break;
     case cmd::library_settings: open_library_settings(app); break;
-    default: break;
+    default:
+      if (is_feature_command(id)) run_feature_command(app, pass, id);
+      break;
   }
 }
 
 }  // namespace
 
 std::optional<std::string> command_unavailable_reason(const WorkbenchApp& app, CommandId id) {
+  const bool feature_open = std::holds_alternative<PlateFeatureEditor>(app.open_command);
   const State st{app, app.session(), std::get_if<sketch::SketchEditor>(&app.open_command),
-                 std::holds_alternative<FeatureEditor>(app.open_command)};
+                 std::holds_alternative<FeatureEditor>(app.open_command) || feature_open,
+                 feature_open};
   return reason_for(st, id);
 }
 

@@ -472,6 +472,7 @@ std::vector<KeyboardHelpRow> keyboard_help_rows(bool macos) {
       {"L, R, C, A, T", "Sketch open, viewport focused: Line, Rectangle, Circle, Centerpoint Arc, Tangent Arc"},
       {"Arrows", "Viewport focused: rotate 15\u00b0 (Shift: 90\u00b0)"},
       {k("{}+arrows"), "Viewport focused: pan"},
+      {"Double-click, Enter", "Feature tree row: Edit Feature in the properties panel"},
       {"Tab", "Move between controls; the viewport is in the Tab order"},
       {"F1", "Show or hide this help"},
   };

@@ -117,6 +117,7 @@ viewport::ViewportPick pick_of(Selection selection) {
     case Selection::sketch1: return viewport::ViewportPick::of_sketch();
     case Selection::boss_extrude1: return viewport::ViewportPick::of_feature();
     case Selection::other:
+    case Selection::feature:
     case Selection::none: break;
   }
   return viewport::ViewportPick::none();

@@ -1,11 +1,14 @@
 #include "workbench/shell/handlers.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <limits>
 #include <utility>
 
 #include "client/route_texts.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/feature_commands.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -27,6 +30,15 @@ SketchEditor* sketch_editor(WorkbenchApp& app) { return std::get_if<SketchEditor
 
 void focus_viewport(WorkbenchApp& app, desktop::WindowPass& pass) {
   focus_widget(app, pass, ui::kViewportWidgetId);
+}
+
+// The step Undo or Redo took, on the status line: "Undo: Add Hole1 (revision 7)."
+void show_history_step(WorkbenchApp& app, std::string_view verb,
+                       const sketch::PartEditResult& step) {
+  if (step && step->has_value()) {
+    app.status_line.show(
+        fmt::format("{}: {} (revision {}).", verb, (*step)->label, (*step)->revision));
+  }
 }
 
 bool is_relation_tool(SketchTool tool) {
@@ -213,6 +225,7 @@ void edit_feature(WorkbenchApp& app, desktop::WindowPass& pass) {
 }
 
 void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
+  if (accept_feature_panel(app, pass)) return;
   if (sketch_editor(app) != nullptr) {
     exit_sketch(app, pass);
     return;
@@ -250,6 +263,7 @@ void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
 }
 
 void cancel_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
+  if (cancel_feature_panel(app, pass)) return;
   if (sketch_editor(app) != nullptr) {
     app.status_line.show("Sketch changes discarded; the part is unchanged.");
     app.active_tab = CommandTab::features;
@@ -301,7 +315,7 @@ void undo_command(WorkbenchApp& app) {
     app.status_line.show("Sketch edits restored; the sketch is open again.");
     (void)view_event(app, viewport::ViewEvent::sketch_opened);
   } else if (std::holds_alternative<std::monostate>(app.open_command)) {
-    (void)app.session().edit(session::edits::Undo{});
+    show_history_step(app, "Undo", app.session().edit(session::edits::Undo{}));
   }
 }
 
@@ -309,7 +323,7 @@ void redo_command(WorkbenchApp& app) {
   if (SketchEditor* editor = sketch_editor(app)) {
     sketch::redo_sketch_edit(*editor);
   } else if (std::holds_alternative<std::monostate>(app.open_command)) {
-    (void)app.session().edit(session::edits::Redo{});
+    show_history_step(app, "Redo", app.session().edit(session::edits::Redo{}));
   }
 }
 

@@ -107,6 +107,7 @@ const char* left_panel_name(OpenCommand command) {
   switch (command) {
     case OpenCommand::sketch_editor: return "Sketch properties panel";
     case OpenCommand::depth_entry: return "Boss-Extrude1 properties panel";
+    case OpenCommand::feature_entry: return "Feature properties panel";
     case OpenCommand::none: break;
   }
   return "Feature tree panel";

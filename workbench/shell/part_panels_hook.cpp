@@ -9,9 +9,12 @@
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/export_flow.hpp"
+#include "workbench/shell/feature_commands.hpp"
 #include "workbench/shell/workers_drawer.hpp"
+#include "workbench/sketch/panels/feature_panels.hpp"
 #include "workbench/sketch/panels/part_panels.hpp"
 #include "workbench/sketch/panels/sketch_panel.hpp"
+#include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/icon_button.hpp"
 
 namespace hv::shell {
@@ -23,6 +26,10 @@ static_assert(panels::command::edit_feature == cmd::edit_feature);
 static_assert(panels::command::ok == cmd::ok);
 static_assert(panels::command::cancel == cmd::cancel);
 static_assert(panels::command::remote_job_details == cmd::remote_job_details);
+static_assert(panels::command::suppress_feature == cmd::suppress_feature);
+static_assert(panels::command::delete_feature == cmd::delete_feature);
+static_assert(panels::command::roll_back == cmd::roll_back);
+static_assert(panels::command::roll_forward == cmd::roll_forward);
 
 }  // namespace
 
@@ -34,6 +41,7 @@ panels::TreeItem tree_item_of(const WorkbenchApp& app) {
     case Selection::sketch1: return panels::tree_item::Sketch1{};
     case Selection::boss_extrude1: return panels::tree_item::BossExtrude1{};
     case Selection::other: return panels::tree_item::SketchEntity{app.selected_entity};
+    case Selection::feature: return panels::tree_item::Feature{app.selected_feature};
     case Selection::none: break;
   }
   return std::nullopt;
@@ -52,6 +60,9 @@ void select_tree_item(WorkbenchApp& app, const panels::TreeItem& item) {
     app.selection = Selection::sketch1;
   } else if (std::holds_alternative<panels::tree_item::BossExtrude1>(*item)) {
     app.selection = Selection::boss_extrude1;
+  } else if (const auto* feature = std::get_if<panels::tree_item::Feature>(&*item)) {
+    app.selection = Selection::feature;
+    app.selected_feature = feature->name;
   } else {
     app.selection = Selection::other;
     app.selected_entity = std::get<panels::tree_item::SketchEntity>(*item).id;
@@ -66,8 +77,20 @@ void place_part_panels(WorkbenchApp& app, desktop::WindowPass& pass, LayoutState
     panels::PanelWorkbench wb{app.session(), selected, app.registry(), app.palette()};
     wb.sketch_editor = std::get_if<sketch::SketchEditor>(&app.open_command);
     wb.extrude = std::get_if<FeatureEditor>(&app.open_command);
+    wb.feature = std::get_if<PlateFeatureEditor>(&app.open_command);
+    wb.feature_refusal = feature_refusal(app);
     wb.export_note = mesh_note_text(app);
-    wb.run_command = [&](panels::CommandId id) { (void)run_command(app, pass, id); };
+    // A command run from a panel reads the selection the panel just made.
+    wb.run_command = [&](panels::CommandId id) {
+      if (selected != tree_item_of(app)) select_tree_item(app, selected);
+      (void)run_command(app, pass, id);
+      selected = tree_item_of(app);
+    };
+    wb.replace_sketch = [&](sketch::PartSketch sketch) -> std::optional<std::string> {
+      const auto edit = app.session().edit(sketch::part_edit::ReplaceSketch{std::move(sketch)});
+      if (!edit) return sketch::part_edit_error_text(edit.error());
+      return std::nullopt;
+    };
     wb.command_button = [&](panels::CommandId id) {
       (void)command_button(app, pass, id, false, app.palette()[ui::PaletteEntry::accent]);
     };
@@ -77,7 +100,7 @@ void place_part_panels(WorkbenchApp& app, desktop::WindowPass& pass, LayoutState
     wb.focus_widget = [&](std::uint32_t widget) { focus_widget(app, pass, widget); };
     wb.request_frame = [&] { pass.request_repaint(); };
     draw(wb);
-    if (selected != before) select_tree_item(app, selected);
+    if (selected != before && selected != tree_item_of(app)) select_tree_item(app, selected);
   };
   const OpenCommand open = state.open_command;
   if (open == OpenCommand::none) {
@@ -91,6 +114,10 @@ void place_part_panels(WorkbenchApp& app, desktop::WindowPass& pass, LayoutState
   } else if (open == OpenCommand::depth_entry) {
     state.left_panel = [with_workbench](const ui::Rect& r) {
       with_workbench([&](panels::PanelWorkbench& wb) { panels::extrude_properties_panel(wb, r); });
+    };
+  } else if (open == OpenCommand::feature_entry) {
+    state.left_panel = [with_workbench](const ui::Rect& r) {
+      with_workbench([&](panels::PanelWorkbench& wb) { panels::feature_properties_panel(wb, r); });
     };
   }
   state.details = [with_workbench, open](const ui::Rect& r) {

@@ -244,6 +244,7 @@ bool WorkbenchApp::rebuild_parts_library_when_idle() {
 OpenCommand WorkbenchApp::open_command_kind() const {
   if (std::holds_alternative<sketch::SketchEditor>(open_command)) return OpenCommand::sketch_editor;
   if (std::holds_alternative<FeatureEditor>(open_command)) return OpenCommand::depth_entry;
+  if (std::holds_alternative<PlateFeatureEditor>(open_command)) return OpenCommand::feature_entry;
   return OpenCommand::none;
 }
 

@@ -39,6 +39,7 @@
 #include "workbench/shell/library_settings_window.hpp"
 #include "workbench/shell/start_options.hpp"
 #include "workbench/shell/status_line.hpp"
+#include "workbench/sketch/panels/feature_panels.hpp"
 #include "workbench/sketch/panels/panel_workbench.hpp"
 #include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/smoke/smoke_driver.hpp"
@@ -59,13 +60,17 @@ inline constexpr const char* kFileThreadFailure = "a file thread";
 [[nodiscard]] desktop::WindowSettings workbench_window_settings();
 
 // Which command editor is open.
-enum class OpenCommand : std::uint8_t { none, sketch_editor, depth_entry };
+enum class OpenCommand : std::uint8_t { none, sketch_editor, depth_entry, feature_entry };
 
 // The Boss-Extrude1 editor: the depth being typed, its refusal, the preview depth and whether
 // Boss-Extrude1 existed when it opened (its panel reads and writes it).
 using FeatureEditor = panels::ExtrudeCommandState;
 
-using OpenCommandState = std::variant<std::monostate, sketch::SketchEditor, FeatureEditor>;
+// A hole, pocket, fillet, pattern or mirror being created or edited in its properties panel.
+using PlateFeatureEditor = panels::FeatureCommandState;
+
+using OpenCommandState =
+    std::variant<std::monostate, sketch::SketchEditor, FeatureEditor, PlateFeatureEditor>;
 
 // A sketch editing session discarded with its edits, and the part it was opened on: its ID and
 // revision (every part edit, undo and redo changes the revision).
@@ -83,6 +88,7 @@ enum class Selection : std::uint8_t {
   sketch1,
   boss_extrude1,
   other,
+  feature,  // a feature after Boss-Extrude1, named by selected_feature
 };
 
 enum class CommandTab : std::uint8_t { features, sketch };
@@ -200,6 +206,7 @@ class WorkbenchApp : public desktop::WindowApp {
   OpenCommandState open_command;
   Selection selection = Selection::none;
   sketch::EntityId selected_entity = 0;  // the sketch entity selected while selection is `other`
+  std::string selected_feature;          // the feature selected while selection is `feature`
   CommandTab active_tab = CommandTab::features;
   std::optional<PopUp> pop_up;
   bool pop_up_just_opened = false;     // its first entry takes the keyboard focus when drawn

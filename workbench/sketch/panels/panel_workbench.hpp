@@ -22,7 +22,8 @@ namespace hv::panels {
 using CommandId = std::uint8_t;
 namespace command {
 inline constexpr CommandId sketch = 0, edit_sketch = 12, edit_feature = 13, ok = 14, cancel = 15,
-                           remote_job_details = 40;
+                           remote_job_details = 40, suppress_feature = 64, delete_feature = 65,
+                           roll_back = 66, roll_forward = 67;
 }  // namespace command
 
 // The tree item selected in the workbench.
@@ -41,9 +42,24 @@ struct SketchEntity {
   sketch::EntityId id = 0;
   friend bool operator==(const SketchEntity&, const SketchEntity&) = default;
 };
+// A feature after Boss-Extrude1, by name.
+struct Feature {
+  std::string name;
+  friend bool operator==(const Feature&, const Feature&) = default;
+};
 }  // namespace tree_item
-using TreeItem = std::optional<
-    std::variant<tree_item::Plane, tree_item::Sketch1, tree_item::BossExtrude1, tree_item::SketchEntity>>;
+using TreeItem = std::optional<std::variant<tree_item::Plane, tree_item::Sketch1,
+                                            tree_item::BossExtrude1, tree_item::SketchEntity,
+                                            tree_item::Feature>>;
+
+// The feature a refused rebuild names, and the sentence of the refusal.
+struct FeatureRefusal {
+  std::string name;
+  std::string text;
+  friend bool operator==(const FeatureRefusal&, const FeatureRefusal&) = default;
+};
+
+struct FeatureCommandState;  // feature_panels.hpp
 
 // The Boss-Extrude1 command while it is open: the depth being typed, the refusal OK stored, the
 // depth the preview shows and whether the command edits the existing feature.
@@ -54,7 +70,7 @@ struct ExtrudeCommandState {
   bool existed = false;
 };
 
-enum class OpenPanelCommand : std::uint8_t { none, sketch, extrude };
+enum class OpenPanelCommand : std::uint8_t { none, sketch, extrude, feature };
 
 struct PanelWorkbench {
   const session::Session& session;
@@ -63,6 +79,9 @@ struct PanelWorkbench {
   const ui::Palette& theme;
   sketch::SketchEditor* sketch_editor = nullptr;  // while the sketch command is open
   ExtrudeCommandState* extrude = nullptr;         // while the extrude command is open
+  FeatureCommandState* feature = nullptr;         // while a feature command is open
+  // The feature the last rebuild's refusal names, if any.
+  std::optional<FeatureRefusal> feature_refusal = std::nullopt;
   // What the last STL export said of its mesh, while the part is at the revision it was of.
   std::optional<std::string> export_note = std::nullopt;
   // Runs a command through the dispatcher (nothing when it is unavailable).
@@ -76,10 +95,15 @@ struct PanelWorkbench {
   std::function<void(std::string)> show_status = [](std::string) {};
   std::function<void(std::uint32_t)> focus_widget = [](std::uint32_t) {};
   std::function<void()> request_frame = [] {};
+  // Replaces Sketch1 through the part's one edit entry (a circle placed from a feature panel);
+  // the refusal's sentence, or none when it was accepted.
+  std::function<std::optional<std::string>(sketch::PartSketch)> replace_sketch =
+      [](sketch::PartSketch) -> std::optional<std::string> { return "not available"; };
 
   [[nodiscard]] OpenPanelCommand open_command() const {
     if (sketch_editor != nullptr) return OpenPanelCommand::sketch;
     if (extrude != nullptr) return OpenPanelCommand::extrude;
+    if (feature != nullptr) return OpenPanelCommand::feature;
     return OpenPanelCommand::none;
   }
 };

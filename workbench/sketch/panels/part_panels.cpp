@@ -9,6 +9,7 @@
 #include "client/route_texts.hpp"
 #include "platform/check.hpp"
 #include "platform/overloaded.hpp"
+#include "workbench/sketch/panels/feature_panels.hpp"
 #include "workbench/sketch/panels/shared_pieces.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -43,6 +44,9 @@ bool same_item(const TreeItem& a, const TreeItem& b) {
   if (const auto* pa = std::get_if<tree_item::Plane>(&*a)) {
     return pa->index == std::get<tree_item::Plane>(*b).index;
   }
+  if (const auto* fa = std::get_if<tree_item::Feature>(&*a)) {
+    return fa->name == std::get<tree_item::Feature>(*b).name;
+  }
   // Sketch1 and Boss-Extrude1 are one item each; entities have no row.
   return !std::holds_alternative<tree_item::SketchEntity>(*a);
 }
@@ -58,7 +62,10 @@ const char* row_hover_text(const TreeItem& item) {
 
 std::optional<CommandId> row_command(const TreeItem& item) {
   if (std::holds_alternative<tree_item::Sketch1>(*item)) return command::edit_sketch;
-  if (std::holds_alternative<tree_item::BossExtrude1>(*item)) return command::edit_feature;
+  if (std::holds_alternative<tree_item::BossExtrude1>(*item) ||
+      std::holds_alternative<tree_item::Feature>(*item)) {
+    return command::edit_feature;
+  }
   return std::nullopt;
 }
 
@@ -78,6 +85,7 @@ std::string details_heading(const PanelWorkbench& wb, bool command_open) {
           [](const tree_item::Plane& p) { return std::string(plane_texts(p.index).name); },
           [](const tree_item::Sketch1&) { return std::string("Sketch1"); },
           [](const tree_item::BossExtrude1&) { return std::string("Boss-Extrude1"); },
+          [](const tree_item::Feature& f) { return f.name; },
           [&](const tree_item::SketchEntity& e) {
             const auto& entities = s.part().content.sketch.entities;
             if (const sketch::Entity* entity = sketch::find_entity(entities, e.id)) {
@@ -100,6 +108,7 @@ std::optional<CommandId> details_command(const PanelWorkbench& wb) {
                         [](const tree_item::Sketch1&) { return command::edit_sketch; },
                         [](const tree_item::SketchEntity&) { return command::edit_sketch; },
                         [](const tree_item::BossExtrude1&) { return command::edit_feature; },
+                        [](const tree_item::Feature&) { return command::edit_feature; },
                     },
                     *wb.selected);
 }
@@ -199,8 +208,8 @@ ComputeStatusTexts compute_status_texts(const session::Session& s) {
   return t;
 }
 
-void feature_tree_row(PanelWorkbench& wb, const ui::Rect& region, ui::IconKind icon,
-                      const char* caption, float indent, const TreeItem& item) {
+TreeRowResponse feature_tree_row(PanelWorkbench& wb, const ui::Rect& region, ui::IconKind icon,
+                                 const char* caption, float indent, const TreeItem& item) {
   (void)region;
   HV_CHECK(item.has_value(), "a tree row has an item");
   const TreeRowResponse r = feature_tree_row_content(indent, icon, caption,
@@ -211,8 +220,13 @@ void feature_tree_row(PanelWorkbench& wb, const ui::Rect& region, ui::IconKind i
   if (r.hovered) ImGui::SetTooltip("%s", hover);
   if (r.clicked) wb.selected = item;
   if (r.double_clicked || (r.focused && enter_pressed())) {
-    if (const auto id = row_command(item)) wb.run_command(*id);
+    if (const auto id = row_command(item)) {
+      // The command reads the selection: the row double-clicked is the one it edits.
+      wb.selected = item;
+      wb.run_command(*id);
+    }
   }
+  return r;
 }
 
 void feature_tree_panel(PanelWorkbench& wb, const ui::Rect& region) {
@@ -229,6 +243,7 @@ void feature_tree_panel(PanelWorkbench& wb, const ui::Rect& region) {
     feature_tree_row(wb, region, ui::IconKind::feature, "Boss-Extrude1", 10,
                      tree_item::BossExtrude1{});
     feature_tree_row(wb, region, ui::IconKind::sketch_profile, "Sketch1", 28, tree_item::Sketch1{});
+    feature_list_rows(wb, region);
   } else if (s.has_sketch()) {
     feature_tree_row(wb, region, ui::IconKind::sketch_profile, "Sketch1", 10, tree_item::Sketch1{});
   }
@@ -250,6 +265,8 @@ void selection_details_panel(PanelWorkbench& wb, const ui::Rect& region, bool co
   if (!command_open && wb.selected) {
     if (const auto* plane = std::get_if<tree_item::Plane>(&*wb.selected)) {
       details_row(secondary, text, area, "Plane", plane_texts(plane->index).value, wb.registry);
+    } else if (const auto* feature = std::get_if<tree_item::Feature>(&*wb.selected)) {
+      feature_details(wb, area, feature->name);
     }
   }
   const bool current = view.mode == ResultMode::current;

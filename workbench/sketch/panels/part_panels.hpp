@@ -14,6 +14,7 @@
 
 #include "workbench/session/session.hpp"
 #include "workbench/sketch/panels/panel_workbench.hpp"
+#include "workbench/sketch/panels/shared_pieces.hpp"
 #include "workbench/ui/icons.hpp"
 #include "workbench/ui/palette.hpp"
 #include "workbench/ui/rect.hpp"
@@ -67,12 +68,12 @@ struct ComputeStatusTexts {
 [[nodiscard]] ComputeStatusTexts compute_status_texts(const session::Session& s);
 
 // The feature tree: the part, its origin, the planes, Boss-Extrude1 and Sketch1 when they exist,
-// and the start hint for an empty sketch.
+// the features after them with the rollback bar, and the start hint for an empty sketch.
 void feature_tree_panel(PanelWorkbench& wb, const ui::Rect& region);
 
 // One row of the tree; a click selects its item, a double click or Enter runs its command.
-void feature_tree_row(PanelWorkbench& wb, const ui::Rect& region, ui::IconKind icon,
-                      const char* caption, float indent, const TreeItem& item);
+TreeRowResponse feature_tree_row(PanelWorkbench& wb, const ui::Rect& region, ui::IconKind icon,
+                                 const char* caption, float indent, const TreeItem& item);
 
 // The details of the selection; `command_open` while the sketch or extrude command is open.
 void selection_details_panel(PanelWorkbench& wb, const ui::Rect& region, bool command_open);

@@ -19,6 +19,7 @@
 #include "platform/check.hpp"
 #include "platform/desktop/window.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/sketch/panels/feature_panels.hpp"
 #include "workbench/sketch/panels/panel_workbench.hpp"
 #include "workbench/sketch/panels/part_panels.hpp"
 #include "workbench/sketch/panels/sketch_panel.hpp"
@@ -76,6 +77,8 @@ class PanelsHost : public desktop::WindowApp {
   TreeItem selected;
   std::optional<ExtrudeCommandState> extrude;
   std::optional<sketch::SketchEditor> sketch_editor;
+  std::optional<FeatureCommandState> feature;
+  std::optional<FeatureRefusal> feature_refusal;
   std::vector<CommandId> ran;
   int remote_details_opened = 0;
   std::vector<std::string> status_notices;
@@ -105,6 +108,13 @@ class PanelsHost : public desktop::WindowApp {
     PanelWorkbench wb{session, selected, registry, palette};
     if (sketch_editor) wb.sketch_editor = &*sketch_editor;
     if (extrude) wb.extrude = &*extrude;
+    if (feature) wb.feature = &*feature;
+    wb.feature_refusal = feature_refusal;
+    wb.replace_sketch = [this](sketch::PartSketch sk) -> std::optional<std::string> {
+      const auto edit = session.edit(sketch::part_edit::ReplaceSketch{std::move(sk)});
+      if (!edit) return sketch::part_edit_error_text(edit.error());
+      return std::nullopt;
+    };
     wb.run_command = [this](CommandId id) { ran.push_back(id); };
     wb.command_button = [this](CommandId id) { command_button(id); };
     wb.open_remote_job_details = [this] { ++remote_details_opened; };
@@ -117,6 +127,8 @@ class PanelsHost : public desktop::WindowApp {
         extrude_properties_panel(wb, left);
       } else if (sketch_editor) {
         sketch_properties_panel(wb, left);
+      } else if (feature) {
+        feature_properties_panel(wb, left);
       } else {
         feature_tree_panel(wb, left);
       }
@@ -140,9 +152,13 @@ class PanelsHost : public desktop::WindowApp {
   }
 
   void command_button(CommandId id) {
-    const char* label = id == command::sketch        ? "Sketch"
-                        : id == command::edit_sketch ? "Edit Sketch"
-                                                     : "Edit Feature";
+    const char* label = id == command::sketch             ? "Sketch"
+                        : id == command::edit_sketch      ? "Edit Sketch"
+                        : id == command::suppress_feature ? "Suppress/Unsuppress"
+                        : id == command::delete_feature   ? "Delete Feature"
+                        : id == command::roll_back        ? "Roll Back to Here"
+                        : id == command::roll_forward     ? "Roll Forward"
+                                                          : "Edit Feature";
     const bool clicked = ImGui::Button(label);
     const ImVec2 a = ImGui::GetItemRectMin();
     const ImVec2 b = ImGui::GetItemRectMax();
