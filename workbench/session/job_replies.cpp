@@ -9,6 +9,10 @@
 
 #include "client/worker_reply.hpp"
 #include "compute/solids/curve_prism.hpp"
+#include "compute/solids/pocket_output.hpp"
+#include "compute/solids/profile_many.hpp"
+#include "compute/solids/round_jobs.hpp"
+#include "compute/solids/stock_rounding.hpp"
 #include "curves/bigint.hpp"
 #include "platform/check.hpp"
 #include "workbench/session/remote/failure_texts.hpp"
@@ -28,7 +32,55 @@ const remote::RemoteEndpoint kLocalWorker = remote::NoRemote{};
 // The kinds whose results this editor draws.
 bool displayed_kind(OperationKind kind) {
   return kind == OperationKind::extrude || kind == OperationKind::profile ||
-         kind == OperationKind::profile_v2 || kind == OperationKind::curve_prism;
+         kind == OperationKind::profile_v2 || kind == OperationKind::curve_prism ||
+         kind == OperationKind::profile_many || kind == OperationKind::profile_round ||
+         kind == OperationKind::pocket || kind == OperationKind::stock;
+}
+
+template <OperationKind K>
+const auto& payload_of(const jobs::Operation& operation) {
+  return std::get<static_cast<std::size_t>(K)>(operation);
+}
+
+// The drawn mesh of a plate with cuts stopping inside it: the faces rebuilt from the job and
+// stitched with the reply's caps. The slot checked the caps against the same faces.
+profiles::Extrusion plate_extrusion(const jobs::Operation& operation,
+                                    const solids::VolumeMesh& reply) {
+  std::optional<solids::PocketSection> section;
+  if (operation.kind() == OperationKind::pocket) {
+    auto built = solids::run_pocket(payload_of<OperationKind::pocket>(operation));
+    if (built) section = std::move(*built);
+  } else {
+    section = solids::run_stock(payload_of<OperationKind::stock>(operation));
+  }
+  HV_CHECK(section.has_value(), "the slot checked the plate reply against its job");
+  std::vector<std::vector<profiles::Triangle>> caps;
+  caps.reserve(reply.caps.size());
+  for (const solids::CapResult& cap : reply.caps) caps.push_back(cap.triangles);
+  auto mesh = solids::assemble_pocket_mesh(*section, caps);
+  HV_CHECK(mesh.has_value(), "the slot assembled the plate reply's caps");
+  profiles::Extrusion out;
+  out.vertices_nm = std::move(mesh->vertices);
+  out.triangles = std::move(mesh->triangles);
+  return out;
+}
+
+// The drawn mesh of a version 2 profile answered by a measured cap: the section rebuilt from the
+// job, extruded with the reply's cap.
+profiles::Extrusion measured_extrusion(const jobs::Operation& operation,
+                                       const solids::MeasuredMesh& reply) {
+  if (operation.kind() == OperationKind::profile_many) {
+    auto extrusion =
+        solids::extrusion_from_many_reply(reply, payload_of<OperationKind::profile_many>(operation));
+    HV_CHECK(extrusion.has_value(), "the slot checked the many-hole reply against its profile");
+    return std::move(*extrusion);
+  }
+  auto section = solids::build_round_profile(payload_of<OperationKind::profile_round>(operation));
+  HV_CHECK(section.has_value(), "the slot checked the rounded reply against its profile");
+  auto extrusion = profiles::Extrusion::from_profile(*section, reply.triangles);
+  HV_CHECK(extrusion.has_value(), "the slot checked the rounded reply's cap");
+  extrusion->measure = reply.measure;
+  return std::move(*extrusion);
 }
 
 // "740 + 75π", "1481/2 − 3π", "75π", "0": an exact value a + b·π.
@@ -97,10 +149,10 @@ std::string_view output_description(OperationKind kind) {
     case OperationKind::plate_mesh: return "a plate mesh";
     case OperationKind::preview: return "preview points";
     case OperationKind::extrude: return "an analytic prism";
-    case OperationKind::pocket:
-    case OperationKind::stock:
-    case OperationKind::profile_many:
-    case OperationKind::profile_round:
+    case OperationKind::pocket: return "a pocketed plate";
+    case OperationKind::stock: return "a rounded pocketed plate";
+    case OperationKind::profile_many: return "an extruded many-hole profile";
+    case OperationKind::profile_round: return "an extruded rounded profile";
     case OperationKind::revolve: return "an output kind unknown to this editor";
   }
   return "an output kind unknown to this editor";
@@ -339,6 +391,18 @@ void Session::handle_failed(JobRoute route, const client::WorkerResult& result,
   const std::string short_text = remote::compute_error_short_text(target, error);
   log(EventKind::rejected, stamp.request,
       fmt::format("{}{} · {} · failed: {}.", identity_line(stamp, r), note, route_label, short_text));
+  if (taken && taken->part_revision == part_.revision && has_built_features(part_.content) &&
+      plan_kind_of(taken->job.operation.kind())) {
+    const sketch::SketchProfile profile =
+        sketch::sketch_profile(part_.content.sketch, part_.content.extrusion->depth_nm);
+    const std::string feature =
+        feature_needing(part_.content, profile, taken->job.operation.kind());
+    feature_problem_ = FeatureProblem{
+        feature, fmt::format("{} cannot be built: the worker refused the {} operation it needs "
+                             "({}).",
+                             feature, plan_kind_words(*plan_kind_of(taken->job.operation.kind())),
+                             short_text)};
+  }
 
   if (route == JobRoute::local) {
     const bool wrong_worker = error.kind == WorkerErrorKind::protocol &&
@@ -439,6 +503,53 @@ void Session::accept_job_result(JobRoute route, const jobs::Stamp& submitted, Pe
     auto extrusion = std::make_shared<const profiles::Extrusion>(display_extrusion(*mesh));
     shown.size_mm = vertex_extents_mm(extrusion->vertices_nm);
     shown.profile_result = ProfileResult{std::move(extrusion), area_mm2};
+  } else if (const auto* plate = std::get_if<static_cast<std::size_t>(OperationKind::pocket)>(
+                 &output);
+             plate != nullptr || output.kind() == OperationKind::stock) {
+    const solids::VolumeMesh& reply =
+        plate != nullptr ? *plate : std::get<static_cast<std::size_t>(OperationKind::stock)>(output);
+    auto extrusion = std::make_shared<const profiles::Extrusion>(
+        plate_extrusion(pending.job.operation, reply));
+    shown.volume_mm3 = (0.5 * static_cast<double>(reply.volume.polygon_twice_nm3.value) +
+                        0.25 * std::numbers::pi *
+                            static_cast<double>(reply.volume.diameter_squared_depth_nm3.value)) /
+                       1e18;
+    message = fmt::format("{} · ran on {} · evaluator {} · {} ({}).", identity, route_text,
+                          submitted.target.evaluator, ui::volume_mm3_text(shown.volume_mm3),
+                          extruded_profile_provenance(pending.compute_route));
+    shown.exact = ExactFigures{
+        "", pi_sum_text(mpq_class(curves::bigint_from_i128(reply.volume.polygon_twice_nm3.value),
+                                  mpz_class("2000000000000000000")),
+                        mpq_class(curves::bigint_from_i128(
+                                      reply.volume.diameter_squared_depth_nm3.value),
+                                  mpz_class("4000000000000000000"))) +
+                " mm³"};
+    shown.size_mm = vertex_extents_mm(extrusion->vertices_nm);
+    shown.profile_result = ProfileResult{std::move(extrusion), 0};
+  } else if (output.kind() == OperationKind::profile_many ||
+             output.kind() == OperationKind::profile_round) {
+    const solids::MeasuredMesh& reply =
+        output.kind() == OperationKind::profile_many
+            ? std::get<static_cast<std::size_t>(OperationKind::profile_many)>(output)
+            : std::get<static_cast<std::size_t>(OperationKind::profile_round)>(output);
+    auto extrusion = std::make_shared<const profiles::Extrusion>(
+        measured_extrusion(pending.job.operation, reply));
+    const profiles::Measure& m = reply.measure;
+    const double area_mm2 =
+        (0.5 * static_cast<double>(m.polygon_twice_nm2.value) +
+         0.25 * std::numbers::pi * static_cast<double>(m.diameter_squared_nm2.value)) /
+        1e12;
+    shown.volume_mm3 = area_mm2 * static_cast<double>(m.depth_nm) / 1e6;
+    message = fmt::format("{} · ran on {} · evaluator {} · area {}, {} ({}).", identity, route_text,
+                          submitted.target.evaluator, ui::area_mm2_text(area_mm2),
+                          ui::volume_mm3_text(shown.volume_mm3),
+                          extruded_profile_provenance(pending.compute_route));
+    shown.exact = exact_figures(
+        mpq_class(curves::bigint_from_i128(m.polygon_twice_nm2.value), mpz_class(2)),
+        mpq_class(curves::bigint_from_i128(m.diameter_squared_nm2.value), mpz_class(4)),
+        m.depth_nm);
+    shown.size_mm = vertex_extents_mm(extrusion->vertices_nm);
+    shown.profile_result = ProfileResult{std::move(extrusion), area_mm2};
   } else {
     HV_CHECK(output.kind() == OperationKind::profile || output.kind() == OperationKind::profile_v2,
              "only a prism or a profile is accepted");
@@ -476,6 +587,7 @@ void Session::accept_job_result(JobRoute route, const jobs::Stamp& submitted, Pe
   shown.route = route;
   displayed_ = std::move(shown);
   notice_.reset();
+  feature_problem_.reset();
   log(EventKind::accepted, submitted.request, std::move(message));
 }
 

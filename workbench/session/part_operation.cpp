@@ -7,6 +7,7 @@
 #include "compute/jobs/part_operations.hpp"
 #include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/errors.hpp"
+#include "workbench/sketch/features.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -58,6 +59,24 @@ PartOperation arc_operation_for_part(const sketch::Content& content) {
   return std::move(*operation);
 }
 
+// A part with built features: its sketch's profile, then the plan of its stock design.
+PartOperation feature_operation_for_part(const sketch::Content& content) {
+  const std::vector<const sketch::Feature*> built = sketch::built_features(content.features);
+  if (sketch::has_curves(content.sketch)) {
+    return FeatureProblem{
+        built.front()->name,
+        fmt::format("{} cannot be built: features need a sketch of lines, rectangles and circles; "
+                    "this one has arcs, slots or curve relations.",
+                    built.front()->name)};
+  }
+  if (!is_computable(content)) return NoSolid{};
+  sketch::SketchProfile profile = sketch::sketch_profile(content.sketch, content.extrusion->depth_nm);
+  if (!profile.profile || !profile.problems.empty()) return std::move(profile.problems);
+  auto plan = plan_features(content, profile);
+  if (!plan) return std::move(plan.error());
+  return std::move(plan->operation);
+}
+
 }  // namespace
 
 bool is_computable(const sketch::Content& content) {
@@ -65,6 +84,7 @@ bool is_computable(const sketch::Content& content) {
 }
 
 PartOperation operation_for_part(const sketch::Content& content) {
+  if (has_built_features(content)) return feature_operation_for_part(content);
   if (sketch::has_curves(content.sketch)) {
     if (!is_computable(content)) return NoSolid{};
     return arc_operation_for_part(content);
@@ -129,6 +149,31 @@ std::string operation_summary_text(const jobs::Job& job) {
     return fmt::format("extrude curved profile: outline of {} edges ({} arcs), {} hole{}, depth {} mm",
                        b.outline.size(), arcs, b.openings.size(),
                        b.openings.size() == 1 ? "" : "s", ui::format_nm_exact(b.depth_nm));
+  }
+  const auto plural = [](std::size_t n, std::string_view word) {
+    return fmt::format("{} {}{}", n, word, n == 1 ? "" : "s");
+  };
+  if (const auto* p =
+          std::get_if<static_cast<std::size_t>(jobs::OperationKind::profile_many)>(&operation)) {
+    return fmt::format("extrude many-hole profile: {}, depth {} mm", plural(p->holes.size(), "hole"),
+                       ui::format_nm_exact(p->depth_nm));
+  }
+  if (const auto* p =
+          std::get_if<static_cast<std::size_t>(jobs::OperationKind::profile_round)>(&operation)) {
+    return fmt::format("extrude rounded profile: {}, {}, depth {} mm",
+                       plural(p->source.holes.size(), "hole"),
+                       plural(p->fillets.size(), "rounded corner"),
+                       ui::format_nm_exact(p->source.depth_nm));
+  }
+  if (const auto* p = std::get_if<static_cast<std::size_t>(jobs::OperationKind::pocket)>(&operation)) {
+    return fmt::format("pocketed plate: {}, thickness {} mm", plural(p->cuts.size(), "cut"),
+                       ui::format_nm_exact(p->thickness_nm));
+  }
+  if (const auto* p = std::get_if<static_cast<std::size_t>(jobs::OperationKind::stock)>(&operation)) {
+    return fmt::format("rounded pocketed plate: {}, {}, thickness {} mm",
+                       plural(p->stock.cuts.size(), "cut"),
+                       plural(p->fillets.size(), "rounded corner"),
+                       ui::format_nm_exact(p->stock.thickness_nm));
   }
   return "another operation";
 }

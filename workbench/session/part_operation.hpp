@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "compute/jobs/job.hpp"
+#include "workbench/session/feature_design.hpp"
 #include "workbench/sketch/content.hpp"
 #include "workbench/sketch/loops.hpp"
 
@@ -25,7 +26,10 @@ struct NoSolid {
   friend bool operator==(const NoSolid&, const NoSolid&) = default;
 };
 
-using PartOperation = std::variant<jobs::Operation, NoSolid, std::vector<sketch::SketchProblem>>;
+// A part with built features gives the planned operation of its stock design, or the problem
+// of the feature that keeps it from being built (feature_design.hpp).
+using PartOperation = std::variant<jobs::Operation, NoSolid, std::vector<sketch::SketchProblem>,
+                                   FeatureProblem>;
 
 // A computable part has an extrusion and at least one sketch entity.
 [[nodiscard]] bool is_computable(const sketch::Content& content);
@@ -42,7 +46,9 @@ using PartOperation = std::variant<jobs::Operation, NoSolid, std::vector<sketch:
 [[nodiscard]] bool operation_changed(const jobs::Operation& a, const jobs::Operation& b);
 
 // "extrude 40 × 20 mm, depth 10 mm", "extrude profile: outer loop of 4 edges, 0 holes, depth
-// 10 mm", "extrude profile: outer circle C1, 1 hole, depth 2.5 mm", or "another operation".
+// 10 mm", "extrude profile: outer circle C1, 1 hole, depth 2.5 mm", "rounded pocketed plate: 10
+// cuts, 4 rounded corners, thickness 10 mm" (and the like for the other planned kinds), or
+// "another operation".
 [[nodiscard]] std::string operation_summary_text(const jobs::Job& job);
 
 }  // namespace hv::session

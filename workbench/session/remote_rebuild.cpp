@@ -44,6 +44,12 @@ bool remote_refuses_profiles(const remote::RemoteTarget& target) {
   return target.simulated() || !target.route || !target.route->serves_profile();
 }
 
+// The route that would run a remote job: none for the simulated remote, which computes only
+// the plain extrude.
+const client::ComputeWorker* remote_route_or_null(const remote::RemoteTarget& target) {
+  return target.simulated() ? nullptr : target.route.get();
+}
+
 bool stored_ok(const remote::AccountReply& reply) {
   return reply.stored.has_value() && reply.stored->has_value();
 }
@@ -90,8 +96,18 @@ std::expected<void, std::string> Session::request_remote_rebuild() {
     return std::unexpected(fmt::format("Nothing was sent: the sketch has a problem. {}",
                                        problems->empty() ? "" : problems->front().message));
   }
+  if (const auto* problem = std::get_if<FeatureProblem>(&planned)) {
+    feature_problem_ = *problem;
+    return std::unexpected(fmt::format("Nothing was sent: {}", problem->sentence));
+  }
   const jobs::Operation& operation = std::get<jobs::Operation>(planned);
-  if (operation.kind() == jobs::OperationKind::profile && remote_refuses_profiles(remote_)) {
+  if (auto unserved = unserved_on(operation, remote_route_or_null(remote_), label)) {
+    std::string text = fmt::format("Nothing was sent: {}", unserved->sentence);
+    feature_problem_ = std::move(*unserved);
+    return std::unexpected(std::move(text));
+  }
+  if (!has_built_features(part_.content) && operation.kind() == jobs::OperationKind::profile &&
+      remote_refuses_profiles(remote_)) {
     return std::unexpected(fmt::format(
         "Nothing was sent: {} cannot extrude general profiles (its worker does not offer the "
         "profile operation). This part is not a rectangle at the origin, so an older worker "
@@ -381,7 +397,13 @@ void Session::handle_rebuild_read(const remote::AccountReply& reply) {
 void Session::submit_remote(RemoteRebuildRequest request) {
   kept_supersede_reason_.reset();
   const std::uint64_t r = request.part_revision;
-  if (request.operation.kind() == jobs::OperationKind::profile &&
+  if (auto unserved = unserved_on(request.operation, remote_route_or_null(remote_),
+                                  remote::endpoint_label(request.pinned_endpoint))) {
+    (void)show_feature_problem(std::move(*unserved), r);
+    return;
+  }
+  if (!has_built_features(part_.content) &&
+      request.operation.kind() == jobs::OperationKind::profile &&
       remote_refuses_profiles(remote_)) {
     Attention attention = profile_refusal_notice(request.document, r,
                                                  remote::endpoint_label(request.pinned_endpoint));

@@ -92,7 +92,34 @@ void Session::log(EventKind kind, std::optional<std::string> detail, std::string
 
 sketch::PartDocument& Session::part_for_change() {
   operation_.reset();
+  feature_problem_.reset();
   return part_;
+}
+
+std::string Session::show_feature_problem(FeatureProblem problem, std::uint64_t revision) {
+  Attention attention{part_.id,
+                      fmt::format("Revision {} not computed: {} cannot be built", revision,
+                                  problem.feature),
+                      fmt::format("{} Your edits and the last good model are kept.",
+                                  problem.sentence),
+                      {AttentionAction::dismiss},
+                      revision};
+  feature_problem_ = std::move(problem);
+  return show_refusal(EventKind::rejected, std::move(attention));
+}
+
+std::optional<FeatureProblem> Session::unserved_on(const jobs::Operation& operation,
+                                                   const client::ComputeWorker* route,
+                                                   std::string_view worker) const {
+  if (!has_built_features(part_.content)) return std::nullopt;
+  const std::optional<jobs::PlanKind> kind = plan_kind_of(operation.kind());
+  const auto served = [route](jobs::PlanKind k) {
+    return route != nullptr && route_serves(*route, k);
+  };
+  if (!kind || served(*kind)) return std::nullopt;
+  const sketch::SketchProfile profile =
+      sketch::sketch_profile(part_.content.sketch, part_.content.extrusion->depth_nm);
+  return unserved_problem(part_.content, profile, served, worker);
 }
 
 const PartOperation& Session::part_operation() const {
@@ -260,10 +287,15 @@ std::expected<jobs::Stamp, std::string> Session::rebuild_local() {
     return std::unexpected(show_refusal(
         EventKind::info, not_computed_notice(part_.id, r, *problems, draft_status_text())));
   }
+  if (const auto* problem = std::get_if<FeatureProblem>(&planned)) {
+    return std::unexpected(show_feature_problem(*problem, r));
+  }
   jobs::Operation operation = std::get<jobs::Operation>(planned);
+  const bool features = has_built_features(part_.content);
 
   const bool profile = operation.kind() == jobs::OperationKind::profile;
-  if (profile && std::holds_alternative<ProbeReady>(probe_state_) && !local_->serves_profile()) {
+  if (!features && profile && std::holds_alternative<ProbeReady>(probe_state_) &&
+      !local_->serves_profile()) {
     (void)retire_pending_job("the local worker cannot extrude general profiles");
     return std::unexpected(
         show_refusal(EventKind::rejected, profile_refusal_notice(part_.id, r, "The local worker")));
@@ -277,6 +309,9 @@ std::expected<jobs::Stamp, std::string> Session::rebuild_local() {
                                         local_worker_not_ready_notice(part_.id, r, probe_state_)));
   }
   const jobs::Target target = ready->target;
+  if (auto unserved = unserved_on(operation, local_.get(), "the local worker")) {
+    return std::unexpected(show_feature_problem(std::move(*unserved), r));
+  }
 
   supersede_local("a newer job was queued for the local worker");
   ++job_counter_;

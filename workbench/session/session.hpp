@@ -370,6 +370,12 @@ class Session {
   // What the part's current content becomes for a worker (part_operation.hpp): worked out on
   // the first call after the content last changed and kept until the next change.
   [[nodiscard]] const PartOperation& part_operation() const;
+  // The feature that keeps the part from being rebuilt and why (planning refused it, the route
+  // does not offer the operation it needs, or the worker refused its job), for the feature tree;
+  // none once a result is accepted or the part changes. The last good model stays shown.
+  [[nodiscard]] const std::optional<FeatureProblem>& feature_problem() const {
+    return feature_problem_;
+  }
 
   [[nodiscard]] client::ComputeWorker& local_route() { return *local_; }
   [[nodiscard]] const client::ComputeWorker& local_route() const { return *local_; }
@@ -459,6 +465,13 @@ class Session {
   void handle_accepted(JobRoute route, const client::WorkerResult& result,
                        std::optional<PendingJob> taken, const std::string& route_label,
                        jobs::Output output);
+  // Records the problem, shows it as the notice (Dismiss) and gives its summary.
+  std::string show_feature_problem(FeatureProblem problem, std::uint64_t revision);
+  // The problem of a part with features whose planned operation `route` does not offer; none
+  // for a part without features or an offered operation.
+  [[nodiscard]] std::optional<FeatureProblem> unserved_on(const jobs::Operation& operation,
+                                                          const client::ComputeWorker* route,
+                                                          std::string_view worker) const;
   void handle_failed(JobRoute route, const client::WorkerResult& result,
                      std::optional<PendingJob> taken, const std::string& route_label,
                      const std::string& note, bool worker_changed,
@@ -470,6 +483,7 @@ class Session {
   // The operation of part_'s content, worked out on first use; every write of the part goes
   // through part_for_change, which drops it.
   mutable std::optional<PartOperation> operation_;
+  std::optional<FeatureProblem> feature_problem_;
   ui::EventLog event_log_;
   ProbeState probe_state_;
   std::optional<PendingJob> pending_job_;
