@@ -650,6 +650,11 @@ TEST(FileFlow, VersionNotes) {
                                     "/tools/fuzz-seeds/part_file_fuzz/v4.json"),
        " Saved as version 4 with its arcs and slots: builds that read only versions 1 to 3 "
        "cannot open it."},
+      {"a v5", b3,
+       platform::testing::read_file(std::string(HV_SOURCE_DIR) +
+                                    "/tools/fuzz-seeds/part_file_fuzz/v5.json"),
+       " Saved as version 5 with its features: builds that read only versions 1 to 4 cannot "
+       "open it."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

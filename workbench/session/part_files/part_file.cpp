@@ -18,7 +18,7 @@ std::string part_file_error_text(const PartFileError& error) {
           [](const PartFileV23Error& e) { return part_file_v23_error_text(e); },
           [](const UnsupportedVersion& e) {
             return fmt::format(
-                "it is version {}; this build reads versions 1 to 4 and never rewrites "
+                "it is version {}; this build reads versions 1 to 5 and never rewrites "
                 "another version",
                 e.version);
           },
@@ -72,6 +72,11 @@ std::expected<VersionedPartFile, PartFileError> parse_part_file(std::string_view
         if (!file) return std::unexpected(PartFileError{std::move(file.error())});
         return VersionedPartFile{PartFileV4{std::move(*file)}};
       }
+      case 5: {
+        auto file = read_part_file_v5(text);
+        if (!file) return std::unexpected(PartFileError{std::move(file.error())});
+        return VersionedPartFile{PartFileV5{std::move(*file)}};
+      }
       default:
         break;
     }
@@ -83,13 +88,9 @@ sketch::Content part_from_file(const VersionedPartFile& file) {
   if (const auto* v1 = std::get_if<PartFile>(&file)) {
     return sketch::simple_rectangle_content(v1->width, v1->height, v1->depth);
   }
-  if (const auto* v2 = std::get_if<PartFileV2>(&file)) {
-    return v2->file.content;
-  }
-  if (const auto* v3 = std::get_if<PartFileV3>(&file)) {
-    return v3->file.content;
-  }
-  return std::get<PartFileV4>(file).file.content;
+  return std::visit(Overloaded{[](const PartFile&) { return sketch::Content{}; },
+                               [](const auto& f) { return f.file.content; }},
+                    file);
 }
 
 std::string part_file_id(const VersionedPartFile& file) {
@@ -115,22 +116,28 @@ std::string part_file_summary(const VersionedPartFile& file) {
   if (sketch.empty()) {
     sketch = "empty sketch";
   }
+  const std::size_t features = content.features.features.size();
+  const std::string feature_text =
+      features == 0 ? std::string()
+                    : fmt::format(", {} feature{}", features, features == 1 ? "" : "s");
   if (content.extrusion) {
-    return fmt::format("version {}: {}, depth {} mm", version, sketch,
-                       ui::length_mm_text(content.extrusion->depth_nm));
+    return fmt::format("version {}: {}, depth {} mm{}", version, sketch,
+                       ui::length_mm_text(content.extrusion->depth_nm), feature_text);
   }
-  return fmt::format("version {}: {}, no extrusion", version, sketch);
+  return fmt::format("version {}: {}, no extrusion{}", version, sketch, feature_text);
 }
 
 std::string write_part_file(const VersionedPartFile& file) {
   return std::visit(Overloaded{[](const PartFile& f) { return write_part_file_v1(f); },
                                [](const PartFileV2& f) { return write_part_file_v2(f.file); },
                                [](const PartFileV3& f) { return write_part_file_v3(f.file); },
-                               [](const PartFileV4& f) { return write_part_file_v4(f.file); }},
+                               [](const PartFileV4& f) { return write_part_file_v4(f.file); },
+                               [](const PartFileV5& f) { return write_part_file_v5(f.file); }},
                     file);
 }
 
 unsigned lowest_version_for(const sketch::Content& content) {
+  if (!content.features.features.empty()) return 5;
   if (sketch::has_curves(content.sketch)) return 4;
   if (sketch::as_simple_rectangle(content)) return 1;
   if (!content.sketch.relations.empty()) return 3;
@@ -160,6 +167,12 @@ std::expected<VersionedPartFile, SaveError> part_file_for_save(std::string_view 
       built = VersionedPartFile{PartFileV4{std::move(*v4)}};
       break;
     }
+    case 5: {
+      auto v5 = part_file_v5_from_part(id, revision, content);
+      if (!v5) return std::unexpected(std::move(v5.error()));
+      built = VersionedPartFile{PartFileV5{std::move(*v5)}};
+      break;
+    }
     default: {
       auto v2 = part_file_v2_from_part(id, revision, content);
       if (!v2) return std::unexpected(std::move(v2.error()));
@@ -172,6 +185,14 @@ std::expected<VersionedPartFile, SaveError> part_file_for_save(std::string_view 
   if (!reread) {
     return std::unexpected(
         SaveError{SaveErrorKind::not_readable, part_file_error_text(reread.error()), 0});
+  }
+  // Nor for a file that opens as less than the part: content no version holds is refused here
+  // rather than left out of the file.
+  if (part_from_file(*reread) != content) {
+    return std::unexpected(SaveError{SaveErrorKind::not_readable,
+                                     "it would not hold the whole part (" +
+                                         part_file_summary(*reread) + ")",
+                                     0});
   }
   return built;
 }

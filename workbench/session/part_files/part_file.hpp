@@ -2,7 +2,7 @@
 // the part a file holds and its one-line summary, and the lowest version that holds a part for
 // saving, with its exact bytes.
 //
-// Versions 1 to 4 are read. `parse_part_file` refuses with `PartFileError`, whose text is the version reader's sentence
+// Versions 1 to 5 are read. `parse_part_file` refuses with `PartFileError`, whose text is the version reader's sentence
 // fragment; `part_file_for_save` refuses with `SaveError`, also when the bytes it would write
 // would not open again. Every function here is pure.
 #pragma once
@@ -32,9 +32,13 @@ struct PartFileV4 {
   PartFileV23 file;
   friend bool operator==(const PartFileV4&, const PartFileV4&) = default;
 };
+struct PartFileV5 {
+  PartFileV23 file;
+  friend bool operator==(const PartFileV5&, const PartFileV5&) = default;
+};
 
 // The variant index is the version less one.
-using VersionedPartFile = std::variant<PartFile, PartFileV2, PartFileV3, PartFileV4>;
+using VersionedPartFile = std::variant<PartFile, PartFileV2, PartFileV3, PartFileV4, PartFileV5>;
 
 // A version this build does not read: the compact JSON text of its "version".
 struct UnsupportedVersion {
@@ -56,16 +60,18 @@ using PartFileError = std::variant<PartFileV1Error, PartFileV23Error, Unsupporte
 [[nodiscard]] std::uint64_t part_file_revision(const VersionedPartFile& file);
 
 // "40 × 20 × 10 mm" for version 1; "version 2: 1 rectangle, depth 10 mm",
-// "version 2: empty sketch, no extrusion" for the others.
+// "version 2: empty sketch, no extrusion" for the others; version 5 adds its features,
+// "version 5: 1 rectangle, 2 circles, depth 10 mm, 3 features".
 [[nodiscard]] std::string part_file_summary(const VersionedPartFile& file);
 
-// The one rule of the versions a save writes: the lowest that holds the part. 4 with arcs,
-// slots or their relations; else 1 for the plain rectangle with its extrusion, 3 with
+// The one rule of the versions a save writes: the lowest that holds the part. 5 with features;
+// else 4 with arcs, slots or their relations; else 1 for the plain rectangle with its extrusion, 3 with
 // relations, 2 for the rest. Each later kind of content takes the next version here, and a
 // part without it keeps the version and the bytes it had before.
 [[nodiscard]] unsigned lowest_version_for(const sketch::Content& content);
 
-// The record of the version `lowest_version_for` picks.
+// The record of the version `lowest_version_for` picks. Its bytes are read back before it is
+// handed out: a part they would not give back whole is refused, never saved with less.
 [[nodiscard]] std::expected<VersionedPartFile, SaveError> part_file_for_save(
     std::string_view id, std::uint64_t revision, const sketch::Content& content);
 

@@ -59,12 +59,14 @@ TEST(PartFileRefusals, ParsePartFileFindsTheVersion) {
       {"a byte-order mark on version 2", "\xEF\xBB\xBF" + v2_text(),
        "it starts with a byte-order mark"},
       {"not UTF-8", with(v2_text(), "D-2", "D-\xFF"), "it is not UTF-8 text"},
-      {"version 5", with(v2_text(), "\"version\": 2", "\"version\": 5"),
-       "it is version 5; this build reads versions 1 to 4 and never rewrites another version"},
+      {"version 6", with(v2_text(), "\"version\": 2", "\"version\": 6"),
+       "it is version 6; this build reads versions 1 to 5 and never rewrites another version"},
+      {"version 5 without features", with(v2_text(), "\"version\": 2", "\"version\": 5"),
+       "it is not a valid version 5 part file (missing field `relations` at line 8 column 1)"},
       {"version 2.0", with(v2_text(), "\"version\": 2", "\"version\": 2.0"),
-       "it is version 2.0; this build reads versions 1 to 4 and never rewrites another version"},
+       "it is version 2.0; this build reads versions 1 to 5 and never rewrites another version"},
       {"version as a list", with(v2_text(), "\"version\": 2", "\"version\": [2]"),
-       "it is version [2]; this build reads versions 1 to 4 and never rewrites another version"},
+       "it is version [2]; this build reads versions 1 to 5 and never rewrites another version"},
       {"version 4 without curves", with(v2_text(), "\"version\": 2", "\"version\": 4"),
        "it is not a valid version 4 part file (missing field `relations` at line 8 column 1)"},
       {"version 3 without relations", with(v2_text(), "\"version\": 2", "\"version\": 3"),
@@ -166,7 +168,7 @@ TEST(PartFileSave, LowestVersionHoldsThePart) {
     unsigned version;
   };
   const Row rows[] = {{"v1.json", 1}, {"v2-empty.json", 2}, {"v2.json", 2}, {"v3.json", 3},
-                      {"v4.json", 4}};
+                      {"v4.json", 4}, {"v5.json", 5}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.seed);
     const std::string bytes = platform::testing::read_file(

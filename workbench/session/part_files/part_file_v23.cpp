@@ -12,7 +12,9 @@
 #include "platform/json_reader.hpp"
 #include "platform/json_record.hpp"
 #include "platform/json_writer.hpp"
+#include "project/records/part_feature_records.hpp"
 #include "project/records/part_file_records.hpp"
+#include "workbench/session/part_files/part_file_features.hpp"
 #include "workbench/sketch/stored.hpp"
 
 namespace hv::part_files {
@@ -186,6 +188,35 @@ constexpr auto json_shape(std::type_identity<V4Fields>) {
                    field("depth_nm", &F::depth_nm));
 }
 
+// The version 4 record with "features" (required) and "rollback" (the number of features
+// before the bar; missing when the list is not rolled back) after "curve_relations".
+struct V5Fields {
+  std::string format;
+  std::uint64_t version = 0;
+  std::string id;
+  std::uint64_t revision = 0;
+  std::uint64_t last_entity = 0;
+  records::EntityList entities;
+  RelationList relations;
+  CurveList curves;
+  CurveRelationList curve_relations;
+  records::FeatureFieldList features;
+  std::optional<std::uint64_t> rollback;
+  std::optional<std::uint64_t> depth_nm;
+};
+constexpr auto json_shape(std::type_identity<V5Fields>) {
+  using namespace hv::platform::json;
+  using F = V5Fields;
+  return record<F>("Fields", field("format", &F::format), field("version", &F::version),
+                   field("id", &F::id), field("revision", &F::revision),
+                   field("last_entity", &F::last_entity), field("entities", &F::entities),
+                   field("relations", &F::relations).required(),
+                   field("curves", &F::curves).required(),
+                   field("curve_relations", &F::curve_relations).required(),
+                   field("features", &F::features).required(), field("rollback", &F::rollback),
+                   field("depth_nm", &F::depth_nm));
+}
+
 std::expected<records::Fields, platform::JsonError> decode_fields(
     std::string_view text, std::type_identity<records::Fields>) {
   return records::deserialize_part_fields_v2(text);
@@ -199,6 +230,11 @@ std::expected<V3Fields, platform::JsonError> decode_fields(std::string_view text
 std::expected<V4Fields, platform::JsonError> decode_fields(std::string_view text,
                                                            std::type_identity<V4Fields>) {
   return platform::read_json<V4Fields>(text, records::kPartFileReading);
+}
+
+std::expected<V5Fields, platform::JsonError> decode_fields(std::string_view text,
+                                                           std::type_identity<V5Fields>) {
+  return platform::read_json<V5Fields>(text, records::kPartFileReading);
 }
 
 PartFileV23Error error_of(std::uint8_t version, K kind, std::string text = {},
@@ -334,10 +370,11 @@ std::expected<SketchRelation, PartFileV23Error> check_relation(std::uint8_t vers
                              *f.offset_nm}};
 }
 
-std::expected<sketch::CurveEntity, PartFileV23Error> check_curve(std::size_t position,
+std::expected<sketch::CurveEntity, PartFileV23Error> check_curve(std::uint8_t version,
+                                                                 std::size_t position,
                                                                  const CurveFields& f) {
   const auto refuse = [&](std::string text) {
-    return std::unexpected(error_of(4, K::curve, std::move(text), position));
+    return std::unexpected(error_of(version, K::curve, std::move(text), position));
   };
   const std::array<bool, 6> present = {f.center.has_value(), f.start.has_value(),
                                        f.end.has_value(),    f.end0.has_value(),
@@ -361,9 +398,9 @@ std::expected<sketch::CurveEntity, PartFileV23Error> check_curve(std::size_t pos
 }
 
 std::expected<sketch::CurveRelation, PartFileV23Error> check_curve_relation(
-    std::size_t position, const CurveRelationFields& f) {
+    std::uint8_t version, std::size_t position, const CurveRelationFields& f) {
   const auto refuse = [&](std::string text) {
-    return std::unexpected(error_of(4, K::curve_relation, std::move(text), position));
+    return std::unexpected(error_of(version, K::curve_relation, std::move(text), position));
   };
   const std::array<bool, 7> present = {f.line.has_value(),  f.arc.has_value(),
                                        f.a.has_value(),     f.b.has_value(),
@@ -437,6 +474,13 @@ std::string write_file(const PartFileV23& file, int version) {
     out += ",\n  \"curve_relations\": [";
     append_block(out, s.curve_relations, write_curve_relation_line);
   }
+  if (version >= 5) {
+    out += ",\n  \"features\": [";
+    append_block(out, file.content.features.features, write_feature_line);
+    if (file.content.features.rollback) {
+      out += fmt::format(",\n  \"rollback\": {}", *file.content.features.rollback);
+    }
+  }
   if (file.content.extrusion) {
     out += fmt::format(",\n  \"depth_nm\": {}", file.content.extrusion->depth_nm);
   }
@@ -457,9 +501,11 @@ std::expected<Fields, PartFileV23Error> decode(std::string_view text, std::uint8
     return std::unexpected(error_of(version, K::not_utf8));
   }
   // Each line carries one "kind": entities and curves share the entity limit, the two relation
-  // lists the relation limit.
+  // lists the relation limit, the features theirs.
   const std::size_t limit =
-      version == 2 ? sketch::kMaxEntities : sketch::kMaxEntities + sketch::kMaxRelations;
+      version == 2   ? sketch::kMaxEntities
+      : version <= 4 ? sketch::kMaxEntities + sketch::kMaxRelations
+                     : sketch::kMaxEntities + sketch::kMaxRelations + sketch::kMaxFeatures;
   if (count_kind_keys(text) > limit) {
     return std::unexpected(error_of(version, K::too_many_items));
   }
@@ -541,8 +587,12 @@ std::string part_file_v23_error_text(const PartFileV23Error& e) {
         return "it holds more than 2114 sketch entities or 256 relations; refused before reading "
                "it";
       }
-      return "it holds more than 2114 sketch entities and curves or 256 relations; refused "
-             "before reading it";
+      if (v == 4) {
+        return "it holds more than 2114 sketch entities and curves or 256 relations; refused "
+               "before reading it";
+      }
+      return "it holds more than 2114 sketch entities and curves, 256 relations or 128 features; "
+             "refused before reading it";
     case K::byte_order_mark:
       return "it starts with a byte-order mark";
     case K::not_utf8:
@@ -581,6 +631,17 @@ std::string part_file_v23_error_text(const PartFileV23Error& e) {
     case K::no_curves:
       return "it is version 4 without arcs, slots or their relations; such a part is written as "
              "version 1, 2 or 3";
+    case K::feature:
+      return fmt::format("feature {} {}", e.number, e.text);
+    case K::rollback:
+      return fmt::format(
+          "its rollback bar stands at {}, which is not before one of its features", e.number);
+    case K::features:
+      return fmt::format("its feature list is not consistent: {}", e.text);
+    case K::no_features:
+      return "it is version 5 without features; such a part is written as version 1 to 4";
+    case K::no_extrusion:
+      return "it has features but no depth_nm; features follow Boss-Extrude1";
     case K::not_exact:
       return "it is not in the exact form this version writes (spacing, key order, number form "
              "or trailing bytes differ)";
@@ -667,6 +728,7 @@ std::string write_curve_relation_line(const sketch::CurveRelation& relation) {
 std::string write_part_file_v2(const PartFileV23& file) { return write_file(file, 2); }
 std::string write_part_file_v3(const PartFileV23& file) { return write_file(file, 3); }
 std::string write_part_file_v4(const PartFileV23& file) { return write_file(file, 4); }
+std::string write_part_file_v5(const PartFileV23& file) { return write_file(file, 5); }
 
 std::expected<PartFileV23, PartFileV23Error> read_part_file_v2(std::string_view text) {
   auto fields = decode<records::Fields>(text, 2);
@@ -742,12 +804,12 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v4(std::string_view 
     stored.relations.push_back(std::move(*relation));
   }
   for (std::size_t i = 0; i < fields->curves.size(); ++i) {
-    auto curve = check_curve(i + 1, fields->curves[i]);
+    auto curve = check_curve(4, i + 1, fields->curves[i]);
     if (!curve) return std::unexpected(std::move(curve.error()));
     stored.curves.push_back(std::move(*curve));
   }
   for (std::size_t i = 0; i < fields->curve_relations.size(); ++i) {
-    auto relation = check_curve_relation(i + 1, fields->curve_relations[i]);
+    auto relation = check_curve_relation(4, i + 1, fields->curve_relations[i]);
     if (!relation) return std::unexpected(std::move(relation.error()));
     stored.curve_relations.push_back(std::move(*relation));
   }
@@ -770,6 +832,65 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v4(std::string_view 
   return PartFileV23{fields->id, fields->revision, {std::move(*sketch), *extrusion}};
 }
 
+std::expected<PartFileV23, PartFileV23Error> read_part_file_v5(std::string_view text) {
+  auto fields = decode<V5Fields>(text, 5);
+  if (!fields) {
+    return std::unexpected(std::move(fields.error()));
+  }
+  if (fields->features.empty()) {
+    return std::unexpected(error_of(5, K::no_features));
+  }
+  auto entities = entities_of(5, fields->entities);
+  if (!entities) {
+    return std::unexpected(std::move(entities.error()));
+  }
+  sketch::PartSketch stored{std::move(*entities), {}, fields->last_entity};
+  for (std::size_t i = 0; i < fields->relations.size(); ++i) {
+    auto relation = check_relation(5, i + 1, fields->relations[i]);
+    if (!relation) return std::unexpected(std::move(relation.error()));
+    stored.relations.push_back(std::move(*relation));
+  }
+  for (std::size_t i = 0; i < fields->curves.size(); ++i) {
+    auto curve = check_curve(5, i + 1, fields->curves[i]);
+    if (!curve) return std::unexpected(std::move(curve.error()));
+    stored.curves.push_back(std::move(*curve));
+  }
+  for (std::size_t i = 0; i < fields->curve_relations.size(); ++i) {
+    auto relation = check_curve_relation(5, i + 1, fields->curve_relations[i]);
+    if (!relation) return std::unexpected(std::move(relation.error()));
+    stored.curve_relations.push_back(std::move(*relation));
+  }
+  sketch::FeatureList features;
+  for (std::size_t i = 0; i < fields->features.size(); ++i) {
+    auto feature = feature_of(i + 1, fields->features[i]);
+    if (!feature) return std::unexpected(std::move(feature.error()));
+    features.features.push_back(std::move(*feature));
+  }
+  if (fields->rollback) features.rollback = static_cast<std::size_t>(*fields->rollback);
+  const std::optional<sketch::PartExtrusion> depth =
+      fields->depth_nm ? std::optional{sketch::PartExtrusion{*fields->depth_nm}} : std::nullopt;
+  // The exact form first: the stored-sketch check solves the drawing, the dearest step.
+  if (write_file(PartFileV23{fields->id, fields->revision, {stored, depth, features}}, 5) != text) {
+    return std::unexpected(error_of(5, K::not_exact));
+  }
+  auto sketch = sketch::sketch_with_curves_from_stored(std::move(stored));
+  if (!sketch) {
+    return std::unexpected(sketch_error(5, std::move(sketch.error())));
+  }
+  auto extrusion = extrusion_of(5, fields->depth_nm);
+  if (!extrusion) {
+    return std::unexpected(std::move(extrusion.error()));
+  }
+  if (!*extrusion) {
+    return std::unexpected(error_of(5, K::no_extrusion));
+  }
+  if (auto checked = check_file_features(*sketch, features); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  return PartFileV23{fields->id, fields->revision,
+                     {std::move(*sketch), *extrusion, std::move(features)}};
+}
+
 std::expected<PartFileV23, SaveError> part_file_v2_from_part(std::string_view id,
                                                              std::uint64_t revision,
                                                              const sketch::Content& content) {
@@ -786,6 +907,12 @@ std::expected<PartFileV23, SaveError> part_file_v3_from_part(std::string_view id
 }
 
 std::expected<PartFileV23, SaveError> part_file_v4_from_part(std::string_view id,
+                                                             std::uint64_t revision,
+                                                             const sketch::Content& content) {
+  return part_file_v2_from_part(id, revision, content);
+}
+
+std::expected<PartFileV23, SaveError> part_file_v5_from_part(std::string_view id,
                                                              std::uint64_t revision,
                                                              const sketch::Content& content) {
   return part_file_v2_from_part(id, revision, content);

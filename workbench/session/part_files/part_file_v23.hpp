@@ -1,7 +1,8 @@
-// Part file versions 2, 3 and 4: any part without relations (version 2), with at least one
-// relation (version 3), or with arcs, slots or their relations (version 4: the lists "curves"
-// and "curve_relations" after "relations"), as JSON text with one entity, curve or relation per
-// line, written in one exact form and read strictly (decode, check, write again, compare byte
+// Part file versions 2 to 5: any part without relations (version 2), with at least one
+// relation (version 3), with arcs, slots or their relations (version 4: the lists "curves"
+// and "curve_relations" after "relations"), or with features after Boss-Extrude1 (version 5: the
+// version 4 lists, then "features" and, when the list is rolled back, "rollback"), as JSON text with one entity, curve, relation or feature
+// per line, written in one exact form and read strictly (decode, check, write again, compare byte
 // for byte).
 //
 // The readers refuse with `PartFileV23Error`, whose text is a sentence fragment for the open
@@ -25,8 +26,9 @@ namespace hv::part_files {
 
 inline constexpr std::size_t kMaxPartFileV23Bytes = 524'288;
 
-// A version 2, 3 or 4 part: its ID, revision and content. Version 2 holds no relation, version
-// 3 at least one, version 4 at least one arc, slot or curve relation.
+// A version 2 to 5 part: its ID, revision and content. Version 2 holds no relation, version
+// 3 at least one, version 4 at least one arc, slot or curve relation, version 5 at least one
+// feature.
 struct PartFileV23 {
   std::string id;
   std::uint64_t revision = 0;
@@ -36,7 +38,8 @@ struct PartFileV23 {
 
 enum class PartFileV23ErrorKind : std::uint8_t {
   too_large,       // more than 512 KiB, before anything is read
-  too_many_items,  // more than 2114 (versions 3 and 4: 2370) occurrences of "kind", before decoding
+  too_many_items,  // more than 2114 (versions 3 and 4: 2370, version 5: 2498) occurrences of
+                   // "kind", before decoding
   byte_order_mark,
   not_utf8,
   not_decodable,  // text: the JSON reader's refusal with its position
@@ -53,10 +56,15 @@ enum class PartFileV23ErrorKind : std::uint8_t {
   curve,           // number: the 1-based position in "curves", text: what is wrong
   curve_relation,  // number: the 1-based position in "curve_relations", text: what is wrong
   no_curves,       // version 4 with both curve lists empty
+  feature,         // number: the 1-based position in "features", text: what is wrong
+  rollback,        // number: the stored bar, not before any of the features
+  features,        // text: the feature list's refusal that names no feature
+  no_features,     // version 5 with an empty feature list
+  no_extrusion,    // version 5 with features but no "depth_nm"
 };
 
 struct PartFileV23Error {
-  std::uint8_t version = 2;  // the reader that refused: 2, 3 or 4
+  std::uint8_t version = 2;  // the reader that refused: 2 to 5
   PartFileV23ErrorKind kind = PartFileV23ErrorKind::too_large;
   std::string text;
   std::uint64_t number = 0;
@@ -76,12 +84,16 @@ struct PartFileV23Error {
 [[nodiscard]] std::string write_part_file_v2(const PartFileV23& file);
 [[nodiscard]] std::string write_part_file_v3(const PartFileV23& file);
 [[nodiscard]] std::string write_part_file_v4(const PartFileV23& file);
+[[nodiscard]] std::string write_part_file_v5(const PartFileV23& file);
 
 [[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v2(std::string_view text);
 [[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v3(std::string_view text);
 // Version 4 compares the exact form before the stored-sketch check, whose solve of the drawing
 // is its dearest step; the other refusals come in the order of versions 2 and 3.
 [[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v4(std::string_view text);
+// Version 5 likewise: the form of every line, the exact form, then the sketch and last what the
+// features name in it.
+[[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v5(std::string_view text);
 
 // The records for saving: the ID must keep the identifier rule, the revision 2^53 - 1.
 [[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v2_from_part(
@@ -89,6 +101,8 @@ struct PartFileV23Error {
 [[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v3_from_part(
     std::string_view id, std::uint64_t revision, const sketch::Content& content);
 [[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v4_from_part(
+    std::string_view id, std::uint64_t revision, const sketch::Content& content);
+[[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v5_from_part(
     std::string_view id, std::uint64_t revision, const sketch::Content& content);
 
 }  // namespace hv::part_files

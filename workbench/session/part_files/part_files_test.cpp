@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/scratch_files.hpp"
 #include "workbench/session/part_files/part_file_v1.hpp"
 #include "workbench/session/part_files/testing/file_testing.hpp"
 
@@ -94,6 +95,43 @@ TEST(PartFileThread, OpenGivesThePartAndTheBytesRead) {
   EXPECT_EQ(reply.path, path);
   EXPECT_EQ(reply.bytes, part_bytes(4));
   EXPECT_EQ(part_file_revision(reply.file), 4u);
+}
+
+// The part with features goes out as the save sends it and comes back whole: created, opened,
+// edited, saved over its own digest and opened again, each time the bytes that were sent and the
+// part that was saved.
+TEST(PartFileThread, APartWithFeaturesIsSavedAndReopenedIdentical) {
+  const auto seed = parse_part_file(platform::testing::read_file(
+      std::string(HV_SOURCE_DIR) + "/tools/fuzz-seeds/part_file_fuzz/v5.json"));
+  ASSERT_TRUE(seed.has_value()) << part_file_error_text(seed.error());
+  sketch::Content part = part_from_file(*seed);
+  ASSERT_FALSE(part.features.features.empty());
+  ScratchFolder dir;
+  const std::string path = dir.at("plate.hvpart");
+
+  const auto save_and_open = [&](std::uint64_t revision, FileRequest request) {
+    ASSERT_EQ(text_of(through_thread(std::move(request))), "Written");
+    auto opened = through_thread(OpenRequest{path});
+    ASSERT_EQ(text_of(opened), "Opened");
+    const auto& reply = std::get<OpenedReply>(*opened);
+    EXPECT_EQ(reply.bytes, read_file(path));
+    EXPECT_EQ(part_file_revision(reply.file), revision);
+    EXPECT_EQ(part_from_file(reply.file), part);
+    const auto again = part_file_for_save("D-s1-005", revision, part_from_file(reply.file));
+    ASSERT_TRUE(again.has_value()) << save_refusal_text(again.error());
+    EXPECT_EQ(write_part_file(*again), reply.bytes);
+  };
+  const auto first = part_file_for_save("D-s1-005", 5, part);
+  ASSERT_TRUE(first.has_value()) << save_refusal_text(first.error());
+  const std::string first_bytes = write_part_file(*first);
+  save_and_open(5, CreateNewRequest{path, first_bytes});
+
+  // Rolled back before the pattern with the counterbored holes suppressed.
+  part.features.rollback = part.features.features.size() - 1;
+  part.features.features[1].suppressed = true;
+  const auto second = part_file_for_save("D-s1-005", 6, part);
+  ASSERT_TRUE(second.has_value()) << save_refusal_text(second.error());
+  save_and_open(6, SaveRequest{path, write_part_file(*second), digest_of(first_bytes)});
 }
 
 TEST(PartFileThread, SaveAfterAnotherProgramChangedOneByte) {

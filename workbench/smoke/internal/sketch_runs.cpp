@@ -250,6 +250,9 @@ std::string part_file_debug(const std::optional<part_files::VersionedPartFile>& 
   if (const auto* v3 = std::get_if<part_files::PartFileV3>(&*file)) {
     return records::debug_optional(v23_debug("PartFileV3", v3->file));
   }
+  if (const auto* v5 = std::get_if<part_files::PartFileV5>(&*file)) {
+    return records::debug_optional(v23_debug("PartFileV5", v5->file));
+  }
   return records::debug_optional(
       v23_debug("PartFileV4", std::get<part_files::PartFileV4>(*file).file));
 }
