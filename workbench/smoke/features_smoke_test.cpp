@@ -282,5 +282,28 @@ TEST(FeaturesSmoke, ThePlannedPlatesStepIsOneValidSolidOfTheReferenceVolume) {
   expect_plate_step(folder.path, "planned", decimal_value(refs[5].decimal));
 }
 
+// The program itself: the smoke run under a display of its own, every printed volume against
+// the reference, then its saved plate exported by --export and the STEP read back.
+TEST(FeaturesSmoke, TheProgramsPlateExportsToTheReferenceVolume) {
+  if (!fs::exists(step::internal::kReader)) GTEST_SKIP() << "occt-draw not installed";
+  platform::testing::ScratchFolder folder{"hv-features-program-"};
+  const std::string dir = folder.path + "/smoke";
+  const Ran smoke = run(fmt::format("timeout 120 '{}' '{}' --smoke-features '{}' --worker '{}' 2>/dev/null",
+                                    HV_XVFB, HV_WORKBENCH, dir, HV_WORKER));
+  ASSERT_EQ(smoke.code, 0) << smoke.out;
+  write_text(folder.path + "/report.txt", smoke.out);
+  const Ran checked = run(fmt::format("python3 '{}' '{}/report.txt' 2>&1", HV_PLATE_VOLUMES, folder.path));
+  EXPECT_EQ(checked.code, 0) << checked.out;
+
+  const std::string step_path = folder.path + "/exported.step";
+  const Ran exported = run(fmt::format("env -u DISPLAY '{}' --export '{}/plate.hvpart' '{}' --worker '{}' 2>&1",
+                                       HV_WORKBENCH, dir, step_path, HV_WORKER));
+  ASSERT_EQ(exported.code, 0) << exported.out;
+  const std::vector<Reference> refs = reference_volumes();
+  ASSERT_EQ(refs.size(), 6u);
+  EXPECT_TRUE(exported.out.starts_with("exported " + step_path + ": ")) << exported.out;
+  expect_plate_step(folder.path, "exported", decimal_value(refs[5].decimal));
+}
+
 }  // namespace
 }  // namespace hv::smoke
