@@ -52,7 +52,7 @@ Args remote_without(const std::string& option) {
 
 const std::string kUseOne =
     "use one of --smoke, --smoke-parts, --smoke-collab, --smoke-part, --smoke-profile, "
-    "--smoke-dimensions or --smoke-arcs";
+    "--smoke-dimensions, --smoke-arcs or --smoke-features";
 
 TEST(ParseLaunchOptions, Table) {
   using Check = std::function<void(const LaunchOptions&)>;
@@ -158,6 +158,11 @@ TEST(ParseLaunchOptions, Table) {
       {"smoke-arcs", {"--smoke-arcs", "/a"}, "",
        [](const LaunchOptions& o) { EXPECT_EQ(o.smoke_arcs, "/a"); }},
       {"smoke-arcs relative", {"--smoke-arcs", "a"}, "--smoke-arcs must be an absolute path, not a"},
+      {"features with another run", {"--smoke-features", "/f", "--smoke-arcs", "/a"}, kUseOne},
+      {"smoke-features", {"--smoke-features", "/f"}, "",
+       [](const LaunchOptions& o) { EXPECT_EQ(o.smoke_features, "/f"); }},
+      {"smoke-features relative", {"--smoke-features", "f"},
+       "--smoke-features must be an absolute path, not f"},
       {"smoke with the quit log", {"--smoke", "--smoke-quit", "/q.log"}, "", [](const LaunchOptions& o) {
          EXPECT_TRUE(o.smoke);
          EXPECT_EQ(o.smoke_quit, "/q.log");
@@ -261,7 +266,8 @@ TEST(ParseLaunchOptions, UsageText) {
       "| --smoke-quit <ABSOLUTE LOG FILE> | --smoke-remote] | --export <ABSOLUTE PART FILE> "
       "<ABSOLUTE OUTPUT .step|.stl|.dxf> [--worker <ABSOLUTE PATH>] [--worker-timeout-ms <N>] "
       "[--replace]"));
-  EXPECT_NE(usage.find("| --smoke-dimensions <ABSOLUTE DIR> | --smoke-arcs <ABSOLUTE DIR> | "),
+  EXPECT_NE(usage.find("| --smoke-dimensions <ABSOLUTE DIR> | --smoke-arcs <ABSOLUTE DIR> | "
+                       "--smoke-features <ABSOLUTE DIR> | "),
             std::string_view::npos);
   EXPECT_EQ(usage.find('\n'), std::string_view::npos);
 }

@@ -112,7 +112,8 @@ class AppSmokeHost : public smoke::SmokeHost {
   }
   bool reference_demo_asked() override {
     const StartOptions& o = app_.start_options();
-    return o.smoke && !o.remote_smoke && !o.dimensions_smoke && !o.arcs_smoke && !o.profile_smoke &&
+    return o.smoke && !o.remote_smoke && !o.dimensions_smoke && !o.arcs_smoke && !o.features_smoke &&
+           !o.profile_smoke &&
            !o.part_smoke && !o.collab_smoke && !o.parts_smoke;
   }
   std::uint64_t painted_frames() override { return app_.painted_frames(); }

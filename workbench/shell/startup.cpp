@@ -73,7 +73,7 @@ int run_workbench(std::span<const std::string> arguments, const StartupHooks& ho
     s.remote = RemoteSimulated{};
   }
   const bool any_smoke = o.smoke || o.smoke_parts || o.smoke_collab || o.smoke_part ||
-                         o.smoke_profile || o.smoke_dimensions || o.smoke_arcs || o.smoke_quit ||
+                         o.smoke_profile || o.smoke_dimensions || o.smoke_arcs || o.smoke_features || o.smoke_quit ||
                          o.smoke_remote;
   if (any_smoke) s.account = AccountSessionOnly{};
   if (o.account_root) {
@@ -119,6 +119,7 @@ int run_workbench(std::span<const std::string> arguments, const StartupHooks& ho
       {"--smoke-profile", "smoke-profile", o.smoke_profile, s.profile_smoke},
       {"--smoke-dimensions", "smoke-dimensions", o.smoke_dimensions, s.dimensions_smoke},
       {"--smoke-arcs", "smoke-arcs", o.smoke_arcs, s.arcs_smoke},
+      {"--smoke-features", "smoke-features", o.smoke_features, s.features_smoke},
   };
   for (const auto& run : folder_runs) {
     if (!run.folder) continue;
@@ -135,7 +136,7 @@ int run_workbench(std::span<const std::string> arguments, const StartupHooks& ho
   } else if (o.smoke_parts) {
     s.smoke = SmokeHandle(parts_smoke_time_limit(s.parts.client));
   } else if (o.smoke || o.smoke_collab || o.smoke_part || o.smoke_profile || o.smoke_dimensions ||
-             o.smoke_arcs) {
+             o.smoke_arcs || o.smoke_features) {
     s.smoke = SmokeHandle(std::chrono::seconds(30));
   }
   if (s.smoke) hooks.start_watchdog(*s.smoke);

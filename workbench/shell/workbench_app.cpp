@@ -14,6 +14,7 @@
 #include "workbench/shell/shell_texts.hpp"
 #include "workbench/smoke/collab_smoke.hpp"
 #include "workbench/smoke/arcs_smoke.hpp"
+#include "workbench/smoke/features_smoke.hpp"
 #include "workbench/smoke/dimensions_smoke.hpp"
 #include "workbench/smoke/part_smoke.hpp"
 #include "workbench/smoke/parts_smoke.hpp"
@@ -190,6 +191,10 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   if (start_.arcs_smoke) {
     smoke_.add_run(smoke::RunKind::arcs,
                    std::make_unique<smoke::ArcsSmokeRun>(start_.arcs_smoke->folder));
+  }
+  if (start_.features_smoke) {
+    smoke_.add_run(smoke::RunKind::features,
+                   std::make_unique<smoke::FeaturesSmokeRun>(start_.features_smoke->folder));
   }
   if (start_.profile_smoke) {
     smoke_.add_run(smoke::RunKind::profile,

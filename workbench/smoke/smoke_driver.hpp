@@ -20,7 +20,16 @@
 namespace hv::smoke {
 
 // The scripted runs, in the order the driver looks for them.
-enum class RunKind : std::uint8_t { remote, dimensions, profile, part, collaboration, parts, arcs };
+enum class RunKind : std::uint8_t {
+  remote,
+  dimensions,
+  profile,
+  part,
+  collaboration,
+  parts,
+  arcs,
+  features,
+};
 
 // A run the driver steps: either it goes on (none) or it gives its outcome.
 class SmokeRun {
