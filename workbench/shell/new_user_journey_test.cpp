@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
