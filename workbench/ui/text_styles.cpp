@@ -42,8 +42,8 @@ void wrapped(std::string_view text, ImFont* font, Rgba colour) {
 namespace {
 
 // A line of one word wider than `width` broken after its hyphens, each piece as long as fits:
-// "D-1766800000000000000-4242-001" keeps its numbers whole. A piece that cannot fit is left for
-// the toolkit to cut.
+// "D-1766800000000000000-4242-001" keeps its numbers whole. A rest whose first piece cannot fit
+// is left whole for the toolkit to cut (an address breaks there after its dots).
 void break_after_hyphens(std::string_view word, ImFont& font, float width, std::string& out) {
   const auto text_width = [&](std::string_view s) {
     return font.CalcTextSizeA(font.FontSize, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
@@ -52,7 +52,7 @@ void break_after_hyphens(std::string_view word, ImFont& font, float width, std::
     std::size_t cut = std::string_view::npos;  // the end of the longest piece that fits
     for (std::size_t i = word.find('-', 1); i != std::string_view::npos && i + 1 < word.size();
          i = word.find('-', i + 1)) {
-      if (cut != std::string_view::npos && text_width(word.substr(0, i + 1)) > width) break;
+      if (text_width(word.substr(0, i + 1)) > width) break;
       cut = i + 1;
     }
     if (cut == std::string_view::npos) break;

@@ -81,8 +81,10 @@ TEST(BreakAtSpaces, AWordWiderThanTheLineBreaksAfterAHyphen) {
       {"Part " + id, width_of(font, "D-1766800000000000000-4242-0"),
        "Part\nD-1766800000000000000-4242-\n001"},
       {"Part " + id, width_of(font, "Part " + id), "Part " + id},
-      // A piece wider than the line is left whole: no hyphen to break it at.
-      {id, width_of(font, "D-17668"), "D-\n1766800000000000000-\n4242-\n001"},
+      // A rest whose first piece is wider than the line is left whole for the toolkit.
+      {id, width_of(font, "D-17668"), "D-\n1766800000000000000-4242-001"},
+      {"https://parts.test/bracket-12", width_of(font, "https://parts.test/"),
+       "https://parts.test/bracket-12"},
       // A leading or final hyphen is no place to break.
       {"-17668000000-", width_of(font, "-1766"), "-17668000000-"},
       {"abcdefghijklmnop", width_of(font, "abc"), "abcdefghijklmnop"},
