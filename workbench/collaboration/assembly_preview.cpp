@@ -98,15 +98,23 @@ void layout_editor_rows(AssemblyPreviewContext& ctx) {
   load_layout(ctx, *head, path);
 }
 
-// With no view: the path field and "Load layout".
+// With no view: the path field, "Choose…" and "Load layout".
 void layout_field_row(AssemblyPreviewContext& ctx) {
   viewport::AssemblyPreviewState& preview = ctx.screen.preview;
-  const float room = kLayoutButtonRoom + ui::label_width(kEditLayoutText) + kButtonPadding;
+  float room = kLayoutButtonRoom + ui::label_width(kEditLayoutText) + kButtonPadding;
+  if (ctx.choose_layout_file) room += ui::label_width(kChooseLayoutText) + kButtonPadding;
   const float width = std::max(kMinLayoutField, ImGui::GetContentRegionAvail().x - room);
   if (ui::path_field(ctx.screen.layout_path, kLayoutPathHint, width)) preview.notice.reset();
   const bool entered = ui::submitted_with_enter();
   record(ctx.registry, kLayoutPathName, ui::ControlKind::text_field);
   ImGui::SameLine();
+  if (ctx.choose_layout_file) {
+    if (ui::labelled_button(kChooseLayoutText, "choose-layout", kChooseLayoutName, true,
+                            "Choose the layout file in the file browser", ctx.registry)) {
+      ctx.choose_layout_file();
+    }
+    ImGui::SameLine();
+  }
   const std::string path = ui::trimmed_path(ctx.screen.layout_path);
   const bool clicked = button(ctx.registry, "Load layout", !path.empty());
   ImGui::SameLine();

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ inline constexpr std::string_view kAssemblyCaption =
     "Read-only local preview \u00b7 No collision or mate checks";
 inline constexpr std::string_view kLayoutPathHint = "Absolute path to layout JSON";
 inline constexpr std::string_view kLayoutPathName = "Assembly layout path";
+// The button beside the path field that chooses the layout file in the file browser.
+inline constexpr std::string_view kChooseLayoutText = "Choose\u2026";
+inline constexpr std::string_view kChooseLayoutName = "Choose the layout file\u2026";
 inline constexpr std::string_view kLoadLayoutText =
     "Load a matching layout to inspect this revision. The part editor stays separate.";
 inline constexpr std::string_view kPickHintText =
@@ -67,6 +71,8 @@ struct AssemblyPreviewContext {
   viewport::AssemblyLoaderContext loader;  // what a started loader gets
   platform::TextureSink& textures;         // where the pictures go
   float pixels_per_point = 1;
+  // Opens the file browser for the layout path field; no Choose… button without it.
+  std::function<void()> choose_layout_file{};
 };
 
 // Opens the layout editor on the preview's layout file (see layout_editor.hpp) for the head

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <variant>
 #include <vector>
 
 #include "workbench/session/part_files/part_file.hpp"
@@ -15,6 +16,7 @@
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/internal/last_item.hpp"
 #include "workbench/shell/remote_windows.hpp"
+#include "workbench/sketch/sketch_editor.hpp"
 #include "workbench/ui/icon_button.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -205,6 +207,28 @@ bool compact_command(CommandTab tab, float width, CommandId id) {
   return (id >= cmd::rectangle && id <= cmd::fix) || (sketch && id == cmd::sketch);
 }
 
+std::optional<CommandId> active_tool_command(const WorkbenchApp& app) {
+  const auto* editor = std::get_if<sketch::SketchEditor>(&app.open_command);
+  if (editor == nullptr) return std::nullopt;
+  using sketch::SketchTool;
+  switch (editor->tool) {
+    case SketchTool::select: return cmd::select;
+    case SketchTool::line: return cmd::line;
+    case SketchTool::rectangle: return cmd::rectangle;
+    case SketchTool::circle: return cmd::circle;
+    case SketchTool::smart_dimension: return cmd::smart_dimension;
+    case SketchTool::horizontal: return cmd::horizontal;
+    case SketchTool::vertical: return cmd::vertical;
+    case SketchTool::fix: return cmd::fix;
+    case SketchTool::centerpoint_arc: return cmd::centerpoint_arc;
+    case SketchTool::three_point_arc: return cmd::three_point_arc;
+    case SketchTool::tangent_arc: return cmd::tangent_arc;
+    case SketchTool::sketch_fillet: return cmd::sketch_fillet;
+    case SketchTool::straight_slot: return cmd::straight_slot;
+  }
+  return std::nullopt;
+}
+
 bool command_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id, bool compact,
                     ui::Rgba icon_colour) {
   const CommandEntry& entry = command_entry(id);
@@ -216,16 +240,20 @@ bool command_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id, 
   const auto refusal = command_unavailable_reason(app, id);
   std::string hover = refusal ? *refusal : std::string(entry.place);
   ImGui::PushID(static_cast<int>(id));
+  // The open sketch's tool stands out as the chosen one.
+  const bool chosen = active_tool_command(app) == id;
   ui::begin_disabled(refusal.has_value());
   bool clicked = false;
   if (entry.icon == kNoIcon) {
+    if (chosen) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_Header));
     clicked = ImGui::Button(label.c_str());
-    app.registry().record_control({label, ui::ControlKind::button, item_rect(), !refusal, false, hover});
+    if (chosen) ImGui::PopStyleColor();
+    app.registry().record_control({label, ui::ControlKind::button, item_rect(), !refusal, chosen, hover});
     app.registry().record_widget_rect(ImGui::GetItemID(), item_rect());
   } else {
     if (compact) hover = label + "\n" + hover;
     const ui::IconButton button{label.c_str(), icon_colour, 0,
-                                static_cast<ui::IconKind>(entry.icon), false, false, compact};
+                                static_cast<ui::IconKind>(entry.icon), chosen, false, compact};
     clicked = ui::icon_button(button, app.registry()).clicked;
     app.registry().set_last_hover_text(hover);
   }

@@ -42,6 +42,9 @@ struct DocumentTexts {
 // tab) icon-only: below 1180 points on Features, below 1440 on Sketch.
 [[nodiscard]] bool compact_command(CommandTab tab, float width, CommandId id);
 
+// The command of the open sketch's tool (Select for the select tool); none without a sketch.
+[[nodiscard]] std::optional<CommandId> active_tool_command(const WorkbenchApp& app);
+
 // A command as a button: its label (the "Rebuild on …" label for 37 with a remote), its icon
 // when it has one (alone when compact, the label then leading the hover text), hover text the
 // place or the refusal. A click runs it through the dispatcher; true when it ran.

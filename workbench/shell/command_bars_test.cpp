@@ -395,6 +395,29 @@ TEST(CommandBars, CompactButtonsOnTheSketchTab) {
   EXPECT_FALSE(compact_command(CommandTab::sketch, 1000, cmd::exit_sketch));
 }
 
+// The open sketch's tool is the one button shown chosen; none is without a sketch.
+TEST(CommandBars, TheActiveSketchToolIsShownChosen) {
+  Fixture f;
+  f.app.active_tab = CommandTab::sketch;
+  f.frames(1);
+  const auto chosen = [&f] {
+    std::vector<std::string> labels;
+    for (const auto& c : f.app.registry().controls()) {
+      if (c.kind == ui::ControlKind::button && c.selected) labels.push_back(c.label);
+    }
+    return labels;
+  };
+  EXPECT_EQ(chosen(), std::vector<std::string>{});
+  for (const char* tool : {"Rectangle", "Line", "Circle", "Select"}) {
+    SCOPED_TRACE(tool);
+    const auto button = f.find(tool);
+    ASSERT_TRUE(button.has_value());
+    f.click(button->rect);
+    f.frames(1);
+    EXPECT_EQ(chosen(), std::vector<std::string>{tool});
+  }
+}
+
 TEST(CommandBars, ViewToolsAndSearch) {
   Fixture f(1024, 640);
   const auto fit = f.find("Zoom to Fit");

@@ -14,6 +14,7 @@
 #include "workbench/collaboration/project_requests.hpp"
 #include "workbench/session/part_files/part_file.hpp"
 #include "workbench/shell/export_flow.hpp"
+#include "workbench/ui/review_tables.hpp"
 
 namespace hv::shell {
 namespace {
@@ -76,7 +77,8 @@ void remember_part_file(WorkbenchApp& app, const std::string& path) {
 
 ui::FolderKind folder_kind_of(PathWindowMode mode) {
   if (mode == PathWindowMode::export_file) return ui::FolderKind::exports;
-  return mode == PathWindowMode::open_project || mode == PathWindowMode::new_project
+  return mode == PathWindowMode::open_project || mode == PathWindowMode::new_project ||
+                 mode == PathWindowMode::layout_file
              ? ui::FolderKind::projects
              : ui::FolderKind::parts;
 }
@@ -84,7 +86,8 @@ ui::FolderKind folder_kind_of(PathWindowMode mode) {
 ui::BrowserPurpose purpose_of(PathWindowMode mode) {
   switch (mode) {
     case PathWindowMode::export_file: return ui::BrowserPurpose::export_file;
-    case PathWindowMode::open: return ui::BrowserPurpose::open_file;
+    case PathWindowMode::open:
+    case PathWindowMode::layout_file: return ui::BrowserPurpose::open_file;
     case PathWindowMode::save_as:
     case PathWindowMode::save_as_then_continue: return ui::BrowserPurpose::save_file;
     case PathWindowMode::open_project:
@@ -93,8 +96,23 @@ ui::BrowserPurpose purpose_of(PathWindowMode mode) {
   return ui::BrowserPurpose::open_file;
 }
 
-// The folder a browser starts in: the open file's, else the kind's last, else the home folder.
+// The folder a layout file is chosen in: the typed layout file's, else the project's.
+std::optional<std::string> layout_folder(const WorkbenchApp& app) {
+  const std::string typed = ui::trimmed_path(app.project_screen.layout_path);
+  if (platform::is_absolute_path(typed)) {
+    if (auto folder = platform::parent_folder_of(typed); folder && platform::path_exists(*folder)) {
+      return folder;
+    }
+  }
+  return app.collab_const().project;
+}
+
+// The folder a browser starts in: the open file's, else the kind's last, else the home folder;
+// a layout file's own folder first.
 std::string start_folder(const WorkbenchApp& app, PathWindowMode mode) {
+  if (mode == PathWindowMode::layout_file) {
+    if (auto folder = layout_folder(app)) return *folder;
+  }
   const ui::FolderKind kind = folder_kind_of(mode);
   if (kind == ui::FolderKind::parts && app.file_ui.file) {
     if (auto folder = platform::parent_folder_of(app.file_ui.file->path)) return *folder;
@@ -430,6 +448,14 @@ void take_browser_outcome(WorkbenchApp& app, ui::BrowserOutcome outcome) {
     choose_export_path(app, path);
     return;
   }
+  if (mode == PathWindowMode::layout_file) {
+    // Only the field takes it: the preview loads it with Load layout, the editor with Edit
+    // Layout….
+    app.path_window.reset();
+    app.project_screen.layout_path = std::move(path);
+    app.project_screen.preview.notice.reset();
+    return;
+  }
   if (mode == PathWindowMode::new_project && platform::path_exists(path)) {
     window.error = fmt::format(
         "{} already exists. A new project needs a new folder: type a name for it.", path);
@@ -449,7 +475,8 @@ void take_browser_outcome(WorkbenchApp& app, ui::BrowserOutcome outcome) {
     case PathWindowMode::save_as_then_continue:
       if (save_part_as(app, path) == FileOutcome::dropped) did_not_go_on(app, kReasonSaveRefused);
       return;
-    case PathWindowMode::export_file: return;
+    case PathWindowMode::export_file:
+    case PathWindowMode::layout_file: return;
   }
 }
 

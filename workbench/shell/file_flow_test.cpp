@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -694,6 +695,49 @@ TEST(FileFlow, PathWindowStartsInTheFilesFolder) {
     EXPECT_EQ(f.app.path_window->text, row.text);
     EXPECT_FALSE(f.app.pop_up.has_value());
   }
+}
+
+// The layout path of the assembly view is chosen in the file browser, which opens on the folder
+// of the file typed there, else on the project's; the chosen file goes into the field.
+TEST(FileFlow, TheLayoutFileIsChosenInTheBrowserFromItsOwnFolder) {
+  platform::testing::ScratchFolder scratch{"hv-layout-browser-"};
+  const std::string layouts = scratch.at("layouts");
+  ASSERT_TRUE(std::filesystem::create_directory(layouts));
+  const std::string layout = layouts + "/hinge-layout.json";
+  platform::testing::write_file(layout, "{}");
+  const std::string project = scratch.at("hinge");
+  ASSERT_TRUE(std::filesystem::create_directory(project));
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string folder;
+  } rows[] = {
+      {"a typed file", layout, layouts},
+      {"a typed new name in an existing folder", layouts + "/new.json", layouts},
+      {"nothing typed", "", project},
+      {"a relative name", "layout.json", project},
+      {"a folder that does not exist", scratch.at("gone/layout.json"), project},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    ASSERT_EQ(f.app.open_project(project), std::nullopt);
+    f.app.project_screen.layout_path = row.typed;
+    open_path_window(f.app, PathWindowMode::layout_file);
+    ASSERT_TRUE(f.app.path_window.has_value());
+    EXPECT_EQ(f.app.path_window->browser.folder, row.folder);
+    EXPECT_EQ(f.app.path_window->browser.purpose, ui::BrowserPurpose::open_file);
+  }
+  Fixture f;
+  ASSERT_EQ(f.app.open_project(project), std::nullopt);
+  f.app.project_screen.layout_path = layout;
+  open_path_window(f.app, PathWindowMode::layout_file);
+  // Every file is listed, not only part files.
+  ASSERT_EQ(f.app.path_window->browser.entries.size(), 1u);
+  EXPECT_EQ(f.app.path_window->browser.entries[0].name, "hinge-layout.json");
+  take_browser_outcome(f.app, ui::BrowserChosen{scratch.at("other.json")});
+  EXPECT_FALSE(f.app.path_window.has_value());
+  EXPECT_EQ(f.app.project_screen.layout_path, scratch.at("other.json"));
 }
 
 TEST(FileFlow, FileActionTexts) {

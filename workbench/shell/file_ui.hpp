@@ -25,7 +25,8 @@ enum class PathWindowMode : std::uint8_t {
   save_as_then_continue,
   open_project,  // an existing project folder
   new_project,   // a folder for a new project, which nothing has yet
-  export_file    // where to write an export of the part (PathWindow::export_format)
+  export_file,   // where to write an export of the part (PathWindow::export_format)
+  layout_file    // the assembly view's layout file, into the preview's path field
 };
 
 // The file browser window (the typed-path window with the browser): `text` is its name box.

@@ -214,6 +214,7 @@ const char* path_window_heading(const PathWindow& window) {
     case PathWindowMode::save_as_then_continue: return "Save As";
     case PathWindowMode::open_project: return "Open Project";
     case PathWindowMode::new_project: return "New Project";
+    case PathWindowMode::layout_file: return "Layout File";
   }
   return "Open Part";
 }
@@ -243,6 +244,8 @@ const char* path_window_hint(const PathWindow& window) {
     case PathWindowMode::new_project:
       return "A new folder for the project: type its name. The Project panel then creates the "
              "project from a model file.";
+    case PathWindowMode::layout_file:
+      return "The assembly's layout file: open it in the list, or type its name or absolute path.";
   }
   return "";
 }
@@ -253,7 +256,8 @@ const char* path_window_action(PathWindowMode mode) {
     case PathWindowMode::open_project: return "Open";
     case PathWindowMode::save_as:
     case PathWindowMode::save_as_then_continue: return "Save";
-    case PathWindowMode::new_project: return "Choose";
+    case PathWindowMode::new_project:
+    case PathWindowMode::layout_file: return "Choose";
     case PathWindowMode::export_file: return "Export";
   }
   return "Open";

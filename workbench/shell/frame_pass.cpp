@@ -17,6 +17,7 @@
 #include "workbench/shell/status_bar.hpp"
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/dispatcher.hpp"
+#include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/file_windows.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/layout.hpp"
@@ -587,7 +588,8 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   state.library = [&](const ui::Rect& rect) { library::library_panel(library_ctx, rect); };
   collaboration::AssemblyPreviewContext preview_ctx{
       project_screen, *collab_, registry_, palette_, {repaint_, assembly_loaders_},
-      *textures_, io.DisplayFramebufferScale.x};
+      *textures_, io.DisplayFramebufferScale.x,
+      [this] { open_path_window(*this, PathWindowMode::layout_file); }};
   collaboration::ProjectPanelContext project_ctx{
       project_screen, *collab_, registry_, palette_, panels.project_panel,
       [&](std::uint8_t id) { return run_command(*this, pass, id); },

@@ -17,7 +17,10 @@
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/testing/sketches.hpp"
 #include "workbench/ui/text_styles.hpp"
+#include "workbench/ui/testing/window_input.hpp"
 #include "workbench/ui/units.hpp"
+#include "workbench/viewport/camera.hpp"
+#include "workbench/viewport/picking.hpp"
 
 namespace hv::shell {
 namespace {
@@ -331,6 +334,33 @@ TEST(FramePass, SketchToolKeysPickTheirTools) {
     ASSERT_TRUE(std::holds_alternative<sketch::SketchEditor>(f.app.open_command));
     EXPECT_EQ(f.editor().tool, c.tool);
     EXPECT_FALSE(f.app.discard_sketch_question);
+  }
+}
+
+// The first entity of a sketch leaves the view where it was: the same rectangle and the same
+// camera, so that a second click level with the first draws a level line.
+TEST(FramePass, TheViewStaysWhenTheFirstEntityIsAdded) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Fixture f;
+    f.window.set_size(1024, 640);
+    f.window.set_dark_mode(dark);
+    f.pass();
+    ASSERT_TRUE(run_command(f.app, f.last, cmd::line));
+    for (int i = 0; i < 4; ++i) f.pass();
+    ASSERT_FALSE(f.app.view.fit_pending);
+    const ui::Rect rect = f.app.view.rect;
+    const viewport::Camera camera = f.app.view.camera;
+    // Clicks at the origin and at (30, 0) mm draw the first line.
+    for (const double x : {0.0, 30.0}) {
+      const viewport::ScreenPoint at = viewport::project_front_plane_point(
+          camera, viewport::area_origin(rect), {x, 0});
+      ui::testing::click_at(f.window, {at.x, at.y, at.x, at.y}, [&f] { (void)f.pass(); });
+    }
+    for (int i = 0; i < 4; ++i) f.pass();
+    ASSERT_FALSE(f.editor().sketch.entities.empty());
+    EXPECT_EQ(f.app.view.rect, rect);
+    EXPECT_EQ(f.app.view.camera, camera);
   }
 }
 

@@ -362,6 +362,60 @@ TEST(SketchDistanceEntry, TypedDigitsReachTheNewDistanceAndEnterAppliesThem) {
                                       "Enter applies the value"}));
 }
 
+// In the real window, the first line of a sketch leaves the view where it was: the next click
+// level with its points draws a level line.
+TEST(SketchView, TheFirstLineLeavesTheViewInPlace) {
+  std::optional<ui::Rect> rect;
+  std::optional<viewport::Camera> camera;
+  const auto at_mm = [](const WorkbenchApp& app, double x, double y) {
+    return viewport::project_front_plane_point(app.view.camera, viewport::area_origin(app.view.rect),
+                                               {x, y});
+  };
+  const Outcome out = run_script(plain_start(), false, [&](const Input& input) {
+    const auto click_mm = [input, at_mm](double x, double y) {
+      return [input, at_mm, x, y](WorkbenchApp& app, desktop::WindowPass&) {
+        const viewport::ScreenPoint at = at_mm(app, x, y);
+        input.click(at.x, at.y);
+      };
+    };
+    const auto points = [](std::size_t n) {
+      return [n](const WorkbenchApp& app) {
+        const auto* editor = editor_of(app);
+        return editor != nullptr && editor->sketch.entities.size() >= n;
+      };
+    };
+    return std::vector<Step>{
+        {"the Line tool",
+         [](WorkbenchApp& app, desktop::WindowPass& pass) { (void)run_command(app, pass, cmd::line); },
+         [&](const WorkbenchApp& app) {
+           if (editor_of(app) == nullptr || app.view.fit_pending) return false;
+           rect = app.view.rect;
+           camera = app.view.camera;
+           return true;
+         }},
+        {"the first point", click_mm(0, 0),
+         [](const WorkbenchApp& app) {
+           const auto* editor = editor_of(app);
+           return editor != nullptr && !std::holds_alternative<sketch::pending::Idle>(editor->pending);
+         }},
+        {"the second point draws the first line", click_mm(30, 0), points(3)},
+        {"a frame later", {}, [](const WorkbenchApp&) { return true; }},
+    };
+  }, [&](const WorkbenchApp& app) {
+    ASSERT_TRUE(rect.has_value() && camera.has_value());
+    EXPECT_EQ(app.view.rect, *rect);
+    EXPECT_EQ(app.view.camera, *camera);
+    // The line's two points are level.
+    const auto* editor = editor_of(app);
+    ASSERT_NE(editor, nullptr);
+    const auto* p1 = sketch::find_entity(editor->sketch, 1);
+    const auto* p2 = sketch::find_entity(editor->sketch, 2);
+    ASSERT_TRUE(p1 != nullptr && p2 != nullptr);
+    EXPECT_EQ(std::get<sketch::Point>(p1->shape).at.y, std::get<sketch::Point>(p2->shape).at.y);
+  });
+  EXPECT_EQ(out.steps_done.size(), 4u) << (out.steps_done.empty() ? "" : out.steps_done.back());
+}
+
 bool has_revisions(const WorkbenchApp& app, const std::string& folder) {
   const auto& collab = app.collab_const();
   return !collab.busy() && collab.project == folder && collab.view.has_value() &&

@@ -47,9 +47,11 @@ ImFont* find(const char* file, float size) {
   return nullptr;
 }
 
-// Latin-1 and Latin Extended-A, Greek, and the general punctuation ("…", "–", "“”"): without
-// the last range every ellipsis of the interface would be drawn as "?".
-constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x206F, 0};
+// Latin-1 and Latin Extended-A, Greek, the general punctuation ("…", "–", "“”"), the arrows and
+// the mathematical operators ("→", "−") and the replacement character: a character outside these
+// ranges is drawn as "?".
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x0370, 0x03FF, 0x2000, 0x206F,
+                                    0x2190, 0x22FF, 0xFFFD, 0xFFFD, 0};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <cstdint>
@@ -75,6 +76,23 @@ TEST(InterfaceStyle, FontsOfTheTextStyles) {
   EXPECT_EQ(mono_font(11.0f)->FontSize, 11.0f);
   for (float size : {10.5f, 11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 14.0f, 14.5f}) {
     EXPECT_EQ(sans_font(size)->FontSize, size);
+  }
+}
+
+// The characters the interface draws beyond ASCII have glyphs of their own in every font, not the
+// "?" of a missing one: the zoom-out sign, the arrow of the event log, the separators.
+TEST(InterfaceStyle, TheInterfacesCharactersHaveGlyphs) {
+  desktop::HeadlessWindow window;
+  apply_style();
+  ImGui::GetIO().Fonts->Build();
+  for (const char* text : {"\u2212", "\u2192", "\u2026", "\u00b7", "\u00d7", "\u00b0", "\u00b5",
+                           "\u2013", "\u201c", "\u03a3", "\ufffd"}) {
+    unsigned int code = 0;
+    (void)ImTextCharFromUtf8(&code, text, nullptr);
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+      EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(code)), nullptr)
+          << "U+" << std::hex << code << " in the " << font->FontSize << " px font";
+    }
   }
 }
 

@@ -39,7 +39,31 @@ void wrapped(std::string_view text, ImFont* font, Rgba colour) {
 
 }  // namespace
 
-std::string break_at_spaces(std::string_view text, ImFont& font, float width) {
+namespace {
+
+// A line of one word wider than `width` broken after its hyphens, each piece as long as fits:
+// "D-1766800000000000000-4242-001" keeps its numbers whole. A rest whose first piece cannot fit
+// is left whole for the toolkit to cut (an address breaks there after its dots).
+void break_after_hyphens(std::string_view word, ImFont& font, float width, std::string& out) {
+  const auto text_width = [&](std::string_view s) {
+    return font.CalcTextSizeA(font.FontSize, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
+  };
+  while (text_width(word) > width) {
+    std::size_t cut = std::string_view::npos;  // the end of the longest piece that fits
+    for (std::size_t i = word.find('-', 1); i != std::string_view::npos && i + 1 < word.size();
+         i = word.find('-', i + 1)) {
+      if (text_width(word.substr(0, i + 1)) > width) break;
+      cut = i + 1;
+    }
+    if (cut == std::string_view::npos) break;
+    out.append(word.substr(0, cut));
+    out += '\n';
+    word.remove_prefix(cut);
+  }
+  out.append(word);
+}
+
+std::string spaces_broken(std::string_view text, ImFont& font, float width) {
   const auto text_width = [&](std::size_t from, std::size_t to) {
     return font.CalcTextSizeA(font.FontSize, FLT_MAX, 0.0f, text.data() + from, text.data() + to).x;
   };
@@ -67,6 +91,28 @@ std::string break_at_spaces(std::string_view text, ImFont& font, float width) {
     } else {
       fits = i;
     }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string break_at_spaces(std::string_view text, ImFont& font, float width) {
+  const std::string lines = spaces_broken(text, font, width);
+  std::string out;
+  out.reserve(lines.size());
+  std::string_view rest = lines;
+  while (true) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    if (line.find(' ') == std::string_view::npos) {
+      break_after_hyphens(line, font, width, out);
+    } else {
+      out.append(line);
+    }
+    if (end == rest.size()) break;
+    out += '\n';
+    rest.remove_prefix(end + 1);
   }
   return out;
 }

@@ -25,8 +25,10 @@ inline constexpr const char* kUnsavedChangesName = "Unsaved changes";
 inline constexpr const char* kLicenseNoticeName = "License notice";
 
 // The text with line breaks at spaces, so that no line is wider than `width` points in `font`
-// unless it is one word. The routines below wrap through it: ImGui's own wrapping also breaks
-// after punctuation, which cuts numbers such as "1,000,000 mm" apart.
+// unless it is one word; a word wider than the line by itself is broken after its hyphens, so
+// that a part ID such as "D-1766800000000000000-4242-001" keeps its numbers whole. The routines
+// below wrap through it: ImGui's own wrapping also breaks after punctuation, which cuts numbers
+// such as "1,000,000 mm" apart, and inside a word anywhere.
 [[nodiscard]] std::string break_at_spaces(std::string_view text, ImFont& font, float width);
 
 void section_heading(std::string_view text, const Palette& palette);  // bold, text colour

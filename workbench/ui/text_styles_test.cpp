@@ -33,7 +33,7 @@ TEST(BreakAtSpaces, BreaksOnlyAtSpacesAndEveryLineFitsUnlessItIsOneWord) {
       {"Depth 1,000,000 mm is the largest", width_of(font, "Depth 1,000,")},
       {"Out of range: from -1,000,000 to 1,000,000 mm (the worker's coordinate limit).",
        width_of(font, "Out of range: from -1,000,")},
-      {"a word-longer-than-the-line stays whole", width_of(font, "a word")},
+      {"a wordlongerthantheline stays whole", width_of(font, "a word")},
       {"first line\nsecond line that is long", width_of(font, "second line")},
       {"fits", 500},
       {"", 10},
@@ -61,6 +61,38 @@ TEST(BreakAtSpaces, BreaksOnlyAtSpacesAndEveryLineFitsUnlessItIsOneWord) {
   }
   EXPECT_EQ(break_at_spaces("Depth 1,000,000 mm", font, width_of(font, "Depth 1,000,")),
             "Depth\n1,000,000\nmm");
+}
+
+// A word wider than the line by itself is broken after a hyphen, never inside its numbers.
+TEST(BreakAtSpaces, AWordWiderThanTheLineBreaksAfterAHyphen) {
+  desktop::HeadlessWindow window;
+  apply_style();
+  ImGui::GetIO().Fonts->Build();
+  ImFont& font = *text_style_font(TextStyle::body);
+  const std::string id = "D-1766800000000000000-4242-001";
+  struct Row {
+    std::string text;
+    float width;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"Part " + id, width_of(font, "D-1766800000000000000-42"),
+       "Part\nD-1766800000000000000-\n4242-001"},
+      {"Part " + id, width_of(font, "D-1766800000000000000-4242-0"),
+       "Part\nD-1766800000000000000-4242-\n001"},
+      {"Part " + id, width_of(font, "Part " + id), "Part " + id},
+      // A rest whose first piece is wider than the line is left whole for the toolkit.
+      {id, width_of(font, "D-17668"), "D-\n1766800000000000000-4242-001"},
+      {"https://parts.test/bracket-12", width_of(font, "https://parts.test/"),
+       "https://parts.test/bracket-12"},
+      // A leading or final hyphen is no place to break.
+      {"-17668000000-", width_of(font, "-1766"), "-17668000000-"},
+      {"abcdefghijklmnop", width_of(font, "abc"), "abcdefghijklmnop"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(break_at_spaces(row.text, font, row.width), row.expected);
+  }
 }
 
 // A tooltip and a table are each settled a few frames after they first show, and then no longer

@@ -395,6 +395,9 @@ std::expected<Length, LengthInputError> parse_length_mm(std::string_view text) {
   if (!length && length.error().kind == LK::not_a_number && text.contains(',')) {
     length.error().comma = true;
   }
+  // A typed positive value below 1 nm has more than six decimals: it gets the sentence a
+  // coordinate field gives the same text.
+  if (!length && length.error().kind == LK::too_small) length.error().kind = LK::too_precise;
   return length;
 }
 
@@ -430,7 +433,7 @@ std::expected<Length, LengthInputError> length_from_mm_float(double x) {
   if (error != std::errc{}) {
     return refuse(LK::not_a_number);
   }
-  return parse_length_mm(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+  return read_length(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
 }
 
 std::expected<std::int64_t, CoordinateInputError> parse_worker_diameter_mm(std::string_view text) {

@@ -87,7 +87,8 @@ struct CoordinateInputError {
 [[nodiscard]] std::expected<std::string_view, LengthInputError> split_unit_suffix(
     std::string_view text);
 
-// A positive typed length: 1 nm to 1,000,000 mm, at most six decimals.
+// A positive typed length: 1 nm to 1,000,000 mm, at most six decimals. A positive value below
+// 1 nm is too_precise, as in a coordinate field.
 [[nodiscard]] std::expected<Length, LengthInputError> parse_length_mm(std::string_view text);
 
 // A signed typed value within the inclusive limits; `reason` is shown when it is out of them.
@@ -98,7 +99,8 @@ struct CoordinateInputError {
 // parse_length_mm, as millimetres.
 [[nodiscard]] std::expected<double, LengthInputError> parse_length_mm_float(std::string_view text);
 
-// not_finite for inf and nan, else parse_length_mm of the shortest decimal text of x.
+// not_finite for inf and nan, else the length of the shortest decimal text of x, too_small below
+// 1 nm.
 [[nodiscard]] std::expected<Length, LengthInputError> length_from_mm_float(double x);
 
 // A diameter the worker accepts: 0.02 to 2,000,000 mm.

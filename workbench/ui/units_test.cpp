@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -55,7 +56,8 @@ TEST(TypedLength, Table) {
       {"000012.500000", "12500000 nm", {}},
       {"1000000", "1000000000000 nm", {}},
       {"0.001e9", "1000000000000 nm", {}},
-      {"0.0000001", "Too small. The minimum is 0.000001 mm.", LK::too_small},
+      {"0.0000001", "At most six decimals (1 nm). Finer values are refused, not rounded.",
+       LK::too_precise},
       {"1e-999999999", zero, LK::zero},
       {"1.0000001", "At most six decimals (1 nm). Finer values are refused, not rounded.",
        LK::too_precise},
@@ -179,6 +181,20 @@ TEST(TypedCoordinate, Table) {
   EXPECT_EQ(parse_worker_diameter_mm("0").error(),
             (CoordinateInputError{CK::out_of_range, {}, 20000, 2'000'000'000'000,
                                   "the worker's smallest diameter and its coordinate limit"}));
+}
+
+// A length field and a coordinate field answer the same typed text with the same sentence.
+TEST(TypedLength, TheSameRefusalAsACoordinateForTheSameText) {
+  for (const std::string_view text :
+       {"0.0000001", "0.0000009 mm", "1.0000001", "12.1234567", "1e-7", "12,5", "5 cm"}) {
+    SCOPED_TRACE("\"" + std::string(text) + "\"");
+    const auto length = parse_length_mm(text);
+    const auto coordinate = parse_worker_coordinate_mm(text);
+    ASSERT_FALSE(length.has_value());
+    ASSERT_FALSE(coordinate.has_value());
+    EXPECT_EQ(length_input_error_text(length.error()),
+              coordinate_input_error_text(coordinate.error()));
+  }
 }
 
 TEST(MillimetreText, Table) {

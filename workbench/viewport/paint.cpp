@@ -119,6 +119,9 @@ void reference_planes(Frame& f, const std::optional<SketchBounds>& bounds) {
   }
 }
 
+// The grid's spacing: 10 mm while its lines stay 8 points apart, else 50 mm.
+double grid_step_mm(const Camera& camera) { return 10 * camera.scale >= 8 ? 10 : 50; }
+
 void grid(Frame& f, const std::optional<SketchBounds>& bounds) {
   if (!f.input.editor) return;
   double extent = 40;
@@ -129,7 +132,7 @@ void grid(Frame& f, const std::optional<SketchBounds>& bounds) {
                        std::abs(bounds->max_y)});
   }
   const double h = std::ceil(1.25 * std::max(50.0, extent) / 10) * 10;
-  const double step = 10 * f.state.camera.scale >= 8 ? 10 : 50;
+  const double step = grid_step_mm(f.state.camera);
   const std::int64_t n = internal::round_to_i64(h / step);
   for (std::int64_t i = -n; i <= n; ++i) {
     const double at = static_cast<double>(i) * step;
@@ -352,6 +355,18 @@ void provenance_badge(Frame& f) {
   f.painter.text({box.x0 + 5, box.y0 + 2}, text, kSmallSize, text_colour);
 }
 
+// The grid's scale while it shows: "Grid 10 mm" in the bottom right corner, above the place of
+// the provenance badge.
+void grid_scale(Frame& f) {
+  if (!f.input.editor) return;
+  const std::string text = fmt::format("Grid {} mm", grid_step_mm(f.state.camera));
+  const TextSize size = f.painter.measure_text(text, kSmallSize);
+  const float bottom = f.rect.y1 - 8 - (size.y + 4) - 6;
+  const ui::Rect box{f.rect.x1 - size.x - 18, bottom - size.y - 4, f.rect.x1 - 8, bottom};
+  f.painter.rounded_box(box, 3, f.colours.label_fill);
+  f.painter.text({box.x0 + 5, box.y0 + 2}, text, kSmallSize, f.colours.info_text);
+}
+
 void view_triad(Frame& f) {
   const ViewBasis basis = view_basis(f.state.camera);
   const ScreenPoint o{f.rect.x0 + 36, f.rect.y1 - 42};
@@ -477,10 +492,12 @@ void shaded_box(Painter& painter, const Camera& camera, ScreenPoint origin, cons
     Vec3 normal;
     double light;
   };
+  // Any three faces seen together (one of each axis) stay at least 0.08 apart in light, so that
+  // their common edges show on the shading alone.
   static constexpr Face kFaces[] = {
       {{0, 2, 6, 4}, {-1, 0, 0}, 0.70}, {{1, 5, 7, 3}, {1, 0, 0}, 0.78},
-      {{0, 4, 5, 1}, {0, -1, 0}, 0.60}, {{2, 3, 7, 6}, {0, 1, 0}, 0.98},
-      {{0, 1, 3, 2}, {0, 0, -1}, 0.62}, {{4, 6, 7, 5}, {0, 0, 1}, 0.86},
+      {{0, 4, 5, 1}, {0, -1, 0}, 0.46}, {{2, 3, 7, 6}, {0, 1, 0}, 0.98},
+      {{0, 1, 3, 2}, {0, 0, -1}, 0.56}, {{4, 6, 7, 5}, {0, 0, 1}, 0.86},
   };
   const Vec3 toward_viewer = view_basis(camera).forward;
   const bool outline = outline_width > 0 && !is_zero(outline_colour);
@@ -529,6 +546,7 @@ void paint_viewport(ViewportContext& ctx, ui::Rect rect, ViewportState& state,
       {painter, rect, state, input, colours, f.origin, toolkit_pointer(), sketch_for_missing_solid(f)});
   overlay_text_box(f, furniture.hint, colours.sketch);
   provenance_badge(f);
+  grid_scale(f);
   overlay_text_box(f, furniture.notice, colours.attention);
   view_triad(f);
   draft_status_box(f);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,8 +159,11 @@ TEST_F(PaintTest, GridStep) {
     const char* name;
     double scale;
     std::size_t lines;  // extent 70: 10 mm gives 2 × 15 lines, 50 mm 2 × 3
+    const char* scale_text;
   };
-  const Row rows[] = {{"scale 0.8", 0.8, 30}, {"scale 0.79", 0.79, 6}, {"scale 5", 5, 30}};
+  const Row rows[] = {{"scale 0.8", 0.8, 30, "Grid 10 mm"},
+                      {"scale 0.79", 0.79, 6, "Grid 50 mm"},
+                      {"scale 5", 5, 30, "Grid 10 mm"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     state_.fit_pending = false;
@@ -166,10 +172,54 @@ TEST_F(PaintTest, GridStep) {
     in.editor = editor_with(sketch::SketchTool::select);
     paint(in);
     EXPECT_EQ(lines_with("polyline closed=0 width=1.00 " + hex(colours_.grid)).size(), row.lines);
+    // The scale in the bottom right corner, inside the viewport.
+    const auto scale = text_line(row.scale_text);
+    ASSERT_TRUE(scale.has_value());
+    const auto parsed = parse_text_line(*scale);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_GT(parsed->x, (rect_.x0 + rect_.x1) / 2);
+    EXPECT_GT(parsed->y, (rect_.y0 + rect_.y1) / 2);
+    EXPECT_LT(parsed->y, rect_.y1 - 20);
   }
-  // Not editing: no grid.
+  // Not editing: no grid and no scale.
   paint(plain_box_input());
   EXPECT_TRUE(lines_with("polyline closed=0 width=1.00 " + hex(colours_.grid)).empty());
+  EXPECT_FALSE(text_line("Grid 10 mm").has_value());
+}
+
+// From whichever side the box is seen, its three visible faces take three tones far enough
+// apart to tell them apart, in both themes.
+TEST_F(PaintTest, TheBoxsVisibleFacesHaveDistinctTones) {
+  for (const bool dark : {false, true}) {
+    colours_ = make_theme_colours(ui::make_palette(dark));
+    for (const double yaw : {45.0, 135.0, -45.0, -135.0}) {
+      for (const double pitch : {30.0, -30.0}) {
+        SCOPED_TRACE(::testing::Message() << (dark ? "dark" : "light") << ", yaw " << yaw
+                                          << ", pitch " << pitch);
+        state_.fit_pending = false;
+        state_.camera = {yaw, pitch, {20, 10, 5}, 5};
+        paint(internal::plain_analytic_box_input());
+        std::vector<std::array<int, 3>> tones;
+        for (const std::string& line : scene_polygons()) {
+          unsigned r = 0, g = 0, b = 0, a = 0;
+          if (std::sscanf(line.c_str(), "polygon #%2x%2x%2x%2x", &r, &g, &b, &a) != 4 || a != 255) {
+            continue;
+          }
+          tones.push_back({static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)});
+        }
+        ASSERT_EQ(tones.size(), 3u);
+        for (std::size_t i = 0; i < tones.size(); ++i) {
+          for (std::size_t j = i + 1; j < tones.size(); ++j) {
+            int apart = 0;
+            for (std::size_t c = 0; c < 3; ++c) {
+              apart = std::max(apart, std::abs(tones[i][c] - tones[j][c]));
+            }
+            EXPECT_GE(apart, 8) << "faces " << i << " and " << j;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(PaintTest, EmptySketchPlanesAndGrid) {

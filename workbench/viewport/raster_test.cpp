@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <set>
@@ -265,6 +267,37 @@ TEST(RasterFaces, OneFlippedTriangleIsLitTwoSided) {
     EXPECT_EQ(a.image.rgba[4 * p + 2], b.image.rgba[4 * p + 2]);
   }
   EXPECT_GT(seen, 50);
+}
+
+// Whatever side the box is seen from, no two of its visible faces share one tone: their common
+// edge stays visible on the shading alone.
+TEST(RasterFaces, VisibleFacesOfABoxHaveDistinctTones) {
+  const TestMesh box = internal::box_mesh(10000000, 8000000, 6000000);
+  const Camera cameras[] = {{45, 35.26, {5, 4, 3}, 3},   {30, 20, {5, 4, 3}, 3},
+                            {-120, -50, {5, 4, 3}, 3},   {150, 10, {5, 4, 3}, 3},
+                            {-60, -20, {5, 4, 3}, 3},    {100, -80, {5, 4, 3}, 3},
+                            {-160, 40, {5, 4, 3}, 3},    {60, -35, {5, 4, 3}, 3}};
+  for (const Camera& camera : cameras) {
+    SCOPED_TRACE(::testing::Message() << "yaw " << camera.yaw_deg << ", pitch " << camera.pitch_deg);
+    const Drawn d = draw(box, camera, {120, 90});
+    // The tone of each face (its two triangles) where it covers a pixel.
+    std::map<std::int32_t, std::array<std::uint8_t, 3>> tones;
+    std::map<std::int32_t, int> pixels;
+    for (std::size_t p = 0; p < d.image.triangle_ids.size(); ++p) {
+      const std::int32_t id = d.image.triangle_ids[p];
+      if (id < 0) continue;
+      const std::int32_t face = id / 2;
+      if (++pixels[face] == 20) {
+        tones[face] = {d.image.rgba[4 * p], d.image.rgba[4 * p + 1], d.image.rgba[4 * p + 2]};
+      }
+    }
+    ASSERT_GE(tones.size(), 2u);
+    for (auto a = tones.begin(); a != tones.end(); ++a) {
+      for (auto b = std::next(a); b != tones.end(); ++b) {
+        EXPECT_NE(a->second, b->second) << "faces " << a->first << " and " << b->first;
+      }
+    }
+  }
 }
 
 // Two triangles sharing the edge x = 0 (y from −5 to 5 mm), consistently wound, the second folded

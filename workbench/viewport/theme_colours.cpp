@@ -19,7 +19,9 @@ ThemeColours make_theme_colours(const ui::Palette& palette) {
   ThemeColours t;
   t.viewport_top = c(E::viewport_top);
   t.viewport_bottom = c(E::viewport_bottom);
-  t.grid = c(E::grid);
+  // The grid's own tone, a step darker (lighter in the dark theme) than the panel fills: it has
+  // to read over the whole background gradient.
+  t.grid = palette.dark ? Colour{0x4b, 0x53, 0x5e, 0xff} : Colour{0xbf, 0xc7, 0xd2, 0xff};
   t.front_plane = c(E::front_plane);
   t.dimension = c(E::dimension);
   t.axis_x = c(E::axis_x);

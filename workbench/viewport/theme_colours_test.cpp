@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "workbench/ui/testing/screen_contrast.hpp"
+
 namespace hv::viewport {
 namespace {
 
@@ -25,7 +27,7 @@ TEST(ThemeColours, EveryRoleInBothThemes) {
   const Row rows[] = {
       {"viewport_top", &ThemeColours::viewport_top, 0xf8f9fbff, 0x30353dff},
       {"viewport_bottom", &ThemeColours::viewport_bottom, 0xe2e7edff, 0x1f2227ff},
-      {"grid", &ThemeColours::grid, 0xd5dbe3ff, 0x3a4049ff},
+      {"grid", &ThemeColours::grid, 0xbfc7d2ff, 0x4b535eff},
       {"front_plane", &ThemeColours::front_plane, 0x3f78b5ff, 0x7aa7d6ff},
       {"dimension", &ThemeColours::dimension, 0x2b3440ff, 0xd7dde5ff},
       {"axis_x", &ThemeColours::axis_x, 0xc8413aff, 0xe0605aff},
@@ -69,6 +71,18 @@ TEST(ThemeColours, PinnedValues) {
   EXPECT_EQ(dark.body_text, (Colour{230, 232, 235, 255}));
   EXPECT_EQ(light.error_text, (Colour{179, 48, 42, 255}));
   EXPECT_EQ(dark.error_text, (Colour{255, 122, 112, 255}));
+}
+
+// The grid stands out from both ends of the background gradient in both themes.
+TEST(ThemeColours, TheGridReadsOverTheWholeBackground) {
+  const auto rgba = [](Colour c) { return ui::Rgba{c.r, c.g, c.b, c.a}; };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const ThemeColours t = make_theme_colours(ui::make_palette(dark));
+    for (const Colour background : {t.viewport_top, t.viewport_bottom}) {
+      EXPECT_GE(ui::testing::contrast_ratio(rgba(t.grid), rgba(background)), 1.35);
+    }
+  }
 }
 
 }  // namespace
