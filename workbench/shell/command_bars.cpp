@@ -204,6 +204,9 @@ bool compact_command(CommandTab tab, float width, CommandId id) {
   // The features after Boss-Extrude1 show their labels only when the whole bar has room.
   if (!sketch && id >= cmd::hole && id <= cmd::mirror) return width < 1600.0f;
   if (width >= (sketch ? 1440.0f : 1180.0f)) return false;
+  // A narrow window shows the Features tab as icons alone, with their names on hover, so that
+  // the last commands of the bar (the Parts Library, the Project) stay within reach.
+  if (!sketch) return true;
   return (id >= cmd::rectangle && id <= cmd::fix) || (sketch && id == cmd::sketch);
 }
 
