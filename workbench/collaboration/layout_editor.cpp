@@ -209,8 +209,19 @@ LayoutEditorAction draw_layout_editor(LayoutEditorState& editor, const ui::Palet
   editor.editing.reset();
   if (ImGui::BeginTable("layout-editor-table", 8, kFlags, {0, height})) {
     ImGui::TableSetupScrollFreeze(0, 1);
-    const float widths[] = {kNameColumn,     kParentColumn,   kPositionColumn, kPositionColumn,
-                            kPositionColumn, kTurnColumn,     kTurnColumn,     kTurnColumn};
+    float widths[] = {kNameColumn,     kParentColumn,   kPositionColumn, kPositionColumn,
+                      kPositionColumn, kTurnColumn,     kTurnColumn,     kTurnColumn};
+    // In a narrow window the name and parent columns give way (their texts end in an
+    // ellipsis), so that every typed field stays whole inside the area.
+    float total = 0;
+    for (const float w : widths) total += w + 2 * ImGui::GetStyle().CellPadding.x + 1;
+    const float excess = total - ImGui::GetContentRegionAvail().x;
+    if (excess > 0) {
+      const float room = (kNameColumn - 70) + (kParentColumn - 60);
+      const float taken = std::min(excess, room) / room;
+      widths[0] -= (kNameColumn - 70) * taken;
+      widths[1] -= (kParentColumn - 60) * taken;
+    }
     for (std::size_t c = 0; c < 8; ++c) {
       ImGui::TableSetupColumn(kColumnNames[c], ImGuiTableColumnFlags_WidthFixed, widths[c]);
     }

@@ -550,8 +550,15 @@ TEST(NewUserJourney, ADimensionAProjectALibraryPartALayoutAndAReview) {
            shows(std::string(collaboration::kEditLayoutText))},
           {"Edit Layout\u2026", click(std::string(collaboration::kEditLayoutText)),
            [](const WorkbenchApp& app) {
-             return app.project_screen.layout_editor.has_value() &&
-                    app.registry().find("pin in hinge X").has_value();
+             if (!app.project_screen.layout_editor.has_value() ||
+                 !app.registry().find("pin in hinge X").has_value()) {
+               return false;
+             }
+             // The last typed field of the row is whole inside the smallest window.
+             const auto z = app.registry().find("pin in hinge about Z");
+             EXPECT_TRUE(z && z->rect.x1 <= 1024 && z->rect.width() >= 60)
+                 << (z ? z->rect.width() : 0.0f);
+             return true;
            }},
       };
       const auto layout_field = [&](std::string name, std::string text) {
