@@ -19,18 +19,38 @@ mpz_class bigint_from_u64(std::uint64_t v) {
   return r;
 }
 
+namespace {
+
+static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t) && GMP_NAIL_BITS == 0,
+              "64-bit limbs without nails");
+
+// Writes the magnitude straight into the limbs, negated when asked: the edge code converts
+// millions of small values, and a general import costs several times as much.
+void set_magnitude(mpz_t r, u128 v, bool negative) {
+  const auto low = static_cast<std::uint64_t>(v);
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  if (high == 0) {
+    mpz_set_ui(r, low);
+  } else {
+    mp_limb_t* limbs = mpz_limbs_write(r, 2);
+    limbs[0] = low;
+    limbs[1] = high;
+    mpz_limbs_finish(r, 2);
+  }
+  if (negative) mpz_neg(r, r);
+}
+
+}  // namespace
+
 mpz_class bigint_from_u128(u128 v) {
-  const std::uint64_t words[2] = {static_cast<std::uint64_t>(v),
-                                  static_cast<std::uint64_t>(v >> 64)};
   mpz_class r;
-  // Least significant word first, native byte order within each word.
-  mpz_import(r.get_mpz_t(), 2, -1, sizeof(std::uint64_t), 0, 0, words);
+  set_magnitude(r.get_mpz_t(), v, false);
   return r;
 }
 
 mpz_class bigint_from_i128(i128 v) {
-  mpz_class r = bigint_from_u128(internal::magnitude(v));
-  if (v < 0) mpz_neg(r.get_mpz_t(), r.get_mpz_t());
+  mpz_class r;
+  set_magnitude(r.get_mpz_t(), internal::magnitude(v), v < 0);
   return r;
 }
 
@@ -44,10 +64,10 @@ std::optional<i128> bigint_to_i128(const mpz_class& n) {
   const int sign = mpz_sgn(n.get_mpz_t());
   if (sign == 0) return i128{0};
   if (mpz_sizeinbase(n.get_mpz_t(), 2) > 128) return std::nullopt;
-  std::uint64_t words[2] = {0, 0};
-  std::size_t count = 0;
-  mpz_export(words, &count, -1, sizeof(std::uint64_t), 0, 0, n.get_mpz_t());
-  const u128 magnitude = (static_cast<u128>(words[1]) << 64) | words[0];
+  // At most two limbs, least significant first.
+  const std::uint64_t low = mpz_getlimbn(n.get_mpz_t(), 0);
+  const std::uint64_t high = mpz_size(n.get_mpz_t()) > 1 ? mpz_getlimbn(n.get_mpz_t(), 1) : 0;
+  const u128 magnitude = (static_cast<u128>(high) << 64) | low;
   if (sign > 0) {
     if (magnitude > static_cast<u128>(kI128Max)) return std::nullopt;
     return static_cast<i128>(magnitude);

@@ -234,11 +234,24 @@ bool exact_eq(const ExactCoord& a, const ExactCoord& b) {
 
 Ordering cmp_doubled(const ExactCoord& a, std::int64_t v) { return exact_cmp(a, doubled_coord(v)); }
 
+namespace {
+
+// Components below 2^62 in magnitude: two products and their sum or difference stay below 2^125.
+bool small_pairs(const Pair128& u, const Pair128& v) {
+  constexpr i128 kLimit = i128{1} << 62;
+  const auto small = [](i128 x) { return x > -kLimit && x < kLimit; };
+  return small(u[0]) && small(u[1]) && small(v[0]) && small(v[1]);
+}
+
+}  // namespace
+
 mpz_class exact_cross(const Pair128& u, const Pair128& v) {
+  if (small_pairs(u, v)) return big(u[0] * v[1] - u[1] * v[0]);
   return big(u[0]) * big(v[1]) - big(u[1]) * big(v[0]);
 }
 
 mpz_class exact_dot(const Pair128& u, const Pair128& v) {
+  if (small_pairs(u, v)) return big(u[0] * v[0] + u[1] * v[1]);
   return big(u[0]) * big(v[0]) + big(u[1]) * big(v[1]);
 }
 

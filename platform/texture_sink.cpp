@@ -4,6 +4,12 @@
 
 namespace hv::platform {
 
+void TextureSink::replace_texture_part(TextureId texture, const TextureImage& image,
+                                       const TextureSampling& sampling,
+                                       const TextureRegion& /*changed*/) {
+  replace_texture_image(texture, image, sampling);
+}
+
 TextureId RecordingTextureSink::create_texture(std::string_view name, const TextureImage& image,
                                                const TextureSampling& sampling) {
   names_.emplace_back(name);

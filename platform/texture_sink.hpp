@@ -36,6 +36,15 @@ struct TextureImage {
   std::span<const std::uint8_t> rgba;
 };
 
+// Columns [x, x + width) of rows [y, y + height) of an image, in pixels.
+struct TextureRegion {
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  friend bool operator==(const TextureRegion&, const TextureRegion&) = default;
+};
+
 class TextureSink {
  public:
   virtual ~TextureSink() = default;
@@ -45,6 +54,11 @@ class TextureSink {
   // Replaces the texture's image (its size may change); the handle stays valid.
   virtual void replace_texture_image(TextureId texture, const TextureImage& image,
                                      const TextureSampling& sampling) = 0;
+  // The same, for an image that differs from the texture's current one only inside `changed`
+  // (clipped to the image): a sink may then copy just that region when the size is unchanged.
+  // Here it replaces the whole image.
+  virtual void replace_texture_part(TextureId texture, const TextureImage& image,
+                                    const TextureSampling& sampling, const TextureRegion& changed);
 };
 
 // One call the recording sink received.

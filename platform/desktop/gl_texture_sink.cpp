@@ -81,18 +81,49 @@ platform::TextureId GlTextureSink::create_texture(std::string_view /*name*/,
   return {name};
 }
 
-void GlTextureSink::replace_texture_image(platform::TextureId texture,
-                                          const platform::TextureImage& image,
-                                          const platform::TextureSampling& sampling) {
+GlTextureSink::Texture& GlTextureSink::find(platform::TextureId texture) {
   const auto it = std::find_if(textures_.begin(), textures_.end(),
                                [&](const Texture& t) { return t.name == texture.value; });
   HV_CHECK(it != textures_.end(), "a texture of this sink");
+  return *it;
+}
+
+void GlTextureSink::replace_texture_image(platform::TextureId texture,
+                                          const platform::TextureImage& image,
+                                          const platform::TextureSampling& sampling) {
+  Texture& t = find(texture);
   const internal::ToolkitAllocations ignored;
-  const BoundTexture bound(it->name);
+  const BoundTexture bound(t.name);
   set_sampling(sampling);
-  upload(image, it->width == image.width && it->height == image.height);
-  it->width = image.width;
-  it->height = image.height;
+  upload(image, t.width == image.width && t.height == image.height);
+  t.width = image.width;
+  t.height = image.height;
+}
+
+void GlTextureSink::replace_texture_part(platform::TextureId texture,
+                                         const platform::TextureImage& image,
+                                         const platform::TextureSampling& sampling,
+                                         const platform::TextureRegion& changed) {
+  Texture& t = find(texture);
+  if (t.width != image.width || t.height != image.height) {
+    replace_texture_image(texture, image, sampling);
+    return;
+  }
+  HV_CHECK(image.rgba.size() == image.width * image.height * 4, "an RGBA image of its size");
+  const std::uint64_t x0 = std::min(changed.x, image.width);
+  const std::uint64_t y0 = std::min(changed.y, image.height);
+  const std::uint64_t x1 = x0 + std::min(changed.width, image.width - x0);
+  const std::uint64_t y1 = y0 + std::min(changed.height, image.height - y0);
+  const internal::ToolkitAllocations ignored;
+  const BoundTexture bound(t.name);
+  set_sampling(sampling);
+  if (x0 >= x1 || y0 >= y1) return;
+  // The region's rows are read out of the whole image in place.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, extent(image.width));
+  glTexSubImage2D(GL_TEXTURE_2D, 0, extent(x0), extent(y0), extent(x1 - x0), extent(y1 - y0),
+                  GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data() + 4 * (y0 * image.width + x0));
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 }  // namespace hv::desktop

@@ -24,6 +24,10 @@ class GlTextureSink final : public platform::TextureSink {
                                      const platform::TextureSampling& sampling) override;
   void replace_texture_image(platform::TextureId texture, const platform::TextureImage& image,
                              const platform::TextureSampling& sampling) override;
+  // With the size unchanged only the changed region is copied, nothing when it is empty.
+  void replace_texture_part(platform::TextureId texture, const platform::TextureImage& image,
+                            const platform::TextureSampling& sampling,
+                            const platform::TextureRegion& changed) override;
 
  private:
   struct Texture {
@@ -31,6 +35,7 @@ class GlTextureSink final : public platform::TextureSink {
     std::uint64_t width = 0;
     std::uint64_t height = 0;
   };
+  Texture& find(platform::TextureId texture);
   std::vector<Texture> textures_;
 };
 

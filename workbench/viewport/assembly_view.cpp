@@ -175,7 +175,7 @@ std::optional<std::string> show_assembly_view(AssemblyViewState& state, Assembly
   // 5. The picture; an older one stays while the next is drawn.
   ctx.painter.rounded_box(area, 4, colours.viewport_top);
   if (state.displayed && state.texture && state.displayed->key.isolate == state.key.isolate) {
-    ctx.painter.image(*state.texture, area, {255, 255, 255, 255});
+    ctx.painter.image(*state.texture, area, {255, 255, 255, 255}, area);
   }
 
   // 6. A click picks from an up-to-date picture.

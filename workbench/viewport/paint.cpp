@@ -14,6 +14,7 @@
 #include "workbench/sketch/names.hpp"
 #include "workbench/ui/units.hpp"
 #include "workbench/viewport/internal/convert.hpp"
+#include "workbench/viewport/raster.hpp"
 #include "workbench/viewport/sketch_overlay.hpp"
 #include "workbench/viewport/solid_image.hpp"
 #include "workbench/viewport/viewport_texts.hpp"
@@ -175,6 +176,28 @@ std::optional<std::string> highlight_name(const Frame& f) {
   return sketch::entity_name(entity->kind(), entity->id);
 }
 
+const RasterImage* state_image(const ViewportState& state) {
+  return state.raster_cache ? state.raster_cache->image.get() : nullptr;
+}
+
+// The part of the solid image's rectangle that holds its covered pixels, a pixel wider on every
+// side (those are clear) so that rounding cannot cut a covered one; empty when none is.
+ui::Rect shown_part(ui::Rect whole, const RasterImage* image, float pixels_per_point) {
+  if (image == nullptr) return whole;
+  const PixelBox& c = image->covered;
+  if (c.empty()) return {whole.x0, whole.y0, whole.x0, whole.y0};
+  const auto at = [&](float origin, std::uint64_t pixels, std::uint64_t side) {
+    return origin + static_cast<float>(static_cast<double>(std::min(pixels, side)) /
+                                       static_cast<double>(pixels_per_point));
+  };
+  const std::uint64_t x0 = c.x0 > 0 ? c.x0 - 1 : 0;
+  const std::uint64_t y0 = c.y0 > 0 ? c.y0 - 1 : 0;
+  if (x0 == 0 && y0 == 0 && c.x1 + 1 >= image->width && c.y1 + 1 >= image->height) return whole;
+  return {at(whole.x0, x0, image->width), at(whole.y0, y0, image->height),
+          c.x1 + 1 >= image->width ? whole.x1 : at(whole.x0, c.x1 + 1, image->width),
+          c.y1 + 1 >= image->height ? whole.y1 : at(whole.y0, c.y1 + 1, image->height)};
+}
+
 void solid_or_box(Frame& f) {
   const ViewportInput& in = f.input;
   if (in.result_state == ResultState::none) return;
@@ -190,7 +213,9 @@ void solid_or_box(Frame& f) {
       const ScreenPoint at = solid_image_origin(f.rect, image->pixels_per_point);
       const float w = static_cast<float>(static_cast<double>(image->width) / image->pixels_per_point);
       const float h = static_cast<float>(static_cast<double>(image->height) / image->pixels_per_point);
-      f.painter.image(image->texture, {at.x, at.y, at.x + w, at.y + h}, {255, 255, 255, 255});
+      const ui::Rect whole{at.x, at.y, at.x + w, at.y + h};
+      f.painter.image(image->texture, whole, {255, 255, 255, 255},
+                      shown_part(whole, state_image(f.state), image->pixels_per_point));
     }
     f.state.shown = {ShownKind::solid_image, current, in.displayed_revision};
     if (!current) {

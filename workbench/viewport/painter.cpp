@@ -177,10 +177,21 @@ void ImDrawListPainter::text(ScreenPoint at, std::string_view text, float size, 
                 text.data() + text.size(), wrap_width.value_or(0.0f));
 }
 
-void ImDrawListPainter::image(platform::TextureId texture, ui::Rect rect, Colour tint) {
+void ImDrawListPainter::image(platform::TextureId texture, ui::Rect rect, Colour tint,
+                              ui::Rect shown) {
   // ImGui's OpenGL renderer takes the texture id for the texture's name.
   const auto id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.value));
-  list_.AddImage(id, {rect.x0, rect.y0}, {rect.x1, rect.y1}, {0, 0}, {1, 1}, im(tint));
+  if (shown == rect) {
+    list_.AddImage(id, {rect.x0, rect.y0}, {rect.x1, rect.y1}, {0, 0}, {1, 1}, im(tint));
+    return;
+  }
+  const ui::Rect part = intersect(rect, shown);
+  const float w = rect.x1 - rect.x0;
+  const float h = rect.y1 - rect.y0;
+  if (!(part.x0 < part.x1 && part.y0 < part.y1 && w > 0 && h > 0)) return;
+  list_.AddImage(id, {part.x0, part.y0}, {part.x1, part.y1},
+                 {(part.x0 - rect.x0) / w, (part.y0 - rect.y0) / h},
+                 {(part.x1 - rect.x0) / w, (part.y1 - rect.y0) / h}, im(tint));
 }
 
 // ---- RecordingPainter
@@ -242,7 +253,8 @@ void RecordingPainter::text(ScreenPoint at, std::string_view text, float size, C
                                number(s.x), number(s.y), quoted(text)));
 }
 
-void RecordingPainter::image(platform::TextureId texture, ui::Rect rect, Colour tint) {
+void RecordingPainter::image(platform::TextureId texture, ui::Rect rect, Colour tint,
+                             ui::Rect /*shown*/) {
   lines_.push_back(
       fmt::format("image texture={} {} {}", texture.value, rect_text(rect), colour_text(tint)));
 }

@@ -67,8 +67,9 @@ class Painter {
   // The text with its top-left corner at `at`, in the proportional font of `size` points.
   virtual void text(ScreenPoint at, std::string_view text, float size, Colour colour,
                     std::optional<float> wrap_width = std::nullopt) = 0;
-  // The texture over `rect`, texture coordinates 0 to 1, multiplied by `tint`.
-  virtual void image(platform::TextureId texture, ui::Rect rect, Colour tint) = 0;
+  // The texture over `rect`, texture coordinates 0 to 1, multiplied by `tint`, drawn only within
+  // `shown` (a part of rect outside which the texture is clear, so that nothing is lost).
+  virtual void image(platform::TextureId texture, ui::Rect rect, Colour tint, ui::Rect shown) = 0;
 
   [[nodiscard]] TextSize measure_text(std::string_view text, float size,
                                       std::optional<float> wrap_width = std::nullopt) const {
@@ -95,7 +96,7 @@ class ImDrawListPainter final : public Painter {
   void rounded_outline(ui::Rect box, float radius, float width, Colour colour) override;
   void text(ScreenPoint at, std::string_view text, float size, Colour colour,
             std::optional<float> wrap_width) override;
-  void image(platform::TextureId texture, ui::Rect rect, Colour tint) override;
+  void image(platform::TextureId texture, ui::Rect rect, Colour tint, ui::Rect shown) override;
 
  private:
   ImDrawList& list_;
@@ -104,7 +105,7 @@ class ImDrawListPainter final : public Painter {
 
 // Keeps one line per call, numbers with two decimals and colours as #rrggbbaa, for example
 //   polyline closed=0 width=1.50 #d04040ff (10.00,20.00) (28.00,20.00)
-// Its clip starts as `initial_clip`.
+// Its clip starts as `initial_clip`; an image line gives the whole rectangle, not the part shown.
 class RecordingPainter final : public Painter {
  public:
   explicit RecordingPainter(ui::Rect initial_clip) : clips_{initial_clip} {}
@@ -123,7 +124,7 @@ class RecordingPainter final : public Painter {
   void rounded_outline(ui::Rect box, float radius, float width, Colour colour) override;
   void text(ScreenPoint at, std::string_view text, float size, Colour colour,
             std::optional<float> wrap_width) override;
-  void image(platform::TextureId texture, ui::Rect rect, Colour tint) override;
+  void image(platform::TextureId texture, ui::Rect rect, Colour tint, ui::Rect shown) override;
 
   [[nodiscard]] const std::vector<std::string>& lines() const { return lines_; }
   // The lines, each ended by a line feed.

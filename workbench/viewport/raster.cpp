@@ -56,6 +56,7 @@ struct Scratch {
   std::vector<float> depth;
   Scene scene;
   internal::Bins bins;
+  std::vector<PixelBox> covered;  // by band
 };
 
 Scratch& thread_scratch() {
@@ -172,7 +173,6 @@ void add_fill(std::vector<FillTriangle>& fills, std::array<std::array<double, 2>
 // What one part of a parallel setup pass makes; aligned so that parts on different threads
 // share no cache line.
 struct alignas(64) PartWork {
-  std::vector<Plane> planes;
   std::vector<FillTriangle> fills;
   std::vector<EdgeSpan> spans;
   std::vector<std::array<double, 2>> poly;
@@ -181,6 +181,7 @@ struct alignas(64) PartWork {
   double zmax = 0;
   double largest = 0;
   std::size_t first_plane = 0;  // in the face pass
+  std::size_t first_item = 0;   // where the part's items go when the parts are joined
   bool any_valid = false;
   bool closed = true;
 };
@@ -233,6 +234,24 @@ void run_parts(unsigned threads, unsigned count, const Pass& pass, const Parts& 
 template <typename Pass>
 void run_parts(unsigned threads, const Parts& parts, const Pass& pass) {
   run_parts(threads, parts.count, pass, parts);
+}
+
+// Joins the parts' items into `out`, in part order, each part copying its own on the pool. `out`
+// keeps its size until here so that only growth zeroes elements, all of which are overwritten.
+template <typename T, typename Member>
+void join_parts(unsigned threads, unsigned count, std::vector<PartWork>& parts, Member member,
+                std::vector<T>& out) {
+  std::size_t total = 0;
+  for (unsigned k = 0; k < count; ++k) {
+    parts[k].first_item = total;
+    total += (parts[k].*member).size();
+  }
+  out.resize(total);
+  const std::function<void(unsigned)> copy = [&](unsigned k) {
+    const std::vector<T>& items = parts[k].*member;
+    std::copy(items.begin(), items.end(), out.begin() + static_cast<std::ptrdiff_t>(parts[k].first_item));
+  };
+  internal::BandPool::shared().run(threads, count, copy);
 }
 
 // The usable part of the request.
@@ -625,15 +644,8 @@ bool feature_edges(std::span<const profiles::Triangle> triangles, std::size_t ve
     }
   });
   bool closed = key_count > 0;
-  std::size_t span_count = 0;
-  for (unsigned k = 0; k < shares.count; ++k) {
-    closed = closed && w.parts[k].closed;
-    span_count += w.parts[k].spans.size();
-  }
-  scene.spans.reserve(span_count);
-  for (unsigned k = 0; k < shares.count; ++k) {
-    scene.spans.insert(scene.spans.end(), w.parts[k].spans.begin(), w.parts[k].spans.end());
-  }
+  for (unsigned k = 0; k < shares.count; ++k) closed = closed && w.parts[k].closed;
+  join_parts(threads, shares.count, w.parts, &PartWork::spans, scene.spans);
   return closed;
 }
 
@@ -703,9 +715,9 @@ void setup_faces(const Mesh& mesh, const RasterStyle& style, const Projection& p
       ++planes;
     }
   }
+  scene.planes.resize(planes);
   run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
     PartWork& out = w.parts[part];
-    out.planes.clear();
     out.fills.clear();
     std::size_t plane = out.first_plane;
     for (std::size_t t = begin; t < end; ++t) {
@@ -724,21 +736,17 @@ void setup_faces(const Mesh& mesh, const RasterStyle& style, const Projection& p
         dzdy = 0;
       }
       const double bias = nf < 0 ? -(1e-6 + 1e-5 * range) : 0.0;
-      out.planes.push_back({v[0].x, v[0].y, v[0].depth + bias, dzdx, dzdy,
-                            std::min({v[0].depth, v[1].depth, v[2].depth}) + bias,
-                            std::max({v[0].depth, v[1].depth, v[2].depth}) + bias,
-                            static_cast<std::int32_t>(t)});
+      scene.planes[plane] = {v[0].x, v[0].y, v[0].depth + bias, dzdx, dzdy,
+                             std::min({v[0].depth, v[1].depth, v[2].depth}) + bias,
+                             std::max({v[0].depth, v[1].depth, v[2].depth}) + bias,
+                             static_cast<std::int32_t>(t)};
       add_triangle_fills(v, static_cast<std::uint32_t>(plane), frame, out);
       const std::array<std::uint8_t, 3> rgb = shaded(w.packed[t], n, nf, light);
       scene.colours[t] = {rgb[0], rgb[1], rgb[2], 0};
       ++plane;
     }
   });
-  scene.planes.reserve(planes);
-  for (unsigned k = 0; k < parts.count; ++k) {
-    scene.planes.insert(scene.planes.end(), w.parts[k].planes.begin(), w.parts[k].planes.end());
-    scene.fills.insert(scene.fills.end(), w.parts[k].fills.begin(), w.parts[k].fills.end());
-  }
+  join_parts(threads, parts.count, w.parts, &PartWork::fills, scene.fills);
 }
 
 }  // namespace
@@ -766,12 +774,16 @@ Frame image_frame(const RasterRequest& request) {
 
 void setup_scene(const RasterRequest& request, const RasterStyle& style, const Frame& frame,
                  Scene& scene, unsigned threads) {
-  scene.planes.clear();
-  scene.fills.clear();
+  // The planes, fills and spans are written whole below; their vectors keep their sizes until
+  // then, so that they zero only what they grow by.
   scene.colours.clear();
-  scene.spans.clear();
+  const auto nothing = [&] {
+    scene.planes.clear();
+    scene.fills.clear();
+    scene.spans.clear();
+  };
   const std::optional<Projection> p = projection(request, frame);
-  if (!p) return;
+  if (!p) return nothing();
 
   threads = std::clamp(threads, 1u, max_raster_threads());
   MeshWork& w = thread_mesh_work();
@@ -781,7 +793,7 @@ void setup_scene(const RasterRequest& request, const RasterStyle& style, const F
   const Mesh mesh{request.vertices_nm.first(vertex_count), request.triangles.first(triangle_count)};
   project_vertices(*p, mesh.vertices, threads, w.projected);
   const std::optional<std::array<double, 2>> depths = triangle_normals(mesh, threads, w);
-  if (!depths) return;
+  if (!depths) return nothing();
 
   // The depths are centred on zero before they reach the f32 map.
   const auto [zmin, zmax] = *depths;
@@ -796,6 +808,12 @@ void setup_scene(const RasterRequest& request, const RasterStyle& style, const F
 }
 
 }  // namespace internal
+
+PixelBox box_union(const PixelBox& a, const PixelBox& b) {
+  if (a.empty()) return b.empty() ? PixelBox{} : b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
 
 unsigned max_raster_threads() { return internal::BandPool::shared().workers() + 1; }
 
@@ -831,12 +849,14 @@ RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& styl
   const internal::ImageMaps maps{W, H, s.depth.data(), image.triangle_ids.data(),
                                  image.rgba.data()};
   const internal::Ink ink{style.edge_rgb, style.alpha};
+  s.covered.resize(layout.count);
   const std::function<void(unsigned)> band = [&](unsigned b) {
     const internal::BandRows rows = layout.rows(b);
     const internal::Touched touched = internal::raster_band(maps, s.scene, s.bins.fills_of(b), rows);
-    internal::resolve_band(maps, s.scene, s.bins.spans_of(b), rows, touched, ink);
+    s.covered[b] = internal::resolve_band(maps, s.scene, s.bins.spans_of(b), rows, touched, ink);
   };
   internal::BandPool::shared().run(threads, layout.count, band);
+  for (const PixelBox& box : s.covered) image.covered = box_union(image.covered, box);
   return image;
 }
 

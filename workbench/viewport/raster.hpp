@@ -97,12 +97,28 @@ struct RasterStyle {
   std::uint8_t alpha = 255;  // written into every pixel the solid covers, faces and edges alike
 };
 
+// Columns [x0, x1) of rows [y0, y1), in pixels; empty when either range is.
+struct PixelBox {
+  std::uint64_t x0 = 0;
+  std::uint64_t y0 = 0;
+  std::uint64_t x1 = 0;
+  std::uint64_t y1 = 0;
+  [[nodiscard]] bool empty() const { return x0 >= x1 || y0 >= y1; }
+  friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
+// The smallest box holding both; an empty box adds nothing.
+[[nodiscard]] PixelBox box_union(const PixelBox& a, const PixelBox& b);
+
 struct RasterImage {
   RgbaBytes rgba;            // rows top to bottom, r g b a per pixel; (0, 0, 0, 0) where empty
   TriangleIds triangle_ids;  // the triangle whose face wins each pixel, -1 for none
   std::uint64_t width = 1;   // pixels, 1 to 4096
   std::uint64_t height = 1;
   float pixels_per_point = 1;  // the one used; lower than requested when the image hit 4096
+  // The smallest box holding every pixel a face or an edge was drawn on: outside it the image
+  // is (0, 0, 0, 0) and the triangle map −1. Empty when nothing was drawn.
+  PixelBox covered;
 };
 
 // Draws the mesh, splitting the rows among a shared pool of threads (as many as suit the image,

@@ -183,17 +183,29 @@ void fill_rows(const ImageMaps& m, const Plane& plane, const FillTriangle& f,
   }
 }
 
-void paint_edge_pixel(const ImageMaps& m, Ink ink, const EdgeSpan& e, std::size_t p, float z) {
+// Grows a box by one pixel.
+void cover(PixelBox& box, std::uint64_t x, std::uint64_t y) {
+  box.x0 = std::min(box.x0, x);
+  box.x1 = std::max(box.x1, x + 1);
+  box.y0 = std::min(box.y0, y);
+  box.y1 = std::max(box.y1, y + 1);
+}
+
+// Whether the pixel was painted.
+bool paint_edge_pixel(const ImageMaps& m, Ink ink, const EdgeSpan& e, std::size_t p, float z) {
   if (m.ids[p] == e.a || m.ids[p] == e.b || z >= m.depth[p]) {
     std::uint8_t* px = m.rgba + 4 * p;
     px[0] = ink.edge_rgb[0];
     px[1] = ink.edge_rgb[1];
     px[2] = ink.edge_rgb[2];
     px[3] = ink.alpha;
+    return true;
   }
+  return false;
 }
 
-void draw_edge_rows(const ImageMaps& m, Ink ink, const EdgeSpan& e, BandRows rows) {
+void draw_edge_rows(const ImageMaps& m, Ink ink, const EdgeSpan& e, BandRows rows,
+                    PixelBox& covered) {
   const auto minor_limit = static_cast<std::int64_t>(e.major_x ? m.height : m.width);
   std::int64_t j_first = e.j_first;
   std::int64_t j_end = e.j_end;
@@ -216,9 +228,11 @@ void draw_edge_rows(const ImageMaps& m, Ink ink, const EdgeSpan& e, BandRows row
     }
     const auto z = static_cast<float>(e.s_depth + u * (e.e_depth - e.s_depth) + e.bias);
     for (std::int64_t i = i_first; i < i_end; ++i) {
-      const std::size_t p = e.major_x ? static_cast<std::size_t>(i) * m.width + j
-                                      : static_cast<std::size_t>(j) * m.width + i;
-      paint_edge_pixel(m, ink, e, p, z);
+      const auto ui = static_cast<std::uint64_t>(i);
+      const auto uj = static_cast<std::uint64_t>(j);
+      const std::uint64_t x = e.major_x ? uj : ui;
+      const std::uint64_t y = e.major_x ? ui : uj;
+      if (paint_edge_pixel(m, ink, e, y * m.width + x, z)) cover(covered, x, y);
     }
   }
 }
@@ -281,8 +295,9 @@ Touched raster_band(const ImageMaps& maps, const Scene& scene, std::span<const s
   return touched;
 }
 
-void resolve_band(const ImageMaps& maps, const Scene& scene, std::span<const std::uint32_t> spans,
-                  BandRows rows, Touched touched, Ink ink) {
+PixelBox resolve_band(const ImageMaps& maps, const Scene& scene,
+                      std::span<const std::uint32_t> spans, BandRows rows, Touched touched,
+                      Ink ink) {
   // Read once: the byte stores below could alias anything the loop would otherwise reload.
   const std::size_t width = maps.width;
   const std::int32_t* ids = maps.ids;
@@ -297,8 +312,20 @@ void resolve_band(const ImageMaps& maps, const Scene& scene, std::span<const std
   };
   clear_rows(rows.begin, faces_first);
   const std::uint32_t alpha = std::uint32_t{ink.alpha} << 24;
+  PixelBox covered{width, static_cast<std::uint64_t>(rows.end), 0, 0};
   for (std::int64_t r = faces_first; r < faces_end; ++r) {
     const std::size_t row = static_cast<std::size_t>(r) * width;
+    // The row's first and last face pixels; the ids are still in cache for the loop below.
+    std::size_t first = 0;
+    while (first < width && static_cast<std::uint32_t>(ids[row + first]) >= colour_count) ++first;
+    if (first < width) {
+      std::size_t last = width - 1;
+      while (static_cast<std::uint32_t>(ids[row + last]) >= colour_count) --last;
+      covered.x0 = std::min(covered.x0, first);
+      covered.x1 = std::max(covered.x1, last + 1);
+      covered.y0 = std::min(covered.y0, static_cast<std::uint64_t>(r));
+      covered.y1 = std::max(covered.y1, static_cast<std::uint64_t>(r) + 1);
+    }
     for (std::size_t c = 0; c < width; ++c) {
       // One store a pixel, r g b a in memory order; a negative id wraps past every colour.
       const auto id = static_cast<std::uint32_t>(ids[row + c]);
@@ -311,7 +338,8 @@ void resolve_band(const ImageMaps& maps, const Scene& scene, std::span<const std
     }
   }
   clear_rows(faces_end, rows.end);
-  for (const std::uint32_t i : spans) draw_edge_rows(maps, ink, scene.spans[i], rows);
+  for (const std::uint32_t i : spans) draw_edge_rows(maps, ink, scene.spans[i], rows, covered);
+  return covered.empty() ? PixelBox{} : covered;
 }
 
 }  // namespace hv::viewport::internal

@@ -182,6 +182,7 @@ TEST(RasterNothingDrawable, BlankImageWithoutColourCalls) {
     const Drawn d = draw(*row.mesh, row.camera, size, row.ppp);
     EXPECT_EQ(d.image.width, static_cast<std::uint64_t>(40 * row.ppp));
     EXPECT_TRUE(blank(d.image));
+    EXPECT_TRUE(d.image.covered.empty());
     EXPECT_TRUE(d.calls.empty());
   }
 }
@@ -559,6 +560,61 @@ TEST(RasterThreads, SameBytesForEveryThreadCount) {
       EXPECT_TRUE(many.image.triangle_ids == one.image.triangle_ids);
       EXPECT_EQ(many.calls, one.calls);
       EXPECT_FALSE(many.calls_off_thread);
+    }
+  }
+}
+
+// The smallest box of the pixels that got a face or an edge, found from the maps.
+PixelBox drawn_bound(const RasterImage& image) {
+  PixelBox box{image.width, image.height, 0, 0};
+  for (std::uint64_t r = 0; r < image.height; ++r) {
+    for (std::uint64_t c = 0; c < image.width; ++c) {
+      const std::uint64_t p = r * image.width + c;
+      const bool drawn = image.triangle_ids[p] >= 0 || image.rgba[4 * p + 3] != 0;
+      if (!drawn) continue;
+      box = {std::min(box.x0, c), std::min(box.y0, r), std::max(box.x1, c + 1),
+             std::max(box.y1, r + 1)};
+    }
+  }
+  return box.empty() ? PixelBox{} : box;
+}
+
+// The covered box is exactly the bound of what was drawn, edges reaching past the faces
+// included, for every thread count: the window draws and uploads only that box.
+TEST(RasterCovered, BoxIsTheBoundOfEveryDrawnPixel) {
+  const TestMesh& gear = benchmark_gear();
+  Camera fitted{33, 28, {0, 0, 25}, 1};
+  fit_camera_to_box(fitted, {-100, -100, 0}, {100, 100, 50}, {1000, 600});
+  Camera close = fitted;
+  close.scale *= 6;  // across every side of the image
+  Camera aside = fitted;
+  aside.centre_mm = {-140, 0, 25};  // only the gear's right part, at the image's left side
+  // One triangle with its edges: its silhouette lines reach half a line past its faces.
+  const RasterSize small{40, 30};
+  const TestMesh one = triangles_at_pixels({{{10.2, 5.7, 30.4, 9.1, 18.0, 24.3}}}, small);
+  struct Row {
+    std::string name;
+    const TestMesh* mesh;
+    Camera camera;
+    RasterSize size;
+    float ppp;
+  };
+  const std::vector<Row> rows = {
+      {"fitted gear", &gear, fitted, {1000, 600}, 1},
+      {"gear across the sides", &gear, close, {333, 97}, 1},
+      {"gear at the left side", &gear, aside, {1000, 600}, 1},
+      {"gear at 1.5 pixels a point", &gear, fitted, {640, 400}, 1.5f},
+      {"one triangle", &one, kExact, small, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Drawn d = draw(*row.mesh, row.camera, row.size, row.ppp, 1);
+    const PixelBox bound = drawn_bound(d.image);
+    ASSERT_FALSE(bound.empty());
+    EXPECT_EQ(d.image.covered, bound);
+    for (const unsigned threads : {2u, 5u, max_raster_threads()}) {
+      SCOPED_TRACE(threads);
+      EXPECT_EQ(draw(*row.mesh, row.camera, row.size, row.ppp, threads).image.covered, bound);
     }
   }
 }

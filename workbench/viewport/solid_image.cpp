@@ -50,7 +50,13 @@ std::optional<SolidImage> solid_image(ViewportState& state,
   platform::TextureId texture;
   if (state.raster_cache) {
     texture = state.raster_cache->texture;
-    sink.replace_texture_image(texture, upload, sampling);
+    // Outside both images' covered boxes the texture is clear before and after.
+    const std::shared_ptr<const RasterImage>& before = state.raster_cache->image;
+    const PixelBox changed = before ? box_union(before->covered, image->covered)
+                                    : PixelBox{0, 0, image->width, image->height};
+    sink.replace_texture_part(
+        texture, upload, sampling,
+        {changed.x0, changed.y0, changed.x1 - changed.x0, changed.y1 - changed.y0});
   } else {
     texture = sink.create_texture(kSolidTextureName, upload, sampling);
   }

@@ -10,11 +10,9 @@ BandPool::BandPool(unsigned workers) {
 }
 
 BandPool::~BandPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stopping_.store(true, std::memory_order_release);
+  published_.fetch_add(1, std::memory_order_release);
+  published_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -25,15 +23,15 @@ BandPool& BandPool::shared() {
   return pool;
 }
 
-void BandPool::take_bands() {
-  for (;;) {
-    const unsigned b = next_band_.fetch_add(1, std::memory_order_relaxed);
-    if (b >= bands_) return;
-    (*band_)(b);
-  }
-}
-
 namespace {
+
+constexpr unsigned kFieldBits = 20;
+constexpr std::uint64_t kFieldMask = (std::uint64_t{1} << kFieldBits) - 1;
+constexpr std::uint64_t kGenerationMask = (std::uint64_t{1} << 24) - 1;
+
+std::uint64_t claim_word(std::uint64_t generation, std::uint64_t bands) {
+  return (generation & kGenerationMask) << (2 * kFieldBits) | bands << kFieldBits;
+}
 
 // How many pauses (a few microseconds) a thread that just finished its part watches for the
 // next job before it sleeps: a frame hands the pool several jobs back to back. Longer watches
@@ -58,24 +56,36 @@ bool watch(const Done& done) {
 
 }  // namespace
 
+void BandPool::take_bands(std::uint64_t claim) {
+  const std::uint64_t job = claim & ~kFieldMask;
+  const auto bands = static_cast<unsigned>((claim >> kFieldBits) & kFieldMask);
+  std::uint64_t seen = claim_.load(std::memory_order_acquire);
+  for (;;) {
+    if ((seen & ~kFieldMask) != job) return;
+    const auto b = static_cast<unsigned>(seen & kFieldMask);
+    if (b >= bands) return;
+    if (!claim_.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel,
+                                      std::memory_order_acquire)) {
+      continue;
+    }
+    // The job cannot end before this band is done, so its function is still there.
+    (*band_)(b);
+    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) finished_.notify_one();
+    seen = claim_.load(std::memory_order_acquire);
+  }
+}
+
 void BandPool::work(unsigned index) {
-  std::uint64_t seen = 0;
+  std::uint32_t seen = 0;
   for (;;) {
     watch([&] { return published_.load(std::memory_order_acquire) != seen; });
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
-      seen = generation_;
-      // A job that wants fewer threads leaves this one out; it watches for the next. The job
-      // waits for every thread it wants, so helpers_ is still its count here.
-      if (index >= helpers_) continue;
-    }
-    take_bands();
-    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      std::lock_guard lock(mutex_);
-      done_.notify_one();
-    }
+    published_.wait(seen, std::memory_order_acquire);
+    seen = published_.load(std::memory_order_acquire);
+    if (stopping_.load(std::memory_order_acquire)) return;
+    // A job that wants fewer threads leaves this one out; it watches for the next. A worker
+    // that comes after its job ended finds the claim word taken or replaced.
+    if (index >= helpers_.load(std::memory_order_acquire)) continue;
+    take_bands(claim_.load(std::memory_order_acquire));
   }
 }
 
@@ -83,30 +93,26 @@ void BandPool::run(unsigned threads, unsigned bands, const std::function<void(un
   const unsigned helpers = std::min({threads > 0 ? threads - 1 : 0u, workers(),
                                      bands > 0 ? bands - 1 : 0u});
   std::unique_lock job(job_mutex_, std::defer_lock);
-  if (helpers == 0 || !job.try_lock()) {
+  if (helpers == 0 || bands > kFieldMask || !job.try_lock()) {
     for (unsigned b = 0; b < bands; ++b) band(b);
     return;
   }
-  {
-    std::lock_guard lock(mutex_);
-    band_ = &band;
-    bands_ = bands;
-    next_band_.store(0, std::memory_order_relaxed);
-    helpers_ = helpers;
-    running_.store(helpers, std::memory_order_relaxed);
-    ++generation_;
-    published_.store(generation_, std::memory_order_release);
-  }
-  wake_.notify_all();
-  take_bands();
-  const auto finished = [&] { return running_.load(std::memory_order_acquire) == 0; };
+  band_ = &band;
+  finished_.store(0, std::memory_order_relaxed);
+  helpers_.store(helpers, std::memory_order_relaxed);
+  const std::uint64_t claim = claim_word(++generation_, bands);
+  claim_.store(claim, std::memory_order_release);
+  published_.fetch_add(1, std::memory_order_release);
+  published_.notify_all();
+  take_bands(claim);
+  const auto finished = [&] { return finished_.load(std::memory_order_acquire) == bands; };
   if (!watch(finished)) {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, finished);
+    for (unsigned f = finished_.load(std::memory_order_acquire); f != bands;
+         f = finished_.load(std::memory_order_acquire)) {
+      finished_.wait(f, std::memory_order_acquire);
+    }
   }
-  std::lock_guard lock(mutex_);
-  helpers_ = 0;
-  band_ = nullptr;
+  helpers_.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace hv::viewport::internal

@@ -1,14 +1,15 @@
 // A persistent pool of threads that run the bands of one rasterisation alongside the caller.
 //
 // Workers start on first use; after a job they watch for the next one for a few microseconds (a
-// frame brings several), then wait passively (a condition variable). A job is a
-// function of a band number; the caller takes bands too and returns once every band is done.
-// When another thread's job holds the pool, the caller runs all of its bands itself. Nothing
-// fails.
+// frame brings several), then wait passively (on a futex). A job is a
+// function of a band number; the caller takes bands too and returns once every band is done,
+// without waiting for workers that have not started yet: on a loaded machine a woken worker may
+// get no processor for milliseconds, and the caller then simply does its bands. A worker that
+// comes late finds the job's bands all taken and goes back to waiting. When another thread's job
+// holds the pool, the caller runs all of its bands itself. Nothing fails.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -35,20 +36,22 @@ class BandPool {
 
  private:
   void work(unsigned index);
-  void take_bands();
+  // Takes and runs bands of the job published as `claim` (its generation and band count) until
+  // none is left or another job replaced it.
+  void take_bands(std::uint64_t claim);
 
+  // Workers wait on the atomics themselves (a futex each): a condition variable's broadcast can
+  // wait for the threads it woke, which on a loaded machine get no processor for a while.
   std::mutex job_mutex_;  // one job at a time
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  std::uint64_t generation_ = 0;
-  std::atomic<std::uint64_t> published_{0};  // generation_, for the workers watching without the lock
-  bool stopping_ = false;
-  unsigned helpers_ = 0;  // workers wanted by the current job
-  std::atomic<unsigned> running_{0};  // workers still inside the current job
+  std::atomic<std::uint32_t> published_{0};  // bumped for each job and when stopping
+  std::atomic<bool> stopping_{false};
+  std::atomic<unsigned> helpers_{0};  // workers wanted by the current job
   const std::function<void(unsigned)>* band_ = nullptr;
-  unsigned bands_ = 0;
-  std::atomic<unsigned> next_band_{0};
+  // The job's generation (24 bits), band count and next band (20 bits each): a band is taken by
+  // advancing the last field, which fails once the word belongs to another job.
+  std::atomic<std::uint64_t> claim_{0};
+  std::atomic<unsigned> finished_{0};  // bands of the current job done
+  std::uint64_t generation_ = 0;
   std::vector<std::thread> threads_;
 };
 

@@ -179,7 +179,9 @@ struct Ink {
 // is, the face's shaded colour where one is (only the touched rows can hold any), then the listed
 // edge spans (indices into scene.spans) over every pixel whose face is one of the edge's own
 // triangles or lies no nearer than the edge.
-void resolve_band(const ImageMaps& maps, const Scene& scene, std::span<const std::uint32_t> spans,
-                  BandRows rows, Touched touched, Ink ink);
+// Answers the smallest box holding the band's pixels that got a face or an edge.
+PixelBox resolve_band(const ImageMaps& maps, const Scene& scene,
+                      std::span<const std::uint32_t> spans, BandRows rows, Touched touched,
+                      Ink ink);
 
 }  // namespace hv::viewport::internal
