@@ -243,7 +243,53 @@ bool small_pairs(const Pair128& u, const Pair128& v) {
   return small(u[0]) && small(u[1]) && small(v[0]) && small(v[1]);
 }
 
+// The magnitude of a product of two 128-bit magnitudes, as its high and low halves.
+struct Wide {
+  u128 high = 0;
+  u128 low = 0;
+  friend auto operator<=>(const Wide&, const Wide&) = default;
+};
+
+Wide wide_product(u128 a, u128 b) noexcept {
+  constexpr u128 kLow = ~static_cast<std::uint64_t>(0);
+  const u128 a0 = a & kLow;
+  const u128 a1 = a >> 64;
+  const u128 b0 = b & kLow;
+  const u128 b1 = b >> 64;
+  const u128 p00 = a0 * b0;
+  const u128 p01 = a0 * b1;
+  const u128 p10 = a1 * b0;
+  const u128 middle = (p00 >> 64) + (p01 & kLow) + (p10 & kLow);
+  return Wide{a1 * b1 + (p01 >> 64) + (p10 >> 64) + (middle >> 64), (p00 & kLow) | (middle << 64)};
+}
+
+int sign_of(i128 v) noexcept { return (v > 0) - (v < 0); }
+
+u128 magnitude_of(i128 v) noexcept {
+  return v < 0 ? static_cast<u128>(0) - static_cast<u128>(v) : static_cast<u128>(v);
+}
+
+// The sign of a·b + sense·c·d (sense ±1), exact for every 128-bit value.
+int product_sum_sign(i128 a, i128 b, int sense, i128 c, i128 d) noexcept {
+  const int first = sign_of(a) * sign_of(b);
+  const int second = sense * sign_of(c) * sign_of(d);
+  if (first == 0 || first == second) return second == 0 ? first : second;
+  if (second == 0) return first;
+  const auto order = wide_product(magnitude_of(a), magnitude_of(b)) <=>
+                     wide_product(magnitude_of(c), magnitude_of(d));
+  if (order == 0) return 0;
+  return order > 0 ? first : second;
+}
+
 }  // namespace
+
+int cross_sign(const Pair128& u, const Pair128& v) noexcept {
+  return product_sum_sign(u[0], v[1], -1, u[1], v[0]);
+}
+
+int dot_sign(const Pair128& u, const Pair128& v) noexcept {
+  return product_sum_sign(u[0], v[0], 1, u[1], v[1]);
+}
 
 mpz_class exact_cross(const Pair128& u, const Pair128& v) {
   if (small_pairs(u, v)) return big(u[0] * v[1] - u[1] * v[0]);

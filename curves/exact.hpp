@@ -217,6 +217,9 @@ enum class BoxError : std::uint8_t {
 // u.x·v.y - u.y·v.x and u.x·v.x + u.y·v.y, exact.
 [[nodiscard]] mpz_class exact_cross(const Pair128& u, const Pair128& v);
 [[nodiscard]] mpz_class exact_dot(const Pair128& u, const Pair128& v);
+// Their signs (-1, 0, +1), from exact 256-bit products.
+[[nodiscard]] int cross_sign(const Pair128& u, const Pair128& v) noexcept;
+[[nodiscard]] int dot_sign(const Pair128& u, const Pair128& v) noexcept;
 // (a.x - b.x, a.y - b.y) in 128 bits.
 [[nodiscard]] Pair128 point_difference(Pair64 a, Pair64 b);
 

@@ -399,12 +399,30 @@ TEST(ExactProducts, FarBeyond128Bits) {
        {kMaxText, "170141183460469231731687303715884093382",
         "-170141183460469231731687303715884105721", kMaxText}},
       {"small", {3, 4}, {4, -3}, {"3", "4", "4", "-3"}},
+      // Products that differ in their lowest bit, or cancel, far above 128 bits.
+      {"cross of -1 near 2^200",
+       {(i128{1} << 100) + 1, i128{1} << 100},
+       {i128{1} << 100, (i128{1} << 100) - 1},
+       {"1267650600228229401496703205377", "1267650600228229401496703205376",
+        "1267650600228229401496703205376", "1267650600228229401496703205375"}},
+      {"dot of 0 near 2^200",
+       {i128{1} << 100, (i128{1} << 100) - 1},
+       {(i128{1} << 100) - 1, -(i128{1} << 100)},
+       {"1267650600228229401496703205376", "1267650600228229401496703205375",
+        "1267650600228229401496703205375", "-1267650600228229401496703205376"}},
+      {"parallel at the top",
+       {kI128Max, kI128Max - 12345},
+       {kI128Max, kI128Max - 12345},
+       {kMaxText, "170141183460469231731687303715884093382", kMaxText,
+        "170141183460469231731687303715884093382"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const mpz_class ux(c.texts[0]), uy(c.texts[1]), vx(c.texts[2]), vy(c.texts[3]);
     EXPECT_EQ(exact_cross(c.u, c.v), ux * vy - uy * vx);
     EXPECT_EQ(exact_dot(c.u, c.v), ux * vx + uy * vy);
+    EXPECT_EQ(cross_sign(c.u, c.v), sgn(ux * vy - uy * vx));
+    EXPECT_EQ(dot_sign(c.u, c.v), sgn(ux * vx + uy * vy));
   }
   EXPECT_EQ(exact_cross({3, 4}, {4, -3}), -25);
   EXPECT_EQ(exact_dot({3, 4}, {4, -3}), 0);

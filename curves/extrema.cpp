@@ -91,7 +91,7 @@ std::expected<bool, OrientationError> ring_orientation(const CurvePath& path) {
     if (cmp_doubled(m, 2 * path.edges[k].start().position_nm[0]) != Ordering::equal) continue;
     const Pair128 a = edge_end_direction(path.edges[(k + n - 1) % n]);
     const Pair128 b = edge_start_direction(path.edges[k]);
-    const int c = sgn(exact_cross(a, b));
+    const int c = cross_sign(a, b);
     if (c != 0) return c < 0;
     // Straight through the rightmost vertex: the path runs vertically there, and going down
     // means clockwise.
@@ -138,7 +138,7 @@ ExactBox path_exact_box(const CurvePath& path) {
 bool arc_is_major(const ArcEdge& arc) {
   const Pair128 s = centre_vector(arc.start(), arc.denominator, arc.center());
   const Pair128 e = centre_vector(arc.end(), arc.denominator, arc.center());
-  return oriented_cross(arc.clockwise, s, e) < 0;
+  return (arc.clockwise ? -1 : 1) * cross_sign(s, e) < 0;
 }
 
 ExactInterval arc_sweep(const ArcEdge& arc) {

@@ -272,7 +272,7 @@ std::optional<EdgePosition> position_on_edge(EdgeView edge, const SurdPoint& p) 
   const Pair128 re = centre_vector(e, arc->denominator, arc->center());
   const int s1 = o * surd_point_side(p, rs, s);
   const int s2 = o * surd_point_side(p, re, e);
-  const bool beyond_half = sgn(oriented_cross(arc->clockwise, rs, re)) < 0;
+  const bool beyond_half = o * cross_sign(rs, re) < 0;
   const bool inside = beyond_half ? (s1 >= 0 || s2 <= 0) : (s1 >= 0 && s2 <= 0);
   if (inside) return EdgePosition::interior;
   return std::nullopt;
@@ -373,6 +373,99 @@ std::expected<EdgeIntersection, EdgeError> intersect_edges(EdgeView first, EdgeV
                   2 * (big(arc_b->center_y) * da - big(arc_a->center_y) * db)};
   const mpz_class c = circle_constant(*arc_b) * da - circle_constant(*arc_a) * db;
   return EdgeIntersection{false, line_circle_contacts(*arc_a, n, c, first, second)};
+}
+
+namespace {
+
+// 128-bit products and sums that remember whether any of them overflowed.
+class CheckedWide {
+ public:
+  i128 mul(i128 a, i128 b) noexcept {
+    i128 r = 0;
+    overflow_ = __builtin_mul_overflow(a, b, &r) || overflow_;
+    return r;
+  }
+  i128 add(i128 a, i128 b) noexcept {
+    i128 r = 0;
+    overflow_ = __builtin_add_overflow(a, b, &r) || overflow_;
+    return r;
+  }
+  i128 sub(i128 a, i128 b) noexcept {
+    i128 r = 0;
+    overflow_ = __builtin_sub_overflow(a, b, &r) || overflow_;
+    return r;
+  }
+  i128 dot(const Pair128& u, const Pair128& v) noexcept {
+    return add(mul(u[0], v[0]), mul(u[1], v[1]));
+  }
+  i128 cross(const Pair128& u, const Pair128& v) noexcept {
+    return sub(mul(u[0], v[1]), mul(u[1], v[0]));
+  }
+  [[nodiscard]] bool overflow() const noexcept { return overflow_; }
+
+ private:
+  bool overflow_ = false;
+};
+
+int turn_sign(const ArcEdge& arc) noexcept { return arc.clockwise ? -1 : 1; }
+
+}  // namespace
+
+// Let V be the shared vertex, s = S - V the chord to `before`'s start and e = E - V the chord to
+// `after`'s end. On a counter-clockwise circle through V the chord from V to a point X turns
+// counter-clockwise, by half the arc, as X moves on from V; every such chord lies on the centre's
+// side of the tangent at V, so any two differ by less than a half turn. Hence a point X != V of
+// the circle lies on an arc that ends at V and starts at S exactly when cross(s, X - V) >= 0, and
+// on an arc that starts at V and ends at E exactly when cross(X - V, e) >= 0; a clockwise arc
+// flips both signs. With p = D·(V - C) for a circle's centre C and denominator D:
+//
+// - A line from V along u meets the circle again at W = V + t·u, t = -2·(p·u) / (D·|u|²); W is a
+//   point of the line edge other than V exactly when 0 < t <= 1, and the chord to it runs along u.
+//   Whichever edge the line is, the test on the arc is then the sign of cross(s, e).
+// - Two circles with different centres C1, C2 meet again at the mirror image W of V in the line
+//   of centres: W = V exactly when V, C1, C2 are collinear (they touch at V); otherwise, with
+//   a = C1 - V and b = C2 - V, the chord W - V points along -sign(a × b)·rot90(b - a), so that
+//   cross(s, W - V) has the sign of -sign(a × b)·(s·(b - a)) and cross(W - V, e) the sign of
+//   sign(a × b)·(e·(b - a)). Scaled by D1·D2 > 0, b - a is D2·p1 - D1·p2.
+NeighbourMeeting neighbour_meeting(EdgeView before, EdgeView after) {
+  const Pair64 v = before.end();
+  HV_CHECK(v == after.start(), "consecutive edges");
+  const ArcEdge* first = before.arc();
+  const ArcEdge* second = after.arc();
+  if (first == nullptr && second == nullptr) return NeighbourMeeting::undecided;
+  const Pair128 s = point_difference(before.start(), v);
+  const Pair128 e = point_difference(after.end(), v);
+  const auto verdict = [](bool on_before, bool on_after) {
+    return on_before && on_after ? NeighbourMeeting::elsewhere : NeighbourMeeting::shared_only;
+  };
+  CheckedWide w;
+  if (first == nullptr || second == nullptr) {
+    const ArcEdge& arc = first != nullptr ? *first : *second;
+    const Pair128& along = first != nullptr ? e : s;
+    const Pair128 p = centre_vector(v, arc.denominator, arc.center());
+    const i128 projection = w.dot(p, along);
+    const i128 reach = w.mul(arc.denominator, w.dot(along, along));
+    const i128 twice = w.mul(-2, projection);
+    if (w.overflow()) return NeighbourMeeting::undecided;
+    if (projection >= 0 || twice > reach) return NeighbourMeeting::shared_only;
+    // The chords are differences of in-range points, so their cross product fits.
+    return verdict(turn_sign(arc) * sign(cross128(s, e)) >= 0, true);
+  }
+  if (first->center() == second->center() && first->denominator == second->denominator) {
+    return NeighbourMeeting::undecided;
+  }
+  const Pair128 p1 = centre_vector(v, first->denominator, first->center());
+  const Pair128 p2 = centre_vector(v, second->denominator, second->center());
+  const i128 k = w.cross(p1, p2);
+  const i128 along_s =
+      w.sub(w.mul(second->denominator, w.dot(s, p1)), w.mul(first->denominator, w.dot(s, p2)));
+  const i128 along_e =
+      w.sub(w.mul(second->denominator, w.dot(e, p1)), w.mul(first->denominator, w.dot(e, p2)));
+  if (w.overflow()) return NeighbourMeeting::undecided;
+  if (k == 0) return NeighbourMeeting::shared_only;
+  const int side = sign(k);
+  return verdict(turn_sign(*first) * -side * sign(along_s) >= 0,
+                 turn_sign(*second) * side * sign(along_e) >= 0);
 }
 
 WindingStep edge_winding(EdgeView edge, Pair64 doubled_point) {

@@ -110,6 +110,20 @@ struct WindingStep {
 [[nodiscard]] std::expected<EdgeIntersection, EdgeError> intersect_edges(EdgeView first,
                                                                          EdgeView second);
 
+// How two edges that follow each other meet besides their shared vertex, where `before` ends and
+// `after` starts. Two distinct circles through the vertex, or a line and a circle, have at most
+// one more common point; the chord from the vertex towards it has a known direction, and a point
+// of a circle lies on an arc ending (or starting) at the vertex exactly when that chord turns no
+// further than the chord to the arc's other end. So the answer needs only signs of small
+// products. Undecided for two lines, two arcs of one circle, and products beyond 128 bits: the
+// full intersection decides those.
+enum class NeighbourMeeting : std::uint8_t {
+  shared_only = 0,  // the shared vertex is their only common point
+  elsewhere = 1,    // they have another common point (an end or interior point of both)
+  undecided = 2,
+};
+[[nodiscard]] NeighbourMeeting neighbour_meeting(EdgeView before, EdgeView after);
+
 // The winding step of `edge` for the point (x/2, y/2) nm. The edge must be valid (a line with
 // distinct in-range endpoints, as in every validated path); an invalid line stops the program
 // with "validated path".

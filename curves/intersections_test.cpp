@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -210,6 +211,149 @@ TEST(IntersectEdges, BoxesThatOnlyTouchAreTested) {
             contacts({{E, S, true}}));
   EXPECT_EQ(intersect_edges(EdgeView({0, 0}, {10, 0}), EdgeView({10, 0}, {20, -10})),
             contacts({{E, S, false}}));
+}
+
+// The full intersection's verdict on edges that follow each other: the shared vertex comes back
+// as (End, Start); any other contact is a second common point. Overlaps have no verdict.
+std::optional<NeighbourMeeting> full_verdict(EdgeView before, EdgeView after) {
+  const Expected met = intersect_edges(before, after);
+  if (!met || met->overlap) return std::nullopt;
+  bool shared = false;
+  bool other = false;
+  for (const Contact& c : met->contacts) {
+    if (!shared && c.first == E && c.second == S) {
+      shared = true;
+    } else {
+      other = true;
+    }
+  }
+  EXPECT_TRUE(shared);
+  return other ? NeighbourMeeting::elsewhere : NeighbourMeeting::shared_only;
+}
+
+Seg reversed(const Seg& g) { return {g.e, g.s, g.center, !g.clockwise}; }
+
+TEST(NeighbourMeeting, Table) {
+  // Circles of radius 5 about (0, 0) and (6, 0) meet at V = (3, 4) and W = (3, -4).
+  const Pair64 o{0, 0};
+  const Pair64 c6{6, 0};
+  const Pair64 v{3, 4};
+  constexpr auto shared = NeighbourMeeting::shared_only;
+  constexpr auto elsewhere = NeighbourMeeting::elsewhere;
+  constexpr auto undecided = NeighbourMeeting::undecided;
+  struct Case {
+    const char* name;
+    Seg before;
+    Seg after;
+    NeighbourMeeting expected;
+  };
+  const Case cases[] = {
+      {"two arcs crossing again inside both", A({0, -5}, v, o, false), A(v, {6, -5}, c6, false),
+       elsewhere},
+      {"the second arc stops short of the crossing", A({0, -5}, v, o, false),
+       A(v, {1, 0}, c6, false), shared},
+      {"the first arc starts beyond the crossing", A({4, -3}, v, o, false),
+       A(v, {6, -5}, c6, false), shared},
+      {"the crossing is the second arc's end", A({0, -5}, v, o, false), A(v, {3, -4}, c6, false),
+       elsewhere},
+      {"a lens closing on the first arc's start", A({3, -4}, v, o, false), A(v, {3, -4}, c6, false),
+       elsewhere},
+      {"circles touching outside at the vertex", A({0, -5}, {5, 0}, o, false),
+       A({5, 0}, {10, 5}, {10, 0}, true), shared},
+      {"circles touching inside at the vertex", A({0, -5}, {5, 0}, o, false),
+       A({5, 0}, {1, 4}, {1, 0}, false), shared},
+      {"an arc back to a line's start", L({-5, 0}, v), A(v, {-4, -3}, o, false), elsewhere},
+      {"an arc stopping before the line's start", L({-5, 0}, v), A(v, {-4, 3}, o, false), shared},
+      {"a line ending inside the circle", L({-1, 2}, v), A(v, {-4, -3}, o, false), shared},
+      {"a line tangent at the vertex", L({-1, 7}, v), A(v, {-4, -3}, o, false), shared},
+      {"a line through the arc", A({0, -5}, v, o, false), L(v, {3, -5}), elsewhere},
+      {"a line ending on the arc", A({0, -5}, v, o, false), L(v, {3, -4}), elsewhere},
+      {"a line crossing the circle off the arc", A({4, -3}, v, o, false), L(v, {3, -5}), shared},
+      {"a chord continuing outward", A({4, -3}, v, o, false), L(v, {3, 9}), shared},
+      {"two lines", L({0, 0}, v), L(v, {3, -5}), undecided},
+      {"arcs of one circle", A({5, 0}, v, o, false), A(v, {-5, 0}, o, false), undecided},
+  };
+  for (const Case& c : cases) {
+    for (const Motion& m : kMotions) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << m.name());
+      const Built a = build(m(c.before));
+      const Built b = build(m(c.after));
+      EXPECT_EQ(neighbour_meeting(a.view(), b.view()), c.expected);
+      if (c.expected != undecided) {
+        EXPECT_EQ(full_verdict(a.view(), b.view()), c.expected);
+      }
+      // Walked the other way the same two edges meet the same way.
+      const Built ra = build(reversed(m(c.after)));
+      const Built rb = build(reversed(m(c.before)));
+      EXPECT_EQ(neighbour_meeting(ra.view(), rb.view()), c.expected);
+    }
+  }
+}
+
+// Random neighbours through small grid points: lines, and arcs through a third point (centres
+// with denominators), at a small scale where every verdict comes from 128-bit products and at
+// the coordinate limit where the largest fall back to the full intersection.
+TEST(NeighbourMeeting, AgreesWithTheFullIntersection) {
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  const auto next = [&](std::int64_t span) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::int64_t>((state >> 33) % static_cast<std::uint64_t>(2 * span + 1)) -
+           span;
+  };
+  struct Scale {
+    std::int64_t span;
+    std::int64_t step;
+  };
+  for (const Scale scale : {Scale{6, 1}, Scale{6, kLimit / 7}}) {
+    int decided = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+      const auto point = [&] {
+        return Pair64{next(scale.span) * scale.step, next(scale.span) * scale.step};
+      };
+      const Pair64 v = point();
+      const Pair64 s = point();
+      const Pair64 e = point();
+      const Pair64 via_s = point();
+      const Pair64 via_e = point();
+      const bool line_before = trial % 4 == 1;
+      const bool line_after = trial % 4 == 2;
+      std::optional<ArcEdge> arc_before;
+      std::optional<ArcEdge> arc_after;
+      if (!line_before) {
+        auto r =
+            resolve_curve_edge(EdgeSpec::Arc{"b", NamedPoint{"s", s}, NamedPoint{"v", v},
+                                             ArcShape{ArcShape::Through{NamedPoint{"w", via_s}}}});
+        if (!r) continue;
+        arc_before = std::move(*r);
+      } else if (s == v) {
+        continue;
+      }
+      if (!line_after) {
+        auto r =
+            resolve_curve_edge(EdgeSpec::Arc{"a", NamedPoint{"v", v}, NamedPoint{"e", e},
+                                             ArcShape{ArcShape::Through{NamedPoint{"w", via_e}}}});
+        if (!r) continue;
+        arc_after = std::move(*r);
+      } else if (e == v) {
+        continue;
+      }
+      const EdgeView before = arc_before ? EdgeView(*arc_before) : EdgeView(s, v);
+      const EdgeView after = arc_after ? EdgeView(*arc_after) : EdgeView(v, e);
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " at step " << scale.step);
+      const NeighbourMeeting fast = neighbour_meeting(before, after);
+      if (fast == NeighbourMeeting::undecided) {
+        if (scale.step == 1) {
+          ASSERT_TRUE(arc_before && arc_after && arc_before->center() == arc_after->center() &&
+                      arc_before->denominator == arc_after->denominator);
+        }
+        continue;
+      }
+      ++decided;
+      ASSERT_EQ(full_verdict(before, after), fast);
+    }
+    // Most arcs at the limit have centres far too large for 128-bit products, but not all.
+    EXPECT_GT(decided, 100) << "step " << scale.step;
+  }
 }
 
 TEST(EdgeWinding, Table) {

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <map>
-#include <set>
 #include <span>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -257,9 +257,10 @@ mpz_class oriented_cross(bool clockwise, const Pair128& u, const Pair128& v) {
 bool sector_contains_direction(const ArcEdge& arc, const Pair128& d) {
   const Pair128 s = centre_vector(arc.start(), arc.denominator, arc.center());
   const Pair128 e = centre_vector(arc.end(), arc.denominator, arc.center());
-  const bool a = sgn(oriented_cross(arc.clockwise, s, d)) >= 0;
-  const bool b = sgn(oriented_cross(arc.clockwise, d, e)) >= 0;
-  const bool half_or_less = sgn(oriented_cross(arc.clockwise, s, e)) >= 0;
+  const int sense = arc.clockwise ? -1 : 1;
+  const bool a = sense * cross_sign(s, d) >= 0;
+  const bool b = sense * cross_sign(d, e) >= 0;
+  const bool half_or_less = sense * cross_sign(s, e) >= 0;
   return half_or_less ? (a && b) : (a || b);
 }
 
@@ -524,14 +525,16 @@ std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, 
     boxes.push_back(box);
   }
 
-  std::set<std::string_view> names;
+  std::unordered_set<std::string_view> names;
+  names.reserve(n);
   for (const EdgeSpec& spec : specs) {
     if (!is_valid_path_id(spec.name()) || !names.insert(spec.name()).second) {
       return std::unexpected(id_error(PathErrorKind::invalid_name, spec.name()));
     }
   }
 
-  std::map<std::string_view, Pair64> points;
+  std::unordered_map<std::string_view, Pair64> points;
+  points.reserve(2 * n);
   for (const EdgeSpec& spec : specs) {
     std::optional<PathError> failure;
     for_each_point(spec, [&](const NamedPoint& p) {
@@ -576,6 +579,19 @@ std::expected<CurvePath, PathError> build_path(std::span<const EdgeSpec> specs, 
     const std::size_t j = second;
     const bool follows = j == i + 1;
     const bool precedes = closed && i == 0 && j == n - 1;
+    // Neighbours meet at their shared vertex, and possibly at one more point, which usually
+    // decides them without the full intersection (not for a ring of two, whose edges share both
+    // ends).
+    if (follows != precedes) {
+      const std::size_t before = follows ? i : j;
+      const std::size_t after = follows ? j : i;
+      const NeighbourMeeting meeting =
+          neighbour_meeting(EdgeView(path.edges[before]), EdgeView(path.edges[after]));
+      if (meeting == NeighbourMeeting::shared_only) continue;
+      if (meeting == NeighbourMeeting::elsewhere) {
+        return std::unexpected(pair_error(PathErrorKind::crossing, i, j));
+      }
+    }
     const auto met = intersect_edges(path.edges[i], path.edges[j]);
     HV_CHECK(met.has_value(), "validated edges");
     if (met->overlap) return std::unexpected(pair_error(PathErrorKind::overlap, i, j));

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -142,6 +144,22 @@ bool first_vertex_inside(std::span<const CurvePath> rings, std::size_t index,
                          std::size_t container) {
   const Pair64 p = pair_double(rings[index].edges.front().start().position_nm);
   if (!rings[container].closed || any_outside_doubled_range(p)) return false;
+  // Every edge lies within the box of the ring's edge boxes, so a point outside it is neither
+  // on the ring nor wound about.
+  std::optional<IntegerBox> box;
+  for (const PathEdge& edge : rings[container].edges) {
+    const auto edge_box = edge_integer_box(EdgeView(edge));
+    HV_CHECK(edge_box.has_value(), "validated paths");
+    box = box ? IntegerBox{std::min(box->min_x, edge_box->min_x),
+                           std::min(box->min_y, edge_box->min_y),
+                           std::max(box->max_x, edge_box->max_x),
+                           std::max(box->max_y, edge_box->max_y)}
+              : *edge_box;
+  }
+  if (!box || p[0] < 2 * box->min_x || p[0] > 2 * box->max_x || p[1] < 2 * box->min_y ||
+      p[1] > 2 * box->max_y) {
+    return false;
+  }
   std::size_t on_edge = 0;
   const std::int32_t sum = winding_sum(rings[container], p, &on_edge);
   return on_edge == rings[container].edges.size() && sum != 0;

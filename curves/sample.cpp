@@ -59,7 +59,7 @@ class ArcSampler {
       const Pair128 u = radius_vector(entry.p0);
       const Pair128 v = radius_vector(entry.p1);
       std::optional<Pair128> split;
-      if (sense_ * sgn(exact_cross(u, v)) <= 0 || exact_dot(u, v) < 0) {
+      if (sense_ * cross_sign(u, v) <= 0 || dot_sign(u, v) < 0) {
         // Half a turn or more, or more than a quarter: split towards the middle of the arc,
         // which lies on the arc's side of the chord.
         const i128 dx = static_cast<i128>(entry.p1[0]) - entry.p0[0];
@@ -133,7 +133,7 @@ class ArcSampler {
     // (|m − centre| − r)² <= 1 in grid units, scaled by D².
     const mpz_class f = big_e + r_ - d_ * d_;
     if (f > 0 && f * f > 4 * big_e * r_) return std::nullopt;
-    if (sense_ * sgn(exact_cross(u, e)) <= 0 || sense_ * sgn(exact_cross(e, v)) <= 0) {
+    if (sense_ * cross_sign(u, e) <= 0 || sense_ * cross_sign(e, v) <= 0) {
       return std::nullopt;
     }
     return m;
@@ -392,6 +392,15 @@ std::expected<std::vector<SampleSegment>, SampleError> sample_ring(const CurvePa
 }
 
 bool segments_cross(EdgeView a, EdgeView b, bool a_end_at_b_start, bool a_start_at_b_end) {
+  // Edges that follow each other at one allowed end mostly have their answer without the full
+  // intersection.
+  if (a_end_at_b_start != a_start_at_b_end) {
+    const NeighbourMeeting meeting =
+        a_end_at_b_start
+            ? (a.end() == b.start() ? neighbour_meeting(a, b) : NeighbourMeeting::undecided)
+            : (b.end() == a.start() ? neighbour_meeting(b, a) : NeighbourMeeting::undecided);
+    if (meeting != NeighbourMeeting::undecided) return meeting == NeighbourMeeting::elsewhere;
+  }
   const auto met = intersect_edges(a, b);
   HV_CHECK(met.has_value(), "valid endpoints");
   if (met->overlap) return true;

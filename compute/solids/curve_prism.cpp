@@ -165,13 +165,26 @@ std::string debug_text(const CurvePrismError& error) {
 // Digest encoders
 
 std::vector<std::uint8_t> signed_bytes_le(const mpz_class& n) {
-  const bool negative = n < 0;
-  // A negative n is written as the inverted bytes of −n − 1.
-  const mpz_class magnitude = negative ? mpz_class(-n - 1) : n;
-  std::vector<std::uint8_t> bytes((mpz_sizeinbase(magnitude.get_mpz_t(), 2) + 7) / 8 + 1, 0);
-  std::size_t count = 0;
-  mpz_export(bytes.data(), &count, -1, 1, 0, 0, magnitude.get_mpz_t());
-  bytes.resize(count);
+  const bool negative = sgn(n) < 0;
+  // A negative n is written as the inverted bytes of −n − 1, its one's complement.
+  thread_local mpz_class complement;
+  mpz_srcptr magnitude = n.get_mpz_t();
+  if (negative) {
+    mpz_com(complement.get_mpz_t(), n.get_mpz_t());
+    magnitude = complement.get_mpz_t();
+  }
+  // The magnitude's bytes, least significant first, read straight from its limbs.
+  const std::size_t limbs = mpz_size(magnitude);
+  std::vector<std::uint8_t> bytes(limbs * sizeof(mp_limb_t) + 1);
+  std::uint8_t* out = bytes.data();
+  for (std::size_t i = 0; i < limbs; ++i) {
+    const mp_limb_t limb = mpz_getlimbn(magnitude, static_cast<mp_size_t>(i));
+    for (std::size_t b = 0; b < sizeof(mp_limb_t); ++b) {
+      *out++ = static_cast<std::uint8_t>(limb >> (8 * b));
+    }
+  }
+  bytes.pop_back();
+  while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
   if (negative) {
     for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(~b);
   }
