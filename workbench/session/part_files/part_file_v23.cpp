@@ -573,6 +573,32 @@ PartFileV23Error sketch_error(std::uint8_t version, sketch::StoredSketchError st
   return e;
 }
 
+// The sketch of a version 4 or 5 file as stored, each list checked in order, before the
+// stored-sketch check solves it.
+template <typename Fields>
+std::expected<sketch::PartSketch, PartFileV23Error> stored_sketch_of(std::uint8_t version,
+                                                                     const Fields& fields) {
+  auto entities = entities_of(version, fields.entities);
+  if (!entities) return std::unexpected(std::move(entities.error()));
+  sketch::PartSketch stored{std::move(*entities), {}, fields.last_entity};
+  for (std::size_t i = 0; i < fields.relations.size(); ++i) {
+    auto relation = check_relation(version, i + 1, fields.relations[i]);
+    if (!relation) return std::unexpected(std::move(relation.error()));
+    stored.relations.push_back(std::move(*relation));
+  }
+  for (std::size_t i = 0; i < fields.curves.size(); ++i) {
+    auto curve = check_curve(version, i + 1, fields.curves[i]);
+    if (!curve) return std::unexpected(std::move(curve.error()));
+    stored.curves.push_back(std::move(*curve));
+  }
+  for (std::size_t i = 0; i < fields.curve_relations.size(); ++i) {
+    auto relation = check_curve_relation(version, i + 1, fields.curve_relations[i]);
+    if (!relation) return std::unexpected(std::move(relation.error()));
+    stored.curve_relations.push_back(std::move(*relation));
+  }
+  return stored;
+}
+
 }  // namespace
 
 std::string part_file_v23_error_text(const PartFileV23Error& e) {
@@ -793,26 +819,9 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v4(std::string_view 
   if (fields->curves.empty() && fields->curve_relations.empty()) {
     return std::unexpected(error_of(4, K::no_curves));
   }
-  auto entities = entities_of(4, fields->entities);
-  if (!entities) {
-    return std::unexpected(std::move(entities.error()));
-  }
-  sketch::PartSketch stored{std::move(*entities), {}, fields->last_entity};
-  for (std::size_t i = 0; i < fields->relations.size(); ++i) {
-    auto relation = check_relation(4, i + 1, fields->relations[i]);
-    if (!relation) return std::unexpected(std::move(relation.error()));
-    stored.relations.push_back(std::move(*relation));
-  }
-  for (std::size_t i = 0; i < fields->curves.size(); ++i) {
-    auto curve = check_curve(4, i + 1, fields->curves[i]);
-    if (!curve) return std::unexpected(std::move(curve.error()));
-    stored.curves.push_back(std::move(*curve));
-  }
-  for (std::size_t i = 0; i < fields->curve_relations.size(); ++i) {
-    auto relation = check_curve_relation(4, i + 1, fields->curve_relations[i]);
-    if (!relation) return std::unexpected(std::move(relation.error()));
-    stored.curve_relations.push_back(std::move(*relation));
-  }
+  auto checked = stored_sketch_of(4, *fields);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  sketch::PartSketch stored = std::move(*checked);
   // The exact form first: the stored-sketch check solves the drawing, the dearest step.
   if (write_file(PartFileV23{fields->id, fields->revision,
                              {stored, fields->depth_nm
@@ -840,26 +849,9 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v5(std::string_view 
   if (fields->features.empty()) {
     return std::unexpected(error_of(5, K::no_features));
   }
-  auto entities = entities_of(5, fields->entities);
-  if (!entities) {
-    return std::unexpected(std::move(entities.error()));
-  }
-  sketch::PartSketch stored{std::move(*entities), {}, fields->last_entity};
-  for (std::size_t i = 0; i < fields->relations.size(); ++i) {
-    auto relation = check_relation(5, i + 1, fields->relations[i]);
-    if (!relation) return std::unexpected(std::move(relation.error()));
-    stored.relations.push_back(std::move(*relation));
-  }
-  for (std::size_t i = 0; i < fields->curves.size(); ++i) {
-    auto curve = check_curve(5, i + 1, fields->curves[i]);
-    if (!curve) return std::unexpected(std::move(curve.error()));
-    stored.curves.push_back(std::move(*curve));
-  }
-  for (std::size_t i = 0; i < fields->curve_relations.size(); ++i) {
-    auto relation = check_curve_relation(5, i + 1, fields->curve_relations[i]);
-    if (!relation) return std::unexpected(std::move(relation.error()));
-    stored.curve_relations.push_back(std::move(*relation));
-  }
+  auto checked = stored_sketch_of(5, *fields);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  sketch::PartSketch stored = std::move(*checked);
   sketch::FeatureList features;
   for (std::size_t i = 0; i < fields->features.size(); ++i) {
     auto feature = feature_of(i + 1, fields->features[i]);
