@@ -165,7 +165,7 @@ struct PreviewFrames : desktop::WindowApp {
     registry.clear();
     AssemblyPreviewContext preview{screen, collab, registry, palette, {repaint, live}, textures, 1};
     ProjectPanelContext ctx{screen, collab, registry, palette, true, {}, {},
-                            [&] { assembly_preview_controls(preview); }};
+                            [&] { assembly_preview_controls(preview); }, {}};
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});

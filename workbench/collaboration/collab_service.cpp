@@ -4,6 +4,7 @@
 
 #include "platform/overloaded.hpp"
 #include "platform/thread.hpp"
+#include "workbench/collaboration/exchange_requests.hpp"
 #include "workbench/collaboration/project_requests.hpp"
 #include "workbench/collaboration/reviews.hpp"
 
@@ -25,6 +26,11 @@ CollabResult CollabService::handle(const CollabRequest& request) const {
           [&](const requests::Approve& r) { return approve_review(project, actor, r); },
           [&](const requests::OpenWorkFile& r) { return open_work_file(r); },
           [&](const requests::SaveProposal& r) { return save_proposal(r, publish); },
+          [&](const requests::PlanPublication& r) { return plan_publication(project, r); },
+          [&](const requests::Publish& r) { return publish_project(project, r); },
+          [&](const requests::CheckExchange& r) { return check_exchange(project, r); },
+          [&](const requests::BringIn& r) { return bring_in(project, r); },
+          [&](const requests::OpenFromExchange& r) { return open_from_exchange(r); },
       },
       request);
 }

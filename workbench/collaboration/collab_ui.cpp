@@ -34,7 +34,9 @@ bool changes_the_project(const CollabRequest& request) {
   return std::holds_alternative<requests::Create>(request) ||
          std::holds_alternative<requests::Assign>(request) ||
          std::holds_alternative<requests::Revoke>(request) ||
-         std::holds_alternative<requests::Approve>(request);
+         std::holds_alternative<requests::Approve>(request) ||
+         std::holds_alternative<requests::Publish>(request) ||
+         std::holds_alternative<requests::BringIn>(request);
 }
 
 std::string capitalised(std::string_view name) {
@@ -68,12 +70,24 @@ std::string review_ready_text(const ReviewView& review) {
          "review.";
 }
 
+std::string revisions_text(std::uint64_t revisions) {
+  return fmt::format("{} revision{}", revisions, revisions == 1 ? "" : "s");
+}
+
 // Ascending path order, component by component.
 bool path_before(const std::string& a, const std::string& b) {
   return std::filesystem::path(a).compare(std::filesystem::path(b)) < 0;
 }
 
 }  // namespace
+
+std::string standing_text(const exchange::ExchangeStanding& standing) {
+  const std::uint64_t in = standing.not_brought_in;
+  std::string text = fmt::format("{} not published, {} published revision{} not brought in",
+                                 revisions_text(standing.not_published), in, in == 1 ? "" : "s");
+  if (standing.divergent) text += "; the histories have diverged";
+  return text;
+}
 
 std::string_view collab_request_name(const CollabRequest& request) {
   return std::visit(
@@ -91,6 +105,13 @@ std::string_view collab_request_name(const CollabRequest& request) {
           [](const requests::Approve&) { return std::string_view("approve"); },
           [](const requests::OpenWorkFile&) { return std::string_view("open work file"); },
           [](const requests::SaveProposal&) { return std::string_view("save proposal"); },
+          [](const requests::PlanPublication&) { return std::string_view("plan publication"); },
+          [](const requests::Publish&) { return std::string_view("publish"); },
+          [](const requests::CheckExchange&) { return std::string_view("check exchange"); },
+          [](const requests::BringIn&) { return std::string_view("bring in"); },
+          [](const requests::OpenFromExchange&) {
+            return std::string_view("open from exchange");
+          },
       },
       request);
 }
@@ -165,6 +186,12 @@ void CollabUi::take_error(const PendingRequest& pending, const CollabError& erro
     }
   }
   if (std::holds_alternative<requests::Approve>(pending.request)) review.reset();
+  // A refused plan or publication leaves no plan to confirm: planning again reads the exchange
+  // anew.
+  if (std::holds_alternative<requests::PlanPublication>(pending.request) ||
+      std::holds_alternative<requests::Publish>(pending.request)) {
+    publication_plan.reset();
+  }
   set_status(fmt::format("{} refused: {}", capitalised(collab_request_name(pending.request)),
                          collab_error_text(error)),
              false);
@@ -270,6 +297,43 @@ void CollabUi::take_reply(CollabReply reply) {
                                    "yourself; the app sends nothing.",
                                    shown_path(r.path)),
                        true);
+          },
+          [&](replies::PublicationPlanned& r) {
+            set_status(fmt::format("Publication planned: {} to {}. Check the plan, then confirm.",
+                                   revisions_text(r.plan.revisions),
+                                   shown_path(r.link.location)),
+                       true);
+            publication_plan = std::move(r);
+          },
+          [&](replies::Published& r) {
+            const std::string text =
+                fmt::format("Published {} to {}; its tip is {}.", revisions_text(r.revisions),
+                            shown_path(r.link.location), ui::short_id(r.tip));
+            set_status(r.warning.empty() ? text : text + " " + r.warning, r.warning.empty());
+            publication_plan.reset();
+            standing.reset();
+          },
+          [&](replies::ExchangeChecked& r) {
+            set_status(fmt::format("Checked {}: {}.", shown_path(r.link.location),
+                                   standing_text(r.standing)),
+                       true);
+            standing = std::move(r);
+          },
+          [&](replies::BroughtIn& r) {
+            const std::string text =
+                r.added == 0 ? std::string("Nothing to bring in: the project holds every "
+                                           "published revision.")
+                             : fmt::format("Brought in {} published revision(s); the head is "
+                                           "now {}.",
+                                           r.added, ui::short_id(r.head));
+            set_status(r.warning.empty() ? text : text + " " + r.warning, r.warning.empty());
+            standing.reset();
+          },
+          [&](replies::OpenedFromExchange& r) {
+            set_status(fmt::format("Opened from the exchange: {} at revision {}.",
+                                   shown_path(r.folder), ui::short_id(r.head)),
+                       true);
+            opened_from_exchange = std::move(r.folder);
           },
       },
       reply);
@@ -422,6 +486,40 @@ bool CollabUi::save_proposal(std::string path) {
     return false;
   }
   return send(requests::SaveProposal{std::move(path), std::move(*proposal)});
+}
+
+bool CollabUi::plan_publication(exchange::ExchangeLink link) {
+  if (action_refusal()) return false;
+  publication_plan.reset();
+  return send(requests::PlanPublication{std::move(link)});
+}
+
+bool CollabUi::confirm_publication() {
+  if (!publication_plan || action_refusal()) return false;
+  reload_after_reply = true;
+  return send(requests::Publish{publication_plan->link, publication_plan->plan.digest});
+}
+
+bool CollabUi::check_exchange(exchange::ExchangeLink link) {
+  if (action_refusal()) return false;
+  return send(requests::CheckExchange{std::move(link)});
+}
+
+bool CollabUi::bring_in(exchange::ExchangeLink link) {
+  if (action_refusal()) return false;
+  if (view->revisions.empty()) return false;
+  reload_after_reply = true;
+  return send(requests::BringIn{std::move(link), view->revisions.back().id});
+}
+
+bool CollabUi::open_from_exchange(exchange::ExchangeLink link, std::string folder) {
+  opened_from_exchange.reset();
+  return send(requests::OpenFromExchange{std::move(link), std::move(folder)});
+}
+
+const exchange::ExchangeLink* CollabUi::remembered_exchange() const {
+  if (!view || !view->link) return nullptr;
+  return &*view->link;
 }
 
 const records::Task* CollabUi::find_task(std::string_view assignment) const {

@@ -65,6 +65,10 @@ struct UnwrittenWorkFile {
   friend bool operator==(const UnwrittenWorkFile&, const UnwrittenWorkFile&) = default;
 };
 
+// "2 revisions not published, 0 published revisions not brought in", with "; the histories have
+// diverged" when they have.
+[[nodiscard]] std::string standing_text(const exchange::ExchangeStanding& standing);
+
 // "create", "assign in parallel", "re-issue" and so on: the request's name in refusals.
 [[nodiscard]] std::string_view collab_request_name(const CollabRequest& request);
 
@@ -131,6 +135,19 @@ class CollabUi {
   // Sends the proposal of the open work file, or shows why there is none (status_ok false).
   bool save_proposal(std::string path);
 
+  // The exchange. Planning, publishing, checking and bringing in are gated like the owner's
+  // actions; opening from an exchange needs no project. A plan waits in `publication_plan`
+  // until it is confirmed (its digest sent back with Publish) or cancelled.
+  bool plan_publication(exchange::ExchangeLink link);
+  bool confirm_publication();
+  void cancel_publication() { publication_plan.reset(); }
+  bool check_exchange(exchange::ExchangeLink link);
+  // Brings in what was published after the loaded head.
+  bool bring_in(exchange::ExchangeLink link);
+  bool open_from_exchange(exchange::ExchangeLink link, std::string folder);
+  // The exchange the loaded project remembers, if any.
+  [[nodiscard]] const exchange::ExchangeLink* remembered_exchange() const;
+
   // The first task of the loaded project with this assignment id.
   [[nodiscard]] const records::Task* find_task(std::string_view assignment) const;
   // Also keeps a Load from showing the same interrupted assignment again.
@@ -160,6 +177,11 @@ class CollabUi {
   std::uint64_t generation = 0;     // rises whenever the selection or the review on screen changes
   std::uint64_t stale_replies = 0;  // review and approval replies dropped as stale
   bool reload_after_reply = false;
+  // The plan that waits for the owner's confirmation, the last standing against an exchange, and
+  // the project folder an Open from exchange made, which the window opens and then clears.
+  std::optional<replies::PublicationPlanned> publication_plan;
+  std::optional<replies::ExchangeChecked> standing;
+  std::optional<std::string> opened_from_exchange;
   // Lines for the event log that replies brought (the stale staged files their writes
   // removed), oldest first, until the window takes them.
   std::vector<std::string> log_lines;

@@ -11,6 +11,7 @@
 
 #include "platform/unicode.hpp"
 #include "project/records/queries.hpp"
+#include "workbench/collaboration/exchange_panel.hpp"
 #include "workbench/collaboration/internal/area_pieces.hpp"
 #include "workbench/collaboration/internal/joined.hpp"
 #include "workbench/collaboration/project_view_switch.hpp"
@@ -150,22 +151,28 @@ void project_list(ProjectPanelContext& ctx, const ui::Rect& panel) {
 void owner_role(ProjectPanelContext& ctx, const ui::Rect& panel) {
   CollabUi& collab = ctx.collab;
   const ui::Palette& p = ctx.palette;
+  ExchangePanelContext exchange_ctx{ctx.screen, collab, ctx.registry, p, ctx.choose_exchange_path};
   if (!collab.project) {
+    if (exchange_page(exchange_ctx)) return;
     wrapped(ctx.registry, kNoFolderText, p[PaletteEntry::text]);
+    open_from_exchange_button(exchange_ctx);
     return;
   }
   const std::string folder = platform::with_replacement_characters(*collab.project);
   internal::cut_label(ctx.registry, fmt::format("Folder {} \u00b7 acting as {}", folder, collab.actor),
            p[PaletteEntry::muted_text], folder);
+  if (exchange_page(exchange_ctx)) return;
   if (collab.no_project.has_value()) {
     if (*collab.no_project) {
       wrapped(ctx.registry, kFolderWithoutProjectText, p[PaletteEntry::text]);
     } else {
       no_project_yet(ctx);
     }
+    open_from_exchange_button(exchange_ctx);
     return;
   }
   if (collab.load_error) wrapped(ctx.registry, *collab.load_error, p[PaletteEntry::attention]);
+  if (collab.view) exchange_strip(exchange_ctx);
   constexpr std::pair<const char*, ProjectTab> kTabs[] = {
       {"Tree", ProjectTab::tree}, {"Tasks", ProjectTab::tasks}, {"History", ProjectTab::history}};
   ProjectTab tab = ctx.screen.tab;

@@ -1,7 +1,7 @@
 // The Project panel, drawn once per frame into the window's "project" region: the owner's
 // project folder (create the project from a model file, browse its definition tree, tasks and
-// history in pages of cards, pick the item the review area works on, reload) and the
-// contributor's work file. It writes only the ProjectScreenState and sends Load, Create and
+// history in pages of cards, pick the item the review area works on, reload, and its exchange:
+// exchange_panel.hpp) and the contributor's work file. It writes only the ProjectScreenState and sends Load, Create and
 // OpenWorkFile through the collaboration state, which answers on a later frame; it touches no
 // file. Every control is recorded in the accessibility registry under its label.
 //
@@ -51,6 +51,8 @@ struct ProjectPanelContext {
   // The assembly preview's inspection controls, drawn in place of the panel's content while the
   // 3D view is on; none draws nothing there.
   std::function<void()> preview_controls;
+  // Opens the file browser for a field of the exchange page; none leaves its Browse buttons out.
+  std::function<void(ExchangeField)> choose_exchange_path;
 };
 
 // The list of one tab over the loaded project: how many rows it has, and the rows of one page,

@@ -93,7 +93,8 @@ struct PanelFrames : internal::CollabFrames {
                               ++repaints;
                               pass.request_repaint();
                             },
-                            preview_controls};
+                            preview_controls,
+                            {}};
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -488,7 +489,7 @@ TEST(ProjectPanel, SelectedCardUnderX) {
           registry.clear();
           ImGui::GetWindowDrawList()->AddRectFilled({panel.x0, panel.y0}, {panel.x1, panel.y1},
                                                     ui::to_imgui(palette[ui::PaletteEntry::panel]));
-          ProjectPanelContext ctx{screen, collab, registry, palette, true, {}, {}, {}};
+          ProjectPanelContext ctx{screen, collab, registry, palette, true, {}, {}, {}, {}};
           PanelFrames::region(panel, [&] { project_panel(ctx, panel); });
         },
         second_card, /*click=*/true, dark);

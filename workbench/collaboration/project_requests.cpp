@@ -10,6 +10,7 @@
 #include "platform/folder_files.hpp"
 #include "platform/staged_publish.hpp"
 #include "platform/stale_files.hpp"
+#include "project/exchange/exchange_link.hpp"
 #include "project/workflow/store.hpp"
 #include "workbench/collaboration/work_files.hpp"
 
@@ -97,7 +98,14 @@ std::expected<ProjectView, CollabError> load_project_view(const std::string& fol
   auto tasks = store.tasks();
   if (!tasks) return mapped(tasks.error());
   auto interrupted = interrupted_assignment(folder, *tasks);
-  return ProjectView{std::move(*revisions), std::move(*tasks), std::move(interrupted)};
+  ProjectView view{std::move(*revisions), std::move(*tasks), std::move(interrupted)};
+  // A damaged record of the exchange is told, not fatal: the project loads without it.
+  if (auto link = exchange::read_exchange_link(folder)) {
+    view.link = std::move(*link);
+  } else {
+    view.link_error = link.error().message();
+  }
+  return view;
 }
 
 CollabResult load_project(const std::optional<std::string>& folder) {

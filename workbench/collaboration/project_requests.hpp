@@ -29,7 +29,8 @@ namespace hv::collaboration {
 // The history (one locked read) and then the tasks (a second one), with the assignment that an
 // Assign recorded but was stopped before writing its work file (Assign notes its work file in
 // the project folder before it records anything and removes the note once the file is written
-// or refused; a Re-issue of that assignment removes it too).
+// or refused; a Re-issue of that assignment removes it too), and the folder's record of its
+// exchange (why it could not be read as `link_error`).
 [[nodiscard]] std::expected<ProjectView, CollabError> load_project_view(const std::string& folder);
 
 [[nodiscard]] CollabResult load_project(const std::optional<std::string>& folder);

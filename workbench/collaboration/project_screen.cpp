@@ -17,6 +17,24 @@ std::uint64_t rows_in(float space) {
 
 }  // namespace
 
+std::string& ExchangeForm::field(ExchangeField which) {
+  switch (which) {
+    case ExchangeField::location: return location;
+    case ExchangeField::identity_file: return identity_file;
+    case ExchangeField::known_hosts_file: return known_hosts_file;
+    case ExchangeField::new_folder: return new_folder;
+  }
+  return location;
+}
+
+bool ExchangeForm::is_ssh() const { return ui::trimmed_path(location).starts_with("ssh://"); }
+
+exchange::ExchangeLink ExchangeForm::link() const {
+  if (!is_ssh()) return {ui::trimmed_path(location), {}, {}};
+  return {ui::trimmed_path(location), ui::trimmed_path(identity_file),
+          ui::trimmed_path(known_hosts_file)};
+}
+
 void ProjectScreenState::set_role(ProjectRole next) {
   if (next == role) return;
   role = next;

@@ -23,6 +23,25 @@ class CollabUi;
 enum class ProjectRole : std::uint8_t { owner, work_file };
 enum class ProjectTab : std::uint8_t { tree, tasks, history };
 
+// What the panel's exchange page was opened for, and the fields a file browser may fill.
+enum class ExchangeAction : std::uint8_t { publish, open };
+enum class ExchangeField : std::uint8_t { location, identity_file, known_hosts_file, new_folder };
+
+// The exchange page: a folder or an ssh:// address, for ssh the two key files, and for Open from
+// exchange the new project folder. `publishing` is set while a confirmed publication runs.
+struct ExchangeForm {
+  ExchangeAction action = ExchangeAction::publish;
+  std::string location{};
+  std::string identity_file{};
+  std::string known_hosts_file{};
+  std::string new_folder{};
+  bool publishing = false;
+  [[nodiscard]] std::string& field(ExchangeField which);
+  // The record the request carries: the location trimmed, the key files only for ssh.
+  [[nodiscard]] exchange::ExchangeLink link() const;
+  [[nodiscard]] bool is_ssh() const;
+};
+
 // Whether the panel is open is the application's panel toggle, not a field here.
 struct ProjectScreenState {
   ProjectRole role = ProjectRole::owner;
@@ -44,6 +63,8 @@ struct ProjectScreenState {
   viewport::AssemblyPreviewState preview;
   // The layout editor, shown in the preview area in place of the view while open.
   std::optional<LayoutEditorState> layout_editor;
+  // The exchange page, drawn in place of the tabs while open.
+  std::optional<ExchangeForm> exchange_form;
 
   // Role and tab changes go through these so that the page returns to 0; the selection stays.
   void set_role(ProjectRole next);

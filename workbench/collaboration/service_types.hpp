@@ -17,6 +17,9 @@
 #include <variant>
 #include <vector>
 
+#include "project/exchange/exchange_link.hpp"
+#include "project/exchange/exchange_sync.hpp"
+#include "project/exchange/publish.hpp"
 #include "project/records/error.hpp"
 #include "project/records/model.hpp"
 #include "project/records/packet.hpp"
@@ -211,6 +214,37 @@ struct SaveProposal {
   records::Packet proposal;
   friend bool operator==(const SaveProposal&, const SaveProposal&) = default;
 };
+// The plan of publishing the project into the exchange `link` names (a folder that does not
+// exist yet becomes a new exchange).
+struct PlanPublication {
+  exchange::ExchangeLink link;
+  friend bool operator==(const PlanPublication&, const PlanPublication&) = default;
+};
+// The project published into the exchange of `link` when `digest` is still the plan's; the
+// project folder then remembers the exchange.
+struct Publish {
+  exchange::ExchangeLink link;
+  std::string digest;
+  friend bool operator==(const Publish&, const Publish&) = default;
+};
+// How the project stands against the exchange of `link`, with the exchange's history.
+struct CheckExchange {
+  exchange::ExchangeLink link;
+  friend bool operator==(const CheckExchange&, const CheckExchange&) = default;
+};
+// The published revisions after `expected_head` brought into the project (fast-forward only).
+struct BringIn {
+  exchange::ExchangeLink link;
+  std::string expected_head;
+  friend bool operator==(const BringIn&, const BringIn&) = default;
+};
+// A new project folder `folder` (which must not exist) made from the exchange's published
+// history; no project folder needs to be open.
+struct OpenFromExchange {
+  exchange::ExchangeLink link;
+  std::string folder;
+  friend bool operator==(const OpenFromExchange&, const OpenFromExchange&) = default;
+};
 
 }  // namespace requests
 
@@ -218,7 +252,8 @@ using CollabRequest =
     std::variant<requests::Load, requests::Create, requests::Assign, requests::Reissue,
                  requests::Revoke, requests::Review, requests::CombinedReview,
                  requests::ReviewRestore, requests::Approve, requests::OpenWorkFile,
-                 requests::SaveProposal>;
+                 requests::SaveProposal, requests::PlanPublication, requests::Publish,
+                 requests::CheckExchange, requests::BringIn, requests::OpenFromExchange>;
 
 // An open assignment recorded by an Assign that stopped (was killed) before it wrote the work
 // file at `path`.
@@ -229,12 +264,15 @@ struct InterruptedAssignment {
   friend bool operator==(const InterruptedAssignment&, const InterruptedAssignment&) = default;
 };
 
-// The payload of `Loaded`: every revision, oldest first (the last is the head), the tasks and
-// the assignment whose work file was never written, if any.
+// The payload of `Loaded`: every revision, oldest first (the last is the head), the tasks, the
+// assignment whose work file was never written, if any, and the exchange the project folder
+// remembers (or why its record could not be read).
 struct ProjectView {
   std::vector<records::Revision> revisions;
   std::vector<records::Task> tasks;
   std::optional<InterruptedAssignment> interrupted = {};
+  std::optional<exchange::ExchangeLink> link = {};
+  std::optional<std::string> link_error = {};
   friend bool operator==(const ProjectView&, const ProjectView&) = default;
 };
 
@@ -312,6 +350,36 @@ struct ProposalSaved {
   std::vector<std::string> cleanup{};
   friend bool operator==(const ProposalSaved&, const ProposalSaved&) = default;
 };
+struct PublicationPlanned {
+  exchange::ExchangeLink link;
+  exchange::PublicationPlan plan;
+  friend bool operator==(const PublicationPlanned&, const PublicationPlanned&) = default;
+};
+// `revisions` commits now end at `tip`; `warning` says when the project folder could not
+// remember the exchange.
+struct Published {
+  exchange::ExchangeLink link;
+  std::string tip;
+  std::uint64_t revisions = 0;
+  std::string warning{};
+  friend bool operator==(const Published&, const Published&) = default;
+};
+struct ExchangeChecked {
+  exchange::ExchangeLink link;
+  exchange::ExchangeStanding standing;
+  friend bool operator==(const ExchangeChecked&, const ExchangeChecked&) = default;
+};
+struct BroughtIn {
+  std::string head;
+  std::uint64_t added = 0;
+  std::string warning{};
+  friend bool operator==(const BroughtIn&, const BroughtIn&) = default;
+};
+struct OpenedFromExchange {
+  std::string folder;
+  std::string head;
+  friend bool operator==(const OpenedFromExchange&, const OpenedFromExchange&) = default;
+};
 
 }  // namespace replies
 
@@ -319,7 +387,8 @@ using CollabReply =
     std::variant<replies::Loaded, replies::NoProject, replies::Created, replies::Assigned,
                  replies::AssignedNotWritten, replies::Reissued, replies::Revoked,
                  replies::Reviewed, replies::Approved, replies::OpenedWorkFile,
-                 replies::ProposalSaved>;
+                 replies::ProposalSaved, replies::PublicationPlanned, replies::Published,
+                 replies::ExchangeChecked, replies::BroughtIn, replies::OpenedFromExchange>;
 
 // The variants of `CollabError`, in their order.
 namespace errors {

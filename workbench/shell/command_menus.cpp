@@ -134,7 +134,7 @@ std::optional<CommandMenu> command_menu_of(const WorkbenchApp& app, const PopUp&
                        300,
                        {cmd::new_part, cmd::open_part, cmd::save, cmd::save_as, cmd::export_step,
                         cmd::export_stl, cmd::export_dxf, cmd::close_part, cmd::new_project,
-                        cmd::open_project, cmd::quit},
+                        cmd::open_project, cmd::open_from_exchange, cmd::quit},
                        true,
                        false};
   }

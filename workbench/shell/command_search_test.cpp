@@ -109,3 +109,33 @@ TEST(SearchCommands, PrefixOnALaterKeywordBeatsContainmentInAnEarlierOne) {
 
 }  // namespace
 }  // namespace hv::shell
+
+namespace hv::shell {
+namespace {
+
+// Every word a user may try for the exchange finds its commands near the top.
+TEST(ExchangePanel, CommandSearchFindsTheExchangeCommands) {
+  const struct {
+    const char* query;
+    CommandId first;  // the first exchange command among the results
+  } cases[] = {
+      {"publish", cmd::publish_exchange}, {"share", cmd::publish_exchange},
+      {"push", cmd::publish_exchange},    {"exchange", cmd::publish_exchange},
+      {"clone", cmd::open_from_exchange}, {"fetch", cmd::open_from_exchange},
+      {"pull", cmd::bring_in},            {"sync", cmd::publish_exchange},
+      {"bring in", cmd::bring_in},        {"check exchange", cmd::check_exchange},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.query);
+    const std::vector<CommandId> found = search_commands(row.query);
+    const auto at = std::ranges::find_if(found, [](CommandId id) {
+      return id >= cmd::publish_exchange && id <= cmd::check_exchange;
+    });
+    ASSERT_NE(at, found.end());
+    EXPECT_EQ(*at, row.first);
+    EXPECT_LT(at - found.begin(), 3);
+  }
+}
+
+}  // namespace
+}  // namespace hv::shell

@@ -87,6 +87,10 @@ std::span<const CommandEntry> command_table() {
       {"Delete Feature", "Feature tree: the selected feature", {"delete feature", "remove feature", "hole", "pocket", "pattern"}, 65, 8},
       {"Roll Back to Here", "Feature tree: before the selected feature", {"rollback", "roll back", "history", "rebuild before"}, 66, 8},
       {"Roll Forward", "Feature tree: the rollback bar to the end", {"rollback", "roll forward", "history", "rebuild all"}, 67, 8},
+      {"Publish to Exchange\u2026", "Project panel: the owner's project into an exchange folder or ssh address", {"publish", "share", "push", "exchange", "sync", "upload"}, 68, 24},
+      {"Open from Exchange\u2026", "File menu and Project panel: a new project folder from an exchange", {"clone", "exchange", "open from exchange", "fetch", "share", "sync", "download project"}, 69, 24},
+      {"Bring In Published History", "Project panel: the exchange's newer revisions into the open project", {"pull", "fetch", "exchange", "sync", "bring in", "update from exchange"}, 70, 24},
+      {"Check Exchange", "Project panel: how the open project stands against its exchange", {"exchange", "sync", "fetch", "check exchange", "not published", "status"}, 71, 24},
   }};
   return table;
 }

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include "workbench/collaboration/assembly_preview.hpp"
+#include "workbench/collaboration/exchange_panel.hpp"
 #include "workbench/shell/export_flow.hpp"
 #include "workbench/shell/feature_commands.hpp"
 #include "workbench/shell/handlers.hpp"
@@ -304,9 +305,21 @@ Reason reason_for(const State& st, CommandId id) {
       return kAvailable;
     case cmd::new_project:
     case cmd::open_project:
+    case cmd::open_from_exchange:
       if (st.dialog_open()) return say(kAnswerDialog);
       if (st.app.collab_const().busy()) return say("Wait for the current project request to finish.");
       return kAvailable;
+    case cmd::publish_exchange:
+    case cmd::bring_in:
+    case cmd::check_exchange: {
+      if (st.dialog_open()) return say(kAnswerDialog);
+      const collaboration::CollabUi& collab = st.app.collab_const();
+      if (auto refusal = collab.action_refusal()) return say(*refusal);
+      if (id != cmd::publish_exchange && collab.remembered_exchange() == nullptr) {
+        return say(collaboration::kNeedsExchange);
+      }
+      return kAvailable;
+    }
     default:
       // 16 to 24, 43 and 45 are always available.
       return kAvailable;
@@ -382,6 +395,25 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
     case cmd::open_part: open_part_command(app); break;
     case cmd::new_project: open_path_window(app, PathWindowMode::new_project); break;
     case cmd::open_project: open_path_window(app, PathWindowMode::open_project); break;
+    case cmd::publish_exchange:
+    case cmd::open_from_exchange:
+      app.panels.project_panel = true;
+      app.panels.parts_library = false;
+      app.project_screen.set_role(collaboration::ProjectRole::owner);
+      app.project_screen.exchange_form = collaboration::exchange_form_for(
+          app.collab_const(), id == cmd::publish_exchange ? collaboration::ExchangeAction::publish
+                                                          : collaboration::ExchangeAction::open);
+      app.collab().cancel_publication();
+      break;
+    case cmd::bring_in:
+    case cmd::check_exchange: {
+      app.panels.project_panel = true;
+      app.panels.parts_library = false;
+      collaboration::CollabUi& collab = app.collab();
+      const exchange::ExchangeLink link = *collab.remembered_exchange();
+      (void)(id == cmd::bring_in ? collab.bring_in(link) : collab.check_exchange(link));
+      break;
+    }
     case cmd::edit_layout:
       app.panels.project_panel = true;
       app.panels.parts_library = false;

@@ -78,7 +78,7 @@ void remember_part_file(WorkbenchApp& app, const std::string& path) {
 ui::FolderKind folder_kind_of(PathWindowMode mode) {
   if (mode == PathWindowMode::export_file) return ui::FolderKind::exports;
   return mode == PathWindowMode::open_project || mode == PathWindowMode::new_project ||
-                 mode == PathWindowMode::layout_file
+                 mode == PathWindowMode::layout_file || mode == PathWindowMode::exchange_path
              ? ui::FolderKind::projects
              : ui::FolderKind::parts;
 }
@@ -91,7 +91,8 @@ ui::BrowserPurpose purpose_of(PathWindowMode mode) {
     case PathWindowMode::save_as:
     case PathWindowMode::save_as_then_continue: return ui::BrowserPurpose::save_file;
     case PathWindowMode::open_project:
-    case PathWindowMode::new_project: return ui::BrowserPurpose::choose_folder;
+    case PathWindowMode::new_project:
+    case PathWindowMode::exchange_path: return ui::BrowserPurpose::choose_folder;
   }
   return ui::BrowserPurpose::open_file;
 }
@@ -424,6 +425,27 @@ void open_path_window(WorkbenchApp& app, PathWindowMode mode) {
   app.path_window = std::move(window);
 }
 
+void open_exchange_browser(WorkbenchApp& app, collaboration::ExchangeField field) {
+  if (!app.project_screen.exchange_form) return;
+  const std::string typed = ui::trimmed_path(app.project_screen.exchange_form->field(field));
+  const bool key_file = field == collaboration::ExchangeField::identity_file ||
+                        field == collaboration::ExchangeField::known_hosts_file;
+  // The folder of what the field holds, else the kind's usual one.
+  std::string folder = start_folder(app, PathWindowMode::exchange_path);
+  if (platform::is_absolute_path(typed)) {
+    if (auto parent = platform::parent_folder_of(typed); parent && platform::path_exists(*parent)) {
+      folder = std::move(*parent);
+    }
+  }
+  open_path_window(app, PathWindowMode::exchange_path);
+  PathWindow& window = *app.path_window;
+  window.exchange_field = field;
+  window.browser = ui::make_file_browser(
+      ui::FolderKind::projects,
+      key_file ? ui::BrowserPurpose::open_file : ui::BrowserPurpose::choose_folder,
+      std::move(folder));
+}
+
 void submit_path_prompt(WorkbenchApp& app) {
   if (!app.path_window) return;
   take_browser_outcome(app, ui::submit_name(app.path_window->browser, app.path_window->text));
@@ -456,6 +478,13 @@ void take_browser_outcome(WorkbenchApp& app, ui::BrowserOutcome outcome) {
     app.project_screen.preview.notice.reset();
     return;
   }
+  if (mode == PathWindowMode::exchange_path) {
+    // The page's field takes it; the page's own buttons act on it.
+    const collaboration::ExchangeField field = window.exchange_field;
+    app.path_window.reset();
+    if (auto& form = app.project_screen.exchange_form) form->field(field) = std::move(path);
+    return;
+  }
   if (mode == PathWindowMode::new_project && platform::path_exists(path)) {
     window.error = fmt::format(
         "{} already exists. A new project needs a new folder: type a name for it.", path);
@@ -476,7 +505,8 @@ void take_browser_outcome(WorkbenchApp& app, ui::BrowserOutcome outcome) {
       if (save_part_as(app, path) == FileOutcome::dropped) did_not_go_on(app, kReasonSaveRefused);
       return;
     case PathWindowMode::export_file:
-    case PathWindowMode::layout_file: return;
+    case PathWindowMode::layout_file:
+    case PathWindowMode::exchange_path: return;
   }
 }
 

@@ -81,6 +81,10 @@ void save_command(WorkbenchApp& app);
 // file's folder and "/". Its browser shows the current file's folder (the current project's
 // parent for the project modes), else the kind's last folder, else the home folder.
 void open_path_window(WorkbenchApp& app, PathWindowMode mode);
+// The browser for a field of the Project panel's exchange page: a folder for the location and
+// the new project folder, a file for the identity and known-hosts files; it starts in the folder
+// of what the field holds. Nothing without an open page.
+void open_exchange_browser(WorkbenchApp& app, collaboration::ExchangeField field);
 // The path window's OK: the name box through the browser's rules (ui::submit_name); a refusal
 // keeps it open with its text.
 void submit_path_prompt(WorkbenchApp& app);

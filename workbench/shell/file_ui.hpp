@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "workbench/collaboration/project_screen.hpp"
 #include "workbench/session/exports/export_thread.hpp"
 #include "workbench/session/exports/part_export.hpp"
 #include "workbench/session/part_files/part_files.hpp"
@@ -26,7 +27,8 @@ enum class PathWindowMode : std::uint8_t {
   open_project,  // an existing project folder
   new_project,   // a folder for a new project, which nothing has yet
   export_file,   // where to write an export of the part (PathWindow::export_format)
-  layout_file    // the assembly view's layout file, into the preview's path field
+  layout_file,   // the assembly view's layout file, into the preview's path field
+  exchange_path  // a field of the Project panel's exchange page (PathWindow::exchange_field)
 };
 
 // The file browser window (the typed-path window with the browser): `text` is its name box.
@@ -38,6 +40,7 @@ struct PathWindow {
   bool asked = false;         // an Open whose Save changes? question was answered first
   ui::FileBrowser browser{};
   exports::ExportFormat export_format = exports::ExportFormat::step;  // in mode export_file
+  collaboration::ExchangeField exchange_field = collaboration::ExchangeField::location;
 };
 
 // The alert window of the file flow's failures.

@@ -215,6 +215,14 @@ const char* path_window_heading(const PathWindow& window) {
     case PathWindowMode::open_project: return "Open Project";
     case PathWindowMode::new_project: return "New Project";
     case PathWindowMode::layout_file: return "Layout File";
+    case PathWindowMode::exchange_path:
+      switch (window.exchange_field) {
+        case collaboration::ExchangeField::location: return "Exchange Folder";
+        case collaboration::ExchangeField::identity_file: return "Identity File";
+        case collaboration::ExchangeField::known_hosts_file: return "Known-Hosts File";
+        case collaboration::ExchangeField::new_folder: return "New Project Folder";
+      }
+      return "Exchange Folder";
   }
   return "Open Part";
 }
@@ -246,6 +254,19 @@ const char* path_window_hint(const PathWindow& window) {
              "project from a model file.";
     case PathWindowMode::layout_file:
       return "The assembly's layout file: open it in the list, or type its name or absolute path.";
+    case PathWindowMode::exchange_path:
+      switch (window.exchange_field) {
+        case collaboration::ExchangeField::location:
+          return "The exchange's folder: an existing exchange, or type a new folder's name to "
+                 "make one.";
+        case collaboration::ExchangeField::identity_file:
+          return "The private key file that ssh signs in with.";
+        case collaboration::ExchangeField::known_hosts_file:
+          return "The known-hosts file that holds the host's key.";
+        case collaboration::ExchangeField::new_folder:
+          return "A new folder for the project: type its name.";
+      }
+      return "";
   }
   return "";
 }
@@ -257,7 +278,8 @@ const char* path_window_action(PathWindowMode mode) {
     case PathWindowMode::save_as:
     case PathWindowMode::save_as_then_continue: return "Save";
     case PathWindowMode::new_project:
-    case PathWindowMode::layout_file: return "Choose";
+    case PathWindowMode::layout_file:
+    case PathWindowMode::exchange_path: return "Choose";
     case PathWindowMode::export_file: return "Export";
   }
   return "Open";
@@ -479,6 +501,8 @@ std::vector<KeyboardHelpRow> keyboard_help_rows(bool macos) {
       {"Double-click, Enter", "Feature tree row: Edit Feature in the properties panel"},
       {"Tab", "Move between controls; the viewport is in the Tab order"},
       {"F1", "Show or hide this help"},
+      {k("{}+K, exchange"), "Publish, Open from Exchange, Bring In and Check Exchange (also found "
+                            "by share, push, clone, fetch, pull, sync)"},
   };
 }
 

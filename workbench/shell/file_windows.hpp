@@ -37,7 +37,7 @@ struct KeyboardHelpRow {
   std::string keys;
   std::string_view description;
 };
-// The eighteen rows, with "Cmd" as the command key on macOS and "Ctrl" elsewhere.
+// The rows, with "Cmd" as the command key on macOS and "Ctrl" elsewhere.
 [[nodiscard]] std::vector<KeyboardHelpRow> keyboard_help_rows(bool macos);
 
 // The frame pass's step 7: the file window of this frame, if any, and its answer.

@@ -594,7 +594,8 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
       project_screen, *collab_, registry_, palette_, panels.project_panel,
       [&](std::uint8_t id) { return run_command(*this, pass, id); },
       [&] { pass.request_repaint(); },
-      [&] { collaboration::assembly_preview_controls(preview_ctx); }};
+      [&] { collaboration::assembly_preview_controls(preview_ctx); },
+      [this](collaboration::ExchangeField field) { open_exchange_browser(*this, field); }};
   state.project = [&](const ui::Rect& rect) {
     collaboration::project_panel(project_ctx, rect);
     // The review area, drawn next, reviews what the panel selected in this frame.

@@ -60,6 +60,17 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
   }
   poll_file_results(*this);
   poll_export_results(*this);
+  // A project folder opened from an exchange becomes the window's project, with the status that
+  // told of it.
+  if (collab_->opened_from_exchange && !collab_->busy()) {
+    const std::string folder = *std::exchange(collab_->opened_from_exchange, std::nullopt);
+    const std::optional<std::string> told = collab_->status;
+    open_project_folder(*this, folder);
+    if (told && collab_->project == folder) {
+      collab_->status = told;
+      collab_->status_ok = true;
+    }
+  }
   // A project created in the folder opened last goes into the recent files.
   if (project_to_remember && !collab_->busy()) remember_created_project(*this);
 

@@ -10,6 +10,8 @@
 
 #include "platform/file.hpp"
 #include "platform/overloaded.hpp"
+#include "project/exchange/exchange_sync.hpp"
+#include "project/exchange/git.hpp"
 #include "project/records/debug_form.hpp"
 #include "workbench/collaboration/project_rows.hpp"
 #include "workbench/collaboration/project_screen.hpp"
@@ -25,7 +27,19 @@ using platform::Overloaded;
 using ui::format_um_as_mm;
 using ui::short_id;
 
-constexpr std::uint64_t kLastStep = 8;
+constexpr std::uint64_t kLastStep = 12;
+constexpr std::uint64_t kPublishAgainStep = 12;
+
+constexpr std::string_view kExchangeFolder = "exchange.git";
+constexpr std::string_view kCopyFolder = "hinge-copy";
+
+// What `git fsck --full` in the exchange had to say: nothing when it found nothing.
+std::string exchange_fsck(const std::string& folder) {
+  auto said = exchange::run_git(folder, {"fsck", "--full"}, "");
+  if (!said) return fmt::format("git fsck --full on the exchange: {}", said.error().message());
+  if (!said->empty()) return fmt::format("git fsck --full on the exchange printed: {}", *said);
+  return {};
+}
 
 // What handling a reply decided.
 enum class Handled : std::uint8_t { next, repeat, ended };
@@ -226,9 +240,71 @@ Handled handle_reply(CollabSmokeRun& run, collab::CollabUi& client) {
                                  debug_texts(review.unchecked), short_id(review.ticket)));
       return Handled::next;
     }
-    default:
-      run.ended = finish_collab_smoke(client.view, run.lines);
+    case 8: {
+      SmokeOutcome outcome = finish_collab_smoke(client.view, std::move(run.lines));
+      run.lines = std::move(outcome.lines);
+      if (!outcome.passed) {
+        run.ended = SmokeOutcome{false, std::move(run.lines)};
+        return Handled::ended;
+      }
+      run.published.clear();
+      for (const records::Revision& r : client.view->revisions) run.published.push_back(r.id);
+      return Handled::next;
+    }
+    case 9: {
+      if (!client.publication_plan) return Handled::repeat;
+      const exchange::PublicationPlan& plan = client.publication_plan->plan;
+      push_text_line(run.lines,
+                     fmt::format("publication planned: {} revisions to {}; local head {}, {}; "
+                                 "actors {}",
+                                 plan.revisions, plan.repository, short_id(plan.head),
+                                 plan.tip ? "exchange tip " + short_id(*plan.tip)
+                                          : std::string("a new exchange"),
+                                 fmt::join(plan.labels, ", ")));
+      return Handled::next;
+    }
+    case 10:
+      push_text_line(run.lines, fmt::format("exchange: {}", client.status.value_or(std::string())));
+      return Handled::next;
+    case 11: {
+      // The window opens the new folder and loads it; the run waits for that.
+      if (!client.project || !same_path(*client.project, in_folder(run, kCopyFolder)) ||
+          !client.view) {
+        run.awaiting = true;
+        return Handled::repeat;
+      }
+      std::vector<std::string> ids;
+      for (const records::Revision& r : client.view->revisions) ids.push_back(r.id);
+      if (ids != run.published) {
+        run.ended = fail_smoke_run(
+            run.lines, fmt::format("the project opened from the exchange holds {} other revisions",
+                                   ids.size()));
+        return Handled::ended;
+      }
+      push_text_line(run.lines,
+                     fmt::format("opened from the exchange: the same {} revisions", ids.size()));
+      if (auto fsck = exchange_fsck(in_folder(run, kExchangeFolder)); !fsck.empty()) {
+        run.ended = fail_smoke_run(run.lines, fsck);
+        return Handled::ended;
+      }
+      push_text_line(run.lines, "git fsck --full on the exchange printed nothing");
+      return Handled::next;
+    }
+    default: {
+      // Publishing again with nothing new is refused at the plan, with the exchange's sentence.
+      const auto* refused =
+          client.last_error ? std::get_if<collab::errors::Refused>(&*client.last_error) : nullptr;
+      if (refused == nullptr || refused->text != exchange::kNothingToPublish) {
+        run.ended = fail_smoke_run(
+            run.lines, fmt::format("publishing again was not refused as nothing to publish: {}",
+                                   collab_error_debug(client.last_error)));
+        return Handled::ended;
+      }
+      push_text_line(run.lines, fmt::format("publishing again: {}", refused->text));
+      client.clear_last_error();
+      run.ended = SmokeOutcome{true, std::move(run.lines)};
       return Handled::ended;
+    }
   }
 }
 
@@ -303,6 +379,26 @@ void send_request(SmokeHost& host, CollabSmokeRun& run, collab::CollabUi& client
         return;
       }
       break;
+    case 9:
+    case kPublishAgainStep:
+      if (!client.plan_publication({in_folder(run, kExchangeFolder), {}, {}})) {
+        run.ended = fail_smoke_run(run.lines, "could not ask for the publication plan");
+        return;
+      }
+      break;
+    case 10:
+      if (!client.confirm_publication()) {
+        run.ended = fail_smoke_run(run.lines, "the publication could not be confirmed");
+        return;
+      }
+      break;
+    case 11:
+      if (!client.open_from_exchange({in_folder(run, kExchangeFolder), {}, {}},
+                                     in_folder(run, kCopyFolder))) {
+        run.ended = fail_smoke_run(run.lines, "could not ask to open from the exchange");
+        return;
+      }
+      break;
     default: return;  // step 1 is sent by step 0
   }
   run.awaiting = true;
@@ -326,7 +422,7 @@ std::optional<SmokeOutcome> run_collab_smoke(SmokeHost& host, CollabSmokeRun& ru
 
   if (run.awaiting) {
     run.awaiting = false;
-    if (client->last_error && run.request != 6) {
+    if (client->last_error && run.request != 6 && run.request != kPublishAgainStep) {
       run.ended = fail_smoke_run(run.lines, fmt::format("step {}: {}", run.request,
                                                         collab::collab_error_text(*client->last_error)));
       return run.ended;

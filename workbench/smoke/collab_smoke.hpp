@@ -3,13 +3,20 @@
 // the example model, assigns "pin" to "agent-1" and "leaves" to "agent-2" with their work files,
 // edits the pin's diameter and the two bores into two proposals, sees the pin's proposal alone
 // blocked by the declared clearance, reviews both together, approves, and checks that exactly one
-// new revision holds the 8 mm pin and both 8.2 mm bores. It uses only the collaboration client's
-// operations, the Project panel's state and the Project command, never the service or the store.
+// new revision holds the 8 mm pin and both 8.2 mm bores. Then it publishes the project to a new
+// exchange "exchange.git" in the folder (plan, then confirm), opens "hinge-copy" from it (the
+// window makes it its project), checks that the copy holds the same revision ids and that `git
+// fsck --full` on the exchange prints nothing, and plans a publication again, which is refused as
+// nothing to publish. It uses only the collaboration client's operations, the Project panel's
+// state and the Project command, never the service or the store.
 //
 // Failures end the run with "FAILED: …": "step N: <the client's refusal>", "the project did not
 // load", "could not ask to create the project", "the pin alone was not blocked: <error>", "not a
 // combined review", "approve was refused before sending", "the project did not reload", "the pin
-// and both bores did not land as one revision". A refused work-file open is asked again until the
+// and both bores did not land as one revision", "could not ask for the publication plan", "the
+// publication could not be confirmed", "could not ask to open from the exchange", "the project
+// opened from the exchange holds N other revisions", "git fsck --full on the exchange …" and
+// "publishing again was not refused as nothing to publish: <error>". A refused work-file open is asked again until the
 // driver's time limit.
 #pragma once
 
@@ -45,7 +52,8 @@ struct CollabSmokeRun final : SmokeRun {
   std::string model;   // the model file the project is created from
   std::vector<std::string> lines;
   std::optional<std::string> pin_assignment;  // remembered when the pin's work file was written
-  std::uint64_t request = 0;  // the step being worked on, 0 to 8
+  std::vector<std::string> published;  // the revision ids of the project that was published
+  std::uint64_t request = 0;  // the step being worked on, 0 to 12
   bool awaiting = false;      // the request of `request` was sent and its reply not handled yet
   std::optional<SmokeOutcome> ended;  // given again on every later pass
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The --smoke-collab run in the real window under the test's X display (scripts/xvfb): the
-# twelve report lines and PASS, the four packet files in their pretty form with the pin's
+# eighteen report lines and PASS (the exchange steps after the approval among them, with the
+# exchange's own `git fsck --full` printing nothing), the four packet files in their pretty form with the pin's
 # proposal one diameter away from its work file, and a second run into the same folder refused
 # at step 1 without touching the project.
 # Usage: collab_smoke_window_test.sh PATH-TO-halvermoss-workbench PATH-TO-halvermoss-worker
@@ -30,6 +31,16 @@ check "head pin" "smoke: head pin diameter 8 mm" "$(line 10)"
 check "head leaf-fixed" "smoke: head leaf-fixed bore 8.2 mm" "$(line 11)"
 check "head leaf-moving" "smoke: head leaf-moving bore 8.2 mm" "$(line 12)"
 check "one revision" "smoke: the 8 mm pin and both 8.2 mm bores landed together in one revision; no intermediate revision" "$(line 13)"
+matches "planned" "smoke: publication planned: 2 revisions to $D/exchange.git; local head $hex, a new exchange; actors agent-1, agent-2, lead" "$(line 14)"
+matches "published" "smoke: exchange: Published 2 revisions to $D/exchange.git; its tip is $hex\." "$(line 15)"
+check "opened from the exchange" "smoke: opened from the exchange: the same 2 revisions" "$(line 16)"
+check "fsck in the run" "smoke: git fsck --full on the exchange printed nothing" "$(line 17)"
+check "publishing again" "smoke: publishing again: Nothing to publish: the exchange already holds every revision of this project." "$(line 18)"
+check "git fsck --full on the exchange" "" "$(git --git-dir="$D/exchange.git" fsck --full 2>&1)"
+check "the copy remembers its exchange" "$D/exchange.git" "$(python3 -c '
+import json, sys
+print(json.load(open(sys.argv[1], encoding="utf-8"))["link"]["location"])
+' "$D/hinge-copy/exchange.json")"
 matches "verdict" "smoke: PASS after [0-9]+ painted frames and [0-9]+ logic passes" "$(tail -n1 "$tmp/out")"
 check "nothing on standard error" "" "$(grep -v '^xvfb:' "$tmp/err")"
 

@@ -84,8 +84,19 @@ inline std::string describe(const CollabResult& result) {
                              reply.already_current);
         } else if constexpr (std::is_same_v<R, replies::OpenedWorkFile>) {
           return "OpenedWorkFile " + reply.path;
-        } else {
+        } else if constexpr (std::is_same_v<R, replies::ProposalSaved>) {
           return "ProposalSaved " + reply.path;
+        } else if constexpr (std::is_same_v<R, replies::PublicationPlanned>) {
+          return fmt::format("PublicationPlanned: {} revisions", reply.plan.revisions);
+        } else if constexpr (std::is_same_v<R, replies::Published>) {
+          return fmt::format("Published: {} revisions", reply.revisions);
+        } else if constexpr (std::is_same_v<R, replies::ExchangeChecked>) {
+          return fmt::format("ExchangeChecked: {} not published, {} not brought in",
+                             reply.standing.not_published, reply.standing.not_brought_in);
+        } else if constexpr (std::is_same_v<R, replies::BroughtIn>) {
+          return fmt::format("BroughtIn: {}", reply.added);
+        } else {
+          return "OpenedFromExchange " + reply.folder;
         }
       },
       *result);
