@@ -203,15 +203,31 @@ std::expected<Repository, records::ProjectError> fresh_mirror(const std::string&
   return Repository::create(folder);
 }
 
-// The mirror at `folder` made to hold the remote's branch as the remote has it now.
+// Whether the remote path exists at all, asked when Git cannot read it.
+std::expected<bool, records::ProjectError> remote_path_exists(const SshAddress& address,
+                                                              const SshTransport& ssh) {
+  HV_CHECK(is_plain_path(address.path), "the remote path is plain");
+  const RemoteRun run = run_remote(address, ssh, "test -e " + address.path);
+  if (!run.connected) return refusal(kSshUnreachable);
+  return run.succeeded;
+}
+
+// The mirror at `folder` made to hold the remote's branch as the remote has it now. With
+// `absent_is_empty`, a remote path that does not exist yet gives an empty mirror.
 std::expected<Repository, records::ProjectError> sync_mirror(const std::string& folder,
                                                              const SshAddress& address,
-                                                             const SshTransport& ssh) {
+                                                             const SshTransport& ssh,
+                                                             bool absent_is_empty = false) {
   auto mirror = fresh_mirror(folder, false);
   if (!mirror) return mirror;
   const auto tip = remote_tip(mirror->path(), address, ssh);
-  if (!tip) return std::unexpected(tip.error());
-  if (!*tip) {
+  if (!tip) {
+    const auto exists = remote_path_exists(address, ssh);
+    if (!exists) return std::unexpected(exists.error());
+    if (*exists) return refusal(kRemoteNotExchange);
+    if (!absent_is_empty) return refusal(kRemoteMissing);
+  }
+  if (!tip || !*tip) {
     const auto own = mirror->tip();
     if (own && !*own) return mirror;
     return fresh_mirror(folder, true);
@@ -246,11 +262,12 @@ std::string mirror_folder(const workflow::ProjectStore& store) {
 // The exchange's repository as this project reads it: the local folder, or the project's
 // mirror fetched anew.
 std::expected<Repository, records::ProjectError> reach(const workflow::ProjectStore& store,
-                                                       const ExchangeAccess& access) {
+                                                       const ExchangeAccess& access,
+                                                       bool absent_is_empty = false) {
   const SshAddress* address = ssh_address(access);
   if (address == nullptr) return open_local(std::get<std::string>(access.location.where));
   if (!access.ssh) return refusal(kSshNeedsTransport);
-  return sync_mirror(mirror_folder(store), *address, *access.ssh);
+  return sync_mirror(mirror_folder(store), *address, *access.ssh, absent_is_empty);
 }
 
 // Reads the history; an ssh mirror that holds a refused one is removed whole.
@@ -337,7 +354,7 @@ std::expected<PublicationPlan, records::ProjectError> plan_exchange_publication(
           *state, platform::join_path(*canonical, folder.substr(slash + 1)), std::nullopt);
     }
   }
-  const auto repository = reach(store, access);
+  const auto repository = reach(store, access, true);
   if (!repository) return std::unexpected(repository.error());
   const auto published = read_reached(*repository, access);
   if (!published) return std::unexpected(published.error());
@@ -395,7 +412,7 @@ std::expected<std::string, records::ProjectError> publish_ssh(workflow::ProjectS
   if (!lock) {
     return std::unexpected(records::ProjectError(records::ProjectError::Io{lock.error()}));
   }
-  const auto mirror = sync_mirror(folder, address, ssh);
+  const auto mirror = sync_mirror(folder, address, ssh, true);
   if (!mirror) return std::unexpected(mirror.error());
   tell(ExchangeStep::fetched);
   const auto state = store.load_locked();
