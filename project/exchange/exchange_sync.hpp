@@ -19,7 +19,7 @@
 //
 // Errors (`ProjectError`): those of publish.hpp, published.hpp and the project store, and the
 // sentences below as `Invalid` (kDivergentHistory, kExchangeAhead, kNothingToPublish,
-// kSshUnreachable, kSshNeedsTransport, kRemoteNotExchange, kRemoteMoved); a local
+// kSshUnreachable, kSshNeedsTransport, kRemoteNotExchange, kRemoteMissing, kRemoteMoved); a local
 // exchange folder that is missing gives `Io` naming it with kMissingExchangeNext.
 #pragma once
 
@@ -56,6 +56,8 @@ inline constexpr std::string_view kSshNeedsTransport =
     "An ssh exchange needs ssh settings: choose the identity and known-hosts files first.";
 inline constexpr std::string_view kRemoteNotExchange =
     "The folder at the ssh address exists but is not a Halvermoss exchange repository.";
+inline constexpr std::string_view kRemoteMissing =
+    "There is no exchange at the ssh address yet: publish the project to it first.";
 inline constexpr std::string_view kRemoteMoved =
     "The ssh exchange changed while publishing: another publication may have reached it first. "
     "Check the exchange and try again.";
