@@ -14,6 +14,7 @@
 #include "workbench/ui/panel_pieces.hpp"
 #include "workbench/ui/review_tables.hpp"
 #include "workbench/ui/short_id.hpp"
+#include "workbench/ui/text_styles.hpp"
 
 namespace hv::collaboration {
 namespace {
@@ -67,7 +68,8 @@ bool flowing_button(ui::AccessibilityRegistry& registry, std::string_view captio
 void field_row(ExchangePanelContext& ctx, ExchangeField which) {
   ExchangeForm& form = *ctx.screen.exchange_form;
   const std::string_view name = field_name(which);
-  internal::colour_label(ctx.registry, name, ctx.palette[PaletteEntry::muted_text], false);
+  // Not recorded: the field itself carries the name.
+  ui::colour_text(name, ctx.palette[PaletteEntry::muted_text]);
   const float room = ctx.choose ? kBrowseRoom : 0;
   (void)ui::path_field(form.field(which), field_hint(which),
                        std::max(ui::kMinPathFieldWidth, ImGui::GetContentRegionAvail().x - room));

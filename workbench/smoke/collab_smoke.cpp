@@ -33,6 +33,22 @@ constexpr std::uint64_t kPublishAgainStep = 12;
 constexpr std::string_view kExchangeFolder = "exchange.git";
 constexpr std::string_view kCopyFolder = "hinge-copy";
 
+exchange::ExchangeLink exchange_of(const CollabSmokeRun& run) {
+  if (run.exchange) return *run.exchange;
+  return {platform::join_path(run.folder, kExchangeFolder), {}, {}};
+}
+
+// The exchange repository's folder on this computer: the local folder, or the folder of an ssh
+// address (the smoke run's ssh exchange is on the loopback host).
+std::string exchange_repository(const CollabSmokeRun& run) {
+  const exchange::ExchangeLink link = exchange_of(run);
+  auto location = exchange::parse_exchange_location(link.location);
+  if (location) {
+    if (const auto* ssh = std::get_if<exchange::SshAddress>(&location->where)) return ssh->path;
+  }
+  return link.location;
+}
+
 // What `git fsck --full` in the exchange had to say: nothing when it found nothing.
 std::string exchange_fsck(const std::string& folder) {
   auto said = exchange::run_git(folder, {"fsck", "--full"}, "");
@@ -283,7 +299,7 @@ Handled handle_reply(CollabSmokeRun& run, collab::CollabUi& client) {
       }
       push_text_line(run.lines,
                      fmt::format("opened from the exchange: the same {} revisions", ids.size()));
-      if (auto fsck = exchange_fsck(in_folder(run, kExchangeFolder)); !fsck.empty()) {
+      if (auto fsck = exchange_fsck(exchange_repository(run)); !fsck.empty()) {
         run.ended = fail_smoke_run(run.lines, fsck);
         return Handled::ended;
       }
@@ -381,7 +397,7 @@ void send_request(SmokeHost& host, CollabSmokeRun& run, collab::CollabUi& client
       break;
     case 9:
     case kPublishAgainStep:
-      if (!client.plan_publication({in_folder(run, kExchangeFolder), {}, {}})) {
+      if (!client.plan_publication(exchange_of(run))) {
         run.ended = fail_smoke_run(run.lines, "could not ask for the publication plan");
         return;
       }
@@ -393,8 +409,7 @@ void send_request(SmokeHost& host, CollabSmokeRun& run, collab::CollabUi& client
       }
       break;
     case 11:
-      if (!client.open_from_exchange({in_folder(run, kExchangeFolder), {}, {}},
-                                     in_folder(run, kCopyFolder))) {
+      if (!client.open_from_exchange(exchange_of(run), in_folder(run, kCopyFolder))) {
         run.ended = fail_smoke_run(run.lines, "could not ask to open from the exchange");
         return;
       }

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "project/exchange/exchange_link.hpp"
 #include "project/records/model.hpp"
 #include "workbench/collaboration/collab_ui.hpp"
 #include "workbench/collaboration/service_types.hpp"
@@ -50,6 +51,9 @@ struct CollabSmokeRun final : SmokeRun {
 
   std::string folder;  // the work files and proposals go here
   std::string model;   // the model file the project is created from
+  // The exchange the run publishes to and opens from: "exchange.git" in the folder unless a
+  // test names another (an ssh one, for example).
+  std::optional<exchange::ExchangeLink> exchange;
   std::vector<std::string> lines;
   std::optional<std::string> pin_assignment;  // remembered when the pin's work file was written
   std::vector<std::string> published;  // the revision ids of the project that was published

@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "client/testing/loopback_sshd.hpp"
 #include "platform/desktop/window.hpp"
 #include "platform/testing/scratch_files.hpp"
+#include "workbench/collaboration/project_requests.hpp"
 #include "workbench/collaboration/review_texts.hpp"
 #include "workbench/shell/smoke.hpp"
 #include "workbench/shell/workbench_app.hpp"
@@ -98,10 +100,12 @@ TEST(CollabSmoke, PlaysTheOwnerAndBothContributorsToOneCombinedRevision) {
   ASSERT_TRUE(report.passed) << joined_lines(report.lines);
   EXPECT_TRUE(c.app.panels.project_panel);
 
-  const auto& view = c.app.collab().view;
-  ASSERT_TRUE(view.has_value());
-  ASSERT_EQ(view->revisions.size(), 2u);
+  // The owner's project as the store holds it (the window has gone on to the copy).
   const std::string project = d.at("hinge-project");
+  auto loaded = collaboration::load_project_view(project);
+  ASSERT_TRUE(loaded.has_value()) << collaboration::collab_error_text(loaded.error());
+  const std::optional<collaboration::ProjectView> view = std::move(*loaded);
+  ASSERT_EQ(view->revisions.size(), 2u);
   const std::string contributor =
       "contributor: Proposal saved to {}. Return it to the project owner yourself; the app sends "
       "nothing.";
@@ -121,16 +125,31 @@ TEST(CollabSmoke, PlaysTheOwnerAndBothContributorsToOneCombinedRevision) {
       "head pin diameter 8 mm",
       "head leaf-fixed bore 8.2 mm",
       "head leaf-moving bore 8.2 mm",
-      std::string(kLastLine)};
+      std::string(kLastLine),
+      fmt::format("publication planned: 2 revisions to {}; local head {}, a new exchange; "
+                  "actors agent-1, agent-2, lead",
+                  d.at("exchange.git"), short_id(view->revisions[1].id)),
+      fmt::format("exchange: Published 2 revisions to {}; its tip is ", d.at("exchange.git")),
+      "opened from the exchange: the same 2 revisions",
+      "git fsck --full on the exchange printed nothing",
+      "publishing again: Nothing to publish: the exchange already holds every revision of this "
+      "project."};
   ASSERT_EQ(report.lines.size(), expected.size()) << joined_lines(report.lines);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     if (i == 6) {
       EXPECT_TRUE(prefix_and_short_id(report.lines[i], expected[i])) << report.lines[i];
+    } else if (i == 13) {
+      EXPECT_TRUE(report.lines[i].starts_with(expected[i]) && report.lines[i].ends_with("."))
+          << report.lines[i];
     } else {
       EXPECT_EQ(report.lines[i], expected[i]);
     }
   }
+  // The window's project is now the copy opened from the exchange, which remembers it.
+  EXPECT_EQ(c.app.collab().project, d.at("hinge-copy"));
+  ASSERT_TRUE(c.app.collab().view->link.has_value());
+  EXPECT_EQ(c.app.collab().view->link->location, d.at("exchange.git"));
   for (const char* name : {"pin.json", "leaves.json", "new-pin.json", "new-leaves.json"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(read_file(d.at(name)).ends_with("}\n"));
@@ -191,6 +210,29 @@ TEST(CollabSmoke, PlaysTheOwnerAndBothContributorsToOneCombinedRevision) {
   }
   EXPECT_EQ(finish_collab_smoke(std::nullopt, earlier),
             (SmokeOutcome{false, {"earlier", "FAILED: the project did not reload"}}));
+}
+
+// The run's exchange steps against an exchange reached over the loopback OpenSSH server: the
+// first publication makes the remote exchange, the copy is opened from it through a mirror.
+TEST(ExchangeOverSsh, TheCollabSmokeRunsItsExchangeStepsOverSsh) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
+  ScratchFolder d{"hv-collab-smoke-"};
+  CollabApp c(d.path);
+  const client::SshSettings s = client::testing::loopback();
+  const std::string location =
+      fmt::format("ssh://{}@{}:{}{}", s.account, s.host, s.port, d.at("remote.git"));
+  static_cast<CollabSmokeRun&>(*c.app.smoke_driver().run(RunKind::collaboration)).exchange =
+      exchange::ExchangeLink{location, s.identity_file, s.known_hosts_file};
+  const shell::SmokeReport report = c.run();
+  ASSERT_TRUE(report.passed) << joined_lines(report.lines);
+  ASSERT_EQ(report.lines.size(), 17u) << joined_lines(report.lines);
+  EXPECT_EQ(report.lines[14], "opened from the exchange: the same 2 revisions");
+  EXPECT_EQ(report.lines[15], "git fsck --full on the exchange printed nothing");
+  EXPECT_EQ(report.lines[16],
+            "publishing again: Nothing to publish: the exchange already holds every revision of "
+            "this project.");
+  ASSERT_TRUE(c.app.collab().view->link.has_value());
+  EXPECT_EQ(c.app.collab().view->link->location, location);
 }
 
 TEST(CollabSmoke, APinThatNeedsNoClearanceIsNotBlockedAlone) {
