@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/scratch_files.hpp"
+#include "workbench/session/part_files/testing/file_testing.hpp"
 #include "workbench/sketch/part_edits.hpp"
 
 namespace hv::part_files {
@@ -172,8 +172,7 @@ TEST(PartFileSave, LowestVersionHoldsThePart) {
                       {"v5-every-kind.json", 5}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.seed);
-    const std::string bytes = platform::testing::read_file(
-        std::string(HV_SOURCE_DIR) + "/tools/fuzz-seeds/part_file_fuzz/" + row.seed);
+    const std::string bytes = internal::seed_file(row.seed);
     const auto file = parse_part_file(bytes);
     ASSERT_TRUE(file.has_value()) << part_file_error_text(file.error());
     EXPECT_EQ(file->index() + 1, row.version);
