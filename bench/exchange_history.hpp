@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -11,7 +12,9 @@
 
 #include <fmt/format.h>
 
+#include "project/records/digest.hpp"
 #include "project/records/model.hpp"
+#include "project/records/project_file.hpp"
 
 namespace hv::bench {
 
@@ -46,10 +49,36 @@ inline records::Component& move_for_revision(records::Model& model, std::size_t 
   std::visit(
       [k](auto& s) {
         if constexpr (requires { s.depth_um; }) s.depth_um = 5000 + static_cast<std::uint32_t>(k);
-        if constexpr (requires { s.length_um; }) s.length_um = 20000 + static_cast<std::uint32_t>(k);
+        if constexpr (requires { s.length_um; })
+          s.length_um = 20000 + static_cast<std::uint32_t>(k);
       },
       c.shape);
   return c;
+}
+
+// `revisions` revisions of `exchange_model(components)`: a creation, then merges of the four
+// components each revision moves.
+inline std::vector<records::Revision> exchange_revisions(std::size_t components,
+                                                         std::size_t revisions) {
+  using namespace records;
+  Model model = exchange_model(components);
+  std::vector<Revision> list;
+  list.reserve(revisions);
+  for (std::size_t k = 0; k < revisions; ++k) {
+    Action action = Action::Create{"0123456789abcdef0123456789abcdef"};
+    if (k > 0) {
+      Assignment assignment{fmt::format("t{}", k), list.back().id, "bench", {}, {"root"}, {}};
+      for (std::size_t j = 0; j < 4; ++j) {
+        assignment.parts.push_back(move_for_revision(model, k, j).id);
+      }
+      action = Action::Merge{std::move(assignment), {}, std::string(64, '0')};
+    }
+    Record record{k == 0 ? std::nullopt : std::optional<std::string>(list.back().id), "bench",
+                  std::move(action), model};
+    std::string id = record_digest(DigestKind::revision, record);
+    list.push_back({std::move(id), std::move(record)});
+  }
+  return list;
 }
 
 }  // namespace hv::bench

@@ -25,26 +25,8 @@ using namespace hv::records;
 using namespace hv::exchange;
 using hv::bench::time_beside;
 
-// Each later revision is a merge of the four components it moves.
 std::vector<Revision> history(std::size_t components, std::size_t revisions) {
-  Model model = hv::bench::exchange_model(components);
-  std::vector<Revision> list;
-  list.reserve(revisions);
-  for (std::size_t k = 0; k < revisions; ++k) {
-    Action action = Action::Create{"0123456789abcdef0123456789abcdef"};
-    if (k > 0) {
-      Assignment assignment{fmt::format("t{}", k), list.back().id, "bench", {}, {"root"}, {}};
-      for (std::size_t j = 0; j < 4; ++j) {
-        assignment.parts.push_back(hv::bench::move_for_revision(model, k, j).id);
-      }
-      action = Action::Merge{std::move(assignment), {}, std::string(64, '0')};
-    }
-    Record record{k == 0 ? std::nullopt : std::optional<std::string>(list.back().id), "bench",
-                  std::move(action), model};
-    std::string id = record_digest(DigestKind::revision, record);
-    list.push_back({std::move(id), std::move(record)});
-  }
-  return list;
+  return hv::bench::exchange_revisions(components, revisions);
 }
 
 void BM_ReadPublishedHistory(benchmark::State& state) {
@@ -52,8 +34,8 @@ void BM_ReadPublishedHistory(benchmark::State& state) {
   const auto commits = static_cast<std::size_t>(state.range(1));
   const std::vector<Revision> revisions = history(components, commits);
   std::random_device random;
-  const std::string scratch = fmt::format("{}/hv-published-bench-{:08x}",
-                                          hv::platform::temporary_root(), random());
+  const std::string scratch =
+      fmt::format("{}/hv-published-bench-{:08x}", hv::platform::temporary_root(), random());
   const auto repository = Repository::create(scratch);
   HV_CHECK(repository.has_value(), "bench repository");
   HV_CHECK(repository->fast_import(*publication_stream(revisions)).has_value(), "history");

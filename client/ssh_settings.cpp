@@ -110,17 +110,27 @@ bool is_remote_worker_path(std::string_view path) noexcept {
   return is_windows_worker_path(path);
 }
 
-bool validate_ssh_settings(const SshSettings& settings) noexcept {
+bool validate_ssh_connection(const SshSettings& settings) noexcept {
   // Both key paths are plain absolute paths once checked, so equal files have equal texts.
   return is_host(settings.host) && settings.port != 0 && is_account(settings.account) &&
          is_local_key_path(settings.identity_file) &&
          is_local_key_path(settings.known_hosts_file) &&
-         settings.identity_file != settings.known_hosts_file &&
-         settings.remote_worker_path.size() <= 512 &&
+         settings.identity_file != settings.known_hosts_file;
+}
+
+bool validate_ssh_settings(const SshSettings& settings) noexcept {
+  return validate_ssh_connection(settings) && settings.remote_worker_path.size() <= 512 &&
          is_remote_worker_path(settings.remote_worker_path);
 }
 
 void append_ssh_args(const SshSettings& settings, std::vector<std::string>& arguments) {
+  append_ssh_option_args(settings, arguments);
+  arguments.emplace_back("--");
+  arguments.push_back(settings.host);
+  arguments.push_back(settings.remote_worker_path);
+}
+
+void append_ssh_option_args(const SshSettings& settings, std::vector<std::string>& arguments) {
   // clang-format off
   static constexpr std::array<std::string_view, 43> kFixed = {
       "-F", "none", "-T", "-x", "-a",
@@ -154,9 +164,6 @@ void append_ssh_args(const SshSettings& settings, std::vector<std::string>& argu
   arguments.push_back(fmt::format("{}", settings.port));
   arguments.emplace_back("-l");
   arguments.push_back(settings.account);
-  arguments.emplace_back("--");
-  arguments.push_back(settings.host);
-  arguments.push_back(settings.remote_worker_path);
 }
 
 }  // namespace hv::client

@@ -51,4 +51,13 @@ struct SshSettings {
 // worker path.
 void append_ssh_args(const SshSettings& settings, std::vector<std::string>& arguments);
 
+// The host, port, account and both key paths as `validate_ssh_settings` checks them, the remote
+// worker path aside: the settings of an ssh connection that runs no worker.
+[[nodiscard]] bool validate_ssh_connection(const SshSettings& settings) noexcept;
+
+// The option words of `append_ssh_args` alone: its fixed options, the identity and known-hosts
+// files, the port and the account, without "--", the host and the remote worker path, for a
+// program that adds the host and the remote command itself.
+void append_ssh_option_args(const SshSettings& settings, std::vector<std::string>& arguments);
+
 }  // namespace hv::client

@@ -6,6 +6,7 @@
 
 #include "platform/file.hpp"
 #include "platform/process.hpp"
+#include "project/exchange/exchange_link.hpp"
 
 namespace hv::exchange {
 
@@ -14,6 +15,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDefaultGit = "/usr/bin/git";
+constexpr std::size_t kMaxSshWordBytes = 4096;
 // Git removes its lock files when told to end; a push killed outright could leave one behind.
 constexpr std::chrono::milliseconds kStopGrace{1000};
 
@@ -30,7 +32,42 @@ std::string parent_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool is_word_byte(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '/' || c == '=' || c == ',' || c == ':' || c == '@' ||
+         c == '+';
+}
+
 }  // namespace
+
+bool is_plain_ssh_word(std::string_view word) noexcept {
+  if (word.empty() || word.size() > kMaxSshWordBytes) return false;
+  if (!std::all_of(word.begin(), word.end(), is_word_byte)) return false;
+  if (word.front() != '-') return true;
+  return word.size() >= 2 && std::all_of(word.begin() + 1, word.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+         });
+}
+
+std::expected<SshTransport, records::ProjectError> SshTransport::make(
+    std::string program, std::vector<std::string> words) {
+  if (!is_plain_path(program))
+    return std::unexpected(records::invalid_error(std::string(kBadSshWord)));
+  for (const std::string& word : words) {
+    if (!is_plain_ssh_word(word))
+      return std::unexpected(records::invalid_error(std::string(kBadSshWord)));
+  }
+  return SshTransport(std::move(program), std::move(words));
+}
+
+std::string SshTransport::command() const {
+  std::string text = program_;
+  for (const std::string& word : words_) {
+    text += ' ';
+    text += word;
+  }
+  return text;
+}
 
 std::optional<ObjectId> ObjectId::parse(std::string_view text) {
   if (text.size() != 40) return std::nullopt;
@@ -56,10 +93,13 @@ std::expected<std::string, records::ProjectError> git_program() {
   return git;
 }
 
-std::expected<std::string, records::ProjectError> run_git(const std::string& folder,
-                                                          const GitArgs& args,
-                                                          std::string_view input,
-                                                          const GitLimits& limits) {
+namespace {
+
+std::expected<std::string, records::ProjectError> run_git_with(const std::string& folder,
+                                                               const GitArgs& args,
+                                                               std::string_view input,
+                                                               const GitLimits& limits,
+                                                               const SshTransport* ssh) {
   if (input.size() > kGitTransferBudget) return refused("Git input exceeds transfer budget");
 
   const std::string temp = platform::temporary_root();
@@ -92,10 +132,23 @@ std::expected<std::string, records::ProjectError> run_git(const std::string& fol
   if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr)
     env.push_back(std::string("TMPDIR=") + tmp);
   env.push_back("PATH=" + parent_of(git));
-  for (const char* fixed :
-       {"GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null", "GIT_NO_REPLACE_OBJECTS=1",
-        "GIT_TERMINAL_PROMPT=0", "GIT_ALLOW_PROTOCOL=file", "LC_ALL=C"}) {
+  if (ssh != nullptr) {
+    // Git runs this text through a shell: only plain words may stand in it.
+    if (!is_plain_path(ssh->program()) ||
+        !std::all_of(ssh->words().begin(), ssh->words().end(),
+                     [](const std::string& w) { return is_plain_ssh_word(w); })) {
+      return std::unexpected(records::invalid_error(std::string(kBadSshWord)));
+    }
+  }
+  for (const char* fixed : {"GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null",
+                            "GIT_NO_REPLACE_OBJECTS=1", "GIT_TERMINAL_PROMPT=0"}) {
     env.emplace_back(fixed);
+  }
+  env.emplace_back(ssh == nullptr ? "GIT_ALLOW_PROTOCOL=file" : "GIT_ALLOW_PROTOCOL=file:ssh");
+  env.emplace_back("LC_ALL=C");
+  if (ssh != nullptr) {
+    env.emplace_back("GIT_SSH_VARIANT=ssh");
+    env.push_back("GIT_SSH_COMMAND=" + ssh->command());
   }
   env.push_back("GIT_CEILING_DIRECTORIES=" + parent_of(*canonical));
   command.environment = std::move(env);
@@ -142,6 +195,23 @@ std::expected<std::string, records::ProjectError> run_git(const std::string& fol
   auto bytes = platform::read_bounded(*out, kGitTransferBudget);
   if (!bytes) return std::unexpected(io_error(bytes.error()));
   return std::move(*bytes);
+}
+
+}  // namespace
+
+std::expected<std::string, records::ProjectError> run_git(const std::string& folder,
+                                                          const GitArgs& args,
+                                                          std::string_view input,
+                                                          const GitLimits& limits) {
+  return run_git_with(folder, args, input, limits, nullptr);
+}
+
+std::expected<std::string, records::ProjectError> run_git_over_ssh(const std::string& folder,
+                                                                   const GitArgs& args,
+                                                                   std::string_view input,
+                                                                   const SshTransport& ssh,
+                                                                   const GitLimits& limits) {
+  return run_git_with(folder, args, input, limits, &ssh);
 }
 
 }  // namespace hv::exchange

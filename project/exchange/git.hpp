@@ -40,10 +40,40 @@ class ObjectId {
 };
 
 class Repository;
+class SshRemote;
+
+inline constexpr std::string_view kBadSshWord =
+    "The ssh settings hold a word the exchange does not pass to ssh.";
+
+// Letters, digits and "-._/=,:@+", at least one byte, at most 4096, and not starting with '-'
+// unless it is an option word of letters alone ("-o", "-F", "-T"). Only such words reach the
+// shell that Git runs `GIT_SSH_COMMAND` with.
+[[nodiscard]] bool is_plain_ssh_word(std::string_view word) noexcept;
+
+// How Git reaches an ssh exchange: the OpenSSH client program and its option words (no host,
+// no remote command: Git adds those), built by the caller from settings it has checked.
+class SshTransport {
+ public:
+  // Refuses (kBadSshWord) a program that is not a plain absolute path, or any word that is not
+  // plain.
+  [[nodiscard]] static std::expected<SshTransport, records::ProjectError> make(
+      std::string program, std::vector<std::string> words);
+  [[nodiscard]] const std::string& program() const noexcept { return program_; }
+  [[nodiscard]] const std::vector<std::string>& words() const noexcept { return words_; }
+  // The program and the words joined by single blanks: the value of GIT_SSH_COMMAND.
+  [[nodiscard]] std::string command() const;
+  friend bool operator==(const SshTransport&, const SshTransport&) = default;
+
+ private:
+  SshTransport(std::string program, std::vector<std::string> words)
+      : program_(std::move(program)), words_(std::move(words)) {}
+  std::string program_;
+  std::vector<std::string> words_;
+};
 
 // One argument for Git: a string literal of this program or an object id, so that nothing from
 // outside can become an option. Each stands as one element of Git's argument vector. The
-// exchange repository also passes paths it has verified itself.
+// exchange repository also passes paths it has verified itself, the ssh exchange its address.
 class GitArg {
  public:
   template <std::size_t N>
@@ -55,6 +85,7 @@ class GitArg {
 
  private:
   friend class Repository;
+  friend class SshRemote;
   explicit GitArg(std::string text) : value_(std::move(text)) {}
   std::variant<std::string_view, std::string> value_;
 };
@@ -75,6 +106,12 @@ struct GitLimits {
 // `input` on its standard input; the whole standard output of a run that exits 0.
 [[nodiscard]] std::expected<std::string, records::ProjectError> run_git(
     const std::string& folder, const GitArgs& args, std::string_view input,
+    const GitLimits& limits = {});
+
+// The same for a run that reaches an ssh exchange: GIT_SSH_COMMAND is the transport's command
+// (its words checked once more), GIT_SSH_VARIANT is "ssh" and GIT_ALLOW_PROTOCOL "file:ssh".
+[[nodiscard]] std::expected<std::string, records::ProjectError> run_git_over_ssh(
+    const std::string& folder, const GitArgs& args, std::string_view input, const SshTransport& ssh,
     const GitLimits& limits = {});
 
 }  // namespace hv::exchange

@@ -11,10 +11,10 @@
 namespace hv::records {
 
 std::string_view digest_kind_word(DigestKind kind) noexcept {
-  static constexpr std::array<std::string_view, 14> kWords = {
+  static constexpr std::array<std::string_view, 15> kWords = {
       "state",        "revision", "identical",    "proposal", "shape",
       "layout-graph", "layout",   "layout-model", "bounds",   "preview-frame",
-      "publication",  "git-slot", "offer",        "transfer"};
+      "publication",  "git-slot", "offer",        "transfer", "exchange-link"};
   return kWords[static_cast<std::size_t>(kind)];
 }
 

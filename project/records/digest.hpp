@@ -41,6 +41,7 @@ enum class DigestKind : std::uint8_t {
   git_slot,       // one text: the exchange's name of a part's file
   offer,          // three texts
   transfer,       // three texts
+  exchange_link,  // a project folder's record of its exchange
 };
 
 // "state", "revision", ..., "layout-graph", "preview-frame", "git-slot", ...

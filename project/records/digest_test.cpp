@@ -70,6 +70,7 @@ TEST(ProjectDigests, KindWords) {
       {DigestKind::git_slot, "git-slot"},
       {DigestKind::offer, "offer"},
       {DigestKind::transfer, "transfer"},
+      {DigestKind::exchange_link, "exchange-link"},
   };
   for (const auto& [kind, word] : rows) {
     SCOPED_TRACE(word);

@@ -1,0 +1,254 @@
+#include "workbench/session/remote/exchange_ssh.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "client/testing/loopback_sshd.hpp"
+#include "project/exchange/published.hpp"
+#include "project/exchange/testing/exchange_testing.hpp"
+#include "project/exchange/testing/git_testing.hpp"
+
+namespace hv::remote {
+namespace {
+
+namespace fs = std::filesystem;
+using exchange::ExchangeAccess;
+using exchange::ExchangeLink;
+using exchange::internal::expect_clean_and_linear;
+using exchange::internal::merge_pin;
+using exchange::internal::plain_git;
+using exchange::internal::project_of;
+using exchange::internal::slurp;
+using exchange::internal::store_new;
+
+template <class T>
+std::string message(const std::expected<T, records::ProjectError>& result) {
+  return result ? "ok" : result.error().message();
+}
+
+class ExchangeOverSsh : public exchange::internal::ExchangeFolderTest {
+ protected:
+  // The record of the exchange `name` in the root, reached through the loopback server with the
+  // known-hosts file `known_hosts` of the fixture.
+  ExchangeLink link_to(const std::string& name, std::string_view known_hosts = "known_hosts") {
+    const client::SshSettings s = client::testing::loopback(known_hosts);
+    const fs::path remote = root_ / "remote" / name;
+    EXPECT_TRUE(exchange::is_plain_path(remote.string())) << remote;
+    return {fmt::format("ssh://{}@{}:{}{}", s.account, s.host, s.port, remote.string()),
+            s.identity_file, s.known_hosts_file};
+  }
+  ExchangeAccess access_of(const ExchangeLink& link) {
+    auto access = exchange_access(link);
+    EXPECT_TRUE(access.has_value()) << message(access);
+    return std::move(*access);
+  }
+  std::expected<std::string, records::ProjectError> publish_now(
+      const fs::path& project, const ExchangeAccess& access,
+      const exchange::ExchangeObserver& observer = {}) {
+    workflow::ProjectStore store(project.string());
+    const auto plan = exchange::plan_exchange_publication(store, access);
+    if (!plan) return std::unexpected(plan.error());
+    return exchange::publish_to_exchange(store, access, plan->digest, observer);
+  }
+  void SetUp() override {
+    ExchangeFolderTest::SetUp();
+    fs::create_directory(root_ / "remote");
+  }
+};
+
+TEST_F(ExchangeOverSsh, PublishOpenAndBringInThroughTheLoopbackServer) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
+  records::State state = project_of(1);
+  store_new(root_ / "owner", state);
+  workflow::ProjectStore owner((root_ / "owner").string());
+  const ExchangeLink link = link_to("exchange.git");
+  const ExchangeAccess access = access_of(link);
+  ASSERT_TRUE(access.ssh.has_value());
+
+  const auto plan = exchange::plan_exchange_publication(owner, access);
+  ASSERT_TRUE(plan.has_value()) << message(plan);
+  EXPECT_EQ(plan->repository, link.location);
+  EXPECT_EQ(plan->tip, std::nullopt);
+  std::vector<exchange::ExchangeStep> steps;
+  const auto tip = exchange::publish_to_exchange(
+      owner, access, plan->digest,
+      {[&steps](exchange::ExchangeStep s) { steps.push_back(s); }, {}});
+  ASSERT_TRUE(tip.has_value()) << message(tip);
+  using enum exchange::ExchangeStep;
+  EXPECT_EQ(steps, (std::vector{fetched, mirror_pushed, created, remote_checked, remote_pushed,
+                                remote_verified}));
+  const fs::path remote = root_ / "remote" / "exchange.git";
+  checked_.push_back(remote);
+  EXPECT_EQ(slurp(remote / "config"), exchange::kRepositoryConfig);
+  EXPECT_EQ(slurp(remote / "halvermoss"), exchange::kRepositoryMarker);
+  expect_clean_and_linear(remote);
+  EXPECT_EQ(plain_git({"-C", remote.string(), "rev-parse", "main"}).output, *tip + "\n");
+
+  // A second project folder opened from the exchange holds the same revisions.
+  workflow::ProjectStore clone((root_ / "clone").string());
+  const auto head = exchange::clone_from_exchange(access, link, clone);
+  ASSERT_TRUE(head.has_value()) << message(head);
+  EXPECT_EQ(*clone.snapshots(), *state.history.snapshots());
+  EXPECT_EQ(exchange::read_exchange_link(clone.folder()).value(), link);
+  EXPECT_EQ(message(exchange::plan_exchange_publication(clone, access)),
+            exchange::kNothingToPublish);
+
+  // The owner goes on; the clone's folder sees it and brings it in.
+  merge_pin(state, "t2", "carol", 5970);
+  ASSERT_TRUE(owner.integrate(*state.history.snapshots(), owner.load_locked()->history.head.id));
+  ASSERT_TRUE(publish_now(owner.folder(), access).has_value());
+  const auto standing = exchange::check_exchange(clone, access);
+  ASSERT_TRUE(standing.has_value()) << message(standing);
+  EXPECT_EQ(standing->not_brought_in, 1u);
+  EXPECT_EQ(standing->history.back().by, "owner");
+  const auto brought = exchange::bring_in_from_exchange(clone, access, *head);
+  ASSERT_TRUE(brought.has_value()) << message(brought);
+  EXPECT_EQ(brought->added, 1u);
+  EXPECT_EQ(*clone.snapshots(), *state.history.snapshots());
+  expect_clean_and_linear(remote);
+}
+
+TEST_F(ExchangeOverSsh, TheRemoteRefusesAPushThatIsNotAFastForward) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
+  const records::State base = project_of(1);
+  const ExchangeAccess access = access_of(link_to("exchange.git"));
+  const fs::path remote = root_ / "remote" / "exchange.git";
+  store_new(root_ / "first", base);
+  ASSERT_TRUE(publish_now(root_ / "first", access).has_value());
+  checked_.push_back(remote);
+  const std::string published = plain_git({"-C", remote.string(), "rev-parse", "main"}).output;
+
+  // Two owners, each with a revision of their own on the published one.
+  records::State a = base;
+  records::State b = base;
+  merge_pin(a, "t5", "bob", 5900);
+  merge_pin(b, "t6", "bob", 5901);
+  store_new(root_ / "a", a);
+  store_new(root_ / "b", b);
+  // b's publication reaches the remote while a's push is under way: a's push is then no
+  // fast-forward, which the remote refuses.
+  bool raced = false;
+  const auto result = publish_now(root_ / "a", access,
+                                  {[&](exchange::ExchangeStep s) {
+                                     if (s != exchange::ExchangeStep::remote_checked || raced) {
+                                       return;
+                                     }
+                                     raced = true;
+                                     EXPECT_EQ(message(publish_now(root_ / "b", access)), "ok");
+                                   },
+                                   {}});
+  EXPECT_TRUE(raced);
+  EXPECT_EQ(message(result), exchange::kDivergentHistory);
+  const std::string tip = plain_git({"-C", remote.string(), "rev-parse", "main"}).output;
+  EXPECT_EQ(tip, exchange::build_replica(*b.history.snapshots())->tip().text() + "\n");
+  expect_clean_and_linear(remote);
+  EXPECT_NE(tip, published);
+  // A forced push straight into the remote is refused by its own configuration.
+  const fs::path a_mirror = root_ / "a" / std::string(exchange::kMirrorFolder);
+  const auto replica = exchange::build_replica(*a.history.snapshots());
+  const auto forced = plain_git({"-C", replica->repository().path(), "push", "--force",
+                                 remote.string(), "refs/heads/main:refs/heads/main"});
+  EXPECT_FALSE(forced.status.success());
+  EXPECT_EQ(plain_git({"-C", remote.string(), "rev-parse", "main"}).output, tip);
+  // Both project folders are whole.
+  for (const char* name : {"a", "b"}) {
+    workflow::ProjectStore store((root_ / name).string());
+    EXPECT_TRUE(store.load_locked().has_value()) << name;
+  }
+  (void)a_mirror;
+}
+
+TEST_F(ExchangeOverSsh, AHostKeyOutsideTheKnownHostsFileIsRefusedAndNothingIsWritten) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
+  store_new(root_ / "owner", project_of(1));
+  const ExchangeAccess good = access_of(link_to("exchange.git"));
+  ASSERT_TRUE(publish_now(root_ / "owner", good).has_value());
+  checked_.push_back(root_ / "remote" / "exchange.git");
+
+  const ExchangeLink untrusted = link_to("exchange.git", "other_known_hosts");
+  const ExchangeAccess access = access_of(untrusted);
+  workflow::ProjectStore clone((root_ / "clone").string());
+  EXPECT_EQ(message(exchange::clone_from_exchange(access, untrusted, clone)),
+            exchange::kSshUnreachable);
+  EXPECT_FALSE(fs::exists(root_ / "clone"));
+  workflow::ProjectStore owner((root_ / "owner").string());
+  EXPECT_EQ(message(exchange::check_exchange(owner, access)), exchange::kSshUnreachable);
+  EXPECT_EQ(message(exchange::plan_exchange_publication(owner, access)), exchange::kSshUnreachable);
+}
+
+TEST_F(ExchangeOverSsh, ATamperedRemoteIsRefusedOnCloneAndBringInAndLeavesNoMirror) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
+  records::State state = project_of(2);
+  store_new(root_ / "owner", state);
+  const ExchangeLink link = link_to("exchange.git");
+  const ExchangeAccess access = access_of(link);
+  ASSERT_TRUE(publish_now(root_ / "owner", access).has_value());
+  const fs::path remote = root_ / "remote" / "exchange.git";
+  // An extra commit on the remote's branch, made there by hand.
+  const std::string tree =
+      plain_git({"-C", remote.string(), "rev-parse", "main^{tree}"}).output.substr(0, 40);
+  const std::string extra =
+      plain_git({"-C", remote.string(), "commit-tree", tree, "-p", "main", "-m", "not a revision"})
+          .output.substr(0, 40);
+  ASSERT_TRUE(
+      plain_git({"-C", remote.string(), "update-ref", "refs/heads/main", extra}).status.success());
+
+  workflow::ProjectStore clone((root_ / "clone").string());
+  EXPECT_EQ(message(exchange::clone_from_exchange(access, link, clone)),
+            "invalid JSON: expected ident at line 1 column 2");
+  EXPECT_FALSE(fs::exists(root_ / "clone"));
+  records::State first = state;
+  first.history = records::Journal{state.history.snapshots()->front(), {}};
+  store_new(root_ / "contributor", first);
+  workflow::ProjectStore contributor((root_ / "contributor").string());
+  const std::string before = slurp(root_ / "contributor" / "project.json");
+  EXPECT_EQ(message(exchange::bring_in_from_exchange(contributor, access, first.history.head.id)),
+            "invalid JSON: expected ident at line 1 column 2");
+  EXPECT_EQ(slurp(root_ / "contributor" / "project.json"), before);
+  EXPECT_FALSE(fs::exists(root_ / "contributor" / std::string(exchange::kMirrorFolder)));
+}
+
+TEST(ExchangeSshAccess, SettingsOutsideTheRemoteWorkerRulesAreRefused) {
+  const ExchangeLink good{"ssh://ann@host.example:2200/srv/p.git", "/home/ann/.ssh/id",
+                          "/home/ann/.ssh/known_hosts"};
+  const auto access = exchange_access(good);
+  ASSERT_TRUE(access.has_value()) << message(access);
+  const std::vector<std::string>& words = access->ssh->words();
+  EXPECT_EQ(access->ssh->program(), "/usr/bin/ssh");
+  // The client's fixed options with the settings, and neither the host nor a remote command.
+  std::vector<std::string> expected;
+  client::SshSettings s{"host.example", "ann", good.identity_file, good.known_hosts_file, "", 2200};
+  client::append_ssh_option_args(s, expected);
+  EXPECT_EQ(words, expected);
+  EXPECT_EQ(std::count(words.begin(), words.end(), "host.example"), 0);
+  EXPECT_NE(std::find(words.begin(), words.end(), "StrictHostKeyChecking=yes"), words.end());
+
+  const auto local = exchange_access({"/mnt/shared/p.git", "", ""});
+  ASSERT_TRUE(local.has_value());
+  EXPECT_FALSE(local->ssh.has_value());
+  struct Row {
+    ExchangeLink link;
+    std::string_view expected;
+  };
+  const std::vector<Row> rows = {
+      {{good.location, "", good.known_hosts_file}, kBadExchangeSshSettings},
+      {{good.location, "id", good.known_hosts_file}, kBadExchangeSshSettings},
+      {{good.location, good.identity_file, good.identity_file}, kBadExchangeSshSettings},
+      {{good.location, "/home/ann/my key", good.known_hosts_file}, kBadExchangeSshSettings},
+      {{good.location, good.identity_file, "/home/ann/../etc/hosts"}, kBadExchangeSshSettings},
+      {{"ssh://ann@host/srv/p q", good.identity_file, good.known_hosts_file},
+       exchange::kBadSshAddress},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.link.location + " " + row.link.identity_file);
+    EXPECT_EQ(message(exchange_access(row.link)), row.expected);
+  }
+  EXPECT_EQ(message(exchange_access(good, "ssh")), exchange::kBadSshWord);
+}
+
+}  // namespace
+}  // namespace hv::remote
