@@ -100,7 +100,7 @@ TEST(TurnedPart, ADiameterEditIsRebuiltAndUndone) {
 
   const auto odd = s.edit(sketch::part_edit::SetDiameter{27, 10 * m + 1});
   ASSERT_FALSE(odd.has_value());
-  EXPECT_EQ(odd.error().turned.kind, sketch::TurnedProblemKind::odd_diameter);
+  EXPECT_EQ(odd.error().turned.kind, sketch::TurnedErrorKind::odd_diameter);
   const auto not_one = s.edit(sketch::part_edit::SetDiameter{26, 10 * m});
   ASSERT_FALSE(not_one.has_value());
   EXPECT_EQ(sketch::part_edit_error_text(not_one.error()),
@@ -129,7 +129,7 @@ TEST(TurnedPart, RevolvedBossBaseReplacesTheExtrusionAndTakesNoPlateFeatures) {
 
   const auto no_axis = sketch::edit_part(doc, sketch::part_edit::Revolve{});
   ASSERT_FALSE(no_axis.has_value());
-  EXPECT_EQ(no_axis.error().turned.kind, sketch::TurnedProblemKind::no_centerline);
+  EXPECT_EQ(no_axis.error().turned.kind, sketch::TurnedErrorKind::no_centerline);
 
   const auto off = sketch::edit_part(doc, sketch::part_edit::AddCenterline{{m, 0}, {m, 9 * m}});
   ASSERT_FALSE(off.has_value());
@@ -156,14 +156,14 @@ TEST(TurnedPart, RevolvedBossBaseReplacesTheExtrusionAndTakesNoPlateFeatures) {
   // The centerline stays while Revolve1 turns about it.
   const auto gone = sketch::edit_part(doc, sketch::part_edit::DeleteCenterline{});
   ASSERT_FALSE(gone.has_value());
-  EXPECT_EQ(gone.error().turned.kind, sketch::TurnedProblemKind::centerline_in_use);
+  EXPECT_EQ(gone.error().turned.kind, sketch::TurnedErrorKind::centerline_in_use);
   // A sketch edit the revolve could never turn is refused; the part is as it was.
   sketch::PartSketch across = doc.content.sketch;
   std::get<sketch::Point>(across.entities[1].shape).at.x = -10 * m;  // P2 to the left side
   const sketch::Content before = doc.content;
   const auto crossing = sketch::edit_part(doc, sketch::part_edit::ReplaceSketch{across});
   ASSERT_FALSE(crossing.has_value());
-  EXPECT_EQ(crossing.error().turned.kind, sketch::TurnedProblemKind::crosses_axis);
+  EXPECT_EQ(crossing.error().turned.kind, sketch::TurnedErrorKind::crosses_axis);
   EXPECT_EQ(doc.content, before);
 
   // A depth makes it an extrusion again; undo brings Revolve1 back.

@@ -36,7 +36,7 @@ PartEditError features_refused(FeatureError error) {
   return e;
 }
 
-PartEditError turned_refused(TurnedProblem problem) {
+PartEditError turned_refused(TurnedError problem) {
   PartEditError e;
   e.kind = PartEditErrorKind::turned_refused;
   e.turned = std::move(problem);
@@ -156,7 +156,7 @@ std::optional<std::expected<Proposed, PartEditError>> propose_turned(const PartD
   using Answer = std::expected<Proposed, PartEditError>;
   const Content& c = document.content;
   const PartSketch& s = c.sketch;
-  const auto take = [&](std::expected<PartSketch, TurnedProblem> edited,
+  const auto take = [&](std::expected<PartSketch, TurnedError> edited,
                         std::string label) -> Answer {
     if (!edited) return std::unexpected(turned_refused(std::move(edited.error())));
     Content next = c;
@@ -173,7 +173,7 @@ std::optional<std::expected<Proposed, PartEditError>> propose_turned(const PartD
     if (!s.centerline) return Answer{Proposed{c, {}}};
     if (c.revolve) {
       return std::unexpected(turned_refused(
-          TurnedProblem{TurnedProblemKind::centerline_in_use,
+          TurnedError{TurnedErrorKind::centerline_in_use,
                         {s.centerline->id},
                         0,
                         fmt::format("{} cannot be deleted: {} turns about it. Make the part an "
@@ -186,8 +186,8 @@ std::optional<std::expected<Proposed, PartEditError>> propose_turned(const PartD
   }
   if (std::holds_alternative<part_edit::Revolve>(edit)) {
     if (!c.features.features.empty()) {
-      return std::unexpected(turned_refused(TurnedProblem{
-          TurnedProblemKind::features_on_extrusion,
+      return std::unexpected(turned_refused(TurnedError{
+          TurnedErrorKind::features_on_extrusion,
           {},
           0,
           fmt::format("Sketch1 cannot be revolved: {} and the other plate features follow "
@@ -206,8 +206,8 @@ std::optional<std::expected<Proposed, PartEditError>> propose_turned(const PartD
   if (const auto* e = std::get_if<part_edit::SetDiameter>(&edit)) {
     const SketchRelation* relation = find_relation(s, e->relation);
     if (relation == nullptr || !is_diameter_dimension(s, *relation)) {
-      return std::unexpected(turned_refused(TurnedProblem{
-          TurnedProblemKind::not_a_diameter,
+      return std::unexpected(turned_refused(TurnedError{
+          TurnedErrorKind::not_a_diameter,
           {e->relation},
           0,
           fmt::format("D{} measures no diameter: a diameter is a horizontal dimension from the "
@@ -396,7 +396,7 @@ PointRef p(EntityId n) { return PointRef::point(n); }
 // its own centerline, every other edit keeps the document's; an extrusion's depth makes the part
 // an extrusion again. A sketch edit of a part with a centerline is refused where the drawing can
 // no longer be turned.
-std::expected<void, TurnedProblem> keep_turned(const PartDocument& document, const PartEdit& edit,
+std::expected<void, TurnedError> keep_turned(const PartDocument& document, const PartEdit& edit,
                                                Content& next) {
   const auto* replaced = std::get_if<part_edit::ReplaceSketch>(&edit);
   const auto* curves = std::get_if<part_edit::EditCurves>(&edit);
@@ -415,8 +415,8 @@ std::expected<void, TurnedProblem> keep_turned(const PartDocument& document, con
     next.revolve = document.content.revolve;
   }
   if (next.revolve && (!next.sketch.centerline || next.sketch.centerline->id != next.revolve->axis)) {
-    return std::unexpected(TurnedProblem{
-        TurnedProblemKind::centerline_in_use,
+    return std::unexpected(TurnedError{
+        TurnedErrorKind::centerline_in_use,
         {next.revolve->axis},
         0,
         fmt::format("{} cannot be deleted: {} turns about it. Make the part an extrusion first.",

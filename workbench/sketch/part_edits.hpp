@@ -159,7 +159,7 @@ struct PartEditError {
   ui::LengthInputError length;
   PartDimension dimension = PartDimension::width;
   FeatureError feature{};
-  TurnedProblem turned{};
+  TurnedError turned{};
 };
 
 [[nodiscard]] std::string part_edit_error_text(const PartEditError& error);

@@ -22,11 +22,11 @@ namespace hv::sketch {
 
 namespace {
 
-using K = TurnedProblemKind;
+using K = TurnedErrorKind;
 
-TurnedProblem problem(K kind, std::vector<EntityId> entities, std::string message,
+TurnedError problem(K kind, std::vector<EntityId> entities, std::string message,
                       std::uint64_t value = 0) {
-  return TurnedProblem{kind, std::move(entities), value, std::move(message)};
+  return TurnedError{kind, std::move(entities), value, std::move(message)};
 }
 
 std::string mm_signed(std::int64_t nm) { return ui::format_nm_exact(nm) + " mm"; }
@@ -90,7 +90,7 @@ std::string grouped(const std::string& digits) {
 
 std::string centerline_name(EntityId id) { return fmt::format("CL{}", id); }
 
-std::expected<PartSketch, TurnedProblem> add_centerline(const PartSketch& sketch, Position a,
+std::expected<PartSketch, TurnedError> add_centerline(const PartSketch& sketch, Position a,
                                                         Position b) {
   if (sketch.centerline) {
     const std::string name = centerline_name(sketch.centerline->id);
@@ -124,7 +124,7 @@ std::expected<PartSketch, TurnedProblem> add_centerline(const PartSketch& sketch
   return out;
 }
 
-std::expected<void, TurnedProblem> check_centerline(const PartSketch& sketch) {
+std::expected<void, TurnedError> check_centerline(const PartSketch& sketch) {
   if (!sketch.centerline) return {};
   const Centerline& c = *sketch.centerline;
   const std::string name = centerline_name(c.id);
@@ -152,7 +152,7 @@ std::expected<void, TurnedProblem> check_centerline(const PartSketch& sketch) {
   return {};
 }
 
-std::optional<TurnedProblem> turned_drawing_problem(const PartSketch& sketch) {
+std::optional<TurnedError> turned_drawing_problem(const PartSketch& sketch) {
   if (!sketch.centerline) return std::nullopt;
   for (const CurveEntity& curve : sketch.curves) {
     const bool arc = std::holds_alternative<Arc>(curve.shape);
@@ -220,7 +220,7 @@ std::optional<TurnedProblem> turned_drawing_problem(const PartSketch& sketch) {
   return std::nullopt;
 }
 
-std::expected<TurnedSection, TurnedProblem> check_turned_section(const PartSketch& sketch) {
+std::expected<TurnedSection, TurnedError> check_turned_section(const PartSketch& sketch) {
   if (!sketch.centerline) {
     return std::unexpected(problem(K::no_centerline, {},
                                    "Revolve1 needs a centerline to turn about: draw one on the "
@@ -372,7 +372,7 @@ std::expected<TurnedSection, TurnedProblem> check_turned_section(const PartSketc
   return TurnedSection{solids::Section{std::move(prepared->vertices)}, prepared->coefficient};
 }
 
-SketchProblem turned_sketch_problem(const TurnedProblem& p) {
+SketchProblem turned_sketch_problem(const TurnedError& p) {
   std::vector<EntityId> entities = p.entities;
   std::erase(entities, EntityId{0});
   std::ranges::sort(entities);
@@ -402,7 +402,7 @@ std::string turned_volume_pi_text(profiles::UInt128 coefficient) {
   return v.get_num().get_str() + "/" + v.get_den().get_str() + "π mm³";
 }
 
-std::expected<PartSketch, TurnedProblem> chamfer_corner(const PartSketch& sketch, EntityId corner,
+std::expected<PartSketch, TurnedError> chamfer_corner(const PartSketch& sketch, EntityId corner,
                                                         std::uint64_t first_nm,
                                                         std::optional<std::uint64_t> second_nm) {
   const std::string corner_name = point_name(corner);
@@ -514,7 +514,7 @@ std::uint64_t diameter_of_offset(std::int64_t offset_nm) noexcept {
              : 2 * m;
 }
 
-std::expected<std::int64_t, TurnedProblem> offset_of_diameter(std::uint64_t diameter_nm,
+std::expected<std::int64_t, TurnedError> offset_of_diameter(std::uint64_t diameter_nm,
                                                               std::int64_t current_offset_nm) {
   if (diameter_nm == 0 || diameter_nm > 2 * static_cast<std::uint64_t>(kMaxOffset)) {
     return std::unexpected(problem(

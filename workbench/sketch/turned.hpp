@@ -9,7 +9,7 @@
 // the revolve operation's section with diameter_nm = 2·|x|, z_nm = y and the edge ids of its
 // lines (L<n>), counter-clockwise in the (diameter, z) half-plane.
 //
-// Every function is a pure function of its arguments; refusals are TurnedProblem values, each
+// Every function is a pure function of its arguments; refusals are TurnedError values, each
 // with one sentence that names the entities it points at. Nothing here fails otherwise.
 #pragma once
 
@@ -36,7 +36,7 @@ inline constexpr std::uint64_t kMaxTurnedDiameter = 2'000'000'000'000;
 inline constexpr std::size_t kMaxTurnedVertices = 512;
 
 // What a turned edit or a section check refuses; `entities` are what the sentence names.
-enum class TurnedProblemKind : std::uint8_t {
+enum class TurnedErrorKind : std::uint8_t {
   centerline_off_axis = 0,     // a centerline not on x = 0, or of one point
   second_centerline = 1,       // entities: the existing centerline
   no_centerline = 2,           // Revolve1 without a centerline to turn about
@@ -64,12 +64,12 @@ enum class TurnedProblemKind : std::uint8_t {
   bad_centerline = 24,         // a stored centerline's number or ends are wrong
 };
 
-struct TurnedProblem {
-  TurnedProblemKind kind = TurnedProblemKind::no_centerline;
+struct TurnedError {
+  TurnedErrorKind kind = TurnedErrorKind::no_centerline;
   std::vector<EntityId> entities{};
   std::uint64_t value = 0;
   std::string message{};  // the sentence
-  friend bool operator==(const TurnedProblem&, const TurnedProblem&) = default;
+  friend bool operator==(const TurnedError&, const TurnedError&) = default;
 };
 
 // "CL" and the number: CL4.
@@ -77,12 +77,12 @@ struct TurnedProblem {
 
 // The sketch with a centerline from `a` to `b` numbered last_id + 1; refused off the vertical
 // origin axis, for two equal points, out of the coordinate range or when the sketch has one.
-[[nodiscard]] std::expected<PartSketch, TurnedProblem> add_centerline(const PartSketch& sketch,
+[[nodiscard]] std::expected<PartSketch, TurnedError> add_centerline(const PartSketch& sketch,
                                                                       Position a, Position b);
 
 // The stored centerline's own checks: x = 0 by construction, ends different and within range,
 // its number unused by any entity, curve or relation and not above last_id.
-[[nodiscard]] std::expected<void, TurnedProblem> check_centerline(const PartSketch& sketch);
+[[nodiscard]] std::expected<void, TurnedError> check_centerline(const PartSketch& sketch);
 
 // The checked section and its exact volume: π / 12 × coefficient nm³.
 struct TurnedSection {
@@ -94,18 +94,18 @@ struct TurnedSection {
 // Checks the sketch as Revolve1's half-section, in this order: a centerline, lines only, one
 // closed loop, one side of the axis, the vertex count, the diameters, the ring (crossing or
 // repeated points), the axis runs, the ring point limit of the mesh and the volume sum.
-[[nodiscard]] std::expected<TurnedSection, TurnedProblem> check_turned_section(
+[[nodiscard]] std::expected<TurnedSection, TurnedError> check_turned_section(
     const PartSketch& sketch);
 
 // What a sketch with a centerline may not hold while it is drawn, whatever follows: an arc,
 // slot, circle or rectangle, lines on both sides of the axis or across it, a point off the axis
 // closer to it than the smallest diameter or farther than the largest, or more than 512 points.
 // An open or unfinished section is no problem here.
-[[nodiscard]] std::optional<TurnedProblem> turned_drawing_problem(const PartSketch& sketch);
+[[nodiscard]] std::optional<TurnedError> turned_drawing_problem(const PartSketch& sketch);
 
 // The problem as a sketch problem for the window's problem list (LoopProblem::turned_section,
 // stage 0, the named entities highlighted).
-[[nodiscard]] SketchProblem turned_sketch_problem(const TurnedProblem& problem);
+[[nodiscard]] SketchProblem turned_sketch_problem(const TurnedError& problem);
 
 // π / 12 × the coefficient in mm³ to six decimals with grouped thousands: "19,634.954085 mm³"
 // (rounded half up; exact to the last digit).
@@ -119,7 +119,7 @@ struct TurnedSection {
 // positions rounded to the nanometre), the other line ends at the new point and a new line joins
 // the two. Refused where two lines do not meet at the point, a distance is zero or not shorter
 // than its line, a relation binds the corner, or the sketch is full.
-[[nodiscard]] std::expected<PartSketch, TurnedProblem> chamfer_corner(
+[[nodiscard]] std::expected<PartSketch, TurnedError> chamfer_corner(
     const PartSketch& sketch, EntityId corner, std::uint64_t first_nm,
     std::optional<std::uint64_t> second_nm);
 
@@ -134,7 +134,7 @@ struct TurnedSection {
 
 // The offset of the typed diameter on the side of `current_offset_nm` (positive for 0):
 // refused for an odd or zero diameter, or beyond 2·kMaxOffset.
-[[nodiscard]] std::expected<std::int64_t, TurnedProblem> offset_of_diameter(
+[[nodiscard]] std::expected<std::int64_t, TurnedError> offset_of_diameter(
     std::uint64_t diameter_nm, std::int64_t current_offset_nm);
 
 // "Ø20 mm", "Ø0.5 mm".

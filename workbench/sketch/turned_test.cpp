@@ -98,20 +98,20 @@ TEST(TurnedSketchRules, EachRefusalNamesWhatTheRevolveCannotTurn) {
   struct Row {
     const char* name;
     PartSketch sketch;
-    TurnedProblemKind kind;
+    TurnedErrorKind kind;
     std::string sentence;
   };
   PartSketch bare = stepped_shaft_sketch();
   bare.centerline.reset();
   const std::vector<Row> rows = {
-      {"no centerline", bare, TurnedProblemKind::no_centerline,
+      {"no centerline", bare, TurnedErrorKind::no_centerline,
        "Revolve1 needs a centerline to turn about: draw one on the vertical axis through the "
        "origin with the Centerline tool."},
       {"across the axis", polygon({{-5 * m, 0}, {5 * m, 0}, {5 * m, 10 * m}, {-5 * m, 10 * m}}),
-       TurnedProblemKind::crosses_axis,
+       TurnedErrorKind::crosses_axis,
        "L5 crosses the axis: it runs from x = -5 mm to x = 5 mm. Keep the whole section on one "
        "side of the centerline."},
-      {"two loops", two_loops(), TurnedProblemKind::several_loops, ""},
+      {"two loops", two_loops(), TurnedErrorKind::several_loops, ""},
       {"lines on both sides of the axis",
        [] {
          PartSketch s = two_loops();
@@ -120,32 +120,32 @@ TEST(TurnedSketchRules, EachRefusalNamesWhatTheRevolveCannotTurn) {
          }
          return s;
        }(),
-       TurnedProblemKind::crosses_axis,
+       TurnedErrorKind::crosses_axis,
        "L5 and L13 lie on opposite sides of the axis: keep the whole section on one side of the "
        "centerline."},
-      {"open", open_shaft(), TurnedProblemKind::open_section, ""},
-      {"an arc", with_arc(), TurnedProblemKind::not_a_line,
+      {"open", open_shaft(), TurnedErrorKind::open_section, ""},
+      {"an arc", with_arc(), TurnedErrorKind::not_a_line,
        "A26 is an arc: the revolve sweeps straight edges only (planes, cylinders and cones), so "
        "a turned section is drawn with lines."},
-      {"a rectangle", with_rectangle(), TurnedProblemKind::not_a_line,
+      {"a rectangle", with_rectangle(), TurnedErrorKind::not_a_line,
        "R10 is a rectangle: the revolve sweeps straight edges only (planes, cylinders and "
        "cones), so a turned section is drawn with lines."},
       {"a second edge on the axis",
        polygon({{0, 0}, {5 * m, 0}, {5 * m, 10 * m}, {0, 10 * m}, {0, 8 * m}, {3 * m, 8 * m},
                 {3 * m, 2 * m}, {0, 2 * m}}),
-       TurnedProblemKind::axis_edge_not_closing, ""},
+       TurnedErrorKind::axis_edge_not_closing, ""},
       {"a point on the axis without an edge",
        polygon({{0, 5 * m}, {5 * m, 0}, {10 * m, 5 * m}, {5 * m, 10 * m}}),
-       TurnedProblemKind::axis_edge_not_closing,
+       TurnedErrorKind::axis_edge_not_closing,
        "P1 touches the axis without an edge along it: the section meets the axis along one "
        "closing edge, or not at all."},
       {"a diameter below the writer's smallest",
-       polygon({{0, 0}, {5, 0}, {5, 10 * m}, {0, 10 * m}}), TurnedProblemKind::diameter_too_small,
+       polygon({{0, 0}, {5, 0}, {5, 10 * m}, {0, 10 * m}}), TurnedErrorKind::diameter_too_small,
        "P2 is too close to the axis: Ø0.00001 mm is below the smallest turned diameter, "
        "Ø0.00002 mm. Put it on the axis or farther from it."},
       {"too many ring points for the largest diameter",
        polygon({{0, 0}, {1'000'000'000'000, 0}, {1'000'000'000'000, m}, {0, m}}),
-       TurnedProblemKind::too_many_ring_points, ""},
+       TurnedErrorKind::too_many_ring_points, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -185,18 +185,18 @@ TEST(TurnedSketchRules, TheCenterlineLiesOnTheVerticalOriginAxisOnly) {
             "A centerline runs on the vertical axis through the origin only (x = 0): a turned "
             "part turns about the Front Plane's vertical direction.");
   EXPECT_EQ(add_centerline(plain, {0, 0}, {5 * m, 0}).error().kind,
-            TurnedProblemKind::centerline_off_axis);
+            TurnedErrorKind::centerline_off_axis);
   EXPECT_EQ(add_centerline(plain, {0, m}, {0, m}).error().kind,
-            TurnedProblemKind::centerline_off_axis);
+            TurnedErrorKind::centerline_off_axis);
   EXPECT_EQ(add_centerline(*added, {0, 0}, {0, m}).error().message,
             "Sketch1 has its centerline CL9 already: a turned part has one axis.");
 
   PartSketch reused = *added;
   reused.centerline->id = 5;  // L5's number
-  EXPECT_EQ(check_centerline(reused).error().kind, TurnedProblemKind::bad_centerline);
+  EXPECT_EQ(check_centerline(reused).error().kind, TurnedErrorKind::bad_centerline);
   PartSketch flat = *added;
   flat.centerline->y1_nm = flat.centerline->y0_nm;
-  EXPECT_EQ(check_centerline(flat).error().kind, TurnedProblemKind::bad_centerline);
+  EXPECT_EQ(check_centerline(flat).error().kind, TurnedErrorKind::bad_centerline);
 }
 
 TEST(TurnedSketchRules, AChamferIsOneMoreSectionLine) {
@@ -223,7 +223,7 @@ TEST(TurnedSketchRules, AChamferIsOneMoreSectionLine) {
 
   EXPECT_EQ(chamfer_corner(shaft, 3, 1 * m, 2 * m).error().message,
             "The chamfer does not fit: 2 mm along L15, which is 2 mm long.");
-  EXPECT_EQ(chamfer_corner(shaft, 3, 0, std::nullopt).error().kind, TurnedProblemKind::chamfer_zero);
+  EXPECT_EQ(chamfer_corner(shaft, 3, 0, std::nullopt).error().kind, TurnedErrorKind::chamfer_zero);
   EXPECT_EQ(chamfer_corner(shaft, 14, m, std::nullopt).error().message,
             "P14 is no corner of two lines: a chamfer breaks the corner where two section lines "
             "meet.");
@@ -254,8 +254,8 @@ TEST(TurnedSketchRules, DimensionsFromTheCenterlineAreDiameters) {
   EXPECT_EQ(diameter_of_offset(-8 * m), 16U * m);
   EXPECT_EQ(offset_of_diameter(18 * m, 10 * m), 9 * m);
   EXPECT_EQ(offset_of_diameter(18 * m, -10 * m), -9 * m);
-  EXPECT_EQ(offset_of_diameter(3, m).error().kind, TurnedProblemKind::odd_diameter);
-  EXPECT_EQ(offset_of_diameter(0, m).error().kind, TurnedProblemKind::diameter_out_of_range);
+  EXPECT_EQ(offset_of_diameter(3, m).error().kind, TurnedErrorKind::odd_diameter);
+  EXPECT_EQ(offset_of_diameter(0, m).error().kind, TurnedErrorKind::diameter_out_of_range);
   EXPECT_EQ(diameter_text(20 * m), "Ø20 mm");
   EXPECT_EQ(diameter_text(500'000), "Ø0.5 mm");
 }
