@@ -9,7 +9,9 @@
 // holds the pool, the caller runs all of its bands itself. Nothing fails.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -54,5 +56,29 @@ class BandPool {
   std::uint64_t generation_ = 0;
   std::vector<std::thread> threads_;
 };
+
+// The parts a pass over n items is cut into: at most `threads`, of at least kPartGrain items
+// each (one part when there are fewer). Every pass produces the same result for every cut.
+inline constexpr std::size_t kPartGrain = 1024;
+
+struct Parts {
+  std::size_t n = 0;
+  unsigned count = 1;
+  [[nodiscard]] std::size_t begin(unsigned k) const { return n * k / count; }
+  [[nodiscard]] std::size_t end(unsigned k) const { return n * (k + 1) / count; }
+};
+
+[[nodiscard]] inline Parts parts_of(std::size_t n, unsigned threads) {
+  return {n, static_cast<unsigned>(std::clamp<std::size_t>(n / kPartGrain, 1, threads))};
+}
+
+// Runs pass(part, begin, end) for every part on the shared pool, the caller included.
+template <typename Pass>
+void run_parts(unsigned threads, const Parts& parts, const Pass& pass) {
+  const std::function<void(unsigned)> job = [&](unsigned k) {
+    pass(k, parts.begin(k), parts.end(k));
+  };
+  BandPool::shared().run(threads, parts.count, job);
+}
 
 }  // namespace hv::viewport::internal
