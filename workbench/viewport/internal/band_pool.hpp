@@ -45,7 +45,12 @@ class BandPool {
   // Workers wait on the atomics themselves (a futex each): a condition variable's broadcast can
   // wait for the threads it woke, which on a loaded machine get no processor for a while.
   std::mutex job_mutex_;  // one job at a time
-  std::atomic<std::uint32_t> published_{0};  // bumped for each job and when stopping
+  // Each worker's own word, bumped for each job that wants it and when stopping, so that a job
+  // wakes only the workers it asks for.
+  struct alignas(64) Wake {
+    std::atomic<std::uint32_t> word{0};
+  };
+  std::vector<Wake> wakes_;
   std::atomic<bool> stopping_{false};
   std::atomic<unsigned> helpers_{0};  // workers wanted by the current job
   const std::function<void(unsigned)>* band_ = nullptr;
