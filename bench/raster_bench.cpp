@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbench/viewport/internal/raster_stages.hpp"
 #include "workbench/viewport/raster.hpp"
 #include "workbench/viewport/testing/test_meshes.hpp"
 
@@ -93,6 +94,37 @@ void orbit_ours(benchmark::State& state, const TestMesh& mesh, RasterSize size) 
 
 void BM_RasterGear1000x600_Ours(benchmark::State& state) {
   orbit_ours(state, gear(), {1000, 600});
+}
+
+// The stages before the bands on the same orbit: setup (projection, normals, welding, edges,
+// faces) and binning, each timed on its own, per frame.
+void BM_RasterGear1000x600_SetupStages(benchmark::State& state) {
+  namespace stages = hv::viewport::internal;
+  const auto threads = static_cast<unsigned>(state.range(0));
+  const RasterSize size{1000, 600};
+  Camera camera = fitted(gear(), size);
+  const RasterStyle s = style();
+  stages::Scene scene;
+  stages::Bins bins;
+  using Clock = std::chrono::steady_clock;
+  double setup_s = 0;
+  double bin_s = 0;
+  for (auto _ : state) {
+    const RasterRequest request{gear().vertices_nm, gear().triangles, camera, size, 1};
+    const stages::Frame frame = stages::image_frame(request);
+    const Clock::time_point t0 = Clock::now();
+    stages::setup_scene(request, s, frame, scene, threads);
+    const Clock::time_point t1 = Clock::now();
+    stages::bin_scene(scene, stages::band_layout(frame.height, threads), bins, threads);
+    const Clock::time_point t2 = Clock::now();
+    setup_s += std::chrono::duration<double>(t1 - t0).count();
+    bin_s += std::chrono::duration<double>(t2 - t1).count();
+    benchmark::DoNotOptimize(bins.fills.data());
+    hv::viewport::orbit_camera(camera, kYawStepDeg, 0);
+  }
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["setup_ms"] = 1e3 * setup_s / frames;
+  state.counters["bin_ms"] = 1e3 * bin_s / frames;
 }
 
 void BM_RasterBox1000x600_Ours(benchmark::State& state) { orbit_ours(state, box(), {1000, 600}); }
@@ -352,6 +384,11 @@ BENCHMARK(BM_RasterGear1000x600_Ours)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1);
+BENCHMARK(BM_RasterGear1000x600_SetupStages)
+    ->Apply(thread_counts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
 BENCHMARK(BM_RasterBox1000x600_Ours)
     ->Arg(1)
     ->Arg(kAllThreads)

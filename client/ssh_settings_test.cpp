@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -152,6 +153,28 @@ TEST(SshSettings, FixedArguments) {
   // clang-format on
   EXPECT_EQ(args, expected);
   EXPECT_EQ(args.size(), 55u);
+
+  // The option words alone stop before "--": the caller adds the host and its command.
+  std::vector<std::string> options;
+  append_ssh_option_args(good(), options);
+  EXPECT_EQ(options, std::vector<std::string>(expected.begin() + 1, expected.end() - 3));
+}
+
+TEST(SshSettings, AConnectionWithoutAWorkerKeepsEveryOtherRule) {
+  SshSettings s = good();
+  s.remote_worker_path.clear();
+  EXPECT_TRUE(validate_ssh_connection(s));
+  EXPECT_FALSE(validate_ssh_settings(s));
+  for (const auto& change : std::vector<std::function<void(SshSettings&)>>{
+           [](SshSettings& t) { t.host = "-oProxyCommand=x"; },
+           [](SshSettings& t) { t.port = 0; },
+           [](SshSettings& t) { t.account = "-l"; },
+           [](SshSettings& t) { t.identity_file = "relative/key"; },
+           [](SshSettings& t) { t.known_hosts_file = t.identity_file; }}) {
+    SshSettings bad = s;
+    change(bad);
+    EXPECT_FALSE(validate_ssh_connection(bad));
+  }
 }
 
 // Random settings built from the accepted character classes, kept when the check accepts them:

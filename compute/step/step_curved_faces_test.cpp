@@ -19,6 +19,7 @@
 #include "compute/solids/revolve.hpp"
 #include "compute/solids/testing/pocket_testing.hpp"
 #include "compute/step/step_operation.hpp"
+#include "compute/step/step_turned.hpp"
 #include "compute/step/testing/step_reader_testing.hpp"
 #include "compute/step/testing/step_testing.hpp"
 #include "platform/file.hpp"
@@ -138,14 +139,15 @@ TEST(StepCurvedFaces, TestDataReadsBackValidWithoutShapeProcessing) {
   expect_read_back(all, "data", {"revolve"});
 }
 
+struct TurnedRow {
+  Case c;
+  std::vector<std::pair<std::int64_t, std::int64_t>> points;  // diameter_nm (half-nm radius), z
+};
+
 // Turned walls of both kinds, cones widening and narrowing along z, sections either way round.
-TEST(StepCurvedFaces, TurnedWallsReadBackValidWithoutShapeProcessing) {
+std::vector<TurnedRow> turned_rows() {
   constexpr std::int64_t kMm = 1000000;
-  struct Row {
-    Case c;
-    std::vector<std::pair<std::int64_t, std::int64_t>> points;  // diameter_nm (half-nm radius), z
-  };
-  const std::vector<Row> rows = {
+  return {
       {{"cylinder", 3 * kPi, {-1, -1, 0, 1, 1, 3}},
        {{0, 0}, {2 * kMm, 0}, {2 * kMm, 3 * kMm}, {0, 3 * kMm}}},
       {{"ring", 6 * kPi, {-2, -2, 0, 2, 2, 2}},
@@ -158,20 +160,49 @@ TEST(StepCurvedFaces, TurnedWallsReadBackValidWithoutShapeProcessing) {
        {{0, 2 * kMm}, {2 * kMm, 2 * kMm}, {4 * kMm, 0}, {0, 0}}},
       {{"bored_spindle", 28 * kPi / 3 - 4 * kPi / 4, {-2, -2, 0, 2, 2, 4}},
        {{kMm, 0}, {2 * kMm, 0}, {4 * kMm, 2 * kMm}, {2 * kMm, 4 * kMm}, {kMm, 4 * kMm}}},
+      // Below the origin along the axis, so that the turned frame's signs show in the box.
+      {{"low_collar", 6 * kPi, {-2, -2, -3, 2, 2, -1}},
+       {{2 * kMm, -3 * kMm}, {4 * kMm, -3 * kMm}, {4 * kMm, -kMm}, {2 * kMm, -kMm}}},
   };
+}
+
+solids::Section section_of(const TurnedRow& row) {
+  solids::Section section;
+  for (std::size_t i = 0; i < row.points.size(); ++i) {
+    section.vertices.push_back({row.points[i].first, row.points[i].second, "e" + std::to_string(i)});
+  }
+  return section;
+}
+
+TEST(StepCurvedFaces, TurnedWallsReadBackValidWithoutShapeProcessing) {
   std::vector<Written> all;
-  for (const Row& row : rows) {
+  for (const TurnedRow& row : turned_rows()) {
     SCOPED_TRACE(row.c.name);
-    solids::Section section;
-    for (std::size_t i = 0; i < row.points.size(); ++i) {
-      section.vertices.push_back(
-          {row.points[i].first, row.points[i].second, "e" + std::to_string(i)});
-    }
-    auto exported = operation_to_step(jobs::make_operation<jobs::OperationKind::revolve>(section));
+    auto exported =
+        operation_to_step(jobs::make_operation<jobs::OperationKind::revolve>(section_of(row)));
     ASSERT_TRUE(exported.has_value()) << int(exported.error().code);
     all.push_back({row.c, std::move(exported->step)});
   }
   expect_read_back(all, "turned");
+}
+
+// The same solids about the file's y axis: the axis that was z runs along y, the y side goes to
+// -z, and the box follows; the shape stays valid as written.
+TEST(StepCurvedFaces, TurnedWallsAboutTheYAxisReadBackValidWithoutShapeProcessing) {
+  std::vector<Written> all;
+  for (TurnedRow row : turned_rows()) {
+    SCOPED_TRACE(row.c.name);
+    const solids::Section section = section_of(row);
+    auto exported = write_turned_step(jobs::make_operation<jobs::OperationKind::revolve>(section),
+                                      section, StepFrame::z_along_y);
+    ASSERT_TRUE(exported.has_value()) << int(exported.error().code);
+    const std::array<double, 6> b = row.c.box;
+    row.c.box = {b[0], b[2], -b[4], b[3], b[5], -b[1]};
+    // The representation's own placement stays the file's: up along z, reference along x.
+    EXPECT_EQ(internal::count_of(exported->step, "DIRECTION('',(0.,0.,1.))"), 1u);
+    all.push_back({row.c, std::move(exported->step)});
+  }
+  expect_read_back(all, "turned_y");
 }
 
 // Solids without an arc are written exactly as before the parameter curves: their texts keep

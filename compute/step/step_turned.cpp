@@ -144,7 +144,8 @@ void write_profile_edge_faces(StepWriter& w, const VertexCircle& a, const Vertex
 }
 
 std::expected<StepExport, StepError> write_turned_step(const jobs::Operation& operation,
-                                                       const solids::Section& section) {
+                                                       const solids::Section& section,
+                                                       StepFrame frame) {
   const std::vector<solids::Vertex>& v = section.vertices;
   if (v.size() > kMaxTurnedVertices) {
     return std::unexpected(section_failure({solids::SectionErrorKind::too_many_vertices, 0, {}}));
@@ -194,6 +195,7 @@ std::expected<StepExport, StepError> write_turned_step(const jobs::Operation& op
   out.input_sha256 = jobs::input_sha256(operation);
   out.near_pair = std::move(*near);
   StepWriter w(out.input_sha256);
+  w.set_frame(frame);
   // The walls first, so that the circles can carry their parameter curves on them.
   std::vector<VertexCircle> circles;
   circles.reserve(n);

@@ -1,5 +1,5 @@
 // The exact STEP text of a turned solid: the closed profile polygon of a revolve section turned
-// a full turn about the z axis. Every vertex off the axis becomes a circle of two half-circle
+// a full turn about the z axis (or, in the frame z_along_y, about the y axis). Every vertex off the axis becomes a circle of two half-circle
 // edges; every profile edge a planar annulus or disc, or a cylinder or cone in two halves; an
 // edge on the axis writes nothing. Units are half nanometres: a diameter in nm is the radius.
 // The edges of a cylinder or cone carry their parameter lines on each half they bound. A cone
@@ -71,7 +71,10 @@ void write_profile_edge_faces(StepWriter& w, const VertexCircle& a, const Vertex
                               const TurnedWall& wall, std::string_view name,
                               std::vector<std::uint64_t>& faces);
 
+// The solid about the z axis, or with `frame` z_along_y about the file's y axis (the section in
+// the file's xy plane, its radius along x).
 [[nodiscard]] std::expected<StepExport, StepError> write_turned_step(
-    const jobs::Operation& operation, const solids::Section& section);
+    const jobs::Operation& operation, const solids::Section& section,
+    StepFrame frame = StepFrame::as_is);
 
 }  // namespace hv::step

@@ -216,11 +216,18 @@ std::string StepWriter::finish() && {
 
 std::uint64_t write_cartesian_point(StepWriter& w, profiles::Point2 point_half_nm,
                                     std::int64_t z_half_nm) {
+  if (w.frame() == StepFrame::z_along_y) {
+    return w.entity("CARTESIAN_POINT('',({},{},{}))", MmHalfNm{point_half_nm.x},
+                    MmHalfNm{z_half_nm}, MmHalfNm{-point_half_nm.y});
+  }
   return w.entity("CARTESIAN_POINT('',({},{},{}))", MmHalfNm{point_half_nm.x},
                   MmHalfNm{point_half_nm.y}, MmHalfNm{z_half_nm});
 }
 
 std::uint64_t write_direction(StepWriter& w, StepDirection d) {
+  if (w.frame() == StepFrame::z_along_y) {
+    return w.entity("DIRECTION('',({}.,{}.,{}.))", d[0], d[2], -d[1]);
+  }
   return w.entity("DIRECTION('',({}.,{}.,{}.))", d[0], d[1], d[2]);
 }
 
@@ -413,6 +420,8 @@ std::string with_product_name(std::string step, std::string_view name) {
 }
 
 std::string write_part_tail(StepWriter&& w, std::span<const std::uint64_t> faces) {
+  // The representation's own placement is the file's frame, whatever the solid's.
+  w.set_frame(StepFrame::as_is);
   const std::uint64_t n = w.last();
   w.entity("CLOSED_SHELL('',({}))", RefList{faces});
   w.entity("MANIFOLD_SOLID_BREP('halvermoss',#{})", n + 1);

@@ -66,6 +66,12 @@ namespace hv::step {
 // A STEP direction: three integers, printed as they are (only the direction matters).
 using StepDirection = std::array<std::int64_t, 3>;
 
+// How the solid's own coordinates are placed in the file: as they are, or turned a quarter about
+// the x axis so that the solid's z axis runs along the file's y axis (a point (x, y, z) written
+// as (x, z, -y)). Only write_cartesian_point and write_direction, and what is built on them,
+// follow the frame; parameter-plane points and directions never do.
+enum class StepFrame : std::uint8_t { as_is = 0, z_along_y = 1 };
+
 [[nodiscard]] std::string format_mm_half_nm(std::int64_t value);
 [[nodiscard]] std::string format_mm_e10(std::int64_t value);
 
@@ -96,6 +102,10 @@ class StepWriter {
   // The parametric representation context that every PCURVE shares, written on first use.
   std::uint64_t parametric_context();
 
+  // The frame the points and directions written from now on follow (as_is at first).
+  void set_frame(StepFrame frame) noexcept { frame_ = frame; }
+  [[nodiscard]] StepFrame frame() const noexcept { return frame_; }
+
   [[nodiscard]] std::uint64_t last() const noexcept { return last_; }
   [[nodiscard]] const std::string& text() const noexcept { return text_; }
 
@@ -105,6 +115,7 @@ class StepWriter {
   std::string text_;
   std::uint64_t last_ = 0;
   std::uint64_t parametric_context_ = 0;
+  StepFrame frame_ = StepFrame::as_is;
 };
 
 // Three lower-level entities written together: an edge between two new vertices.
@@ -205,7 +216,7 @@ std::uint64_t write_face_bound_forward(StepWriter& w, std::span<const std::uint6
 std::uint64_t write_face_bound_reversed(StepWriter& w, std::span<const std::uint64_t> edges,
                                         bool outer);
 // The 22 closing entities (shell, solid, units, context, product) over the faces in order, then
-// the closing lines; returns the text.
+// the closing lines; returns the text. The representation's placement is written as_is.
 [[nodiscard]] std::string write_part_tail(StepWriter&& w, std::span<const std::uint64_t> faces);
 // The PRODUCT name that write_part_tail writes ("halvermoss").
 inline constexpr std::string_view kDefaultProductName = "halvermoss";

@@ -2,6 +2,8 @@
 // of a shell command. Shared by the tests of every folder that works on real files.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +74,26 @@ inline std::optional<std::string> command_output(const std::string& command) {
   }
   if (::pclose(pipe) != 0) return std::nullopt;
   return all;
+}
+
+// The exit code and the standard output of a shell command line; the code is -1 when it could not
+// run or did not exit.
+struct CommandRun {
+  int code = -1;
+  std::string out;
+};
+
+inline CommandRun run_command(const std::string& command) {
+  CommandRun ran;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return ran;
+  char buffer[4096];
+  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    ran.out.append(buffer, n);
+  }
+  const int status = ::pclose(pipe);
+  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ran;
 }
 
 }  // namespace hv::platform::testing

@@ -380,6 +380,7 @@ std::expected<std::string, records::ProjectError> publish_local(workflow::Projec
   if (!platform::path_exists(folder)) {
     const auto created = Repository::create(folder);
     // Another publisher may have made it first; `publish` opens and checks what is there.
+    if (!created && !platform::path_exists(folder)) return std::unexpected(created.error());
     if (created && observer.step) observer.step(ExchangeStep::created);
   }
   auto published = publish(folder, store, confirmed, observer.publish);

@@ -132,20 +132,21 @@ std::expected<std::string, records::ProjectError> run_git_with(const std::string
   if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr)
     env.push_back(std::string("TMPDIR=") + tmp);
   env.push_back("PATH=" + parent_of(git));
-  for (const char* fixed : {"GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null",
-                            "GIT_NO_REPLACE_OBJECTS=1", "GIT_TERMINAL_PROMPT=0", "LC_ALL=C"}) {
-    env.emplace_back(fixed);
-  }
-  if (ssh == nullptr) {
-    env.emplace_back("GIT_ALLOW_PROTOCOL=file");
-  } else {
+  if (ssh != nullptr) {
     // Git runs this text through a shell: only plain words may stand in it.
     if (!is_plain_path(ssh->program()) ||
         !std::all_of(ssh->words().begin(), ssh->words().end(),
                      [](const std::string& w) { return is_plain_ssh_word(w); })) {
       return std::unexpected(records::invalid_error(std::string(kBadSshWord)));
     }
-    env.emplace_back("GIT_ALLOW_PROTOCOL=file:ssh");
+  }
+  for (const char* fixed : {"GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null",
+                            "GIT_NO_REPLACE_OBJECTS=1", "GIT_TERMINAL_PROMPT=0"}) {
+    env.emplace_back(fixed);
+  }
+  env.emplace_back(ssh == nullptr ? "GIT_ALLOW_PROTOCOL=file" : "GIT_ALLOW_PROTOCOL=file:ssh");
+  env.emplace_back("LC_ALL=C");
+  if (ssh != nullptr) {
     env.emplace_back("GIT_SSH_VARIANT=ssh");
     env.push_back("GIT_SSH_COMMAND=" + ssh->command());
   }

@@ -5,10 +5,12 @@
 #include <fmt/format.h>
 
 #include "compute/jobs/part_operations.hpp"
+#include "compute/solids/revolve_mesh.hpp"
 #include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/features.hpp"
 #include "workbench/sketch/part_edits.hpp"
+#include "workbench/sketch/turned.hpp"
 #include "workbench/ui/units.hpp"
 
 namespace hv::session {
@@ -79,11 +81,44 @@ PartOperation feature_operation_for_part(const sketch::Content& content) {
 
 }  // namespace
 
+std::optional<profiles::Extrusion> turned_display_mesh(const solids::Section& section,
+                                                       const solids::RevolveMesh& reply) {
+  const auto prepared = solids::check_dz_section(section);
+  if (!prepared) return std::nullopt;
+  auto positions = solids::checked_revolve_positions(*prepared, reply);
+  if (!positions) return std::nullopt;
+  // Exact points are in units of 2^-42 nm; each is rounded to the nearest nanometre.
+  const auto nm = [](profiles::Int128 v) {
+    constexpr profiles::Int128 half = profiles::Int128{1} << 41;
+    return static_cast<std::int64_t>(v >= 0 ? (v + half) >> 42 : -((-v + half) >> 42));
+  };
+  profiles::Extrusion out;
+  out.vertices_nm.reserve(positions->points.size());
+  for (const solids::RevolvePoint& p : positions->points) {
+    // (x, y, z) of the section's frame to (x, z, −y): the axis along the sketch's y.
+    out.vertices_nm.push_back({nm(p[0]), nm(p[2]), -nm(p[1])});
+  }
+  out.triangles = std::move(positions->triangles);
+  out.wall_ids.reserve(positions->patches.size());
+  for (const solids::Patch& patch : positions->patches) out.wall_ids.push_back(patch.edge_id);
+  return out;
+}
+
 bool is_computable(const sketch::Content& content) {
-  return content.extrusion.has_value() && !content.sketch.entities.empty();
+  return (content.extrusion.has_value() || content.revolve.has_value()) &&
+         !content.sketch.entities.empty();
 }
 
 PartOperation operation_for_part(const sketch::Content& content) {
+  if (content.revolve) {
+    if (!is_computable(content)) return NoSolid{};
+    auto section = sketch::check_turned_section(content.sketch);
+    if (!section) {
+      return std::vector<sketch::SketchProblem>{sketch::turned_sketch_problem(section.error())};
+    }
+    return jobs::make_operation<jobs::OperationKind::revolve>(std::move(section->section));
+  }
+  if (!content.extrusion) return NoSolid{};
   if (has_built_features(content)) return feature_operation_for_part(content);
   if (sketch::has_curves(content.sketch)) {
     if (!is_computable(content)) return NoSolid{};

@@ -24,7 +24,8 @@ constexpr std::string_view kUsage =
     "[--account-root <ABSOLUTE DIR>] [--smoke | --smoke-parts <ID> [--smoke-parts-search "
     "<TEXT>] | --smoke-collab <ABSOLUTE DIR> | --smoke-part <ABSOLUTE DIR> | --smoke-profile "
     "<ABSOLUTE DIR> | --smoke-dimensions <ABSOLUTE DIR> | --smoke-arcs <ABSOLUTE DIR> | "
-    "--smoke-features <ABSOLUTE DIR> | --smoke-quit <ABSOLUTE LOG FILE> | "
+    "--smoke-features <ABSOLUTE DIR> | --smoke-turned <ABSOLUTE DIR> | --smoke-quit <ABSOLUTE LOG "
+    "FILE> | "
     "--smoke-remote] | --export <ABSOLUTE PART FILE> <ABSOLUTE OUTPUT .step|.stl|.dxf> "
     "[--worker <ABSOLUTE PATH>] [--worker-timeout-ms <N>] [--replace]";
 
@@ -98,8 +99,8 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
   std::optional<std::string> parts_search;
   bool simulated_remote = false;
 
-  // The twelve options whose value is an absolute path, and where each value goes.
-  const std::array<std::pair<std::string_view, std::optional<std::string>*>, 12> path_options = {{
+  // The thirteen options whose value is an absolute path, and where each value goes.
+  const std::array<std::pair<std::string_view, std::optional<std::string>*>, 13> path_options = {{
       {"--parts-python", &o.parts_python},
       {"--parts-client", &o.parts_client},
       {"--project", &o.project},
@@ -111,6 +112,7 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
       {"--smoke-dimensions", &o.smoke_dimensions},
       {"--smoke-arcs", &o.smoke_arcs},
       {"--smoke-features", &o.smoke_features},
+      {"--smoke-turned", &o.smoke_turned},
       {"--smoke-quit", &o.smoke_quit},
   }};
 
@@ -236,11 +238,12 @@ std::expected<LaunchOptions, std::string> parse_launch_options(
   const int smoke_runs = int{o.smoke} + int{o.smoke_parts.has_value()} +
                          int{o.smoke_collab.has_value()} + int{o.smoke_part.has_value()} +
                          int{o.smoke_profile.has_value()} + int{o.smoke_dimensions.has_value()} +
-                         int{o.smoke_arcs.has_value()} + int{o.smoke_features.has_value()};
+                         int{o.smoke_arcs.has_value()} + int{o.smoke_features.has_value()} +
+                         int{o.smoke_turned.has_value()};
   if (smoke_runs > 1) {
     return Refusal(
         "use one of --smoke, --smoke-parts, --smoke-collab, --smoke-part, --smoke-profile, "
-        "--smoke-dimensions, --smoke-arcs or --smoke-features");
+        "--smoke-dimensions, --smoke-arcs, --smoke-features or --smoke-turned");
   }
 
   bool any_remote = false;

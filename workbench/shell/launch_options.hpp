@@ -50,6 +50,7 @@ struct LaunchOptions {
   std::optional<std::string> smoke_dimensions;
   std::optional<std::string> smoke_arcs;
   std::optional<std::string> smoke_features;
+  std::optional<std::string> smoke_turned;
   std::optional<std::string> smoke_quit;
   std::optional<PartsSmokeOption> smoke_parts;
   std::optional<remote::SshSettings> remote;

@@ -52,7 +52,7 @@ Args remote_without(const std::string& option) {
 
 const std::string kUseOne =
     "use one of --smoke, --smoke-parts, --smoke-collab, --smoke-part, --smoke-profile, "
-    "--smoke-dimensions, --smoke-arcs or --smoke-features";
+    "--smoke-dimensions, --smoke-arcs, --smoke-features or --smoke-turned";
 
 TEST(ParseLaunchOptions, Table) {
   using Check = std::function<void(const LaunchOptions&)>;
@@ -163,6 +163,11 @@ TEST(ParseLaunchOptions, Table) {
        [](const LaunchOptions& o) { EXPECT_EQ(o.smoke_features, "/f"); }},
       {"smoke-features relative", {"--smoke-features", "f"},
        "--smoke-features must be an absolute path, not f"},
+      {"turned with another run", {"--smoke-turned", "/t", "--smoke-features", "/f"}, kUseOne},
+      {"smoke-turned", {"--smoke-turned", "/t"}, "",
+       [](const LaunchOptions& o) { EXPECT_EQ(o.smoke_turned, "/t"); }},
+      {"smoke-turned relative", {"--smoke-turned", "t"},
+       "--smoke-turned must be an absolute path, not t"},
       {"smoke with the quit log", {"--smoke", "--smoke-quit", "/q.log"}, "", [](const LaunchOptions& o) {
          EXPECT_TRUE(o.smoke);
          EXPECT_EQ(o.smoke_quit, "/q.log");
@@ -267,7 +272,7 @@ TEST(ParseLaunchOptions, UsageText) {
       "<ABSOLUTE OUTPUT .step|.stl|.dxf> [--worker <ABSOLUTE PATH>] [--worker-timeout-ms <N>] "
       "[--replace]"));
   EXPECT_NE(usage.find("| --smoke-dimensions <ABSOLUTE DIR> | --smoke-arcs <ABSOLUTE DIR> | "
-                       "--smoke-features <ABSOLUTE DIR> | "),
+                       "--smoke-features <ABSOLUTE DIR> | --smoke-turned <ABSOLUTE DIR> | "),
             std::string_view::npos);
   EXPECT_EQ(usage.find('\n'), std::string_view::npos);
 }

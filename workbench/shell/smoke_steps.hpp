@@ -113,6 +113,7 @@ class AppSmokeHost : public smoke::SmokeHost {
   bool reference_demo_asked() override {
     const StartOptions& o = app_.start_options();
     return o.smoke && !o.remote_smoke && !o.dimensions_smoke && !o.arcs_smoke && !o.features_smoke &&
+           !o.turned_smoke &&
            !o.profile_smoke &&
            !o.part_smoke && !o.collab_smoke && !o.parts_smoke;
   }

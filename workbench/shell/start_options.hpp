@@ -77,6 +77,7 @@ struct StartOptions {
   std::optional<SmokeFolderGroup> dimensions_smoke;
   std::optional<SmokeFolderGroup> arcs_smoke;
   std::optional<SmokeFolderGroup> features_smoke;
+  std::optional<SmokeFolderGroup> turned_smoke;
   std::optional<SmokeFolderGroup> profile_smoke;
   std::optional<SmokeFolderGroup> part_smoke;
   std::optional<SmokeFolderGroup> collab_smoke;

@@ -73,7 +73,7 @@ int run_workbench(std::span<const std::string> arguments, const StartupHooks& ho
     s.remote = RemoteSimulated{};
   }
   const bool any_smoke = o.smoke || o.smoke_parts || o.smoke_collab || o.smoke_part ||
-                         o.smoke_profile || o.smoke_dimensions || o.smoke_arcs || o.smoke_features || o.smoke_quit ||
+                         o.smoke_profile || o.smoke_dimensions || o.smoke_arcs || o.smoke_features || o.smoke_turned || o.smoke_quit ||
                          o.smoke_remote;
   if (any_smoke) s.account = AccountSessionOnly{};
   if (o.account_root) {
@@ -120,6 +120,7 @@ int run_workbench(std::span<const std::string> arguments, const StartupHooks& ho
       {"--smoke-dimensions", "smoke-dimensions", o.smoke_dimensions, s.dimensions_smoke},
       {"--smoke-arcs", "smoke-arcs", o.smoke_arcs, s.arcs_smoke},
       {"--smoke-features", "smoke-features", o.smoke_features, s.features_smoke},
+      {"--smoke-turned", "smoke-turned", o.smoke_turned, s.turned_smoke},
   };
   for (const auto& run : folder_runs) {
     if (!run.folder) continue;
@@ -136,7 +137,7 @@ int run_workbench(std::span<const std::string> arguments, const StartupHooks& ho
   } else if (o.smoke_parts) {
     s.smoke = SmokeHandle(parts_smoke_time_limit(s.parts.client));
   } else if (o.smoke || o.smoke_collab || o.smoke_part || o.smoke_profile || o.smoke_dimensions ||
-             o.smoke_arcs || o.smoke_features) {
+             o.smoke_arcs || o.smoke_features || o.smoke_turned) {
     s.smoke = SmokeHandle(std::chrono::seconds(30));
   }
   if (s.smoke) hooks.start_watchdog(*s.smoke);

@@ -3,7 +3,7 @@
 // Exit codes: 0 (usage printed for --help; the window closed without a smoke run; a smoke run
 // passed; --export wrote its file), 1 (the executable's own path unknown; the window could not
 // run; a smoke run failed or ended without a report; --export refused, with its one line), 2
-// (the command line refused, with the usage; a folder of --account-root, --smoke-part, --smoke-profile, --smoke-dimensions, --smoke-arcs or --smoke-features not made, or the
+// (the command line refused, with the usage; a folder of --account-root, --smoke-part, --smoke-profile, --smoke-dimensions, --smoke-arcs, --smoke-features or --smoke-turned not made, or the
 // --smoke-collab path not an existing folder, without the usage).
 #pragma once
 

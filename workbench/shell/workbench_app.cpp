@@ -15,6 +15,7 @@
 #include "workbench/smoke/collab_smoke.hpp"
 #include "workbench/smoke/arcs_smoke.hpp"
 #include "workbench/smoke/features_smoke.hpp"
+#include "workbench/smoke/turned_smoke.hpp"
 #include "workbench/smoke/dimensions_smoke.hpp"
 #include "workbench/smoke/part_smoke.hpp"
 #include "workbench/smoke/parts_smoke.hpp"
@@ -195,6 +196,10 @@ WorkbenchApp::WorkbenchApp(StartOptions start, AppServices& services)
   if (start_.features_smoke) {
     smoke_.add_run(smoke::RunKind::features,
                    std::make_unique<smoke::FeaturesSmokeRun>(start_.features_smoke->folder));
+  }
+  if (start_.turned_smoke) {
+    smoke_.add_run(smoke::RunKind::turned,
+                   std::make_unique<smoke::TurnedSmokeRun>(start_.turned_smoke->folder));
   }
   if (start_.profile_smoke) {
     smoke_.add_run(smoke::RunKind::profile,

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include <fmt/format.h>
@@ -14,22 +13,8 @@
 namespace hv::smoke {
 namespace {
 
-struct Ran {
-  int code = -1;
-  std::string out;
-};
-
-// Runs a shell command line and reads its standard output.
-Ran run(const std::string& command) {
-  Ran ran;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return ran;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) ran.out.append(buffer, n);
-  const int status = pclose(pipe);
-  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ran;
-}
+using Ran = platform::testing::CommandRun;
+using platform::testing::run_command;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -88,7 +73,7 @@ for line, radius in zip(sys.stdin.read().splitlines(), sys.argv[1:]):
 TEST(ArcsSmoke, TheProgramPrintsTheExactAreaAndVolume) {
   platform::testing::ScratchFolder folder{"hv-arcs-smoke-"};
   const std::string dir = folder.path + "/arcs";
-  const Ran ran = run(fmt::format("timeout 120 '{}' '{}' --smoke-arcs '{}' --worker '{}' 2>/dev/null",
+  const Ran ran = run_command(fmt::format("timeout 120 '{}' '{}' --smoke-arcs '{}' --worker '{}' 2>/dev/null",
                                   HV_XVFB, HV_WORKBENCH, dir, HV_WORKER));
   ASSERT_EQ(ran.code, 0) << ran.out;
   std::vector<std::string> lines = lines_of(ran.out);
@@ -125,12 +110,12 @@ TEST(ArcsSmoke, TheProgramPrintsTheExactAreaAndVolume) {
     std::fputs(kReference, out);
     std::fclose(out);
   }
-  const Ran reference = run(fmt::format("python3 '{}' 10 12 10 < '{}' 2>&1", script, figures));
+  const Ran reference = run_command(fmt::format("python3 '{}' 10 12 10 < '{}' 2>&1", script, figures));
   ASSERT_EQ(reference.code, 0) << reference.out;
   EXPECT_EQ(reference.out, "ok\nok\nok\n");
   // The reference tells a figure off by one in its last decimal.
   const Ran doctored =
-      run(fmt::format("echo 'x: area 975.619450 mm² (y), volume 4,878.097245 mm³' | python3 '{}' 10 2>&1",
+      run_command(fmt::format("echo 'x: area 975.619450 mm² (y), volume 4,878.097245 mm³' | python3 '{}' 10 2>&1",
                       script));
   EXPECT_TRUE(doctored.out.starts_with("disagrees: ")) << doctored.out;
 }

@@ -4,8 +4,6 @@
 // by OpenCASCADE's DRAW without shape processing.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -28,22 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-  int code = -1;
-  std::string out;
-};
-
-// Runs a shell command line and reads its standard output.
-Ran run(const std::string& command) {
-  Ran ran;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return ran;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) ran.out.append(buffer, n);
-  const int status = pclose(pipe);
-  ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ran;
-}
+using Ran = platform::testing::CommandRun;
+using platform::testing::run_command;
 
 std::vector<std::string> split(const std::string& text, char at) {
   std::vector<std::string> parts;
@@ -76,7 +60,7 @@ std::string read_text(const std::string& path) {
 
 // The reference (plate_volumes.py), worked out apart from the workbench in exact fractions.
 std::vector<Reference> reference_volumes() {
-  const Ran ran = run(fmt::format("python3 '{}' 2>&1", HV_PLATE_VOLUMES));
+  const Ran ran = run_command(fmt::format("python3 '{}' 2>&1", HV_PLATE_VOLUMES));
   EXPECT_EQ(ran.code, 0) << ran.out;
   std::vector<Reference> refs;
   for (const std::string& line : split(ran.out, '\n')) {
@@ -186,7 +170,7 @@ std::optional<ExactVolume> volume_of(const jobs::Output& output) {
 std::expected<jobs::Output, std::string> run_worker(const std::string& folder,
                                                     const jobs::Operation& operation) {
   write_text(folder + "/operation.json", jobs::write_operation(operation));
-  const Ran ran = run(fmt::format("'{0}' w1 example cpu < '{1}/operation.json' > '{1}/job.json' && "
+  const Ran ran = run_command(fmt::format("'{0}' w1 example cpu < '{1}/operation.json' > '{1}/job.json' && "
                                   "'{0}' w1 run < '{1}/job.json' 2>&1",
                                   HV_WORKER, folder));
   if (ran.code != 0) return std::unexpected(fmt::format("worker exit {}: {}", ran.code, ran.out));
@@ -215,7 +199,7 @@ TEST(FeaturesSmoke, TheReferenceHoldsThePlatesVolumes) {
     std::string moved = read_text(HV_PLATE_VOLUMES);
     moved.replace(moved.find(from), std::string(from).size(), to);
     write_text(script, moved);
-    const Ran ran = run(fmt::format("python3 '{}' 2>&1", script));
+    const Ran ran = run_command(fmt::format("python3 '{}' 2>&1", script));
     EXPECT_EQ(ran.code, 1) << to << ": " << ran.out;
   }
 }
@@ -288,15 +272,15 @@ TEST(FeaturesSmoke, TheProgramsPlateExportsToTheReferenceVolume) {
   if (!fs::exists(step::internal::kReader)) GTEST_SKIP() << "occt-draw not installed";
   platform::testing::ScratchFolder folder{"hv-features-program-"};
   const std::string dir = folder.path + "/smoke";
-  const Ran smoke = run(fmt::format("timeout 120 '{}' '{}' --smoke-features '{}' --worker '{}' 2>/dev/null",
+  const Ran smoke = run_command(fmt::format("timeout 120 '{}' '{}' --smoke-features '{}' --worker '{}' 2>/dev/null",
                                     HV_XVFB, HV_WORKBENCH, dir, HV_WORKER));
   ASSERT_EQ(smoke.code, 0) << smoke.out;
   write_text(folder.path + "/report.txt", smoke.out);
-  const Ran checked = run(fmt::format("python3 '{}' '{}/report.txt' 2>&1", HV_PLATE_VOLUMES, folder.path));
+  const Ran checked = run_command(fmt::format("python3 '{}' '{}/report.txt' 2>&1", HV_PLATE_VOLUMES, folder.path));
   EXPECT_EQ(checked.code, 0) << checked.out;
 
   const std::string step_path = folder.path + "/exported.step";
-  const Ran exported = run(fmt::format("env -u DISPLAY '{}' --export '{}/plate.hvpart' '{}' --worker '{}' 2>&1",
+  const Ran exported = run_command(fmt::format("env -u DISPLAY '{}' --export '{}/plate.hvpart' '{}' --worker '{}' 2>&1",
                                        HV_WORKBENCH, dir, step_path, HV_WORKER));
   ASSERT_EQ(exported.code, 0) << exported.out;
   const std::vector<Reference> refs = reference_volumes();

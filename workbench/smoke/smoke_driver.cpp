@@ -86,6 +86,7 @@ bool run_held_back(SmokeHost& host, RunKind kind) {
     case RunKind::part:
     case RunKind::arcs:
     case RunKind::features:
+    case RunKind::turned:
       return host.file_operation_in_flight() || s.pending_job().has_value();
     case RunKind::collaboration:
     case RunKind::parts: return false;  // these runs hold themselves back
@@ -113,7 +114,7 @@ void Driver::drive(SmokeHost& host) {
   std::pair<RunKind, SmokeRun*> picked{RunKind::remote, nullptr};
   for (const RunKind kind : {RunKind::remote, RunKind::dimensions, RunKind::profile, RunKind::part,
                              RunKind::collaboration, RunKind::parts, RunKind::arcs,
-                             RunKind::features}) {
+                             RunKind::features, RunKind::turned}) {
     if (picked.second == nullptr) picked = {kind, run(kind)};
   }
   if (picked.second != nullptr) {

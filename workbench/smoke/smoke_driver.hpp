@@ -29,6 +29,7 @@ enum class RunKind : std::uint8_t {
   parts,
   arcs,
   features,
+  turned,
 };
 
 // A run the driver steps: either it goes on (none) or it gives its outcome.

@@ -1,9 +1,11 @@
 #include "workbench/viewport/raster.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "curves/bigint.hpp"
 #include "platform/check.hpp"
@@ -23,8 +25,11 @@ using internal::clamp_to_i64;
 using internal::EdgeSpan;
 using internal::FillTriangle;
 using internal::Frame;
+using internal::Parts;
+using internal::parts_of;
 using internal::Plane;
 using internal::round_to_i64;
+using internal::run_parts;
 using internal::Scene;
 
 constexpr std::size_t kMaxVertices = 65536;
@@ -194,7 +199,8 @@ struct MeshWork {
   std::vector<std::uint32_t> weld_table;
   std::vector<std::uint16_t> canonical;
   std::vector<std::size_t> bucket;  // where each lower vertex's edge keys start
-  std::vector<std::size_t> cursor;
+  // Per part of the triangles, a count of its keys per lower vertex, then where they go.
+  std::vector<std::size_t> part_counts;
   std::vector<std::uint64_t> keys;
   std::vector<std::uint8_t> drawn;   // by triangle
   std::vector<std::uint32_t> packed;  // the face colour of each drawn triangle
@@ -205,35 +211,6 @@ struct MeshWork {
 MeshWork& thread_mesh_work() {
   thread_local MeshWork work;
   return work;
-}
-
-// The parts a setup pass over n items is cut into: at most `threads`, of at least kGrain items
-// each. Every pass produces the same result for every cut.
-constexpr std::size_t kGrain = 1024;
-
-struct Parts {
-  std::size_t n = 0;
-  unsigned count = 1;
-  [[nodiscard]] std::size_t begin(unsigned k) const { return n * k / count; }
-  [[nodiscard]] std::size_t end(unsigned k) const { return n * (k + 1) / count; }
-};
-
-Parts parts_of(std::size_t n, unsigned threads) {
-  return {n, static_cast<unsigned>(std::clamp<std::size_t>(n / kGrain, 1, threads))};
-}
-
-// Runs pass(part, begin, end) for every part on the raster pool, the caller included.
-template <typename Pass>
-void run_parts(unsigned threads, unsigned count, const Pass& pass, const Parts& parts) {
-  const std::function<void(unsigned)> job = [&](unsigned k) {
-    pass(k, parts.begin(k), parts.end(k));
-  };
-  internal::BandPool::shared().run(threads, count, job);
-}
-
-template <typename Pass>
-void run_parts(unsigned threads, const Parts& parts, const Pass& pass) {
-  run_parts(threads, parts.count, pass, parts);
 }
 
 // Joins the parts' items into `out`, in part order, each part copying its own on the pool. `out`
@@ -365,34 +342,78 @@ std::optional<std::array<double, 2>> triangle_normals(const Mesh& mesh, unsigned
   return std::array<double, 2>{zmin, zmax};
 }
 
+// The first slot of a vertex position in a weld table of `slots` (a power of two) slots.
+std::size_t weld_slot(const profiles::Point3& v, std::size_t slots) {
+  std::uint64_t h = static_cast<std::uint64_t>(v.x) * 0x9e3779b97f4a7c15u;
+  h = (h ^ (h >> 29) ^ static_cast<std::uint64_t>(v.y)) * 0xbf58476d1ce4e5b9u;
+  h = (h ^ (h >> 31) ^ static_cast<std::uint64_t>(v.z)) * 0x94d049bb133111ebu;
+  return (h ^ (h >> 32)) & (slots - 1);
+}
+
 // Welding: vertices at one position share one canonical index, the first of them in index order
 // (found through an open-addressing table; the order of the table plays no part in the result).
-void weld_vertices(std::span<const profiles::Point3> vertices, MeshWork& w) {
+//
+// In parts, the table is filled concurrently: a vertex takes the first empty slot on its probe
+// path unless a slot on the way holds its position, whose index it then lowers to its own when
+// smaller. A slot keeps its position once taken, so every vertex of one position meets the same
+// slot; once all are in, that slot holds their smallest index, which a second pass reads.
+void weld_vertices(std::span<const profiles::Point3> vertices, unsigned threads, MeshWork& w) {
   const std::size_t vertex_count = vertices.size();
   std::size_t slots = 16;
   while (slots < 2 * vertex_count) slots *= 2;
   w.weld_table.assign(slots, kNoVertex);
   w.canonical.resize(vertex_count);
-  for (std::size_t i = 0; i < vertex_count; ++i) {
-    const profiles::Point3& v = vertices[i];
-    std::uint64_t h = static_cast<std::uint64_t>(v.x) * 0x9e3779b97f4a7c15u;
-    h = (h ^ (h >> 29) ^ static_cast<std::uint64_t>(v.y)) * 0xbf58476d1ce4e5b9u;
-    h = (h ^ (h >> 31) ^ static_cast<std::uint64_t>(v.z)) * 0x94d049bb133111ebu;
-    std::size_t slot = (h ^ (h >> 32)) & (slots - 1);
-    for (;;) {
-      const std::uint32_t there = w.weld_table[slot];
-      if (there == kNoVertex) {
-        w.weld_table[slot] = static_cast<std::uint32_t>(i);
-        w.canonical[i] = static_cast<std::uint16_t>(i);
-        break;
+  const Parts parts = parts_of(vertex_count, threads);
+  if (parts.count == 1) {
+    for (std::size_t i = 0; i < vertex_count; ++i) {
+      const profiles::Point3& v = vertices[i];
+      for (std::size_t slot = weld_slot(v, slots);; slot = (slot + 1) & (slots - 1)) {
+        const std::uint32_t there = w.weld_table[slot];
+        if (there == kNoVertex) {
+          w.weld_table[slot] = static_cast<std::uint32_t>(i);
+          w.canonical[i] = static_cast<std::uint16_t>(i);
+          break;
+        }
+        if (vertices[there] == v) {
+          w.canonical[i] = static_cast<std::uint16_t>(there);
+          break;
+        }
       }
-      if (vertices[there] == v) {
-        w.canonical[i] = static_cast<std::uint16_t>(there);
-        break;
-      }
-      slot = (slot + 1) & (slots - 1);
     }
+    return;
   }
+  std::uint32_t* table = w.weld_table.data();
+  run_parts(threads, parts, [&](unsigned, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const profiles::Point3& v = vertices[i];
+      const auto index = static_cast<std::uint32_t>(i);
+      for (std::size_t slot = weld_slot(v, slots);; slot = (slot + 1) & (slots - 1)) {
+        const std::atomic_ref<std::uint32_t> cell(table[slot]);
+        std::uint32_t there = cell.load(std::memory_order_acquire);
+        if (there == kNoVertex) {
+          if (cell.compare_exchange_strong(there, index, std::memory_order_acq_rel)) break;
+          // Taken meanwhile: `there` is the vertex that took it.
+        }
+        if (vertices[there] != v) continue;
+        while (index < there &&
+               !cell.compare_exchange_weak(there, index, std::memory_order_acq_rel)) {
+        }
+        break;
+      }
+    }
+  });
+  run_parts(threads, parts, [&](unsigned, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const profiles::Point3& v = vertices[i];
+      for (std::size_t slot = weld_slot(v, slots);; slot = (slot + 1) & (slots - 1)) {
+        const std::uint32_t there = table[slot];
+        if (vertices[there] == v) {
+          w.canonical[i] = static_cast<std::uint16_t>(there);
+          break;
+        }
+      }
+    }
+  });
 }
 
 // Light from the viewer, a little above and to the left, turning with the view.
@@ -557,36 +578,67 @@ EdgeReach edge_reach(const Projection& p, const Frame& frame, double range) {
 // directions.
 //
 // The edge keys (lower vertex, upper vertex, 2·triangle + direction) are counted into one bucket
-// per lower vertex, in triangle order; the parts then sort their buckets and walk the keys of
-// one vertex pair at a time, a part's buckets holding about as many keys as another's.
+// per lower vertex, in triangle order, in parts; the parts then sort their buckets and walk the
+// keys of one vertex pair at a time, a part's buckets holding about as many keys as another's.
 bool feature_edges(std::span<const profiles::Triangle> triangles, std::size_t vertex_count,
                    const Vec3& F, const EdgeReach& reach, double mid_depth, unsigned threads,
                    MeshWork& w, Scene& scene) {
   const auto valid = [&](std::size_t t) { return w.normals[t].valid; };
-  w.bucket.assign(vertex_count + 1, 0);
-  for (std::size_t t = 0; t < triangles.size(); ++t) {
-    if (!valid(t)) continue;
-    const profiles::Triangle& tri = triangles[t];
-    for (int k = 0; k < 3; ++k) {
-      const std::uint16_t a = w.canonical[tri[k]];
-      const std::uint16_t b = w.canonical[tri[(k + 1) % 3]];
-      ++w.bucket[std::min(a, b) + std::size_t{1}];
+  const auto lower = [&](const profiles::Triangle& tri, int k) {
+    return std::min(w.canonical[tri[k]], w.canonical[tri[(k + 1) % 3]]);
+  };
+  // Each part of the triangles counts its keys per lower vertex into a row of its own; the
+  // vertices, in parts, then sum their rows into the buckets' starts and turn each row's count
+  // into where that part's keys of the vertex go, so that a bucket holds its keys in triangle
+  // order for every cut.
+  const Parts tris = parts_of(triangles.size(), threads);
+  w.part_counts.resize(std::size_t{tris.count} * vertex_count);
+  const auto row_of = [&](unsigned part) { return w.part_counts.data() + part * vertex_count; };
+  run_parts(threads, tris, [&](unsigned part, std::size_t begin, std::size_t end) {
+    std::size_t* row = row_of(part);
+    std::fill(row, row + vertex_count, 0);
+    for (std::size_t t = begin; t < end; ++t) {
+      if (!valid(t)) continue;
+      for (int k = 0; k < 3; ++k) ++row[lower(triangles[t], k)];
     }
+  });
+  const Parts verts = parts_of(vertex_count, threads);
+  run_parts(threads, verts, [&](unsigned part, std::size_t begin, std::size_t end) {
+    std::size_t total = 0;
+    for (unsigned k = 0; k < tris.count; ++k) {
+      const std::size_t* row = row_of(k);
+      for (std::size_t v = begin; v < end; ++v) total += row[v];
+    }
+    w.parts[part].first_item = total;
+  });
+  std::size_t key_count = 0;
+  for (unsigned k = 0; k < verts.count; ++k) {
+    key_count += std::exchange(w.parts[k].first_item, key_count);
   }
-  for (std::size_t v = 0; v < vertex_count; ++v) w.bucket[v + 1] += w.bucket[v];
-  const std::size_t key_count = w.bucket[vertex_count];
+  w.bucket.resize(vertex_count + 1);
+  w.bucket[vertex_count] = key_count;
+  run_parts(threads, verts, [&](unsigned part, std::size_t begin, std::size_t end) {
+    std::size_t at = w.parts[part].first_item;
+    for (std::size_t v = begin; v < end; ++v) {
+      w.bucket[v] = at;
+      for (unsigned k = 0; k < tris.count; ++k) at += std::exchange(row_of(k)[v], at);
+    }
+  });
   w.keys.resize(key_count);
-  w.cursor.assign(w.bucket.begin(), w.bucket.end() - 1);
-  for (std::size_t t = 0; t < triangles.size(); ++t) {
-    if (!valid(t)) continue;
-    const profiles::Triangle& tri = triangles[t];
-    for (int k = 0; k < 3; ++k) {
-      const std::uint64_t a = w.canonical[tri[k]];
-      const std::uint64_t b = w.canonical[tri[(k + 1) % 3]];
-      const std::uint64_t d = a < b ? 1 : 0;
-      w.keys[w.cursor[std::min(a, b)]++] = std::min(a, b) << 48 | std::max(a, b) << 32 | (2 * t + d);
+  run_parts(threads, tris, [&](unsigned part, std::size_t begin, std::size_t end) {
+    std::size_t* cursor = row_of(part);
+    for (std::size_t t = begin; t < end; ++t) {
+      if (!valid(t)) continue;
+      const profiles::Triangle& tri = triangles[t];
+      for (int k = 0; k < 3; ++k) {
+        const std::uint64_t a = w.canonical[tri[k]];
+        const std::uint64_t b = w.canonical[tri[(k + 1) % 3]];
+        const std::uint64_t d = a < b ? 1 : 0;
+        w.keys[cursor[std::min(a, b)]++] =
+            std::min(a, b) << 48 | std::max(a, b) << 32 | (2 * t + d);
+      }
     }
-  }
+  });
 
   // Part k takes the buckets from the first lower vertex whose keys start at or after its share.
   const Parts shares = parts_of(key_count, threads);
@@ -699,21 +751,28 @@ void setup_faces(const Mesh& mesh, const RasterStyle& style, const Projection& p
   scene.colours.resize(count);
   w.drawn.resize(count);
   w.packed.resize(count);
-  // On the caller: which triangles are drawn, and their colours in increasing order.
+  // In parts: which triangles are drawn; on the caller, their colours in increasing order.
   const Parts parts = parts_of(count, threads);
-  std::size_t planes = 0;
-  for (unsigned k = 0; k < parts.count; ++k) {
-    w.parts[k].first_plane = planes;
-    for (std::size_t t = parts.begin(k); t < parts.end(k); ++t) {
+  run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+    std::size_t drawn_count = 0;
+    for (std::size_t t = begin; t < end; ++t) {
       const Normal& normal = w.normals[t];
       const bool drawn =
           normal.valid && !(orientation != 0 && orientation * dot(normal.n, F) < -1e-9);
       w.drawn[t] = drawn ? 1 : 0;
-      if (!drawn) continue;
-      HV_CHECK(static_cast<bool>(style.face_colour), "rasterize_mesh needs a face colour");
-      w.packed[t] = style.face_colour(static_cast<std::uint32_t>(t));
-      ++planes;
+      drawn_count += drawn ? 1 : 0;
     }
+    w.parts[part].first_plane = drawn_count;
+  });
+  std::size_t planes = 0;
+  for (unsigned k = 0; k < parts.count; ++k) {
+    planes += std::exchange(w.parts[k].first_plane, planes);
+  }
+  if (planes > 0) {
+    HV_CHECK(static_cast<bool>(style.face_colour), "rasterize_mesh needs a face colour");
+  }
+  for (std::size_t t = 0; t < count; ++t) {
+    if (w.drawn[t] != 0) w.packed[t] = style.face_colour(static_cast<std::uint32_t>(t));
   }
   scene.planes.resize(planes);
   run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
@@ -800,7 +859,7 @@ void setup_scene(const RasterRequest& request, const RasterStyle& style, const F
   const double range = zmax - zmin;
   const double mid_depth = (zmin + zmax) / 2;
 
-  weld_vertices(mesh.vertices, w);
+  weld_vertices(mesh.vertices, threads, w);
   const bool closed = feature_edges(mesh.triangles, vertex_count, p->basis.forward,
                                     edge_reach(*p, frame, range), mid_depth, threads, w, scene);
   const double facing = closed ? mesh_orientation(mesh, threads, w) : 0;
@@ -845,7 +904,7 @@ RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& styl
   internal::setup_scene(request, style, frame, s.scene, threads);
 
   const internal::BandLayout layout = internal::band_layout(H, threads);
-  internal::bin_scene(s.scene, layout, s.bins);
+  internal::bin_scene(s.scene, layout, s.bins, threads);
   const internal::ImageMaps maps{W, H, s.depth.data(), image.triangle_ids.data(),
                                  image.rgba.data()};
   const internal::Ink ink{style.edge_rgb, style.alpha};

@@ -4,8 +4,10 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/check.hpp"
+#include "workbench/viewport/internal/band_pool.hpp"
 #include "workbench/viewport/internal/convert.hpp"
 
 namespace hv::viewport::internal {
@@ -237,29 +239,45 @@ void draw_edge_rows(const ImageMaps& m, Ink ink, const EdgeSpan& e, BandRows row
   }
 }
 
-// Counts each item's bands into start[b + 1], then turns the counts into offsets and lists each
-// item's index in every band it reaches, in item order. row_band maps image rows to bands, a
-// lookup where a division per item would cost more than the binning.
+// Lists each item's index in every band it reaches, in item order: each part of the items
+// counts its items per band into a row of its own; the counts, band by band and part by part,
+// become where each part's indices of a band go (start[b] where band b's begin), and the parts
+// then write them. row_band maps image rows to bands, a lookup where a division per item would
+// cost more than the binning.
 template <typename Item>
 void bin_rows(std::span<const Item> items, std::span<const std::uint32_t> row_band,
-              std::vector<std::size_t>& start, std::vector<std::uint32_t>& index,
-              std::vector<std::size_t>& cursor) {
+              unsigned threads, std::vector<std::size_t>& start, std::vector<std::uint32_t>& index,
+              std::vector<std::size_t>& counts) {
   HV_CHECK(items.size() < (std::size_t{1} << 32), "a scene's bins hold 32-bit indices");
   const std::size_t bands = row_band.back() + std::size_t{1};
-  start.assign(bands + 1, 0);
-  for (const Item& item : items) {
-    const std::uint32_t last = row_band[item.row_end - 1];
-    for (std::uint32_t b = row_band[item.row_first]; b <= last; ++b) ++start[b + 1];
-  }
-  for (std::size_t b = 0; b < bands; ++b) start[b + 1] += start[b];
-  index.resize(start[bands]);
-  cursor.assign(start.begin(), start.end() - 1);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::uint32_t last = row_band[items[i].row_end - 1];
-    for (std::uint32_t b = row_band[items[i].row_first]; b <= last; ++b) {
-      index[cursor[b]++] = static_cast<std::uint32_t>(i);
+  const Parts parts = parts_of(items.size(), threads);
+  counts.resize(parts.count * bands);
+  const auto row_of = [&](unsigned part) { return counts.data() + part * bands; };
+  run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+    std::size_t* row = row_of(part);
+    std::fill(row, row + bands, 0);
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint32_t last = row_band[items[i].row_end - 1];
+      for (std::uint32_t b = row_band[items[i].row_first]; b <= last; ++b) ++row[b];
     }
+  });
+  start.resize(bands + 1);
+  std::size_t at = 0;
+  for (std::size_t b = 0; b < bands; ++b) {
+    start[b] = at;
+    for (unsigned k = 0; k < parts.count; ++k) at += std::exchange(row_of(k)[b], at);
   }
+  start[bands] = at;
+  index.resize(at);
+  run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+    std::size_t* cursor = row_of(part);
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint32_t last = row_band[items[i].row_end - 1];
+      for (std::uint32_t b = row_band[items[i].row_first]; b <= last; ++b) {
+        index[cursor[b]++] = static_cast<std::uint32_t>(i);
+      }
+    }
+  });
 }
 
 }  // namespace
@@ -269,14 +287,16 @@ BandLayout band_layout(std::uint64_t height, unsigned threads) {
                       height, threads == 1 ? 1 : 3 * std::uint64_t{threads}))};
 }
 
-void bin_scene(const Scene& scene, const BandLayout& layout, Bins& bins) {
+void bin_scene(const Scene& scene, const BandLayout& layout, Bins& bins, unsigned threads) {
   bins.row_band.resize(layout.height);
   for (unsigned b = 0; b < layout.count; ++b) {
     const BandRows rows = layout.rows(b);
     std::fill(bins.row_band.begin() + rows.begin, bins.row_band.begin() + rows.end, b);
   }
-  bin_rows<FillTriangle>(scene.fills, bins.row_band, bins.fill_start, bins.fills, bins.cursor);
-  bin_rows<EdgeSpan>(scene.spans, bins.row_band, bins.span_start, bins.spans, bins.cursor);
+  bin_rows<FillTriangle>(scene.fills, bins.row_band, threads, bins.fill_start, bins.fills,
+                         bins.part_counts);
+  bin_rows<EdgeSpan>(scene.spans, bins.row_band, threads, bins.span_start, bins.spans,
+                     bins.part_counts);
 }
 
 Touched raster_band(const ImageMaps& maps, const Scene& scene, std::span<const std::uint32_t> fills,

@@ -6,7 +6,10 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <numeric>
+#include <random>
 #include <span>
 #include <string>
 #include <tuple>
@@ -302,27 +305,41 @@ TEST(RasterBands, BinsHoldEachItemInExactlyTheBandsItReaches) {
   EXPECT_EQ(listed(bins.spans_of(1)), (List{}));
   EXPECT_EQ(listed(bins.spans_of(2)), (List{1}));
 
-  // Many ranges over uneven bands: an item is listed in a band exactly when its rows meet the
-  // band's, in increasing order. The bins of the last call are replaced, not added to.
+  // Many ranges over uneven bands, enough for several parts: an item is listed in a band exactly
+  // when its rows meet the band's, in increasing order, for every thread count. The bins of the
+  // last call are replaced, not added to.
   const BandLayout uneven{600, 42};
   scene.fills.clear();
-  for (std::int32_t first = 0; first < 600; first += 7) {
-    for (const std::int32_t length : {1, 13, 14, 15, 200}) {
-      scene.fills.push_back(rows_item<FillTriangle>(first, std::min(first + length, 600)));
+  for (int repeat = 0; repeat < 2; ++repeat) {
+    for (std::int32_t first = 0; first < 600; ++first) {
+      for (const std::int32_t length : {1, 2, 13, 14, 15, 29, 200, 600}) {
+        scene.fills.push_back(rows_item<FillTriangle>(first, std::min(first + length, 600)));
+      }
     }
   }
   scene.spans.clear();
-  bin_scene(scene, uneven, bins);
-  for (unsigned b = 0; b < uneven.count; ++b) {
-    const BandRows r = uneven.rows(b);
-    List expected;
-    for (std::uint32_t i = 0; i < scene.fills.size(); ++i) {
-      if (scene.fills[i].row_first < r.end && scene.fills[i].row_end > r.begin)
-        expected.push_back(i);
-    }
-    EXPECT_EQ(listed(bins.fills_of(b)), expected) << "band " << b;
-    EXPECT_TRUE(bins.spans_of(b).empty());
+  for (std::int32_t first = 0; first < 600; first += 3) {
+    scene.spans.push_back(rows_item<EdgeSpan>(first, std::min(first + 40, 600)));
   }
+  const auto expected_of = [](const auto& items, BandRows r) {
+    List expected;
+    for (std::uint32_t i = 0; i < items.size(); ++i) {
+      if (items[i].row_first < r.end && items[i].row_end > r.begin) expected.push_back(i);
+    }
+    return expected;
+  };
+  for (const unsigned threads : {1u, 2u, 3u, 8u, max_raster_threads()}) {
+    SCOPED_TRACE(threads);
+    bin_scene(scene, uneven, bins, threads);
+    for (unsigned b = 0; b < uneven.count; ++b) {
+      const BandRows r = uneven.rows(b);
+      EXPECT_EQ(listed(bins.fills_of(b)), expected_of(scene.fills, r)) << "band " << b;
+      EXPECT_EQ(listed(bins.spans_of(b)), expected_of(scene.spans, r)) << "band " << b;
+    }
+  }
+  scene.spans.clear();
+  bin_scene(scene, uneven, bins, 3);
+  for (unsigned b = 0; b < uneven.count; ++b) EXPECT_TRUE(bins.spans_of(b).empty());
 }
 
 // The maps of a small image, filled with values no stage writes, so a pixel left alone shows.
@@ -603,12 +620,90 @@ TestMesh open_gear() {
   return m;
 }
 
+// The mesh with every triangle on three vertices of its own, the vertices shuffled, so that the
+// copies of a position lie far apart in index order.
+TestMesh soup_of(const TestMesh& m) {
+  std::vector<std::uint16_t> place(3 * m.triangles.size());
+  std::iota(place.begin(), place.end(), std::uint16_t{0});
+  std::mt19937 random(7);
+  std::shuffle(place.begin(), place.end(), random);
+  TestMesh soup;
+  soup.vertices_nm.resize(place.size());
+  for (std::size_t t = 0; t < m.triangles.size(); ++t) {
+    profiles::Triangle tri{};
+    for (int k = 0; k < 3; ++k) {
+      tri[k] = place[3 * t + k];
+      soup.vertices_nm[tri[k]] = m.vertices_nm[m.triangles[t][k]];
+    }
+    soup.triangles.push_back(tri);
+  }
+  return soup;
+}
+
+// The same triangles on the first vertex of each position, found by a plain lookup: what welding
+// must give.
+TestMesh welded_by_hand(const TestMesh& m) {
+  std::map<profiles::Point3, std::uint16_t> first;
+  for (std::size_t i = 0; i < m.vertices_nm.size(); ++i) {
+    first.try_emplace(m.vertices_nm[i], static_cast<std::uint16_t>(i));
+  }
+  TestMesh welded = m;
+  for (profiles::Triangle& tri : welded.triangles) {
+    for (std::uint16_t& k : tri) k = first.at(m.vertices_nm[k]);
+  }
+  return welded;
+}
+
+// A cone of 5000 triangles round its apex, vertex 0, so that one vertex holds more edges than a
+// part's share; three fins on one edge and a triangle repeated (non-manifold edges); the gear
+// below.
+TestMesh hub_and_fins() {
+  TestMesh m;
+  constexpr int kRim = 5000;
+  m.vertices_nm.push_back({0, 0, 90'000'000});
+  for (int k = 0; k < kRim; ++k) {
+    const double angle = 2 * std::numbers::pi * k / kRim;
+    m.vertices_nm.push_back(
+        {std::llround(80e6 * std::cos(angle)), std::llround(80e6 * std::sin(angle)), 60'000'000});
+  }
+  for (int k = 0; k < kRim; ++k) {
+    m.triangles.push_back({0, static_cast<std::uint16_t>(1 + k),
+                           static_cast<std::uint16_t>(1 + (k + 1) % kRim)});
+  }
+  const auto base = static_cast<std::uint16_t>(m.vertices_nm.size());
+  const TestMesh gear = gear_mesh(275, 92, 100, 50);
+  m.vertices_nm.insert(m.vertices_nm.end(), gear.vertices_nm.begin(), gear.vertices_nm.end());
+  for (const profiles::Triangle& tri : gear.triangles) {
+    m.triangles.push_back({static_cast<std::uint16_t>(base + tri[0]),
+                           static_cast<std::uint16_t>(base + tri[1]),
+                           static_cast<std::uint16_t>(base + tri[2])});
+  }
+  const auto fin_base = static_cast<std::uint16_t>(m.vertices_nm.size());
+  for (const profiles::Point3 v :
+       {profiles::Point3{-20'000'000, 0, 100'000'000}, {20'000'000, 0, 100'000'000},
+        {0, 15'000'000, 110'000'000}, {0, -15'000'000, 110'000'000}, {0, 0, 125'000'000}}) {
+    m.vertices_nm.push_back(v);
+  }
+  for (std::uint16_t apex = 2; apex < 5; ++apex) {
+    m.triangles.push_back({fin_base, static_cast<std::uint16_t>(fin_base + 1),
+                           static_cast<std::uint16_t>(fin_base + apex)});
+  }
+  m.triangles.push_back(m.triangles[4321]);
+  return m;
+}
+
+// The scene of each mesh is the one of its reference (itself, or what welding must make of it)
+// at one thread, bit for bit, for every thread count; face_colour sees the same calls.
 TEST(RasterSetupThreads, SceneIsTheSameForEveryThreadCount) {
   const TestMesh gear = gear_mesh(275, 92, 100, 50);
   const TestMesh open = open_gear();
+  const TestMesh soup = soup_of(gear);
+  const TestMesh soup_welded = welded_by_hand(soup);
+  const TestMesh hub = hub_and_fins();
   struct Row {
     std::string name;
     const TestMesh* mesh;
+    const TestMesh* reference;
     Camera camera;
     RasterSize size;
   };
@@ -616,33 +711,37 @@ TEST(RasterSetupThreads, SceneIsTheSameForEveryThreadCount) {
   fit_camera_to_box(turned, {-100, -100, 0}, {100, 100, 50}, {1000, 600});
   Camera close = turned;
   close.scale *= 6;  // most triangles beyond the image, some across its sides
-  const std::vector<Row> rows = {{"closed gear", &gear, turned, {1000, 600}},
-                                 {"open gear", &open, turned, {1000, 600}},
-                                 {"open gear, close up", &open, close, {333, 97}}};
+  Camera above{33, 28, {0, 0, 60}, 1};
+  fit_camera_to_box(above, {-100, -100, 0}, {100, 100, 125}, {1000, 600});
+  const std::vector<Row> rows = {
+      {"closed gear", &gear, &gear, turned, {1000, 600}},
+      {"open gear", &open, &open, turned, {1000, 600}},
+      {"open gear, close up", &open, &open, close, {333, 97}},
+      {"gear of separate triangles, shuffled", &soup, &soup_welded, turned, {1000, 600}},
+      {"cone hub, fins and gear", &hub, &hub, above, {1000, 600}}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const RasterRequest request{row.mesh->vertices_nm, row.mesh->triangles, row.camera, row.size,
-                                1};
-    const Frame frame = image_frame(request);
-    const auto scene_of = [&](unsigned threads, std::vector<std::uint32_t>& calls) {
+    const auto scene_of = [&](const TestMesh& mesh, unsigned threads,
+                              std::vector<std::uint32_t>& calls) {
+      const RasterRequest request{mesh.vertices_nm, mesh.triangles, row.camera, row.size, 1};
       RasterStyle style;
       style.face_colour = [&](std::uint32_t t) {
         calls.push_back(t);
         return 0x102030u + t % 91;
       };
       Scene scene;
-      setup_scene(request, style, frame, scene, threads);
+      setup_scene(request, style, image_frame(request), scene, threads);
       return scene;
     };
     std::vector<std::uint32_t> one_calls;
-    const Scene one = scene_of(1, one_calls);
+    const Scene one = scene_of(*row.reference, 1, one_calls);
     ASSERT_GT(one.fills.size(), 1000u);
     ASSERT_GT(one.spans.size(), 100u);
     const std::vector<std::uint64_t> expected = scene_words(one);
-    for (const unsigned threads : {2u, 3u, 5u, 8u, max_raster_threads()}) {
+    for (const unsigned threads : {1u, 2u, 3u, 5u, 8u, max_raster_threads()}) {
       SCOPED_TRACE(threads);
       std::vector<std::uint32_t> calls;
-      const Scene many = scene_of(threads, calls);
+      const Scene many = scene_of(*row.mesh, threads, calls);
       EXPECT_TRUE(scene_words(many) == expected);
       EXPECT_EQ(calls, one_calls);
     }

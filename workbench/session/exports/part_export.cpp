@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <span>
 #include <utility>
 #include <variant>
@@ -16,7 +17,9 @@
 #include "compute/jobs/input_digest.hpp"
 #include "compute/solids/corner_binding.hpp"
 #include "compute/solids/curve_prism.hpp"
+#include "compute/solids/revolve_mesh.hpp"
 #include "compute/step/step_operation.hpp"
+#include "compute/step/step_turned.hpp"
 #include "compute/step/step_writer.hpp"
 
 namespace hv::exports {
@@ -33,6 +36,7 @@ constexpr std::size_t kCurvePrism = static_cast<std::size_t>(OperationKind::curv
 constexpr std::size_t kProfileRound = static_cast<std::size_t>(OperationKind::profile_round);
 constexpr std::size_t kPocket = static_cast<std::size_t>(OperationKind::pocket);
 constexpr std::size_t kStock = static_cast<std::size_t>(OperationKind::stock);
+constexpr std::size_t kRevolve = static_cast<std::size_t>(OperationKind::revolve);
 
 // The quarter arc that rounds an axis-parallel corner `corner` between the tangent points a and
 // b, counter-clockwise.
@@ -187,10 +191,29 @@ std::optional<std::pair<solids::Mesh, std::uint32_t>> curve_prism_mesh(
   return std::pair{std::move(mesh), static_cast<std::uint32_t>(section->chord_error_nm)};
 }
 
+// How far the turned mesh may lie from the exact solid: the sagitta of one of the revolve's M
+// segments on the largest circle, D·sin²(π/2M) for the diameter D, and one more nanometre for
+// the shown vertices, which are rounded to the nanometre.
+std::uint32_t turned_mesh_deviation_nm(const solids::Section& section) {
+  std::int64_t largest = 0;
+  for (const solids::Vertex& v : section.vertices) largest = std::max(largest, v.diameter_nm);
+  const std::uint32_t segments = solids::revolve_segment_count(largest);
+  const double half_step = std::sin(std::numbers::pi / (2.0 * segments));
+  const double sagitta = static_cast<double>(largest) * half_step * half_step;
+  return static_cast<std::uint32_t>(std::min(std::ceil(sagitta) + 1, 4e9));
+}
+
 std::expected<ExportBytes, std::string> step_bytes(const ExportSource& source) {
   const jobs::Operation operation = written_operation(source.operation);
-  auto written = step::operation_to_step(operation);
-  if (!written) return Refusal(step_error_text(written.error()));
+  // A turned part stands on the Front Plane with its axis along the plane's vertical.
+  const auto* section = std::get_if<kRevolve>(&operation);
+  auto written = section != nullptr
+                     ? step::write_turned_step(operation, *section, step::StepFrame::z_along_y)
+                     : step::operation_to_step(operation);
+  if (!written) {
+    return Refusal(section != nullptr ? turned_step_error_text(written.error(), *section)
+                                      : step_error_text(written.error()));
+  }
   ExportBytes out;
   out.bytes = step::with_product_name(std::move(written->step), source.name);
   out.input_sha256 = std::move(written->input_sha256);
@@ -213,6 +236,10 @@ std::expected<ExportBytes, std::string> stl_bytes(const ExportSource& source) {
     if (!exact) return Refusal("The rebuilt mesh no longer matches the part's section; rebuild it.");
     mesh = std::move(exact->first);
     deviation = exact->second;
+  } else if (const auto* section = std::get_if<kRevolve>(&source.operation);
+             section != nullptr && source.extrusion) {
+    mesh = extrusion_mesh(*source.extrusion);
+    deviation = turned_mesh_deviation_nm(*section);
   } else if (source.extrusion) {
     mesh = extrusion_mesh(*source.extrusion);
     deviation = source.extrusion->chord_error_nm;
@@ -317,6 +344,34 @@ std::string detail_text(const step::StepErrorDetail& detail) {
   return {};
 }
 
+// What the section check found, in the words of the sketch.
+std::string_view section_error_sentence(solids::SectionErrorKind kind) {
+  using K = solids::SectionErrorKind;
+  switch (kind) {
+    case K::too_few_vertices:
+      return "the section has fewer than three corners";
+    case K::too_many_vertices:
+      return "the section has more than 512 corners";
+    case K::length_mismatch:
+      return "the section's corners and edges do not pair up";
+    case K::invalid_edge_id:
+      return "an edge of the section has a name longer than 32 bytes, not valid or used twice";
+    case K::negative_diameter:
+      return "a corner of the section lies across the axis";
+    case K::coordinate_range:
+      return "a corner of the section lies more than 1,000 m from the axis or from the origin";
+    case K::ring:
+      return "edges of the section cross or touch each other";
+    case K::lone_axis_vertex:
+      return "a corner of the section touches the axis between two corners off it";
+    case K::second_axis_run:
+      return "the section touches the axis in two places";
+    case K::volume_sum:
+      return "the section encloses no volume, or one too large to sum exactly";
+  }
+  return "the section failed its checks";
+}
+
 }  // namespace
 
 std::string_view format_name(ExportFormat format) {
@@ -411,6 +466,47 @@ std::expected<ExportBytes, std::string> export_bytes(ExportFormat format,
 std::string mesh_deviation_text(std::uint32_t deviation_nm) {
   if (deviation_nm == 0) return "the mesh is exact (planar faces only)";
   return fmt::format("the mesh lies within {} nm of the exact solid", deviation_nm);
+}
+
+std::string turned_step_error_text(const step::StepError& error, const solids::Section& section) {
+  std::string sentence;
+  std::string_view at = error.id;
+  switch (error.code) {
+    case step::StepError::kSection: {
+      const auto* check = std::get_if<solids::SectionError>(&error.detail);
+      sentence = fmt::format("the turned section failed its checks: {}",
+                             check != nullptr ? section_error_sentence(check->kind)
+                                              : std::string_view("it cannot be turned"));
+      // The kinds that name a corner: the edge that starts there.
+      if (check != nullptr && check->kind != solids::SectionErrorKind::too_few_vertices &&
+          check->kind != solids::SectionErrorKind::too_many_vertices &&
+          check->kind != solids::SectionErrorKind::ring &&
+          check->kind != solids::SectionErrorKind::volume_sum &&
+          check->vertex < section.vertices.size()) {
+        at = section.vertices[check->vertex].edge_id;
+      }
+      break;
+    }
+    case step::StepError::kRadiusTooSmall:
+      sentence =
+          "a corner of the section lies within 10 nm of the axis without touching it; put it on "
+          "the axis or farther out";
+      break;
+    case step::StepError::kExtremeSlope:
+      sentence =
+          "an edge of the section runs within one part in a million of the axis direction or of "
+          "square to it without being so; draw it exactly so or slant it more";
+      break;
+    case step::StepError::kShortSpan:
+      sentence = "an edge of the section is shorter than 10 nm";
+      break;
+    default:
+      return step_error_text(error);
+  }
+  std::string text = fmt::format("No STEP file was written: {} (STEP error {}", sentence,
+                                 static_cast<int>(error.code));
+  if (!at.empty()) text += fmt::format(", at {}", at);
+  return text + ").";
 }
 
 std::string step_error_text(const step::StepError& error) {

@@ -7,12 +7,14 @@
 // revision the result belongs to, and the result's input digest must still be that operation's.
 //
 // STEP goes through the job's STEP writer (AP214) with its input digest in the header and the
-// part's name as the product's; a plain `extrude` has no STEP form there (StepError 14) and is
+// part's name as the product's; a turned part (`revolve`) through the turned writer, its axis
+// along the Front Plane's vertical (y), the section in the Front Plane; a plain `extrude` has no STEP form there (StepError 14) and is
 // written as the equal `profile`: the rectangle as the four-vertex polygon from the origin, no
 // holes, the same depth (its header digest is that profile's). STL is the binary file of the
 // rebuilt result in millimetres: the extrusion's triangles (a curve prism's over its section's
-// half-nanometre vertices), or the 12 triangles of the box of an `extrude`, whose answer carries
-// no mesh; its header names the mesh's chord error. DXF is the profile on the XY plane in
+// half-nanometre vertices, a turned part's as the viewport shows them), or the 12 triangles of
+// the box of an `extrude`, whose answer carries no mesh; its header names the mesh's chord error
+// (for a turned part the sagitta of the revolve's segments on its largest diameter, and 1 nm). DXF is the profile on the XY plane in
 // millimetres (client/plate_export.hpp): a `profile`'s, a version 2 profile's (slots as two lines
 // and two arcs), a curve prism section's (true arcs), and a planned plate's seen from the top
 // (a rounded profile, a pocketed plate and a rounded one: the outline and every cut, each
@@ -106,5 +108,11 @@ struct ExportBytes {
 // The sentence of a STEP writer refusal, one for each code 0 to 31, with the error's id or
 // detail when it has one.
 [[nodiscard]] std::string step_error_text(const step::StepError& error);
+
+// The sentence of a turned writer refusal of the section (codes 15, 16, 22 and 31; the others as
+// step_error_text), naming the edge the error points at: its own id, or for a section check
+// that names a corner, the edge that starts there.
+[[nodiscard]] std::string turned_step_error_text(const step::StepError& error,
+                                                 const solids::Section& section);
 
 }  // namespace hv::exports

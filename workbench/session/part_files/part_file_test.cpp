@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/scratch_files.hpp"
+#include "workbench/session/part_files/testing/file_testing.hpp"
 #include "workbench/sketch/part_edits.hpp"
 
 namespace hv::part_files {
@@ -59,14 +59,16 @@ TEST(PartFileRefusals, ParsePartFileFindsTheVersion) {
       {"a byte-order mark on version 2", "\xEF\xBB\xBF" + v2_text(),
        "it starts with a byte-order mark"},
       {"not UTF-8", with(v2_text(), "D-2", "D-\xFF"), "it is not UTF-8 text"},
-      {"version 6", with(v2_text(), "\"version\": 2", "\"version\": 6"),
-       "it is version 6; this build reads versions 1 to 5 and never rewrites another version"},
+      {"version 7", with(v2_text(), "\"version\": 2", "\"version\": 7"),
+       "it is version 7; this build reads versions 1 to 6 and never rewrites another version"},
+      {"version 6 read by its own reader", with(v2_text(), "\"version\": 2", "\"version\": 6"),
+       "it is not a valid version 6 part file (missing field `relations` at line 8 column 1)"},
       {"version 5 without features", with(v2_text(), "\"version\": 2", "\"version\": 5"),
        "it is not a valid version 5 part file (missing field `relations` at line 8 column 1)"},
       {"version 2.0", with(v2_text(), "\"version\": 2", "\"version\": 2.0"),
-       "it is version 2.0; this build reads versions 1 to 5 and never rewrites another version"},
+       "it is version 2.0; this build reads versions 1 to 6 and never rewrites another version"},
       {"version as a list", with(v2_text(), "\"version\": 2", "\"version\": [2]"),
-       "it is version [2]; this build reads versions 1 to 5 and never rewrites another version"},
+       "it is version [2]; this build reads versions 1 to 6 and never rewrites another version"},
       {"version 4 without curves", with(v2_text(), "\"version\": 2", "\"version\": 4"),
        "it is not a valid version 4 part file (missing field `relations` at line 8 column 1)"},
       {"version 3 without relations", with(v2_text(), "\"version\": 2", "\"version\": 3"),
@@ -172,8 +174,7 @@ TEST(PartFileSave, LowestVersionHoldsThePart) {
                       {"v5-every-kind.json", 5}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.seed);
-    const std::string bytes = platform::testing::read_file(
-        std::string(HV_SOURCE_DIR) + "/tools/fuzz-seeds/part_file_fuzz/" + row.seed);
+    const std::string bytes = internal::seed_file(row.seed);
     const auto file = parse_part_file(bytes);
     ASSERT_TRUE(file.has_value()) << part_file_error_text(file.error());
     EXPECT_EQ(file->index() + 1, row.version);

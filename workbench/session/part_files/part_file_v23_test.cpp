@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "workbench/session/part_files/testing/file_testing.hpp"
+
 namespace hv::part_files {
 namespace {
 
 using namespace hv::sketch;
+using internal::replaced;
 
 constexpr std::int64_t kMm = 1'000'000;
 
@@ -106,14 +109,6 @@ TEST(PartFileFormats, VersionsTwoAndThreeGolden) {
   const auto rel = read_part_file_v3(kRelated);
   ASSERT_TRUE(rel.has_value()) << part_file_v23_error_text(rel.error());
   EXPECT_EQ(*rel, related());
-}
-
-std::string replaced(const std::string& text, std::string_view from, std::string_view to) {
-  std::string out = text;
-  const std::size_t at = out.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  out.replace(at, from.size(), to);
-  return out;
 }
 
 TEST(PartFileRefusals, VersionsTwoAndThree) {

@@ -5,14 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/testing/scratch_files.hpp"
 #include "workbench/session/part_files/part_file.hpp"
 #include "workbench/session/part_files/part_file_v23.hpp"
+#include "workbench/session/part_files/testing/file_testing.hpp"
 
 namespace hv::part_files {
 namespace {
 
 using namespace hv::sketch;
+using internal::replaced;
 
 constexpr std::int64_t kMm = 1'000'000;
 constexpr std::uint64_t kUMm = 1'000'000;
@@ -45,18 +46,7 @@ PartFileV23 link_part() {
   return {"D-s1-004", 9, {s, PartExtrusion{5 * kUMm}}};
 }
 
-std::string seed_text() {
-  return platform::testing::read_file(std::string(HV_SOURCE_DIR) +
-                                      "/tools/fuzz-seeds/part_file_fuzz/v4.json");
-}
-
-std::string replaced(const std::string& text, std::string_view from, std::string_view to) {
-  std::string out = text;
-  const std::size_t at = out.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) out.replace(at, from.size(), to);
-  return out;
-}
+std::string seed_text() { return internal::seed_file("v4.json"); }
 
 // The link is written as the seed's exact bytes, read back to the same part, and saved again as
 // version 4 with the same bytes.

@@ -5,14 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/testing/scratch_files.hpp"
 #include "workbench/session/part_files/part_file.hpp"
 #include "workbench/session/part_files/part_file_v23.hpp"
+#include "workbench/session/part_files/testing/file_testing.hpp"
 
 namespace hv::part_files {
 namespace {
 
 using namespace hv::sketch;
+using internal::replaced;
 
 constexpr std::int64_t kMm = 1'000'000;
 constexpr std::uint64_t kUMm = 1'000'000;
@@ -54,18 +55,7 @@ Content plate() {
 
 PartFileV23 plate_file() { return {"D-s1-005", 4, plate()}; }
 
-std::string seed_text() {
-  return platform::testing::read_file(std::string(HV_SOURCE_DIR) +
-                                      "/tools/fuzz-seeds/part_file_fuzz/v5.json");
-}
-
-std::string replaced(const std::string& text, std::string_view from, std::string_view to) {
-  std::string out = text;
-  const std::size_t at = out.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) out.replace(at, from.size(), to);
-  return out;
-}
+std::string seed_text() { return internal::seed_file("v5.json"); }
 
 // The plate is written as the seed's exact bytes, opens as the same part and saves again as
 // version 5 with the same bytes; without its features it is the version 2 part it was.
@@ -101,8 +91,7 @@ TEST(PartFileV5, EveryFeatureKindRoundTripsByteForByte) {
   };
   Content link_with_hole;
   {
-    const auto v4 = parse_part_file(platform::testing::read_file(
-        std::string(HV_SOURCE_DIR) + "/tools/fuzz-seeds/part_file_fuzz/v4.json"));
+    const auto v4 = parse_part_file(internal::seed_file("v4.json"));
     ASSERT_TRUE(v4.has_value());
     link_with_hole = part_from_file(*v4);
     link_with_hole.features.features = {hole("Hole1", {9})};

@@ -101,8 +101,7 @@ TEST(PartFileThread, OpenGivesThePartAndTheBytesRead) {
 // edited, saved over its own digest and opened again, each time the bytes that were sent and the
 // part that was saved.
 TEST(PartFileThread, APartWithFeaturesIsSavedAndReopenedIdentical) {
-  const auto seed = parse_part_file(platform::testing::read_file(
-      std::string(HV_SOURCE_DIR) + "/tools/fuzz-seeds/part_file_fuzz/v5.json"));
+  const auto seed = parse_part_file(internal::seed_file("v5.json"));
   ASSERT_TRUE(seed.has_value()) << part_file_error_text(seed.error());
   sketch::Content part = part_from_file(*seed);
   ASSERT_FALSE(part.features.features.empty());

@@ -253,6 +253,9 @@ std::string part_file_debug(const std::optional<part_files::VersionedPartFile>& 
   if (const auto* v5 = std::get_if<part_files::PartFileV5>(&*file)) {
     return records::debug_optional(v23_debug("PartFileV5", v5->file));
   }
+  if (const auto* v6 = std::get_if<part_files::PartFileV6>(&*file)) {
+    return records::debug_optional(v23_debug("PartFileV6", v6->file));
+  }
   return records::debug_optional(
       v23_debug("PartFileV4", std::get<part_files::PartFileV4>(*file).file));
 }

@@ -4,15 +4,17 @@
 
 namespace hv::viewport::internal {
 
-BandPool::BandPool(unsigned workers) {
+BandPool::BandPool(unsigned workers) : wakes_(workers) {
   threads_.reserve(workers);
   for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this, i] { work(i); });
 }
 
 BandPool::~BandPool() {
   stopping_.store(true, std::memory_order_release);
-  published_.fetch_add(1, std::memory_order_release);
-  published_.notify_all();
+  for (Wake& wake : wakes_) {
+    wake.word.fetch_add(1, std::memory_order_release);
+    wake.word.notify_one();
+  }
   for (std::thread& t : threads_) t.join();
 }
 
@@ -76,14 +78,16 @@ void BandPool::take_bands(std::uint64_t claim) {
 }
 
 void BandPool::work(unsigned index) {
+  std::atomic<std::uint32_t>& word = wakes_[index].word;
   std::uint32_t seen = 0;
   for (;;) {
-    watch([&] { return published_.load(std::memory_order_acquire) != seen; });
-    published_.wait(seen, std::memory_order_acquire);
-    seen = published_.load(std::memory_order_acquire);
+    watch([&] { return word.load(std::memory_order_acquire) != seen; });
+    word.wait(seen, std::memory_order_acquire);
+    seen = word.load(std::memory_order_acquire);
     if (stopping_.load(std::memory_order_acquire)) return;
-    // A job that wants fewer threads leaves this one out; it watches for the next. A worker
-    // that comes after its job ended finds the claim word taken or replaced.
+    // A worker woken late, once a job that wants fewer threads replaced its own, leaves that
+    // one out; it watches for the next. A worker that comes after its job ended finds the claim
+    // word taken or replaced.
     if (index >= helpers_.load(std::memory_order_acquire)) continue;
     take_bands(claim_.load(std::memory_order_acquire));
   }
@@ -102,8 +106,10 @@ void BandPool::run(unsigned threads, unsigned bands, const std::function<void(un
   helpers_.store(helpers, std::memory_order_relaxed);
   const std::uint64_t claim = claim_word(++generation_, bands);
   claim_.store(claim, std::memory_order_release);
-  published_.fetch_add(1, std::memory_order_release);
-  published_.notify_all();
+  for (unsigned i = 0; i < helpers; ++i) {
+    wakes_[i].word.fetch_add(1, std::memory_order_release);
+    wakes_[i].word.notify_one();
+  }
   take_bands(claim);
   const auto finished = [&] { return finished_.load(std::memory_order_acquire) == bands; };
   if (!watch(finished)) {

@@ -9,7 +9,9 @@
 // holds the pool, the caller runs all of its bands itself. Nothing fails.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -43,7 +45,12 @@ class BandPool {
   // Workers wait on the atomics themselves (a futex each): a condition variable's broadcast can
   // wait for the threads it woke, which on a loaded machine get no processor for a while.
   std::mutex job_mutex_;  // one job at a time
-  std::atomic<std::uint32_t> published_{0};  // bumped for each job and when stopping
+  // Each worker's own word, bumped for each job that wants it and when stopping, so that a job
+  // wakes only the workers it asks for.
+  struct alignas(64) Wake {
+    std::atomic<std::uint32_t> word{0};
+  };
+  std::vector<Wake> wakes_;
   std::atomic<bool> stopping_{false};
   std::atomic<unsigned> helpers_{0};  // workers wanted by the current job
   const std::function<void(unsigned)>* band_ = nullptr;
@@ -54,5 +61,29 @@ class BandPool {
   std::uint64_t generation_ = 0;
   std::vector<std::thread> threads_;
 };
+
+// The parts a pass over n items is cut into: at most `threads`, of at least kPartGrain items
+// each (one part when there are fewer). Every pass produces the same result for every cut.
+inline constexpr std::size_t kPartGrain = 1024;
+
+struct Parts {
+  std::size_t n = 0;
+  unsigned count = 1;
+  [[nodiscard]] std::size_t begin(unsigned k) const { return n * k / count; }
+  [[nodiscard]] std::size_t end(unsigned k) const { return n * (k + 1) / count; }
+};
+
+[[nodiscard]] inline Parts parts_of(std::size_t n, unsigned threads) {
+  return {n, static_cast<unsigned>(std::clamp<std::size_t>(n / kPartGrain, 1, threads))};
+}
+
+// Runs pass(part, begin, end) for every part on the shared pool, the caller included.
+template <typename Pass>
+void run_parts(unsigned threads, const Parts& parts, const Pass& pass) {
+  const std::function<void(unsigned)> job = [&](unsigned k) {
+    pass(k, parts.begin(k), parts.end(k));
+  };
+  BandPool::shared().run(threads, parts.count, job);
+}
 
 }  // namespace hv::viewport::internal

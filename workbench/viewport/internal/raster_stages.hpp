@@ -131,9 +131,10 @@ struct Bins {
   std::vector<std::uint32_t> fills;
   std::vector<std::size_t> span_start;
   std::vector<std::uint32_t> spans;
-  // Working space of bin_scene: the band of each image row, the next free place of each band.
+  // Working space of bin_scene: the band of each image row; per part of the items, a count per
+  // band, then where the part's indices of each band go.
   std::vector<std::uint32_t> row_band;
-  std::vector<std::size_t> cursor;
+  std::vector<std::size_t> part_counts;
 
   [[nodiscard]] std::span<const std::uint32_t> fills_of(unsigned band) const {
     return std::span<const std::uint32_t>(fills).subspan(fill_start[band],
@@ -145,8 +146,10 @@ struct Bins {
   }
 };
 
-// Puts each fill triangle and edge span of the scene in exactly the bands its rows reach.
-void bin_scene(const Scene& scene, const BandLayout& layout, Bins& bins);
+// Puts each fill triangle and edge span of the scene in exactly the bands its rows reach, in
+// parts on up to `threads` threads of the raster pool (the caller included); the bins are the
+// same for every count.
+void bin_scene(const Scene& scene, const BandLayout& layout, Bins& bins, unsigned threads = 1);
 
 // The image's maps, row by row, width × height pixels each. A band reads and writes only its rows.
 struct ImageMaps {

@@ -1,7 +1,10 @@
 // For the part file tests only: a scratch folder per test, whole-file reads and writes, folder
-// listings and the part-file-tool test program.
+// listings, the stored seed files, one-place text edits and the part-file-tool test program.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,6 +32,22 @@ struct ScratchFolder : platform::testing::ScratchFolder {
 using platform::testing::is_staged_name;
 
 inline std::string digest_of(std::string_view bytes) { return platform::sha256_hex(bytes); }
+
+// A part file of the fuzz seeds (tools/fuzz-seeds/part_file_fuzz), e.g. "v5.json".
+inline std::string seed_file(std::string_view name) {
+  return read_file(std::string(HV_SOURCE_DIR) + "/tools/fuzz-seeds/part_file_fuzz/" +
+                   std::string(name));
+}
+
+// `text` with the first `from` replaced by `to`; a `from` that is not there fails the test and
+// leaves the text as it is.
+inline std::string replaced(const std::string& text, std::string_view from, std::string_view to) {
+  std::string out = text;
+  const std::size_t at = out.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) out.replace(at, from.size(), to);
+  return out;
+}
 
 inline std::string tool_path() { return HV_BIN_DIR "/part-file-tool"; }
 
