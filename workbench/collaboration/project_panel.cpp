@@ -172,7 +172,6 @@ void owner_role(ProjectPanelContext& ctx, const ui::Rect& panel) {
     return;
   }
   if (collab.load_error) wrapped(ctx.registry, *collab.load_error, p[PaletteEntry::attention]);
-  if (collab.view) exchange_strip(exchange_ctx);
   constexpr std::pair<const char*, ProjectTab> kTabs[] = {
       {"Tree", ProjectTab::tree}, {"Tasks", ProjectTab::tasks}, {"History", ProjectTab::history}};
   ProjectTab tab = ctx.screen.tab;
@@ -182,6 +181,8 @@ void owner_role(ProjectPanelContext& ctx, const ui::Rect& panel) {
     return;
   }
   project_list(ctx, panel);
+  // Below the list, so that the cards keep their places whatever the exchange says.
+  exchange_strip(exchange_ctx);
 }
 
 }  // namespace

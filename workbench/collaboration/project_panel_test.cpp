@@ -160,7 +160,8 @@ TEST(ProjectPanel, FolderStates) {
     SCOPED_TRACE("no folder configured");
     PanelFrames f(PanelFrames::Real{}, std::nullopt);
     f.settle();
-    EXPECT_EQ(f.labels_after("Work file"), std::vector<std::string>{std::string(kNoFolderText)});
+    EXPECT_EQ(f.labels_after("Work file"),
+              (std::vector<std::string>{std::string(kNoFolderText), "Open from exchange\u2026"}));
   }
   {
     SCOPED_TRACE("a folder that does not exist");
@@ -169,7 +170,8 @@ TEST(ProjectPanel, FolderStates) {
     f.settle();
     EXPECT_EQ(f.labels_after("Work file"),
               (std::vector<std::string>{folder_line(missing), std::string(kNoProjectYetText),
-                                        "Model file path", "Create project"}));
+                                        "Model file path", "Create project",
+                                        "Open from exchange\u2026"}));
     EXPECT_EQ(f.find(folder_line(missing))->hover_text, missing);
   }
   {
@@ -178,8 +180,8 @@ TEST(ProjectPanel, FolderStates) {
     ASSERT_TRUE(f.collab->request_load());
     f.settle();
     EXPECT_EQ(f.labels_after("Work file"),
-              (std::vector<std::string>{folder_line(empty),
-                                        std::string(kFolderWithoutProjectText)}));
+              (std::vector<std::string>{folder_line(empty), std::string(kFolderWithoutProjectText),
+                                        "Open from exchange\u2026"}));
   }
   {
     SCOPED_TRACE("before the first answer");
