@@ -73,21 +73,6 @@ bool is_windows_worker_path(std::string_view path) noexcept {
 
 }  // namespace
 
-bool is_plain_absolute_path(std::string_view path) noexcept {
-  if (path.empty() || path.front() != '/') return false;
-  path.remove_prefix(1);
-  for (;;) {
-    const std::size_t slash = path.find('/');
-    const std::string_view component = path.substr(0, slash);
-    if (component.empty() || component == "." || component == "..") return false;
-    for (const char c : component) {
-      if (!is_name_byte(c)) return false;
-    }
-    if (slash == std::string_view::npos) return true;
-    path.remove_prefix(slash + 1);
-  }
-}
-
 bool is_local_key_path(std::string_view path) noexcept {
   return platform::is_valid_utf8(path) && path.size() <= 4096 && is_plain_absolute_path(path);
 }

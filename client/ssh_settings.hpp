@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.hpp"
+
 namespace hv::client {
 
 struct SshSettings {
@@ -23,9 +25,8 @@ struct SshSettings {
   friend bool operator==(const SshSettings&, const SshSettings&) = default;
 };
 
-// Not empty, begins with '/', and every component between single slashes is non-empty, neither
-// "." nor "..", and made of ASCII letters, digits, '-', '.' and '_'.
-[[nodiscard]] bool is_plain_absolute_path(std::string_view path) noexcept;
+// The paths of the settings follow the platform's plain path rule.
+using platform::is_plain_absolute_path;
 
 // A key or known-hosts file of this computer: valid UTF-8, at most 4096 bytes, and a plain
 // absolute path.

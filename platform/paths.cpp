@@ -110,4 +110,23 @@ bool is_acceptable_program_path(const std::string& path) {
   return S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+bool is_plain_absolute_path(std::string_view path) noexcept {
+  const auto is_name_byte = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
+  };
+  if (path.empty() || path.front() != '/') return false;
+  path.remove_prefix(1);
+  for (;;) {
+    const std::size_t slash = path.find('/');
+    const std::string_view component = path.substr(0, slash);
+    if (component.empty() || component == "." || component == "..") return false;
+    for (const char c : component) {
+      if (!is_name_byte(c)) return false;
+    }
+    if (slash == std::string_view::npos) return true;
+    path.remove_prefix(slash + 1);
+  }
+}
+
 }  // namespace hv::platform

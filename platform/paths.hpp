@@ -17,6 +17,11 @@ namespace hv::platform {
 // True when the path is absolute: it begins with "/".
 [[nodiscard]] bool is_absolute_path(std::string_view path) noexcept;
 
+// A path whose every character is safe anywhere: not empty, begins with '/', and every component
+// between single slashes is non-empty, neither "." nor "..", and made of ASCII letters, digits,
+// '-', '.' and '_'. Such a path can stand in an argument, a remote command or a URL unquoted.
+[[nodiscard]] bool is_plain_absolute_path(std::string_view path) noexcept;
+
 // True when two paths name the same file by their components: both absolute or both
 // relative, and the same names in the same order, so repeated and final separators do not
 // count ("/k//id" and "/k/id/" equal "/k/id").

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/file.hpp"
+#include "platform/paths.hpp"
 #include "platform/staged_publish.hpp"
 #include "platform/unicode.hpp"
 #include "project/records/digest.hpp"
@@ -100,7 +101,7 @@ std::expected<SshAddress, records::ProjectError> parse_ssh_address(std::string_v
   }
   address.host = std::string(host_port);
   address.path = std::string(rest.substr(slash));
-  if (!is_account(address.account) || !is_host(address.host) || !is_plain_path(address.path)) {
+  if (!is_account(address.account) || !is_host(address.host) || !platform::is_plain_absolute_path(address.path)) {
     return refusal(kBadSshAddress);
   }
   return address;
@@ -111,21 +112,6 @@ std::string link_path(const std::string& project_folder) {
 }
 
 }  // namespace
-
-bool is_plain_path(std::string_view path) noexcept {
-  if (path.empty() || path.front() != '/') return false;
-  path.remove_prefix(1);
-  for (;;) {
-    const std::size_t slash = path.find('/');
-    const std::string_view component = path.substr(0, slash);
-    if (component.empty() || component == "." || component == "..") return false;
-    for (const char c : component) {
-      if (!is_name_byte(c)) return false;
-    }
-    if (slash == std::string_view::npos) return true;
-    path.remove_prefix(slash + 1);
-  }
-}
 
 std::expected<ExchangeLocation, records::ProjectError> parse_exchange_location(
     std::string_view text) {

@@ -59,9 +59,6 @@ struct ExchangeLocation {
   friend bool operator==(const ExchangeLocation&, const ExchangeLocation&) = default;
 };
 
-// Not empty, begins with '/', and every component between single slashes is non-empty, neither
-// "." nor "..", and made of ASCII letters, digits, '-', '.' and '_'.
-[[nodiscard]] bool is_plain_path(std::string_view path) noexcept;
 
 // A local absolute path (valid UTF-8, no NUL, at most kMaxLocationBytes) or an ssh address.
 [[nodiscard]] std::expected<ExchangeLocation, records::ProjectError> parse_exchange_location(

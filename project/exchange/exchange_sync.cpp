@@ -8,6 +8,7 @@
 
 #include "platform/check.hpp"
 #include "platform/file.hpp"
+#include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "project/exchange/published.hpp"
 #include "project/exchange/repository.hpp"
@@ -166,7 +167,7 @@ std::string printf_format(std::string_view text) {
 std::expected<void, records::ProjectError> check_remote(const SshAddress& address,
                                                         const SshTransport& ssh, bool create,
                                                         bool& created) {
-  HV_CHECK(is_plain_path(address.path), "the remote path is plain");
+  HV_CHECK(platform::is_plain_absolute_path(address.path), "the remote path is plain");
   const std::string& p = address.path;
   const std::string expected = std::string(kRepositoryConfig) + std::string(kRepositoryMarker) +
                                std::string(kRepositoryHead);
@@ -206,7 +207,7 @@ std::expected<Repository, records::ProjectError> fresh_mirror(const std::string&
 // Whether the remote path exists at all, asked when Git cannot read it.
 std::expected<bool, records::ProjectError> remote_path_exists(const SshAddress& address,
                                                               const SshTransport& ssh) {
-  HV_CHECK(is_plain_path(address.path), "the remote path is plain");
+  HV_CHECK(platform::is_plain_absolute_path(address.path), "the remote path is plain");
   const RemoteRun run = run_remote(address, ssh, "test -e " + address.path);
   if (!run.connected) return refusal(kSshUnreachable);
   return run.succeeded;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/file.hpp"
+#include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "project/exchange/exchange_link.hpp"
 
@@ -51,7 +52,7 @@ bool is_plain_ssh_word(std::string_view word) noexcept {
 
 std::expected<SshTransport, records::ProjectError> SshTransport::make(
     std::string program, std::vector<std::string> words) {
-  if (!is_plain_path(program))
+  if (!platform::is_plain_absolute_path(program))
     return std::unexpected(records::invalid_error(std::string(kBadSshWord)));
   for (const std::string& word : words) {
     if (!is_plain_ssh_word(word))
@@ -134,7 +135,7 @@ std::expected<std::string, records::ProjectError> run_git_with(const std::string
   env.push_back("PATH=" + parent_of(git));
   if (ssh != nullptr) {
     // Git runs this text through a shell: only plain words may stand in it.
-    if (!is_plain_path(ssh->program()) ||
+    if (!platform::is_plain_absolute_path(ssh->program()) ||
         !std::all_of(ssh->words().begin(), ssh->words().end(),
                      [](const std::string& w) { return is_plain_ssh_word(w); })) {
       return std::unexpected(records::invalid_error(std::string(kBadSshWord)));

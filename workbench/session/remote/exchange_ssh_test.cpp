@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "client/testing/loopback_sshd.hpp"
+#include "platform/paths.hpp"
 #include "project/exchange/published.hpp"
 #include "project/exchange/testing/exchange_testing.hpp"
 #include "project/exchange/testing/git_testing.hpp"
@@ -37,7 +38,7 @@ class ExchangeOverSsh : public exchange::internal::ExchangeFolderTest {
   ExchangeLink link_to(const std::string& name, std::string_view known_hosts = "known_hosts") {
     const client::SshSettings s = client::testing::loopback(known_hosts);
     const fs::path remote = root_ / "remote" / name;
-    EXPECT_TRUE(exchange::is_plain_path(remote.string())) << remote;
+    EXPECT_TRUE(platform::is_plain_absolute_path(remote.string())) << remote;
     return {fmt::format("ssh://{}@{}:{}{}", s.account, s.host, s.port, remote.string()),
             s.identity_file, s.known_hosts_file};
   }
