@@ -293,7 +293,7 @@ TEST(SshRoute, JobsGoOutOnlyWhenTheAccountAllowsRemoteCompute) {
   fs::remove_all(*root, ignored);
 }
 
-// A remote worker that answers probes and sleeps on jobs: past the 2 s limit the job ends with
+// A remote worker that answers probes and sleeps on jobs: past its limit the job ends with
 // Deadline, the ssh child is gone, and the remote route must probe again; the local route keeps
 // its record after the same run error.
 TEST(SshRoute, ADeadlineClearsOnlyTheRemoteProbeRecord) {
@@ -302,7 +302,7 @@ TEST(SshRoute, ADeadlineClearsOnlyTheRemoteProbeRecord) {
                       "halvermoss-worker");
   SshSettings settings = loopback();
   settings.remote_worker_path = sleeper.program;
-  auto remote = ssh_route(kSshProgram, settings, 2s);
+  auto remote = ssh_route(kSshProgram, settings, testing::kSleepingWorkerLimit);
   const jobs::Target target = probed(*remote);
   ASSERT_TRUE(remote->submit(job_for(target, 1, extrude())).has_value());
   EXPECT_EQ(run_error(wait_for_event(*remote)), WorkerError{WorkerErrorKind::deadline});
@@ -311,7 +311,7 @@ TEST(SshRoute, ADeadlineClearsOnlyTheRemoteProbeRecord) {
   EXPECT_EQ(remote->submit(job_for(target, 2, extrude())).error(),
             WorkerError{WorkerErrorKind::not_probed});
 
-  auto local = start_local_worker_route(sleeper.program, "local", 2s);
+  auto local = start_local_worker_route(sleeper.program, "local", testing::kSleepingWorkerLimit);
   ASSERT_TRUE(local.has_value());
   const jobs::Target local_target = probed(**local);
   ASSERT_TRUE((*local)->submit(job_for(local_target, 1, extrude())).has_value());

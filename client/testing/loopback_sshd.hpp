@@ -3,6 +3,7 @@
 #pragma once
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,11 @@
 namespace hv::client::testing {
 
 inline constexpr const char* kSshProgram = "/usr/bin/ssh";
+
+// The time limit for a remote worker that answers probes and sleeps 30 s on jobs. The same limit
+// covers the probe over ssh, which on a loaded machine under the sanitizers can take a few
+// seconds, so it stays well above that and well below the sleep.
+inline constexpr std::chrono::seconds kSleepingWorkerLimit{8};
 
 // The first line of a file the fixture wrote.
 inline std::string sshd_fixture_line(std::string_view name) {

@@ -635,7 +635,7 @@ TEST(RemoteRebuild, OverTheLoopbackSshd) {
   }
 }
 
-// A remote worker that answers probes and sleeps on jobs, under a 2 s limit.
+// A remote worker that answers probes and sleeps on jobs, under a limit shorter than its sleep.
 TEST(RemoteRebuild, ASleepingRemoteWorkerMissesTheDeadline) {
   HV_SKIP_WITHOUT_LOOPBACK_SSHD();
   AccountRoot account;
@@ -647,7 +647,7 @@ TEST(RemoteRebuild, ASleepingRemoteWorkerMissesTheDeadline) {
   remote::SshSettings endpoint = testing::loopback_endpoint();
   endpoint.remote_worker_path = sleeper.program;
   const std::string label = endpoint.account + "@127.0.0.1:" + std::to_string(endpoint.port);
-  RemoteSession r(endpoint, account.store, 2s);
+  RemoteSession r(endpoint, account.store, client::testing::kSleepingWorkerLimit);
   Session& s = r.s;
   std::uint64_t clock = 1;
   ASSERT_FALSE(s.connect_remote().has_value());
