@@ -176,10 +176,16 @@ std::expected<void, records::ProjectError> check_remote(const SshAddress& addres
   if (!shown.connected) return refusal(kSshUnreachable);
   if (shown.succeeded && shown.output == expected) return {};
   if (shown.succeeded || !create) return refusal(kRemoteNotExchange);
+  // Made whole beside the path and renamed onto it, so that another publisher making it at the
+  // same time sees either no folder or a whole exchange; the rename fails when the path has
+  // appeared meanwhile, and the folder made beside it is removed.
   const std::string make =
-      "mkdir -- " + p + " && git init --quiet --bare --template= " + "--initial-branch=main " + p +
-      " && printf '" + printf_format(kRepositoryConfig) + "' > " + p + "/config && printf '" +
-      printf_format(kRepositoryMarker) + "' > " + p + "/halvermoss";
+      "test ! -e " + p + " && t=$(mktemp -d " + p +
+      ".new-XXXXXX) && { chmod -- \"$(umask -S)\" \"$t\" && git init --quiet --bare "
+      "--template= --initial-branch=main \"$t\" && printf '" +
+      printf_format(kRepositoryConfig) + "' > \"$t/config\" && printf '" +
+      printf_format(kRepositoryMarker) + "' > \"$t/halvermoss\" && mv -T -- \"$t\" " + p +
+      "; s=$?; rm -rf -- \"$t\"; exit $s; }";
   const RemoteRun made = run_remote(address, ssh, make);
   if (!made.connected) return refusal(kSshUnreachable);
   created = made.succeeded;

@@ -1,7 +1,10 @@
 #include "workbench/session/remote/exchange_ssh.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -9,6 +12,7 @@
 
 #include "client/testing/loopback_sshd.hpp"
 #include "platform/paths.hpp"
+#include "platform/process.hpp"
 #include "project/exchange/published.hpp"
 #include "project/exchange/testing/exchange_testing.hpp"
 #include "project/exchange/testing/git_testing.hpp"
@@ -211,6 +215,91 @@ TEST_F(ExchangeOverSsh, ATamperedRemoteIsRefusedOnCloneAndBringInAndLeavesNoMirr
             "invalid JSON: expected ident at line 1 column 2");
   EXPECT_EQ(slurp(root_ / "contributor" / "project.json"), before);
   EXPECT_FALSE(fs::exists(root_ / "contributor" / std::string(exchange::kMirrorFolder)));
+}
+
+// Run in a child by the race below: plans the publication of the project HV_X_PROJECT to the
+// ssh exchange HV_X_LOCATION, publishes it once HV_X_GO exists and writes the tip or the
+// refusal to HV_X_REPORT. Before the remote's check it waits for the other publisher
+// (HV_X_ME, HV_X_OTHER).
+TEST(ExchangeSshHelper, Publish) {
+  const auto project = exchange::internal::getenv_text("HV_X_PROJECT");
+  if (!project) GTEST_SKIP() << "run by the race of two first publishers";
+  const client::SshSettings s = client::testing::loopback();
+  const ExchangeLink link{*exchange::internal::getenv_text("HV_X_LOCATION"), s.identity_file,
+                          s.known_hosts_file};
+  const auto access = exchange_access(link);
+  ASSERT_TRUE(access.has_value()) << message(access);
+  workflow::ProjectStore store(*project);
+  const auto plan = exchange::plan_exchange_publication(store, *access);
+  std::string report = message(plan);
+  if (plan) {
+    const fs::path go = *exchange::internal::getenv_text("HV_X_GO");
+    while (!fs::exists(go)) std::this_thread::yield();
+    // Both publishers reach the remote's check together: each marks its arrival and waits for
+    // the other's (a minute at most).
+    const fs::path meet = go.string() + "-" + *exchange::internal::getenv_text("HV_X_ME");
+    const fs::path other = go.string() + "-" + *exchange::internal::getenv_text("HV_X_OTHER");
+    const exchange::ExchangeObserver observer{
+        [&](exchange::ExchangeStep step) {
+          if (step != exchange::ExchangeStep::mirror_pushed) return;
+          exchange::internal::spit(meet, "");
+          for (int i = 0; i < 60'000 && !fs::exists(other); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        },
+        {}};
+    const auto tip = exchange::publish_to_exchange(store, *access, plan->digest, observer);
+    report = tip ? *tip : tip.error().message();
+  }
+  exchange::internal::spit(*exchange::internal::getenv_text("HV_X_REPORT"), report);
+}
+
+// Two owners publish to the same new ssh exchange at once: one makes it and publishes, the
+// other finds it whole (never half made, so never "not an exchange") and is refused.
+TEST_F(ExchangeOverSsh, TwoFirstPublishersAtOnceOneMakesTheExchangeTheOtherIsRefused) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
+  const std::vector<std::string> losing = {std::string(exchange::kDivergentHistory),
+                                           std::string(exchange::kRemoteMoved)};
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const std::string name = fmt::format("first-{}.git", round);
+    const ExchangeLink link = link_to(name);
+    const fs::path go = root_ / fmt::format("go-{}", round);
+    std::vector<platform::Child> children;
+    for (int i = 0; i < 2; ++i) {
+      records::State mine = project_of(1);
+      merge_pin(mine, fmt::format("t{}", 10 + i), "bob", static_cast<std::uint32_t>(5900 + i));
+      const fs::path folder = root_ / fmt::format("owner-{}-{}", round, i);
+      store_new(folder, mine);
+      children.push_back(
+          helper("ExchangeSshHelper.Publish",
+                 {"HV_X_PROJECT=" + folder.string(), "HV_X_LOCATION=" + link.location,
+                  "HV_X_GO=" + go.string(), fmt::format("HV_X_ME={}", i),
+                  fmt::format("HV_X_OTHER={}", 1 - i),
+                  fmt::format("HV_X_REPORT={}/report-{}-{}", root_.string(), round, i)}));
+    }
+    exchange::internal::spit(go, "");
+    for (auto& child : children) EXPECT_TRUE(child.wait()->success());
+    const fs::path remote = root_ / "remote" / name;
+    checked_.push_back(remote);
+    const std::string tip = plain_git({"-C", remote.string(), "rev-parse", "main"}).output;
+    const std::string reports[2] = {slurp(root_ / fmt::format("report-{}-0", round)),
+                                    slurp(root_ / fmt::format("report-{}-1", round))};
+    const int winner = reports[0] + "\n" == tip ? 0 : 1;
+    EXPECT_EQ(reports[winner] + "\n", tip);
+    EXPECT_NE(std::find(losing.begin(), losing.end(), reports[1 - winner]), losing.end())
+        << reports[1 - winner];
+    EXPECT_EQ(slurp(remote / "halvermoss"), exchange::kRepositoryMarker);
+    expect_clean_and_linear(remote);
+  }
+  // Nothing made beside the exchanges is left.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(root_ / "remote")) {
+    left.push_back(e.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"first-0.git", "first-1.git", "first-2.git", "first-3.git"}));
 }
 
 TEST(ExchangeSshAccess, SettingsOutsideTheRemoteWorkerRulesAreRefused) {
