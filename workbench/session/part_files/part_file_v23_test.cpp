@@ -334,8 +334,8 @@ TEST(PartFileRelationsList, Refusals) {
 }
 
 TEST(PartFileSave, VersionsTwoAndThreeRecords) {
-  EXPECT_EQ(part_file_v2_from_part("D-s1-003", 7, four_kinds().content), four_kinds());
-  const auto refused = part_file_v3_from_part("a b", 7, related().content);
+  EXPECT_EQ(part_file_v23_from_part("D-s1-003", 7, four_kinds().content), four_kinds());
+  const auto refused = part_file_v23_from_part("a b", 7, related().content);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(save_refusal_text(refused.error()),
             "Nothing was saved: the part ID \"a b\" is not a valid v1 ID. Your part is kept as it "
