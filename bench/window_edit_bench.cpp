@@ -7,7 +7,6 @@
 // a reply waits for the loop's busy cadence as it did before the threads woke it.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -15,11 +14,10 @@
 #include <variant>
 #include <vector>
 
+#include "bench/driven_window.hpp"
 #include "bench/worker_round_trip.hpp"
 #include "compute/jobs/job.hpp"
-#include "platform/desktop/gl_texture_sink.hpp"
 #include "platform/desktop/window.hpp"
-#include "platform/process.hpp"
 #include "workbench/shell/handlers.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/ui/units.hpp"
@@ -32,11 +30,7 @@ constexpr int kEdits = 20;
 using hv::bench::worker_round_trip;
 
 double median_ms(std::vector<double> seconds) {
-  if (seconds.empty()) return 0;
-  std::ranges::sort(seconds);
-  const std::size_t n = seconds.size();
-  const double mid = n % 2 == 1 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
-  return mid * 1e3;
+  return hv::bench::median(std::move(seconds)) * 1e3;
 }
 
 struct Figures {
@@ -45,20 +39,15 @@ struct Figures {
   std::string failure;
 };
 
-// The workbench's window with the driver around it.
-class DrivenWorkbench final : public hv::desktop::WindowApp {
+// The workbench's window with the depth edits' driver around it.
+class DrivenWorkbench final : public hv::bench::DrivenWindow {
  public:
-  DrivenWorkbench(Figures& figures, bool wake) : figures_(figures), app_(start()) {
-    app_.set_texture_sink(std::make_unique<hv::desktop::GlTextureSink>());
+  DrivenWorkbench(Figures& figures, bool wake) : DrivenWindow(figures.failure), figures_(figures) {
     if (!wake) app_.repaint_notifier().switch_off();
   }
 
-  void logic_pass(hv::desktop::WindowPass& pass) override {
-    app_.logic_pass(pass);
-    if (!pass.close) drive(pass);
-  }
   void frame_pass(hv::desktop::WindowPass& pass) override {
-    app_.frame_pass(pass);
+    DrivenWindow::frame_pass(pass);
     if (stage_ == Stage::waiting && shows_current()) {
       pass.capture = true;
       pass.request_repaint_after(0.02);  // the driver's next step
@@ -70,31 +59,11 @@ class DrivenWorkbench final : public hv::desktop::WindowApp {
     figures_.edit_s.push_back(std::chrono::duration<double>(Clock::now() - ok_at_).count());
     stage_ = Stage::shown;
   }
-  void exit_hook() override { app_.exit_hook(); }
 
  private:
   enum class Stage { probing, fixture, open_editor, press_ok, waiting, shown };
 
-  static hv::shell::StartOptions start() {
-    hv::shell::StartOptions s("1-1", {HV_WORKER_PROGRAM, std::chrono::seconds(10)});
-    s.account = hv::shell::AccountSessionOnly{};
-    return s;
-  }
-
-  // The viewport drew the part's current revision as current.
-  [[nodiscard]] bool shows_current() const {
-    const hv::session::Session& s = app_.session();
-    const auto& shown = app_.view.shown;
-    return s.displayed() && s.displayed()->part_revision == s.part().revision && shown.current &&
-           shown.kind != hv::viewport::ShownKind::nothing && shown.revision == s.part().revision;
-  }
-
-  void fail(hv::desktop::WindowPass& pass, std::string why) {
-    figures_.failure = std::move(why);
-    pass.close = true;
-  }
-
-  void drive(hv::desktop::WindowPass& pass) {
+  void drive(hv::desktop::WindowPass& pass) override {
     hv::session::Session& s = app_.session();
     if (Clock::now() > give_up_) return fail(pass, "the run took more than 120 s");
     switch (stage_) {
@@ -148,7 +117,6 @@ class DrivenWorkbench final : public hv::desktop::WindowApp {
   }
 
   Figures& figures_;
-  hv::shell::WorkbenchApp app_;
   Stage stage_ = Stage::probing;
   bool deep_ = false;
   Clock::time_point ok_at_;
@@ -160,15 +128,9 @@ void BM_DepthEditToPixelsInWindow(benchmark::State& state) {
   const bool wake = state.range(0) == 1;
   Figures figures;
   for (auto _ : state) {
-    const auto ran = hv::desktop::run_window(hv::shell::workbench_window_settings(), [&] {
-      return std::make_unique<DrivenWorkbench>(figures, wake);
-    });
-    if (!ran) {
-      state.SkipWithError(("no window (run on a display, e.g. scripts/xvfb): " + ran.error()).c_str());
-      return;
-    }
-    if (!figures.failure.empty()) {
-      state.SkipWithError(figures.failure.c_str());
+    if (!hv::bench::run_driven_window(
+            state, hv::shell::workbench_window_settings(),
+            [&] { return std::make_unique<DrivenWorkbench>(figures, wake); }, figures.failure)) {
       return;
     }
     state.SetIterationTime(median_ms(figures.edit_s) / 1e3);

@@ -6,7 +6,6 @@
 // Beside it, the solid image's own time (rasterising and upload) of the same steps.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -14,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/desktop/gl_texture_sink.hpp"
+#include "bench/driven_window.hpp"
 #include "platform/desktop/window.hpp"
 #include "workbench/shell/workbench_app.hpp"
 #include "workbench/viewport/camera.hpp"
@@ -26,12 +25,7 @@ constexpr int kWarmSteps = 10;
 constexpr int kSteps = 80;
 constexpr double kYawStepDeg = 0.8;
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::ranges::sort(v);
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using hv::bench::median;
 
 struct OrbitFigures {
   std::vector<double> step_ms;
@@ -41,44 +35,20 @@ struct OrbitFigures {
   std::string failure;
 };
 
-class OrbitingWorkbench final : public hv::desktop::WindowApp {
+class OrbitingWorkbench final : public hv::bench::DrivenWindow {
  public:
-  explicit OrbitingWorkbench(OrbitFigures& figures) : figures_(figures), app_(start()) {
-    app_.set_texture_sink(std::make_unique<hv::desktop::GlTextureSink>());
-  }
+  explicit OrbitingWorkbench(OrbitFigures& figures)
+      : DrivenWindow(figures.failure), figures_(figures) {}
 
-  void logic_pass(hv::desktop::WindowPass& pass) override {
-    app_.logic_pass(pass);
-    if (!pass.close) drive(pass);
-  }
   void frame_pass(hv::desktop::WindowPass& pass) override {
-    app_.frame_pass(pass);
+    DrivenWindow::frame_pass(pass);
     if (orbiting_ && app_.view.last_render_ms && steps_ > kWarmSteps) {
       figures_.image_ms.push_back(*app_.view.last_render_ms);
     }
   }
-  void exit_hook() override { app_.exit_hook(); }
 
  private:
-  static hv::shell::StartOptions start() {
-    hv::shell::StartOptions s("1-1", {HV_WORKER_PROGRAM, std::chrono::seconds(10)});
-    s.account = hv::shell::AccountSessionOnly{};
-    return s;
-  }
-
-  [[nodiscard]] bool shows_current() const {
-    const hv::session::Session& s = app_.session();
-    const auto& shown = app_.view.shown;
-    return s.displayed() && s.displayed()->part_revision == s.part().revision && shown.current &&
-           shown.kind != hv::viewport::ShownKind::nothing && shown.revision == s.part().revision;
-  }
-
-  void fail(hv::desktop::WindowPass& pass, std::string why) {
-    figures_.failure = std::move(why);
-    pass.close = true;
-  }
-
-  void drive(hv::desktop::WindowPass& pass) {
+  void drive(hv::desktop::WindowPass& pass) override {
     hv::session::Session& s = app_.session();
     if (Clock::now() > give_up_) {
       return fail(pass, "the run took more than 120 s (fixture " + std::to_string(fixture_set_) +
@@ -128,7 +98,6 @@ class OrbitingWorkbench final : public hv::desktop::WindowApp {
   }
 
   OrbitFigures& figures_;
-  hv::shell::WorkbenchApp app_;
   bool fixture_set_ = false;
   bool orbiting_ = false;
   int steps_ = 0;
@@ -142,15 +111,9 @@ void BM_OrbitStepInWindow(benchmark::State& state, int width, int height) {
   settings.height = height;
   OrbitFigures figures;
   for (auto _ : state) {
-    const auto ran = hv::desktop::run_window(
-        settings, [&] { return std::make_unique<OrbitingWorkbench>(figures); });
-    if (!ran) {
-      state.SkipWithError(
-          ("no window (run on a display, e.g. scripts/xvfb): " + ran.error()).c_str());
-      return;
-    }
-    if (!figures.failure.empty()) {
-      state.SkipWithError(figures.failure.c_str());
+    if (!hv::bench::run_driven_window(
+            state, settings, [&] { return std::make_unique<OrbitingWorkbench>(figures); },
+            figures.failure)) {
       return;
     }
     state.SetIterationTime(median(figures.step_ms) / 1e3);

@@ -180,29 +180,15 @@ std::string plate_path(const FeaturesSmokeRun& run) {
 }
 
 StepEnd check_saved(SmokeHost& host, FeaturesSmokeRun& run) {
-  const auto file = internal::read_saved_part(plate_path(run));
-  if (!file || part_files::part_from_file(*file) != host.session().part().content ||
-      host.unsaved_changes()) {
-    return fmt::format("the saved file is wrong: {}", internal::part_file_debug(file));
-  }
-  push_text_line(run.lines, fmt::format("saved {} as version {} ({})", plate_path(run),
-                                        file->index() + 1, part_files::part_file_summary(*file)));
-  run.saved = host.session().part().content;
-  host.run_command(commands::close_part);
-  if (host.unsaved_prompt_open()) host.discard_unsaved_prompt();
-  return internal::open_through_path_window(host, plate_path(run));
+  return internal::check_saved_then_reopen(host, plate_path(run), run.lines, run.saved);
 }
 
 StepEnd check_reopened(SmokeHost& host, FeaturesSmokeRun& run) {
-  if (host.session().part().content != run.saved) {
-    return std::string("reopened: the part differs from the one saved");
-  }
-  StepEnd end = check(host, run, "reopened", kPatterned);
-  if (!std::holds_alternative<Go>(end)) return end;
-  if (host.session().displayed()->stamp.input_sha256 != run.final_input) {
-    return std::string("reopened: the job's input differs from the finished plate's");
-  }
-  return Passed{};
+  StepEnd end = internal::check_reopened_part(
+      host, run.saved, [&] { return check(host, run, "reopened", kPatterned); }, run.final_input,
+      "the finished plate's");
+  if (std::holds_alternative<Go>(end)) return Passed{};
+  return end;
 }
 
 }  // namespace

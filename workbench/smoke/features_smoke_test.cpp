@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -20,29 +18,14 @@
 #include "compute/step/step_operation.hpp"
 #include "compute/step/testing/step_reader_testing.hpp"
 #include "platform/testing/scratch_files.hpp"
+#include "workbench/smoke/testing/reference_runs.hpp"
 
 namespace hv::smoke {
 namespace {
 
 namespace fs = std::filesystem;
 
-using Ran = platform::testing::CommandRun;
-using platform::testing::run_command;
-
-std::vector<std::string> split(const std::string& text, char at) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, at)) parts.push_back(part);
-  return parts;
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-
+using testing::Ran;
 
 struct Reference {
   std::string a;        // an exact fraction "p" or "p/q", mm³
@@ -51,21 +34,11 @@ struct Reference {
   std::string decimal;  // "29,913.672618"
 };
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The reference (plate_volumes.py), worked out apart from the workbench in exact fractions.
 std::vector<Reference> reference_volumes() {
-  const Ran ran = run_command(fmt::format("python3 '{}' 2>&1", HV_PLATE_VOLUMES));
-  EXPECT_EQ(ran.code, 0) << ran.out;
   std::vector<Reference> refs;
-  for (const std::string& line : split(ran.out, '\n')) {
-    const std::vector<std::string> f = split(line, '|');
-    if (f.size() == 4) refs.push_back({f[0], f[1], f[2], f[3]});
+  for (auto& [a, b, text, decimal] : testing::reference_rows(HV_PLATE_VOLUMES)) {
+    refs.push_back({std::move(a), std::move(b), std::move(text), std::move(decimal)});
   }
   return refs;
 }
@@ -169,10 +142,7 @@ std::optional<ExactVolume> volume_of(const jobs::Output& output) {
 // The worker program's answer to the operation: its example job run as one request.
 std::expected<jobs::Output, std::string> run_worker(const std::string& folder,
                                                     const jobs::Operation& operation) {
-  write_text(folder + "/operation.json", jobs::write_operation(operation));
-  const Ran ran = run_command(fmt::format("'{0}' w1 example cpu < '{1}/operation.json' > '{1}/job.json' && "
-                                  "'{0}' w1 run < '{1}/job.json' 2>&1",
-                                  HV_WORKER, folder));
+  const Ran ran = testing::run_worker_job(folder, operation);
   if (ran.code != 0) return std::unexpected(fmt::format("worker exit {}: {}", ran.code, ran.out));
   const auto reply = jobs::read_reply(ran.out);
   if (!reply) return std::unexpected("unreadable reply: " + reply.error().message);
@@ -191,16 +161,15 @@ TEST(FeaturesSmoke, TheReferenceHoldsThePlatesVolumes) {
   EXPECT_EQ(refs[5].text, "30520 − 193π mm³");
   EXPECT_EQ(refs[5].decimal, "29,913.672618");
   // The script's own checks: the pocket moved onto the pattern, or a counterbore into a rounded
-  // corner, is refused.
+  // corner, is refused with its reason.
   const std::string script = folder.path + "/reference.py";
-  for (const auto& [from, to] :
-       {std::pair{"pocket(30, 28, 50, 36, 3)", "pocket(30, 20, 50, 36, 3)"},
-        std::pair{"counterbored(15, 20, 6, 10, 4)", "counterbored(6, 6, 6, 10, 4)"}}) {
-    std::string moved = read_text(HV_PLATE_VOLUMES);
-    moved.replace(moved.find(from), std::string(from).size(), to);
-    write_text(script, moved);
-    const Ran ran = run_command(fmt::format("python3 '{}' 2>&1", script));
+  for (const auto& [from, to, reason] :
+       {std::tuple{"pocket(30, 28, 50, 36, 3)", "pocket(30, 20, 50, 36, 3)", "overlapping: "},
+        std::tuple{"counterbored(15, 20, 6, 10, 4)", "counterbored(6, 6, 6, 10, 4)",
+                   "outside the plate: "}}) {
+    const Ran ran = testing::run_changed_script(HV_PLATE_VOLUMES, script, from, to);
     EXPECT_EQ(ran.code, 1) << to << ": " << ran.out;
+    EXPECT_NE(ran.out.find(reason), std::string::npos) << to << ": " << ran.out;
   }
 }
 
@@ -227,29 +196,9 @@ TEST(FeaturesSmoke, TheWorkerBuildsEveryStepToTheReference) {
   }
 }
 
-double decimal_value(std::string decimal) {
-  std::erase(decimal, ',');
-  return std::stod(decimal);
-}
-
-// The STEP file `dir`/NAME.step read without any shape processing: one valid solid of the
-// volume (a B-rep volume integration, so to a relative 1e-6) in the plate's box. Prints the
-// volume the reader found.
+// The STEP file `dir`/NAME.step: one valid solid of the volume in the plate's box.
 void expect_plate_step(const std::string& dir, const std::string& name, double volume_mm3) {
-  const auto r = step::internal::read_step_files(dir, {name}, step::internal::Healing::none);
-  const std::string block = step::internal::block_of(r.output, name);
-  ASSERT_FALSE(block.empty()) << r.output;
-  EXPECT_NE(block.find("This shape seems to be valid"), std::string::npos) << block;
-  const auto solids = step::internal::value_after(block, "SOLID");
-  const auto mass = step::internal::value_after(block, "Mass");
-  const auto box = step::internal::bounds_of(block);
-  ASSERT_TRUE(solids && mass && box) << block;
-  EXPECT_EQ(*solids, 1) << block;
-  EXPECT_NEAR(*mass, volume_mm3, 1e-6 * volume_mm3) << block;
-  const std::array<double, 6> plate_box{0, 0, 0, 80, 40, 10};
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR((*box)[i], plate_box[i], 1e-6) << block;
-  std::printf("%s: STEP volume %.9f mm³, relative difference %.3g\n", name.c_str(), *mass,
-              (*mass - volume_mm3) / volume_mm3);
+  testing::expect_one_solid_step(dir, name, volume_mm3, {0, 0, 0, 80, 40, 10});
 }
 
 // The finished plate's STEP as the writer makes it from the planned operation.
@@ -262,8 +211,8 @@ TEST(FeaturesSmoke, ThePlannedPlatesStepIsOneValidSolidOfTheReferenceVolume) {
   ASSERT_TRUE(plan.has_value());
   const auto exported = step::operation_to_step(plan->operation);
   ASSERT_TRUE(exported.has_value()) << "STEP error " << static_cast<int>(exported.error().code);
-  write_text(folder.path + "/planned.step", exported->step);
-  expect_plate_step(folder.path, "planned", decimal_value(refs[5].decimal));
+  testing::write_text(folder.path + "/planned.step", exported->step);
+  expect_plate_step(folder.path, "planned", testing::decimal_value(refs[5].decimal));
 }
 
 // The program itself: the smoke run under a display of its own, every printed volume against
@@ -272,21 +221,19 @@ TEST(FeaturesSmoke, TheProgramsPlateExportsToTheReferenceVolume) {
   if (!fs::exists(step::internal::kReader)) GTEST_SKIP() << "occt-draw not installed";
   platform::testing::ScratchFolder folder{"hv-features-program-"};
   const std::string dir = folder.path + "/smoke";
-  const Ran smoke = run_command(fmt::format("timeout 120 '{}' '{}' --smoke-features '{}' --worker '{}' 2>/dev/null",
-                                    HV_XVFB, HV_WORKBENCH, dir, HV_WORKER));
+  const Ran smoke = testing::run_smoke_program("--smoke-features", dir);
   ASSERT_EQ(smoke.code, 0) << smoke.out;
-  write_text(folder.path + "/report.txt", smoke.out);
-  const Ran checked = run_command(fmt::format("python3 '{}' '{}/report.txt' 2>&1", HV_PLATE_VOLUMES, folder.path));
+  const Ran checked =
+      testing::check_report(HV_PLATE_VOLUMES, folder.path + "/report.txt", smoke.out);
   EXPECT_EQ(checked.code, 0) << checked.out;
 
   const std::string step_path = folder.path + "/exported.step";
-  const Ran exported = run_command(fmt::format("env -u DISPLAY '{}' --export '{}/plate.hvpart' '{}' --worker '{}' 2>&1",
-                                       HV_WORKBENCH, dir, step_path, HV_WORKER));
+  const Ran exported = testing::export_part(dir + "/plate.hvpart", step_path);
   ASSERT_EQ(exported.code, 0) << exported.out;
   const std::vector<Reference> refs = reference_volumes();
   ASSERT_EQ(refs.size(), 6u);
   EXPECT_TRUE(exported.out.starts_with("exported " + step_path + ": ")) << exported.out;
-  expect_plate_step(folder.path, "exported", decimal_value(refs[5].decimal));
+  expect_plate_step(folder.path, "exported", testing::decimal_value(refs[5].decimal));
 }
 
 }  // namespace

@@ -4,20 +4,11 @@
 # plate's exact reference (plate_volumes.py), and the saved part file read back with python3's
 # json.
 # Usage: features_smoke_window_test.sh PATH-TO-halvermoss-workbench PATH-TO-halvermoss-worker
-set -uo pipefail
-wb="$(readlink -f "$1")"
-worker="$(readlink -f "$2")"
-here="$(dirname "${BASH_SOURCE[0]}")"
-# shellcheck source=workbench/window_test_lib.sh
-source "$here/../window_test_lib.sh"
-require_display
+# shellcheck source=workbench/smoke/smoke_window_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/smoke_window_lib.sh" "$@"
 
-num='[0-9]+'
-at="at revision $num"
 D="$tmp/features"
-timeout 90 "$wb" --smoke-features "$D" --worker "$worker" >"$tmp/out" 2>"$tmp/err"
-check "exit" 0 $?
-check "files line" "smoke-features: files in $D" "$(line 1)"
+solid_run features "$D"
 check "line count" 10 "$(wc -l <"$tmp/out")"
 matches "block" "smoke: outline 80 × 40 mm extruded 10 mm: volume 32,000 mm³ \\(32000 mm³\\) $at" "$(line 2)"
 matches "fillets" "smoke: Fillet1, four outline corners R5: volume .* $at" "$(line 3)"
@@ -28,13 +19,7 @@ matches "pattern" "smoke: circular pattern of Hole2, 6 positions about \\(40, 14
 matches "saved" "smoke: saved $D/plate.hvpart as version 5 \\(.*\\)" "$(line 8)"
 matches "reopened" "smoke: reopened: volume 29,913.672618 mm³ \\(30520 − 193π mm³\\) $at" "$(line 9)"
 matches "verdict" "smoke: PASS after $num painted frames and $num logic passes" "$(line 10)"
-python3 "$here/plate_volumes.py" "$tmp/out"
-check "volumes against the reference" 0 $?
-check "plate.hvpart holds the features" "5 5 Fillet1 Hole1 Cut-Extrude1 Hole2 CirPattern1" "$(python3 -c '
-import json, sys
-f = json.load(open(sys.argv[1]))
-print(f["version"], len(f["entities"]), *[x["name"] for x in f["features"]])' "$D/plate.hvpart" 2>&1)"
-check "nothing on standard error" "" "$(grep -v '^xvfb:' "$tmp/err")"
-
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+against_reference plate_volumes.py
+part_file_holds "plate.hvpart holds the features" "5 5 Fillet1 Hole1 Cut-Extrude1 Hole2 CirPattern1" \
+  'f["version"], len(f["entities"]), *[x["name"] for x in f["features"]]' "$D/plate.hvpart"
+solid_end

@@ -2,10 +2,9 @@
 """The exact volumes of the machined plate the features smoke run builds, worked out from the
 plate's drawing alone, apart from the workbench.
 
-Every volume is a + b·π mm³ with a and b exact fractions. π is enclosed by Machin's formula,
-π = 16·atan(1/5) − 4·atan(1/239), each arctangent between two consecutive partial sums of its
-alternating series, so a decimal is given only when both ends of the enclosure round to it. The
-volumes only add up if every removed region lies inside the outline, clear of the rounded corners
+Every volume is a + b·π mm³ with a and b exact fractions. π is enclosed as exact_volumes.py
+does it, so a decimal is given only when both ends of the enclosure round to it. The volumes only
+add up if every removed region lies inside the outline, clear of the rounded corners
 and apart from every other, which is checked first.
 
 Usage: plate_volumes.py            one line per step: "a|b|exact text|decimal", the exact text as
@@ -15,21 +14,11 @@ Usage: plate_volumes.py            one line per step: "a|b|exact text|decimal", 
                                    plate, each "…: volume <decimal> mm³ (<exact text>) at …";
                                    prints one "disagrees: <line>" or "missing: <text>" per fault
 Exits 1 on a failed check or fault."""
-import re
 import sys
 from fractions import Fraction as F
 from math import isqrt
 
-
-def atan_inv(n, terms=40):
-    x = F(1, n)
-    s = sum((-1) ** k * x ** (2 * k + 1) / (2 * k + 1) for k in range(terms))
-    t = s + (-1) ** terms * x ** (2 * terms + 1) / (2 * terms + 1)
-    return min(s, t), max(s, t)
-
-A5, A239 = atan_inv(5), atan_inv(239)
-PI_LO, PI_HI = 16 * A5[0] - 4 * A239[1], 16 * A5[1] - 4 * A239[0]
-assert F(314159, 100000) < PI_LO < PI_HI < F(314160, 100000) and PI_HI - PI_LO < F(1, 10 ** 40)
+from exact_volumes import PI_HI, PI_LO, check_report, decimal
 
 W, H, T = F(80), F(40), F(10)   # the outline from (0, 0), its thickness
 R = F(5)                        # the outline's four corner fillets
@@ -111,15 +100,6 @@ def text(a, b):
     if a == 0: return ("−" if b < 0 else "") + pi_part(b)
     return f"{a} {'−' if b < 0 else '+'} {pi_part(b)}"
 
-def rounded(v):
-    q = F(1, 10 ** 6)
-    return (v / q + F(1, 2)).__floor__() * q
-
-def grouped(v):
-    whole, frac = divmod(v, 1)
-    digits = f"{int(frac * 10 ** 6):06d}".rstrip("0")
-    return f"{int(whole):,}" + ("." + digits if digits else "")
-
 
 def check_plate():
     # The pattern's disk holds its source hole, which is checked as part of it.
@@ -138,30 +118,18 @@ def volumes():
         for _, (ra, rb) in removals(i):
             a, b = a - ra, b - rb
         lo, hi = (a + b * PI_LO, a + b * PI_HI) if b >= 0 else (a + b * PI_HI, a + b * PI_LO)
-        if rounded(lo) != rounded(hi): sys.exit(f"step {i + 1}: the enclosure straddles a rounding")
-        out.append((a, b, text(a, b) + " mm³", grouped(rounded(lo))))
+        out.append((a, b, text(a, b) + " mm³", decimal(lo, hi, f"step {i + 1}")))
     return out
 
-def check_report(path, refs):
-    pattern = re.compile(r": volume ([0-9,.]+) mm³ \((.*)\) at ")
-    found = [m for m in (pattern.search(line) for line in open(path, encoding="utf-8")) if m]
+def check_plate_report(path, refs):
     wanted = refs + [refs[-1]]  # the reopened plate
-    faults = 0
-    for i, (_, _, exact, decimal) in enumerate(wanted):
-        if i >= len(found):
-            print(f"missing: volume {decimal} mm³ ({exact})")
-            faults += 1
-        elif found[i].group(1) != decimal or found[i].group(2) != exact:
-            print(f"disagrees: {found[i].string.strip()} (the reference: {decimal} mm³, {exact})")
-            faults += 1
-    for m in found[len(wanted):]:
-        print(f"disagrees: {m.string.strip()} (no such step)")
-        faults += 1
-    return faults
+    return check_report(path, r": volume ([0-9,.]+) mm³ \((.*)\) at ",
+                        [((d, exact), f"{d} mm³ ({exact})", f"{d} mm³, {exact}")
+                         for _, _, exact, d in wanted])
 
 check_plate()
 refs = volumes()
 if len(sys.argv) > 1:
-    sys.exit(1 if check_report(sys.argv[1], refs) else 0)
+    sys.exit(1 if check_plate_report(sys.argv[1], refs) else 0)
 for a, b, exact, decimal in refs:
     print(f"{a}|{b}|{exact}|{decimal}")

@@ -4,15 +4,9 @@
 # the expected figures worked out independently (smoke_figures.py) and found in the report, and
 # the saved part file read back with python3's json.
 # Usage: sketch_smoke_window_test.sh PATH-TO-halvermoss-workbench PATH-TO-halvermoss-worker
-set -uo pipefail
-wb="$(readlink -f "$1")"
-worker="$(readlink -f "$2")"
-here="$(dirname "${BASH_SOURCE[0]}")"
-# shellcheck source=workbench/window_test_lib.sh
-source "$here/../window_test_lib.sh"
-require_display
-
-num='[0-9]+'
+# shellcheck source=workbench/smoke/smoke_window_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/smoke_window_lib.sh" "$@"
+# These runs name the worker that answered after the revision.
 at="at revision $num \\(hv-[^ ]+-cpu\\)"
 
 # The profile run.

@@ -166,30 +166,14 @@ std::string in_folder(const TurnedSmokeRun& run, std::string_view name) {
 }
 
 StepEnd check_saved(SmokeHost& host, TurnedSmokeRun& run) {
-  const std::string path = in_folder(run, "shaft.hvpart");
-  const auto file = internal::read_saved_part(path);
-  if (!file || part_files::part_from_file(*file) != host.session().part().content ||
-      host.unsaved_changes()) {
-    return fmt::format("the saved file is wrong: {}", internal::part_file_debug(file));
-  }
-  push_text_line(run.lines, fmt::format("saved {} as version {} ({})", path, file->index() + 1,
-                                        part_files::part_file_summary(*file)));
-  run.saved = host.session().part().content;
-  host.run_command(commands::close_part);
-  if (host.unsaved_prompt_open()) host.discard_unsaved_prompt();
-  return internal::open_through_path_window(host, path);
+  return internal::check_saved_then_reopen(host, in_folder(run, "shaft.hvpart"), run.lines,
+                                           run.saved);
 }
 
 StepEnd check_reopened(SmokeHost& host, TurnedSmokeRun& run) {
-  if (host.session().part().content != run.saved) {
-    return std::string("reopened: the part differs from the one saved");
-  }
-  StepEnd end = check(host, run, "reopened", kShaft);
-  if (!std::holds_alternative<Go>(end)) return end;
-  if (host.session().displayed()->stamp.input_sha256 != run.first_input) {
-    return std::string("reopened: the job's input differs from the first rebuild's");
-  }
-  return Go{};
+  return internal::check_reopened_part(
+      host, run.saved, [&] { return check(host, run, "reopened", kShaft); }, run.first_input,
+      "the first rebuild's");
 }
 
 // The reopened shaft written as STEP and STL beside its part file, as the Export command

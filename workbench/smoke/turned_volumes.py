@@ -6,9 +6,8 @@ A turned solid's volume is π/12 times a whole number of nm³ when its section's
 whole nanometres of diameter and length: each straight edge from (d_a, z_a) to (d_b, z_b) sweeps a
 cone frustum of π/12 · (z_b − z_a)(d_a² + d_a·d_b + d_b²). That sum is taken over the section's
 corners and checked against the shaft cut into its cylinders (3·d²·length each, the groove taken
-away), so that either form catches a fault in the other. π is enclosed by Machin's formula,
-π = 16·atan(1/5) − 4·atan(1/239), each arctangent between two consecutive partial sums of its
-alternating series, so a decimal is given only when both ends of the enclosure round to it.
+away), so that either form catches a fault in the other. π is enclosed as exact_volumes.py does
+it, so a decimal is given only when both ends of the enclosure round to it.
 
 Usage: turned_volumes.py           one line per shaft: "name|integer|exact text|decimal", the
                                    integer the coefficient of π/12 in nm³, the exact text as
@@ -20,20 +19,10 @@ Usage: turned_volumes.py           one line per shaft: "name|integer|exact text|
                                    at …"; prints one "disagrees: <line>" or "missing: <text>" per
                                    fault
 Exits 1 on a failed check or fault."""
-import re
 import sys
 from fractions import Fraction as F
 
-
-def atan_inv(n, terms=40):
-    x = F(1, n)
-    s = sum((-1) ** k * x ** (2 * k + 1) / (2 * k + 1) for k in range(terms))
-    t = s + (-1) ** terms * x ** (2 * terms + 1) / (2 * terms + 1)
-    return min(s, t), max(s, t)
-
-A5, A239 = atan_inv(5), atan_inv(239)
-PI_LO, PI_HI = 16 * A5[0] - 4 * A239[1], 16 * A5[1] - 4 * A239[0]
-assert F(314159, 100000) < PI_LO < PI_HI < F(314160, 100000) and PI_HI - PI_LO < F(1, 10 ** 40)
+from exact_volumes import PI_HI, PI_LO, check_report, decimal
 
 NM = 10 ** 6           # nm per mm
 NM3 = NM ** 3          # nm³ per mm³
@@ -110,17 +99,6 @@ def text(coefficient):
     return f"{b}π mm³"
 
 
-def rounded(v):
-    q = F(1, 10 ** 6)
-    return (v / q + F(1, 2)).__floor__() * q
-
-
-def grouped(v):
-    whole, frac = divmod(v, 1)
-    digits = f"{int(frac * 10 ** 6):06d}".rstrip("0")
-    return f"{int(whole):,}" + ("." + digits if digits else "")
-
-
 def volume(name, steps, groove):
     corners = section(steps, groove)
     check_section(corners)
@@ -128,34 +106,19 @@ def volume(name, steps, groove):
     if c != cylinder_sum(steps, groove):
         sys.exit(f"{name}: the frustum sum {c} disagrees with the cylinders {cylinder_sum(steps, groove)}")
     b = F(c, 12 * NM3)
-    lo, hi = b * PI_LO, b * PI_HI
-    if rounded(lo) != rounded(hi): sys.exit(f"{name}: the enclosure straddles a rounding")
-    return (name, c, text(c), grouped(rounded(lo)))
+    return (name, c, text(c), decimal(b * PI_LO, b * PI_HI, name))
 
 
-def check_report(path, refs):
-    pattern = re.compile(r": volume ([0-9,.]+) mm³ \((.*) = π/12 × ([0-9]+) nm³\) at ")
-    found = [m for m in (pattern.search(line) for line in open(path, encoding="utf-8")) if m]
+def check_shaft_report(path, refs):
     shaft, edited = refs
     wanted = [shaft, edited, shaft, shaft]  # the shaft, its edit, the undo, the reopened shaft
-    faults = 0
-    for i, (_, coefficient, exact, decimal) in enumerate(wanted):
-        if i >= len(found):
-            print(f"missing: volume {decimal} mm³ ({exact} = π/12 × {coefficient} nm³)")
-            faults += 1
-        elif (found[i].group(1) != decimal or found[i].group(2) != exact or
-              found[i].group(3) != str(coefficient)):
-            print(f"disagrees: {found[i].string.strip()} (the reference: {decimal} mm³, {exact}, "
-                  f"π/12 × {coefficient} nm³)")
-            faults += 1
-    for m in found[len(wanted):]:
-        print(f"disagrees: {m.string.strip()} (no such step)")
-        faults += 1
-    return faults
+    return check_report(path, r": volume ([0-9,.]+) mm³ \((.*) = π/12 × ([0-9]+) nm³\) at ",
+                        [((d, exact, str(c)), f"{d} mm³ ({exact} = π/12 × {c} nm³)",
+                          f"{d} mm³, {exact}, π/12 × {c} nm³") for _, c, exact, d in wanted])
 
 
 refs = [volume("shaft", SHAFT, GROOVE), volume("edited", EDITED, GROOVE)]
 if len(sys.argv) > 1:
-    sys.exit(1 if check_report(sys.argv[1], refs) else 0)
+    sys.exit(1 if check_shaft_report(sys.argv[1], refs) else 0)
 for name, coefficient, exact, decimal in refs:
     print(f"{name}|{coefficient}|{exact}|{decimal}")

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 #include "platform/json_value.hpp"
 #include "platform/overloaded.hpp"
 #include "workbench/sketch/arcs.hpp"
@@ -11,6 +13,21 @@
 namespace hv::part_files {
 
 using platform::Overloaded;
+
+namespace {
+
+// A file of versions 2 to 6 under its version.
+VersionedPartFile versioned(unsigned version, PartFileV23 file) {
+  switch (version) {
+    case 3: return PartFileV3{std::move(file)};
+    case 4: return PartFileV4{std::move(file)};
+    case 5: return PartFileV5{std::move(file)};
+    case 6: return PartFileV6{std::move(file)};
+    default: return PartFileV2{std::move(file)};
+  }
+}
+
+}  // namespace
 
 std::string part_file_error_text(const PartFileError& error) {
   return std::visit(
@@ -58,30 +75,18 @@ std::expected<VersionedPartFile, PartFileError> parse_part_file(std::string_view
     switch (version->as_non_negative()) {
       case 1:
         return as_v1();
-      case 2: {
-        auto file = read_part_file_v2(text);
-        if (!file) return std::unexpected(PartFileError{std::move(file.error())});
-        return VersionedPartFile{PartFileV2{std::move(*file)}};
-      }
-      case 3: {
-        auto file = read_part_file_v3(text);
-        if (!file) return std::unexpected(PartFileError{std::move(file.error())});
-        return VersionedPartFile{PartFileV3{std::move(*file)}};
-      }
-      case 4: {
-        auto file = read_part_file_v4(text);
-        if (!file) return std::unexpected(PartFileError{std::move(file.error())});
-        return VersionedPartFile{PartFileV4{std::move(*file)}};
-      }
-      case 5: {
-        auto file = read_part_file_v5(text);
-        if (!file) return std::unexpected(PartFileError{std::move(file.error())});
-        return VersionedPartFile{PartFileV5{std::move(*file)}};
-      }
+      case 2:
+      case 3:
+      case 4:
+      case 5:
       case 6: {
-        auto file = read_part_file_v6(text);
+        static constexpr std::array kReaders = {&read_part_file_v2, &read_part_file_v3,
+                                                &read_part_file_v4, &read_part_file_v5,
+                                                &read_part_file_v6};
+        const auto number = static_cast<unsigned>(version->as_non_negative());
+        auto file = kReaders[number - 2](text);
         if (!file) return std::unexpected(PartFileError{std::move(file.error())});
-        return VersionedPartFile{PartFileV6{std::move(*file)}};
+        return versioned(number, std::move(*file));
       }
       default:
         break;
@@ -160,42 +165,14 @@ std::expected<VersionedPartFile, SaveError> part_file_for_save(std::string_view 
                                                                std::uint64_t revision,
                                                                const sketch::Content& content) {
   std::expected<VersionedPartFile, SaveError> built;
-  switch (lowest_version_for(content)) {
-    case 1: {
-      auto v1 = part_file_v1_from_part(id, revision, content);
-      if (!v1) return std::unexpected(std::move(v1.error()));
-      built = VersionedPartFile{std::move(*v1)};
-      break;
-    }
-    case 3: {
-      auto v3 = part_file_v3_from_part(id, revision, content);
-      if (!v3) return std::unexpected(std::move(v3.error()));
-      built = VersionedPartFile{PartFileV3{std::move(*v3)}};
-      break;
-    }
-    case 4: {
-      auto v4 = part_file_v4_from_part(id, revision, content);
-      if (!v4) return std::unexpected(std::move(v4.error()));
-      built = VersionedPartFile{PartFileV4{std::move(*v4)}};
-      break;
-    }
-    case 5: {
-      auto v5 = part_file_v5_from_part(id, revision, content);
-      if (!v5) return std::unexpected(std::move(v5.error()));
-      built = VersionedPartFile{PartFileV5{std::move(*v5)}};
-      break;
-    }
-    case 6: {
-      auto v6 = part_file_v6_from_part(id, revision, content);
-      if (!v6) return std::unexpected(std::move(v6.error()));
-      built = VersionedPartFile{PartFileV6{std::move(*v6)}};
-      break;
-    }
-    default: {
-      auto v2 = part_file_v2_from_part(id, revision, content);
-      if (!v2) return std::unexpected(std::move(v2.error()));
-      built = VersionedPartFile{PartFileV2{std::move(*v2)}};
-    }
+  if (const unsigned version = lowest_version_for(content); version == 1) {
+    auto v1 = part_file_v1_from_part(id, revision, content);
+    if (!v1) return std::unexpected(std::move(v1.error()));
+    built = VersionedPartFile{std::move(*v1)};
+  } else {
+    auto file = part_file_v23_from_part(id, revision, content);
+    if (!file) return std::unexpected(std::move(file.error()));
+    built = versioned(version, std::move(*file));
   }
   // A save must never report success for a file that will not open again: the bytes are read
   // back here, so a sketch the stored-sketch checks refuse is refused before anything is written.

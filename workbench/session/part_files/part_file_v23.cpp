@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -142,91 +143,14 @@ constexpr auto json_shape(std::type_identity<CurveRelationList>) {
                                                         &write_plain_list<CurveRelationList>);
 }
 
-// The version 2 record with "relations" after "entities"; the entity list is the bounded list
-// of every version.
-struct V3Fields {
-  std::string format;
-  std::uint64_t version = 0;
-  std::string id;
-  std::uint64_t revision = 0;
-  std::uint64_t last_entity = 0;
-  records::EntityList entities;
-  RelationList relations;
-  std::optional<std::uint64_t> depth_nm;
-};
-constexpr auto json_shape(std::type_identity<V3Fields>) {
-  using namespace hv::platform::json;
-  using F = V3Fields;
-  return record<F>("Fields", field("format", &F::format), field("version", &F::version),
-                   field("id", &F::id), field("revision", &F::revision),
-                   field("last_entity", &F::last_entity), field("entities", &F::entities),
-                   field("relations", &F::relations).required(), field("depth_nm", &F::depth_nm));
-}
-
-// The version 3 record with "curves" and "curve_relations" after "relations", all three
-// required (the relations may be empty).
-struct V4Fields {
-  std::string format;
-  std::uint64_t version = 0;
-  std::string id;
-  std::uint64_t revision = 0;
-  std::uint64_t last_entity = 0;
-  records::EntityList entities;
-  RelationList relations;
-  CurveList curves;
-  CurveRelationList curve_relations;
-  std::optional<std::uint64_t> depth_nm;
-};
-constexpr auto json_shape(std::type_identity<V4Fields>) {
-  using namespace hv::platform::json;
-  using F = V4Fields;
-  return record<F>("Fields", field("format", &F::format), field("version", &F::version),
-                   field("id", &F::id), field("revision", &F::revision),
-                   field("last_entity", &F::last_entity), field("entities", &F::entities),
-                   field("relations", &F::relations).required(),
-                   field("curves", &F::curves).required(),
-                   field("curve_relations", &F::curve_relations).required(),
-                   field("depth_nm", &F::depth_nm));
-}
-
-// The version 4 record with "features" (required) and "rollback" (the number of features
-// before the bar; missing when the list is not rolled back) after "curve_relations".
-struct V5Fields {
-  std::string format;
-  std::uint64_t version = 0;
-  std::string id;
-  std::uint64_t revision = 0;
-  std::uint64_t last_entity = 0;
-  records::EntityList entities;
-  RelationList relations;
-  CurveList curves;
-  CurveRelationList curve_relations;
-  records::FeatureFieldList features;
-  std::optional<std::uint64_t> rollback;
-  std::optional<std::uint64_t> depth_nm;
-};
-constexpr auto json_shape(std::type_identity<V5Fields>) {
-  using namespace hv::platform::json;
-  using F = V5Fields;
-  return record<F>("Fields", field("format", &F::format), field("version", &F::version),
-                   field("id", &F::id), field("revision", &F::revision),
-                   field("last_entity", &F::last_entity), field("entities", &F::entities),
-                   field("relations", &F::relations).required(),
-                   field("curves", &F::curves).required(),
-                   field("curve_relations", &F::curve_relations).required(),
-                   field("features", &F::features).required(), field("rollback", &F::rollback),
-                   field("depth_nm", &F::depth_nm));
-}
-
-// The version 5 record with "centerline" and "revolve" (each missing when the part has none)
-// after "rollback".
-struct V6Fields {
-  std::string format;
-  std::uint64_t version = 0;
-  std::string id;
-  std::uint64_t revision = 0;
-  std::uint64_t last_entity = 0;
-  records::EntityList entities;
+// The record of every version from 3 on: the version 2 record's fields and the lists the later
+// versions add. `VersionFields<V>` reads only the keys of version V, in this order: "relations"
+// (required, and may be empty) after "entities"; from version 4 "curves" and "curve_relations"
+// (both required); from version 5 "features" (required) and "rollback" (the number of features
+// before the bar, missing when the list is not rolled back); from version 6 "centerline" and
+// "revolve" (each missing when the part has none); last "depth_nm". What a version does not
+// read stays empty.
+struct LaterFields : records::Fields {
   RelationList relations;
   CurveList curves;
   CurveRelationList curve_relations;
@@ -234,45 +158,67 @@ struct V6Fields {
   std::optional<std::uint64_t> rollback;
   std::optional<records::CenterlineFields> centerline;
   std::optional<records::RevolveFields> revolve;
-  std::optional<std::uint64_t> depth_nm;
 };
-constexpr auto json_shape(std::type_identity<V6Fields>) {
-  using namespace hv::platform::json;
-  using F = V6Fields;
-  return record<F>("Fields", field("format", &F::format), field("version", &F::version),
-                   field("id", &F::id), field("revision", &F::revision),
-                   field("last_entity", &F::last_entity), field("entities", &F::entities),
-                   field("relations", &F::relations).required(),
-                   field("curves", &F::curves).required(),
-                   field("curve_relations", &F::curve_relations).required(),
-                   field("features", &F::features).required(), field("rollback", &F::rollback),
-                   field("centerline", &F::centerline), field("revolve", &F::revolve),
-                   field("depth_nm", &F::depth_nm));
+
+template <std::uint8_t V>
+struct VersionFields : LaterFields {};
+
+// One key of version V's record, by its member of the shared record.
+template <std::uint8_t V, class M, class Owner>
+constexpr auto key(std::string_view name, M Owner::*member) {
+  return platform::json::field<VersionFields<V>, M>(name, member);
 }
+
+template <std::uint8_t V>
+constexpr auto json_shape(std::type_identity<VersionFields<V>>) {
+  using L = LaterFields;
+  const auto from_4 = [] {
+    if constexpr (V >= 4) {
+      return std::tuple{key<V>("curves", &L::curves).required(),
+                        key<V>("curve_relations", &L::curve_relations).required()};
+    } else {
+      return std::tuple{};
+    }
+  };
+  const auto from_5 = [] {
+    if constexpr (V >= 5) {
+      return std::tuple{key<V>("features", &L::features).required(),
+                        key<V>("rollback", &L::rollback)};
+    } else {
+      return std::tuple{};
+    }
+  };
+  const auto from_6 = [] {
+    if constexpr (V >= 6) {
+      return std::tuple{key<V>("centerline", &L::centerline), key<V>("revolve", &L::revolve)};
+    } else {
+      return std::tuple{};
+    }
+  };
+  return std::apply(
+      [](auto... fields) { return platform::json::record<VersionFields<V>>("Fields", fields...); },
+      std::tuple_cat(
+          std::tuple{key<V>("format", &L::format), key<V>("version", &L::version),
+                     key<V>("id", &L::id), key<V>("revision", &L::revision),
+                     key<V>("last_entity", &L::last_entity), key<V>("entities", &L::entities),
+                     key<V>("relations", &L::relations).required()},
+          from_4(), from_5(), from_6(), std::tuple{key<V>("depth_nm", &L::depth_nm)}));
+}
+
+using V3Fields = VersionFields<3>;
+using V4Fields = VersionFields<4>;
+using V5Fields = VersionFields<5>;
+using V6Fields = VersionFields<6>;
 
 std::expected<records::Fields, platform::JsonError> decode_fields(
     std::string_view text, std::type_identity<records::Fields>) {
   return records::deserialize_part_fields_v2(text);
 }
 
-std::expected<V3Fields, platform::JsonError> decode_fields(std::string_view text,
-                                                           std::type_identity<V3Fields>) {
-  return platform::read_json<V3Fields>(text, records::kPartFileReading);
-}
-
-std::expected<V4Fields, platform::JsonError> decode_fields(std::string_view text,
-                                                           std::type_identity<V4Fields>) {
-  return platform::read_json<V4Fields>(text, records::kPartFileReading);
-}
-
-std::expected<V5Fields, platform::JsonError> decode_fields(std::string_view text,
-                                                           std::type_identity<V5Fields>) {
-  return platform::read_json<V5Fields>(text, records::kPartFileReading);
-}
-
-std::expected<V6Fields, platform::JsonError> decode_fields(std::string_view text,
-                                                           std::type_identity<V6Fields>) {
-  return platform::read_json<V6Fields>(text, records::kPartFileReading);
+template <std::uint8_t V>
+std::expected<VersionFields<V>, platform::JsonError> decode_fields(
+    std::string_view text, std::type_identity<VersionFields<V>>) {
+  return platform::read_json<VersionFields<V>>(text, records::kPartFileReading);
 }
 
 PartFileV23Error error_of(std::uint8_t version, K kind, std::string text = {},
@@ -581,16 +527,34 @@ std::expected<Fields, PartFileV23Error> decode(std::string_view text, std::uint8
   return std::move(*fields);
 }
 
+// Each line of a stored list after `out`, checked in order by `check` with its number from 1;
+// the first refusal ends the list.
+template <class Out, class Line, class Check>
+std::expected<void, PartFileV23Error> append_checked(std::vector<Out>& out,
+                                                     const std::vector<Line>& lines, Check check) {
+  out.reserve(out.size() + lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto item = check(i + 1, lines[i]);
+    if (!item) return std::unexpected(std::move(item.error()));
+    out.push_back(std::move(*item));
+  }
+  return {};
+}
+
+// `check(version, number, line)` with the version bound.
+template <class Check>
+auto in_version(std::uint8_t version, Check check) {
+  return [version, check](std::size_t number, const auto& line) {
+    return check(version, number, line);
+  };
+}
+
 std::expected<std::vector<Entity>, PartFileV23Error> entities_of(
     std::uint8_t version, const records::EntityList& fields) {
   std::vector<Entity> entities;
-  entities.reserve(fields.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    auto entity = check_entity(version, i + 1, fields[i]);
-    if (!entity) {
-      return std::unexpected(std::move(entity.error()));
-    }
-    entities.push_back(std::move(*entity));
+  if (auto checked = append_checked(entities, fields, in_version(version, check_entity));
+      !checked) {
+    return std::unexpected(std::move(checked.error()));
   }
   return entities;
 }
@@ -629,22 +593,32 @@ std::expected<sketch::PartSketch, PartFileV23Error> stored_sketch_of(std::uint8_
   auto entities = entities_of(version, fields.entities);
   if (!entities) return std::unexpected(std::move(entities.error()));
   sketch::PartSketch stored{std::move(*entities), {}, fields.last_entity};
-  for (std::size_t i = 0; i < fields.relations.size(); ++i) {
-    auto relation = check_relation(version, i + 1, fields.relations[i]);
-    if (!relation) return std::unexpected(std::move(relation.error()));
-    stored.relations.push_back(std::move(*relation));
+  auto checked =
+      append_checked(stored.relations, fields.relations, in_version(version, check_relation));
+  if (checked) {
+    checked = append_checked(stored.curves, fields.curves, in_version(version, check_curve));
   }
-  for (std::size_t i = 0; i < fields.curves.size(); ++i) {
-    auto curve = check_curve(version, i + 1, fields.curves[i]);
-    if (!curve) return std::unexpected(std::move(curve.error()));
-    stored.curves.push_back(std::move(*curve));
+  if (checked) {
+    checked = append_checked(stored.curve_relations, fields.curve_relations,
+                             in_version(version, check_curve_relation));
   }
-  for (std::size_t i = 0; i < fields.curve_relations.size(); ++i) {
-    auto relation = check_curve_relation(version, i + 1, fields.curve_relations[i]);
-    if (!relation) return std::unexpected(std::move(relation.error()));
-    stored.curve_relations.push_back(std::move(*relation));
-  }
+  if (!checked) return std::unexpected(std::move(checked.error()));
   return stored;
+}
+
+// The features of a version 5 or 6 file, each line's form checked in order, and the bar.
+std::expected<sketch::FeatureList, PartFileV23Error> features_of(const LaterFields& fields) {
+  sketch::FeatureList features;
+  if (auto checked = append_checked(features.features, fields.features, feature_of); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  if (fields.rollback) features.rollback = static_cast<std::size_t>(*fields.rollback);
+  return features;
+}
+
+// The extrusion as the file states it, before its depth is checked.
+std::optional<sketch::PartExtrusion> stated_extrusion(const std::optional<std::uint64_t>& depth) {
+  return depth ? std::optional{sketch::PartExtrusion{*depth}} : std::nullopt;
 }
 
 }  // namespace
@@ -847,13 +821,9 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v3(std::string_view 
     return std::unexpected(std::move(entities.error()));
   }
   std::vector<SketchRelation> relations;
-  relations.reserve(fields->relations.size());
-  for (std::size_t i = 0; i < fields->relations.size(); ++i) {
-    auto relation = check_relation(3, i + 1, fields->relations[i]);
-    if (!relation) {
-      return std::unexpected(std::move(relation.error()));
-    }
-    relations.push_back(std::move(*relation));
+  if (auto checked = append_checked(relations, fields->relations, in_version(3, check_relation));
+      !checked) {
+    return std::unexpected(std::move(checked.error()));
   }
   auto sketch =
       sketch::sketch_from_stored(std::move(*entities), std::move(relations), fields->last_entity);
@@ -880,12 +850,11 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v4(std::string_view 
   if (!checked) return std::unexpected(std::move(checked.error()));
   sketch::PartSketch stored = std::move(*checked);
   // The exact form first: the stored-sketch check solves the drawing, the dearest step.
-  if (write_file(PartFileV23{fields->id, fields->revision,
-                             {stored, fields->depth_nm
-                                          ? std::optional{sketch::PartExtrusion{*fields->depth_nm}}
-                                          : std::nullopt}},
-                 4) != text) {
-    return std::unexpected(error_of(4, K::not_exact));
+  if (auto written = exact(PartFileV23{fields->id, fields->revision,
+                                       {stored, stated_extrusion(fields->depth_nm)}},
+                           text, 4);
+      !written) {
+    return std::unexpected(std::move(written.error()));
   }
   auto sketch = sketch::sketch_with_curves_from_stored(std::move(stored));
   if (!sketch) {
@@ -909,18 +878,15 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v5(std::string_view 
   auto checked = stored_sketch_of(5, *fields);
   if (!checked) return std::unexpected(std::move(checked.error()));
   sketch::PartSketch stored = std::move(*checked);
-  sketch::FeatureList features;
-  for (std::size_t i = 0; i < fields->features.size(); ++i) {
-    auto feature = feature_of(i + 1, fields->features[i]);
-    if (!feature) return std::unexpected(std::move(feature.error()));
-    features.features.push_back(std::move(*feature));
-  }
-  if (fields->rollback) features.rollback = static_cast<std::size_t>(*fields->rollback);
-  const std::optional<sketch::PartExtrusion> depth =
-      fields->depth_nm ? std::optional{sketch::PartExtrusion{*fields->depth_nm}} : std::nullopt;
+  auto listed = features_of(*fields);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  sketch::FeatureList features = std::move(*listed);
+  const std::optional<sketch::PartExtrusion> depth = stated_extrusion(fields->depth_nm);
   // The exact form first: the stored-sketch check solves the drawing, the dearest step.
-  if (write_file(PartFileV23{fields->id, fields->revision, {stored, depth, features}}, 5) != text) {
-    return std::unexpected(error_of(5, K::not_exact));
+  if (auto written = exact(PartFileV23{fields->id, fields->revision, {stored, depth, features}},
+                           text, 5);
+      !written) {
+    return std::unexpected(std::move(written.error()));
   }
   auto sketch = sketch::sketch_with_curves_from_stored(std::move(stored));
   if (!sketch) {
@@ -953,21 +919,17 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v6(std::string_view 
   sketch::PartSketch stored = std::move(*checked);
   const records::CenterlineFields& c = *fields->centerline;
   stored.centerline = sketch::Centerline{c.id, c.y0_nm, c.y1_nm};
-  sketch::FeatureList features;
-  for (std::size_t i = 0; i < fields->features.size(); ++i) {
-    auto feature = feature_of(i + 1, fields->features[i]);
-    if (!feature) return std::unexpected(std::move(feature.error()));
-    features.features.push_back(std::move(*feature));
-  }
-  if (fields->rollback) features.rollback = static_cast<std::size_t>(*fields->rollback);
-  const std::optional<sketch::PartExtrusion> depth =
-      fields->depth_nm ? std::optional{sketch::PartExtrusion{*fields->depth_nm}} : std::nullopt;
+  auto listed = features_of(*fields);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  sketch::FeatureList features = std::move(*listed);
+  const std::optional<sketch::PartExtrusion> depth = stated_extrusion(fields->depth_nm);
   const std::optional<sketch::PartRevolve> revolve =
       fields->revolve ? std::optional{sketch::PartRevolve{fields->revolve->axis}} : std::nullopt;
   // The exact form first: the stored-sketch check solves the drawing, the dearest step.
-  if (write_file(PartFileV23{fields->id, fields->revision, {stored, depth, features, revolve}},
-                 6) != text) {
-    return std::unexpected(error_of(6, K::not_exact));
+  if (auto written = exact(
+          PartFileV23{fields->id, fields->revision, {stored, depth, features, revolve}}, text, 6);
+      !written) {
+    return std::unexpected(std::move(written.error()));
   }
   if (auto own = sketch::check_centerline(stored); !own) {
     return std::unexpected(error_of(6, K::centerline, own.error().message));
@@ -1012,37 +974,13 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v6(std::string_view 
                      {std::move(*sketch), *extrusion, std::move(features), revolve}};
 }
 
-std::expected<PartFileV23, SaveError> part_file_v2_from_part(std::string_view id,
-                                                             std::uint64_t revision,
-                                                             const sketch::Content& content) {
+std::expected<PartFileV23, SaveError> part_file_v23_from_part(std::string_view id,
+                                                              std::uint64_t revision,
+                                                              const sketch::Content& content) {
   if (auto fits = check_saved_identity(id, revision); !fits) {
     return std::unexpected(std::move(fits.error()));
   }
   return PartFileV23{std::string(id), revision, content};
-}
-
-std::expected<PartFileV23, SaveError> part_file_v3_from_part(std::string_view id,
-                                                             std::uint64_t revision,
-                                                             const sketch::Content& content) {
-  return part_file_v2_from_part(id, revision, content);
-}
-
-std::expected<PartFileV23, SaveError> part_file_v4_from_part(std::string_view id,
-                                                             std::uint64_t revision,
-                                                             const sketch::Content& content) {
-  return part_file_v2_from_part(id, revision, content);
-}
-
-std::expected<PartFileV23, SaveError> part_file_v5_from_part(std::string_view id,
-                                                             std::uint64_t revision,
-                                                             const sketch::Content& content) {
-  return part_file_v2_from_part(id, revision, content);
-}
-
-std::expected<PartFileV23, SaveError> part_file_v6_from_part(std::string_view id,
-                                                             std::uint64_t revision,
-                                                             const sketch::Content& content) {
-  return part_file_v2_from_part(id, revision, content);
 }
 
 }  // namespace hv::part_files

@@ -106,16 +106,9 @@ struct PartFileV23Error {
 // (turned_drawing_problem), though its section may still be unfinished.
 [[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v6(std::string_view text);
 
-// The records for saving: the ID must keep the identifier rule, the revision 2^53 - 1.
-[[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v2_from_part(
-    std::string_view id, std::uint64_t revision, const sketch::Content& content);
-[[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v3_from_part(
-    std::string_view id, std::uint64_t revision, const sketch::Content& content);
-[[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v4_from_part(
-    std::string_view id, std::uint64_t revision, const sketch::Content& content);
-[[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v5_from_part(
-    std::string_view id, std::uint64_t revision, const sketch::Content& content);
-[[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v6_from_part(
+// The record for saving as any of versions 2 to 6: the ID must keep the identifier rule, the
+// revision 2^53 - 1.
+[[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v23_from_part(
     std::string_view id, std::uint64_t revision, const sketch::Content& content);
 
 }  // namespace hv::part_files

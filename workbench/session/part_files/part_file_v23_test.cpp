@@ -97,6 +97,11 @@ const std::string kRelated =
     "  ]\n"
     "}\n";
 
+// `kRelated` with its relation list given as `value`.
+std::string with_relation_list(std::string_view value) {
+  return replaced(kRelated, internal::list_from(kRelated, "[\n    {\"id\": 6"), value);
+}
+
 TEST(PartFileFormats, VersionsTwoAndThreeGolden) {
   const PartFileV23 empty{"D-s1-002", 0, {}};
   EXPECT_EQ(write_part_file_v2(empty), kEmpty);
@@ -188,10 +193,7 @@ TEST(PartFileRefusals, VersionsTwoAndThree) {
       {"a version 3 file given to version 2", 2, kRelated,
        "it is version 3; this reader reads only version 2 and never rewrites another version"},
       {"no relations", 3,
-       replaced(replaced(kRelated, "\"kind\": \"circle\"", "\"kind\": \"arc\""),
-                kRelated.substr(kRelated.find("[\n    {\"id\": 6"),
-                                kRelated.find("  ]\n}") + 3 - kRelated.find("[\n    {\"id\": 6")),
-                "[]"),
+       replaced(with_relation_list("[]"), "\"kind\": \"circle\"", "\"kind\": \"arc\""),
        "it is version 3 without relations; a part without relations is written as version 2"},
       {"axis z", 3, replaced(kRelated, "\"axis\": \"x\"", "\"axis\": \"z\""),
        "relation 1 has the axis \"z\"; an axis is \"x\" or \"y\""},
@@ -267,11 +269,8 @@ std::string with_relations(int n) {
         fmt::format("    {{\"id\": {}, \"kind\": \"fixed\", \"point\": \"P{}\", \"axis\": \"{}\"}}",
                     6 + i, 1 + i % 2, (i / 2) % 2 == 0 ? "x" : "y");
   }
-  const std::size_t from = kRelated.find("[\n    {\"id\": 6");
-  const std::size_t to = kRelated.find("  ]\n}") + 3;
-  std::string text = kRelated;
-  text.replace(from, to - from, "[\n" + lines + "\n  ]");
-  return replaced(text, "\"last_entity\": 8", fmt::format("\"last_entity\": {}", 5 + n));
+  return replaced(with_relation_list("[\n" + lines + "\n  ]"), "\"last_entity\": 8",
+                  fmt::format("\"last_entity\": {}", 5 + n));
 }
 
 TEST(PartFileRelationsList, Refusals) {
@@ -279,13 +278,6 @@ TEST(PartFileRelationsList, Refusals) {
     const char* name;
     std::string text;
     std::string expected;
-  };
-  const auto relations_as = [](std::string_view value) {
-    const std::size_t from = kRelated.find("[\n    {\"id\": 6");
-    const std::size_t to = kRelated.find("  ]\n}") + 3;
-    std::string text = kRelated;
-    text.replace(from, to - from, value);
-    return text;
   };
   const std::string over = with_relations(257);
   // The 257th relation's line and the column just after its closing brace.
@@ -297,16 +289,16 @@ TEST(PartFileRelationsList, Refusals) {
   bad_257th.replace(bad_257th.rfind("\"kind\": \"fixed\""), 15, "\"kind\": 7");
   const std::string invalid = "it is not a valid version 3 part file (";
   const std::vector<Row> rows = {
-      {"a number", relations_as("5"),
+      {"a number", with_relation_list("5"),
        invalid + "invalid type: integer `5`, expected a list of at most 256 relations at line 14 "
                  "column 16)"},
-      {"an object", relations_as("{}"),
+      {"an object", with_relation_list("{}"),
        invalid +
            "invalid type: map, expected a list of at most 256 relations at line 14 column 15)"},
-      {"null", relations_as("null"),
+      {"null", with_relation_list("null"),
        invalid +
            "invalid type: null, expected a list of at most 256 relations at line 14 column 19)"},
-      {"a string", relations_as("\"x\""),
+      {"a string", with_relation_list("\"x\""),
        invalid + "invalid type: string \"x\", expected a list of at most 256 relations at line 14 "
                  "column 18)"},
       // 256 pass the list; the sketch's own check then counts the rectangle's implicit ones too.
@@ -334,8 +326,8 @@ TEST(PartFileRelationsList, Refusals) {
 }
 
 TEST(PartFileSave, VersionsTwoAndThreeRecords) {
-  EXPECT_EQ(part_file_v2_from_part("D-s1-003", 7, four_kinds().content), four_kinds());
-  const auto refused = part_file_v3_from_part("a b", 7, related().content);
+  EXPECT_EQ(part_file_v23_from_part("D-s1-003", 7, four_kinds().content), four_kinds());
+  const auto refused = part_file_v23_from_part("a b", 7, related().content);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(save_refusal_text(refused.error()),
             "Nothing was saved: the part ID \"a b\" is not a valid v1 ID. Your part is kept as it "

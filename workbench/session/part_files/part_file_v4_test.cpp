@@ -13,7 +13,6 @@ namespace hv::part_files {
 namespace {
 
 using namespace hv::sketch;
-using internal::replaced;
 
 constexpr std::int64_t kMm = 1'000'000;
 constexpr std::uint64_t kUMm = 1'000'000;
@@ -57,14 +56,9 @@ TEST(PartFileFormats, VersionFourRoundTripOfTheLink) {
   ASSERT_TRUE(read.has_value()) << part_file_v23_error_text(read.error());
   EXPECT_EQ(*read, link_part());
 
-  const auto parsed = parse_part_file(golden);
-  ASSERT_TRUE(parsed.has_value()) << part_file_error_text(parsed.error());
-  ASSERT_TRUE(std::holds_alternative<PartFileV4>(*parsed));
-  EXPECT_EQ(part_file_summary(*parsed),
-            "version 4: 2 lines, 1 circle, 2 arcs, 1 slot, 6 relations, depth 5 mm");
-  const auto saved = part_file_for_save("D-s1-004", 9, part_from_file(*parsed));
-  ASSERT_TRUE(saved.has_value()) << save_refusal_text(saved.error());
-  EXPECT_EQ(write_part_file(*saved), golden);
+  internal::expect_opens_and_saves_again(
+      golden, 4, link_part(),
+      "version 4: 2 lines, 1 circle, 2 arcs, 1 slot, 6 relations, depth 5 mm");
 
   // Without an extrusion and without the plain relation the file is still version 4.
   PartFileV23 bare = link_part();
@@ -81,98 +75,80 @@ TEST(PartFileFormats, VersionFourRoundTripOfTheLink) {
 TEST(PartFileRefusals, VersionFour) {
   const std::string link = seed_text();
   const std::string sketch = "its sketch is not consistent: ";
-  const std::string curves_block = link.substr(
-      link.find("[\n    {\"id\": 12"), link.find("\n  ],\n  \"curve_relations\"") + 4 -
-                                          link.find("[\n    {\"id\": 12"));
-  const std::string curve_relations_block =
-      link.substr(link.find("[\n    {\"id\": 15"),
-                  link.find("\n  ],\n  \"depth_nm\"") + 4 - link.find("[\n    {\"id\": 15"));
-  struct Row {
-    const char* name;
-    std::string text;
-    std::string expected;
-  };
-  const std::vector<Row> rows = {
+  const std::string curves_block = internal::list_from(link, "[\n    {\"id\": 12");
+  const std::string curve_relations_block = internal::list_from(link, "[\n    {\"id\": 15");
+  const std::vector<internal::Refusal> rows = {
       {"no arcs, slots or curve relations",
-       replaced(replaced(link, curves_block, "[]"), curve_relations_block, "[]"),
+       curves_block + ",\n  \"curve_relations\": " + curve_relations_block,
+       "[],\n  \"curve_relations\": []",
        "it is version 4 without arcs, slots or their relations; such a part is written as "
        "version 1, 2 or 3"},
-      {"no curve_relations key",
-       replaced(link, "\"curve_relations\": " + curve_relations_block + ",\n", ""),
+      {"no curve_relations key", "\"curve_relations\": " + curve_relations_block + ",\n", "",
        "it is not a valid version 4 part file (missing field `curve_relations` at line 29 column "
        "1)"},
-      {"curves as an object", replaced(link, "\"curves\": [", "\"curves\": {}, \"x\": ["),
+      {"curves as an object", "\"curves\": [", "\"curves\": {}, \"x\": [",
        "it is not a valid version 4 part file (invalid type: map, expected a list of at most 2114 "
        "curves at line 23 column 12)"},
-      {"an unknown curve kind", replaced(link, "\"kind\": \"slot\"", "\"kind\": \"spline\""),
+      {"an unknown curve kind", "\"kind\": \"slot\"", "\"kind\": \"spline\"",
        "curve 3 has the unknown kind \"spline\""},
-      {"an arc with a width",
-       replaced(link, "\"start\": 5, \"end\": 4}", "\"start\": 5, \"end\": 4, \"width_nm\": 1}"),
+      {"an arc with a width", "\"start\": 5, \"end\": 4}",
+       "\"start\": 5, \"end\": 4, \"width_nm\": 1}",
        "curve 1 does not have exactly the fields of an arc"},
-      {"a slot without its width", replaced(link, ", \"width_nm\": 6000000", ""),
+      {"a slot without its width", ", \"width_nm\": 6000000", "",
        "curve 3 does not have exactly the fields of a slot"},
-      {"an unknown curve relation kind",
-       replaced(link, "\"kind\": \"concentric\"", "\"kind\": \"equal\""),
+      {"an unknown curve relation kind", "\"kind\": \"concentric\"", "\"kind\": \"equal\"",
        "curve relation 4 has the unknown kind \"equal\""},
-      {"a tangent with a radius",
-       replaced(link, "\"line\": 7, \"arc\": 12}", "\"line\": 7, \"arc\": 12, \"radius_nm\": 1}"),
+      {"a tangent with a radius", "\"line\": 7, \"arc\": 12}",
+       "\"line\": 7, \"arc\": 12, \"radius_nm\": 1}",
        "curve relation 1 does not have exactly the fields of a tangent relation"},
-      {"a coincidence naming no point", replaced(link, "\"a\": \"P1\", \"b\": \"origin\"",
-                                                 "\"a\": \"P1\", \"b\": \"Q1\""),
+      {"a coincidence naming no point", "\"a\": \"P1\", \"b\": \"origin\"",
+       "\"a\": \"P1\", \"b\": \"Q1\"",
        "curve relation 5 names \"Q1\", which is not a point name (P3, C5.center, R4.sw, R4.se, "
        "R4.ne, R4.nw or origin)"},
-      {"a plain relation naming no point", replaced(link, "\"b\": \"P2\"", "\"b\": \"L7\""),
+      {"a plain relation naming no point", "\"b\": \"P2\"", "\"b\": \"L7\"",
        "relation 1 names \"L7\", which is not a point name (P3, C5.center, R4.sw, R4.se, R4.ne, "
        "R4.nw or origin)"},
-      {"a point on nothing", replaced(link, "\"end1\": 11", "\"end1\": 2"),
-       sketch + "point 11 is not on any line"},
-      {"a curve numbered like an entity", replaced(link, "{\"id\": 12, \"kind\": \"arc\"",
-                                                   "{\"id\": 11, \"kind\": \"arc\""),
+      {"a point on nothing", "\"end1\": 11", "\"end1\": 2", sketch + "point 11 is not on any line"},
+      {"a curve numbered like an entity", "{\"id\": 12, \"kind\": \"arc\"",
+       "{\"id\": 11, \"kind\": \"arc\"",
        sketch + "curve number 11 is zero, repeated, out of creation order, above the counter or "
                 "an entity's number"},
-      {"a relation numbered like a curve", replaced(link, "{\"id\": 20, \"kind\": \"coincident\"",
-                                                    "{\"id\": 14, \"kind\": \"coincident\""),
+      {"a relation numbered like a curve", "{\"id\": 20, \"kind\": \"coincident\"",
+       "{\"id\": 14, \"kind\": \"coincident\"",
        sketch + "relation number 14 is zero, repeated, out of creation order, above the counter "
                 "or an entity's number"},
-      {"an arc ending on a line", replaced(link, "\"start\": 5, \"end\": 4", "\"start\": 5, \"end\": 7"),
+      {"an arc ending on a line", "\"start\": 5, \"end\": 4", "\"start\": 5, \"end\": 7",
        sketch + "arc 12 refers to 7, which is not a point"},
-      {"an arc ending where it starts", replaced(link, "\"start\": 5, \"end\": 4", "\"start\": 5, \"end\": 5"),
+      {"an arc ending where it starts", "\"start\": 5, \"end\": 4", "\"start\": 5, \"end\": 5",
        sketch + "arc 12 uses the same point twice"},
-      {"a slot narrower than 0.02 mm", replaced(link, "\"width_nm\": 6000000", "\"width_nm\": 19999"),
+      {"a slot narrower than 0.02 mm", "\"width_nm\": 6000000", "\"width_nm\": 19999",
        sketch + "slot 14 has a width below 0.02 mm or above 2,000,000 mm"},
-      {"a slot on a slant", replaced(link, "\"x_nm\": 25000000, \"y_nm\": 0",
-                                     "\"x_nm\": 25000000, \"y_nm\": 1"),
+      {"a slot on a slant", "\"x_nm\": 25000000, \"y_nm\": 0", "\"x_nm\": 25000000, \"y_nm\": 1",
        sketch + "slot 14 runs neither horizontally nor vertically"},
-      {"a tangent to a slot", replaced(link, "\"line\": 7, \"arc\": 12", "\"line\": 7, \"arc\": 14"),
+      {"a tangent to a slot", "\"line\": 7, \"arc\": 12", "\"line\": 7, \"arc\": 14",
        sketch + "tangent 15 does not join a line and an arc at one end they share"},
-      {"a concentric pair with a line", replaced(link, "\"second\": 9", "\"second\": 7"),
+      {"a concentric pair with a line", "\"second\": 9", "\"second\": 7",
        sketch + "concentric 18 does not join two different arcs or circles"},
-      {"a radius of a slot", replaced(link, "\"arc\": 12, \"radius_nm\"", "\"arc\": 14, \"radius_nm\""),
+      {"a radius of a slot", "\"arc\": 12, \"radius_nm\"", "\"arc\": 14, \"radius_nm\"",
        sketch + "radius 17 names no arc or lies outside 0.01 mm to 1,000,000 mm"},
-      {"a radius that does not hold",
-       replaced(link, "\"radius_nm\": 10000000", "\"radius_nm\": 12000000"),
+      {"a radius that does not hold", "\"radius_nm\": 10000000", "\"radius_nm\": 12000000",
        sketch + "D17 does not hold for the stored positions: they are off by 2 mm"},
-      {"a coincidence that does not hold",
-       replaced(link, "\"a\": \"P1\", \"b\": \"origin\"", "\"a\": \"P2\", \"b\": \"origin\""),
+      {"a coincidence that does not hold", "\"a\": \"P1\", \"b\": \"origin\"",
+       "\"a\": \"P2\", \"b\": \"origin\"",
        sketch + "D20 does not hold for the stored positions: they are off by 40 mm"},
-      {"an arc off its circle", replaced(link, "{\"id\": 3, \"kind\": \"point\", \"x_nm\": 0, \"y_nm\": 10000000}",
-                                         "{\"id\": 3, \"kind\": \"point\", \"x_nm\": 0, \"y_nm\": 11000000}"),
+      {"an arc off its circle", "{\"id\": 3, \"kind\": \"point\", \"x_nm\": 0, \"y_nm\": 10000000}",
+       "{\"id\": 3, \"kind\": \"point\", \"x_nm\": 0, \"y_nm\": 11000000}",
        sketch + "its arcs and slots do not solve (A13 cannot be drawn: its end is not as far from "
                 "its centre as its start)"},
-      {"an extra space", replaced(link, "\"end0\": 10", "\"end0\":  10"),
+      {"an extra space", "\"end0\": 10", "\"end0\":  10",
        "it is not in the exact form this version writes (spacing, key order, number form or "
        "trailing bytes differ)"},
-      {"version 3 with curves", replaced(link, "\"version\": 4", "\"version\": 3"),
+      {"version 3 with curves", "\"version\": 4", "\"version\": 3",
        "it is not a valid version 3 part file (unknown field `curves`, expected one of `format`, "
        "`version`, `id`, `revision`, `last_entity`, `entities`, `relations`, `depth_nm` at line 23 "
        "column 10)"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const auto file = parse_part_file(row.text);
-    ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(part_file_error_text(file.error()), row.expected);
-  }
+  internal::expect_refused(link, rows);
 }
 
 }  // namespace

@@ -62,14 +62,8 @@ std::string seed_text() { return internal::seed_file("v5.json"); }
 TEST(PartFileV5, ThePlateRoundTripsAndWithoutFeaturesKeepsItsOldVersion) {
   const std::string golden = seed_text();
   EXPECT_EQ(write_part_file_v5(plate_file()), golden);
-  const auto parsed = parse_part_file(golden);
-  ASSERT_TRUE(parsed.has_value()) << part_file_error_text(parsed.error());
-  ASSERT_TRUE(std::holds_alternative<PartFileV5>(*parsed));
-  EXPECT_EQ(part_from_file(*parsed), plate());
-  EXPECT_EQ(part_file_summary(*parsed), "version 5: 2 rectangles, 3 circles, depth 10 mm, 5 features");
-  const auto saved = part_file_for_save("D-s1-005", 4, plate());
-  ASSERT_TRUE(saved.has_value()) << save_refusal_text(saved.error());
-  EXPECT_EQ(write_part_file(*saved), golden);
+  internal::expect_opens_and_saves_again(
+      golden, 5, plate_file(), "version 5: 2 rectangles, 3 circles, depth 10 mm, 5 features");
 
   const auto bare = part_file_for_save("D-s1-005", 4, plate_sketch());
   ASSERT_TRUE(bare.has_value()) << save_refusal_text(bare.error());
@@ -150,14 +144,12 @@ TEST(PartFileV5, APartWhoseFeaturesWouldNotOpenIsNotSaved) {
 
 TEST(PartFileV5, EveryRefusalOfTheReader) {
   const std::string plate_text = seed_text();
-  const std::string hole2_line = "    {\"name\": \"Hole2\", \"kind\": \"hole\", \"suppressed\": "
-                                 "false, \"circles\": [5], \"end\": \"through\", \"depth_nm\": 0, "
-                                 "\"counterbore_diameter_nm\": 0, \"counterbore_depth_nm\": 0, "
-                                 "\"counterbore_entry\": \"top\"}";
-  const std::string features_block =
-      plate_text.substr(plate_text.find("[\n    {\"name\""),
-                        plate_text.find("\n  ],\n  \"depth_nm\"") + 4 -
-                            plate_text.find("[\n    {\"name\""));
+  const std::string hole2_line =
+      "    {\"name\": \"Hole2\", \"kind\": \"hole\", \"suppressed\": "
+      "false, \"circles\": [5], \"end\": \"through\", \"depth_nm\": 0, "
+      "\"counterbore_diameter_nm\": 0, \"counterbore_depth_nm\": 0, "
+      "\"counterbore_entry\": \"top\"}";
+  const std::string features_block = internal::list_from(plate_text, "[\n    {\"name\"");
   std::string many_circles = "[5";
   for (int i = 0; i < 64; ++i) many_circles += ", 5";
   std::string many_features = "[\n" + hole2_line;
@@ -166,108 +158,106 @@ TEST(PartFileV5, EveryRefusalOfTheReader) {
   }
   many_features += "\n  ]";
   const std::string sketch = "its sketch is not consistent: ";
-  struct Row {
-    const char* name;
-    std::string text;
-    std::string expected;
-  };
-  const std::vector<Row> rows = {
+  const std::vector<internal::Refusal> rows = {
       // The form of the list and its lines.
-      {"an empty feature list", replaced(plate_text, features_block, "[]"),
+      {"an empty feature list", features_block, "[]",
        "it is version 5 without features; such a part is written as version 1 to 4"},
-      {"no features key", replaced(plate_text, ",\n  \"features\": " + features_block, ""),
+      {"no features key", ",\n  \"features\": " + features_block, "",
        "it is not a valid version 5 part file (missing field `features` at line 18 column 1)"},
-      {"features as an object", replaced(plate_text, "\"features\": [", "\"features\": {}, \"x\": ["),
+      {"features as an object", "\"features\": [", "\"features\": {}, \"x\": [",
        "it is not a valid version 5 part file (invalid type: map, expected a list of at most 128 "
        "features at line 17 column 14)"},
-      {"more than 128 features", replaced(plate_text, features_block, many_features),
+      {"more than 128 features", features_block, many_features,
        "it is not a valid version 5 part file (more than 128 features at line 146 column 194)"},
-      {"more than 64 circles", replaced(plate_text, "\"circles\": [5]", "\"circles\": " + many_circles + "]"),
+      {"more than 64 circles", "\"circles\": [5]", "\"circles\": " + many_circles + "]",
        "it is not a valid version 5 part file (more than 64 circles at line 21 column 264)"},
-      {"an unknown field", replaced(plate_text, "\"suppressed\": false, \"loop\"", "\"suppressed\": false, \"colour\": 1, \"loop\""),
+      {"an unknown field", "\"suppressed\": false, \"loop\"",
+       "\"suppressed\": false, \"colour\": 1, \"loop\"",
        "it is not a valid version 5 part file (unknown field `colour`, expected one of `name`, "
        "`kind`, `suppressed`, `circles`, `end`, `depth_nm`, `counterbore_diameter_nm`, "
        "`counterbore_depth_nm`, `counterbore_entry`, `loop`, `corner_radius_nm`, `corners`, "
        "`sources`, `count`, `step_x_nm`, `step_y_nm`, `count2`, `step2_x_nm`, `step2_y_nm`, "
        "`center_x_nm`, `center_y_nm`, `skipped`, `across`, `at_nm` at line 20 column 81)"},
-      {"no suppressed flag", replaced(plate_text, "\"kind\": \"hole\", \"suppressed\": false, \"circles\": [5]", "\"kind\": \"hole\", \"circles\": [5]"),
+      {"no suppressed flag", "\"kind\": \"hole\", \"suppressed\": false, \"circles\": [5]",
+       "\"kind\": \"hole\", \"circles\": [5]",
        "it is not a valid version 5 part file (missing field `suppressed` at line 21 column 171)"},
-      {"a count above 65535", replaced(plate_text, "\"count\": 6", "\"count\": 70000"),
+      {"a count above 65535", "\"count\": 6", "\"count\": 70000",
        "it is not a valid version 5 part file (invalid value: integer `70000`, expected u16 at "
        "line 22 column 113)"},
-      {"an unknown kind", replaced(plate_text, "\"kind\": \"fillet\"", "\"kind\": \"chamfer\""),
+      {"an unknown kind", "\"kind\": \"fillet\"", "\"kind\": \"chamfer\"",
        "feature 1 has the unknown kind \"chamfer\"; a kind is \"hole\", \"cut_extrude\", "
        "\"fillet\", \"linear_pattern\", \"circular_pattern\" or \"mirror\""},
-      {"a hole without its counterbore entry", replaced(plate_text, ", \"counterbore_entry\": \"top\"}", "}"),
+      {"a hole without its counterbore entry", ", \"counterbore_entry\": \"top\"}", "}",
        "feature 2 does not have exactly the fields of a hole"},
-      {"a fillet with a count", replaced(plate_text, "\"radius_nm\": 5000000}]}", "\"radius_nm\": 5000000}], \"count\": 2}"),
+      {"a fillet with a count", "\"radius_nm\": 5000000}]}",
+       "\"radius_nm\": 5000000}], \"count\": 2}",
        "feature 1 does not have exactly the fields of a fillet"},
-      {"a name of another kind", replaced(plate_text, "\"name\": \"Fillet1\"", "\"name\": \"Hole3\""),
+      {"a name of another kind", "\"name\": \"Fillet1\"", "\"name\": \"Hole3\"",
        "feature 1 is named \"Hole3\"; a fillet is named Fillet and a number from 1"},
-      {"a name with a leading zero", replaced(plate_text, "\"name\": \"Hole2\"", "\"name\": \"Hole02\""),
+      {"a name with a leading zero", "\"name\": \"Hole2\"", "\"name\": \"Hole02\"",
        "feature 4 is named \"Hole02\"; a hole is named Hole and a number from 1"},
-      {"an unknown end", replaced(plate_text, "\"end\": \"through\"", "\"end\": \"tapped\""),
+      {"an unknown end", "\"end\": \"through\"", "\"end\": \"tapped\"",
        "feature 4 has the end \"tapped\"; it is \"through\", \"from_top\", \"from_bottom\" or "
        "\"counterbore\""},
-      {"an unknown entry face", replaced(plate_text, "\"counterbore_entry\": \"top\"", "\"counterbore_entry\": \"side\""),
+      {"an unknown entry face", "\"counterbore_entry\": \"top\"", "\"counterbore_entry\": \"side\"",
        "feature 2 has the counterbore_entry \"side\"; it is \"top\" or \"bottom\""},
-      {"a centre as a fillet corner", replaced(plate_text, "\"at\": \"R1.ne\"", "\"at\": \"C2.center\""),
+      {"a centre as a fillet corner", "\"at\": \"R1.ne\"", "\"at\": \"C2.center\"",
        "feature 1 corner 3 names \"C2.center\", which is not an outline corner (R4.sw, R4.se, "
        "R4.ne, R4.nw or P3)"},
       // The lengths a feature uses.
-      {"a counterbore 0 deep", replaced(plate_text, "\"counterbore_depth_nm\": 4000000", "\"counterbore_depth_nm\": 0"),
+      {"a counterbore 0 deep", "\"counterbore_depth_nm\": 4000000", "\"counterbore_depth_nm\": 0",
        "feature 2 counterbore_depth_nm: Must be greater than 0 mm."},
-      {"a fillet radius past the largest length", replaced(plate_text, "{\"at\": \"R1.nw\", \"radius_nm\": 5000000}", "{\"at\": \"R1.nw\", \"radius_nm\": 9000000000000000}"),
+      {"a fillet radius past the largest length", "{\"at\": \"R1.nw\", \"radius_nm\": 5000000}",
+       "{\"at\": \"R1.nw\", \"radius_nm\": 9000000000000000}",
        "feature 1 corner 4 radius_nm: Too large. The maximum is 1,000,000 mm."},
-      {"a pocket 0 deep", replaced(plate_text, "\"depth_nm\": 3000000", "\"depth_nm\": 0"),
+      {"a pocket 0 deep", "\"depth_nm\": 3000000", "\"depth_nm\": 0",
        "feature 3 depth_nm: Must be greater than 0 mm."},
       // What the features name.
-      {"a hole at a rectangle", replaced(plate_text, "\"circles\": [5]", "\"circles\": [4]"),
+      {"a hole at a rectangle", "\"circles\": [5]", "\"circles\": [4]",
        "feature 4 (Hole2) names sketch entity 4, which is missing or not a circle"},
-      {"a pocket at a missing loop", replaced(plate_text, "\"loop\": 4", "\"loop\": 77"),
+      {"a pocket at a missing loop", "\"loop\": 4", "\"loop\": 77",
        "feature 3 (Cut-Extrude1) names sketch entity 77, which is missing or not a line, arc, "
        "rectangle, slot or circle"},
-      {"a fillet at a missing rectangle", replaced(plate_text, "\"at\": \"R1.se\"", "\"at\": \"R6.se\""),
+      {"a fillet at a missing rectangle", "\"at\": \"R1.se\"", "\"at\": \"R6.se\"",
        "feature 1 (Fillet1) names a corner of sketch entity 6, which the sketch does not have"},
-      {"the same corner twice", replaced(plate_text, "\"at\": \"R1.se\"", "\"at\": \"R1.sw\""),
+      {"the same corner twice", "\"at\": \"R1.se\"", "\"at\": \"R1.sw\"",
        "feature 1 (Fillet1) has a length, count or position out of range"},
-      {"a circular pattern of a pocket", replaced(plate_text, "\"sources\": [\"Hole2\"]", "\"sources\": [\"Cut-Extrude1\"]"),
+      {"a circular pattern of a pocket", "\"sources\": [\"Hole2\"]",
+       "\"sources\": [\"Cut-Extrude1\"]",
        "feature 5 (CirPattern1) copies \"Cut-Extrude1\", which is no hole before it"},
-      {"a pattern of a missing hole", replaced(plate_text, "\"sources\": [\"Hole2\"]", "\"sources\": [\"Hole9\"]"),
+      {"a pattern of a missing hole", "\"sources\": [\"Hole2\"]", "\"sources\": [\"Hole9\"]",
        "feature 5 (CirPattern1) copies \"Hole9\", which is no hole before it"},
-      {"a source twice", replaced(plate_text, "\"sources\": [\"Hole2\"]", "\"sources\": [\"Hole2\", \"Hole2\"]"),
+      {"a source twice", "\"sources\": [\"Hole2\"]", "\"sources\": [\"Hole2\", \"Hole2\"]",
        "feature 5 (CirPattern1) copies \"Hole2\" more than once"},
-      {"a circular pattern of one position", replaced(plate_text, "\"count\": 6", "\"count\": 1"),
+      {"a circular pattern of one position", "\"count\": 6", "\"count\": 1",
        "feature 5 (CirPattern1) has a length, count or position out of range"},
-      {"a name twice", replaced(plate_text, "\"name\": \"Hole2\"", "\"name\": \"Hole1\""),
+      {"a name twice", "\"name\": \"Hole2\"", "\"name\": \"Hole1\"",
        "feature 4 is named Hole1 like an earlier feature"},
-      {"a rollback bar past the list", replaced(plate_text, "\n  ],\n  \"depth_nm\"", "\n  ],\n  \"rollback\": 5,\n  \"depth_nm\""),
+      {"a rollback bar past the list", "\n  ],\n  \"depth_nm\"",
+       "\n  ],\n  \"rollback\": 5,\n  \"depth_nm\"",
        "its rollback bar stands at 5, which is not before one of its features"},
-      {"a negative rollback bar", replaced(plate_text, "\n  ],\n  \"depth_nm\"", "\n  ],\n  \"rollback\": -1,\n  \"depth_nm\""),
+      {"a negative rollback bar", "\n  ],\n  \"depth_nm\"",
+       "\n  ],\n  \"rollback\": -1,\n  \"depth_nm\"",
        "it is not a valid version 5 part file (invalid value: integer `-1`, expected u64 at line "
        "24 column 16)"},
-      {"features without an extrusion", replaced(plate_text, ",\n  \"depth_nm\": 10000000", ""),
+      {"features without an extrusion", ",\n  \"depth_nm\": 10000000", "",
        "it has features but no depth_nm; features follow Boss-Extrude1"},
       // The file as a whole.
-      {"an extra space", replaced(plate_text, "\"circles\": [5]", "\"circles\": [5 ]"),
+      {"an extra space", "\"circles\": [5]", "\"circles\": [5 ]",
        "it is not in the exact form this version writes (spacing, key order, number form or "
        "trailing bytes differ)"},
-      {"keys out of order", replaced(plate_text, "\"loop\": 4, \"depth_nm\": 3000000", "\"depth_nm\": 3000000, \"loop\": 4"),
+      {"keys out of order", "\"loop\": 4, \"depth_nm\": 3000000",
+       "\"depth_nm\": 3000000, \"loop\": 4",
        "it is not in the exact form this version writes (spacing, key order, number form or "
        "trailing bytes differ)"},
-      {"an inconsistent sketch", replaced(plate_text, "\"last_entity\": 5", "\"last_entity\": 4"),
+      {"an inconsistent sketch", "\"last_entity\": 5", "\"last_entity\": 4",
        sketch + "entity number 5 is zero, repeated, out of creation order or above the counter"},
-      {"version 4 with features", replaced(plate_text, "\"version\": 5", "\"version\": 4"),
+      {"version 4 with features", "\"version\": 5", "\"version\": 4",
        "it is not a valid version 4 part file (unknown field `features`, expected one of "
        "`format`, `version`, `id`, `revision`, `last_entity`, `entities`, `relations`, `curves`, "
        "`curve_relations`, `depth_nm` at line 17 column 12)"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const auto file = parse_part_file(row.text);
-    ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(part_file_error_text(file.error()), row.expected);
-  }
+  internal::expect_refused(plate_text, rows);
 }
 
 }  // namespace

@@ -194,6 +194,35 @@ std::expected<part_files::VersionedPartFile, std::string> read_back_saved_part(
   return std::move(*file);
 }
 
+StepEnd check_saved_then_reopen(SmokeHost& host, const std::string& path,
+                                std::vector<std::string>& lines, sketch::Content& saved) {
+  const auto file = read_saved_part(path);
+  if (!file || part_files::part_from_file(*file) != host.session().part().content ||
+      host.unsaved_changes()) {
+    return fmt::format("the saved file is wrong: {}", part_file_debug(file));
+  }
+  push_text_line(lines, fmt::format("saved {} as version {} ({})", path, file->index() + 1,
+                                    part_files::part_file_summary(*file)));
+  saved = host.session().part().content;
+  host.run_command(commands::close_part);
+  if (host.unsaved_prompt_open()) host.discard_unsaved_prompt();
+  return open_through_path_window(host, path);
+}
+
+StepEnd check_reopened_part(SmokeHost& host, const sketch::Content& saved,
+                            const std::function<StepEnd()>& check_volume, std::string_view input,
+                            std::string_view whose) {
+  if (host.session().part().content != saved) {
+    return std::string("reopened: the part differs from the one saved");
+  }
+  StepEnd end = check_volume();
+  if (!std::holds_alternative<Go>(end)) return end;
+  if (host.session().displayed()->stamp.input_sha256 != input) {
+    return fmt::format("reopened: the job's input differs from {}", whose);
+  }
+  return Go{};
+}
+
 std::string position_debug(const sketch::Position& at) {
   return DebugRecord("Position")
       .field("x", std::to_string(at.x))

@@ -1,11 +1,12 @@
-// Pieces the profile and dimensions smoke runs share: waiting for the local worker, the tool
-// names of their messages, reading back a saved part file, the debug forms of sketches and
-// part files in failure messages, and the probe's values in debug form.
+// Pieces the smoke runs share: waiting for the local worker, the tool names of their messages,
+// saving, reading back and reopening a part file, the debug forms of sketches and part files in
+// failure messages, and the probe's values in debug form.
 //
 // Nothing here fails: an unreadable part file is none.
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,22 @@ using StepEnd = std::variant<Go, Stay, Passed, std::string>;
 // <the parsed file in debug form>".
 [[nodiscard]] std::expected<part_files::VersionedPartFile, std::string> read_back_saved_part(
     SmokeHost& host, const std::string& path, std::size_t version);
+
+// The whole part saved at the path, read back: it must hold the open part's content, and the
+// part must have no unsaved changes; else "the saved file is wrong: <the parsed file in debug
+// form>". Then "saved <path> as version <n> (<summary>)" is added to the lines, the content kept
+// in `saved`, the part closed (its unsaved prompt discarded) and the path opened again through
+// the typed-path window.
+[[nodiscard]] StepEnd check_saved_then_reopen(SmokeHost& host, const std::string& path,
+                                              std::vector<std::string>& lines,
+                                              sketch::Content& saved);
+
+// The part opened again: its content must be `saved` ("reopened: the part differs from the one
+// saved"), `check_volume` must pass, and the rebuild's input digest must be `input`
+// ("reopened: the job's input differs from <whose>"). On with the next step when all agree.
+[[nodiscard]] StepEnd check_reopened_part(SmokeHost& host, const sketch::Content& saved,
+                                          const std::function<StepEnd()>& check_volume,
+                                          std::string_view input, std::string_view whose);
 
 // `Position { x: …, y: … }` and `PointRef { kind: Point, id: 1, corner: Sw }`.
 [[nodiscard]] std::string position_debug(const sketch::Position& at);
