@@ -227,7 +227,7 @@ struct SketchFixture : Fixture {
 
 TEST(ValuePopUp, ABadLengthKeepsItOpenWithTheRefusal) {
   SketchFixture f;
-  const std::string help(value_entry_help(*f.editor().dimension_box));
+  const std::string help(value_entry_help(f.editor(), *f.editor().dimension_box));
   EXPECT_TRUE(f.shows(help));
   const auto apply = f.app.registry().find("Apply");
   ASSERT_TRUE(apply);

@@ -87,6 +87,9 @@ std::span<const CommandEntry> command_table() {
       {"Delete Feature", "Feature tree: the selected feature", {"delete feature", "remove feature", "hole", "pocket", "pattern"}, 65, 8},
       {"Roll Back to Here", "Feature tree: before the selected feature", {"rollback", "roll back", "history", "rebuild before"}, 66, 8},
       {"Roll Forward", "Feature tree: the rollback bar to the end", {"rollback", "roll forward", "history", "rebuild all"}, 67, 8},
+      {"Centerline", "Sketch tab", {"axis", "centre line", "center line", "construction line", "axis of revolution", "turn", "lathe"}, 68, 31},
+      {"Chamfer", "Sketch tab", {"chamfer", "edge break", "bevel", "break corner", "corner", "shaft"}, 69, 26},
+      {"Revolved Boss/Base", "Features tab", {"revolve", "revolution", "turn", "turned part", "lathe", "shaft", "axis", "boss", "base", "solid"}, 70, 22},
   }};
   return table;
 }

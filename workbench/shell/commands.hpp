@@ -1,4 +1,4 @@
-// The command table: the 68 commands of the workbench, each with its name, its place in the
+// The command table: the 71 commands of the workbench, each with its name, its place in the
 // interface, its search keywords and its icon; the label a command is shown under; and the
 // shortcut texts of the File commands.
 //
@@ -18,7 +18,7 @@
 namespace hv::shell {
 
 using CommandId = std::uint8_t;
-inline constexpr int kCommandCount = 68;
+inline constexpr int kCommandCount = 71;
 inline constexpr std::uint8_t kNoIcon = 255;
 // The icon a list with icons shows for an entry without one.
 inline constexpr std::uint8_t kFallbackIcon = 19;
@@ -43,7 +43,8 @@ inline constexpr CommandId sketch = 0, rectangle = 1, line = 2, circle = 3, sele
                            export_step = 55, export_stl = 56, export_dxf = 57, hole = 58,
                            cut_extrude = 59, fillet = 60, linear_pattern = 61,
                            circular_pattern = 62, mirror = 63, suppress_feature = 64,
-                           delete_feature = 65, roll_back = 66, roll_forward = 67;
+                           delete_feature = 65, roll_back = 66, roll_forward = 67,
+                           centerline = 68, chamfer = 69, revolved_boss = 70;
 }  // namespace cmd
 
 struct CommandEntry {
@@ -57,7 +58,7 @@ struct CommandEntry {
 // The table in table order.
 [[nodiscard]] std::span<const CommandEntry> command_table();
 
-// The entry of an id 0 to 67.
+// The entry of an id 0 to 70.
 [[nodiscard]] const CommandEntry& command_entry(CommandId id);
 
 // The name, with " (Simulated)" after it for 36, 37, 38 and 40 when `simulated`.
@@ -67,7 +68,7 @@ struct CommandEntry {
 [[nodiscard]] std::optional<std::string> file_command_shortcut(std::string_view modifier,
                                                                CommandId id);
 
-// Ends the program with "every command id is registered" unless every id 0 to 67 has exactly
+// Ends the program with "every command id is registered" unless every id 0 to 70 has exactly
 // one entry. Start-up runs it once.
 void check_command_table(std::span<const CommandEntry> table);
 
