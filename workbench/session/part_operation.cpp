@@ -9,6 +9,7 @@
 #include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/features.hpp"
 #include "workbench/sketch/part_edits.hpp"
+#include "workbench/sketch/turned.hpp"
 #include "workbench/ui/units.hpp"
 
 namespace hv::session {
@@ -79,11 +80,26 @@ PartOperation feature_operation_for_part(const sketch::Content& content) {
 
 }  // namespace
 
+std::optional<profiles::Extrusion> turned_display_mesh(const solids::Section&,
+                                                       const solids::RevolveMesh&) {
+  return std::nullopt;
+}
+
 bool is_computable(const sketch::Content& content) {
-  return content.extrusion.has_value() && !content.sketch.entities.empty();
+  return (content.extrusion.has_value() || content.revolve.has_value()) &&
+         !content.sketch.entities.empty();
 }
 
 PartOperation operation_for_part(const sketch::Content& content) {
+  if (content.revolve) {
+    if (!is_computable(content)) return NoSolid{};
+    auto section = sketch::check_turned_section(content.sketch);
+    if (!section) {
+      return std::vector<sketch::SketchProblem>{sketch::turned_sketch_problem(section.error())};
+    }
+    return jobs::make_operation<jobs::OperationKind::revolve>(std::move(section->section));
+  }
+  if (!content.extrusion) return NoSolid{};
   if (has_built_features(content)) return feature_operation_for_part(content);
   if (sketch::has_curves(content.sketch)) {
     if (!is_computable(content)) return NoSolid{};

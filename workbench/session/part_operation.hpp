@@ -1,6 +1,6 @@
 // What the part's content becomes for a worker: the operation a rebuild sends (a plain extrude
-// for the single rectangle at the origin, an extruded profile for any other closed sketch), or
-// why there is none; and the short texts the session logs about operations and digests.
+// for the single rectangle at the origin, an extruded profile for any other closed sketch, the
+// "revolve" of Revolve1's checked half-section), or why there is none; and the short texts the session logs about operations and digests.
 //
 // Pure functions of their arguments; none fails. A sketch that cannot be computed yet is
 // answered by its problems, each with its kind (0 not closed yet, 1 invalid geometry, 2 beyond
@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "compute/jobs/job.hpp"
+#include "compute/profiles/profile.hpp"
+#include "compute/solids/result_mesh.hpp"
+#include "compute/solids/revolve.hpp"
 #include "workbench/session/feature_design.hpp"
 #include "workbench/sketch/content.hpp"
 #include "workbench/sketch/loops.hpp"
@@ -31,7 +34,15 @@ struct NoSolid {
 using PartOperation = std::variant<jobs::Operation, NoSolid, std::vector<sketch::SketchProblem>,
                                    FeatureBuildError>;
 
-// A computable part has an extrusion and at least one sketch entity.
+// The turned solid of a revolve reply as the viewport draws it, already in the part's frame: the
+// section's z axis along the sketch's y, a section point at angle 0 on the sketch's +x in the
+// Front Plane, the quarter turn after it towards −z (a rotation, so the triangles keep their
+// outward winding). Vertices are rounded to the nanometre; one wall id per patch (the section
+// edge ids), the triangles in patch order. None when the reply does not fit the section.
+[[nodiscard]] std::optional<profiles::Extrusion> turned_display_mesh(
+    const solids::Section& section, const solids::RevolveMesh& reply);
+
+// A computable part has an extrusion or Revolve1 and at least one sketch entity.
 [[nodiscard]] bool is_computable(const sketch::Content& content);
 
 [[nodiscard]] PartOperation operation_for_part(const sketch::Content& content);

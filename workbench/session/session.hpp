@@ -115,6 +115,16 @@ struct ProfileResult {
   double area_mm2 = 0;
 };
 
+// The exact volume of Revolve1: π / 12 × coefficient nm³, as "19,634.954085 mm³" and
+// "6250π mm³". The turned solid's mesh is the result's `profile_result` extrusion, already in
+// the part's frame (turned_display_mesh).
+struct TurnedFigures {
+  profiles::UInt128 coefficient = 0;
+  std::string volume;
+  std::string volume_pi;
+  friend bool operator==(const TurnedFigures&, const TurnedFigures&) = default;
+};
+
 // The last accepted result: what the viewport draws and the result panel reads.
 struct DisplayedResult {
   jobs::Stamp stamp;
@@ -127,6 +137,7 @@ struct DisplayedResult {
   JobRoute route = JobRoute::local;
   // Shown for the results of sketches with arcs and slots (version 2 profiles, curve prisms).
   std::optional<ExactFigures> exact;
+  std::optional<TurnedFigures> turned;  // for Revolve1 only
 };
 
 // The extents of vertices along each axis in millimetres, the differences taken exactly in 128

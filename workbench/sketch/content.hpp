@@ -1,5 +1,5 @@
-// The part's content as the session keeps it: its sketch, Boss-Extrude1 when it exists and the
-// features after it; and
+// The part's content as the session keeps it: its sketch, its base feature (Boss-Extrude1 or
+// Revolve1) when it exists and the features after an extrusion; and
 // the part document around it, with the history of its edits.
 #pragma once
 
@@ -24,10 +24,21 @@ struct PartExtrusion {
   friend bool operator==(const PartExtrusion&, const PartExtrusion&) = default;
 };
 
+// Revolve1, the turned base feature: the sketch's closed half-section turned a full turn (360°,
+// the only angle) about the sketch's centerline `axis`. The solid's axis runs along the Front
+// Plane's vertical direction (the sketch's y).
+struct PartRevolve {
+  EntityId axis = 0;  // the sketch's centerline
+  friend bool operator==(const PartRevolve&, const PartRevolve&) = default;
+};
+
+// The first feature is Boss-Extrude1 (`extrusion`) or Revolve1 (`revolve`), never both; a part
+// without either has no solid. The plate features follow an extrusion only.
 struct Content {
   PartSketch sketch;
   std::optional<PartExtrusion> extrusion;
   FeatureList features{};  // empty without an extrusion
+  std::optional<PartRevolve> revolve{};
   friend bool operator==(const Content&, const Content&) = default;
 };
 

@@ -295,6 +295,11 @@ std::string feature_error_text(const FeatureError& e) {
       return fmt::format("{} has a length, count or position out of range.", e.name);
     case FeatureErrorKind::duplicate_name:
       return fmt::format("Two features are named {}.", e.name);
+    case FeatureErrorKind::turned_part:
+      return fmt::format(
+          "{} cannot be added to a turned part: Revolve1 takes no holes, pockets, fillets, "
+          "patterns or mirrors, which need the plate of an extrusion.",
+          e.name);
   }
   return {};
 }

@@ -202,6 +202,8 @@ enum class FeatureErrorKind : std::uint8_t {
   missing_source = 6,    // name, other: a source that names no hole or pocket before it
   invalid_value = 7,     // name: a zero or out-of-range length, count or position
   duplicate_name = 8,    // name
+  turned_part = 9,       // name: the feature kind's name stem or the feature; the part is
+                         // Revolve1, which takes no plate features
 };
 
 struct FeatureError {

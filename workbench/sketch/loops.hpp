@@ -49,6 +49,7 @@ enum class LoopProblem : std::uint8_t {
   open_chain = 15,
   lines_meet = 16,
   several_outer_loops = 17,
+  turned_section = 18,  // Revolve1's section check refused (turned.hpp), its sentence given
 };
 
 // A refusal of the shared profile check with its numbers, or one of the loop problems.

@@ -204,14 +204,26 @@ struct CurveRelation {
   friend bool operator==(const CurveRelation&, const CurveRelation&) = default;
 };
 
+// The construction line a turned part revolves about: on the sketch's vertical origin axis
+// (x = 0) only, from y0_nm to y1_nm (different, each within ±kMaxCoordinate). It is no edge of
+// any loop and binds no point; it is numbered from the same counter as the entities (CL<n>).
+struct Centerline {
+  EntityId id = 0;
+  std::int64_t y0_nm = 0;
+  std::int64_t y1_nm = 0;
+  friend bool operator==(const Centerline&, const Centerline&) = default;
+};
+
 // Entities, curves, relations and curve relations are each kept in strictly increasing order of
-// number; last_id is the highest number ever handed out and never decreases.
+// number; last_id is the highest number ever handed out and never decreases. A sketch has at
+// most one centerline.
 struct PartSketch {
   std::vector<Entity> entities;
   std::vector<SketchRelation> relations;
   std::uint64_t last_id = 0;
   std::vector<CurveEntity> curves{};
   std::vector<CurveRelation> curve_relations{};
+  std::optional<Centerline> centerline{};
   friend bool operator==(const PartSketch&, const PartSketch&) = default;
 };
 

@@ -36,6 +36,13 @@ PartEditError features_refused(FeatureError error) {
   return e;
 }
 
+PartEditError turned_refused(TurnedProblem problem) {
+  PartEditError e;
+  e.kind = PartEditErrorKind::turned_refused;
+  e.turned = std::move(problem);
+  return e;
+}
+
 PartEditError plain(PartEditErrorKind kind) {
   PartEditError e;
   e.kind = kind;
@@ -143,12 +150,98 @@ std::expected<Proposed, PartEditError> propose_curves(const PartDocument& docume
       edit);
 }
 
+// The turned part's edits; none for every other edit.
+std::optional<std::expected<Proposed, PartEditError>> propose_turned(const PartDocument& document,
+                                                                     const PartEdit& edit) {
+  using Answer = std::expected<Proposed, PartEditError>;
+  const Content& c = document.content;
+  const PartSketch& s = c.sketch;
+  const auto take = [&](std::expected<PartSketch, TurnedProblem> edited,
+                        std::string label) -> Answer {
+    if (!edited) return std::unexpected(turned_refused(std::move(edited.error())));
+    Content next = c;
+    next.sketch = std::move(*edited);
+    return Proposed{std::move(next), std::move(label)};
+  };
+  if (const auto* e = std::get_if<part_edit::AddCenterline>(&edit)) {
+    auto edited = add_centerline(s, e->a, e->b);
+    std::string label =
+        edited && edited->centerline ? "Add " + centerline_name(edited->centerline->id) : "";
+    return take(std::move(edited), std::move(label));
+  }
+  if (std::holds_alternative<part_edit::DeleteCenterline>(edit)) {
+    if (!s.centerline) return Answer{Proposed{c, {}}};
+    if (c.revolve) {
+      return std::unexpected(turned_refused(
+          TurnedProblem{TurnedProblemKind::centerline_in_use,
+                        {s.centerline->id},
+                        0,
+                        fmt::format("{} cannot be deleted: {} turns about it. Make the part an "
+                                    "extrusion first.",
+                                    centerline_name(s.centerline->id), kRevolveFeatureName)}));
+    }
+    PartSketch edited = s;
+    edited.centerline.reset();
+    return take(std::move(edited), "Delete " + centerline_name(s.centerline->id));
+  }
+  if (std::holds_alternative<part_edit::Revolve>(edit)) {
+    if (!c.features.features.empty()) {
+      return std::unexpected(turned_refused(TurnedProblem{
+          TurnedProblemKind::features_on_extrusion,
+          {},
+          0,
+          fmt::format("Sketch1 cannot be revolved: {} and the other plate features follow "
+                      "Boss-Extrude1. Delete them first.",
+                      c.features.features.front().name)}));
+    }
+    auto section = check_turned_section(s);
+    if (!section) return std::unexpected(turned_refused(std::move(section.error())));
+    Content next{s, std::nullopt, {}, PartRevolve{s.centerline->id}};
+    return Answer{Proposed{std::move(next), "Revolve Sketch1"}};
+  }
+  if (const auto* e = std::get_if<part_edit::ChamferCorner>(&edit)) {
+    return take(chamfer_corner(s, e->corner, e->first_nm, e->second_nm),
+                fmt::format("Chamfer P{}", e->corner));
+  }
+  if (const auto* e = std::get_if<part_edit::SetDiameter>(&edit)) {
+    const SketchRelation* relation = find_relation(s, e->relation);
+    if (relation == nullptr || !is_diameter_dimension(s, *relation)) {
+      return std::unexpected(turned_refused(TurnedProblem{
+          TurnedProblemKind::not_a_diameter,
+          {e->relation},
+          0,
+          fmt::format("D{} measures no diameter: a diameter is a horizontal dimension from the "
+                      "centerline.",
+                      e->relation)}));
+    }
+    const auto& distance = std::get<Distance>(relation->kind);
+    const auto offset = offset_of_diameter(e->diameter_nm, distance.offset_nm);
+    if (!offset) return std::unexpected(turned_refused(offset.error()));
+    // The dimension keeps its points and sets their distance through the sketch's own command.
+    const std::string label =
+        fmt::format("{} to {}", diameter_text(diameter_of_offset(distance.offset_nm)),
+                    ui::length_mm_text(e->diameter_nm) + " mm");
+    const std::uint64_t half = *offset < 0 ? 0 - static_cast<std::uint64_t>(*offset)
+                                           : static_cast<std::uint64_t>(*offset);
+    return command_result(document, commands::SetDistance{e->relation, Length{half}}, label);
+  }
+  return std::nullopt;
+}
+
 std::expected<Proposed, PartEditError> propose(const PartDocument& document, const PartEdit& edit) {
   const PartSketch& s = document.content.sketch;
   if (const auto* e = std::get_if<part_edit::EditCurves>(&edit)) {
     return propose_curves(document, e->edit);
   }
   if (const auto* e = std::get_if<part_edit::EditFeatures>(&edit)) {
+    if (document.content.revolve && std::holds_alternative<feature_edit::Add>(e->edit)) {
+      const auto& added = std::get<feature_edit::Add>(e->edit).feature;
+      return std::unexpected(features_refused(FeatureError{
+          FeatureErrorKind::turned_part,
+          added.name.empty() ? std::string(feature_name_stem(added.kind())) : added.name,
+          {},
+          0}));
+    }
     if (!document.content.extrusion) {
       return std::unexpected(features_refused(FeatureError{FeatureErrorKind::no_extrusion, {}, {}, 0}));
     }
@@ -203,6 +296,7 @@ std::expected<Proposed, PartEditError> propose(const PartDocument& document, con
   if (const auto* e = std::get_if<part_edit::ApplyCommand>(&edit)) {
     return command_result(document, e->command, {});
   }
+  if (const auto turned = propose_turned(document, edit)) return *turned;
   const PartSketch& t = std::get<part_edit::ReplaceSketch>(edit).sketch;
   if (t.last_id < s.last_id) {
     return std::unexpected(refused(sketch_error(SketchErrorKind::numbers_exhausted)));
@@ -298,6 +392,49 @@ void step(PartDocument& document, std::vector<HistoryStep>& from, std::vector<Hi
 
 PointRef p(EntityId n) { return PointRef::point(n); }
 
+// The centerline and Revolve1 through an edit that is not their own: a replaced sketch brings
+// its own centerline, every other edit keeps the document's; an extrusion's depth makes the part
+// an extrusion again. A sketch edit of a part with a centerline is refused where the drawing can
+// no longer be turned.
+std::expected<void, TurnedProblem> keep_turned(const PartDocument& document, const PartEdit& edit,
+                                               Content& next) {
+  const auto* replaced = std::get_if<part_edit::ReplaceSketch>(&edit);
+  const auto* curves = std::get_if<part_edit::EditCurves>(&edit);
+  const auto* curve_replace =
+      curves != nullptr ? std::get_if<curve_edit::Replace>(&curves->edit) : nullptr;
+  if (replaced != nullptr) {
+    next.sketch.centerline = replaced->sketch.centerline;
+  } else if (curve_replace != nullptr) {
+    next.sketch.centerline = curve_replace->sketch.centerline;
+  } else if (!std::holds_alternative<part_edit::AddCenterline>(edit) &&
+             !std::holds_alternative<part_edit::DeleteCenterline>(edit)) {
+    next.sketch.centerline = document.content.sketch.centerline;
+  }
+  if (!std::holds_alternative<part_edit::SetDepth>(edit) &&
+      !std::holds_alternative<part_edit::Revolve>(edit)) {
+    next.revolve = document.content.revolve;
+  }
+  if (next.revolve && (!next.sketch.centerline || next.sketch.centerline->id != next.revolve->axis)) {
+    return std::unexpected(TurnedProblem{
+        TurnedProblemKind::centerline_in_use,
+        {next.revolve->axis},
+        0,
+        fmt::format("{} cannot be deleted: {} turns about it. Make the part an extrusion first.",
+                    centerline_name(next.revolve->axis), kRevolveFeatureName)});
+  }
+  if (next.sketch.centerline) {
+    if (auto checked = check_centerline(next.sketch); !checked) {
+      return std::unexpected(std::move(checked.error()));
+    }
+    if (next.sketch != document.content.sketch) {
+      if (auto problem = turned_drawing_problem(next.sketch)) {
+        return std::unexpected(std::move(*problem));
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string part_edit_error_text(const PartEditError& error) {
@@ -312,6 +449,8 @@ std::string part_edit_error_text(const PartEditError& error) {
       return ui::length_input_error_text(error.length);
     case PartEditErrorKind::features_refused:
       return feature_error_text(error.feature);
+    case PartEditErrorKind::turned_refused:
+      return error.turned.message;
   }
   return {};
 }
@@ -321,6 +460,9 @@ PartEditResult edit_part_sketch(PartDocument& document, const PartEdit& edit,
   auto proposed = propose(document, edit);
   if (!proposed) {
     return std::unexpected(std::move(proposed.error()));
+  }
+  if (auto kept = keep_turned(document, edit, proposed->content); !kept) {
+    return std::unexpected(turned_refused(std::move(kept.error())));
   }
   if (!std::holds_alternative<part_edit::EditFeatures>(edit)) {
     // A sketch edit keeps the features, and must leave them what they use.

@@ -22,6 +22,7 @@
 #include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/features.hpp"
 #include "workbench/sketch/model.hpp"
+#include "workbench/sketch/turned.hpp"
 #include "workbench/ui/units.hpp"
 
 namespace hv::sketch {
@@ -105,12 +106,37 @@ struct EditCurves {
 struct EditFeatures {
   FeatureEdit edit;
 };
+// The turned part's edits (turned.hpp): the centerline drawn from `a` to `b` (both on x = 0;
+// "Add CL<n>"), or the sketch's centerline deleted ("Delete CL<n>", refused while Revolve1
+// turns about it).
+struct AddCenterline {
+  Position a;
+  Position b;
+};
+struct DeleteCenterline {};
+// Revolve1 becomes the first feature in place of Boss-Extrude1 ("Revolve Sketch1"); refused
+// while plate features follow the extrusion, or when the section fails check_turned_section.
+struct Revolve {};
+// The corner at Point `corner` broken by one more section line (chamfer_corner):
+// "Chamfer P<n>".
+struct ChamferCorner {
+  EntityId corner = 0;
+  std::uint64_t first_nm = 0;
+  std::optional<std::uint64_t> second_nm{};
+};
+// A diameter dimension (is_diameter_dimension) set to the typed diameter: "Ø20 to 18 mm".
+struct SetDiameter {
+  EntityId relation = 0;
+  std::uint64_t diameter_nm = 0;
+};
 }  // namespace part_edit
 
 using PartEdit =
     std::variant<part_edit::SetRectangle, part_edit::SetWidth, part_edit::SetHeight,
                  part_edit::SetDepth, part_edit::ApplyCommand, part_edit::ReplaceSketch,
-                 part_edit::EditCurves, part_edit::EditFeatures>;
+                 part_edit::EditCurves, part_edit::EditFeatures, part_edit::AddCenterline,
+                 part_edit::DeleteCenterline, part_edit::Revolve, part_edit::ChamferCorner,
+                 part_edit::SetDiameter>;
 
 // The dimensions typed for the part: 0 width, 1 height, 2 depth.
 enum class PartDimension : std::uint8_t { width = 0, height = 1, depth = 2 };
@@ -123,6 +149,8 @@ enum class PartEditErrorKind : std::uint8_t {
   invalid_length = 18,     // length, dimension: typed text that is no length
   features_refused = 19,   // feature: a feature edit refused, or a sketch edit that would take
                            // away what a feature uses
+  turned_refused = 20,     // turned: a turned edit refused (centerline, revolve, chamfer,
+                           // diameter), or a sketch edit that leaves Revolve1 no section
 };
 
 struct PartEditError {
@@ -131,6 +159,7 @@ struct PartEditError {
   ui::LengthInputError length;
   PartDimension dimension = PartDimension::width;
   FeatureError feature{};
+  TurnedProblem turned{};
 };
 
 [[nodiscard]] std::string part_edit_error_text(const PartEditError& error);
