@@ -106,7 +106,8 @@ std::vector<Step> sketch_with_centerline(const Input& input, double top) {
        [](WorkbenchApp& app) {
          return std::holds_alternative<session::ProbeReady>(app.session().probe_state());
        }},
-      {"Sketch on the Front Plane", testing::click_on(input, "Sketch"),
+      {"Sketch on the Front Plane",
+       [](WorkbenchApp& app, desktop::WindowPass& pass) { (void)run_command(app, pass, cmd::sketch); },
        [](WorkbenchApp& app) { return editor_of(app) != nullptr && !app.view.fit_pending; }},
       {"the Front view, then Centerline",
        [input](WorkbenchApp& app, desktop::WindowPass& pass) {
@@ -307,9 +308,12 @@ TEST(TurnedUnderX, ALineAcrossTheAxisIsRefusedWithItsSentence) {
   ASSERT_EQ(out.steps_done.size(), 12u) << (out.steps_done.empty() ? "" : out.steps_done.back());
   // The line the click would have drawn crosses the axis: refused with the section's sentence,
   // and the sketch keeps its one line.
-  EXPECT_TRUE(notice.starts_with("Refused, nothing changed: ")) << notice;
-  EXPECT_NE(notice.find("axis"), std::string::npos) << notice;
-  EXPECT_NE(problem.find("not closed"), std::string::npos) << problem;
+  EXPECT_TRUE(notice.starts_with("Refused, nothing changed: L")) << notice;
+  EXPECT_TRUE(notice.ends_with(" crosses the axis: it runs from x = 10 mm to x = -6 mm. Keep the "
+                               "whole section on one side of the centerline."))
+      << notice;
+  EXPECT_TRUE(problem.starts_with("Not closed yet: The section is not one closed loop of lines."))
+      << problem;
 }
 
 }  // namespace

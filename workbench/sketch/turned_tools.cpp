@@ -89,7 +89,6 @@ std::optional<std::string> apply_centerline_click(SketchEditor& editor, const Sn
   auto out = as_change(add_centerline(numbered(editor), from, at));
   std::string label = out && out->centerline ? "Add " + centerline_name(out->centerline->id)
                                              : std::string("Add a centerline");
-  if (!out) editor.pending = pending::Idle{};
   return finish(editor, std::move(out), std::move(label));
 }
 

@@ -98,7 +98,7 @@ TEST(TurnedTools, ALineTheSectionCannotTurnIsRefusedWithItsSentence) {
   EXPECT_EQ(*editor.notice, "Refused, nothing changed: " + problem->message);
   // The open section is the sketch's problem until it closes.
   ASSERT_EQ(editor.profile.problems.size(), 1u);
-  EXPECT_EQ(editor.profile.problems.front().problem, LoopProblem::turned_section);
+  EXPECT_EQ(editor.profile.problems.front().kind, ProblemKind{LoopProblem::turned_section});
   EXPECT_TRUE(pin().profile.problems.empty());
 }
 
