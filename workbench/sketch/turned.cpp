@@ -482,7 +482,7 @@ std::expected<PartSketch, TurnedProblem> chamfer_corner(const PartSketch& sketch
           K::chamfer_too_long, {corner, lines[i]},
           fmt::format("The chamfer does not fit: {} mm along {}, which is {} mm long.",
                       ui::length_mm_text(distance[i]), line_name(lines[i]),
-                      ui::format_number_grouped(static_cast<double>(length) / 1e6, 6)),
+                      ui::length_mm_text(static_cast<std::uint64_t>(std::llround(length)))),
           static_cast<std::uint64_t>(std::llround(length))));
     }
     legs[i] = {lines[i], far, to};
