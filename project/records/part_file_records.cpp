@@ -27,6 +27,14 @@ std::expected<Fields, JsonError> deserialize_part_fields_v2(std::string_view tex
   return platform::read_json<Fields>(text, kPartFileReading);
 }
 
+std::expected<CenterlineFields, JsonError> deserialize_centerline_fields(std::string_view text) {
+  return platform::read_json<CenterlineFields>(text, kPartFileReading);
+}
+
+std::expected<RevolveFields, JsonError> deserialize_revolve_fields(std::string_view text) {
+  return platform::read_json<RevolveFields>(text, kPartFileReading);
+}
+
 std::expected<EntityFields, JsonError> deserialize_entity_fields(JsonReader& reader) {
   return internal::read_at<EntityFields>(reader);
 }

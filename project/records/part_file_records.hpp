@@ -1,6 +1,6 @@
 // The records inside a part file, read strictly: the version probe `VersionOnly`, the version 2
-// file record `Fields`, the sketch entity `EntityFields` and the bounded entity list that the
-// version 2 and version 3 records share.
+// file record `Fields`, the sketch entity `EntityFields`, the bounded entity list that the
+// version 2 and version 3 records share, and the centerline and Revolve1 of version 6.
 //
 // The readers check the JSON form only; which versions exist, the format identifier, which
 // fields each entity kind carries and the exact bytes of a file are the part file reader's
@@ -114,11 +114,41 @@ constexpr auto json_shape(std::type_identity<Fields>) {
       field("depth_nm", &Fields::depth_nm).may_end_array());
 }
 
+// The centerline of a version 6 sketch: its number and its two ends on the vertical axis.
+struct CenterlineFields {
+  std::uint64_t id = 0;
+  std::int64_t y0_nm = 0;
+  std::int64_t y1_nm = 0;
+  friend bool operator==(const CenterlineFields&, const CenterlineFields&) = default;
+};
+
+constexpr auto json_shape(std::type_identity<CenterlineFields>) {
+  using namespace platform::json;
+  using C = CenterlineFields;
+  return record<C>("CenterlineFields", field("id", &C::id), field("y0_nm", &C::y0_nm),
+                   field("y1_nm", &C::y1_nm));
+}
+
+// Revolve1 of a version 6 part: the centerline it turns about (the angle is always 360°).
+struct RevolveFields {
+  std::uint64_t axis = 0;
+  friend bool operator==(const RevolveFields&, const RevolveFields&) = default;
+};
+
+constexpr auto json_shape(std::type_identity<RevolveFields>) {
+  using namespace platform::json;
+  return record<RevolveFields>("RevolveFields", field("axis", &RevolveFields::axis));
+}
+
 // Each reads the whole text as one value with only white space around it, under
 // `kPartFileReading`.
 [[nodiscard]] std::expected<VersionOnly, platform::JsonError> deserialize_version_only(
     std::string_view text);
 [[nodiscard]] std::expected<Fields, platform::JsonError> deserialize_part_fields_v2(
+    std::string_view text);
+[[nodiscard]] std::expected<CenterlineFields, platform::JsonError> deserialize_centerline_fields(
+    std::string_view text);
+[[nodiscard]] std::expected<RevolveFields, platform::JsonError> deserialize_revolve_fields(
     std::string_view text);
 
 // Each reads one value at the reader's position, under the reader's own settings; the reader

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the readers of outside records kept in files and catalogue lines: the
-// part file's version probe, version 2 record and feature lines (one feature, a feature list),
+// part file's version probe, version 2 record, feature lines (one feature, a feature list) and
+// version 6 centerline and Revolve1,
 // the layout transform and the catalogue record.
 // An accepted record, written compact, must read back equal and write the same bytes again.
 #include <cstddef>
@@ -45,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_round_trip(deserialize_part_fields_v2(text), &deserialize_part_fields_v2);
   check_round_trip(deserialize_feature_fields(text), &deserialize_feature_fields);
   check_round_trip(deserialize_feature_list(text), &deserialize_feature_list);
+  check_round_trip(deserialize_centerline_fields(text), &deserialize_centerline_fields);
+  check_round_trip(deserialize_revolve_fields(text), &deserialize_revolve_fields);
   check_round_trip(whole_transform(text), &whole_transform);
   check_round_trip(read_part_record(text), &read_part_record);
   return 0;

@@ -18,6 +18,7 @@
 #include "platform/check.hpp"
 #include "workbench/session/remote/failure_texts.hpp"
 #include "workbench/session/session.hpp"
+#include "workbench/sketch/turned.hpp"
 #include "workbench/ui/units.hpp"
 
 namespace hv::session {
@@ -35,7 +36,8 @@ bool displayed_kind(OperationKind kind) {
   return kind == OperationKind::extrude || kind == OperationKind::profile ||
          kind == OperationKind::profile_v2 || kind == OperationKind::curve_prism ||
          kind == OperationKind::profile_many || kind == OperationKind::profile_round ||
-         kind == OperationKind::pocket || kind == OperationKind::stock;
+         kind == OperationKind::pocket || kind == OperationKind::stock ||
+         kind == OperationKind::revolve;
 }
 
 template <OperationKind K>
@@ -185,7 +187,7 @@ std::string_view output_description(OperationKind kind) {
     case OperationKind::stock: return "a rounded pocketed plate";
     case OperationKind::profile_many: return "an extruded many-hole profile";
     case OperationKind::profile_round: return "an extruded rounded profile";
-    case OperationKind::revolve: return "an output kind unknown to this editor";
+    case OperationKind::revolve: return "a turned solid";
   }
   return "an output kind unknown to this editor";
 }
@@ -556,6 +558,22 @@ void Session::accept_job_result(JobRoute route, const jobs::Stamp& submitted, Pe
                                       reply.volume.diameter_squared_depth_nm3.value),
                                   mpz_class("4000000000000000000"))) +
                 " mm³"};
+    shown.size_mm = vertex_extents_mm(extrusion->vertices_nm);
+    shown.profile_result = ProfileResult{std::move(extrusion), 0};
+  } else if (output.kind() == OperationKind::revolve) {
+    const auto& section =
+        std::get<static_cast<std::size_t>(OperationKind::revolve)>(pending.job.operation);
+    const auto& reply = std::get<static_cast<std::size_t>(OperationKind::revolve)>(output);
+    auto mesh = turned_display_mesh(section, reply);
+    HV_CHECK(mesh.has_value(), "the slot checked the revolve reply against its section");
+    const auto coefficient = static_cast<profiles::UInt128>(reply.volume_coefficient.value);
+    shown.turned = TurnedFigures{coefficient, sketch::turned_volume_text(coefficient),
+                                 sketch::turned_volume_pi_text(coefficient)};
+    shown.volume_mm3 = std::numbers::pi * static_cast<double>(coefficient) / 12e18;
+    message = fmt::format("{} · ran on {} · evaluator {} · turned volume {} ({}).",
+                          identity, route_text, submitted.target.evaluator, shown.turned->volume,
+                          shown.turned->volume_pi);
+    auto extrusion = std::make_shared<const profiles::Extrusion>(std::move(*mesh));
     shown.size_mm = vertex_extents_mm(extrusion->vertices_nm);
     shown.profile_result = ProfileResult{std::move(extrusion), 0};
   } else if (output.kind() == OperationKind::profile_many ||

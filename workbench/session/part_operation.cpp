@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "compute/jobs/part_operations.hpp"
+#include "compute/solids/revolve_mesh.hpp"
 #include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/errors.hpp"
 #include "workbench/sketch/features.hpp"
@@ -80,9 +81,27 @@ PartOperation feature_operation_for_part(const sketch::Content& content) {
 
 }  // namespace
 
-std::optional<profiles::Extrusion> turned_display_mesh(const solids::Section&,
-                                                       const solids::RevolveMesh&) {
-  return std::nullopt;
+std::optional<profiles::Extrusion> turned_display_mesh(const solids::Section& section,
+                                                       const solids::RevolveMesh& reply) {
+  const auto prepared = solids::check_dz_section(section);
+  if (!prepared) return std::nullopt;
+  auto positions = solids::checked_revolve_positions(*prepared, reply);
+  if (!positions) return std::nullopt;
+  // Exact points are in units of 2^-42 nm; each is rounded to the nearest nanometre.
+  const auto nm = [](profiles::Int128 v) {
+    constexpr profiles::Int128 half = profiles::Int128{1} << 41;
+    return static_cast<std::int64_t>(v >= 0 ? (v + half) >> 42 : -((-v + half) >> 42));
+  };
+  profiles::Extrusion out;
+  out.vertices_nm.reserve(positions->points.size());
+  for (const solids::RevolvePoint& p : positions->points) {
+    // (x, y, z) of the section's frame to (x, z, −y): the axis along the sketch's y.
+    out.vertices_nm.push_back({nm(p[0]), nm(p[2]), -nm(p[1])});
+  }
+  out.triangles = std::move(positions->triangles);
+  out.wall_ids.reserve(positions->patches.size());
+  for (const solids::Patch& patch : positions->patches) out.wall_ids.push_back(patch.edge_id);
+  return out;
 }
 
 bool is_computable(const sketch::Content& content) {

@@ -9,6 +9,7 @@
 #include "compute/jobs/job_validation.hpp"
 #include "workbench/session/rebuild_texts.hpp"
 #include "workbench/session/remote/failure_texts.hpp"
+#include "workbench/sketch/turned.hpp"
 
 namespace hv::session {
 namespace {
@@ -311,6 +312,13 @@ std::expected<jobs::Stamp, std::string> Session::rebuild_local() {
   const jobs::Target target = ready->target;
   if (auto unserved = unserved_on(operation, local_.get(), "the local worker")) {
     return std::unexpected(show_feature_problem(std::move(*unserved), r));
+  }
+  if (operation.kind() == jobs::OperationKind::revolve && !local_->serves_revolve()) {
+    return std::unexpected(show_feature_problem(
+        FeatureBuildError{std::string(sketch::kRevolveFeatureName),
+                          "Revolve1 cannot be built: the local worker does not offer the revolve "
+                          "operation."},
+        r));
   }
 
   supersede_local("a newer job was queued for the local worker");

@@ -304,6 +304,10 @@ bool part_has_unsaved_changes(const WorkbenchApp& app) {
 std::string save_version_note(const std::optional<std::string>& previous, std::string_view bytes) {
   const auto now = part_files::parse_part_file(bytes);
   if (!now || std::holds_alternative<part_files::PartFile>(*now)) return {};
+  if (std::holds_alternative<part_files::PartFileV6>(*now)) {
+    return " Saved as version 6 with its centerline: builds that read only versions 1 to 5 "
+           "cannot open it.";
+  }
   if (std::holds_alternative<part_files::PartFileV5>(*now)) {
     return " Saved as version 5 with its features: builds that read only versions 1 to 4 cannot "
            "open it.";

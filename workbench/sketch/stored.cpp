@@ -8,6 +8,7 @@
 
 #include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/names.hpp"
+#include "workbench/sketch/turned.hpp"
 
 namespace hv::sketch {
 namespace {
@@ -371,6 +372,8 @@ std::optional<PartSketch> recheck_sketch(const PartSketch& sketch) {
   if (!copy) {
     return std::nullopt;
   }
+  copy->centerline = sketch.centerline;
+  if (!check_centerline(*copy)) return std::nullopt;
   return std::move(*copy);
 }
 

@@ -34,7 +34,7 @@ namespace hv::sketch {
 [[nodiscard]] std::expected<PartSketch, StoredSketchError> sketch_with_curves_from_stored(
     PartSketch stored);
 
-// A copy of the sketch when it could be stored and read back, else none.
+// A copy of the sketch (its centerline too) when it could be stored and read back, else none.
 [[nodiscard]] std::optional<PartSketch> recheck_sketch(const PartSketch& sketch);
 
 }  // namespace hv::sketch

@@ -6,6 +6,7 @@
 #include "platform/overloaded.hpp"
 #include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/part_edits.hpp"
+#include "workbench/sketch/turned.hpp"
 
 namespace hv::part_files {
 
@@ -18,7 +19,7 @@ std::string part_file_error_text(const PartFileError& error) {
           [](const PartFileV23Error& e) { return part_file_v23_error_text(e); },
           [](const UnsupportedVersion& e) {
             return fmt::format(
-                "it is version {}; this build reads versions 1 to 5 and never rewrites "
+                "it is version {}; this build reads versions 1 to 6 and never rewrites "
                 "another version",
                 e.version);
           },
@@ -77,6 +78,11 @@ std::expected<VersionedPartFile, PartFileError> parse_part_file(std::string_view
         if (!file) return std::unexpected(PartFileError{std::move(file.error())});
         return VersionedPartFile{PartFileV5{std::move(*file)}};
       }
+      case 6: {
+        auto file = read_part_file_v6(text);
+        if (!file) return std::unexpected(PartFileError{std::move(file.error())});
+        return VersionedPartFile{PartFileV6{std::move(*file)}};
+      }
       default:
         break;
     }
@@ -120,6 +126,10 @@ std::string part_file_summary(const VersionedPartFile& file) {
   const std::string feature_text =
       features == 0 ? std::string()
                     : fmt::format(", {} feature{}", features, features == 1 ? "" : "s");
+  if (content.revolve) {
+    return fmt::format("version {}: {}, {} about {}", version, sketch, sketch::kRevolveFeatureName,
+                       sketch::centerline_name(content.revolve->axis));
+  }
   if (content.extrusion) {
     return fmt::format("version {}: {}, depth {} mm{}", version, sketch,
                        ui::length_mm_text(content.extrusion->depth_nm), feature_text);
@@ -132,11 +142,13 @@ std::string write_part_file(const VersionedPartFile& file) {
                                [](const PartFileV2& f) { return write_part_file_v2(f.file); },
                                [](const PartFileV3& f) { return write_part_file_v3(f.file); },
                                [](const PartFileV4& f) { return write_part_file_v4(f.file); },
-                               [](const PartFileV5& f) { return write_part_file_v5(f.file); }},
+                               [](const PartFileV5& f) { return write_part_file_v5(f.file); },
+                               [](const PartFileV6& f) { return write_part_file_v6(f.file); }},
                     file);
 }
 
 unsigned lowest_version_for(const sketch::Content& content) {
+  if (content.sketch.centerline || content.revolve) return 6;
   if (!content.features.features.empty()) return 5;
   if (sketch::has_curves(content.sketch)) return 4;
   if (sketch::as_simple_rectangle(content)) return 1;
@@ -171,6 +183,12 @@ std::expected<VersionedPartFile, SaveError> part_file_for_save(std::string_view 
       auto v5 = part_file_v5_from_part(id, revision, content);
       if (!v5) return std::unexpected(std::move(v5.error()));
       built = VersionedPartFile{PartFileV5{std::move(*v5)}};
+      break;
+    }
+    case 6: {
+      auto v6 = part_file_v6_from_part(id, revision, content);
+      if (!v6) return std::unexpected(std::move(v6.error()));
+      built = VersionedPartFile{PartFileV6{std::move(*v6)}};
       break;
     }
     default: {

@@ -2,7 +2,7 @@
 // the part a file holds and its one-line summary, and the lowest version that holds a part for
 // saving, with its exact bytes.
 //
-// Versions 1 to 5 are read. `parse_part_file` refuses with `PartFileError`, whose text is the version reader's sentence
+// Versions 1 to 6 are read. `parse_part_file` refuses with `PartFileError`, whose text is the version reader's sentence
 // fragment; `part_file_for_save` refuses with `SaveError`, also when the bytes it would write
 // would not open again. Every function here is pure.
 #pragma once
@@ -37,8 +37,14 @@ struct PartFileV5 {
   friend bool operator==(const PartFileV5&, const PartFileV5&) = default;
 };
 
+struct PartFileV6 {
+  PartFileV23 file;
+  friend bool operator==(const PartFileV6&, const PartFileV6&) = default;
+};
+
 // The variant index is the version less one.
-using VersionedPartFile = std::variant<PartFile, PartFileV2, PartFileV3, PartFileV4, PartFileV5>;
+using VersionedPartFile =
+    std::variant<PartFile, PartFileV2, PartFileV3, PartFileV4, PartFileV5, PartFileV6>;
 
 // A version this build does not read: the compact JSON text of its "version".
 struct UnsupportedVersion {
@@ -64,7 +70,8 @@ using PartFileError = std::variant<PartFileV1Error, PartFileV23Error, Unsupporte
 // "version 5: 1 rectangle, 2 circles, depth 10 mm, 3 features".
 [[nodiscard]] std::string part_file_summary(const VersionedPartFile& file);
 
-// The one rule of the versions a save writes: the lowest that holds the part. 5 with features;
+// The one rule of the versions a save writes: the lowest that holds the part. 6 with a centerline
+// or Revolve1; else 5 with features;
 // else 4 with arcs, slots or their relations; else 1 for the plain rectangle with its extrusion, 3 with
 // relations, 2 for the rest. Each later kind of content takes the next version here, and a
 // part without it keeps the version and the bytes it had before.

@@ -1,7 +1,7 @@
 // Bytes as a part file: parse_part_file must refuse them cleanly or accept them, and an accepted
 // file written again must give exactly the input's bytes, whatever its version. A file of version
-// 4 or 5 is the lowest version of its part (arcs and slots, features), so its part saved again
-// gives the same bytes.
+// 4, 5 or 6 is the lowest version of its part (arcs and slots, features, a centerline), so its
+// part saved again gives the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto saved = hv::part_files::part_file_for_save(
           hv::part_files::part_file_id(*file), hv::part_files::part_file_revision(*file), part);
       HV_CHECK(saved.has_value() && *saved == *file,
-               "an accepted version 4 or 5 file is saved again as itself");
+               "an accepted version 4, 5 or 6 file is saved again as itself");
     }
   } else {
     HV_CHECK(!hv::part_files::part_file_error_text(file.error()).empty(),

@@ -16,6 +16,7 @@
 #include "project/records/part_file_records.hpp"
 #include "workbench/session/part_files/part_file_features.hpp"
 #include "workbench/sketch/stored.hpp"
+#include "workbench/sketch/turned.hpp"
 
 namespace hv::part_files {
 namespace {
@@ -217,6 +218,38 @@ constexpr auto json_shape(std::type_identity<V5Fields>) {
                    field("depth_nm", &F::depth_nm));
 }
 
+// The version 5 record with "centerline" and "revolve" (each missing when the part has none)
+// after "rollback".
+struct V6Fields {
+  std::string format;
+  std::uint64_t version = 0;
+  std::string id;
+  std::uint64_t revision = 0;
+  std::uint64_t last_entity = 0;
+  records::EntityList entities;
+  RelationList relations;
+  CurveList curves;
+  CurveRelationList curve_relations;
+  records::FeatureFieldList features;
+  std::optional<std::uint64_t> rollback;
+  std::optional<records::CenterlineFields> centerline;
+  std::optional<records::RevolveFields> revolve;
+  std::optional<std::uint64_t> depth_nm;
+};
+constexpr auto json_shape(std::type_identity<V6Fields>) {
+  using namespace hv::platform::json;
+  using F = V6Fields;
+  return record<F>("Fields", field("format", &F::format), field("version", &F::version),
+                   field("id", &F::id), field("revision", &F::revision),
+                   field("last_entity", &F::last_entity), field("entities", &F::entities),
+                   field("relations", &F::relations).required(),
+                   field("curves", &F::curves).required(),
+                   field("curve_relations", &F::curve_relations).required(),
+                   field("features", &F::features).required(), field("rollback", &F::rollback),
+                   field("centerline", &F::centerline), field("revolve", &F::revolve),
+                   field("depth_nm", &F::depth_nm));
+}
+
 std::expected<records::Fields, platform::JsonError> decode_fields(
     std::string_view text, std::type_identity<records::Fields>) {
   return records::deserialize_part_fields_v2(text);
@@ -235,6 +268,11 @@ std::expected<V4Fields, platform::JsonError> decode_fields(std::string_view text
 std::expected<V5Fields, platform::JsonError> decode_fields(std::string_view text,
                                                            std::type_identity<V5Fields>) {
   return platform::read_json<V5Fields>(text, records::kPartFileReading);
+}
+
+std::expected<V6Fields, platform::JsonError> decode_fields(std::string_view text,
+                                                           std::type_identity<V6Fields>) {
+  return platform::read_json<V6Fields>(text, records::kPartFileReading);
 }
 
 PartFileV23Error error_of(std::uint8_t version, K kind, std::string text = {},
@@ -481,6 +519,15 @@ std::string write_file(const PartFileV23& file, int version) {
       out += fmt::format(",\n  \"rollback\": {}", *file.content.features.rollback);
     }
   }
+  if (version >= 6) {
+    if (const auto& c = s.centerline) {
+      out += fmt::format(",\n  \"centerline\": {{\"id\": {}, \"y0_nm\": {}, \"y1_nm\": {}}}",
+                         c->id, c->y0_nm, c->y1_nm);
+    }
+    if (const auto& r = file.content.revolve) {
+      out += fmt::format(",\n  \"revolve\": {{\"axis\": {}}}", r->axis);
+    }
+  }
   if (file.content.extrusion) {
     out += fmt::format(",\n  \"depth_nm\": {}", file.content.extrusion->depth_nm);
   }
@@ -506,6 +553,7 @@ std::expected<Fields, PartFileV23Error> decode(std::string_view text, std::uint8
       version == 2   ? sketch::kMaxEntities
       : version <= 4 ? sketch::kMaxEntities + sketch::kMaxRelations
                      : sketch::kMaxEntities + sketch::kMaxRelations + sketch::kMaxFeatures;
+  // Version 6's centerline and Revolve1 carry no "kind".
   if (count_kind_keys(text) > limit) {
     return std::unexpected(error_of(version, K::too_many_items));
   }
@@ -668,6 +716,14 @@ std::string part_file_v23_error_text(const PartFileV23Error& e) {
       return "it is version 5 without features; such a part is written as version 1 to 4";
     case K::no_extrusion:
       return "it has features but no depth_nm; features follow Boss-Extrude1";
+    case K::no_turned:
+      return "it is version 6 without a centerline; such a part is written as version 1 to 5";
+    case K::centerline:
+      return fmt::format("its centerline is not consistent: {}", e.text);
+    case K::revolve:
+      return fmt::format("its Revolve1 is not consistent: {}", e.text);
+    case K::turned_sketch:
+      return fmt::format("its sketch cannot be turned: {}", e.text);
     case K::not_exact:
       return "it is not in the exact form this version writes (spacing, key order, number form "
              "or trailing bytes differ)";
@@ -755,6 +811,7 @@ std::string write_part_file_v2(const PartFileV23& file) { return write_file(file
 std::string write_part_file_v3(const PartFileV23& file) { return write_file(file, 3); }
 std::string write_part_file_v4(const PartFileV23& file) { return write_file(file, 4); }
 std::string write_part_file_v5(const PartFileV23& file) { return write_file(file, 5); }
+std::string write_part_file_v6(const PartFileV23& file) { return write_file(file, 6); }
 
 std::expected<PartFileV23, PartFileV23Error> read_part_file_v2(std::string_view text) {
   auto fields = decode<records::Fields>(text, 2);
@@ -883,6 +940,78 @@ std::expected<PartFileV23, PartFileV23Error> read_part_file_v5(std::string_view 
                      {std::move(*sketch), *extrusion, std::move(features)}};
 }
 
+std::expected<PartFileV23, PartFileV23Error> read_part_file_v6(std::string_view text) {
+  auto fields = decode<V6Fields>(text, 6);
+  if (!fields) {
+    return std::unexpected(std::move(fields.error()));
+  }
+  if (!fields->centerline) {
+    return std::unexpected(error_of(6, K::no_turned));
+  }
+  auto checked = stored_sketch_of(6, *fields);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  sketch::PartSketch stored = std::move(*checked);
+  const records::CenterlineFields& c = *fields->centerline;
+  stored.centerline = sketch::Centerline{c.id, c.y0_nm, c.y1_nm};
+  sketch::FeatureList features;
+  for (std::size_t i = 0; i < fields->features.size(); ++i) {
+    auto feature = feature_of(i + 1, fields->features[i]);
+    if (!feature) return std::unexpected(std::move(feature.error()));
+    features.features.push_back(std::move(*feature));
+  }
+  if (fields->rollback) features.rollback = static_cast<std::size_t>(*fields->rollback);
+  const std::optional<sketch::PartExtrusion> depth =
+      fields->depth_nm ? std::optional{sketch::PartExtrusion{*fields->depth_nm}} : std::nullopt;
+  const std::optional<sketch::PartRevolve> revolve =
+      fields->revolve ? std::optional{sketch::PartRevolve{fields->revolve->axis}} : std::nullopt;
+  // The exact form first: the stored-sketch check solves the drawing, the dearest step.
+  if (write_file(PartFileV23{fields->id, fields->revision, {stored, depth, features, revolve}},
+                 6) != text) {
+    return std::unexpected(error_of(6, K::not_exact));
+  }
+  if (auto own = sketch::check_centerline(stored); !own) {
+    return std::unexpected(error_of(6, K::centerline, own.error().message));
+  }
+  const sketch::Centerline centerline = *stored.centerline;
+  stored.centerline.reset();
+  auto sketch = sketch::sketch_with_curves_from_stored(std::move(stored));
+  if (!sketch) {
+    return std::unexpected(sketch_error(6, std::move(sketch.error())));
+  }
+  sketch->centerline = centerline;
+  if (auto drawn = sketch::turned_drawing_problem(*sketch)) {
+    return std::unexpected(error_of(6, K::turned_sketch, drawn->message));
+  }
+  auto extrusion = extrusion_of(6, fields->depth_nm);
+  if (!extrusion) {
+    return std::unexpected(std::move(extrusion.error()));
+  }
+  if (revolve) {
+    if (revolve->axis != centerline.id) {
+      return std::unexpected(error_of(
+          6, K::revolve,
+          fmt::format("it turns about {}, which is not the sketch's centerline {}",
+                      revolve->axis, sketch::centerline_name(centerline.id))));
+    }
+    if (*extrusion) {
+      return std::unexpected(
+          error_of(6, K::revolve, "the part has both Revolve1 and a depth_nm for Boss-Extrude1"));
+    }
+    if (!features.features.empty() || features.rollback) {
+      return std::unexpected(
+          error_of(6, K::revolve, "a turned part takes no holes, pockets, fillets or patterns"));
+    }
+  }
+  if (!features.features.empty() && !*extrusion) {
+    return std::unexpected(error_of(6, K::no_extrusion));
+  }
+  if (auto checked = check_file_features(*sketch, features); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  return PartFileV23{fields->id, fields->revision,
+                     {std::move(*sketch), *extrusion, std::move(features), revolve}};
+}
+
 std::expected<PartFileV23, SaveError> part_file_v2_from_part(std::string_view id,
                                                              std::uint64_t revision,
                                                              const sketch::Content& content) {
@@ -905,6 +1034,12 @@ std::expected<PartFileV23, SaveError> part_file_v4_from_part(std::string_view id
 }
 
 std::expected<PartFileV23, SaveError> part_file_v5_from_part(std::string_view id,
+                                                             std::uint64_t revision,
+                                                             const sketch::Content& content) {
+  return part_file_v2_from_part(id, revision, content);
+}
+
+std::expected<PartFileV23, SaveError> part_file_v6_from_part(std::string_view id,
                                                              std::uint64_t revision,
                                                              const sketch::Content& content) {
   return part_file_v2_from_part(id, revision, content);

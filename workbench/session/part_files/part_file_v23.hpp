@@ -1,7 +1,9 @@
-// Part file versions 2 to 5: any part without relations (version 2), with at least one
+// Part file versions 2 to 6: any part without relations (version 2), with at least one
 // relation (version 3), with arcs, slots or their relations (version 4: the lists "curves"
-// and "curve_relations" after "relations"), or with features after Boss-Extrude1 (version 5: the
-// version 4 lists, then "features" and, when the list is rolled back, "rollback"), as JSON text with one entity, curve, relation or feature
+// and "curve_relations" after "relations"), with features after Boss-Extrude1 (version 5: the
+// version 4 lists, then "features" and, when the list is rolled back, "rollback"), or with a
+// centerline or Revolve1 (version 6: the version 5 keys, then "centerline" and "revolve", each
+// missing when the part has none), as JSON text with one entity, curve, relation or feature
 // per line, written in one exact form and read strictly (decode, check, write again, compare byte
 // for byte).
 //
@@ -61,10 +63,14 @@ enum class PartFileV23ErrorKind : std::uint8_t {
   features,        // text: the feature list's refusal that names no feature
   no_features,     // version 5 with an empty feature list
   no_extrusion,    // version 5 with features but no "depth_nm"
+  no_turned,       // version 6 without a centerline
+  centerline,      // text: what is wrong with the centerline
+  revolve,         // text: what is wrong with Revolve1
+  turned_sketch,   // text: what a sketch with a centerline holds that no revolve turns
 };
 
 struct PartFileV23Error {
-  std::uint8_t version = 2;  // the reader that refused: 2 to 5
+  std::uint8_t version = 2;  // the reader that refused: 2 to 6
   PartFileV23ErrorKind kind = PartFileV23ErrorKind::too_large;
   std::string text;
   std::uint64_t number = 0;
@@ -85,6 +91,7 @@ struct PartFileV23Error {
 [[nodiscard]] std::string write_part_file_v3(const PartFileV23& file);
 [[nodiscard]] std::string write_part_file_v4(const PartFileV23& file);
 [[nodiscard]] std::string write_part_file_v5(const PartFileV23& file);
+[[nodiscard]] std::string write_part_file_v6(const PartFileV23& file);
 
 [[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v2(std::string_view text);
 [[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v3(std::string_view text);
@@ -94,6 +101,10 @@ struct PartFileV23Error {
 // Version 5 likewise: the form of every line, the exact form, then the sketch and last what the
 // features name in it.
 [[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v5(std::string_view text);
+// Version 6 as version 5, then the centerline's own checks and, with Revolve1, its axis, no
+// depth and no features; a sketch with a centerline holds nothing the revolve could never turn
+// (turned_drawing_problem), though its section may still be unfinished.
+[[nodiscard]] std::expected<PartFileV23, PartFileV23Error> read_part_file_v6(std::string_view text);
 
 // The records for saving: the ID must keep the identifier rule, the revision 2^53 - 1.
 [[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v2_from_part(
@@ -103,6 +114,8 @@ struct PartFileV23Error {
 [[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v4_from_part(
     std::string_view id, std::uint64_t revision, const sketch::Content& content);
 [[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v5_from_part(
+    std::string_view id, std::uint64_t revision, const sketch::Content& content);
+[[nodiscard]] std::expected<PartFileV23, SaveError> part_file_v6_from_part(
     std::string_view id, std::uint64_t revision, const sketch::Content& content);
 
 }  // namespace hv::part_files
