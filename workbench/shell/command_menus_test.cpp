@@ -164,8 +164,8 @@ TEST(CommandMenus, RowsFollowThePopUpAndTheOpenCommand) {
   f.app.pop_up = ShortcutBarPopUp{{400, 200}};
   f.settle();
   EXPECT_EQ(f.buttons_after("Shortcut bar (S)"),
-            (std::vector<std::string>{"Sketch", "Extruded Boss/Base", "Edit Feature", "Zoom to Fit",
-                                      "Search commands"}));
+            (std::vector<std::string>{"Sketch", "Extruded Boss/Base", "Revolved Boss/Base",
+                                      "Edit Feature", "Zoom to Fit", "Search commands"}));
   f.app.open_command = FeatureEditor{};
   f.app.pop_up = ShortcutBarPopUp{{400, 200}};
   f.settle();
