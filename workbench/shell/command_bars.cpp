@@ -158,13 +158,14 @@ void search_and_help(WorkbenchApp& app, desktop::WindowPass& pass) {
 std::vector<std::vector<CommandId>> command_groups(CommandTab tab) {
   std::vector<std::vector<CommandId>> groups;
   if (tab == CommandTab::features) {
-    groups.push_back({cmd::extruded_boss, cmd::edit_feature, cmd::edit_sketch});
+    groups.push_back({cmd::extruded_boss, cmd::revolved_boss, cmd::edit_feature, cmd::edit_sketch});
     groups.push_back({cmd::hole, cmd::cut_extrude, cmd::fillet, cmd::linear_pattern,
                       cmd::circular_pattern, cmd::mirror});
   } else {
-    groups.push_back({cmd::sketch, cmd::exit_sketch, cmd::select, cmd::line, cmd::rectangle,
-                      cmd::circle, cmd::centerpoint_arc, cmd::three_point_arc, cmd::tangent_arc,
-                      cmd::sketch_fillet, cmd::straight_slot, cmd::smart_dimension, cmd::horizontal, cmd::vertical, cmd::fix,
+    groups.push_back({cmd::sketch, cmd::exit_sketch, cmd::select, cmd::line, cmd::centerline,
+                      cmd::rectangle, cmd::circle, cmd::centerpoint_arc, cmd::three_point_arc,
+                      cmd::tangent_arc, cmd::sketch_fillet, cmd::chamfer, cmd::straight_slot,
+                      cmd::smart_dimension, cmd::horizontal, cmd::vertical, cmd::fix,
                       cmd::delete_});
   }
   groups.push_back({cmd::rebuild});
@@ -228,6 +229,8 @@ std::optional<CommandId> active_tool_command(const WorkbenchApp& app) {
     case SketchTool::tangent_arc: return cmd::tangent_arc;
     case SketchTool::sketch_fillet: return cmd::sketch_fillet;
     case SketchTool::straight_slot: return cmd::straight_slot;
+    case SketchTool::centerline: return cmd::centerline;
+    case SketchTool::chamfer: return cmd::chamfer;
   }
   return std::nullopt;
 }

@@ -614,7 +614,7 @@ TEST(FramePass, ValueEntryPopUp) {
     SCOPED_TRACE(c.name);
     const sketch::DimensionBox box{{}, c.target, 0, 0};
     EXPECT_EQ(value_entry_title(editor, box), c.title);
-    EXPECT_EQ(value_entry_help(box), c.help);
+    EXPECT_EQ(value_entry_help(editor, box), c.help);
   }
 }
 
