@@ -580,7 +580,10 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   // The panel's selected item is what the review area reviews.
   if (!viewport_shown) collaboration::update_review_selection(project_screen, *collab_);
   std::optional<viewport::ViewportOutcome> outcome;
-  LayoutState state{panels, open, {}, &session_->event_log()};
+  LayoutState state{panels, open, false, {}, &session_->event_log()};
+  if (const auto* entry = std::get_if<FeatureEditor>(&open_command)) {
+    state.revolve_entry = entry->revolve;
+  }
   place_part_panels(*this, pass, state);
   state.title_bar = [&](const ui::Rect& r) { title_bar(*this, pass, r); };
   state.command_tabs = [&](const ui::Rect& r) { command_tabs(*this, r); };
