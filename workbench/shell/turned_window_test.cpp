@@ -15,6 +15,7 @@
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/testing/run_harness.hpp"
 #include "workbench/shell/testing/scripted_window.hpp"
+#include "workbench/shell/testing/window_pictures.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/sketch/turned.hpp"
 #include "workbench/viewport/camera.hpp"
@@ -28,8 +29,9 @@ using testing::Input;
 using testing::Outcome;
 using testing::run_script;
 using testing::Step;
+using testing::has_control;
+using testing::kMm;
 
-constexpr std::int64_t kMm = 1'000'000;
 const std::filesystem::path kGoldens = HV_SHELL_TESTDATA "/turned";
 
 // The Front view at 5 points per mm about the shaft's middle: 2 mm is 10 points, beyond the
@@ -54,9 +56,6 @@ bool idle(const WorkbenchApp& app) {
   const auto* e = editor_of(app);
   return e != nullptr && std::holds_alternative<sketch::pending::Idle>(e->pending);
 }
-bool has_control(const WorkbenchApp& app, std::string_view label) {
-  return app.registry().find(label).has_value();
-}
 
 // The typed point, as Enter in the Y field takes it.
 void type_point(WorkbenchApp& app, std::string x, std::string y) {
@@ -67,34 +66,19 @@ void type_point(WorkbenchApp& app, std::string x, std::string y) {
   (void)sketch::commit_typed_entry(*e, sketch::kFieldY);
 }
 
-// The viewport's part of the frame, every second pixel of every second row.
-viewport::golden::PamImage viewport_of(const desktop::FrameImage& frame, ui::Rect rect) {
-  const auto clamp = [](float v, int limit) {
-    return static_cast<std::uint64_t>(std::clamp(v, 0.0f, static_cast<float>(limit)));
+// A click on the Front Plane at (x, y) mm.
+std::function<void(WorkbenchApp&, desktop::WindowPass&)> click_at(const Input& input, double x,
+                                                                  double y) {
+  return [input, x, y](WorkbenchApp& app, desktop::WindowPass&) {
+    const viewport::ScreenPoint p = viewport::project_front_plane_point(
+        app.view.camera, viewport::area_origin(app.view.rect), {x, y});
+    input.click(p.x, p.y);
   };
-  const std::uint64_t x0 = clamp(rect.x0, frame.width), x1 = clamp(rect.x1, frame.width);
-  const std::uint64_t y0 = clamp(rect.y0, frame.height), y1 = clamp(rect.y1, frame.height);
-  viewport::golden::PamImage out{(x1 - x0 + 1) / 2, (y1 - y0 + 1) / 2, {}};
-  out.rgba.reserve(out.width * out.height * 4);
-  for (std::uint64_t y = y0; y < y1; y += 2) {
-    for (std::uint64_t x = x0; x < x1; x += 2) {
-      const auto at = frame.rgba.begin() + static_cast<std::ptrdiff_t>((y * frame.width + x) * 4);
-      out.rgba.insert(out.rgba.end(), at, at + 4);
-    }
-  }
-  return out;
 }
 
 // The steps shared by both tests: the worker ready, Sketch1 open in the Front view, the
 // centerline clicked from (0, 0) to (0, top) mm and the Line tool chosen.
 std::vector<Step> sketch_with_centerline(const Input& input, double top) {
-  const auto at = [input](double x, double y) {
-    return [input, x, y](WorkbenchApp& app, desktop::WindowPass&) {
-      const viewport::ScreenPoint p = viewport::project_front_plane_point(
-          app.view.camera, viewport::area_origin(app.view.rect), {x, y});
-      input.click(p.x, p.y);
-    };
-  };
   const auto tool_is = [](sketch::SketchTool tool) {
     return [tool](WorkbenchApp& app) {
       const auto* e = editor_of(app);
@@ -117,22 +101,13 @@ std::vector<Step> sketch_with_centerline(const Input& input, double top) {
          testing::click_on(input, "Centerline")(app, pass);
        },
        tool_is(sketch::SketchTool::centerline)},
-      {"centerline: first click", at(0, 0), [](WorkbenchApp& app) { return !idle(app); }},
-      {"centerline: second click", at(0, top),
+      {"centerline: first click", click_at(input, 0, 0), [](WorkbenchApp& app) { return !idle(app); }},
+      {"centerline: second click", click_at(input, 0, top),
        [](WorkbenchApp& app) {
          const auto* e = editor_of(app);
          return e != nullptr && e->sketch.centerline.has_value() && idle(app);
        }},
       {"Line", testing::click_on(input, "Line"), tool_is(sketch::SketchTool::line)},
-  };
-}
-
-std::function<void(WorkbenchApp&, desktop::WindowPass&)> click_at(const Input& input, double x,
-                                                                  double y) {
-  return [input, x, y](WorkbenchApp& app, desktop::WindowPass&) {
-    const viewport::ScreenPoint p = viewport::project_front_plane_point(
-        app.view.camera, viewport::area_origin(app.view.rect), {x, y});
-    input.click(p.x, p.y);
   };
 }
 
@@ -261,7 +236,7 @@ TEST(TurnedUnderX, TheSteppedShaftByClicksAndTypedValuesRevolvedInBothThemes) {
       if (capture.after != "the turned solid settled") continue;
       EXPECT_TRUE(viewport::golden::matches_golden_image(
           "turned_shaft_" + theme, kGoldens / ("shaft_" + theme + ".pam"),
-          viewport_of(capture.frame, capture.viewport)));
+          testing::half_viewport_of(capture.frame, capture.viewport)));
       ++compared;
     }
     EXPECT_EQ(compared, 1);
