@@ -158,14 +158,16 @@ void search_and_help(WorkbenchApp& app, desktop::WindowPass& pass) {
 std::vector<std::vector<CommandId>> command_groups(CommandTab tab) {
   std::vector<std::vector<CommandId>> groups;
   if (tab == CommandTab::features) {
-    groups.push_back({cmd::extruded_boss, cmd::edit_feature, cmd::edit_sketch});
+    groups.push_back({cmd::extruded_boss, cmd::revolved_boss, cmd::edit_feature, cmd::edit_sketch});
     groups.push_back({cmd::hole, cmd::cut_extrude, cmd::fillet, cmd::linear_pattern,
                       cmd::circular_pattern, cmd::mirror});
   } else {
+    // The turned part's tools come last, so that a narrow window keeps the other tools where
+    // they have always been.
     groups.push_back({cmd::sketch, cmd::exit_sketch, cmd::select, cmd::line, cmd::rectangle,
                       cmd::circle, cmd::centerpoint_arc, cmd::three_point_arc, cmd::tangent_arc,
-                      cmd::sketch_fillet, cmd::straight_slot, cmd::smart_dimension, cmd::horizontal, cmd::vertical, cmd::fix,
-                      cmd::delete_});
+                      cmd::sketch_fillet, cmd::straight_slot, cmd::smart_dimension, cmd::horizontal,
+                      cmd::vertical, cmd::fix, cmd::delete_, cmd::centerline, cmd::chamfer});
   }
   groups.push_back({cmd::rebuild});
   groups.push_back({cmd::undo, cmd::redo});
@@ -202,12 +204,18 @@ ui::Rect document_area(const ui::Rect& title, float left_items_right) {
 bool compact_command(CommandTab tab, float width, CommandId id) {
   const bool sketch = tab == CommandTab::sketch;
   // The features after Boss-Extrude1 show their labels only when the whole bar has room.
-  if (!sketch && id >= cmd::hole && id <= cmd::mirror) return width < 1600.0f;
+  // So does Revolved Boss/Base, so that the bar keeps its last commands from 1180 points on.
+  if (!sketch && ((id >= cmd::hole && id <= cmd::mirror) || id == cmd::revolved_boss)) {
+    return width < 1600.0f;
+  }
   if (width >= (sketch ? 1440.0f : 1180.0f)) return false;
   // A narrow window shows the Features tab as icons alone, with their names on hover, so that
   // the last commands of the bar (the Parts Library, the Project) stay within reach.
   if (!sketch) return true;
-  return (id >= cmd::rectangle && id <= cmd::fix) || (sketch && id == cmd::sketch);
+  // So do the sketch tools with a key of their own in the viewport, the turned part's
+  // Centerline (X) and Chamfer (B) among them.
+  return (id >= cmd::rectangle && id <= cmd::fix) || id == cmd::sketch || id == cmd::centerline ||
+         id == cmd::chamfer;
 }
 
 std::optional<CommandId> active_tool_command(const WorkbenchApp& app) {
@@ -228,6 +236,8 @@ std::optional<CommandId> active_tool_command(const WorkbenchApp& app) {
     case SketchTool::tangent_arc: return cmd::tangent_arc;
     case SketchTool::sketch_fillet: return cmd::sketch_fillet;
     case SketchTool::straight_slot: return cmd::straight_slot;
+    case SketchTool::centerline: return cmd::centerline;
+    case SketchTool::chamfer: return cmd::chamfer;
   }
   return std::nullopt;
 }

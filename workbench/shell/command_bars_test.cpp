@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <fmt/format.h>
+
 #include <cfloat>
 #include <chrono>
 #include <functional>
@@ -393,6 +395,40 @@ TEST(CommandBars, CompactButtonsOnTheSketchTab) {
   EXPECT_FALSE(compact_command(CommandTab::sketch, 1440, cmd::rectangle));
   EXPECT_TRUE(compact_command(CommandTab::features, 1179, cmd::rectangle));
   EXPECT_FALSE(compact_command(CommandTab::sketch, 1000, cmd::exit_sketch));
+}
+
+// From the smallest window up, around the widths where the bars show more labels: the tab's
+// command that ends the part of the bar the window shows in full stays inside it, and the turned
+// part's sketch tools follow every other sketch tool, so that they push none of them out.
+TEST(CommandBars, TheTabsCommandsStayInsideTheWindow) {
+  const struct {
+    int width;
+    CommandTab tab;
+    const char* last_inside;
+  } cases[] = {
+      {1024, CommandTab::features, "Project"}, {1179, CommandTab::features, "Project"},
+      {1180, CommandTab::features, "Project"}, {1599, CommandTab::features, "Project"},
+      {1600, CommandTab::features, "Project"}, {1024, CommandTab::sketch, "Vertical"},
+      {1439, CommandTab::sketch, "Vertical"},  {1440, CommandTab::sketch, "Vertical"},
+      {1600, CommandTab::sketch, "Delete"},
+  };
+  for (const auto& c : cases) {
+    const bool sketch = c.tab == CommandTab::sketch;
+    SCOPED_TRACE(fmt::format("{} px, {} tab", c.width, sketch ? "Sketch" : "Features"));
+    Fixture f(c.width, 720);
+    f.app.active_tab = c.tab;
+    f.frames(1);
+    const auto last = f.find(c.last_inside);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_LE(last->rect.x1, static_cast<float>(c.width));
+    if (!sketch) continue;
+    const auto del = f.find("Delete");
+    const auto centerline = f.find("Centerline");
+    const auto chamfer = f.find("Chamfer");
+    ASSERT_TRUE(del && centerline && chamfer);
+    EXPECT_GT(centerline->rect.x0, del->rect.x1);
+    EXPECT_GT(chamfer->rect.x0, centerline->rect.x1);
+  }
 }
 
 // The open sketch's tool is the one button shown chosen; none is without a sketch.

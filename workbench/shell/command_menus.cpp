@@ -110,7 +110,8 @@ std::optional<CommandMenu> command_menu_of(const WorkbenchApp& app, const PopUp&
     CommandMenu menu{"Shortcut bar (S)", 210, {}, false, true};
     switch (app.open_command_kind()) {
       case OpenCommand::none:
-        menu.ids = {cmd::sketch, cmd::extruded_boss, cmd::edit_feature, cmd::zoom_to_fit};
+        menu.ids = {cmd::sketch, cmd::extruded_boss, cmd::revolved_boss, cmd::edit_feature,
+                    cmd::zoom_to_fit};
         break;
       case OpenCommand::sketch_editor:
         menu.ids = {cmd::rectangle, cmd::smart_dimension, cmd::exit_sketch, cmd::zoom_to_fit};

@@ -164,8 +164,8 @@ TEST(CommandMenus, RowsFollowThePopUpAndTheOpenCommand) {
   f.app.pop_up = ShortcutBarPopUp{{400, 200}};
   f.settle();
   EXPECT_EQ(f.buttons_after("Shortcut bar (S)"),
-            (std::vector<std::string>{"Sketch", "Extruded Boss/Base", "Edit Feature", "Zoom to Fit",
-                                      "Search commands"}));
+            (std::vector<std::string>{"Sketch", "Extruded Boss/Base", "Revolved Boss/Base",
+                                      "Edit Feature", "Zoom to Fit", "Search commands"}));
   f.app.open_command = FeatureEditor{};
   f.app.pop_up = ShortcutBarPopUp{{400, 200}};
   f.settle();
@@ -227,7 +227,7 @@ struct SketchFixture : Fixture {
 
 TEST(ValuePopUp, ABadLengthKeepsItOpenWithTheRefusal) {
   SketchFixture f;
-  const std::string help(value_entry_help(*f.editor().dimension_box));
+  const std::string help(value_entry_help(f.editor(), *f.editor().dimension_box));
   EXPECT_TRUE(f.shows(help));
   const auto apply = f.app.registry().find("Apply");
   ASSERT_TRUE(apply);

@@ -79,6 +79,32 @@ TEST(SearchCommands, TheFeatureCommandsAnswerTheirWords) {
   }
 }
 
+TEST(SearchCommands, TheTurnedPartsCommandsAnswerTheirWords) {
+  struct Row {
+    const char* query;
+    std::vector<CommandId> include;
+  };
+  const Row rows[] = {
+      {"revolve", {cmd::revolved_boss}},
+      {"turn", {cmd::revolved_boss, cmd::centerline}},
+      {"lathe", {cmd::revolved_boss, cmd::centerline}},
+      {"shaft", {cmd::revolved_boss, cmd::chamfer}},
+      {"axis", {cmd::revolved_boss, cmd::centerline}},
+      {"centerline", {cmd::centerline}},
+      {"chamfer", {cmd::chamfer}},
+      {"bevel", {cmd::chamfer}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.query);
+    const std::vector<CommandId> found = search_commands(row.query);
+    for (const CommandId id : row.include) {
+      EXPECT_NE(std::ranges::find(found, id), found.end()) << static_cast<int>(id);
+    }
+  }
+  // The command itself comes first for its own word.
+  EXPECT_EQ(search_commands("revolve").front(), cmd::revolved_boss);
+}
+
 TEST(SearchCommands, TrimsAndLowerCasesTheQuery) {
   const auto results = search_command_results(" DIMENSION ");
   ASSERT_FALSE(results.empty());

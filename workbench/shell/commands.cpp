@@ -91,6 +91,9 @@ std::span<const CommandEntry> command_table() {
       {"Open from Exchange\u2026", "File menu and Project panel: a new project folder from an exchange", {"clone", "exchange", "open from exchange", "fetch", "share", "sync", "download project"}, 69, 24},
       {"Bring In Published History", "Project panel: the exchange's newer revisions into the open project", {"pull", "fetch", "exchange", "sync", "bring in", "update from exchange"}, 70, 24},
       {"Check Exchange", "Project panel: how the open project stands against its exchange", {"exchange", "sync", "fetch", "check exchange", "not published", "status"}, 71, 24},
+      {"Centerline", "Sketch tab", {"axis", "centre line", "center line", "construction line", "axis of revolution", "turn", "lathe"}, 72, 31},
+      {"Chamfer", "Sketch tab", {"chamfer", "edge break", "bevel", "break corner", "corner", "shaft"}, 73, 26},
+      {"Revolved Boss/Base", "Features tab", {"revolve", "revolution", "turn", "turned part", "lathe", "shaft", "axis", "boss", "base", "solid"}, 74, 22},
   }};
   return table;
 }

@@ -1,4 +1,4 @@
-// The command table: the 72 commands of the workbench, each with its name, its place in the
+// The command table: the 75 commands of the workbench, each with its name, its place in the
 // interface, its search keywords and its icon; the label a command is shown under; and the
 // shortcut texts of the File commands.
 //
@@ -18,7 +18,7 @@
 namespace hv::shell {
 
 using CommandId = std::uint8_t;
-inline constexpr int kCommandCount = 72;
+inline constexpr int kCommandCount = 75;
 inline constexpr std::uint8_t kNoIcon = 255;
 // The icon a list with icons shows for an entry without one.
 inline constexpr std::uint8_t kFallbackIcon = 19;
@@ -45,7 +45,8 @@ inline constexpr CommandId sketch = 0, rectangle = 1, line = 2, circle = 3, sele
                            circular_pattern = 62, mirror = 63, suppress_feature = 64,
                            delete_feature = 65, roll_back = 66, roll_forward = 67,
                            publish_exchange = 68, open_from_exchange = 69, bring_in = 70,
-                           check_exchange = 71;
+                           check_exchange = 71, centerline = 72,
+                           chamfer = 73, revolved_boss = 74;
 }  // namespace cmd
 
 struct CommandEntry {
@@ -59,7 +60,7 @@ struct CommandEntry {
 // The table in table order.
 [[nodiscard]] std::span<const CommandEntry> command_table();
 
-// The entry of an id 0 to 71.
+// The entry of an id 0 to 74.
 [[nodiscard]] const CommandEntry& command_entry(CommandId id);
 
 // The name, with " (Simulated)" after it for 36, 37, 38 and 40 when `simulated`.
@@ -69,7 +70,7 @@ struct CommandEntry {
 [[nodiscard]] std::optional<std::string> file_command_shortcut(std::string_view modifier,
                                                                CommandId id);
 
-// Ends the program with "every command id is registered" unless every id 0 to 71 has exactly
+// Ends the program with "every command id is registered" unless every id 0 to 74 has exactly
 // one entry. Start-up runs it once.
 void check_command_table(std::span<const CommandEntry> table);
 

@@ -33,6 +33,11 @@ constexpr std::string_view kAlreadyExtruded =
 constexpr std::string_view kDeleteNeedsSketch = "Open the sketch (Edit Sketch) to delete its entities.";
 constexpr std::string_view kNoSketchOpen = "No sketch is open.";
 constexpr std::string_view kExtrudeOpen = "Boss-Extrude1 is already open.";
+constexpr std::string_view kFinishRevolve = "Finish Revolve1 first: OK (Enter) or Cancel (Esc).";
+constexpr std::string_view kRevolveOpen = "Revolve1 is already open.";
+constexpr std::string_view kAlreadyRevolved =
+    "Sketch1 is already revolved by Revolve1. Double-click it in the feature tree to open it "
+    "again.";
 constexpr std::string_view kDimensionHint =
     "Smart Dimension drives a distance between two points, or a rectangle's width and height.";
 constexpr std::string_view kRelationHint =
@@ -52,7 +57,12 @@ struct State {
   // The sentence of the open panel that must finish first.
   [[nodiscard]] Reason finish() const {
     if (feature_open) return feature_panel_busy_text(app);
+    if (revolve_open()) return std::string(kFinishRevolve);
     return std::string(kFinishExtrude);
+  }
+  [[nodiscard]] bool revolve_open() const {
+    const auto* base = std::get_if<FeatureEditor>(&app.open_command);
+    return base != nullptr && base->revolve;
   }
 
   [[nodiscard]] bool dialog_open() const {
@@ -74,8 +84,13 @@ Reason front_plane_rule(const State& st) {
   return kAvailable;
 }
 
+// The part has its first feature: Boss-Extrude1 or Revolve1.
+bool has_base_feature(const session::Session& s) {
+  return s.has_extrusion() || s.part().content.revolve.has_value();
+}
+
 Reason rebuild_rule(const State& st) {
-  if (!st.s.has_sketch() || !st.s.has_extrusion()) return say(kNothingToRebuild);
+  if (!st.s.has_sketch() || !has_base_feature(st.s)) return say(kNothingToRebuild);
   if (auto draft = st.s.draft_status_text()) return draft;
   return kAvailable;
 }
@@ -126,7 +141,7 @@ Reason remote_rebuild_rule(const State& st) {
   }
   if (st.editor != nullptr) return say(kExitSketchFirst);
   if (st.extrude_open) return st.finish();
-  if (!st.s.has_sketch() || !st.s.has_extrusion()) return say(kNothingToRebuild);
+  if (!st.s.has_sketch() || !has_base_feature(st.s)) return say(kNothingToRebuild);
   if (!std::holds_alternative<remote::Connected>(st.s.remote().connection)) {
     return say("Not connected: choose Connect to remote worker\u2026 first (it sends no part data).");
   }
@@ -204,6 +219,8 @@ Reason reason_for(const State& st, CommandId id) {
     case cmd::tangent_arc:
     case cmd::sketch_fillet:
     case cmd::straight_slot:
+    case cmd::centerline:
+    case cmd::chamfer:
     case cmd::select:
       if (st.editor) return kAvailable;
       return st.extrude_open ? finish : front_plane_rule(st);
@@ -230,7 +247,9 @@ Reason reason_for(const State& st, CommandId id) {
     }
     case cmd::exit_sketch: return st.editor ? kAvailable : say(kNoSketchOpen);
     case cmd::extruded_boss:
-      if (st.extrude_open) return st.feature_open ? finish : say(kExtrudeOpen);
+      if (st.extrude_open) {
+        return st.feature_open || st.revolve_open() ? finish : say(kExtrudeOpen);
+      }
       if (s.has_extrusion()) return say(kAlreadyExtruded);
       if (st.editor) {
         if (edited_sketch_has_entity(st)) return kAvailable;
@@ -238,13 +257,30 @@ Reason reason_for(const State& st, CommandId id) {
       }
       if (s.has_sketch()) return kAvailable;
       return say("Sketch a rectangle on the Front Plane first: there is no closed profile to extrude.");
+    case cmd::revolved_boss: {
+      if (st.extrude_open) return st.revolve_open() ? say(kRevolveOpen) : finish;
+      const sketch::PartSketch& drawn = st.editor ? st.editor->sketch : s.part().content.sketch;
+      if (!st.editor && s.part().content.revolve) return say(kAlreadyRevolved);
+      if (drawn.entities.empty()) {
+        return say("Draw a closed half-section beside a centerline first: there is nothing to "
+                   "turn.");
+      }
+      if (!drawn.centerline) {
+        return say("Draw a centerline on the vertical axis through the origin first "
+                   "(Centerline): the section turns about it.");
+      }
+      return kAvailable;
+    }
     case cmd::edit_sketch:
       return by_column(st, s.has_sketch() ? kAvailable : say("There is no sketch yet."),
                        say("The sketch is already open."), finish);
     case cmd::edit_feature:
-      return by_column(st, s.has_extrusion() ? kAvailable : say("There is no Boss-Extrude1 yet."),
+      return by_column(st,
+                       s.has_extrusion() || s.part().content.revolve
+                           ? kAvailable
+                           : say("There is no Boss-Extrude1 yet."),
                        say("Exit the sketch first (Exit Sketch)."),
-                       st.feature_open ? finish : say(kExtrudeOpen));
+                       st.feature_open || st.revolve_open() ? finish : say(kExtrudeOpen));
     case cmd::ok:
     case cmd::cancel:
       return by_column(st, say("No command is open."), kAvailable, kAvailable);
@@ -354,6 +390,8 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
     case cmd::tangent_arc: choose_sketch_tool(app, pass, SketchTool::tangent_arc); break;
     case cmd::sketch_fillet: choose_sketch_tool(app, pass, SketchTool::sketch_fillet); break;
     case cmd::straight_slot: choose_sketch_tool(app, pass, SketchTool::straight_slot); break;
+    case cmd::centerline: choose_sketch_tool(app, pass, SketchTool::centerline); break;
+    case cmd::chamfer: choose_sketch_tool(app, pass, SketchTool::chamfer); break;
     case cmd::select: choose_sketch_tool(app, pass, SketchTool::select); break;
     case cmd::delete_: delete_selection(app); break;
     case cmd::smart_dimension: choose_sketch_tool(app, pass, SketchTool::smart_dimension); break;
@@ -368,6 +406,14 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
         if (std::holds_alternative<sketch::SketchEditor>(app.open_command)) break;
       }
       edit_feature(app, pass);
+      break;
+    case cmd::revolved_boss:
+      if (std::holds_alternative<sketch::SketchEditor>(app.open_command)) {
+        exit_sketch(app, pass);
+        // The sketch was not applied: the editor stays and Revolve1 does not open.
+        if (std::holds_alternative<sketch::SketchEditor>(app.open_command)) break;
+      }
+      revolve_feature(app, pass);
       break;
     case cmd::edit_sketch: choose_sketch_tool(app, pass, SketchTool::select); break;
     case cmd::edit_feature:
@@ -441,7 +487,7 @@ void run_handler(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id) {
       const auto& s = app.session();
       const bool preview = !s.last_remote_job_current() &&
                            std::holds_alternative<remote::Connected>(s.remote().connection) &&
-                           s.has_sketch() && s.has_extrusion();
+                           s.has_sketch() && has_base_feature(s);
       app.remote_window = RemoteWindow{RemoteWindowKind::remote_job_details,
                                        preview ? JobDetails::preview : JobDetails::last_remote_job};
       break;

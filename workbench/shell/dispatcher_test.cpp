@@ -10,6 +10,7 @@
 #include "workbench/session/testing/remote_request.hpp"
 #include "workbench/session/testing/session_access.hpp"
 #include "workbench/shell/testing/file_thread.hpp"
+#include "workbench/sketch/turned.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -63,6 +64,26 @@ void sketching_with_entity(Fixture& f) {
 }
 void extruding(Fixture& f) { f.app.open_command = FeatureEditor{}; }
 void dialog(Fixture& f) { f.app.alert = AlertWindow{"Nothing was written."}; }
+void with_centerline(Fixture& f) {
+  with_sketch(f);
+  session::testing::writable(f.s).part.content.sketch.centerline = sketch::Centerline{2, 0, 1000000};
+  session::testing::writable(f.s).part.content.sketch.last_id = 2;
+}
+void revolved(Fixture& f) {
+  with_centerline(f);
+  session::testing::writable(f.s).part.content.revolve = sketch::PartRevolve{2};
+}
+void sketching_with_centerline(Fixture& f) {
+  sketch::SketchEditor editor;
+  editor.sketch.entities = {a_point()};
+  editor.sketch.centerline = sketch::Centerline{2, 0, 1000000};
+  f.app.open_command = editor;
+}
+void revolving(Fixture& f) {
+  FeatureEditor editor;
+  editor.revolve = true;
+  f.app.open_command = editor;
+}
 void file_in_flight(Fixture& f) {
   ASSERT_TRUE(part_files::send_file_request(f.app.file_ui.client,
                                             part_files::OpenRequest{"/t/a.hvpart"}, 0));
@@ -258,6 +279,31 @@ TEST(CommandAvailability, StateTable) {
       {"Boss-Extrude1", extruding, cmd::undo, kFinish},
       {"Boss-Extrude1", extruding, cmd::quit, kFinish},
       {"Boss-Extrude1", extruding, cmd::project, kFinish},
+      // Revolved Boss/Base: a sketch with a centerline, then Revolve1.
+      {"empty part", nothing, cmd::revolved_boss,
+       "Draw a closed half-section beside a centerline first: there is nothing to turn."},
+      {"with a sketch", with_sketch, cmd::revolved_boss,
+       "Draw a centerline on the vertical axis through the origin first (Centerline): the "
+       "section turns about it."},
+      {"with a centerline", with_centerline, cmd::revolved_boss, std::nullopt},
+      {"sketch editor with a centerline", sketching_with_centerline, cmd::revolved_boss,
+       std::nullopt},
+      {"sketch editor with an entity", sketching_with_entity, cmd::revolved_boss,
+       "Draw a centerline on the vertical axis through the origin first (Centerline): the "
+       "section turns about it."},
+      {"revolved", revolved, cmd::revolved_boss,
+       "Sketch1 is already revolved by Revolve1. Double-click it in the feature tree to open it "
+       "again."},
+      {"revolved", revolved, cmd::edit_feature, std::nullopt},
+      {"revolved", revolved, cmd::rebuild, std::nullopt},
+      {"revolved", revolved, cmd::extruded_boss, std::nullopt},
+      {"Revolve1", revolving, cmd::revolved_boss, "Revolve1 is already open."},
+      {"Revolve1", revolving, cmd::extruded_boss, "Finish Revolve1 first: OK (Enter) or Cancel (Esc)."},
+      {"Revolve1", revolving, cmd::save, "Finish Revolve1 first: OK (Enter) or Cancel (Esc)."},
+      {"Revolve1", revolving, cmd::ok, std::nullopt},
+      {"Boss-Extrude1", extruding, cmd::revolved_boss, kFinish},
+      {"revolved", revolved, cmd::hole, sketch::turned_feature_refusal_text("Hole")},
+      {"revolved", revolved, cmd::cut_extrude, sketch::turned_feature_refusal_text("Cut-Extrude")},
       // Rebuild, the same in every column.
       {"extruded", extruded, cmd::rebuild, std::nullopt},
       {"draft", draft, cmd::rebuild, kDraft},

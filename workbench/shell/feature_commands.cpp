@@ -8,6 +8,7 @@
 #include "client/route_texts.hpp"
 #include "workbench/shell/dispatcher.hpp"
 #include "workbench/sketch/part_edits.hpp"
+#include "workbench/sketch/turned.hpp"
 #include "workbench/ui/text_styles.hpp"
 
 namespace hv::shell {
@@ -108,6 +109,10 @@ std::optional<std::string> feature_command_reason(const WorkbenchApp& app, Comma
     return "Exit the sketch first (Exit Sketch).";
   }
   if (busy) return busy;
+  if (const auto kind = created_kind(id); kind && s.part().content.revolve) {
+    // The plate features cut a plate; a turned part takes none of them.
+    return sketch::turned_feature_refusal_text(sketch::feature_name_stem(*kind));
+  }
   if (!s.has_sketch() || !s.has_extrusion()) {
     return std::string("Features follow Boss-Extrude1: extrude the sketch first.");
   }

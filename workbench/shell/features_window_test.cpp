@@ -15,6 +15,7 @@
 #include "workbench/shell/commands.hpp"
 #include "workbench/shell/testing/run_harness.hpp"
 #include "workbench/shell/testing/scripted_window.hpp"
+#include "workbench/shell/testing/window_pictures.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/viewport/testing/golden.hpp"
 
@@ -25,8 +26,9 @@ using testing::Input;
 using testing::Outcome;
 using testing::run_script;
 using testing::Step;
+using testing::has_control;
+using testing::kMm;
 
-constexpr std::int64_t kMm = 1'000'000;
 const std::filesystem::path kGoldens = HV_SHELL_TESTDATA "/features";
 
 // An 80 × 40 × 10 plate with the circles C2 (15, 20) Ø6, C3 (47, 14) Ø3 and the 20 × 8 pocket
@@ -50,30 +52,9 @@ std::vector<std::string> feature_names(const WorkbenchApp& app) {
   return names;
 }
 
-bool has_control(const WorkbenchApp& app, std::string_view label) {
-  return app.registry().find(label).has_value();
-}
 
 bool panel_open(const WorkbenchApp& app) {
   return std::holds_alternative<PlateFeatureEditor>(app.open_command);
-}
-
-// The viewport's part of the frame, every second pixel of every second row.
-viewport::golden::PamImage viewport_of(const desktop::FrameImage& frame, ui::Rect rect) {
-  const auto clamp = [](float v, int limit) {
-    return static_cast<std::uint64_t>(std::clamp(v, 0.0f, static_cast<float>(limit)));
-  };
-  const std::uint64_t x0 = clamp(rect.x0, frame.width), x1 = clamp(rect.x1, frame.width);
-  const std::uint64_t y0 = clamp(rect.y0, frame.height), y1 = clamp(rect.y1, frame.height);
-  viewport::golden::PamImage out{(x1 - x0 + 1) / 2, (y1 - y0 + 1) / 2, {}};
-  out.rgba.reserve(out.width * out.height * 4);
-  for (std::uint64_t y = y0; y < y1; y += 2) {
-    for (std::uint64_t x = x0; x < x1; x += 2) {
-      const auto at = frame.rgba.begin() + static_cast<std::ptrdiff_t>((y * frame.width + x) * 4);
-      out.rgba.insert(out.rgba.end(), at, at + 4);
-    }
-  }
-  return out;
 }
 
 TEST(FeaturesUnderX, EachFeatureByClicksAndTypedValuesWithTheTreesRows) {
@@ -247,7 +228,7 @@ TEST(FeaturesUnderX, EachFeatureByClicksAndTypedValuesWithTheTreesRows) {
       const std::string feature = capture.after.substr(0, capture.after.size() - 8);
       EXPECT_TRUE(viewport::golden::matches_golden_image(
           "features_" + feature + "_" + theme, kGoldens / (feature + "_" + theme + ".pam"),
-          viewport_of(capture.frame, capture.viewport)));
+          testing::half_viewport_of(capture.frame, capture.viewport)));
       ++compared;
     }
     EXPECT_EQ(compared, 6);

@@ -496,6 +496,7 @@ std::vector<KeyboardHelpRow> keyboard_help_rows(bool macos) {
       {"F, S, Space", "Viewport focused: Zoom to Fit, shortcut bar, view chooser"},
       {"Z / Shift+Z", "Viewport focused: zoom out / in"},
       {"L, R, C, A, T", "Sketch open, viewport focused: Line, Rectangle, Circle, Centerpoint Arc, Tangent Arc"},
+      {"X, B", "Sketch open, viewport focused: Centerline (the axis to turn about), Chamfer"},
       {"Arrows", "Viewport focused: rotate 15\u00b0 (Shift: 90\u00b0)"},
       {k("{}+arrows"), "Viewport focused: pan"},
       {"Double-click, Enter", "Feature tree row: Edit Feature in the properties panel"},

@@ -333,13 +333,14 @@ TEST(FileWindows, KeyboardHelp) {
       keys.push_back(c.label);
     }
   }
-  ASSERT_EQ(keys.size(), 21u);
+  ASSERT_EQ(keys.size(), 22u);
   EXPECT_EQ(keys[3], "Ctrl+Z / Ctrl+Shift+Z or Ctrl+Y");
   EXPECT_EQ(keys[0], "Ctrl+K");
   EXPECT_EQ(keys[14], "L, R, C, A, T");
-  EXPECT_EQ(keys[17], "Double-click, Enter");  // a feature tree row's Edit Feature
-  EXPECT_EQ(keys[19], "F1");
-  EXPECT_EQ(keys[20], "Ctrl+K, exchange");  // the exchange commands in the command search
+  EXPECT_EQ(keys[15], "X, B");  // Centerline and Chamfer
+  EXPECT_EQ(keys[18], "Double-click, Enter");  // a feature tree row's Edit Feature
+  EXPECT_EQ(keys[20], "F1");
+  EXPECT_EQ(keys[21], "Ctrl+K, exchange");  // the exchange commands in the command search
   // The key cells are as wide as the widest key text and a gap: no key runs into its text.
   const auto widest = f.app.registry().find("Ctrl+Z / Ctrl+Shift+Z or Ctrl+Y");
   EXPECT_GE(widest->rect.x1 - widest->rect.x0,

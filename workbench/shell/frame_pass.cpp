@@ -27,6 +27,8 @@
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
+#include "workbench/sketch/turned.hpp"
+#include "workbench/sketch/turned_tools.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/units.hpp"
@@ -258,6 +260,8 @@ std::vector<std::uint8_t> shortcut_actions(const WorkbenchApp& app, const FrameF
     if (keys.take_char('c')) add(cmd::circle);
     if (keys.take_char('a')) add(cmd::centerpoint_arc);
     if (keys.take_char('t')) add(cmd::tangent_arc);
+    if (keys.take_char('x')) add(cmd::centerline);
+    if (keys.take_char('b')) add(cmd::chamfer);
     if (keys.take_named(ImGuiKey_Delete) || keys.take_named(ImGuiKey_Backspace)) add(cmd::delete_);
   }
   return out;
@@ -372,7 +376,11 @@ std::string value_entry_title(const sketch::SketchEditor& editor, const sketch::
       box.target);
 }
 
-std::string_view value_entry_help(const sketch::DimensionBox& box) {
+std::string_view value_entry_help(const sketch::SketchEditor& editor,
+                                  const sketch::DimensionBox& box) {
+  if (sketch::measures_diameter(editor.sketch, box.target)) {
+    return "\u00d8 the diameter: twice the distance from the centerline. Solved locally.";
+  }
   if (std::holds_alternative<sketch::dimension_target::RectangleSide>(box.target)) {
     return "The rectangle's own width or height (it keeps its shape).";
   }
@@ -401,7 +409,8 @@ PopUpLook pop_up_look(const WorkbenchApp& app, const PopUp& pop_up) {
 
 viewport::ResultState viewport_result_state(const WorkbenchApp& app) {
   const session::Session& s = app.session();
-  if (!s.has_extrusion() || !s.has_sketch()) return viewport::ResultState::none;
+  const bool base = s.has_extrusion() || s.part().content.revolve.has_value();
+  if (!base || !s.has_sketch()) return viewport::ResultState::none;
   if (s.displayed() && s.displayed()->stamp.document == s.part().id &&
       s.displayed()->part_revision == s.part().revision) {
     return viewport::ResultState::current;
@@ -434,7 +443,8 @@ viewport::ViewportInput build_viewport_input(const WorkbenchApp& app) {
     in.sketch = content.sketch;
   }
   // The Boss-Extrude1 panel keeps the preview depth at the last depth that read.
-  if (const auto* feature = std::get_if<FeatureEditor>(&app.open_command)) {
+  if (const auto* feature = std::get_if<FeatureEditor>(&app.open_command);
+      feature != nullptr && !feature->revolve) {
     in.preview_depth_mm = feature->depth_mm;
   }
   const bool same_document = s.displayed() && s.displayed()->stamp.document == s.part().id;
@@ -457,6 +467,18 @@ viewport::ViewportInput build_viewport_input(const WorkbenchApp& app) {
   in.draft_status = s.draft_status_text();
   in.selection = pick_of(app.selection);
   in.result_state = viewport_result_state(app);
+  if (same_document && s.displayed()->turned && in.displayed_mesh) {
+    in.turned = true;
+    // The faces of the present revision's solid are found by its section; the editor's working
+    // copy may already differ, so only the part's own sketch is read.
+    if (in.result_state == viewport::ResultState::current && !sketch_editor_of(app)) {
+      if (const auto section = sketch::check_turned_section(content.sketch)) {
+        for (const solids::Vertex& v : section->section.vertices) {
+          in.turned_section.push_back({v.diameter_nm, v.z_nm, v.edge_id});
+        }
+      }
+    }
+  }
   return in;
 }
 
@@ -558,7 +580,10 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   // The panel's selected item is what the review area reviews.
   if (!viewport_shown) collaboration::update_review_selection(project_screen, *collab_);
   std::optional<viewport::ViewportOutcome> outcome;
-  LayoutState state{panels, open, {}, &session_->event_log()};
+  LayoutState state{panels, open, false, {}, &session_->event_log()};
+  if (const auto* entry = std::get_if<FeatureEditor>(&open_command)) {
+    state.revolve_entry = entry->revolve;
+  }
   place_part_panels(*this, pass, state);
   state.title_bar = [&](const ui::Rect& r) { title_bar(*this, pass, r); };
   state.command_tabs = [&](const ui::Rect& r) { command_tabs(*this, r); };
@@ -633,7 +658,7 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
     const auto& box = *editor->dimension_box;
     const ScreenPoint corner = value_entry_corner({box.at_x, box.at_y}, layout.centre);
     const std::string title = value_entry_title(*editor, box);
-    const std::string help(value_entry_help(box));
+    const std::string help(value_entry_help(*editor, box));
     begin_floating("##value-entry", corner, kValueEntryWidth, kValueEntryHeight);
     sketch::SketchEditor* open_editor = sketch_editor_of(*this);
     const ValuePopUpOutcome entry = dimension_value_popup(

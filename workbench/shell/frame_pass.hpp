@@ -57,7 +57,8 @@ inline constexpr float kValueEntryHeight = 140;
 [[nodiscard]] ScreenPoint value_entry_corner(ScreenPoint anchor, ui::Rect centre);
 [[nodiscard]] std::string value_entry_title(const sketch::SketchEditor& editor,
                                             const sketch::DimensionBox& box);
-[[nodiscard]] std::string_view value_entry_help(const sketch::DimensionBox& box);
+[[nodiscard]] std::string_view value_entry_help(const sketch::SketchEditor& editor,
+                                                const sketch::DimensionBox& box);
 
 // The pop-up's title and size.
 struct PopUpLook {

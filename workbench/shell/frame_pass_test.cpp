@@ -107,6 +107,7 @@ TEST(FramePass, RegionsInOrderForEachState) {
     OpenCommand command;
     std::vector<std::string> expected;  // in drawing order, among the frame's regions
     std::vector<std::string> absent;
+    bool revolve = false;  // the feature entry is Revolve1's
   };
   const Case cases[] = {
       {"project panel", {true, false, false, false}, OpenCommand::none,
@@ -120,13 +121,19 @@ TEST(FramePass, RegionsInOrderForEachState) {
       {"library without the drawer", {false, true, false, false}, OpenCommand::none,
        {"Parts Library panel", "Part details"}, {"Event log", "Workers and demo"}},
       {"depth entry", {}, OpenCommand::depth_entry, {"Boss-Extrude1 properties panel"}, {}},
+      {"revolve entry", {}, OpenCommand::depth_entry, {"Revolve1 properties panel"},
+       {"Boss-Extrude1 properties panel"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
     f.app.panels = c.panels;
     if (c.command == OpenCommand::sketch_editor) f.open_sketch();
-    if (c.command == OpenCommand::depth_entry) f.app.open_command = FeatureEditor{};
+    if (c.command == OpenCommand::depth_entry) {
+      FeatureEditor entry{};
+      entry.revolve = c.revolve;
+      f.app.open_command = entry;
+    }
     f.pass();
     const auto labels = region_labels(f.app.registry());
     std::vector<std::string> seen;
@@ -614,7 +621,7 @@ TEST(FramePass, ValueEntryPopUp) {
     SCOPED_TRACE(c.name);
     const sketch::DimensionBox box{{}, c.target, 0, 0};
     EXPECT_EQ(value_entry_title(editor, box), c.title);
-    EXPECT_EQ(value_entry_help(box), c.help);
+    EXPECT_EQ(value_entry_help(editor, box), c.help);
   }
 }
 

@@ -11,6 +11,8 @@
 #include "workbench/shell/feature_commands.hpp"
 #include "workbench/sketch/part_edits.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
+#include "workbench/sketch/turned.hpp"
+#include "workbench/sketch/turned_tools.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/ui/units.hpp"
 #include "workbench/viewport/navigation.hpp"
@@ -50,7 +52,7 @@ bool is_relation_tool(SketchTool tool) {
 void switch_tool(SketchEditor& editor, SketchTool tool) {
   sketch::set_sketch_tool(editor, tool);
   if (tool == SketchTool::line || tool == SketchTool::rectangle || tool == SketchTool::circle ||
-      sketch::is_curve_tool(tool)) {
+      tool == SketchTool::centerline || sketch::is_curve_tool(tool)) {
     editor.relations_view = false;
   } else if (is_relation_tool(tool)) {
     editor.relations_view = true;
@@ -202,7 +204,25 @@ void exit_sketch(WorkbenchApp& app, desktop::WindowPass& pass) {
   focus_viewport(app, pass);
 }
 
+void revolve_feature(WorkbenchApp& app, desktop::WindowPass& pass) {
+  app.panels.parts_library = false;
+  app.panels.project_panel = false;
+  FeatureEditor editor;
+  editor.revolve = true;
+  editor.existed = app.session().part().content.revolve.has_value();
+  app.open_command = std::move(editor);
+  app.active_tab = CommandTab::features;
+  app.selection = Selection::boss_extrude1;
+  app.status_line.show(std::nullopt);
+  focus_viewport(app, pass);
+}
+
 void edit_feature(WorkbenchApp& app, desktop::WindowPass& pass) {
+  if (app.session().part().content.revolve) {
+    // A turned part's first feature is Revolve1: its panel, which has no value to type.
+    revolve_feature(app, pass);
+    return;
+  }
   app.panels.parts_library = false;
   app.panels.project_panel = false;
   const auto& extrusion = app.session().part().content.extrusion;
@@ -224,6 +244,39 @@ void edit_feature(WorkbenchApp& app, desktop::WindowPass& pass) {
   focus_text_field(app, pass, text_field_widget_id(TextField::depth), std::move(text));
 }
 
+namespace {
+
+// OK of the Revolved Boss/Base panel: Revolve1 in place of the first feature. A refusal keeps
+// the panel open with its sentence; the part is unchanged.
+void accept_revolve(WorkbenchApp& app, desktop::WindowPass& pass, FeatureEditor& editor) {
+  session::Session& s = app.session();
+  const bool existed = editor.existed;
+  const auto edit = s.edit(sketch::part_edit::Revolve{});
+  if (!edit) {
+    editor.refusal = sketch::part_edit_error_text(edit.error());
+    app.status_line.show("Revolve1 was not applied: " + *editor.refusal);
+    return;
+  }
+  app.open_command = std::monostate{};
+  if (!edit->has_value()) {
+    app.status_line.show("Revolve1 unchanged.");
+  } else {
+    const std::string head = "Revolve1 accepted as revision " + std::to_string((*edit)->revision);
+    if (s.pending_job()) {
+      app.status_line.show_queued(
+          head + "; queued for " + client::compute_route_label(s.pending_job()->compute_route) +
+              ".",
+          s);
+    } else {
+      app.status_line.show(head + "; not computed.");
+    }
+  }
+  if (!existed) (void)view_event(app, viewport::ViewEvent::depth_applied);
+  focus_viewport(app, pass);
+}
+
+}  // namespace
+
 void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
   if (accept_feature_panel(app, pass)) return;
   if (sketch_editor(app) != nullptr) {
@@ -232,6 +285,10 @@ void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
   }
   auto* editor = std::get_if<FeatureEditor>(&app.open_command);
   if (editor == nullptr) return;
+  if (editor->revolve) {
+    accept_revolve(app, pass, *editor);
+    return;
+  }
   const auto depth = ui::parse_length_mm(editor->depth_text);
   if (!depth) {
     editor->refusal = ui::length_input_error_text(depth.error());
@@ -267,8 +324,9 @@ void cancel_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
   if (sketch_editor(app) != nullptr) {
     app.status_line.show("Sketch changes discarded; the part is unchanged.");
     app.active_tab = CommandTab::features;
-  } else if (std::holds_alternative<FeatureEditor>(app.open_command)) {
-    app.status_line.show("Boss-Extrude1 cancelled; the part is unchanged.");
+  } else if (const auto* base = std::get_if<FeatureEditor>(&app.open_command)) {
+    app.status_line.show(base->revolve ? "Revolve1 cancelled; the part is unchanged."
+                                       : "Boss-Extrude1 cancelled; the part is unchanged.");
   } else {
     return;
   }
@@ -355,7 +413,11 @@ void open_dimension_entry(WorkbenchApp& app, desktop::WindowPass& pass, sketch::
   const sketch::Distance* distance = distance_relation(editor->sketch, relation);
   if (distance == nullptr) return;
   // The magnitude fits a signed value: the most negative offset was taken as the largest one.
-  std::string text = ui::format_nm_exact(static_cast<std::int64_t>(offset_magnitude(distance->offset_nm)));
+  // A dimension from the centerline is shown and typed as the diameter.
+  std::string text =
+      sketch::shows_diameter(editor->sketch, relation)
+          ? ui::length_mm_text(sketch::diameter_of_offset(distance->offset_nm))
+          : ui::format_nm_exact(static_cast<std::int64_t>(offset_magnitude(distance->offset_nm)));
   editor->dimension_box = sketch::DimensionBox{{text, std::nullopt},
                                                sketch::dimension_target::ExistingDistance{relation},
                                                at.x, at.y};
@@ -366,9 +428,16 @@ void apply_dimension_entry(WorkbenchApp& app, desktop::WindowPass& pass) {
   SketchEditor* editor = sketch_editor(app);
   if (editor == nullptr || !editor->dimension_box) return;
   const std::uint32_t field = text_field_widget_id(TextField::value_pop_up);
-  const auto length = ui::parse_length_mm(editor->dimension_box->field.text);
+  const auto typed = ui::parse_length_mm(editor->dimension_box->field.text);
+  if (!typed) {
+    editor->dimension_box->field.error = ui::length_input_error_text(typed.error());
+    focus_widget(app, pass, field);
+    return;
+  }
+  const auto length =
+      sketch::dimension_value_of_box(editor->sketch, editor->dimension_box->target, *typed);
   if (!length) {
-    editor->dimension_box->field.error = ui::length_input_error_text(length.error());
+    editor->dimension_box->field.error = length.error();
     focus_widget(app, pass, field);
     return;
   }

@@ -23,6 +23,8 @@ void relation_command(WorkbenchApp& app, desktop::WindowPass& pass, sketch::Sket
 void delete_selection(WorkbenchApp& app);
 void exit_sketch(WorkbenchApp& app, desktop::WindowPass& pass);
 void edit_feature(WorkbenchApp& app, desktop::WindowPass& pass);
+// The Revolved Boss/Base panel: Revolve1 about the sketch's centerline, new or open again.
+void revolve_feature(WorkbenchApp& app, desktop::WindowPass& pass);
 void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass);
 void cancel_open_command(WorkbenchApp& app, desktop::WindowPass& pass);
 // Esc with the sketch editor open: asks "Discard the sketch edits?" while the working sketch

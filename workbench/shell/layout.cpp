@@ -103,10 +103,11 @@ constexpr Frame kReviewFrame{14, 10, false};
 constexpr Frame kBar{0, 0, false};
 constexpr Frame kEventLogFrame{12, 8, true};
 
-const char* left_panel_name(OpenCommand command) {
+const char* left_panel_name(OpenCommand command, bool revolve_entry) {
   switch (command) {
     case OpenCommand::sketch_editor: return "Sketch properties panel";
-    case OpenCommand::depth_entry: return "Boss-Extrude1 properties panel";
+    case OpenCommand::depth_entry:
+      return revolve_entry ? "Revolve1 properties panel" : "Boss-Extrude1 properties panel";
     case OpenCommand::feature_entry: return "Feature properties panel";
     case OpenCommand::none: break;
   }
@@ -152,7 +153,7 @@ void draw_window_layout(const LayoutState& state, const ui::WindowLayout& l,
     region("library", "Parts Library panel", l.left_column, registry, kPanelFrame,
            filled(state.library, l.left_column, hint("Parts Library panel", palette)));
   } else {
-    const char* left = left_panel_name(state.open_command);
+    const char* left = left_panel_name(state.open_command, state.revolve_entry);
     region("left", left, l.upper_panel, registry, kPanelFrame,
            filled(state.left_panel, l.upper_panel, hint(left, palette)));
     line_along_top(list, l.selection_details, separator);

@@ -18,6 +18,8 @@ namespace hv::shell {
 struct LayoutState {
   const PanelToggles& panels;
   OpenCommand open_command;
+  // The feature entry open is Revolve1's, not Boss-Extrude1's: its region is named after it.
+  bool revolve_entry = false;
   // Draws the viewport inside its open region (the child area filling the centre).
   std::function<void(const ui::Rect&)> viewport = {};
   // The event log shown in the drawer; none shows an empty area. The header, when given, is

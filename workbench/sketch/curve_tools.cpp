@@ -458,6 +458,8 @@ std::string_view curve_tool_hint(SketchTool tool, const PendingInput& pending) {
       return "Tangent Arc: click the free end of a line.";
     case SketchTool::sketch_fillet:
       return "Sketch Fillet: type the radius, then click the corner point two lines share.";
+    case SketchTool::chamfer:
+      return "Chamfer: type the distance, then click the corner point two lines share.";
     case SketchTool::straight_slot:
       if (taken == 0) return "Straight Slot: click or type the first centre.";
       if (taken == 1) return "Straight Slot: click or type the second centre (level or upright).";

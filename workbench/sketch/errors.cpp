@@ -231,6 +231,8 @@ std::string sketch_error_text(const SketchError& e) {
     case K::inconsistent:
       return fmt::format("Refused, nothing changed: the sketch is not consistent: {}.",
                          stored_sketch_error_text(e.stored));
+    case K::turned_section:
+      return "Refused, nothing changed: " + e.first;
   }
   return {};
 }

@@ -102,6 +102,7 @@ enum class SketchErrorKind : std::uint8_t {
   too_many_relations = 13,  // the relation limit is reached
   refused = 14,             // refusal
   inconsistent = 15,        // stored
+  turned_section = 16,      // first: the sentence of a turned section's refusal (turned.hpp)
 };
 
 struct SketchError {

@@ -9,6 +9,7 @@
 #include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/content.hpp"
 #include "workbench/sketch/outline.hpp"
+#include "workbench/sketch/turned.hpp"
 #include "workbench/ui/units.hpp"
 
 namespace hv::sketch {
@@ -39,6 +40,14 @@ bool entity_exists(const PartSketch& sketch, EntityId id) {
 // The profile the editor shows: the loops of lines, rectangles and circles; for a sketch with
 // arcs or slots, whether its drawing closes (its loops are measured on the rebuild).
 SketchProfile editor_profile(const PartSketch& sketch) {
+  if (sketch.centerline) {
+    // With a centerline the sketch is a half-section to turn: its problems are the section's.
+    SketchProfile profile;
+    if (auto section = check_turned_section(sketch); !section) {
+      profile.problems.push_back(turned_sketch_problem(section.error()));
+    }
+    return profile;
+  }
   if (!has_curves(sketch)) return sketch_profile(sketch, std::nullopt);
   SketchProfile profile;
   const auto solved = solve_arc_sketch(sketch, 0, std::nullopt, nullptr);
@@ -130,7 +139,7 @@ bool is_new_entity_form(EntryForm form) {
   return form == EntryForm::next_point || form == EntryForm::new_rectangle ||
          form == EntryForm::new_circle || form == EntryForm::no_form ||
          form == EntryForm::arc_point || form == EntryForm::new_slot ||
-         form == EntryForm::fillet;
+         form == EntryForm::fillet || form == EntryForm::chamfer;
 }
 
 bool shows_selected_entity(EntryForm form) {
@@ -181,12 +190,25 @@ std::string undo_bound_text() {
   return fmt::format("Nothing more to undo: only the last {} edits are kept.", kMaxUndoSteps);
 }
 
+std::optional<SketchError> turned_refusal(const PartSketch& sketch) {
+  if (!sketch.centerline) return std::nullopt;
+  auto problem = turned_drawing_problem(sketch);
+  if (!problem) return std::nullopt;
+  SketchError error = sketch_error(SketchErrorKind::turned_section);
+  error.first = std::move(problem->message);
+  return error;
+}
+
 std::expected<std::string, SketchError> apply_sketch_command(SketchEditor& editor,
                                                              const SketchCommand& command) {
   auto applied = apply_command_to_sketch(editor.sketch, command, editor.entity_number_floor);
   if (!applied) {
     editor.notice = sketch_error_text(applied.error());
     return std::unexpected(std::move(applied.error()));
+  }
+  if (auto refusal = turned_refusal(applied->sketch)) {
+    editor.notice = sketch_error_text(*refusal);
+    return std::unexpected(std::move(*refusal));
   }
   if (has_curves(applied->sketch)) {
     // With arcs or slots the sketch is one drawing: the command's outcome is solved as such,
@@ -239,6 +261,10 @@ std::expected<std::string, SketchError> apply_sketch_change(
   if (!changed) {
     editor.notice = sketch_error_text(changed.error());
     return std::unexpected(std::move(changed.error()));
+  }
+  if (auto refusal = turned_refusal(*changed)) {
+    editor.notice = sketch_error_text(*refusal);
+    return std::unexpected(std::move(*refusal));
   }
   std::vector<std::string> moved = moved_between(editor.sketch, *changed);
   if (*changed != editor.sketch) {
@@ -304,6 +330,7 @@ ShownForm entry_form(const SketchEditor& editor) {
       }
       return {EntryForm::no_form, 0};
     case SketchTool::line:
+    case SketchTool::centerline:
       return {EntryForm::next_point, 0};
     case SketchTool::rectangle:
       return {EntryForm::new_rectangle, 0};
@@ -326,6 +353,8 @@ ShownForm entry_form(const SketchEditor& editor) {
       return {EntryForm::new_slot, 0};
     case SketchTool::sketch_fillet:
       return {EntryForm::fillet, 0};
+    case SketchTool::chamfer:
+      return {EntryForm::chamfer, 0};
   }
   return {EntryForm::no_form, 0};
 }
@@ -372,6 +401,7 @@ std::optional<std::string> field_value_text(const SketchEditor& editor, std::siz
     case EntryForm::arc_point:
     case EntryForm::new_slot:
     case EntryForm::fillet:
+    case EntryForm::chamfer:
       return std::nullopt;
   }
   return std::nullopt;
@@ -426,6 +456,8 @@ void set_sketch_tool(SketchEditor& editor, SketchTool tool) {
       case SketchTool::tangent_arc:
       case SketchTool::sketch_fillet:
       case SketchTool::straight_slot:
+      case SketchTool::centerline:
+      case SketchTool::chamfer:
         editor.relations_view = false;
         break;
       case SketchTool::horizontal:

@@ -41,13 +41,15 @@ enum class SketchTool : std::uint8_t {
   tangent_arc = 10,
   sketch_fillet = 11,
   straight_slot = 12,
+  centerline = 13,
+  chamfer = 14,
 };
 
-// The tools that draw arcs and slots (curve_tools.hpp).
+// The tools that draw arcs and slots and that break corners (curve_tools.hpp).
 [[nodiscard]] constexpr bool is_curve_tool(SketchTool tool) noexcept {
   return tool == SketchTool::centerpoint_arc || tool == SketchTool::three_point_arc ||
          tool == SketchTool::tangent_arc || tool == SketchTool::sketch_fillet ||
-         tool == SketchTool::straight_slot;
+         tool == SketchTool::straight_slot || tool == SketchTool::chamfer;
 }
 
 // The selected entity: its kind and number.
@@ -131,6 +133,7 @@ enum class EntryForm : std::uint8_t {
   arc_point = 8,           // X, Y: the next point of an arc tool
   new_slot = 9,            // X, Y of the next centre, Width
   fillet = 10,             // Radius (in the Diameter field's place)
+  chamfer = 11,            // Distance along each line (in the Diameter field's place)
 };
 
 // A form and the entity it shows (forms 3 to 6; 0 otherwise, and for form 6 without exactly one
@@ -239,6 +242,11 @@ struct SketchEditor {
 
 // "Nothing more to undo: only the last 200 edits are kept."
 [[nodiscard]] std::string undo_bound_text();
+
+// The refusal of a changed sketch with a centerline that could no longer be turned
+// (turned_drawing_problem, turned.hpp), of kind turned_section; none otherwise. Both ways of
+// changing the working sketch below refuse such a change with its sentence.
+[[nodiscard]] std::optional<SketchError> turned_refusal(const PartSketch& sketch);
 
 // Applies the command to the working sketch; answers its history label.
 [[nodiscard]] std::expected<std::string, SketchError> apply_sketch_command(

@@ -11,6 +11,8 @@
 #include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/curve_tools.hpp"
 #include "workbench/sketch/snapping.hpp"
+#include "workbench/sketch/turned.hpp"
+#include "workbench/sketch/turned_tools.hpp"
 
 namespace hv::sketch {
 namespace {
@@ -247,6 +249,10 @@ std::optional<std::string> apply_drawing_click(SketchEditor& editor, const SnapT
     case SketchTool::sketch_fillet:
     case SketchTool::straight_slot:
       return apply_curve_click(editor, target);
+    case SketchTool::centerline:
+      return apply_centerline_click(editor, target);
+    case SketchTool::chamfer:
+      return apply_chamfer_click(editor, target);
     default:
       return std::nullopt;
   }
@@ -388,6 +394,8 @@ std::optional<std::string> commit_typed_entry(SketchEditor& editor, std::size_t 
     case EntryForm::new_slot:
     case EntryForm::fillet:
       return commit_curve_entry(editor, field);
+    case EntryForm::chamfer:
+      return commit_chamfer_entry(editor, field);
     case EntryForm::no_form:
       return std::nullopt;
   }
@@ -476,10 +484,12 @@ bool place_dimension(SketchEditor& editor, Position pointer, float screen_x, flo
   const std::uint64_t distance = abs_difference(ca, cb);
   const auto shown = static_cast<std::int64_t>(
       std::min<std::uint64_t>(distance, static_cast<std::uint64_t>(kMaxI64)));
-  editor.dimension_box = DimensionBox{{ui::format_nm_exact(shown), std::nullopt},
-                                      dimension_target::NewDistance{axis, from, to},
-                                      screen_x,
-                                      screen_y};
+  const DimensionTarget target = dimension_target::NewDistance{axis, from, to};
+  // A distance from the centerline opens with the diameter it makes.
+  std::string text = measures_diameter(editor.sketch, target)
+                         ? ui::length_mm_text(diameter_of_offset(shown))
+                         : ui::format_nm_exact(shown);
+  editor.dimension_box = DimensionBox{{std::move(text), std::nullopt}, target, screen_x, screen_y};
   editor.notice.reset();
   return true;
 }

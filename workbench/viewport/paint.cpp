@@ -211,7 +211,7 @@ void solid_or_box(Frame& f) {
     const std::optional<SolidImage> image =
         solid_image(f.state, in.displayed_mesh, f.state.camera, f.rect, f.ctx.pixels_per_point,
                     alpha, highlight ? std::optional<std::string_view>(*highlight) : std::nullopt,
-                    f.colours, f.ctx.textures);
+                    f.colours, f.ctx.textures, in.turned_section);
     if (image) {
       const ScreenPoint at = solid_image_origin(f.rect, image->pixels_per_point);
       const float w = static_cast<float>(static_cast<double>(image->width) / image->pixels_per_point);

@@ -9,6 +9,7 @@
 #include "compute/profiles/cap_check.hpp"
 #include "workbench/sketch/names.hpp"
 #include "workbench/viewport/solid_image.hpp"
+#include "workbench/viewport/turned_faces.hpp"
 
 namespace hv::viewport {
 namespace {
@@ -263,6 +264,18 @@ ViewportPick pick_in_viewport(const ViewportState& state, const ViewportInput& i
   if (input.displayed_mesh && input.result_state != ResultState::none && state.raster_cache &&
       state.raster_cache->image) {
     if (const auto triangle = triangle_at(state, position)) {
+      if (!input.turned_section.empty()) {
+        // A turned solid's face is the section line it was turned from.
+        const auto wall =
+            turned_wall_of_triangle(*input.displayed_mesh, input.turned_section, *triangle);
+        if (wall && input.result_state == ResultState::current) {
+          if (const auto entity = face_entity_from_name(input.sketch, *wall)) {
+            return ViewportPick::of_entity(*entity);
+          }
+        }
+        return ViewportPick::of_feature();
+      }
+      if (input.turned) return ViewportPick::of_feature();
       if (const auto face = profiles::face_of_triangle(*input.displayed_mesh, *triangle)) {
         if (face->kind == profiles::FaceKind::wall && input.result_state == ResultState::current) {
           if (const auto entity = face_entity_from_name(input.sketch, face->wall_id)) {

@@ -9,6 +9,7 @@
 #include "compute/profiles/cap_check.hpp"
 #include "platform/quoted.hpp"
 #include "workbench/viewport/internal/convert.hpp"
+#include "workbench/viewport/turned_faces.hpp"
 
 namespace hv::viewport {
 namespace {
@@ -57,14 +58,22 @@ std::string debug_text(const RasterCache& cache) {
 }
 
 std::vector<std::uint8_t> highlight_flags(const profiles::Extrusion& mesh,
-                                          std::optional<std::string_view> highlight) {
+                                          std::optional<std::string_view> highlight,
+                                          std::span<const TurnedVertex> turned_section) {
   std::vector<std::uint8_t> flags(mesh.triangles.size(), 0);
   if (!highlight) return flags;
   const std::string_view h = *highlight;
   for (std::size_t t = 0; t < flags.size(); ++t) {
-    const auto face = profiles::face_of_triangle(mesh, t);
-    if (!face || face->kind != profiles::FaceKind::wall) continue;
-    const std::string_view id = face->wall_id;
+    std::string_view id;
+    if (!turned_section.empty()) {
+      const auto wall = turned_wall_of_triangle(mesh, turned_section, t);
+      if (!wall) continue;
+      id = *wall;
+    } else {
+      const auto face = profiles::face_of_triangle(mesh, t);
+      if (!face || face->kind != profiles::FaceKind::wall) continue;
+      id = face->wall_id;
+    }
     const bool marked =
         id == h || (id.size() > h.size() && id.starts_with(h) && id[h.size()] == '.');
     flags[t] = marked ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "workbench/viewport/camera.hpp"
 #include "workbench/viewport/raster.hpp"
 #include "workbench/viewport/theme_colours.hpp"
+#include "workbench/viewport/turned_faces.hpp"
 
 namespace hv::viewport {
 
@@ -63,8 +65,10 @@ struct RasterCache {
 
 // One byte per triangle: 1 for a wall whose id is the highlight or starts with the highlight and
 // a full stop ("R1" marks "R1.bottom" but not "R10.bottom"), 0 for the caps and other walls.
-// All 0 without a highlight.
-[[nodiscard]] std::vector<std::uint8_t> highlight_flags(const profiles::Extrusion& mesh,
-                                                        std::optional<std::string_view> highlight);
+// All 0 without a highlight. With a turned section (turned_faces.hpp) a triangle's wall is the
+// section edge it lies on.
+[[nodiscard]] std::vector<std::uint8_t> highlight_flags(
+    const profiles::Extrusion& mesh, std::optional<std::string_view> highlight,
+    std::span<const TurnedVertex> turned_section = {});
 
 }  // namespace hv::viewport

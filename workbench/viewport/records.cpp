@@ -43,6 +43,8 @@ std::string_view tool_name(sketch::SketchTool tool) {
     case T::tangent_arc: return "Tangent Arc";
     case T::sketch_fillet: return "Sketch Fillet";
     case T::straight_slot: return "Straight Slot";
+    case T::centerline: return "Centerline";
+    case T::chamfer: return "Chamfer";
   }
   return "Select";
 }

@@ -20,6 +20,7 @@
 #include "workbench/ui/rect.hpp"
 #include "workbench/viewport/camera.hpp"
 #include "workbench/viewport/raster_cache.hpp"
+#include "workbench/viewport/turned_faces.hpp"
 
 namespace hv::viewport {
 
@@ -205,6 +206,11 @@ struct ViewportInput {
   std::uint64_t part_revision = 0;
   bool plain_box = false;  // the one-rectangle sketch without relations, extruded
   ResultState result_state = ResultState::none;
+  // The displayed mesh is a turned solid (Revolve1); Zoom to Fit frames its vertices.
+  bool turned = false;
+  // The section of the turned solid while it is of the part's present revision, in the
+  // operation's vertex order: its triangles' faces are found by it (turned_faces.hpp).
+  std::vector<TurnedVertex> turned_section;
 };
 
 // The toolkit's answer for the viewport's area in one frame.

@@ -13,6 +13,8 @@
 #include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/curve_tools.hpp"
 #include "workbench/sketch/names.hpp"
+#include "workbench/sketch/turned.hpp"
+#include "workbench/sketch/turned_tools.hpp"
 #include "workbench/ui/units.hpp"
 #include "workbench/viewport/internal/convert.hpp"
 #include "workbench/viewport/paint.hpp"
@@ -266,6 +268,11 @@ void draw_entities(const Overlay& o, bool editing, Colour sketch_colour) {
     selected = f.input.selection.entity;
   }
   const Camera& camera = f.state.camera;
+  if (const auto& axis = o.sketch.centerline) {
+    // The construction line the part turns about: long dashes, thinner than an edge.
+    const std::array<ScreenPoint, 2> ends{o.at({0, axis->y0_nm}), o.at({0, axis->y1_nm})};
+    painter.dashed_polyline(ends, 1.5f, 14.0f, 4.0f, sketch_colour);
+  }
   for (const sketch::Entity& entity : o.sketch.entities) {
     const Stroke s = entity_stroke(o, entity, selected, sketch_colour);
     if (std::holds_alternative<sketch::Line>(entity.shape)) {
@@ -502,9 +509,8 @@ void relation_labels(const Overlay& o, Placement& place, std::vector<sketch::Poi
     } else if (std::holds_alternative<sketch::Vertical>(relation.kind)) {
       text = "V";
     } else {
-      const std::int64_t offset = std::get<sketch::Distance>(relation.kind).offset_nm;
-      // |offset| of the smallest value would overflow; the offset limit keeps it far away.
-      text = ui::format_mm(offset < 0 ? -offset : offset);
+      // A dimension from the centerline shows the diameter: "Ø20 mm".
+      text = sketch::dimension_label_text(o.sketch, relation);
     }
     const std::string name = sketch::relation_name(relation.id);
     const bool redundant = std::find(editor.redundant_relations.begin(),
@@ -612,6 +618,12 @@ void curve_feedback(const Overlay& o, sketch::Position hover, ScreenPoint label_
   if (points == nullptr || points->at.empty()) return;
   const auto& at = points->at;
   switch (editor.tool) {
+    case sketch::SketchTool::centerline: {
+      // The centerline runs up or down the axis from its first point.
+      const std::array<ScreenPoint, 2> band{o.at(at[0]), o.at({0, hover.y})};
+      rubber_band(painter, band, sel);
+      return;
+    }
     case sketch::SketchTool::centerpoint_arc: {
       const double cx = mm(at[0].x);
       const double cy = mm(at[0].y);
@@ -690,6 +702,12 @@ void tool_feedback(const Overlay& o) {
   if (is_line_chain(editor.pending)) {
     const std::array<ScreenPoint, 2> band{o.at(editor.chain.last_click), hp};
     rubber_band(painter, band, sel);
+    if (o.sketch.centerline) {
+      // A half-section's point is read as the diameter it turns (hover positions stay within
+      // ±2e12 nm, so twice the distance fits).
+      draw_label_box(painter, label_at, sketch::diameter_text(2 * abs_difference(hover.x_nm, 0)),
+                     sel, f.colours.label_fill);
+    }
   } else if (const auto* corner = std::get_if<sketch::pending::RectangleCorner>(&editor.pending)) {
     const sketch::Position c = corner->at;
     const std::array<ScreenPoint, 5> band{o.at(c), o.at({hover.x_nm, c.y}), hp,
@@ -762,7 +780,12 @@ std::string_view tool_hint(const SketchEditorView& editor) {
     case SketchTool::tangent_arc:
     case SketchTool::sketch_fillet:
     case SketchTool::straight_slot:
+    case SketchTool::chamfer:
       return sketch::curve_tool_hint(editor.tool, editor.pending);
+    case SketchTool::centerline:
+      return std::holds_alternative<sketch::pending::Idle>(editor.pending)
+                 ? "Centerline: click its first point on the vertical axis through the origin"
+                 : "Centerline: click its second point on the same axis";
     case SketchTool::select:
     default: return "Select: click a point, line, circle or rectangle; drag a point to move it";
   }

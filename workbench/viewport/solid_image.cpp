@@ -24,7 +24,8 @@ std::optional<SolidImage> solid_image(ViewportState& state,
                                       const std::shared_ptr<const profiles::Extrusion>& record,
                                       const Camera& camera, ui::Rect rect, float pixels_per_point,
                                       std::uint8_t alpha, std::optional<std::string_view> highlight,
-                                      const ThemeColours& colours, platform::TextureSink& sink) {
+                                      const ThemeColours& colours, platform::TextureSink& sink,
+                                      std::span<const TurnedVertex> turned_section) {
   if (!record) return std::nullopt;
   RasterKey key =
       make_raster_key(record.get(), camera, rect, pixels_per_point, alpha, highlight, colours);
@@ -32,7 +33,7 @@ std::optional<SolidImage> solid_image(ViewportState& state,
   if (state.raster_cache && state.raster_cache->key == key) return answer(*state.raster_cache);
 
   const auto start = std::chrono::steady_clock::now();
-  const std::vector<std::uint8_t> flags = highlight_flags(*record, highlight);
+  const std::vector<std::uint8_t> flags = highlight_flags(*record, highlight, turned_section);
   const std::uint32_t face = packed(colours.solid_face);
   const std::uint32_t selected = packed(colours.selection);
   RasterStyle style;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "compute/profiles/profile.hpp"
@@ -36,14 +37,15 @@ struct SolidImage {
 
 // The displayed record's image through the camera, for the viewport rectangle at the display's
 // pixels per point: faces in colours.solid_face, the highlighted entity's walls in
-// colours.selection, edges in colours.solid_edge, every covered pixel with `alpha`. Renders, and
+// colours.selection (a turned solid's by its section, turned_faces.hpp), edges in
+// colours.solid_edge, every covered pixel with `alpha`. Renders, and
 // sets last_render_ms, only when the key differs from the cached one. Without a record (a frame
 // that shows no solid) it answers none and leaves the state as it was.
 [[nodiscard]] std::optional<SolidImage> solid_image(
     ViewportState& state, const std::shared_ptr<const profiles::Extrusion>& record,
     const Camera& camera, ui::Rect rect, float pixels_per_point, std::uint8_t alpha,
     std::optional<std::string_view> highlight, const ThemeColours& colours,
-    platform::TextureSink& sink);
+    platform::TextureSink& sink, std::span<const TurnedVertex> turned_section = {});
 
 // The viewport's top-left corner rounded to whole pixels of `pixels_per_point`: the solid image
 // is drawn and picked from there, so that its texels fall one to one on the screen's pixels (at a

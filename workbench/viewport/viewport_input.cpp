@@ -138,6 +138,8 @@ struct Step {
       case SketchTool::tangent_arc:
       case SketchTool::sketch_fillet:
       case SketchTool::straight_slot:
+      case SketchTool::centerline:
+      case SketchTool::chamfer:
         if (const auto target = snap_at(state, input.sketch, at, exact(), std::nullopt)) {
           act(action::ToolPoint{*target});
           state.notice.reset();

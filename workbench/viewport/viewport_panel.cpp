@@ -7,6 +7,7 @@
 
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/viewport/viewport_input.hpp"
+#include "workbench/viewport/turned_faces.hpp"
 #include "workbench/viewport/viewport_texts.hpp"
 
 namespace hv::viewport {
@@ -104,7 +105,13 @@ void fit_pending_camera(ViewportState& state, const ViewportInput& input, ui::Re
   }
   Vec3 min{0, 0, 0};
   Vec3 max{40, 20, 10};
-  if (input.rectangle) {
+  const std::optional<MeshBox> turned =
+      input.turned && input.displayed_mesh ? mesh_box_mm(*input.displayed_mesh) : std::nullopt;
+  if (turned) {
+    // A turned solid stands about the sketch's vertical axis, in front of and behind the plane.
+    min = turned->min;
+    max = turned->max;
+  } else if (input.rectangle) {
     max = {static_cast<double>(input.rectangle->width_nm) / 1e6,
            static_cast<double>(input.rectangle->height_nm) / 1e6, d};
   } else if (const auto bounds = sketch_bounds_mm(input.sketch.entities)) {

@@ -61,13 +61,15 @@ struct FeatureRefusal {
 
 struct FeatureCommandState;  // feature_panels.hpp
 
-// The Boss-Extrude1 command while it is open: the depth being typed, the refusal OK stored, the
-// depth the preview shows and whether the command edits the existing feature.
+// The base feature's command while it is open: Boss-Extrude1 with the depth being typed, or
+// Revolve1 (`revolve`, the Revolved Boss/Base command, which has no value to type); the refusal
+// OK stored, the depth the preview shows and whether the command edits the existing feature.
 struct ExtrudeCommandState {
   std::string depth_text;
   std::optional<std::string> refusal;
   double depth_mm = 0;  // the preview depth: the depth it opened with, then the last one read
   bool existed = false;
+  bool revolve = false;
 };
 
 enum class OpenPanelCommand : std::uint8_t { none, sketch, extrude, feature };

@@ -12,6 +12,7 @@
 #include "workbench/sketch/panels/feature_panels.hpp"
 #include "workbench/sketch/panels/shared_pieces.hpp"
 #include "workbench/sketch/part_edits.hpp"
+#include "workbench/sketch/turned.hpp"
 #include "workbench/ui/text_styles.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -130,7 +131,7 @@ const PlaneTexts& plane_texts(int index) {
 ResultView result_view(const session::Session& s) {
   ResultView v;
   if (s.displayed() && s.displayed()->stamp.document == s.part().id) v.shown = &*s.displayed();
-  if (!s.has_extrusion() || !s.has_sketch()) {
+  if ((!s.has_extrusion() && !s.part().content.revolve) || !s.has_sketch()) {
     v.mode = ResultMode::no_solid;
   } else if (v.shown != nullptr && v.shown->part_revision == s.part().revision) {
     v.mode = ResultMode::current;
@@ -244,6 +245,10 @@ void feature_tree_panel(PanelWorkbench& wb, const ui::Rect& region) {
                      tree_item::BossExtrude1{});
     feature_tree_row(wb, region, ui::IconKind::sketch_profile, "Sketch1", 28, tree_item::Sketch1{});
     feature_list_rows(wb, region);
+  } else if (s.part().content.revolve) {
+    // A turned part's first feature; its row opens the Revolved Boss/Base panel again.
+    feature_tree_row(wb, region, ui::IconKind::feature, "Revolve1", 10, tree_item::BossExtrude1{});
+    feature_tree_row(wb, region, ui::IconKind::sketch_profile, "Sketch1", 28, tree_item::Sketch1{});
   } else if (s.has_sketch()) {
     feature_tree_row(wb, region, ui::IconKind::sketch_profile, "Sketch1", 10, tree_item::Sketch1{});
   }
@@ -273,7 +278,14 @@ void selection_details_panel(PanelWorkbench& wb, const ui::Rect& region, bool co
   const ui::Rgba value_colour = current ? text : secondary;
   const session::DisplayedResult* shown = view.shown;
   if (shown != nullptr) {
-    if (shown->profile_result) {
+    if (const auto& turned = shown->turned) {
+      // The turned solid's exact volume, as a multiple of π and to the last digit shown.
+      details_row(secondary, value_colour, area, "Exact volume", turned->volume_pi, wb.registry);
+      details_row(secondary, value_colour, area, "Extent",
+                  fmt::format("\u00d8{} \u00d7 {} mm", ui::format_mm_plain(shown->size_mm[0]),
+                              ui::format_mm_plain(shown->size_mm[1])),
+                  wb.registry);
+    } else if (shown->profile_result) {
       details_row(secondary, value_colour, area, "Area",
                   ui::format_number_grouped(shown->profile_result->area_mm2, 3) + " mm\u00b2",
                   wb.registry);
@@ -298,7 +310,7 @@ void selection_details_panel(PanelWorkbench& wb, const ui::Rect& region, bool co
   if (view.mode == ResultMode::no_solid) {
     volume = "no solid";
   } else if (shown != nullptr) {
-    volume = volume_text(shown->volume_mm3);
+    volume = shown->turned ? shown->turned->volume : volume_text(shown->volume_mm3);
   }
   details_row(secondary, shown != nullptr ? value_colour : text, area, "Volume", volume,
               wb.registry);
@@ -341,10 +353,52 @@ void selection_details_panel(PanelWorkbench& wb, const ui::Rect& region, bool co
   if (const auto id = details_command(wb)) wb.command_button(*id);
 }
 
+std::string revolve_axis_text(const sketch::PartSketch& sketch) {
+  if (!sketch.centerline) {
+    return "Axis: none. Draw a centerline on the vertical axis through the origin in Sketch1 "
+           "first (Centerline).";
+  }
+  return fmt::format("Axis: {}, the vertical axis through the origin.",
+                     sketch::centerline_name(sketch.centerline->id));
+}
+
+namespace {
+
+void revolve_properties_panel(PanelWorkbench& wb, ExtrudeCommandState& x) {
+  const ui::Palette& theme = wb.theme;
+  const ui::Rgba secondary = theme[PaletteEntry::muted_text];
+  recorded_heading(x.existed ? "Revolve1 (editing)" : "Revolve1 (new)", theme, wb.registry);
+  const std::optional<CommandId> chosen =
+      ok_cancel_row(theme, "Apply and start the compute job (Enter)", wb.registry);
+  (void)recorded_text(revolve_axis_text(wb.session.part().content.sketch), theme[PaletteEntry::text],
+                      wb.registry);
+  (void)recorded_text("Angle: 360\u00b0 (full turns only)", theme[PaletteEntry::text], wb.registry);
+  if (x.refusal) {
+    (void)recorded_text(*x.refusal + " Fix it to continue, or Cancel.",
+                        theme[PaletteEntry::attention], wb.registry);
+  }
+  (void)recorded_text(
+      "The sketch's X is the radius and its Y the position along the axis; the solid's axis runs "
+      "along the Front Plane's vertical direction. Dimensions from the centerline are diameters "
+      "(\u00d8).",
+      secondary, wb.registry);
+  (void)recorded_text(
+      "OK sends the part to the selected worker; Cancel leaves the part and its revision "
+      "unchanged.",
+      secondary, wb.registry);
+  if (chosen) wb.run_command(*chosen);
+}
+
+}  // namespace
+
 void extrude_properties_panel(PanelWorkbench& wb, const ui::Rect& region) {
   (void)region;
   ExtrudeCommandState* x = wb.extrude;
   HV_CHECK(x != nullptr, "the Boss-Extrude1 panel is drawn while its command is open");
+  if (x->revolve) {
+    revolve_properties_panel(wb, *x);
+    return;
+  }
   const ui::Palette& theme = wb.theme;
   const ui::Rgba secondary = theme[PaletteEntry::muted_text];
   recorded_heading(x->existed ? "Boss-Extrude1 (editing)" : "Boss-Extrude1 (new)", theme,

@@ -78,8 +78,13 @@ TreeRowResponse feature_tree_row(PanelWorkbench& wb, const ui::Rect& region, ui:
 // The details of the selection; `command_open` while the sketch or extrude command is open.
 void selection_details_panel(PanelWorkbench& wb, const ui::Rect& region, bool command_open);
 
-// The Boss-Extrude1 panel; drawn only while the extrude command is open.
+// The Boss-Extrude1 panel, or Revolve1's for the Revolved Boss/Base command (the axis, the angle
+// "360° (full turns only)" and the refusal OK stored); drawn only while the command is open.
 void extrude_properties_panel(PanelWorkbench& wb, const ui::Rect& region);
+
+// Revolve1's axis line: "Axis: CL4, the vertical axis through the origin", or the hint to draw
+// one when the sketch has no centerline.
+[[nodiscard]] std::string revolve_axis_text(const sketch::PartSketch& sketch);
 
 // The drawer's two compute status rows.
 void compute_status_rows(const session::Session& s, const ui::Rect& region, ui::Rgba first,

@@ -37,6 +37,8 @@ constexpr EntryField kHeight{"Height", 1, "e.g. 20", sketch::kFieldHeight};
 constexpr EntryField kDiameter{"Diameter", 9, "e.g. 6", sketch::kFieldDiameter};
 // The fillet's radius is typed in the Diameter field's place.
 constexpr EntryField kRadius{"Radius", 9, "e.g. 3", sketch::kFieldDiameter};
+// So is the chamfer's distance, cut back along each of the two lines.
+constexpr EntryField kChamferDistance{"Chamfer distance", 9, "e.g. 1", sketch::kFieldDiameter};
 
 constexpr int kPointsField = 10;
 constexpr int kDistanceField = 11;
@@ -576,7 +578,13 @@ std::string_view tool_hint(const SketchEditor& editor) {
     case SketchTool::tangent_arc:
     case SketchTool::sketch_fillet:
     case SketchTool::straight_slot:
+    case SketchTool::chamfer:
       return curve_tool_hint(editor.tool, editor.pending);
+    case SketchTool::centerline:
+      return std::holds_alternative<sketch::pending::Idle>(editor.pending)
+                 ? "Centerline: click or type its first point on the vertical axis through the "
+                   "origin (X 0); the part turns about it."
+                 : "Centerline: click or type its second point on the same axis.";
   }
   return {};
 }
@@ -619,6 +627,10 @@ EntryFormView entry_form_view(const SketchEditor& editor) {
       v.fields = {kX, kY, kWidth};
       break;
     case EntryForm::fillet: v.title = "Fillet radius"; v.fields = {kRadius}; break;
+    case EntryForm::chamfer:
+      v.title = "Chamfer: cut back along each line";
+      v.fields = {kChamferDistance};
+      break;
     case EntryForm::no_form:
       if (editor.selection) {
         v.title = fmt::format("Line {}: Delete removes it; select a point to move it",

@@ -143,6 +143,8 @@ std::string_view tool_word(sketch::SketchTool tool) {
     case sketch::SketchTool::tangent_arc: return "TangentArc";
     case sketch::SketchTool::sketch_fillet: return "SketchFillet";
     case sketch::SketchTool::straight_slot: return "StraightSlot";
+    case sketch::SketchTool::centerline: return "Centerline";
+    case sketch::SketchTool::chamfer: return "Chamfer";
   }
   return "Select";
 }
