@@ -31,6 +31,7 @@ CollabResult CollabService::handle(const CollabRequest& request) const {
           [&](const requests::CheckExchange& r) { return check_exchange(project, r); },
           [&](const requests::BringIn& r) { return bring_in(project, r); },
           [&](const requests::OpenFromExchange& r) { return open_from_exchange(r); },
+          [&](const requests::TrustHostKey& r) { return trust_host_key(r); },
       },
       request);
 }

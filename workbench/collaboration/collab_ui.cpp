@@ -112,6 +112,7 @@ std::string_view collab_request_name(const CollabRequest& request) {
           [](const requests::OpenFromExchange&) {
             return std::string_view("open from exchange");
           },
+          [](const requests::TrustHostKey&) { return std::string_view("trust host key"); },
       },
       request);
 }
@@ -165,8 +166,26 @@ void CollabUi::poll() {
     }
   } else if (!taken->result) {
     take_error(pending, taken->result.error());
+  } else if (auto* unknown = std::get_if<replies::HostKeyUnknown>(&*taken->result)) {
+    // The request did not run: nothing changed, and it waits for the user's answer.
+    const std::string file = shown_path(unknown->question.known_hosts_file);
+    host_key_prompt = HostKeyPrompt{std::move(unknown->question), pending.request};
+    set_status(fmt::format("The ssh host is not in the known-hosts file {}: check its key "
+                           "before trusting it.",
+                           file),
+               false);
+    return;
   } else {
+    const bool trusted = std::holds_alternative<replies::HostKeyTrusted>(*taken->result);
     take_reply(std::move(*taken->result));
+    if (trusted && host_key_prompt) {
+      // The request that asked goes on, under the same strict checking as before.
+      CollabRequest waiting = std::move(host_key_prompt->request);
+      host_key_prompt.reset();
+      reload_after_reply = changes_the_project(waiting);
+      send(std::move(waiting));
+      return;
+    }
   }
 
   // A refused or stale change reloads too: the store may have moved either way.
@@ -186,6 +205,7 @@ void CollabUi::take_error(const PendingRequest& pending, const CollabError& erro
     }
   }
   if (std::holds_alternative<requests::Approve>(pending.request)) review.reset();
+  if (std::holds_alternative<requests::TrustHostKey>(pending.request)) host_key_prompt.reset();
   // A refused plan or publication leaves no plan to confirm: planning again reads the exchange
   // anew.
   if (std::holds_alternative<requests::PlanPublication>(pending.request) ||
@@ -328,6 +348,11 @@ void CollabUi::take_reply(CollabReply reply) {
                                            r.added, ui::short_id(r.head));
             set_status(r.warning.empty() ? text : text + " " + r.warning, r.warning.empty());
             standing.reset();
+          },
+          [&](replies::HostKeyUnknown&) {},  // taken by `poll`
+          [&](replies::HostKeyTrusted& r) {
+            set_status(fmt::format("Added the host's key to {}.", shown_path(r.known_hosts_file)),
+                       true);
           },
           [&](replies::OpenedFromExchange& r) {
             set_status(fmt::format("Opened from the exchange: {} at revision {}.",
@@ -515,6 +540,22 @@ bool CollabUi::bring_in(exchange::ExchangeLink link) {
 bool CollabUi::open_from_exchange(exchange::ExchangeLink link, std::string folder) {
   opened_from_exchange.reset();
   return send(requests::OpenFromExchange{std::move(link), std::move(folder)});
+}
+
+bool CollabUi::trust_host_key() {
+  if (!host_key_prompt || host_key_prompt->trusting) return false;
+  host_key_prompt->trusting = send(requests::TrustHostKey{host_key_prompt->question});
+  return host_key_prompt->trusting;
+}
+
+void CollabUi::cancel_host_key() {
+  if (!host_key_prompt || host_key_prompt->trusting) return;
+  const std::string name = capitalised(collab_request_name(host_key_prompt->request));
+  host_key_prompt.reset();
+  set_status(fmt::format("{} cancelled: the host's key was not trusted, so nothing was sent to "
+                         "it and nothing was written.",
+                         name),
+             false);
 }
 
 const exchange::ExchangeLink* CollabUi::remembered_exchange() const {

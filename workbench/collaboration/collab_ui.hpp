@@ -65,6 +65,14 @@ struct UnwrittenWorkFile {
   friend bool operator==(const UnwrittenWorkFile&, const UnwrittenWorkFile&) = default;
 };
 
+// An exchange request held back because its ssh host is not in the known-hosts file: the
+// question the window shows, and the request sent again once the keys are trusted.
+struct HostKeyPrompt {
+  remote::HostKeyQuestion question;
+  CollabRequest request;
+  bool trusting = false;  // the keys are being added
+};
+
 // "2 revisions not published, 0 published revisions not brought in", with "; the histories have
 // diverged" when they have.
 [[nodiscard]] std::string standing_text(const exchange::ExchangeStanding& standing);
@@ -145,6 +153,10 @@ class CollabUi {
   // Brings in what was published after the loaded head.
   bool bring_in(exchange::ExchangeLink link);
   bool open_from_exchange(exchange::ExchangeLink link, std::string folder);
+  // The host-key question: Trust adds the keys and then sends the waiting request again;
+  // Cancel drops it, sending and writing nothing. Neither acts while the keys are being added.
+  bool trust_host_key();
+  void cancel_host_key();
   // The exchange the loaded project remembers, if any.
   [[nodiscard]] const exchange::ExchangeLink* remembered_exchange() const;
 
@@ -182,6 +194,7 @@ class CollabUi {
   std::optional<replies::PublicationPlanned> publication_plan;
   std::optional<replies::ExchangeChecked> standing;
   std::optional<std::string> opened_from_exchange;
+  std::optional<HostKeyPrompt> host_key_prompt;
   // Lines for the event log that replies brought (the stale staged files their writes
   // removed), oldest first, until the window takes them.
   std::vector<std::string> log_lines;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/paths.hpp"
 #include "platform/unicode.hpp"
 #include "project/exchange/exchange_link.hpp"
 #include "workbench/collaboration/internal/area_pieces.hpp"
@@ -95,13 +96,49 @@ void plan_step(ExchangePanelContext& ctx, const replies::PublicationPlanned& pla
     form.publishing = ctx.collab.confirm_publication();
   }
   ImGui::SameLine();
-  if (button(ctx.registry, kCancelExchangeCaption, idle)) {
+  if (button(ctx.registry, kCancelExchangeCaption, idle && !form.publishing,
+             form.publishing ? kPublicationRunning : std::string_view())) {
     ctx.collab.cancel_publication();
     ctx.screen.exchange_form.reset();
   }
 }
 
+// The question about an ssh host that the known-hosts file does not name, in place of the page.
+void host_key_page(ExchangePanelContext& ctx, const HostKeyPrompt& prompt) {
+  const ui::Palette& p = ctx.palette;
+  internal::area_heading("Host key", p, ctx.registry);
+  for (const std::string& line : host_key_lines(prompt.question)) {
+    internal::colour_label(ctx.registry, line, p[PaletteEntry::text], true);
+  }
+  internal::colour_label(ctx.registry, kHostKeyAdvice, p[PaletteEntry::muted_text], true);
+  ImGui::Dummy({0, kSpaceBetweenSteps});
+  const bool ready = !ctx.collab.busy() && !prompt.trusting;
+  if (flowing_button(ctx.registry, trust_caption(prompt.question), ready, "", true)) {
+    (void)ctx.collab.trust_host_key();
+  }
+  if (flowing_button(ctx.registry, kCancelHostKeyCaption, ready, "", false)) {
+    ctx.collab.cancel_host_key();
+    // A publication that asked is not running any more: back to its plan step.
+    if (ctx.screen.exchange_form) ctx.screen.exchange_form->publishing = false;
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> host_key_lines(const remote::HostKeyQuestion& question) {
+  std::vector<std::string> lines;
+  lines.push_back(fmt::format("The host {} (port {}) is not in the known-hosts file {}. It shows:",
+                              question.host, question.port, shown(question.known_hosts_file)));
+  for (const client::HostKey& key : question.keys) {
+    lines.push_back(fmt::format("{} key {}", key.type, key.fingerprint));
+  }
+  return lines;
+}
+
+std::string trust_caption(const remote::HostKeyQuestion& question) {
+  const std::optional<std::string> name = platform::file_name_of(question.known_hosts_file);
+  return fmt::format("Trust and add to {}", shown(name.value_or(question.known_hosts_file)));
+}
 
 std::string choose_name(ExchangeField field) { return fmt::format("Choose {}", field_name(field)); }
 
@@ -209,8 +246,13 @@ void open_from_exchange_button(ExchangePanelContext& ctx) {
 }
 
 bool exchange_page(ExchangePanelContext& ctx) {
-  if (!ctx.screen.exchange_form) return false;
   CollabUi& collab = ctx.collab;
+  // The question comes first, whichever button asked it; the page stays as it was behind it.
+  if (collab.host_key_prompt) {
+    host_key_page(ctx, *collab.host_key_prompt);
+    return true;
+  }
+  if (!ctx.screen.exchange_form) return false;
   ExchangeForm& form = *ctx.screen.exchange_form;
   const ui::Palette& p = ctx.palette;
   // A confirmed publication ends the page once it is answered; a refusal keeps it open.
@@ -258,7 +300,9 @@ bool exchange_page(ExchangePanelContext& ctx) {
     }
   }
   ImGui::SameLine();
-  if (button(ctx.registry, kCancelExchangeCaption, true)) {
+  // A confirmed publication cannot be called back: the page waits for its answer.
+  if (button(ctx.registry, kCancelExchangeCaption, !form.publishing,
+             form.publishing ? kPublicationRunning : std::string_view())) {
     collab.cancel_publication();
     ctx.screen.exchange_form.reset();
   }

@@ -4,7 +4,9 @@
 // exchange…) and the exchange page, drawn in place of the tabs while it is open: the exchange's
 // location (a folder or an ssh:// address, each with its file browser), for ssh the identity and
 // known-hosts files, for Open from exchange the new project folder, and for a publication the
-// plan step that shows what will be published and asks to confirm it.
+// plan step that shows what will be published and asks to confirm it. An ssh host that the
+// known-hosts file does not name is asked about first, with its keys' fingerprints, in place of
+// the page (also when Check exchange or Bring in asked).
 //
 // Everything goes through the collaboration state, which answers on a later frame; the texts
 // are pure functions of what it holds. Nothing here fails: a refusal is the status line.
@@ -43,12 +45,25 @@ inline constexpr std::string_view kExchangeLocationHint =
     "An absolute folder (a new folder becomes a new exchange; an existing one must be an "
     "exchange), or ssh://account@host[:port]/folder/path.";
 inline constexpr std::string_view kSshSettingsNote =
-    "ssh runs with strict host keys: the host's key must already be in the known-hosts file. "
-    "No password is asked and no agent is forwarded.";
+    "ssh runs with strict host keys from the known-hosts file; a host not in it is asked about "
+    "first, with its key's fingerprint. No password is asked and no agent is forwarded.";
 inline constexpr std::string_view kNoExchangeYet =
     "No exchange yet: publish the project to one, or open a project from one.";
 inline constexpr std::string_view kNeedsExchange =
     "Publish to an exchange first: the project folder then remembers it.";
+
+inline constexpr std::string_view kPublicationRunning =
+    "The confirmed publication is running and cannot be called back; its result shows here.";
+inline constexpr std::string_view kCancelHostKeyCaption = "Cancel";
+inline constexpr std::string_view kHostKeyAdvice =
+    "Trust the key only when it is the one the host's administrator gives you. ssh then checks "
+    "it on every connection.";
+
+// The question's lines: the host, its port and the known-hosts file, then each key the host
+// shows ("ED25519 key SHA256:…").
+[[nodiscard]] std::vector<std::string> host_key_lines(const remote::HostKeyQuestion& question);
+// "Trust and add to " and the known-hosts file's name.
+[[nodiscard]] std::string trust_caption(const remote::HostKeyQuestion& question);
 
 // The accessible name of a field's browse button: "Choose " and the field's name.
 [[nodiscard]] std::string choose_name(ExchangeField field);

@@ -1,5 +1,7 @@
 #include "workbench/collaboration/exchange_panel.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -12,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "client/testing/loopback_sshd.hpp"
 #include "platform/channel.hpp"
 #include "platform/desktop/window.hpp"
 #include "project/exchange/exchange_link.hpp"
@@ -35,39 +38,25 @@ using internal::model_file_text;
 using internal::ScratchFolder;
 using internal::write_file;
 
-// The Project panel in a headless window over the real service, as project_panel_test.cpp
-// draws it, with the exchange page's Browse buttons recording the field asked for.
+// The Project panel in a headless window over the real service (or, scripted, over the test's
+// end of it), as project_panel_test.cpp draws it, with the exchange page's Browse buttons
+// recording the field asked for.
 struct ExchangeFrames : internal::CollabFrames {
   ui::Rect panel{0, 100, 232, 692};
   std::vector<ExchangeField> browsed;
 
   explicit ExchangeFrames(std::optional<std::string> project)
       : CollabFrames(Real{}, "owner", std::move(project)) {}
+  struct Scripted {};
+  ExchangeFrames(Scripted, std::optional<std::string> project)
+      : CollabFrames("owner", std::move(project)) {}
 
   void frame_pass(desktop::WindowPass&) override {
     registry.clear();
     ProjectPanelContext ctx{screen,  *collab, registry, palette, true, [](std::uint8_t) { return true; },
                             [] {},   {},      [this](ExchangeField f) { browsed.push_back(f); }};
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-    ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-    ImGui::PopStyleVar();
-    region(panel, [&] { project_panel(ctx, panel); });
-    ImGui::End();
-  }
-  // The padded child area the window's layout opens for the "project" region.
-  static void region(const ui::Rect& r, const std::function<void()>& draw) {
-    ImGui::SetCursorScreenPos({r.x0, r.y0});
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {10, 8});
-    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-    ImGui::BeginChild("project", {r.width(), r.height()}, true,
-                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                          ImGuiWindowFlags_NoBackground);
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar();
-    draw();
-    ImGui::EndChild();
+    internal::in_host_window(
+        [&] { internal::project_region(panel, [&] { project_panel(ctx, panel); }); });
   }
 
   [[nodiscard]] bool shows(std::string_view label) const { return registry.find(label).has_value(); }
@@ -373,7 +362,7 @@ TEST(ExchangePanel, PlanStepUnderX) {
                                                     ui::to_imgui(palette[ui::PaletteEntry::panel]));
           ProjectPanelContext ctx{screen, collab, registry, palette, true, {}, {}, {},
                                   [](ExchangeField) {}};
-          ExchangeFrames::region(panel, [&] { project_panel(ctx, panel); });
+          internal::project_region(panel, [&] { project_panel(ctx, panel); });
         },
         std::nullopt, false, dark);
     ASSERT_TRUE(image.has_value()) << image.error();
@@ -383,6 +372,229 @@ TEST(ExchangePanel, PlanStepUnderX) {
     EXPECT_TRUE(viewport::golden::matches_golden_image(
         name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
   }
+}
+
+// A confirmed publication cannot be called back: while it runs the page offers no Cancel, even
+// once the typed location no longer matches the plan, and its answer ends the page.
+TEST(ExchangePanel, AConfirmedPublicationKeepsThePageUntilItsAnswer) {
+  ExchangeFrames f(ExchangeFrames::Scripted{}, "/srv/projects/hinge");
+  const std::string head(64, 'a');
+  f.collab->view = ProjectView{
+      {{head, {std::nullopt, "owner", records::Action::Create{"hinge"}, hinge_model()}}}, {}};
+  const exchange::ExchangeLink link{"/exchanges/hinge.git", {}, {}};
+  f.collab->publication_plan = replies::PublicationPlanned{
+      link, {link.location, head, "d", std::nullopt, 1, {"owner"}}};
+  f.screen.exchange_form = ExchangeForm{ExchangeAction::publish, link.location};
+  f.click(kConfirmPublishCaption);
+  EXPECT_EQ(f.requests.receiver.try_receive().value,
+            CollabRequest(requests::Publish{link, "d"}));
+  ASSERT_TRUE(f.screen.exchange_form.has_value());
+  EXPECT_TRUE(f.screen.exchange_form->publishing);
+  ASSERT_TRUE(f.registry.find(kCancelExchangeCaption).has_value());
+  EXPECT_FALSE(f.registry.find(kCancelExchangeCaption)->enabled);
+  f.type_into(kExchangeLocationName, "-elsewhere");  // the plan step gives way to the form
+  EXPECT_FALSE(f.shows(kConfirmPublishCaption));
+  ASSERT_TRUE(f.registry.find(kCancelExchangeCaption).has_value());
+  EXPECT_FALSE(f.registry.find(kCancelExchangeCaption)->enabled);
+  f.click(kCancelExchangeCaption);
+  ASSERT_TRUE(f.screen.exchange_form.has_value());
+  EXPECT_TRUE(f.screen.exchange_form->publishing);
+
+  ASSERT_TRUE(f.replies.sender.send(replies::Published{link, head, 1}));
+  f.pass();  // the answer, then the Load it asks for
+  EXPECT_EQ(f.requests.receiver.try_receive().value, CollabRequest(requests::Load{}));
+  ASSERT_TRUE(f.replies.sender.send(replies::Loaded{*f.collab->view}));
+  f.pass();
+  f.pass();
+  EXPECT_FALSE(f.screen.exchange_form.has_value());
+  EXPECT_EQ(f.collab->status, "Published 1 revision to /exchanges/hinge.git; its tip is " +
+                                  ui::short_id(head) + ".");
+}
+
+// The first question about an ssh host, in both themes, at the panel's narrowest.
+TEST(ExchangePanel, HostKeyQuestionUnderX) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
+    platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
+    CollabUi collab("owner", "/srv/projects/hinge",
+                    CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver)));
+    const exchange::ExchangeLink link{"ssh://me@build.example.com:2222/srv/hinge.git",
+                                      "/home/me/.ssh/id_ed25519", "/home/me/.ssh/known_hosts"};
+    const remote::HostKeyQuestion question{
+        "build.example.com",
+        2222,
+        link.known_hosts_file,
+        {{"[build.example.com]:2222 ssh-ed25519 "
+          "AAAAC3NzaC1lZDI1NTE5AAAAIJimvw5FjvGLutYlv71EDtnz54JasKtYtJD5/znHOWWY",
+          "ED25519", "SHA256:5oJsR+XG5Eq8wlYKYgr+etL4zo/c0Xq1hHNWBfFDiQY"}}};
+    collab.host_key_prompt = HostKeyPrompt{question, requests::PlanPublication{link}};
+    ProjectScreenState screen;
+    screen.exchange_form = ExchangeForm{ExchangeAction::publish, link.location,
+                                        link.identity_file, link.known_hosts_file};
+    ui::AccessibilityRegistry registry;
+    const ui::Palette palette = ui::make_palette(dark);
+    const ui::Rect panel{0, 0, 232, 420};
+    const auto image = ui::testing::shoot_window(
+        "host key question", 232, 420,
+        [&] {
+          registry.clear();
+          ImGui::GetWindowDrawList()->AddRectFilled({panel.x0, panel.y0}, {panel.x1, panel.y1},
+                                                    ui::to_imgui(palette[ui::PaletteEntry::panel]));
+          ProjectPanelContext ctx{screen, collab, registry, palette, true, {}, {}, {},
+                                  [](ExchangeField) {}};
+          internal::project_region(panel, [&] { project_panel(ctx, panel); });
+        },
+        std::nullopt, false, dark);
+    ASSERT_TRUE(image.has_value()) << image.error();
+    EXPECT_EQ(host_key_lines(question),
+              (std::vector<std::string>{
+                  "The host build.example.com (port 2222) is not in the known-hosts file "
+                  "/home/me/.ssh/known_hosts. It shows:",
+                  "ED25519 key SHA256:5oJsR+XG5Eq8wlYKYgr+etL4zo/c0Xq1hHNWBfFDiQY"}));
+    for (const std::string_view label :
+         {std::string_view("Trust and add to known_hosts"), kCancelHostKeyCaption}) {
+      const auto control = registry.find(label);
+      ASSERT_TRUE(control.has_value()) << label;
+      EXPECT_TRUE(control->enabled) << label;
+    }
+    EXPECT_FALSE(registry.find(kPlanCaption).has_value());  // the question stands in its place
+    const std::string name = ui::testing::themed_golden("exchange_host_key", dark);
+    EXPECT_TRUE(viewport::golden::matches_golden_image(
+        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
+  }
+}
+
+// Over the loopback server, with a known-hosts file of this test's own.
+struct SshExchange {
+  Projects p;
+  client::SshSettings s = client::testing::loopback();
+  std::string known_hosts = p.t.at("known_hosts");
+  std::string remote = p.t.at("remote.git");
+  exchange::ExchangeLink link{
+      fmt::format("ssh://{}@{}:{}{}", s.account, s.host, s.port, remote), s.identity_file,
+      known_hosts};
+
+  // The fingerprint of the fixture's host key, as ssh-keygen gives it for the key file itself.
+  static std::string host_fingerprint() {
+    const auto out = internal::command_output(fmt::format(
+        "ssh-keygen -l -E sha256 -f {}",
+        internal::shell_quoted(client::testing::sshd_fixture_path("host_key.pub"))));
+    if (!out) return "<ssh-keygen failed>";
+    const std::size_t start = out->find(' ') + 1;
+    return out->substr(start, out->find(' ', start) - start);
+  }
+  [[nodiscard]] std::string known_hosts_text() const { return internal::read_file(known_hosts); }
+};
+
+TEST(ExchangeHostKeyOverSsh, TheFirstQuestionShowsTheHostsFingerprintAndTrustLetsItGoOn) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
+  SshExchange x;
+  const std::string folder = x.p.create("project");
+  write_file(x.known_hosts, "");
+  ::chmod(x.known_hosts.c_str(), 0640);
+  ExchangeFrames f(folder);
+  f.load();
+  f.screen.exchange_form = ExchangeForm{ExchangeAction::publish, x.link.location,
+                                        x.link.identity_file, x.link.known_hosts_file};
+  const std::string fingerprint = SshExchange::host_fingerprint();
+  ASSERT_TRUE(fingerprint.starts_with("SHA256:")) << fingerprint;
+  const std::string trust = "Trust and add to known_hosts";
+
+  SCOPED_TRACE("cancelled at the plan");
+  f.click(kPlanCaption);
+  f.settle();
+  ASSERT_TRUE(f.collab->host_key_prompt.has_value()) << f.collab->status.value_or("");
+  EXPECT_TRUE(f.shows(fmt::format("The host 127.0.0.1 (port {}) is not in the known-hosts file "
+                                  "{}. It shows:",
+                                  x.s.port, x.known_hosts)));
+  EXPECT_TRUE(f.shows("ED25519 key " + fingerprint));
+  f.click(kCancelHostKeyCaption);
+  EXPECT_FALSE(f.collab->host_key_prompt.has_value());
+  EXPECT_EQ(f.collab->status, "Plan publication cancelled: the host's key was not trusted, so "
+                              "nothing was sent to it and nothing was written.");
+  EXPECT_FALSE(f.collab->busy());
+  EXPECT_EQ(x.known_hosts_text(), "");
+  EXPECT_FALSE(std::filesystem::exists(x.remote));
+  EXPECT_TRUE(f.shows(kPlanCaption));  // back on the page as it was
+
+  SCOPED_TRACE("trusted at the plan");
+  f.click(kPlanCaption);
+  f.settle();
+  f.click(trust);
+  f.settle();  // the keys added, then the plan that waited
+  f.settle();
+  ASSERT_TRUE(f.collab->publication_plan.has_value()) << f.collab->status.value_or("");
+  // Exactly the host's own key, as the fixture's known-hosts file names it; the mode is kept.
+  EXPECT_EQ(x.known_hosts_text(),
+            internal::read_file(client::testing::sshd_fixture_path("known_hosts")));
+  struct stat info {};
+  ASSERT_EQ(::stat(x.known_hosts.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  SCOPED_TRACE("a publication asked again and cancelled");
+  const std::string trusted = x.known_hosts_text();
+  write_file(x.known_hosts, "");
+  f.click(kConfirmPublishCaption);
+  f.settle();
+  ASSERT_TRUE(f.collab->host_key_prompt.has_value()) << f.collab->status.value_or("");
+  f.click(kCancelHostKeyCaption);
+  EXPECT_FALSE(std::filesystem::exists(x.remote));
+  EXPECT_EQ(x.known_hosts_text(), "");
+  ASSERT_TRUE(f.screen.exchange_form.has_value());
+  EXPECT_FALSE(f.screen.exchange_form->publishing);
+  EXPECT_TRUE(f.registry.find(kConfirmPublishCaption)->enabled);  // the plan step again
+
+  SCOPED_TRACE("a publication trusted");
+  f.click(kConfirmPublishCaption);
+  f.settle();
+  f.click(trust);
+  f.settle();  // the keys, the publication, and the Load it asks for
+  f.settle();
+  f.settle();
+  ASSERT_TRUE(f.collab->status && f.collab->status->starts_with("Published 1 revision to "))
+      << f.collab->status.value_or("");
+  EXPECT_FALSE(f.screen.exchange_form.has_value());
+  EXPECT_EQ(x.known_hosts_text(), trusted);
+  EXPECT_TRUE(std::filesystem::exists(x.remote));
+  EXPECT_EQ(exchange::read_exchange_link(folder).value(), x.link);
+
+  // Known now: a check asks nothing.
+  f.click(kCheckExchangeCaption);
+  f.settle();
+  EXPECT_FALSE(f.collab->host_key_prompt.has_value());
+  EXPECT_TRUE(f.collab->status_ok) << f.collab->status.value_or("");
+}
+
+TEST(ExchangeHostKeyOverSsh, AChangedKeyIsRefusedAndNeverOfferedForReplacement) {
+  HV_SKIP_WITHOUT_LOOPBACK_SSHD();
+  SshExchange x;
+  const std::string folder = x.p.create("project");
+  // The host under another key, as a known-hosts file would hold it after the host changed.
+  const std::string wrong =
+      internal::read_file(client::testing::sshd_fixture_path("other_known_hosts"));
+  write_file(x.known_hosts, wrong);
+  const std::string sentence = remote::host_key_changed_text("127.0.0.1", x.s.port, x.known_hosts);
+  EXPECT_TRUE(sentence.starts_with("The host's key changed: "));
+  ExchangeFrames f(folder);
+  f.load();
+  f.screen.exchange_form = ExchangeForm{ExchangeAction::publish, x.link.location,
+                                        x.link.identity_file, x.link.known_hosts_file};
+  f.click(kPlanCaption);
+  f.settle();
+  EXPECT_EQ(f.collab->status, "Plan publication refused: " + sentence);
+  EXPECT_FALSE(f.collab->host_key_prompt.has_value());
+  EXPECT_FALSE(f.shows("Trust and add to known_hosts"));
+
+  const std::string copy = x.p.t.at("copy");
+  f.screen.exchange_form = ExchangeForm{ExchangeAction::open, x.link.location,
+                                        x.link.identity_file, x.link.known_hosts_file, copy};
+  f.click(kOpenProjectCaption);
+  f.settle();
+  EXPECT_EQ(f.collab->status, "Open from exchange refused: " + sentence);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_EQ(x.known_hosts_text(), wrong);
+  EXPECT_FALSE(std::filesystem::exists(x.remote));
 }
 
 }  // namespace

@@ -48,6 +48,15 @@ std::optional<std::string> publication_limit(workflow::ProjectStore& store) {
   return std::nullopt;
 }
 
+// Before an ssh exchange is used: none to go on, else what answers the request in its place (the
+// question about an unknown host's key, or the refusal of a changed one).
+std::optional<CollabResult> host_key_answer(const exchange::ExchangeLink& link) {
+  auto checked = remote::check_exchange_host_key(link);
+  if (!checked) return mapped(checked.error());
+  if (!*checked) return std::nullopt;
+  return replies::HostKeyUnknown{std::move(**checked)};
+}
+
 }  // namespace
 
 std::string too_many_revisions_text(std::uint64_t revisions) {
@@ -62,6 +71,7 @@ CollabResult plan_publication(const std::optional<std::string>& folder,
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
   auto access = remote::exchange_access(request.link);
   if (!access) return mapped(access.error());
+  if (auto answer = host_key_answer(request.link)) return std::move(*answer);
   workflow::ProjectStore store(*project_folder);
   if (auto limit = publication_limit(store)) return refused(std::move(*limit));
   auto plan = exchange::plan_exchange_publication(store, *access);
@@ -75,6 +85,7 @@ CollabResult publish_project(const std::optional<std::string>& folder,
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
   auto access = remote::exchange_access(request.link);
   if (!access) return mapped(access.error());
+  if (auto answer = host_key_answer(request.link)) return std::move(*answer);
   workflow::ProjectStore store(*project_folder);
   auto revisions = store.snapshots();
   if (!revisions) return mapped(revisions.error());
@@ -90,6 +101,7 @@ CollabResult check_exchange(const std::optional<std::string>& folder,
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
   auto access = remote::exchange_access(request.link);
   if (!access) return mapped(access.error());
+  if (auto answer = host_key_answer(request.link)) return std::move(*answer);
   workflow::ProjectStore store(*project_folder);
   auto standing = exchange::check_exchange(store, *access);
   if (!standing) return mapped(standing.error());
@@ -101,6 +113,7 @@ CollabResult bring_in(const std::optional<std::string>& folder, const requests::
   if (!project_folder) return std::unexpected(std::move(project_folder.error()));
   auto access = remote::exchange_access(request.link);
   if (!access) return mapped(access.error());
+  if (auto answer = host_key_answer(request.link)) return std::move(*answer);
   workflow::ProjectStore store(*project_folder);
   auto brought = exchange::bring_in_from_exchange(store, *access, request.expected_head);
   if (!brought) return mapped(brought.error());
@@ -116,10 +129,17 @@ CollabResult open_from_exchange(const requests::OpenFromExchange& request) {
   if (platform::inspect_path(request.folder, false)) return refuse(errors::Exists{request.folder});
   auto access = remote::exchange_access(request.link);
   if (!access) return mapped(access.error());
+  if (auto answer = host_key_answer(request.link)) return std::move(*answer);
   workflow::ProjectStore store(request.folder);
   auto head = exchange::clone_from_exchange(*access, request.link, store);
   if (!head) return mapped(head.error());
   return replies::OpenedFromExchange{request.folder, std::move(*head)};
+}
+
+CollabResult trust_host_key(const requests::TrustHostKey& request) {
+  auto trusted = remote::trust_host_key(request.question);
+  if (!trusted) return mapped(trusted.error());
+  return replies::HostKeyTrusted{request.question.known_hosts_file};
 }
 
 }  // namespace hv::collaboration

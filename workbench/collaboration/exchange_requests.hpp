@@ -10,7 +10,9 @@
 // with the exchange library's and the store's texts as they stand otherwise (through
 // `project_error_to_collab`). A publication or a bring-in that succeeds makes the project folder
 // remember the exchange; when that record cannot be written the reply carries the reason as its
-// warning, and what was published or brought in stays.
+// warning, and what was published or brought in stays. Before an ssh exchange is used, a host
+// that its known-hosts file does not name answers with `HostKeyUnknown` in place of the request,
+// and one whose key changed is refused with the sentence that says so.
 #pragma once
 
 #include <cstdint>
@@ -37,5 +39,7 @@ inline constexpr std::string_view kOverTransferBudget =
 [[nodiscard]] CollabResult bring_in(const std::optional<std::string>& folder,
                                     const requests::BringIn& request);
 [[nodiscard]] CollabResult open_from_exchange(const requests::OpenFromExchange& request);
+// The question's keys added to its known-hosts file.
+[[nodiscard]] CollabResult trust_host_key(const requests::TrustHostKey& request);
 
 }  // namespace hv::collaboration

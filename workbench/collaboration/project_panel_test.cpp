@@ -95,26 +95,9 @@ struct PanelFrames : internal::CollabFrames {
                             },
                             preview_controls,
                             {}};
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-    ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-    ImGui::PopStyleVar();
-    region(panel, [&] { project_panel(ctx, panel); });
-    ImGui::End();
+    internal::in_host_window(
+        [&] { internal::project_region(panel, [&] { project_panel(ctx, panel); }); });
     update_review_selection(screen, *collab);
-  }
-  static void region(const ui::Rect& r, const std::function<void()>& draw) {
-    ImGui::SetCursorScreenPos({r.x0, r.y0});
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {10, 8});
-    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
-    ImGui::BeginChild("project", {r.width(), r.height()}, true,
-                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                          ImGuiWindowFlags_NoBackground);
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar();
-    draw();
-    ImGui::EndChild();
   }
 
   [[nodiscard]] std::optional<ui::ControlRecord> find(std::string_view label) const {
@@ -492,7 +475,7 @@ TEST(ProjectPanel, SelectedCardUnderX) {
           ImGui::GetWindowDrawList()->AddRectFilled({panel.x0, panel.y0}, {panel.x1, panel.y1},
                                                     ui::to_imgui(palette[ui::PaletteEntry::panel]));
           ProjectPanelContext ctx{screen, collab, registry, palette, true, {}, {}, {}, {}};
-          PanelFrames::region(panel, [&] { project_panel(ctx, panel); });
+          internal::project_region(panel, [&] { project_panel(ctx, panel); });
         },
         second_card, /*click=*/true, dark);
     ASSERT_TRUE(image.has_value()) << image.error();

@@ -25,6 +25,7 @@
 #include "project/records/packet.hpp"
 #include "project/records/project_file.hpp"
 #include "project/records/task.hpp"
+#include "workbench/session/remote/exchange_ssh.hpp"
 
 namespace hv::collaboration {
 
@@ -246,6 +247,12 @@ struct OpenFromExchange {
   friend bool operator==(const OpenFromExchange&, const OpenFromExchange&) = default;
 };
 
+// The keys of the question added to its known-hosts file, which the user chose to trust.
+struct TrustHostKey {
+  remote::HostKeyQuestion question;
+  friend bool operator==(const TrustHostKey&, const TrustHostKey&) = default;
+};
+
 }  // namespace requests
 
 using CollabRequest =
@@ -253,7 +260,8 @@ using CollabRequest =
                  requests::Revoke, requests::Review, requests::CombinedReview,
                  requests::ReviewRestore, requests::Approve, requests::OpenWorkFile,
                  requests::SaveProposal, requests::PlanPublication, requests::Publish,
-                 requests::CheckExchange, requests::BringIn, requests::OpenFromExchange>;
+                 requests::CheckExchange, requests::BringIn, requests::OpenFromExchange,
+                 requests::TrustHostKey>;
 
 // An open assignment recorded by an Assign that stopped (was killed) before it wrote the work
 // file at `path`.
@@ -381,6 +389,17 @@ struct OpenedFromExchange {
   friend bool operator==(const OpenedFromExchange&, const OpenedFromExchange&) = default;
 };
 
+// An exchange request that did not run: the ssh host is not in the known-hosts file, and the
+// window asks whether to trust the keys it shows.
+struct HostKeyUnknown {
+  remote::HostKeyQuestion question;
+  friend bool operator==(const HostKeyUnknown&, const HostKeyUnknown&) = default;
+};
+struct HostKeyTrusted {
+  std::string known_hosts_file;
+  friend bool operator==(const HostKeyTrusted&, const HostKeyTrusted&) = default;
+};
+
 }  // namespace replies
 
 using CollabReply =
@@ -388,7 +407,8 @@ using CollabReply =
                  replies::AssignedNotWritten, replies::Reissued, replies::Revoked,
                  replies::Reviewed, replies::Approved, replies::OpenedWorkFile,
                  replies::ProposalSaved, replies::PublicationPlanned, replies::Published,
-                 replies::ExchangeChecked, replies::BroughtIn, replies::OpenedFromExchange>;
+                 replies::ExchangeChecked, replies::BroughtIn, replies::OpenedFromExchange,
+                 replies::HostKeyUnknown, replies::HostKeyTrusted>;
 
 // The variants of `CollabError`, in their order.
 namespace errors {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,38 @@
 #include "workbench/collaboration/project_screen.hpp"
 #include "workbench/ui/accessibility.hpp"
 #include "workbench/ui/palette.hpp"
+#include "workbench/ui/rect.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/testing/window_input.hpp"
 
 namespace hv::collaboration::internal {
+
+// The whole display as one undecorated host window, without padding or background, with `draw`
+// inside it.
+inline void in_host_window(const std::function<void()>& draw) {
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+  ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+  ImGui::PopStyleVar();
+  draw();
+  ImGui::End();
+}
+
+// The padded child area that the window's layout opens for the "project" region at `r`, with
+// `draw` inside it.
+inline void project_region(const ui::Rect& r, const std::function<void()>& draw) {
+  ImGui::SetCursorScreenPos({r.x0, r.y0});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {10, 8});
+  ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 0, 0, 0));
+  ImGui::BeginChild("project", {r.width(), r.height()}, true,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                        ImGuiWindowFlags_NoBackground);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar();
+  draw();
+  ImGui::EndChild();
+}
 
 struct FrameScript {
   desktop::HeadlessWindow& window;

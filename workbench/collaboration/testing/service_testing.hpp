@@ -95,8 +95,12 @@ inline std::string describe(const CollabResult& result) {
                              reply.standing.not_published, reply.standing.not_brought_in);
         } else if constexpr (std::is_same_v<R, replies::BroughtIn>) {
           return fmt::format("BroughtIn: {}", reply.added);
-        } else {
+        } else if constexpr (std::is_same_v<R, replies::OpenedFromExchange>) {
           return "OpenedFromExchange " + reply.folder;
+        } else if constexpr (std::is_same_v<R, replies::HostKeyUnknown>) {
+          return fmt::format("HostKeyUnknown {}:{}", reply.question.host, reply.question.port);
+        } else {
+          return "HostKeyTrusted " + reply.known_hosts_file;
         }
       },
       *result);

@@ -13,6 +13,7 @@
 #include "client/testing/loopback_sshd.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "platform/testing/scratch_files.hpp"
 #include "project/exchange/published.hpp"
 #include "project/exchange/testing/exchange_testing.hpp"
 #include "project/exchange/testing/git_testing.hpp"
@@ -338,6 +339,61 @@ TEST(ExchangeSshAccess, SettingsOutsideTheRemoteWorkerRulesAreRefused) {
     EXPECT_EQ(message(exchange_access(row.link)), row.expected);
   }
   EXPECT_EQ(message(exchange_access(good, "ssh")), exchange::kBadSshWord);
+}
+
+TEST(ExchangeHostKey, AFolderRunsNoToolAndBadSettingsAreRefusedFirst) {
+  client::HostKeyTools missing;
+  missing.keygen = "/nonexistent/ssh-keygen";
+  missing.keyscan = "/nonexistent/ssh-keyscan";
+  const auto folder = check_exchange_host_key({"/mnt/shared/p.git", "", ""}, missing);
+  ASSERT_TRUE(folder.has_value()) << folder.error().message();
+  EXPECT_EQ(*folder, std::nullopt);
+  EXPECT_EQ(message(check_exchange_host_key(
+                {"ssh://ann@host.example/srv/p.git", "", "/home/ann/.ssh/known_hosts"}, missing)),
+            kBadExchangeSshSettings);
+  EXPECT_EQ(
+      message(check_exchange_host_key(
+          {"ssh://ann@host.example/srv/p.git", "/home/ann/.ssh/id", "/home/ann/kh"}, missing)),
+      "/nonexistent/ssh-keyscan could not be started (entity not found): the OpenSSH client "
+      "tools are needed.");
+}
+
+TEST(ExchangeHostKey, TrustAddsOnlyTheQuestionsOwnLinesAndNothingOnceTheFileNamesTheHost) {
+  platform::testing::ScratchFolder t("host-key");
+  const std::string file = t.at("known_hosts");
+  const std::string key =
+      "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIJimvw5FjvGLutYlv71EDtnz54JasKtYtJD5/znHOWWY";
+  const HostKeyQuestion good{
+      "127.0.0.1", 2222, file, {{"[127.0.0.1]:2222 " + key, "ED25519", "SHA256:x"}}};
+  struct Row {
+    const char* name;
+    void (*edit)(HostKeyQuestion&);
+  };
+  const Row rows[] = {
+      {"another host's line",
+       [](HostKeyQuestion& q) { q.keys[0].line.replace(1, 9, "10.0.0.10"); }},
+      {"another port's line", [](HostKeyQuestion& q) { q.port = 2223; }},
+      {"a second line inside", [](HostKeyQuestion& q) { q.keys[0].line += "\n* ssh-rsa AAAA"; }},
+      {"no key", [](HostKeyQuestion& q) { q.keys.clear(); }},
+      {"a relative file", [](HostKeyQuestion& q) { q.known_hosts_file = "known_hosts"; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostKeyQuestion question = good;
+    row.edit(question);
+    EXPECT_EQ(message(trust_host_key(question)), kBadExchangeSshSettings);
+    EXPECT_FALSE(fs::exists(file));
+  }
+  ASSERT_EQ(message(trust_host_key(good)), "ok");
+  EXPECT_EQ(slurp(file), good.keys[0].line + "\n");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  // The file came to name the host meanwhile: nothing is added, and the next check decides.
+  const std::string other =
+      "[127.0.0.1]:2222 ssh-ed25519 "
+      "AAAAC3NzaC1lZDI1NTE5AAAAIBifYsXxbHquAGbNA4IswiFRdtSexjpvWysZ14ltsh9Q\n";
+  platform::testing::write_file(file, other);
+  ASSERT_EQ(message(trust_host_key(good)), "ok");
+  EXPECT_EQ(slurp(file), other);
 }
 
 }  // namespace
