@@ -260,6 +260,11 @@ Parts fine_parts_of(std::size_t n, unsigned threads) {
   return {n, static_cast<unsigned>(std::clamp<std::size_t>(n / kFineGrain, 1, most))};
 }
 
+// The bucket starts cost a few nanoseconds a vertex: their parts hold at least this many
+// vertices, so that a mesh of fewer than twice as many gets them on the caller, without a
+// hand-off to the pool.
+constexpr std::size_t kStartsGrain = 16384;
+
 // Runs job(k) for every k in [0, count) on the shared pool, the caller included: one hand-off.
 template <typename Job>
 void run_job(unsigned threads, unsigned count, const Job& job) {
@@ -629,8 +634,8 @@ struct Setup {
   Scene& scene;
   Bins* bins;          // set to bin the fills and spans while they are joined
   unsigned bands = 0;  // of the bins
-  // The passes that keep rows per part (the edge counts) are cut into at most a part a thread;
-  // the others finer, see fine_parts_of.
+  // The passes that keep rows per part (the edge counts) are cut into at most a part a thread,
+  // the bucket starts into parts of kStartsGrain vertices; the others finer, see fine_parts_of.
   Parts verts;
   Parts tris;
   Parts fine_verts;
@@ -1039,7 +1044,8 @@ void build_scene(const RasterRequest& request, const RasterStyle& style, const F
           scene,
           bins,
           0,
-          parts_of(vertex_count, threads),
+          {vertex_count,
+           static_cast<unsigned>(std::clamp<std::size_t>(vertex_count / kStartsGrain, 1, threads))},
           parts_of(triangle_count, threads),
           fine_parts_of(vertex_count, threads),
           fine_parts_of(triangle_count, threads),
