@@ -97,7 +97,8 @@ void BM_RasterGear1000x600_Ours(benchmark::State& state) {
 }
 
 // The stages before the bands on the same orbit: setup (projection, normals, welding, edges,
-// faces) and binning, each timed on its own, per frame.
+// faces) and binning, each timed on its own, then both in one go as the rasteriser runs them
+// (setup_and_bin_ms), per frame.
 void BM_RasterGear1000x600_SetupStages(benchmark::State& state) {
   namespace stages = hv::viewport::internal;
   const auto threads = static_cast<unsigned>(state.range(0));
@@ -109,22 +110,28 @@ void BM_RasterGear1000x600_SetupStages(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   double setup_s = 0;
   double bin_s = 0;
+  double both_s = 0;
   for (auto _ : state) {
     const RasterRequest request{gear().vertices_nm, gear().triangles, camera, size, 1};
     const stages::Frame frame = stages::image_frame(request);
+    const stages::BandLayout layout = stages::band_layout(frame.height, threads);
     const Clock::time_point t0 = Clock::now();
     stages::setup_scene(request, s, frame, scene, threads);
     const Clock::time_point t1 = Clock::now();
-    stages::bin_scene(scene, stages::band_layout(frame.height, threads), bins, threads);
+    stages::bin_scene(scene, layout, bins, threads);
     const Clock::time_point t2 = Clock::now();
+    stages::setup_and_bin_scene(request, s, frame, layout, scene, bins, threads);
+    const Clock::time_point t3 = Clock::now();
     setup_s += std::chrono::duration<double>(t1 - t0).count();
     bin_s += std::chrono::duration<double>(t2 - t1).count();
+    both_s += std::chrono::duration<double>(t3 - t2).count();
     benchmark::DoNotOptimize(bins.fills.data());
     hv::viewport::orbit_camera(camera, kYawStepDeg, 0);
   }
   const auto frames = static_cast<double>(state.iterations());
   state.counters["setup_ms"] = 1e3 * setup_s / frames;
   state.counters["bin_ms"] = 1e3 * bin_s / frames;
+  state.counters["setup_and_bin_ms"] = 1e3 * both_s / frames;
 }
 
 void BM_RasterBox1000x600_Ours(benchmark::State& state) { orbit_ours(state, box(), {1000, 600}); }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -29,7 +31,7 @@ using internal::Parts;
 using internal::parts_of;
 using internal::Plane;
 using internal::round_to_i64;
-using internal::run_parts;
+using internal::Bins;
 using internal::Scene;
 
 constexpr std::size_t kMaxVertices = 65536;
@@ -177,34 +179,56 @@ void add_fill(std::vector<FillTriangle>& fills, std::array<std::array<double, 2>
 
 // What one part of a parallel setup pass makes; aligned so that parts on different threads
 // share no cache line.
+// What one part of a setup job makes; aligned so that parts on different threads share no cache
+// line. Its vectors keep their capacity between calls.
 struct alignas(64) PartWork {
   std::vector<FillTriangle> fills;
   std::vector<EdgeSpan> spans;
   std::vector<std::array<double, 2>> poly;
   std::vector<std::array<double, 2>> poly_tmp;
+  // Per band of the image, how many of the part's fills (spans) reach it, then where the part's
+  // indices of that band go.
+  std::vector<std::size_t> fill_bands;
+  std::vector<std::size_t> span_bands;
   double zmin = 0;
   double zmax = 0;
   double largest = 0;
+  std::size_t first_valid = 0;  // the part's first valid triangle, its end when none
+  // Of the part's valid triangles, how many are drawn for each kind of drawn mark below.
+  std::array<std::size_t, 3> drawn_counts{};
   std::size_t first_plane = 0;  // in the face pass
-  std::size_t first_item = 0;   // where the part's items go when the parts are joined
+  std::size_t first_key = 0;    // where the keys of the part's lower vertices start
+  std::size_t first_span = 0;   // where the part's spans go when the parts are joined
+  std::size_t first_fill = 0;   // and its fills
   bool any_valid = false;
   bool closed = true;
 };
+
+// The marks of a triangle in MeshWork::drawn: valid; drawn when the mesh faces outward (front
+// faces only); drawn when it faces inward.
+constexpr std::uint8_t kValid = 1;
+constexpr std::uint8_t kDrawnOutward = 2;
+constexpr std::uint8_t kDrawnInward = 4;
 
 // The working buffers of setup, kept between calls on the same thread so their pages are touched
 // once; every call overwrites what it reads.
 struct MeshWork {
   std::vector<Projected> projected;
   std::vector<Normal> normals;
+  // The weld table is left empty by each call that gets through welding, so that the next call of
+  // the same size need not clear it.
   std::vector<std::uint32_t> weld_table;
+  bool weld_table_empty = false;
   std::vector<std::uint16_t> canonical;
   std::vector<std::size_t> bucket;  // where each lower vertex's edge keys start
   // Per part of the triangles, a count of its keys per lower vertex, then where they go.
   std::vector<std::size_t> part_counts;
+  // Per part of the triangles, how many of its keys each part of the vertices holds.
+  std::vector<std::size_t> part_totals;
   std::vector<std::uint64_t> keys;
-  std::vector<std::uint8_t> drawn;   // by triangle
+  std::vector<std::uint8_t> drawn;    // by triangle, the marks above
   std::vector<std::uint32_t> packed;  // the face colour of each drawn triangle
-  std::vector<double> volume;        // each valid triangle's part of the mesh volume
+  std::vector<double> volume;         // each valid triangle's part of the mesh volume
   std::vector<PartWork> parts;
 };
 
@@ -213,25 +237,40 @@ MeshWork& thread_mesh_work() {
   return work;
 }
 
-// Joins the parts' items into `out`, in part order, each part copying its own on the pool. `out`
-// keeps its size until here so that only growth zeroes elements, all of which are overwritten.
-template <typename T, typename Member>
-void join_parts(unsigned threads, unsigned count, std::vector<PartWork>& parts, Member member,
-                std::vector<T>& out) {
-  std::size_t total = 0;
-  for (unsigned k = 0; k < count; ++k) {
-    parts[k].first_item = total;
-    total += (parts[k].*member).size();
-  }
-  out.resize(total);
-  const std::function<void(unsigned)> copy = [&](unsigned k) {
-    const std::vector<T>& items = parts[k].*member;
-    std::copy(items.begin(), items.end(), out.begin() + static_cast<std::ptrdiff_t>(parts[k].first_item));
-  };
-  internal::BandPool::shared().run(threads, count, copy);
+// Items [begin, end) of one part of a pass.
+struct Range {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Part k of a pass, empty past its last part: one job runs passes cut into different numbers of
+// parts, each of its parts taking its share of every pass.
+Range range_of(const Parts& parts, unsigned k) {
+  if (k >= parts.count) return {};
+  return {parts.begin(k), parts.end(k)};
 }
 
-// The usable part of the request.
+// Up to four parts a thread, of at least kFineGrain items each, for the passes whose parts cost
+// little to keep: on a loaded machine a thread the system holds up mid-part then leaves a small
+// part for the others to wait on, and the rest of its share goes to them.
+constexpr std::size_t kFineGrain = 512;
+
+Parts fine_parts_of(std::size_t n, unsigned threads) {
+  const std::size_t most = threads == 1 ? 1 : std::size_t{4} * threads;
+  return {n, static_cast<unsigned>(std::clamp<std::size_t>(n / kFineGrain, 1, most))};
+}
+
+// The bucket starts cost a few nanoseconds a vertex: their parts hold at least this many
+// vertices, so that a mesh of fewer than twice as many gets them on the caller, without a
+// hand-off to the pool.
+constexpr std::size_t kStartsGrain = 16384;
+
+// Runs job(k) for every k in [0, count) on the shared pool, the caller included: one hand-off.
+template <typename Job>
+void run_job(unsigned threads, unsigned count, const Job& job) {
+  const std::function<void(unsigned)> call = [&job](unsigned k) { job(k); };
+  internal::BandPool::shared().run(threads, count, call);
+}
 struct Mesh {
   std::span<const profiles::Point3> vertices;
   std::span<const profiles::Triangle> triangles;
@@ -267,82 +306,83 @@ std::optional<Projection> projection(const RasterRequest& request, const Frame& 
                      mm_to_nm_wide(centre_mm.z)}};
 }
 
-void project_vertices(const Projection& p, std::span<const profiles::Point3> vertices,
-                      unsigned threads, std::vector<Projected>& projected) {
+void project_range(const Projection& p, std::span<const profiles::Point3> vertices, Range r,
+                   Projected* projected) {
   const Vec3& R = p.basis.right;
   const Vec3& U = p.basis.up;
   const Vec3& F = p.basis.forward;
-  projected.resize(vertices.size());
-  run_parts(threads, parts_of(vertices.size(), threads),
-            [&](unsigned, std::size_t begin, std::size_t end) {
-              for (std::size_t i = begin; i < end; ++i) {
-                const profiles::Point3& v = vertices[i];
-                const Vec3 d{exact_difference(v.x, p.centre_nm[0]) / 1e6,
-                             exact_difference(v.y, p.centre_nm[1]) / 1e6,
-                             exact_difference(v.z, p.centre_nm[2]) / 1e6};
-                projected[i] = {p.cx + p.scale * dot(R, d), p.cy - p.scale * dot(U, d),
-                                dot(F, d)};
-              }
-            });
-}
-
-// The unit normal of every triangle whose vertices exist and project finitely and whose area is
-// not zero; the others are marked invalid. Returns the depth range of the valid triangles'
-// vertices, nothing when there is none.
-std::optional<std::array<double, 2>> triangle_normals(const Mesh& mesh, unsigned threads,
-                                                      MeshWork& w) {
-  const std::size_t vertex_count = mesh.vertices.size();
-  const std::span<const Projected> projected = w.projected;
-  w.normals.resize(mesh.triangles.size());
-  const Parts parts = parts_of(mesh.triangles.size(), threads);
-  run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
-    PartWork& out = w.parts[part];
-    out.any_valid = false;
-    out.zmin = std::numeric_limits<double>::infinity();
-    out.zmax = -std::numeric_limits<double>::infinity();
-    for (std::size_t t = begin; t < end; ++t) {
-      const profiles::Triangle& tri = mesh.triangles[t];
-      Normal& normal = w.normals[t];
-      normal.valid = false;
-      if (tri[0] >= vertex_count || tri[1] >= vertex_count || tri[2] >= vertex_count) continue;
-      bool finite = true;
-      for (const std::uint16_t k : tri) {
-        const Projected& p = projected[k];
-        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.depth);
-      }
-      if (!finite) continue;
-      const profiles::Point3& p0 = mesh.vertices[tri[0]];
-      const profiles::Point3& p1 = mesh.vertices[tri[1]];
-      const profiles::Point3& p2 = mesh.vertices[tri[2]];
-      const auto diff = [](std::int64_t a, std::int64_t b) { return exact_difference(a, b); };
-      const Vec3 e1{diff(p1.x, p0.x), diff(p1.y, p0.y), diff(p1.z, p0.z)};
-      const Vec3 e2{diff(p2.x, p0.x), diff(p2.y, p0.y), diff(p2.z, p0.z)};
-      const Vec3 n = cross(e1, e2);
-      const double length = std::sqrt(dot(n, n));
-      if (!(std::isfinite(length) && length > 0)) continue;
-      normal = {true, {n.x / length, n.y / length, n.z / length}};
-      out.any_valid = true;
-      for (const std::uint16_t k : tri) {
-        out.zmin = std::min(out.zmin, projected[k].depth);
-        out.zmax = std::max(out.zmax, projected[k].depth);
-      }
-    }
-  });
-  bool any_valid = false;
-  double zmin = std::numeric_limits<double>::infinity();
-  double zmax = -std::numeric_limits<double>::infinity();
-  for (unsigned k = 0; k < parts.count; ++k) {
-    const PartWork& part = w.parts[k];
-    if (!part.any_valid) continue;
-    any_valid = true;
-    zmin = std::min(zmin, part.zmin);
-    zmax = std::max(zmax, part.zmax);
+  for (std::size_t i = r.begin; i < r.end; ++i) {
+    const profiles::Point3& v = vertices[i];
+    const Vec3 d{exact_difference(v.x, p.centre_nm[0]) / 1e6,
+                 exact_difference(v.y, p.centre_nm[1]) / 1e6,
+                 exact_difference(v.z, p.centre_nm[2]) / 1e6};
+    projected[i] = {p.cx + p.scale * dot(R, d), p.cy - p.scale * dot(U, d), dot(F, d)};
   }
-  if (!any_valid) return std::nullopt;
-  return std::array<double, 2>{zmin, zmax};
 }
 
-// The first slot of a vertex position in a weld table of `slots` (a power of two) slots.
+// The unit normal of every triangle whose vertices exist and whose area is not zero; the others
+// are marked invalid. Needs no projection, so it runs beside it.
+void raw_normals(const Mesh& mesh, Range r, Normal* normals) {
+  const std::size_t vertex_count = mesh.vertices.size();
+  for (std::size_t t = r.begin; t < r.end; ++t) {
+    const profiles::Triangle& tri = mesh.triangles[t];
+    Normal& normal = normals[t];
+    normal.valid = false;
+    if (tri[0] >= vertex_count || tri[1] >= vertex_count || tri[2] >= vertex_count) continue;
+    const profiles::Point3& p0 = mesh.vertices[tri[0]];
+    const profiles::Point3& p1 = mesh.vertices[tri[1]];
+    const profiles::Point3& p2 = mesh.vertices[tri[2]];
+    const auto diff = [](std::int64_t a, std::int64_t b) { return exact_difference(a, b); };
+    const Vec3 e1{diff(p1.x, p0.x), diff(p1.y, p0.y), diff(p1.z, p0.z)};
+    const Vec3 e2{diff(p2.x, p0.x), diff(p2.y, p0.y), diff(p2.z, p0.z)};
+    const Vec3 n = cross(e1, e2);
+    const double length = std::sqrt(dot(n, n));
+    if (!(std::isfinite(length) && length > 0)) continue;
+    normal = {true, {n.x / length, n.y / length, n.z / length}};
+  }
+}
+
+// Once every vertex is projected: a triangle with a vertex that projects to no finite position is
+// invalid too. Marks each triangle (see kValid) and gathers, for the part, the depth range of its
+// valid triangles' vertices, its first valid triangle and its drawn counts.
+void check_triangles(const Mesh& mesh, const Vec3& F, Range r, MeshWork& w, PartWork& out) {
+  out.any_valid = false;
+  out.first_valid = r.end;
+  out.zmin = std::numeric_limits<double>::infinity();
+  out.zmax = -std::numeric_limits<double>::infinity();
+  out.drawn_counts = {};
+  const std::span<const Projected> projected = w.projected;
+  for (std::size_t t = r.begin; t < r.end; ++t) {
+    Normal& normal = w.normals[t];
+    w.drawn[t] = 0;
+    if (!normal.valid) continue;
+    const profiles::Triangle& tri = mesh.triangles[t];
+    bool finite = true;
+    for (const std::uint16_t k : tri) {
+      const Projected& p = projected[k];
+      finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.depth);
+    }
+    if (!finite) {
+      normal.valid = false;
+      continue;
+    }
+    if (!out.any_valid) out.first_valid = t;
+    out.any_valid = true;
+    for (const std::uint16_t k : tri) {
+      out.zmin = std::min(out.zmin, projected[k].depth);
+      out.zmax = std::max(out.zmax, projected[k].depth);
+    }
+    // A back face of an oriented closed mesh is culled: orientation · (n·F) < −1e-9.
+    const double nf = dot(normal.n, F);
+    const bool outward = !(nf < -1e-9);
+    const bool inward = !(-nf < -1e-9);
+    w.drawn[t] = static_cast<std::uint8_t>(kValid | (outward ? kDrawnOutward : 0) |
+                                           (inward ? kDrawnInward : 0));
+    ++out.drawn_counts[0];
+    out.drawn_counts[1] += outward ? 1 : 0;
+    out.drawn_counts[2] += inward ? 1 : 0;
+  }
+}
 std::size_t weld_slot(const profiles::Point3& v, std::size_t slots) {
   std::uint64_t h = static_cast<std::uint64_t>(v.x) * 0x9e3779b97f4a7c15u;
   h = (h ^ (h >> 29) ^ static_cast<std::uint64_t>(v.y)) * 0xbf58476d1ce4e5b9u;
@@ -357,66 +397,68 @@ std::size_t weld_slot(const profiles::Point3& v, std::size_t slots) {
 // path unless a slot on the way holds its position, whose index it then lowers to its own when
 // smaller. A slot keeps its position once taken, so every vertex of one position meets the same
 // slot; once all are in, that slot holds their smallest index, which a second pass reads.
-void weld_vertices(std::span<const profiles::Point3> vertices, unsigned threads, MeshWork& w) {
-  const std::size_t vertex_count = vertices.size();
-  std::size_t slots = 16;
-  while (slots < 2 * vertex_count) slots *= 2;
-  w.weld_table.assign(slots, kNoVertex);
-  w.canonical.resize(vertex_count);
-  const Parts parts = parts_of(vertex_count, threads);
-  if (parts.count == 1) {
-    for (std::size_t i = 0; i < vertex_count; ++i) {
-      const profiles::Point3& v = vertices[i];
-      for (std::size_t slot = weld_slot(v, slots);; slot = (slot + 1) & (slots - 1)) {
-        const std::uint32_t there = w.weld_table[slot];
-        if (there == kNoVertex) {
-          w.weld_table[slot] = static_cast<std::uint32_t>(i);
-          w.canonical[i] = static_cast<std::uint16_t>(i);
-          break;
-        }
-        if (vertices[there] == v) {
-          w.canonical[i] = static_cast<std::uint16_t>(there);
-          break;
-        }
+
+// Welding: vertices at one position share one canonical index, the first of them in index order
+// (found through an open-addressing table; the order of the table plays no part in the result).
+//
+// On one thread, each vertex in turn takes the first empty slot on its probe path or finds its
+// position there. In parts, the table is filled concurrently: a vertex takes the first empty
+// slot on its probe path unless a slot on the way holds its position, whose index it then lowers
+// to its own when smaller. A slot keeps its position once taken, so every vertex of one position
+// meets the same slot; once all are in, that slot holds their smallest index, which a second
+// pass reads.
+void weld_serial(std::span<const profiles::Point3> vertices, std::uint32_t* table,
+                 std::size_t slots, std::uint16_t* canonical) {
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const profiles::Point3& v = vertices[i];
+    for (std::size_t slot = weld_slot(v, slots);; slot = (slot + 1) & (slots - 1)) {
+      const std::uint32_t there = table[slot];
+      if (there == kNoVertex) {
+        table[slot] = static_cast<std::uint32_t>(i);
+        canonical[i] = static_cast<std::uint16_t>(i);
+        break;
       }
-    }
-    return;
-  }
-  std::uint32_t* table = w.weld_table.data();
-  run_parts(threads, parts, [&](unsigned, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const profiles::Point3& v = vertices[i];
-      const auto index = static_cast<std::uint32_t>(i);
-      for (std::size_t slot = weld_slot(v, slots);; slot = (slot + 1) & (slots - 1)) {
-        const std::atomic_ref<std::uint32_t> cell(table[slot]);
-        std::uint32_t there = cell.load(std::memory_order_acquire);
-        if (there == kNoVertex) {
-          if (cell.compare_exchange_strong(there, index, std::memory_order_acq_rel)) break;
-          // Taken meanwhile: `there` is the vertex that took it.
-        }
-        if (vertices[there] != v) continue;
-        while (index < there &&
-               !cell.compare_exchange_weak(there, index, std::memory_order_acq_rel)) {
-        }
+      if (vertices[there] == v) {
+        canonical[i] = static_cast<std::uint16_t>(there);
         break;
       }
     }
-  });
-  run_parts(threads, parts, [&](unsigned, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const profiles::Point3& v = vertices[i];
-      for (std::size_t slot = weld_slot(v, slots);; slot = (slot + 1) & (slots - 1)) {
-        const std::uint32_t there = table[slot];
-        if (vertices[there] == v) {
-          w.canonical[i] = static_cast<std::uint16_t>(there);
-          break;
-        }
-      }
-    }
-  });
+  }
 }
 
-// Light from the viewer, a little above and to the left, turning with the view.
+void weld_insert(std::span<const profiles::Point3> vertices, Range r, std::uint32_t* table,
+                 std::size_t slots) {
+  for (std::size_t i = r.begin; i < r.end; ++i) {
+    const profiles::Point3& v = vertices[i];
+    const auto index = static_cast<std::uint32_t>(i);
+    for (std::size_t slot = weld_slot(v, slots);; slot = (slot + 1) & (slots - 1)) {
+      const std::atomic_ref<std::uint32_t> cell(table[slot]);
+      std::uint32_t there = cell.load(std::memory_order_acquire);
+      if (there == kNoVertex) {
+        if (cell.compare_exchange_strong(there, index, std::memory_order_acq_rel)) break;
+        // Taken meanwhile: `there` is the vertex that took it.
+      }
+      if (vertices[there] != v) continue;
+      while (index < there && !cell.compare_exchange_weak(there, index, std::memory_order_acq_rel)) {
+      }
+      break;
+    }
+  }
+}
+
+void weld_read(std::span<const profiles::Point3> vertices, Range r, const std::uint32_t* table,
+               std::size_t slots, std::uint16_t* canonical) {
+  for (std::size_t i = r.begin; i < r.end; ++i) {
+    const profiles::Point3& v = vertices[i];
+    for (std::size_t slot = weld_slot(v, slots);; slot = (slot + 1) & (slots - 1)) {
+      const std::uint32_t there = table[slot];
+      if (vertices[there] == v) {
+        canonical[i] = static_cast<std::uint16_t>(there);
+        break;
+      }
+    }
+  }
+}
 Vec3 light_direction(const ViewBasis& b) {
   const Vec3& R = b.right;
   const Vec3& U = b.up;
@@ -580,54 +622,171 @@ EdgeReach edge_reach(const Projection& p, const Frame& frame, double range) {
 // The edge keys (lower vertex, upper vertex, 2·triangle + direction) are counted into one bucket
 // per lower vertex, in triangle order, in parts; the parts then sort their buckets and walk the
 // keys of one vertex pair at a time, a part's buckets holding about as many keys as another's.
-bool feature_edges(std::span<const profiles::Triangle> triangles, std::size_t vertex_count,
-                   const Vec3& F, const EdgeReach& reach, double mid_depth, unsigned threads,
-                   MeshWork& w, Scene& scene) {
+// One setup of a scene, and of its bins when `bins` is set: the passes over vertices, triangles
+// and edges, fused into as few jobs on the pool as their dependences allow. A job's parts each
+// take their share of every pass in it; between jobs the caller sums what the parts found.
+struct Setup {
+  const Mesh& mesh;
+  const Projection& p;
+  const Frame& frame;
+  unsigned threads;
+  MeshWork& w;
+  Scene& scene;
+  Bins* bins;          // set to bin the fills and spans while they are joined
+  unsigned bands = 0;  // of the bins
+  // The passes that keep rows per part (the edge counts) are cut into at most a part a thread,
+  // the bucket starts into parts of kStartsGrain vertices; the others finer, see fine_parts_of.
+  Parts verts;
+  Parts tris;
+  Parts fine_verts;
+  Parts fine_tris;
+  Parts shares;  // of the edge keys
+};
+
+// The bands an item's rows reach, [first, last].
+template <typename Item>
+std::pair<std::uint32_t, std::uint32_t> bands_of(const Item& item, const Bins& bins) {
+  return {bins.row_band[static_cast<std::size_t>(item.row_first)],
+          bins.row_band[static_cast<std::size_t>(item.row_end) - 1]};
+}
+
+// Turns the parts' counts per band into where each part's indices of a band go, band by band and
+// part by part, so that a band lists its items in item order; fills `start` and sizes `index`.
+void bin_starts(std::vector<PartWork>& parts, unsigned count,
+                std::vector<std::size_t> PartWork::*counts, unsigned bands,
+                std::vector<std::size_t>& start, std::vector<std::uint32_t>& index) {
+  start.resize(std::size_t{bands} + 1);
+  std::size_t at = 0;
+  for (unsigned b = 0; b < bands; ++b) {
+    start[b] = at;
+    for (unsigned k = 0; k < count; ++k) at += std::exchange((parts[k].*counts)[b], at);
+  }
+  start[bands] = at;
+  index.resize(at);
+}
+
+// Two jobs: projection, welding's inserts and the triangles' normals; then welding's reads and
+// the triangles that project finitely. Returns the depth range of the valid triangles' vertices
+// and the first valid triangle, nothing when there is none.
+struct Valid {
+  double zmin;
+  double zmax;
+  std::size_t first;
+};
+
+std::optional<Valid> prepare(Setup& s) {
+  MeshWork& w = s.w;
+  const std::span<const profiles::Point3> vertices = s.mesh.vertices;
+  const std::size_t vertex_count = vertices.size();
+  std::size_t slots = 16;
+  while (slots < 2 * vertex_count) slots *= 2;
+  if (w.weld_table.size() != slots || !w.weld_table_empty) w.weld_table.assign(slots, kNoVertex);
+  w.weld_table_empty = false;
+  w.canonical.resize(vertex_count);
+  w.projected.resize(vertex_count);
+  w.normals.resize(s.mesh.triangles.size());
+  w.drawn.resize(s.mesh.triangles.size());
+  std::uint32_t* table = w.weld_table.data();
+  const bool weld_in_parts = s.fine_verts.count > 1;
+  run_job(s.threads, std::max(s.fine_verts.count, s.fine_tris.count), [&](unsigned k) {
+    const Range v = range_of(s.fine_verts, k);
+    project_range(s.p, vertices, v, w.projected.data());
+    if (weld_in_parts) {
+      weld_insert(vertices, v, table, slots);
+    } else if (k == 0) {
+      weld_serial(vertices, table, slots, w.canonical.data());
+    }
+    raw_normals(s.mesh, range_of(s.fine_tris, k), w.normals.data());
+  });
+  const Vec3& F = s.p.basis.forward;
+  run_job(s.threads, std::max(weld_in_parts ? s.fine_verts.count : 0u, s.fine_tris.count), [&](unsigned k) {
+    if (weld_in_parts) weld_read(vertices, range_of(s.fine_verts, k), table, slots, w.canonical.data());
+    if (k < s.fine_tris.count) check_triangles(s.mesh, F, range_of(s.fine_tris, k), w, w.parts[k]);
+  });
+  std::optional<Valid> valid;
+  for (unsigned k = 0; k < s.fine_tris.count; ++k) {
+    const PartWork& part = w.parts[k];
+    if (!part.any_valid) continue;
+    if (!valid) {
+      valid = Valid{part.zmin, part.zmax, part.first_valid};
+      continue;
+    }
+    valid->zmin = std::min(valid->zmin, part.zmin);
+    valid->zmax = std::max(valid->zmax, part.zmax);
+  }
+  return valid;
+}
+
+// The edge keys (lower vertex, upper vertex, 2·triangle + direction) of the valid triangles,
+// between welded vertices, counted into one bucket per lower vertex, in triangle order: three
+// jobs. Each part of the triangles counts its keys per lower vertex into a row of its own (and,
+// beside it, each triangle's share of the mesh volume, and clears its share of the weld table,
+// read for the last time); the vertices, in parts, turn the rows into where each part's keys
+// of a vertex go, so that a bucket holds its keys in triangle order for every cut; the parts
+// of the triangles then write their keys. Returns how many keys there are.
+std::size_t edge_keys(Setup& s, std::size_t first_valid) {
+  MeshWork& w = s.w;
+  const std::span<const profiles::Triangle> triangles = s.mesh.triangles;
+  const std::size_t vertex_count = s.mesh.vertices.size();
+  const Parts& tris = s.tris;
+  const Parts& verts = s.verts;
+  const profiles::Point3& p0 = s.mesh.vertices[triangles[first_valid][0]];
   const auto valid = [&](std::size_t t) { return w.normals[t].valid; };
   const auto lower = [&](const profiles::Triangle& tri, int k) {
     return std::min(w.canonical[tri[k]], w.canonical[tri[(k + 1) % 3]]);
   };
-  // Each part of the triangles counts its keys per lower vertex into a row of its own; the
-  // vertices, in parts, then sum their rows into the buckets' starts and turn each row's count
-  // into where that part's keys of the vertex go, so that a bucket holds its keys in triangle
-  // order for every cut.
-  const Parts tris = parts_of(triangles.size(), threads);
   w.part_counts.resize(std::size_t{tris.count} * vertex_count);
+  w.part_totals.resize(std::size_t{tris.count} * verts.count);
+  w.volume.resize(triangles.size());
   const auto row_of = [&](unsigned part) { return w.part_counts.data() + part * vertex_count; };
-  run_parts(threads, tris, [&](unsigned part, std::size_t begin, std::size_t end) {
+  const std::size_t slots = w.weld_table.size();
+  run_job(s.threads, tris.count, [&](unsigned part) {
+    const Range r = range_of(tris, part);
     std::size_t* row = row_of(part);
     std::fill(row, row + vertex_count, 0);
-    for (std::size_t t = begin; t < end; ++t) {
+    double largest = 0;
+    for (std::size_t t = r.begin; t < r.end; ++t) {
       if (!valid(t)) continue;
-      for (int k = 0; k < 3; ++k) ++row[lower(triangles[t], k)];
+      const profiles::Triangle& tri = triangles[t];
+      for (int k = 0; k < 3; ++k) ++row[lower(tri, k)];
+      Vec3 d[3];
+      for (int k = 0; k < 3; ++k) {
+        const profiles::Point3& v = s.mesh.vertices[tri[k]];
+        d[k] = {vertex_coord_mm(v.x, p0.x), vertex_coord_mm(v.y, p0.y), vertex_coord_mm(v.z, p0.z)};
+        largest = std::max({largest, std::abs(d[k].x), std::abs(d[k].y), std::abs(d[k].z)});
+      }
+      w.volume[t] = dot(d[0], cross(d[1], d[2]));
     }
-  });
-  const Parts verts = parts_of(vertex_count, threads);
-  run_parts(threads, verts, [&](unsigned part, std::size_t begin, std::size_t end) {
-    std::size_t total = 0;
-    for (unsigned k = 0; k < tris.count; ++k) {
-      const std::size_t* row = row_of(k);
-      for (std::size_t v = begin; v < end; ++v) total += row[v];
+    w.parts[part].largest = largest;
+    std::size_t* totals = w.part_totals.data() + std::size_t{part} * verts.count;
+    for (unsigned m = 0; m < verts.count; ++m) {
+      totals[m] = std::accumulate(row + verts.begin(m), row + verts.end(m), std::size_t{0});
     }
-    w.parts[part].first_item = total;
+    std::fill(w.weld_table.begin() + static_cast<std::ptrdiff_t>(slots * part / tris.count),
+              w.weld_table.begin() + static_cast<std::ptrdiff_t>(slots * (part + 1) / tris.count),
+              kNoVertex);
   });
+  w.weld_table_empty = true;
   std::size_t key_count = 0;
-  for (unsigned k = 0; k < verts.count; ++k) {
-    key_count += std::exchange(w.parts[k].first_item, key_count);
+  for (unsigned m = 0; m < verts.count; ++m) {
+    w.parts[m].first_key = key_count;
+    for (unsigned k = 0; k < tris.count; ++k) key_count += w.part_totals[k * verts.count + m];
   }
   w.bucket.resize(vertex_count + 1);
   w.bucket[vertex_count] = key_count;
-  run_parts(threads, verts, [&](unsigned part, std::size_t begin, std::size_t end) {
-    std::size_t at = w.parts[part].first_item;
-    for (std::size_t v = begin; v < end; ++v) {
+  run_job(s.threads, verts.count, [&](unsigned part) {
+    const Range r = range_of(verts, part);
+    std::size_t at = w.parts[part].first_key;
+    for (std::size_t v = r.begin; v < r.end; ++v) {
       w.bucket[v] = at;
       for (unsigned k = 0; k < tris.count; ++k) at += std::exchange(row_of(k)[v], at);
     }
   });
   w.keys.resize(key_count);
-  run_parts(threads, tris, [&](unsigned part, std::size_t begin, std::size_t end) {
+  run_job(s.threads, tris.count, [&](unsigned part) {
+    const Range r = range_of(tris, part);
     std::size_t* cursor = row_of(part);
-    for (std::size_t t = begin; t < end; ++t) {
+    for (std::size_t t = r.begin; t < r.end; ++t) {
       if (!valid(t)) continue;
       const profiles::Triangle& tri = triangles[t];
       for (int k = 0; k < 3; ++k) {
@@ -639,9 +798,22 @@ bool feature_edges(std::span<const profiles::Triangle> triangles, std::size_t ve
       }
     }
   });
+  return key_count;
+}
 
-  // Part k takes the buckets from the first lower vertex whose keys start at or after its share.
-  const Parts shares = parts_of(key_count, threads);
+// The feature edges between welded vertices: boundaries, non-manifold edges, creases and
+// silhouettes (seen along F), in order of their vertex pair, each clipped to the image and its
+// margin into the parts' spans (and counted into the bands they reach when binning). One job:
+// part k takes the buckets from the first lower vertex whose keys start at or after its share
+// of the keys, sorts them and walks the keys of one vertex pair at a time. Returns whether the
+// mesh is closed and consistently oriented: every edge shared by exactly two triangles that run
+// it in opposite directions.
+bool feature_edges(Setup& s, std::size_t key_count, const EdgeReach& reach, double mid_depth) {
+  MeshWork& w = s.w;
+  const std::size_t vertex_count = s.mesh.vertices.size();
+  const Vec3& F = s.p.basis.forward;
+  s.shares = fine_parts_of(key_count, s.threads);
+  const Parts& shares = s.shares;
   const auto first_vertex = [&](unsigned k) -> std::size_t {
     if (k == 0) return 0;
     if (k == shares.count) return vertex_count;
@@ -652,10 +824,11 @@ bool feature_edges(std::span<const profiles::Triangle> triangles, std::size_t ve
   const auto tri_of = [](std::uint64_t key) {
     return static_cast<std::uint32_t>((key & 0xffffffffu) >> 1);
   };
-  run_parts(threads, shares, [&](unsigned part, std::size_t, std::size_t) {
+  run_job(s.threads, shares.count, [&](unsigned part) {
     PartWork& out = w.parts[part];
     out.spans.clear();
     out.closed = true;
+    if (s.bins != nullptr) out.span_bands.assign(s.bands, 0);
     const std::size_t v0 = first_vertex(part);
     const std::size_t v1 = first_vertex(part + 1);
     for (std::size_t v = v0; v < v1; ++v) sort_bucket(&w.keys[w.bucket[v]], &w.keys[w.bucket[v + 1]]);
@@ -693,119 +866,207 @@ bool feature_edges(std::span<const profiles::Triangle> triangles, std::size_t ve
       span->a = static_cast<std::int32_t>(a);
       span->b = b;
       out.spans.push_back(*span);
+      if (s.bins != nullptr) {
+        const auto [first, last] = bands_of(*span, *s.bins);
+        for (std::uint32_t band = first; band <= last; ++band) ++out.span_bands[band];
+      }
     }
   });
   bool closed = key_count > 0;
   for (unsigned k = 0; k < shares.count; ++k) closed = closed && w.parts[k].closed;
-  join_parts(threads, shares.count, w.parts, &PartWork::spans, scene.spans);
   return closed;
 }
 
 // The orientation of a closed mesh: the sign of its volume about the first valid vertex, 0 when
-// the volume is too small to tell. The parts find each triangle's share; the sum runs in
-// triangle order.
-double mesh_orientation(const Mesh& mesh, unsigned threads, MeshWork& w) {
-  const std::span<const Normal> normals = w.normals;
-  std::size_t first = 0;
-  while (!normals[first].valid) ++first;
-  const profiles::Point3& p0 = mesh.vertices[mesh.triangles[first][0]];
-  w.volume.resize(mesh.triangles.size());
-  const Parts parts = parts_of(mesh.triangles.size(), threads);
-  run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
-    double largest = 0;
-    for (std::size_t t = begin; t < end; ++t) {
-      if (!normals[t].valid) continue;
-      Vec3 r[3];
-      for (int k = 0; k < 3; ++k) {
-        const profiles::Point3& v = mesh.vertices[mesh.triangles[t][k]];
-        r[k] = {vertex_coord_mm(v.x, p0.x), vertex_coord_mm(v.y, p0.y),
-                vertex_coord_mm(v.z, p0.z)};
-        largest = std::max({largest, std::abs(r[k].x), std::abs(r[k].y), std::abs(r[k].z)});
-      }
-      w.volume[t] = dot(r[0], cross(r[1], r[2]));
-    }
-    w.parts[part].largest = largest;
-  });
+// the volume is too small to tell. The sum runs in triangle order.
+double mesh_orientation(const Setup& s) {
+  const MeshWork& w = s.w;
   double volume = 0;
-  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
-    if (normals[t].valid) volume += w.volume[t];
+  for (std::size_t t = 0; t < s.mesh.triangles.size(); ++t) {
+    if (w.normals[t].valid) volume += w.volume[t];
   }
   double largest = 0;
-  for (unsigned k = 0; k < parts.count; ++k) largest = std::max(largest, w.parts[k].largest);
+  for (unsigned k = 0; k < s.tris.count; ++k) largest = std::max(largest, w.parts[k].largest);
   if (std::abs(volume) > 1e-9 * largest * largest * largest) return volume > 0 ? 1 : -1;
   return 0;
 }
 
+// The planes, fills and shades of one part of the triangles; colour {0, 0, 0, 0} for the others.
+void part_faces(const Setup& s, Range r, std::uint8_t mark, double range, double mid_depth,
+                const Vec3& light, PartWork& out) {
+  const MeshWork& w = s.w;
+  Scene& scene = s.scene;
+  const Vec3& R = s.p.basis.right;
+  const Vec3& U = s.p.basis.up;
+  const Vec3& F = s.p.basis.forward;
+  out.fills.clear();
+  std::size_t plane = out.first_plane;
+  for (std::size_t t = r.begin; t < r.end; ++t) {
+    if ((w.drawn[t] & mark) == 0) {
+      scene.colours[t] = {0, 0, 0, 0};
+      continue;
+    }
+    const Vec3& n = w.normals[t].n;
+    const double nf = dot(n, F);
+    const profiles::Triangle& tri = s.mesh.triangles[t];
+    const std::array<Projected, 3> v{centred(w.projected[tri[0]], mid_depth),
+                                     centred(w.projected[tri[1]], mid_depth),
+                                     centred(w.projected[tri[2]], mid_depth)};
+    const double k = s.p.scale * nf;
+    double dzdx = -dot(n, R) / k;
+    double dzdy = dot(n, U) / k;
+    if (!std::isfinite(dzdx) || !std::isfinite(dzdy)) {
+      dzdx = 0;
+      dzdy = 0;
+    }
+    const double bias = nf < 0 ? -(1e-6 + 1e-5 * range) : 0.0;
+    scene.planes[plane] = {v[0].x, v[0].y, v[0].depth + bias, dzdx, dzdy,
+                           std::min({v[0].depth, v[1].depth, v[2].depth}) + bias,
+                           std::max({v[0].depth, v[1].depth, v[2].depth}) + bias,
+                           static_cast<std::int32_t>(t)};
+    add_triangle_fills(v, static_cast<std::uint32_t>(plane), s.frame, out);
+    const std::array<std::uint8_t, 3> rgb = shaded(w.packed[t], n, nf, light);
+    scene.colours[t] = {rgb[0], rgb[1], rgb[2], 0};
+    ++plane;
+  }
+  if (s.bins != nullptr) {
+    out.fill_bands.assign(s.bands, 0);
+    for (const FillTriangle& f : out.fills) {
+      const auto [first, last] = bands_of(f, *s.bins);
+      for (std::uint32_t band = first; band <= last; ++band) ++out.fill_bands[band];
+    }
+  }
+}
+
+// Copies a part's items into their places in `out` and, when binning, lists their indices in
+// the bands they reach.
+template <typename Item>
+void join_part(const std::vector<Item>& items, std::size_t first, std::vector<Item>& out,
+               std::vector<std::size_t>& cursor, const Bins* bins, std::vector<std::uint32_t>* index) {
+  std::copy(items.begin(), items.end(), out.begin() + static_cast<std::ptrdiff_t>(first));
+  if (bins == nullptr) return;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto [b0, b1] = bands_of(items[i], *bins);
+    for (std::uint32_t b = b0; b <= b1; ++b) (*index)[cursor[b]++] = static_cast<std::uint32_t>(first + i);
+  }
+}
+
 // The face pass: a plane, fills and a colour for each valid triangle not culled, in increasing
 // triangle order. Back faces of an oriented closed mesh are culled; back faces of others sit a
-// little behind a coincident front face. The caller finds which triangles are drawn and asks
-// their colours in order; the parts then make their planes and fills, which join in part order.
-void setup_faces(const Mesh& mesh, const RasterStyle& style, const Projection& p,
-                 const Frame& frame, double orientation, double range, double mid_depth,
-                 unsigned threads, MeshWork& w, Scene& scene) {
-  const Vec3& R = p.basis.right;
-  const Vec3& U = p.basis.up;
-  const Vec3& F = p.basis.forward;
-  const Vec3 light = light_direction(p.basis);
-  const std::size_t count = mesh.triangles.size();
-  scene.colours.resize(count);
-  w.drawn.resize(count);
-  w.packed.resize(count);
-  // In parts: which triangles are drawn; on the caller, their colours in increasing order.
-  const Parts parts = parts_of(count, threads);
-  run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
-    std::size_t drawn_count = 0;
-    for (std::size_t t = begin; t < end; ++t) {
-      const Normal& normal = w.normals[t];
-      const bool drawn =
-          normal.valid && !(orientation != 0 && orientation * dot(normal.n, F) < -1e-9);
-      w.drawn[t] = drawn ? 1 : 0;
-      drawn_count += drawn ? 1 : 0;
-    }
-    w.parts[part].first_plane = drawn_count;
-  });
+// little behind a coincident front face. The caller asks the drawn triangles' colours in order;
+// one job then makes the planes and fills and joins the spans, another joins the fills, each
+// binning what it joins.
+void faces(Setup& s, const RasterStyle& style, double facing, double range, double mid_depth) {
+  MeshWork& w = s.w;
+  Scene& scene = s.scene;
+  const std::size_t count = s.mesh.triangles.size();
+  const std::uint8_t mark = facing > 0 ? kDrawnOutward : facing < 0 ? kDrawnInward : kValid;
+  const std::size_t which = facing > 0 ? 1 : facing < 0 ? 2 : 0;
   std::size_t planes = 0;
-  for (unsigned k = 0; k < parts.count; ++k) {
-    planes += std::exchange(w.parts[k].first_plane, planes);
+  for (unsigned k = 0; k < s.fine_tris.count; ++k) {
+    w.parts[k].first_plane = planes;
+    planes += w.parts[k].drawn_counts[which];
   }
   if (planes > 0) {
     HV_CHECK(static_cast<bool>(style.face_colour), "rasterize_mesh needs a face colour");
   }
+  w.packed.resize(count);
   for (std::size_t t = 0; t < count; ++t) {
-    if (w.drawn[t] != 0) w.packed[t] = style.face_colour(static_cast<std::uint32_t>(t));
+    if ((w.drawn[t] & mark) != 0) w.packed[t] = style.face_colour(static_cast<std::uint32_t>(t));
   }
   scene.planes.resize(planes);
-  run_parts(threads, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
-    PartWork& out = w.parts[part];
-    out.fills.clear();
-    std::size_t plane = out.first_plane;
-    for (std::size_t t = begin; t < end; ++t) {
-      if (w.drawn[t] == 0) continue;
-      const Vec3& n = w.normals[t].n;
-      const double nf = dot(n, F);
-      const profiles::Triangle& tri = mesh.triangles[t];
-      const std::array<Projected, 3> v{centred(w.projected[tri[0]], mid_depth),
-                                       centred(w.projected[tri[1]], mid_depth),
-                                       centred(w.projected[tri[2]], mid_depth)};
-      const double k = p.scale * nf;
-      double dzdx = -dot(n, R) / k;
-      double dzdy = dot(n, U) / k;
-      if (!std::isfinite(dzdx) || !std::isfinite(dzdy)) {
-        dzdx = 0;
-        dzdy = 0;
-      }
-      const double bias = nf < 0 ? -(1e-6 + 1e-5 * range) : 0.0;
-      scene.planes[plane] = {v[0].x, v[0].y, v[0].depth + bias, dzdx, dzdy,
-                             std::min({v[0].depth, v[1].depth, v[2].depth}) + bias,
-                             std::max({v[0].depth, v[1].depth, v[2].depth}) + bias,
-                             static_cast<std::int32_t>(t)};
-      add_triangle_fills(v, static_cast<std::uint32_t>(plane), frame, out);
-      const std::array<std::uint8_t, 3> rgb = shaded(w.packed[t], n, nf, light);
-      scene.colours[t] = {rgb[0], rgb[1], rgb[2], 0};
-      ++plane;
+  scene.colours.resize(count);
+  std::size_t spans = 0;
+  for (unsigned k = 0; k < s.shares.count; ++k) {
+    w.parts[k].first_span = spans;
+    spans += w.parts[k].spans.size();
+  }
+  scene.spans.resize(spans);
+  Bins* bins = s.bins;
+  if (bins != nullptr) {
+    HV_CHECK(spans < (std::size_t{1} << 32), "a scene's bins hold 32-bit indices");
+    bin_starts(w.parts, s.shares.count, &PartWork::span_bands, s.bands, bins->span_start,
+               bins->spans);
+  }
+  const Vec3 light = light_direction(s.p.basis);
+  run_job(s.threads, std::max(s.fine_tris.count, s.shares.count), [&](unsigned k) {
+    PartWork& part = w.parts[k];
+    if (k < s.fine_tris.count) part_faces(s, range_of(s.fine_tris, k), mark, range, mid_depth, light, part);
+    if (k < s.shares.count) {
+      join_part(part.spans, part.first_span, scene.spans, part.span_bands, bins,
+                bins != nullptr ? &bins->spans : nullptr);
     }
   });
-  join_parts(threads, parts.count, w.parts, &PartWork::fills, scene.fills);
+  std::size_t fills = 0;
+  for (unsigned k = 0; k < s.fine_tris.count; ++k) {
+    w.parts[k].first_fill = fills;
+    fills += w.parts[k].fills.size();
+  }
+  scene.fills.resize(fills);
+  if (bins != nullptr) {
+    HV_CHECK(fills < (std::size_t{1} << 32), "a scene's bins hold 32-bit indices");
+    bin_starts(w.parts, s.fine_tris.count, &PartWork::fill_bands, s.bands, bins->fill_start,
+               bins->fills);
+  }
+  run_job(s.threads, s.fine_tris.count, [&](unsigned k) {
+    PartWork& part = w.parts[k];
+    join_part(part.fills, part.first_fill, scene.fills, part.fill_bands, bins,
+              bins != nullptr ? &bins->fills : nullptr);
+  });
+}
+
+// The scene, and its bins for `layout` when `bins` is set.
+void build_scene(const RasterRequest& request, const RasterStyle& style, const Frame& frame,
+                 Scene& scene, unsigned threads, const internal::BandLayout* layout, Bins* bins) {
+  // The planes, fills, spans and colours are written whole below; their vectors keep their sizes
+  // until then, so that they zero only what they grow by.
+  const auto nothing = [&] {
+    scene.planes.clear();
+    scene.fills.clear();
+    scene.spans.clear();
+    scene.colours.clear();
+    if (bins != nullptr) internal::bin_scene(scene, *layout, *bins, 1);
+  };
+  const std::optional<Projection> p = projection(request, frame);
+  if (!p) return nothing();
+
+  threads = std::clamp(threads, 1u, max_raster_threads());
+  MeshWork& w = thread_mesh_work();
+  if (w.parts.size() < std::size_t{4} * threads) w.parts.resize(std::size_t{4} * threads);
+  const std::size_t vertex_count = std::min(request.vertices_nm.size(), kMaxVertices);
+  const std::size_t triangle_count = std::min(request.triangles.size(), kMaxTriangles);
+  const Mesh mesh{request.vertices_nm.first(vertex_count), request.triangles.first(triangle_count)};
+  Setup s{mesh,
+          *p,
+          frame,
+          threads,
+          w,
+          scene,
+          bins,
+          0,
+          {vertex_count,
+           static_cast<unsigned>(std::clamp<std::size_t>(vertex_count / kStartsGrain, 1, threads))},
+          parts_of(triangle_count, threads),
+          fine_parts_of(vertex_count, threads),
+          fine_parts_of(triangle_count, threads),
+          {}};
+  if (bins != nullptr) {
+    s.bands = layout->count;
+    bins->row_band.resize(layout->height);
+    for (unsigned b = 0; b < layout->count; ++b) {
+      const internal::BandRows rows = layout->rows(b);
+      std::fill(bins->row_band.begin() + rows.begin, bins->row_band.begin() + rows.end, b);
+    }
+  }
+  const std::optional<Valid> valid = prepare(s);
+  if (!valid) return nothing();
+
+  // The depths are centred on zero before they reach the f32 map.
+  const double range = valid->zmax - valid->zmin;
+  const double mid_depth = (valid->zmin + valid->zmax) / 2;
+  const std::size_t key_count = edge_keys(s, valid->first);
+  const bool closed = feature_edges(s, key_count, edge_reach(*p, frame, range), mid_depth);
+  faces(s, style, closed ? mesh_orientation(s) : 0, range, mid_depth);
 }
 
 }  // namespace
@@ -833,37 +1094,13 @@ Frame image_frame(const RasterRequest& request) {
 
 void setup_scene(const RasterRequest& request, const RasterStyle& style, const Frame& frame,
                  Scene& scene, unsigned threads) {
-  // The planes, fills and spans are written whole below; their vectors keep their sizes until
-  // then, so that they zero only what they grow by.
-  scene.colours.clear();
-  const auto nothing = [&] {
-    scene.planes.clear();
-    scene.fills.clear();
-    scene.spans.clear();
-  };
-  const std::optional<Projection> p = projection(request, frame);
-  if (!p) return nothing();
+  build_scene(request, style, frame, scene, threads, nullptr, nullptr);
+}
 
-  threads = std::clamp(threads, 1u, max_raster_threads());
-  MeshWork& w = thread_mesh_work();
-  if (w.parts.size() < threads) w.parts.resize(threads);
-  const std::size_t vertex_count = std::min(request.vertices_nm.size(), kMaxVertices);
-  const std::size_t triangle_count = std::min(request.triangles.size(), kMaxTriangles);
-  const Mesh mesh{request.vertices_nm.first(vertex_count), request.triangles.first(triangle_count)};
-  project_vertices(*p, mesh.vertices, threads, w.projected);
-  const std::optional<std::array<double, 2>> depths = triangle_normals(mesh, threads, w);
-  if (!depths) return nothing();
-
-  // The depths are centred on zero before they reach the f32 map.
-  const auto [zmin, zmax] = *depths;
-  const double range = zmax - zmin;
-  const double mid_depth = (zmin + zmax) / 2;
-
-  weld_vertices(mesh.vertices, threads, w);
-  const bool closed = feature_edges(mesh.triangles, vertex_count, p->basis.forward,
-                                    edge_reach(*p, frame, range), mid_depth, threads, w, scene);
-  const double facing = closed ? mesh_orientation(mesh, threads, w) : 0;
-  setup_faces(mesh, style, *p, frame, facing, range, mid_depth, threads, w, scene);
+void setup_and_bin_scene(const RasterRequest& request, const RasterStyle& style,
+                         const Frame& frame, const BandLayout& layout, Scene& scene, Bins& bins,
+                         unsigned threads) {
+  build_scene(request, style, frame, scene, threads, &layout, &bins);
 }
 
 }  // namespace internal
@@ -901,20 +1138,17 @@ RasterImage rasterize_mesh(const RasterRequest& request, const RasterStyle& styl
   threads = std::clamp(threads, 1u, max_raster_threads());
   Scratch& s = thread_scratch();
   if (s.depth.size() < pixels) s.depth.resize(pixels);
-  internal::setup_scene(request, style, frame, s.scene, threads);
-
   const internal::BandLayout layout = internal::band_layout(H, threads);
-  internal::bin_scene(s.scene, layout, s.bins, threads);
+  internal::setup_and_bin_scene(request, style, frame, layout, s.scene, s.bins, threads);
   const internal::ImageMaps maps{W, H, s.depth.data(), image.triangle_ids.data(),
                                  image.rgba.data()};
   const internal::Ink ink{style.edge_rgb, style.alpha};
   s.covered.resize(layout.count);
-  const std::function<void(unsigned)> band = [&](unsigned b) {
+  run_job(threads, layout.count, [&](unsigned b) {
     const internal::BandRows rows = layout.rows(b);
     const internal::Touched touched = internal::raster_band(maps, s.scene, s.bins.fills_of(b), rows);
     s.covered[b] = internal::resolve_band(maps, s.scene, s.bins.spans_of(b), rows, touched, ink);
-  };
-  internal::BandPool::shared().run(threads, layout.count, band);
+  });
   for (const PixelBox& box : s.covered) image.covered = box_union(image.covered, box);
   return image;
 }

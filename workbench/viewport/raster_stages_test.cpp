@@ -12,6 +12,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -780,6 +781,139 @@ TEST(RasterSetupThreads, ImageIsTheSameAtUnevenSizes) {
       const RasterImage many = rasterize_mesh(request, style, threads);
       EXPECT_TRUE(many.rgba == one.rgba);
       EXPECT_TRUE(many.triangle_ids == one.triangle_ids);
+    }
+  }
+}
+
+
+// The scene and bins of one request set up in one go, against setup_scene then bin_scene.
+struct SceneAndBins {
+  Scene scene;
+  Bins bins;
+  std::vector<std::uint32_t> calls;
+};
+
+SceneAndBins set_up_and_bin(const TestMesh& mesh, const Camera& camera, RasterSize size,
+                            const BandLayout& layout, unsigned threads, bool fused) {
+  SceneAndBins s;
+  const RasterRequest request{mesh.vertices_nm, mesh.triangles, camera, size, 1};
+  RasterStyle style;
+  style.face_colour = [&](std::uint32_t t) {
+    s.calls.push_back(t);
+    return 0x203040u + t % 71;
+  };
+  if (fused) {
+    setup_and_bin_scene(request, style, image_frame(request), layout, s.scene, s.bins, threads);
+  } else {
+    setup_scene(request, style, image_frame(request), s.scene, threads);
+    bin_scene(s.scene, layout, s.bins, threads);
+  }
+  return s;
+}
+
+void expect_same_bins(const Bins& got, const Bins& expected) {
+  EXPECT_EQ(got.fill_start, expected.fill_start);
+  EXPECT_EQ(got.fills, expected.fills);
+  EXPECT_EQ(got.span_start, expected.span_start);
+  EXPECT_EQ(got.spans, expected.spans);
+  EXPECT_EQ(got.row_band, expected.row_band);
+}
+
+// Binning while the parts are joined lists every item in the bands setup then binning would,
+// for band counts tied to the thread count and not, and for scenes with nothing to draw. The
+// same output buffers are reused from row to row, as the rasteriser reuses its own.
+TEST(RasterSetupThreads, BinningWhileJoiningGivesTheBinsOfSetupThenBinning) {
+  const TestMesh gear = gear_mesh(275, 92, 100, 50);
+  const TestMesh open = open_gear();
+  const TestMesh hub = hub_and_fins();
+  TestMesh degenerate = gear;
+  for (profiles::Triangle& tri : degenerate.triangles) tri = {tri[0], tri[0], tri[1]};
+  Camera turned{33, 28, {0, 0, 25}, 1};
+  fit_camera_to_box(turned, {-100, -100, 0}, {100, 100, 50}, {1000, 600});
+  Camera close = turned;
+  close.scale *= 6;
+  Camera flat = turned;
+  flat.scale = 0;  // no usable camera: the blank image
+  struct Row {
+    std::string name;
+    const TestMesh* mesh;
+    Camera camera;
+    RasterSize size;
+    unsigned threads;
+    unsigned bands;  // 0: as the rasteriser lays them out for the thread count
+  };
+  const std::vector<Row> rows = {
+      {"closed gear, one thread", &gear, turned, {1000, 600}, 1, 0},
+      {"closed gear, 3 threads", &gear, turned, {1000, 600}, 3, 0},
+      {"closed gear, all threads", &gear, turned, {1000, 600}, max_raster_threads(), 0},
+      {"closed gear, 7 bands on 5 threads", &gear, turned, {1000, 600}, 5, 7},
+      {"open gear close up, 97 rows in 97 bands", &open, close, {333, 97}, 8, 97},
+      {"cone hub and fins, 2 threads", &hub, turned, {1000, 600}, 2, 0},
+      {"no valid triangle", &degenerate, turned, {1000, 600}, 8, 0},
+      {"no usable camera", &gear, flat, {1000, 600}, 8, 5},
+  };
+  SceneAndBins fused;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto height = static_cast<std::uint64_t>(row.size.height);
+    const BandLayout layout =
+        row.bands == 0 ? band_layout(height, row.threads) : BandLayout{height, row.bands};
+    const SceneAndBins apart =
+        set_up_and_bin(*row.mesh, row.camera, row.size, layout, row.threads, false);
+    const RasterRequest request{row.mesh->vertices_nm, row.mesh->triangles, row.camera, row.size,
+                                1};
+    RasterStyle style;
+    fused.calls.clear();
+    style.face_colour = [&](std::uint32_t t) {
+      fused.calls.push_back(t);
+      return 0x203040u + t % 71;
+    };
+    setup_and_bin_scene(request, style, image_frame(request), layout, fused.scene, fused.bins,
+                        row.threads);
+    EXPECT_TRUE(scene_words(fused.scene) == scene_words(apart.scene));
+    EXPECT_EQ(fused.calls, apart.calls);
+    expect_same_bins(fused.bins, apart.bins);
+  }
+}
+
+// Setup keeps its working buffers between calls on a thread. A mesh set up after another of the
+// same size (one whose first copies of some positions came later, one that stopped before its
+// edges as none of its triangles is valid) gets the scene it gets on a fresh thread.
+TEST(RasterSetupThreads, SceneDoesNotDependOnTheCallBefore) {
+  const TestMesh gear = gear_mesh(275, 92, 100, 50);
+  const std::size_t n = gear.vertices_nm.size();
+  // Every position twice, at i and n + i; the triangles alternate between the copies.
+  TestMesh twice;
+  twice.vertices_nm = gear.vertices_nm;
+  twice.vertices_nm.insert(twice.vertices_nm.end(), gear.vertices_nm.begin(),
+                           gear.vertices_nm.end());
+  for (std::size_t t = 0; t < gear.triangles.size(); ++t) {
+    profiles::Triangle tri = gear.triangles[t];
+    if (t % 2 == 1) {
+      for (std::uint16_t& k : tri) k = static_cast<std::uint16_t>(k + n);
+    }
+    twice.triangles.push_back(tri);
+  }
+  // The same size, with every even vertex of the first copy moved away: there the second copy
+  // comes first.
+  TestMesh moved = twice;
+  for (std::size_t i = 0; i < n; i += 2) moved.vertices_nm[i].z += 500'000'000;
+  TestMesh degenerate = twice;
+  for (profiles::Triangle& tri : degenerate.triangles) tri = {tri[0], tri[0], tri[1]};
+  Camera camera{33, 28, {0, 0, 25}, 1};
+  fit_camera_to_box(camera, {-100, -100, 0}, {100, 100, 50}, {1000, 600});
+  const RasterSize size{1000, 600};
+  const BandLayout layout = band_layout(600, 3);
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    SceneAndBins fresh;
+    std::thread([&] { fresh = set_up_and_bin(twice, camera, size, layout, threads, true); }).join();
+    ASSERT_GT(fresh.scene.spans.size(), 100u);
+    for (const TestMesh* before : {&moved, &degenerate}) {
+      (void)set_up_and_bin(*before, camera, size, layout, threads, true);
+      const SceneAndBins after = set_up_and_bin(twice, camera, size, layout, threads, true);
+      EXPECT_TRUE(scene_words(after.scene) == scene_words(fresh.scene));
+      expect_same_bins(after.bins, fresh.bins);
     }
   }
 }

@@ -4,7 +4,7 @@
 
 namespace hv::viewport::internal {
 
-BandPool::BandPool(unsigned workers) : wakes_(workers) {
+BandPool::BandPool(unsigned workers) : wakes_(workers), ranges_(workers + 1) {
   threads_.reserve(workers);
   for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this, i] { work(i); });
 }
@@ -31,9 +31,11 @@ constexpr unsigned kFieldBits = 20;
 constexpr std::uint64_t kFieldMask = (std::uint64_t{1} << kFieldBits) - 1;
 constexpr std::uint64_t kGenerationMask = (std::uint64_t{1} << 24) - 1;
 
-std::uint64_t claim_word(std::uint64_t generation, std::uint64_t bands) {
-  return (generation & kGenerationMask) << (2 * kFieldBits) | bands << kFieldBits;
+std::uint64_t pack(std::uint64_t generation, std::uint64_t high, std::uint64_t low) {
+  return (generation & kGenerationMask) << (2 * kFieldBits) | high << kFieldBits | low;
 }
+
+std::uint64_t generation_of(std::uint64_t word) { return word >> (2 * kFieldBits); }
 
 // How many pauses (a few microseconds) a thread that just finished its part watches for the
 // next job before it sleeps: a frame hands the pool several jobs back to back. Longer watches
@@ -58,22 +60,26 @@ bool watch(const Done& done) {
 
 }  // namespace
 
-void BandPool::take_bands(std::uint64_t claim) {
-  const std::uint64_t job = claim & ~kFieldMask;
-  const auto bands = static_cast<unsigned>((claim >> kFieldBits) & kFieldMask);
-  std::uint64_t seen = claim_.load(std::memory_order_acquire);
-  for (;;) {
-    if ((seen & ~kFieldMask) != job) return;
-    const auto b = static_cast<unsigned>(seen & kFieldMask);
-    if (b >= bands) return;
-    if (!claim_.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel,
-                                      std::memory_order_acquire)) {
-      continue;
+void BandPool::take_bands(std::uint64_t job, unsigned participant) {
+  const std::uint64_t generation = generation_of(job);
+  const auto bands = static_cast<unsigned>((job >> kFieldBits) & kFieldMask);
+  const auto count = static_cast<unsigned>(job & kFieldMask);
+  for (unsigned i = 0; i < count; ++i) {
+    std::atomic<std::uint64_t>& claim = ranges_[(participant + i) % count].claim;
+    std::uint64_t seen = claim.load(std::memory_order_acquire);
+    for (;;) {
+      if (generation_of(seen) != generation) return;
+      const auto b = static_cast<unsigned>(seen & kFieldMask);
+      if (b >= ((seen >> kFieldBits) & kFieldMask)) break;
+      if (!claim.compare_exchange_weak(seen, seen + 1, std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
+        continue;
+      }
+      // The job cannot end before this band is done, so its function is still there.
+      (*band_)(b);
+      if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) finished_.notify_one();
+      seen = claim.load(std::memory_order_acquire);
     }
-    // The job cannot end before this band is done, so its function is still there.
-    (*band_)(b);
-    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) finished_.notify_one();
-    seen = claim_.load(std::memory_order_acquire);
   }
 }
 
@@ -86,10 +92,10 @@ void BandPool::work(unsigned index) {
     seen = word.load(std::memory_order_acquire);
     if (stopping_.load(std::memory_order_acquire)) return;
     // A worker woken late, once a job that wants fewer threads replaced its own, leaves that
-    // one out; it watches for the next. A worker that comes after its job ended finds the claim
-    // word taken or replaced.
+    // one out; it watches for the next. A worker that comes after its job ended finds the
+    // ranges taken or replaced.
     if (index >= helpers_.load(std::memory_order_acquire)) continue;
-    take_bands(claim_.load(std::memory_order_acquire));
+    take_bands(job_.load(std::memory_order_acquire), index + 1);
   }
 }
 
@@ -104,13 +110,20 @@ void BandPool::run(unsigned threads, unsigned bands, const std::function<void(un
   band_ = &band;
   finished_.store(0, std::memory_order_relaxed);
   helpers_.store(helpers, std::memory_order_relaxed);
-  const std::uint64_t claim = claim_word(++generation_, bands);
-  claim_.store(claim, std::memory_order_release);
+  const unsigned count = helpers + 1;
+  ++generation_;
+  for (unsigned r = 0; r < count; ++r) {
+    const std::uint64_t first = std::uint64_t{bands} * r / count;
+    const std::uint64_t end = std::uint64_t{bands} * (r + 1) / count;
+    ranges_[r].claim.store(pack(generation_, end, first), std::memory_order_release);
+  }
+  const std::uint64_t published = pack(generation_, bands, count);
+  job_.store(published, std::memory_order_release);
   for (unsigned i = 0; i < helpers; ++i) {
     wakes_[i].word.fetch_add(1, std::memory_order_release);
     wakes_[i].word.notify_one();
   }
-  take_bands(claim);
+  take_bands(published, 0);
   const auto finished = [&] { return finished_.load(std::memory_order_acquire) == bands; };
   if (!watch(finished)) {
     for (unsigned f = finished_.load(std::memory_order_acquire); f != bands;

@@ -2,7 +2,10 @@
 //
 // Workers start on first use; after a job they watch for the next one for a few microseconds (a
 // frame brings several), then wait passively (on a futex). A job is a
-// function of a band number; the caller takes bands too and returns once every band is done,
+// function of a band number, its bands cut into one range for each thread taking part (the
+// caller first, then the workers it woke, in order). A thread takes the bands of its own range
+// first, so that consecutive jobs cut alike give each thread the same items, still in its caches,
+// then the first bands left in the others'. The caller returns once every band is done,
 // without waiting for workers that have not started yet: on a loaded machine a woken worker may
 // get no processor for milliseconds, and the caller then simply does its bands. A worker that
 // comes late finds the job's bands all taken and goes back to waiting. When another thread's job
@@ -38,9 +41,10 @@ class BandPool {
 
  private:
   void work(unsigned index);
-  // Takes and runs bands of the job published as `claim` (its generation and band count) until
-  // none is left or another job replaced it.
-  void take_bands(std::uint64_t claim);
+  // Takes and runs bands of the job published as `job` (its generation, band count and range
+  // count) for the thread taking part as `participant` (0 for the caller) until none is left or
+  // another job replaced it.
+  void take_bands(std::uint64_t job, unsigned participant);
 
   // Workers wait on the atomics themselves (a futex each): a condition variable's broadcast can
   // wait for the threads it woke, which on a loaded machine get no processor for a while.
@@ -54,9 +58,14 @@ class BandPool {
   std::atomic<bool> stopping_{false};
   std::atomic<unsigned> helpers_{0};  // workers wanted by the current job
   const std::function<void(unsigned)>* band_ = nullptr;
-  // The job's generation (24 bits), band count and next band (20 bits each): a band is taken by
+  // The job's generation (24 bits), band count and range count (20 bits each).
+  std::atomic<std::uint64_t> job_{0};
+  // Each range's generation (24 bits), end and next band (20 bits each): a band is taken by
   // advancing the last field, which fails once the word belongs to another job.
-  std::atomic<std::uint64_t> claim_{0};
+  struct alignas(64) Range {
+    std::atomic<std::uint64_t> claim{0};
+  };
+  std::vector<Range> ranges_;  // one for each worker and the caller
   std::atomic<unsigned> finished_{0};  // bands of the current job done
   std::uint64_t generation_ = 0;
   std::vector<std::thread> threads_;

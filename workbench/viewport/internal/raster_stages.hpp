@@ -151,6 +151,13 @@ struct Bins {
 // same for every count.
 void bin_scene(const Scene& scene, const BandLayout& layout, Bins& bins, unsigned threads = 1);
 
+// setup_scene and then bin_scene, with fewer hand-offs to the pool: the fills and spans are
+// binned while the parts' shares are joined. The scene and the bins are those the two give (the
+// bins' working counts aside).
+void setup_and_bin_scene(const RasterRequest& request, const RasterStyle& style,
+                         const Frame& frame, const BandLayout& layout, Scene& scene, Bins& bins,
+                         unsigned threads = 1);
+
 // The image's maps, row by row, width × height pixels each. A band reads and writes only its rows.
 struct ImageMaps {
   std::uint64_t width;
