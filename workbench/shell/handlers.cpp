@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "client/route_texts.hpp"
@@ -246,6 +248,25 @@ void edit_feature(WorkbenchApp& app, desktop::WindowPass& pass) {
 
 namespace {
 
+// The status line after an accepted edit of the part's first feature: unchanged, or the new
+// revision and where its job is queued.
+void show_base_feature_edit(WorkbenchApp& app, std::string_view feature,
+                            const std::optional<sketch::AcceptedEdit>& edit) {
+  const session::Session& s = app.session();
+  if (!edit.has_value()) {
+    app.status_line.show(fmt::format("{} unchanged.", feature));
+    return;
+  }
+  const std::string head = fmt::format("{} accepted as revision {}", feature, edit->revision);
+  if (s.pending_job()) {
+    app.status_line.show_queued(
+        head + "; queued for " + client::compute_route_label(s.pending_job()->compute_route) + ".",
+        s);
+  } else {
+    app.status_line.show(head + "; not computed.");
+  }
+}
+
 // OK of the Revolved Boss/Base panel: Revolve1 in place of the first feature. A refusal keeps
 // the panel open with its sentence; the part is unchanged.
 void accept_revolve(WorkbenchApp& app, desktop::WindowPass& pass, FeatureEditor& editor) {
@@ -258,19 +279,7 @@ void accept_revolve(WorkbenchApp& app, desktop::WindowPass& pass, FeatureEditor&
     return;
   }
   app.open_command = std::monostate{};
-  if (!edit->has_value()) {
-    app.status_line.show("Revolve1 unchanged.");
-  } else {
-    const std::string head = "Revolve1 accepted as revision " + std::to_string((*edit)->revision);
-    if (s.pending_job()) {
-      app.status_line.show_queued(
-          head + "; queued for " + client::compute_route_label(s.pending_job()->compute_route) +
-              ".",
-          s);
-    } else {
-      app.status_line.show(head + "; not computed.");
-    }
-  }
+  show_base_feature_edit(app, "Revolve1", *edit);
   if (!existed) (void)view_event(app, viewport::ViewEvent::depth_applied);
   focus_viewport(app, pass);
 }
@@ -301,19 +310,8 @@ void accept_open_command(WorkbenchApp& app, desktop::WindowPass& pass) {
   if (!edit) {
     app.status_line.show("Boss-Extrude1 was not applied: " +
                          sketch::part_edit_error_text(edit.error()));
-  } else if (!edit->has_value()) {
-    app.status_line.show("Boss-Extrude1 unchanged.");
   } else {
-    const std::string head =
-        "Boss-Extrude1 accepted as revision " + std::to_string((*edit)->revision);
-    if (s.pending_job()) {
-      app.status_line.show_queued(
-          head + "; queued for " + client::compute_route_label(s.pending_job()->compute_route) +
-              ".",
-          s);
-    } else {
-      app.status_line.show(head + "; not computed.");
-    }
+    show_base_feature_edit(app, "Boss-Extrude1", *edit);
   }
   if (!existed) (void)view_event(app, viewport::ViewEvent::depth_applied);
   focus_viewport(app, pass);

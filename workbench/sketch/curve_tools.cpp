@@ -11,6 +11,7 @@
 #include "compute/profiles/point.hpp"
 #include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/names.hpp"
+#include "workbench/sketch/internal/tool_steps.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/ui/units.hpp"
 
@@ -58,22 +59,8 @@ std::optional<Position> fits(Int128 x, Int128 y) {
 
 double as_double(std::int64_t v) { return static_cast<double>(v); }
 
-std::optional<std::string> finish(SketchEditor& editor, std::expected<PartSketch, SketchError> out,
-                                  std::string label) {
-  editor.pending = pending::Idle{};
-  auto applied = apply_sketch_change(editor, std::move(out), std::move(label));
-  sync_entry_fields(editor);
-  if (!applied) return std::nullopt;
-  return std::move(*applied);
-}
-
-// The sketch with its last number raised to the editor's floor, so that the edit numbers its
-// new things above every number the part has handed out.
-PartSketch numbered(const SketchEditor& editor) {
-  PartSketch s = editor.sketch;
-  s.last_id = std::max(s.last_id, editor.entity_number_floor);
-  return s;
-}
+using internal::finish_tool_edit;
+using internal::numbered_sketch;
 
 std::string mm_text(std::int64_t nm) { return ui::format_nm_exact(nm); }
 
@@ -132,10 +119,10 @@ std::optional<std::string> centerpoint_click(SketchEditor& editor, Position at) 
     editor.notice = "No arc: no whole-nanometre centre lies as far from its end as from its start.";
     return std::nullopt;
   }
-  const PartSketch before = numbered(editor);
+  const PartSketch before = numbered_sketch(editor);
   auto out = add_arc(before, *centre, s, end);
   std::string label = arc_label(before, out, "Arc");
-  return finish(editor, std::move(out), std::move(label));
+  return finish_tool_edit(editor, std::move(out), std::move(label));
 }
 
 std::optional<std::string> three_point_click(SketchEditor& editor, Position at) {
@@ -170,19 +157,19 @@ std::optional<std::string> three_point_click(SketchEditor& editor, Position at) 
   const double cy = as_double(centre->y);
   const double a_s = angle_of(cx, cy, s);
   const bool ccw = sweep(a_s, angle_of(cx, cy, at)) < sweep(a_s, angle_of(cx, cy, e));
-  const PartSketch before = numbered(editor);
+  const PartSketch before = numbered_sketch(editor);
   auto out = ccw ? add_arc(before, *centre, s, e) : add_arc(before, *centre, e, s);
   std::string label = arc_label(before, out, "Arc");
-  return finish(editor, std::move(out), std::move(label));
+  return finish_tool_edit(editor, std::move(out), std::move(label));
 }
 
 std::optional<std::string> tangent_click(SketchEditor& editor, const SnapTarget& target) {
   const Position at{target.x_nm, target.y_nm};
   if (const auto* start = std::get_if<pending::TangentStart>(&editor.pending)) {
-    const PartSketch before = numbered(editor);
+    const PartSketch before = numbered_sketch(editor);
     auto out = add_tangent_arc(before, start->line, start->point, at);
     std::string label = arc_label(before, out, "Tangent arc");
-    return finish(editor, std::move(out), std::move(label));
+    return finish_tool_edit(editor, std::move(out), std::move(label));
   }
   const auto line = target.hit ? free_line_at(editor.sketch, target.point) : std::nullopt;
   if (!line) {
@@ -216,11 +203,11 @@ std::optional<std::string> fillet_at(SketchEditor& editor, EntityId corner) {
                                 point_ref_name(PointRef::point(corner)));
     return std::nullopt;
   }
-  const PartSketch before = numbered(editor);
+  const PartSketch before = numbered_sketch(editor);
   auto out = fillet_corner(before, corner, *radius);
   std::string label = fmt::format("Fillet {} R {} mm", point_ref_name(PointRef::point(corner)),
                                   mm_text(static_cast<std::int64_t>(*radius)));
-  return finish(editor, std::move(out), std::move(label));
+  return finish_tool_edit(editor, std::move(out), std::move(label));
 }
 
 std::optional<std::string> fillet_click(SketchEditor& editor, const SnapTarget& target) {
@@ -240,10 +227,10 @@ Position slot_end(Position first, Position at) {
 
 std::optional<std::string> add_slot_now(SketchEditor& editor, Position a, Position b,
                                         std::uint64_t width) {
-  const PartSketch before = numbered(editor);
+  const PartSketch before = numbered_sketch(editor);
   auto out = add_slot(before, a, b, width);
   std::string label = arc_label(before, out, "Slot");
-  return finish(editor, std::move(out), std::move(label));
+  return finish_tool_edit(editor, std::move(out), std::move(label));
 }
 
 std::optional<std::string> slot_click(SketchEditor& editor, const SnapTarget& target) {
@@ -428,7 +415,7 @@ std::optional<std::string> add_typed_curve_relation(SketchEditor& editor,
     }
   }
   names.error.reset();
-  const PartSketch before = numbered(editor);
+  const PartSketch before = numbered_sketch(editor);
   auto out = add_curve_relation(before, *kind);
   std::string label = "Add relation";
   if (out && !out->curve_relations.empty()) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "workbench/sketch/internal/tool_steps.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/sketch/turned.hpp"
 
@@ -20,22 +21,8 @@ std::expected<PartSketch, SketchError> as_change(std::expected<PartSketch, Turne
   return std::unexpected(std::move(error));
 }
 
-std::optional<std::string> finish(SketchEditor& editor, std::expected<PartSketch, SketchError> out,
-                                  std::string label) {
-  editor.pending = pending::Idle{};
-  auto applied = apply_sketch_change(editor, std::move(out), std::move(label));
-  sync_entry_fields(editor);
-  if (!applied) return std::nullopt;
-  return std::move(*applied);
-}
-
-// The sketch with its last number raised to the editor's floor, so that the edit numbers its
-// new things above every number the part has handed out.
-PartSketch numbered(const SketchEditor& editor) {
-  PartSketch s = editor.sketch;
-  s.last_id = std::max(s.last_id, editor.entity_number_floor);
-  return s;
-}
+using internal::finish_tool_edit;
+using internal::numbered_sketch;
 
 std::optional<std::uint64_t> parse_chamfer_field(SketchEditor& editor) {
   FieldText& f = editor.fields[kFieldDiameter];
@@ -58,10 +45,10 @@ std::optional<std::string> chamfer_at(SketchEditor& editor, EntityId corner) {
                                 point_ref_name(PointRef::point(corner)));
     return std::nullopt;
   }
-  auto out = as_change(chamfer_corner(numbered(editor), corner, *distance, std::nullopt));
+  auto out = as_change(chamfer_corner(numbered_sketch(editor), corner, *distance, std::nullopt));
   std::string label = fmt::format("Chamfer {} {} mm", point_ref_name(PointRef::point(corner)),
                                   ui::length_mm_text(*distance));
-  return finish(editor, std::move(out), std::move(label));
+  return finish_tool_edit(editor, std::move(out), std::move(label));
 }
 
 const Distance* distance_of(const PartSketch& sketch, EntityId relation) {
@@ -86,10 +73,10 @@ std::optional<std::string> apply_centerline_click(SketchEditor& editor, const Sn
   }
   const Position from = first->at.front();
   if (at == from) return std::nullopt;
-  auto out = as_change(add_centerline(numbered(editor), from, at));
+  auto out = as_change(add_centerline(numbered_sketch(editor), from, at));
   std::string label = out && out->centerline ? "Add " + centerline_name(out->centerline->id)
                                              : std::string("Add a centerline");
-  return finish(editor, std::move(out), std::move(label));
+  return finish_tool_edit(editor, std::move(out), std::move(label));
 }
 
 std::optional<std::string> apply_chamfer_click(SketchEditor& editor, const SnapTarget& target) {
