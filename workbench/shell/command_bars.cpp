@@ -175,6 +175,91 @@ std::vector<std::vector<CommandId>> command_groups(CommandTab tab) {
   return groups;
 }
 
+// A command's label on its button: the "Rebuild on …" label for 37 with a remote.
+std::string bar_label(const WorkbenchApp& app, CommandId id) {
+  const session::Session& s = app.session();
+  std::string label = command_label(id, s.remote().simulated());
+  if (id == cmd::rebuild_remote && s.remote().configured()) {
+    if (auto on = rebuild_on_label(app)) label = std::move(*on);
+  }
+  return label;
+}
+
+// The width command_button lays a command's button out at, in the current font and style.
+float command_button_width(const WorkbenchApp& app, CommandId id, bool compact) {
+  const std::string label = bar_label(app, id);
+  const float pad = ImGui::GetStyle().FramePadding.x;
+  if (command_entry(id).icon == kNoIcon) {
+    return ImGui::CalcTextSize(label.c_str(), nullptr, true).x + 2 * pad;
+  }
+  if (compact) return 2 * pad + ui::kIconSquare;
+  ImFont* font = ui::text_style_font(ui::TextStyle::button);
+  const char* end = ImGui::FindRenderedTextEnd(label.c_str());
+  const float text = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, label.c_str(), end).x;
+  return 2 * pad + ui::kIconSquare + 6 + text;
+}
+
+constexpr const char* kMoreLabel = "More";
+constexpr std::string_view kMoreHover = "Commands that do not fit in the bar";
+
+// How many of the bar's commands (in bar order) stand on it when it starts at `x` and ends at
+// `right`: all of them when the last one ends inside; otherwise those that leave room after
+// them for a separator and the More button, 8 points short of the end.
+std::size_t commands_on_bar(const WorkbenchApp& app,
+                            const std::vector<std::vector<CommandId>>& groups, float x, float right,
+                            float bar_width) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float more_w = ImGui::CalcTextSize(kMoreLabel).x + 2 * ImGui::GetStyle().FramePadding.x;
+  // A vertical separator takes no width of its own: the items on either side keep their
+  // spacing to it.
+  std::vector<float> ends;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (std::size_t i = 0; i < groups[g].size(); ++i) {
+      if (!ends.empty()) x = ends.back() + (g > 0 && i == 0 ? 2 * spacing : spacing);
+      const CommandId id = groups[g][i];
+      const bool compact = compact_command(app.active_tab, bar_width, id);
+      ends.push_back(x + command_button_width(app, id, compact));
+    }
+  }
+  if (ends.empty() || ends.back() <= right) return ends.size();
+  std::size_t shown = 0;
+  while (shown < ends.size() && ends[shown] + 2 * spacing + more_w <= right - 8) ++shown;
+  return shown;
+}
+
+// The More button at the bar's end; its menu lists `rest`. While the menu is open it follows
+// the bar's layout.
+void more_button(WorkbenchApp& app, desktop::WindowPass& pass, std::vector<CommandId> rest) {
+  const bool open = app.pop_up && std::holds_alternative<MoreCommandsPopUp>(*app.pop_up);
+  if (open) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_Header));
+  const bool clicked = ImGui::Button(kMoreLabel);
+  // The press on the button belongs to it, as the File button's does.
+  if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+    app.pop_up_opened_by_click = true;
+  }
+  if (open) ImGui::PopStyleColor();
+  const ui::Rect rect = item_rect();
+  app.registry().record_control({kMoreLabel, ui::ControlKind::button, rect, true, open,
+                                 std::string(kMoreHover)});
+  app.registry().record_widget_rect(ImGui::GetItemID(), rect);
+  hover_text(kMoreHover);
+  const ScreenPoint anchor{rect.x0, rect.y1 + 2};
+  if (clicked) {
+    if (open) {
+      app.pop_up.reset();
+    } else {
+      app.pop_up = MoreCommandsPopUp{anchor, std::move(rest)};
+      app.pop_up_just_opened = true;
+      app.pop_up_opened_by_click = true;
+    }
+    pass.request_repaint();
+  } else if (open) {
+    auto& menu = std::get<MoreCommandsPopUp>(*app.pop_up);
+    menu.anchor = anchor;
+    menu.ids = std::move(rest);
+  }
+}
+
 }  // namespace
 
 DocumentTexts document_texts(const WorkbenchApp& app) {
@@ -245,11 +330,7 @@ std::optional<CommandId> active_tool_command(const WorkbenchApp& app) {
 bool command_button(WorkbenchApp& app, desktop::WindowPass& pass, CommandId id, bool compact,
                     ui::Rgba icon_colour) {
   const CommandEntry& entry = command_entry(id);
-  const session::Session& s = app.session();
-  std::string label = command_label(id, s.remote().simulated());
-  if (id == cmd::rebuild_remote && s.remote().configured()) {
-    if (auto on = rebuild_on_label(app)) label = std::move(*on);
-  }
+  const std::string label = bar_label(app, id);
   const auto refusal = command_unavailable_reason(app, id);
   std::string hover = refusal ? *refusal : std::string(entry.place);
   ImGui::PushID(static_cast<int>(id));
@@ -407,13 +488,27 @@ void command_bar(WorkbenchApp& app, desktop::WindowPass& pass, const ui::Rect& a
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 4));
   ImGui::SetCursorPos(ImVec2(8, std::max(0.0f, (area.height() - (ui::kMinInteractiveHeight + 4)) / 2)));
   const auto groups = command_groups(app.active_tab);
+  const std::size_t shown =
+      commands_on_bar(app, groups, ImGui::GetCursorScreenPos().x, area.x1, width);
+  std::size_t n = 0;
+  std::vector<CommandId> rest;
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (g > 0) bar_separator();
-    for (std::size_t i = 0; i < groups[g].size(); ++i) {
-      if (i > 0) ImGui::SameLine();
+    for (std::size_t i = 0; i < groups[g].size(); ++i, ++n) {
       const CommandId id = groups[g][i];
+      if (n >= shown) {
+        rest.push_back(id);
+        continue;
+      }
+      if (g > 0 && i == 0) bar_separator();
+      if (i > 0) ImGui::SameLine();
       (void)command_button(app, pass, id, compact_command(app.active_tab, width, id), accent);
     }
+  }
+  if (!rest.empty()) {
+    if (shown > 0) bar_separator();
+    more_button(app, pass, std::move(rest));
+  } else if (app.pop_up && std::holds_alternative<MoreCommandsPopUp>(*app.pop_up)) {
+    app.pop_up.reset();  // the window grew: every command is on the bar again
   }
   bar_separator();
   const std::string_view note =

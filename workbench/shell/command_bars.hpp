@@ -1,6 +1,7 @@
 // The window's frame above the regions: the title bar (mark, product label, File button, the
 // part's name and file line, the search field and Help), the Features and Sketch tabs and the
-// command bar with its grouped command buttons; the View tools strip; and the buttons every bar
+// command bar with its grouped command buttons (those that do not fit in its width are rows of
+// the More menu at its end, in bar order); the View tools strip; and the buttons every bar
 // shows commands with (`command_button`, `view_tool_button`) and the buttons of a notice's
 // actions. Every command button is disabled with its refusal sentence as hover text and runs
 // through the dispatcher.

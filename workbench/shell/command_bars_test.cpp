@@ -13,12 +13,14 @@
 
 #include "platform/desktop/window.hpp"
 #include "workbench/session/testing/session_access.hpp"
+#include "workbench/shell/dispatcher.hpp"
 #include "workbench/shell/file_flow.hpp"
 #include "workbench/shell/status_bar.hpp"
 #include "workbench/shell/testing/file_thread.hpp"
 #include "workbench/ui/testing/window_input.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_styles.hpp"
+#include "workbench/ui/window_layout.hpp"
 
 namespace hv::shell {
 namespace {
@@ -387,7 +389,9 @@ TEST(CommandBars, CompactButtonsOnTheSketchTab) {
       "Lines, rectangles and circles on the Front Plane, with horizontal, vertical, fixed and "
       "driving X and Y distances.");
   ASSERT_TRUE(note.has_value());
-  EXPECT_GT(note->rect.x0, f.find("Project")->rect.x1);
+  const auto more = f.find("More");
+  ASSERT_TRUE(more.has_value());
+  EXPECT_GT(note->rect.x0, more->rect.x1);
   for (const CommandId id : {cmd::extruded_boss, cmd::rectangle, cmd::fix, cmd::rebuild}) {
     EXPECT_FALSE(compact_command(CommandTab::features, 1280, id)) << int(id);
   }
@@ -397,38 +401,138 @@ TEST(CommandBars, CompactButtonsOnTheSketchTab) {
   EXPECT_FALSE(compact_command(CommandTab::sketch, 1000, cmd::exit_sketch));
 }
 
-// From the smallest window up, around the widths where the bars show more labels: the tab's
-// command that ends the part of the bar the window shows in full stays inside it, and the turned
-// part's sketch tools follow every other sketch tool, so that they push none of them out.
+// The commands of each tab's bar, in bar order.
+std::vector<CommandId> bar_commands(CommandTab tab) {
+  std::vector<CommandId> ids;
+  if (tab == CommandTab::features) {
+    ids = {cmd::extruded_boss, cmd::revolved_boss, cmd::edit_feature, cmd::edit_sketch, cmd::hole,
+           cmd::cut_extrude, cmd::fillet, cmd::linear_pattern, cmd::circular_pattern, cmd::mirror};
+  } else {
+    ids = {cmd::sketch, cmd::exit_sketch, cmd::select, cmd::line, cmd::rectangle, cmd::circle,
+           cmd::centerpoint_arc, cmd::three_point_arc, cmd::tangent_arc, cmd::sketch_fillet,
+           cmd::straight_slot, cmd::smart_dimension, cmd::horizontal, cmd::vertical, cmd::fix,
+           cmd::delete_, cmd::centerline, cmd::chamfer};
+  }
+  ids.insert(ids.end(), {cmd::rebuild, cmd::undo, cmd::redo, cmd::parts_library, cmd::project});
+  return ids;
+}
+
+// The button of that label lying inside `area`.
+std::optional<ui::ControlRecord> button_in(const Fixture& f, std::string_view label,
+                                           const ui::Rect& area) {
+  for (const auto& c : f.app.registry().controls()) {
+    if (c.label == label && c.kind == ui::ControlKind::button && c.rect.x0 >= area.x0 &&
+        c.rect.x1 <= area.x1 && c.rect.y0 >= area.y0 && c.rect.y1 <= area.y1) {
+      return c;
+    }
+  }
+  return std::nullopt;
+}
+
+// From the smallest window up, around the widths where the bars show more labels: every command
+// of the tab is either a button on the bar inside the window or, past the bar's last one, a row of
+// the More menu, whose button is inside the window too. The order is the bar's throughout, so
+// the turned part's sketch tools follow every other sketch tool and push none of them out. A bar
+// that fits has no More button.
 TEST(CommandBars, TheTabsCommandsStayInsideTheWindow) {
   const struct {
     int width;
     CommandTab tab;
-    const char* last_inside;
+    bool more;
   } cases[] = {
-      {1024, CommandTab::features, "Project"}, {1179, CommandTab::features, "Project"},
-      {1180, CommandTab::features, "Project"}, {1599, CommandTab::features, "Project"},
-      {1600, CommandTab::features, "Project"}, {1024, CommandTab::sketch, "Vertical"},
-      {1439, CommandTab::sketch, "Vertical"},  {1440, CommandTab::sketch, "Vertical"},
-      {1600, CommandTab::sketch, "Delete"},
+      {1024, CommandTab::features, false}, {1179, CommandTab::features, false},
+      {1180, CommandTab::features, false}, {1599, CommandTab::features, false},
+      {1600, CommandTab::features, false}, {2400, CommandTab::features, false},
+      {1024, CommandTab::sketch, true},    {1280, CommandTab::sketch, true},
+      {1439, CommandTab::sketch, true},    {1440, CommandTab::sketch, true},
+      {1600, CommandTab::sketch, true},    {1920, CommandTab::sketch, true},
+      {2203, CommandTab::sketch, true},    {2204, CommandTab::sketch, false},
+      {2400, CommandTab::sketch, false},
   };
   for (const auto& c : cases) {
-    const bool sketch = c.tab == CommandTab::sketch;
-    SCOPED_TRACE(fmt::format("{} px, {} tab", c.width, sketch ? "Sketch" : "Features"));
+    SCOPED_TRACE(fmt::format("{} px, {} tab", c.width,
+                             c.tab == CommandTab::sketch ? "Sketch" : "Features"));
     Fixture f(c.width, 720);
     f.app.active_tab = c.tab;
     f.frames(1);
-    const auto last = f.find(c.last_inside);
-    ASSERT_TRUE(last.has_value());
-    EXPECT_LE(last->rect.x1, static_cast<float>(c.width));
-    if (!sketch) continue;
-    const auto del = f.find("Delete");
-    const auto centerline = f.find("Centerline");
-    const auto chamfer = f.find("Chamfer");
-    ASSERT_TRUE(del && centerline && chamfer);
-    EXPECT_GT(centerline->rect.x0, del->rect.x1);
-    EXPECT_GT(chamfer->rect.x0, centerline->rect.x1);
+    ui::Rect bar = ui::window_layout(f.app.last_content_rect(), {}).command_bar;
+    bar.x1 = std::min(bar.x1, static_cast<float>(c.width));
+    const auto more = button_in(f, "More", bar);
+    ASSERT_EQ(more.has_value(), c.more);
+    const std::vector<CommandId> ids = bar_commands(c.tab);
+    std::size_t on_bar = 0;
+    float x = 0;
+    for (; on_bar < ids.size(); ++on_bar) {
+      const auto button = button_in(f, command_label(ids[on_bar], false), bar);
+      if (!button) break;
+      EXPECT_GT(button->rect.x0, x) << command_label(ids[on_bar], false);
+      x = button->rect.x1;
+    }
+    if (!c.more) {
+      EXPECT_EQ(on_bar, ids.size());
+      continue;
+    }
+    ASSERT_LT(on_bar, ids.size());
+    EXPECT_EQ(more->hover_text, "Commands that do not fit in the bar");
+    EXPECT_GT(more->rect.x0, x);
+    f.click(more->rect);
+    f.frames(1);
+    ASSERT_TRUE(f.find("More")->selected);
+    const auto menu = f.find("More commands");
+    ASSERT_TRUE(menu.has_value());
+    EXPECT_LE(menu->rect.x1, static_cast<float>(c.width));
+    float y = menu->rect.y0;
+    for (std::size_t i = on_bar; i < ids.size(); ++i) {
+      const std::string label = command_label(ids[i], false);
+      EXPECT_FALSE(button_in(f, label, bar).has_value()) << label;
+      const auto row = button_in(f, label, menu->rect);
+      ASSERT_TRUE(row.has_value()) << label;
+      EXPECT_GT(row->rect.y0, y) << label;
+      y = row->rect.y1;
+    }
   }
+}
+
+// A command of the More menu runs as its bar button would, and a refused one is disabled with the
+// refusal; a second click on More closes the menu.
+TEST(CommandBars, TheMoreMenuRunsTheCommandsThatDoNotFit) {
+  Fixture f(1280, 720);
+  f.box();
+  f.app.active_tab = CommandTab::sketch;
+  f.frames(1);
+  const ui::Rect bar = ui::window_layout(f.app.last_content_rect(), {}).command_bar;
+  ASSERT_FALSE(button_in(f, "Undo", bar).has_value());
+  const auto more = button_in(f, "More", bar);
+  ASSERT_TRUE(more.has_value());
+  const auto open_menu = [&f, &more] {
+    f.click(more->rect);
+    f.frames(1);
+    const auto menu = f.find("More commands");
+    return menu ? menu->rect : ui::Rect{};
+  };
+  ui::Rect menu = open_menu();
+  const auto redo = button_in(f, "Redo", menu);
+  ASSERT_TRUE(redo.has_value());
+  EXPECT_FALSE(redo->enabled);
+  EXPECT_EQ(redo->hover_text, command_unavailable_reason(f.app, cmd::redo).value_or("runs"));
+  const auto undo = button_in(f, "Undo", menu);
+  ASSERT_TRUE(undo.has_value());
+  ASSERT_TRUE(undo->enabled);
+  const std::size_t steps = f.s.part().undo.size();
+  const auto revision = f.s.part().revision;
+  f.click(undo->rect);
+  f.frames(1);
+  EXPECT_EQ(f.s.part().undo.size(), steps - 1);
+  EXPECT_EQ(f.s.part().redo.size(), 1U);
+  EXPECT_NE(f.s.part().revision, revision);
+  if (!f.app.pop_up) menu = open_menu();
+  ASSERT_TRUE(f.app.pop_up.has_value());
+  ASSERT_TRUE(std::holds_alternative<MoreCommandsPopUp>(*f.app.pop_up));
+  const auto redo_now = button_in(f, "Redo", menu);
+  ASSERT_TRUE(redo_now.has_value());
+  EXPECT_TRUE(redo_now->enabled);
+  f.click(more->rect);
+  EXPECT_FALSE(f.app.pop_up.has_value());
 }
 
 // The open sketch's tool is the one button shown chosen; none is without a sketch.

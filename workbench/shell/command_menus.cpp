@@ -130,6 +130,9 @@ std::optional<CommandMenu> command_menu_of(const WorkbenchApp& app, const PopUp&
                        false,
                        false};
   }
+  if (const auto* more = std::get_if<MoreCommandsPopUp>(&pop_up)) {
+    return CommandMenu{kMoreCommandsTitle, 210, more->ids, false, false};
+  }
   if (std::holds_alternative<FileMenuPopUp>(pop_up)) {
     return CommandMenu{"File",
                        300,

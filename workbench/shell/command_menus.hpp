@@ -1,5 +1,6 @@
-// The pop-ups that reach commands without the command bar: the command search, the three
-// command menus (Shortcut bar, View Orientation, File) and the dimension value pop-up.
+// The pop-ups that reach commands without the command bar's own buttons: the command search, the
+// four command menus (Shortcut bar, View Orientation, File, and the bar's More menu of the
+// commands that do not fit in it) and the dimension value pop-up.
 //
 // Every command offered runs through run_command and shows disabled, with the dispatcher's
 // refusal, when it may not run. The drawing functions work inside the caller's window. Nothing
@@ -24,6 +25,8 @@ inline constexpr std::string_view kFamiliarNames =
 inline constexpr std::string_view kNoSuchCommand =
     "No command matches that name. Commands not built yet are listed under Gaps in the README.";
 inline constexpr std::size_t kSearchRowsShown = 8;
+// The title of the command bar's More menu.
+inline constexpr std::string_view kMoreCommandsTitle = "More commands";
 
 // The label a command is offered under: the table's label (with " (Simulated)" for the
 // simulated remote), except that 37 reads "Rebuild on …" whenever a remote target is set.

@@ -403,6 +403,10 @@ PopUpLook pop_up_look(const WorkbenchApp& app, const PopUp& pop_up) {
             return PopUpLook{"File", 300, 400 + 30.0f * static_cast<float>(recent)};
           },
           [](const CommandSearchPopUp&) { return PopUpLook{"Search commands", 460, 320}; },
+          [](const MoreCommandsPopUp& p) {
+            const float rows = static_cast<float>(p.ids.size());
+            return PopUpLook{std::string(kMoreCommandsTitle), 210, 30.0f * rows + 70};
+          },
       },
       pop_up);
 }
@@ -684,6 +688,7 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
                    [&](const ShortcutBarPopUp& p) { anchor = p.anchor; },
                    [&](const ViewOrientationPopUp& p) { anchor = p.anchor; },
                    [&](const FileMenuPopUp& p) { anchor = p.anchor; },
+                   [&](const MoreCommandsPopUp& p) { anchor = p.anchor; },
                    [&](const CommandSearchPopUp&) {
                      anchor = {(content_rect_.x0 + content_rect_.x1 - look.width) / 2,
                                content_rect_.y0 + 60};

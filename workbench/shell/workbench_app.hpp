@@ -33,6 +33,7 @@
 #include "workbench/session/session.hpp"
 #include "workbench/shell/app_clock.hpp"
 #include "workbench/shell/app_services.hpp"
+#include "workbench/shell/commands.hpp"
 #include "workbench/shell/file_choices.hpp"
 #include "workbench/shell/file_ui.hpp"
 #include "workbench/shell/library_settings.hpp"
@@ -107,7 +108,14 @@ struct CommandSearchPopUp {
 struct FileMenuPopUp {
   ScreenPoint anchor;
 };
-using PopUp = std::variant<ShortcutBarPopUp, ViewOrientationPopUp, CommandSearchPopUp, FileMenuPopUp>;
+// The command bar's More menu: the commands that do not fit in the bar, in bar order. The bar
+// keeps them and the anchor current every frame.
+struct MoreCommandsPopUp {
+  ScreenPoint anchor;
+  std::vector<CommandId> ids;
+};
+using PopUp = std::variant<ShortcutBarPopUp, ViewOrientationPopUp, CommandSearchPopUp,
+                           FileMenuPopUp, MoreCommandsPopUp>;
 
 // A keyboard focus move that the frame pass keeps asking for until the widget exists.
 struct FocusRequest {
