@@ -47,8 +47,13 @@ inline void store_new(const std::filesystem::path& folder, const records::State&
 }
 
 // `git fsck --full` prints nothing and succeeds, and the history of the branch is one line.
-inline void expect_clean_and_linear(const std::filesystem::path& repository) {
-  const PlainRun fsck = plain_git({"-C", repository.string(), "fsck", "--full", "--no-progress"});
+// With `refused_pushes`, objects that no ref reaches are not reported: a push the remote
+// refused leaves what it sent there, unreferenced.
+inline void expect_clean_and_linear(const std::filesystem::path& repository,
+                                    bool refused_pushes = false) {
+  std::vector<std::string> words = {"-C", repository.string(), "fsck", "--full", "--no-progress"};
+  if (refused_pushes) words.emplace_back("--no-dangling");
+  const PlainRun fsck = plain_git(words);
   EXPECT_TRUE(fsck.status.success()) << repository;
   EXPECT_EQ(fsck.output, "") << repository;
   const PlainRun merges =

@@ -198,7 +198,9 @@ TEST_F(ExchangeOverSsh, ATamperedRemoteIsRefusedOnCloneAndBringInAndLeavesNoMirr
   const std::string tree =
       plain_git({"-C", remote.string(), "rev-parse", "main^{tree}"}).output.substr(0, 40);
   const std::string extra =
-      plain_git({"-C", remote.string(), "commit-tree", tree, "-p", "main", "-m", "not a revision"})
+      plain_git({"-C", remote.string(), "-c", "user.name=someone", "-c",
+                 "user.email=someone@localhost", "commit-tree", tree, "-p", "main", "-m",
+                 "not a revision"})
           .output.substr(0, 40);
   ASSERT_TRUE(
       plain_git({"-C", remote.string(), "update-ref", "refs/heads/main", extra}).status.success());
@@ -291,7 +293,8 @@ TEST_F(ExchangeOverSsh, TwoFirstPublishersAtOnceOneMakesTheExchangeTheOtherIsRef
     EXPECT_NE(std::find(losing.begin(), losing.end(), reports[1 - winner]), losing.end())
         << reports[1 - winner];
     EXPECT_EQ(slurp(remote / "halvermoss"), exchange::kRepositoryMarker);
-    expect_clean_and_linear(remote);
+    // The loser's push, when it got that far, was refused and left its objects unreferenced.
+    expect_clean_and_linear(remote, true);
   }
   // Nothing made beside the exchanges is left.
   std::vector<std::string> left;
