@@ -1,10 +1,12 @@
 // What a user feels after OK on a depth edit, in the real window (run it on a display, such as
 // scripts/xvfb's): the workbench with the built worker runs in its own event loop, a driver in
 // its logic pass sets fixture A up, then opens Boss-Extrude1, types a depth and presses OK (the
-// button's own handler) once per edit, and the clock stops at the first frame whose viewport
-// shows the rebuilt solid, read back from the window. Beside each edit, after its frame, the
-// bare worker round trip of the same job. Argument 0 switches the window's wake-up off, so that
-// a reply waits for the loop's busy cadence as it did before the threads woke it.
+// button's own handler) once per edit, and the clock stops when the first frame whose viewport
+// shows the rebuilt solid has been drawn and shown (at the start of the pass right after it,
+// which that frame asks for at once; a frame the loop dropped does not count). Beside each
+// edit, after its frame, the bare worker round trip of the same job. Argument 0 switches the
+// window's wake-up off, so that a reply waits for the loop's busy cadence as it did before the
+// threads woke it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,22 +48,27 @@ class DrivenWorkbench final : public hv::bench::DrivenWindow {
     if (!wake) app_.repaint_notifier().switch_off();
   }
 
+  void logic_pass(hv::desktop::WindowPass& pass) override {
+    if (stage_ == Stage::drawn) {
+      if (pass.last_frame_dropped) {
+        stage_ = Stage::waiting;
+      } else {
+        figures_.edit_s.push_back(std::chrono::duration<double>(Clock::now() - ok_at_).count());
+        stage_ = Stage::shown;
+      }
+    }
+    DrivenWindow::logic_pass(pass);
+  }
   void frame_pass(hv::desktop::WindowPass& pass) override {
     DrivenWindow::frame_pass(pass);
     if (stage_ == Stage::waiting && shows_current()) {
-      pass.capture = true;
-      pass.request_repaint_after(0.02);  // the driver's next step
+      stage_ = Stage::drawn;
+      pass.request_repaint();
     }
-  }
-  void frame_captured(const hv::desktop::FrameImage& image) override {
-    app_.frame_captured(image);
-    if (stage_ != Stage::waiting || !shows_current()) return;
-    figures_.edit_s.push_back(std::chrono::duration<double>(Clock::now() - ok_at_).count());
-    stage_ = Stage::shown;
   }
 
  private:
-  enum class Stage { probing, fixture, open_editor, press_ok, waiting, shown };
+  enum class Stage { probing, fixture, open_editor, press_ok, waiting, drawn, shown };
 
   void drive(hv::desktop::WindowPass& pass) override {
     hv::session::Session& s = app_.session();
@@ -99,6 +106,7 @@ class DrivenWorkbench final : public hv::bench::DrivenWindow {
         return;
       }
       case Stage::waiting:
+      case Stage::drawn:
         return;
       case Stage::shown: {
         const auto t0 = Clock::now();

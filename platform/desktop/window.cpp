@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <bitset>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "platform/desktop/internal/toolkit_allocations.hpp"
 #include "platform/desktop/sdl_input.hpp"
@@ -19,6 +21,12 @@ namespace hv::desktop {
 namespace {
 
 using internal::ToolkitAllocations;
+
+// Waits at most `seconds` for the next event; true with it in `event`.
+bool wait_for_event(double seconds, SDL_Event& event) {
+  const int ms = static_cast<int>(std::ceil(std::max(seconds, 0.0) * 1000.0));
+  return SDL_WaitEventTimeout(&event, std::max(ms, 1)) != 0;
+}
 
 double monotonic_seconds() {
   using namespace std::chrono;
@@ -151,6 +159,7 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
   bool extra_pass = false;
   // A key release held back from the pass that saw its press (see below).
   std::optional<SDL_Event> carried;
+  bool frame_dropped = false;
   for (;;) {
     // Wait for the next event, or until the earliest asked repaint.
     SDL_Event event;
@@ -174,6 +183,7 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
     extra_pass = false;
 
     WindowPass pass;
+    pass.last_frame_dropped = std::exchange(frame_dropped, false);
     // The toolkit reads each key's state once a frame, so a key pressed and released within one
     // pass (a quick tap while a slow frame was drawn) would never count as pressed. Its release
     // ends the pass and starts the next one. A mouse button's release does the same: a click
@@ -232,7 +242,8 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
 
     app->logic_pass(pass);
     if (pass.close_requested && !pass.cancel_close) pass.close = true;
-    if (!pass.hidden && !pass.close) {
+    const bool drawing = !pass.hidden && !pass.close;
+    if (drawing) {
       {
         const ToolkitAllocations ignored;
         ImGui_ImplOpenGL3_NewFrame();
@@ -241,6 +252,13 @@ std::expected<void, std::string> run_window(const WindowSettings& settings,
       ImGui::NewFrame();
       app->frame_pass(pass);
       ImGui::Render();
+      if (pass.result_due_within && !pass.capture && !pass.close && !carried &&
+          wait_for_event(*pass.result_due_within, event)) {
+        carried = event;
+        frame_dropped = true;
+      }
+    }
+    if (drawing && !frame_dropped) {
       const ToolkitAllocations ignored;
       int width = 0;
       int height = 0;

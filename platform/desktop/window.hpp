@@ -49,17 +49,28 @@ struct WindowPass {
   bool macos = false;
   bool dark_mode = false;
   std::vector<platform::PointerEvent> pointer_events;  // this pass's scrolls, in arrival order
+  // The frame of the pass before was never drawn: an event came while the loop waited for the
+  // result it expected (result_due_within), and this pass draws in its place.
+  bool last_frame_dropped = false;
 
   // Set by the application.
   bool capture = false;       // read the rendered frame back (frame_captured gets it)
   bool cancel_close = false;  // keep the window open despite the close request
   bool close = false;         // close the window after this pass
   std::optional<double> repaint_after;  // seconds from now; the earliest request wins
+  // A result this pass started is due within this many seconds (a thread's reply that wakes the
+  // loop). The loop waits that long before it draws the frame; when an event comes in time, the
+  // frame is never drawn and the next pass, which takes the result in, draws at once. Otherwise
+  // the frame is drawn as usual, only later. A pass that asks for a capture is drawn at once.
+  std::optional<double> result_due_within;
 
   void request_repaint_after(double seconds) {
     if (!repaint_after || seconds < *repaint_after) repaint_after = seconds;
   }
   void request_repaint() { request_repaint_after(0); }
+  void expect_result_within(double seconds) {
+    if (!result_due_within || seconds < *result_due_within) result_due_within = seconds;
+  }
 };
 
 // A rendered frame read back from the window: rows top to bottom, 4 bytes (R, G, B, A) a pixel.

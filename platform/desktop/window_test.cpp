@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <functional>
 #include <vector>
 #include <utility>
@@ -341,6 +342,118 @@ TEST(WindowLoop, AResultPostedByAThreadStartsAPassWithinTheWait) {
   // Without the wake the result would wait for the 30 s bound.
   EXPECT_LT(taken_after, 2s);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
+// Past the window's own start-up events, one pass expects a result within `due` seconds (and
+// may ask for a capture); a thread posts it through the notifier after `post_after` (never when
+// none). Records whether the next pass found that pass's frame dropped, how long after the
+// expecting pass it started, and whether the result had come by then; the pass after closes.
+class ExpectingApp : public WindowApp {
+ public:
+  struct Seen {
+    bool captured = false;
+    bool dropped = false;
+    bool result_in = false;
+    std::chrono::steady_clock::duration gap{};
+  };
+  ExpectingApp(double due, std::optional<std::chrono::milliseconds> post_after, bool capture,
+               Seen& seen)
+      : due_(due),
+        post_after_(post_after),
+        capture_(capture),
+        seen_(seen),
+        notifier_(std::make_shared<RepaintNotifier>([] { push_repaint_event(); })) {}
+
+  void logic_pass(WindowPass& pass) override {
+    using Clock = std::chrono::steady_clock;
+    if (stage_ == 0) {
+      // Draw and wait until the window has settled.
+      if (Clock::now() - start_ < 500ms) {
+        pass.request_repaint_after(0.05);
+      } else {
+        stage_ = 1;
+        pass.request_repaint();
+      }
+      return;
+    }
+    if (stage_ == 2) {
+      seen_.dropped = pass.last_frame_dropped;
+      seen_.gap = Clock::now() - expected_at_;
+      seen_.result_in = posted_.load();
+      stage_ = 3;
+      pass.request_repaint();
+      return;
+    }
+    if (stage_ == 3) pass.close = true;
+  }
+  void frame_pass(WindowPass& pass) override {
+    if (stage_ != 1) return;
+    stage_ = 2;
+    expected_at_ = std::chrono::steady_clock::now();
+    pass.expect_result_within(due_);
+    pass.capture = capture_;
+    pass.request_repaint();
+    if (post_after_) {
+      poster_ = std::thread([this] {
+        std::this_thread::sleep_for(*post_after_);
+        posted_ = true;
+        notifier_->request();
+      });
+    }
+  }
+  void frame_captured(const FrameImage&) override { seen_.captured = true; }
+  void exit_hook() override {
+    if (poster_.joinable()) poster_.join();
+    notifier_->switch_off();
+  }
+
+ private:
+  double due_;
+  std::optional<std::chrono::milliseconds> post_after_;
+  bool capture_;
+  Seen& seen_;
+  std::shared_ptr<RepaintNotifier> notifier_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point expected_at_;
+  int stage_ = 0;
+  std::atomic<bool> posted_{false};
+  std::thread poster_;
+};
+
+TEST(WindowLoop, AFrameThatExpectsAResultIsDrawnOnlyWhenTheResultIsLate) {
+  require_display();
+  struct Row {
+    const char* name;
+    double due;
+    std::optional<std::chrono::milliseconds> post_after;
+    bool capture;
+    bool dropped;  // the expecting pass's frame was never drawn
+    std::chrono::milliseconds gap_at_least;
+    std::chrono::milliseconds gap_below;
+  };
+  const Row rows[] = {
+      // The result comes within the wait: the next pass, which takes it in, draws instead.
+      {"in time", 20.0, 30ms, false, true, 30ms, 10s},
+      // No result: the frame is drawn once the wait is over.
+      {"late", 0.3, std::nullopt, false, false, 300ms, 20s},
+      // A capture is drawn at once, whatever is expected.
+      {"captured", 20.0, std::nullopt, true, false, 0ms, 10s},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectingApp::Seen seen;
+    const auto ran = run_window(test_settings(false), [&] {
+      return std::make_unique<ExpectingApp>(row.due, row.post_after, row.capture, seen);
+    });
+    ASSERT_TRUE(ran.has_value()) << ran.error();
+    EXPECT_EQ(seen.dropped, row.dropped);
+    EXPECT_EQ(seen.captured, row.capture);
+    EXPECT_GE(seen.gap, row.gap_at_least);
+    EXPECT_LT(seen.gap, row.gap_below);
+    if (row.post_after) {
+      EXPECT_TRUE(seen.result_in);
+    }
+  }
 }
 
 }  // namespace

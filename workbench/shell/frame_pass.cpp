@@ -42,6 +42,9 @@ namespace {
 
 constexpr int kTextFieldKinds = 13;
 constexpr int kFocusTries = 5;
+// How long a frame waits for the local worker's reply to a job its pass started: half a frame
+// at 60 Hz. A depth edit's reply comes in about 2 ms.
+constexpr double kLocalReplyWait = 0.008;
 
 sketch::SketchEditor* sketch_editor_of(WorkbenchApp& app) {
   return std::get_if<sketch::SketchEditor>(&app.open_command);
@@ -742,6 +745,15 @@ void WorkbenchApp::frame_pass(desktop::WindowPass& pass) {
   } else if (settling_repaints < kSettlingRepaints) {
     ++settling_repaints;
     pass.request_repaint();
+  }
+
+  // 13. A job handed to the local worker in this pass usually answers within a few
+  // milliseconds: the loop waits that long for its reply, so that the rebuilt solid is drawn in
+  // this frame's place rather than a frame later.
+  const std::optional<session::PendingJob>& job = session_->pending_job();
+  if (session_->job_counter() != jobs_before_pass_ && job &&
+      job->route == session::JobRoute::local) {
+    pass.expect_result_within(kLocalReplyWait);
   }
 }
 

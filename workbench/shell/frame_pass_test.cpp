@@ -5,8 +5,11 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/window.hpp"
@@ -800,6 +803,68 @@ TEST(FramePass, RepaintsWhileWorkIsUnderWay) {
   window.run_pass(probe);
   EXPECT_EQ(window.run_pass(probe).repaint_after, 0.030);
   EXPECT_EQ(handle.painted_frames(), 2u);
+}
+
+// Runs the application's passes, with `step` after its logic pass (as a click would act).
+class StepAfterLogic : public desktop::WindowApp {
+ public:
+  StepAfterLogic(WorkbenchApp& app, std::function<void()> step)
+      : app_(app), step_(std::move(step)) {}
+  void logic_pass(desktop::WindowPass& pass) override {
+    app_.logic_pass(pass);
+    if (step_) step_();
+  }
+  void frame_pass(desktop::WindowPass& pass) override { app_.frame_pass(pass); }
+
+ private:
+  WorkbenchApp& app_;
+  std::function<void()> step_;
+};
+
+// A pass that hands the local worker a job asks the loop to wait a little for its reply, so that
+// the rebuilt solid can be drawn in that frame's place; other passes draw at once.
+TEST(FramePass, APassThatStartsALocalJobExpectsItsReply) {
+  struct Row {
+    const char* name;
+    std::string worker;
+    std::string depth;
+    bool expects;
+  };
+  const Row rows[] = {
+      {"a changed depth", HV_WORKER, "15", true},
+      {"the same depth", HV_WORKER, "25", false},
+      {"no local worker", "/nonexistent/halvermoss-worker", "15", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    desktop::HeadlessWindow window;
+    WorkbenchApp app(
+        StartOptions("1-1", LocalWorkerSettings{row.worker, std::chrono::seconds(30)}));
+    session::Session& s = app.session();
+    const auto settle = [&] {
+      for (int i = 0; i < 3000 && (i < 2 || s.has_work_in_flight()); ++i) {
+        window.advance_time(0.016);
+        StepAfterLogic idle(app, nullptr);
+        EXPECT_EQ(window.run_pass(idle).result_due_within, std::nullopt);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    };
+    settle();
+    ASSERT_TRUE(s.edit(sketch::part_edit::SetRectangle{{40 * kMm}, {20 * kMm}}).has_value());
+    ASSERT_TRUE(s.edit(sketch::part_edit::SetDepth{{25 * kMm}}).has_value());
+    settle();
+    StepAfterLogic edit(app, [&] {
+      (void)s.edit(session::edits::TypedDimension{sketch::PartDimension::depth, row.depth});
+    });
+    window.advance_time(0.016);
+    const desktop::WindowPass pass = window.run_pass(edit);
+    EXPECT_EQ(pass.result_due_within.has_value(), row.expects);
+    if (row.expects) {
+      EXPECT_TRUE(s.pending_job().has_value());
+      EXPECT_LE(*pass.result_due_within, 1.0 / 60);
+    }
+    settle();
+  }
 }
 
 }  // namespace

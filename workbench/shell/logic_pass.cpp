@@ -41,6 +41,11 @@ void WorkbenchApp::logic_pass(desktop::WindowPass& pass) {
   // 1. Count.
   ++logic_passes_;
   if (pass.hidden) occluded = true;
+  if (pass.last_frame_dropped && painted_frames_ > 0) {
+    --painted_frames_;
+    if (start_.smoke) start_.smoke->set_painted_frames(painted_frames_);
+  }
+  jobs_before_pass_ = session_->job_counter();
 
   // 2. Clock.
   advance_app_clock(clock_, pass.input_time, pass.hidden, wall_clock());

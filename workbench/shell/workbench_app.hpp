@@ -273,6 +273,9 @@ class WorkbenchApp : public desktop::WindowApp {
   ui::Rect content_rect_;
   std::uint64_t painted_frames_ = 0;
   std::uint64_t logic_passes_ = 0;
+  // The session's job count when the pass began: a local job started within the pass is due
+  // soon (frame pass, step 13).
+  std::uint64_t jobs_before_pass_ = 0;
   AppClock clock_;
   std::uint32_t close_requests_ = 0;
   bool closing_ = false;
