@@ -93,7 +93,7 @@ void BM_ProjectPanel_TreeTab8192Components(benchmark::State& state) {
   const auto panel_frame = [&] {
     frame([&] {
       registry.clear();
-      co::ProjectPanelContext ctx{screen, collab, registry, palette, true, {}, {}, {}};
+      co::ProjectPanelContext ctx{screen, collab, registry, palette, true, {}, {}, {}, {}};
       co::project_panel(ctx, panel);
     });
   };
