@@ -23,6 +23,7 @@
 #include "workbench/collaboration/exchange_requests.hpp"
 #include "workbench/collaboration/project_panel.hpp"
 #include "workbench/collaboration/testing/frame_script.hpp"
+#include "workbench/collaboration/testing/panel_shot.hpp"
 #include "workbench/collaboration/testing/service_testing.hpp"
 #include "workbench/session/remote/exchange_ssh.hpp"
 #include "workbench/ui/short_id.hpp"
@@ -338,39 +339,20 @@ TEST(ExchangePanel, OpenFromExchangeThenBringInAndADivergentRefusal) {
 TEST(ExchangePanel, PlanStepUnderX) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
-    platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
-    platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
-    CollabUi collab("owner", "/srv/projects/hinge",
-                    CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver)));
+    internal::PanelShot shot(dark);
     const std::string head(64, 'a');
-    collab.view = ProjectView{{{head, {std::nullopt, "owner", records::Action::Create{"hinge"},
-                                       hinge_model()}}},
-                              {}};
+    shot.collab.view = ProjectView{{{head, {std::nullopt, "owner", records::Action::Create{"hinge"},
+                                            hinge_model()}}},
+                                   {}};
     const exchange::ExchangeLink link{"/exchanges/hinge.git", {}, {}};
-    collab.publication_plan = replies::PublicationPlanned{
+    shot.collab.publication_plan = replies::PublicationPlanned{
         link, {link.location, head, "d", std::nullopt, 2, {"agent-1", "owner"}}};
-    ProjectScreenState screen;
-    screen.exchange_form = ExchangeForm{ExchangeAction::publish, link.location};
-    ui::AccessibilityRegistry registry;
-    const ui::Palette palette = ui::make_palette(dark);
-    const ui::Rect panel{0, 0, 260, 420};
-    const auto image = ui::testing::shoot_window(
-        "exchange page", 260, 420,
-        [&] {
-          registry.clear();
-          ImGui::GetWindowDrawList()->AddRectFilled({panel.x0, panel.y0}, {panel.x1, panel.y1},
-                                                    ui::to_imgui(palette[ui::PaletteEntry::panel]));
-          ProjectPanelContext ctx{screen, collab, registry, palette, true, {}, {}, {},
-                                  [](ExchangeField) {}};
-          internal::project_region(panel, [&] { project_panel(ctx, panel); });
-        },
-        std::nullopt, false, dark);
+    shot.screen.exchange_form = ExchangeForm{ExchangeAction::publish, link.location};
+    const auto image = shot.shoot("exchange page", {0, 0, 260, 420}, [](ExchangeField) {});
     ASSERT_TRUE(image.has_value()) << image.error();
-    EXPECT_TRUE(registry.find(kConfirmPublishCaption).has_value());
-    EXPECT_TRUE(registry.find("Actors: agent-1, owner").has_value());
-    const std::string name = ui::testing::themed_golden("exchange_plan_step", dark);
-    EXPECT_TRUE(viewport::golden::matches_golden_image(
-        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
+    EXPECT_TRUE(shot.registry.find(kConfirmPublishCaption).has_value());
+    EXPECT_TRUE(shot.registry.find("Actors: agent-1, owner").has_value());
+    EXPECT_TRUE(shot.matches_golden("exchange_plan_step", *image));
   }
 }
 
@@ -415,10 +397,7 @@ TEST(ExchangePanel, AConfirmedPublicationKeepsThePageUntilItsAnswer) {
 TEST(ExchangePanel, HostKeyQuestionUnderX) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
-    platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
-    platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
-    CollabUi collab("owner", "/srv/projects/hinge",
-                    CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver)));
+    internal::PanelShot shot(dark);
     const exchange::ExchangeLink link{"ssh://me@build.example.com:2222/srv/hinge.git",
                                       "/home/me/.ssh/id_ed25519", "/home/me/.ssh/known_hosts"};
     const remote::HostKeyQuestion question{
@@ -428,24 +407,10 @@ TEST(ExchangePanel, HostKeyQuestionUnderX) {
         {{"[build.example.com]:2222 ssh-ed25519 "
           "AAAAC3NzaC1lZDI1NTE5AAAAIJimvw5FjvGLutYlv71EDtnz54JasKtYtJD5/znHOWWY",
           "ED25519", "SHA256:5oJsR+XG5Eq8wlYKYgr+etL4zo/c0Xq1hHNWBfFDiQY"}}};
-    collab.host_key_prompt = HostKeyPrompt{question, requests::PlanPublication{link}};
-    ProjectScreenState screen;
-    screen.exchange_form = ExchangeForm{ExchangeAction::publish, link.location,
-                                        link.identity_file, link.known_hosts_file};
-    ui::AccessibilityRegistry registry;
-    const ui::Palette palette = ui::make_palette(dark);
-    const ui::Rect panel{0, 0, 232, 420};
-    const auto image = ui::testing::shoot_window(
-        "host key question", 232, 420,
-        [&] {
-          registry.clear();
-          ImGui::GetWindowDrawList()->AddRectFilled({panel.x0, panel.y0}, {panel.x1, panel.y1},
-                                                    ui::to_imgui(palette[ui::PaletteEntry::panel]));
-          ProjectPanelContext ctx{screen, collab, registry, palette, true, {}, {}, {},
-                                  [](ExchangeField) {}};
-          internal::project_region(panel, [&] { project_panel(ctx, panel); });
-        },
-        std::nullopt, false, dark);
+    shot.collab.host_key_prompt = HostKeyPrompt{question, requests::PlanPublication{link}};
+    shot.screen.exchange_form = ExchangeForm{ExchangeAction::publish, link.location,
+                                             link.identity_file, link.known_hosts_file};
+    const auto image = shot.shoot("host key question", {0, 0, 232, 420}, [](ExchangeField) {});
     ASSERT_TRUE(image.has_value()) << image.error();
     EXPECT_EQ(host_key_lines(question),
               (std::vector<std::string>{
@@ -454,14 +419,12 @@ TEST(ExchangePanel, HostKeyQuestionUnderX) {
                   "ED25519 key SHA256:5oJsR+XG5Eq8wlYKYgr+etL4zo/c0Xq1hHNWBfFDiQY"}));
     for (const std::string_view label :
          {std::string_view("Trust and add to known_hosts"), kCancelHostKeyCaption}) {
-      const auto control = registry.find(label);
+      const auto control = shot.registry.find(label);
       ASSERT_TRUE(control.has_value()) << label;
       EXPECT_TRUE(control->enabled) << label;
     }
-    EXPECT_FALSE(registry.find(kPlanCaption).has_value());  // the question stands in its place
-    const std::string name = ui::testing::themed_golden("exchange_host_key", dark);
-    EXPECT_TRUE(viewport::golden::matches_golden_image(
-        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
+    EXPECT_FALSE(shot.registry.find(kPlanCaption).has_value());  // the question stands in its place
+    EXPECT_TRUE(shot.matches_golden("exchange_host_key", *image));
   }
 }
 

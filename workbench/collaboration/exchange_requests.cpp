@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <expected>
 #include <utility>
 
 #include "platform/file.hpp"
@@ -48,13 +49,35 @@ std::optional<std::string> publication_limit(workflow::ProjectStore& store) {
   return std::nullopt;
 }
 
-// Before an ssh exchange is used: none to go on, else what answers the request in its place (the
-// question about an unknown host's key, or the refusal of a changed one).
-std::optional<CollabResult> host_key_answer(const exchange::ExchangeLink& link) {
+// The project folder a request works in and the exchange it reaches, once both are ready.
+struct ExchangeContext {
+  std::string folder;
+  exchange::ExchangeAccess access;
+};
+
+// The folder as the request checked it, then the exchange's access and, before an ssh exchange is
+// used, its host key. The error is what answers the request in its place: the folder's or the
+// access's refusal, the question about an unknown host's key, or the refusal of a changed one.
+std::expected<ExchangeContext, CollabResult> prepare(std::expected<std::string, CollabError> folder,
+                                                     const exchange::ExchangeLink& link) {
+  using Answer = std::unexpected<CollabResult>;
+  if (!folder) return Answer(refuse(std::move(folder.error())));
+  auto access = remote::exchange_access(link);
+  if (!access) return Answer(mapped(access.error()));
   auto checked = remote::check_exchange_host_key(link);
-  if (!checked) return mapped(checked.error());
-  if (!*checked) return std::nullopt;
-  return replies::HostKeyUnknown{std::move(**checked)};
+  if (!checked) return Answer(mapped(checked.error()));
+  if (*checked) return Answer(replies::HostKeyUnknown{std::move(**checked)});
+  return ExchangeContext{std::move(*folder), std::move(*access)};
+}
+
+// The folder a project opened from an exchange is to be made in: absolute, and nothing there yet.
+std::expected<std::string, CollabError> new_project_folder(const std::string& folder) {
+  if (!platform::is_absolute_path(folder)) {
+    return refuse(errors::File{"The new project folder must be an absolute path."});
+  }
+  // Anything with the folder's name, a dangling link included, is in the way.
+  if (platform::inspect_path(folder, false)) return refuse(errors::Exists{folder});
+  return folder;
 }
 
 }  // namespace
@@ -67,71 +90,53 @@ std::string too_many_revisions_text(std::uint64_t revisions) {
 
 CollabResult plan_publication(const std::optional<std::string>& folder,
                               const requests::PlanPublication& request) {
-  auto project_folder = require_project_folder(folder);
-  if (!project_folder) return std::unexpected(std::move(project_folder.error()));
-  auto access = remote::exchange_access(request.link);
-  if (!access) return mapped(access.error());
-  if (auto answer = host_key_answer(request.link)) return std::move(*answer);
-  workflow::ProjectStore store(*project_folder);
+  auto context = prepare(require_project_folder(folder), request.link);
+  if (!context) return std::move(context.error());
+  workflow::ProjectStore store(context->folder);
   if (auto limit = publication_limit(store)) return refused(std::move(*limit));
-  auto plan = exchange::plan_exchange_publication(store, *access);
+  auto plan = exchange::plan_exchange_publication(store, context->access);
   if (!plan) return mapped(plan.error());
   return replies::PublicationPlanned{request.link, std::move(*plan)};
 }
 
 CollabResult publish_project(const std::optional<std::string>& folder,
                              const requests::Publish& request) {
-  auto project_folder = require_project_folder(folder);
-  if (!project_folder) return std::unexpected(std::move(project_folder.error()));
-  auto access = remote::exchange_access(request.link);
-  if (!access) return mapped(access.error());
-  if (auto answer = host_key_answer(request.link)) return std::move(*answer);
-  workflow::ProjectStore store(*project_folder);
+  auto context = prepare(require_project_folder(folder), request.link);
+  if (!context) return std::move(context.error());
+  workflow::ProjectStore store(context->folder);
   auto revisions = store.snapshots();
   if (!revisions) return mapped(revisions.error());
-  auto tip = exchange::publish_to_exchange(store, *access, request.digest);
+  auto tip = exchange::publish_to_exchange(store, context->access, request.digest);
   if (!tip) return mapped(tip.error());
   return replies::Published{request.link, std::move(*tip), revisions->size(),
-                            remember(*project_folder, request.link)};
+                            remember(context->folder, request.link)};
 }
 
 CollabResult check_exchange(const std::optional<std::string>& folder,
                             const requests::CheckExchange& request) {
-  auto project_folder = require_project_folder(folder);
-  if (!project_folder) return std::unexpected(std::move(project_folder.error()));
-  auto access = remote::exchange_access(request.link);
-  if (!access) return mapped(access.error());
-  if (auto answer = host_key_answer(request.link)) return std::move(*answer);
-  workflow::ProjectStore store(*project_folder);
-  auto standing = exchange::check_exchange(store, *access);
+  auto context = prepare(require_project_folder(folder), request.link);
+  if (!context) return std::move(context.error());
+  workflow::ProjectStore store(context->folder);
+  auto standing = exchange::check_exchange(store, context->access);
   if (!standing) return mapped(standing.error());
   return replies::ExchangeChecked{request.link, std::move(*standing)};
 }
 
 CollabResult bring_in(const std::optional<std::string>& folder, const requests::BringIn& request) {
-  auto project_folder = require_project_folder(folder);
-  if (!project_folder) return std::unexpected(std::move(project_folder.error()));
-  auto access = remote::exchange_access(request.link);
-  if (!access) return mapped(access.error());
-  if (auto answer = host_key_answer(request.link)) return std::move(*answer);
-  workflow::ProjectStore store(*project_folder);
-  auto brought = exchange::bring_in_from_exchange(store, *access, request.expected_head);
+  auto context = prepare(require_project_folder(folder), request.link);
+  if (!context) return std::move(context.error());
+  workflow::ProjectStore store(context->folder);
+  auto brought = exchange::bring_in_from_exchange(store, context->access, request.expected_head);
   if (!brought) return mapped(brought.error());
   return replies::BroughtIn{std::move(brought->head), brought->added,
-                            remember(*project_folder, request.link)};
+                            remember(context->folder, request.link)};
 }
 
 CollabResult open_from_exchange(const requests::OpenFromExchange& request) {
-  if (!platform::is_absolute_path(request.folder)) {
-    return refuse(errors::File{"The new project folder must be an absolute path."});
-  }
-  // Anything with the folder's name, a dangling link included, is in the way.
-  if (platform::inspect_path(request.folder, false)) return refuse(errors::Exists{request.folder});
-  auto access = remote::exchange_access(request.link);
-  if (!access) return mapped(access.error());
-  if (auto answer = host_key_answer(request.link)) return std::move(*answer);
-  workflow::ProjectStore store(request.folder);
-  auto head = exchange::clone_from_exchange(*access, request.link, store);
+  auto context = prepare(new_project_folder(request.folder), request.link);
+  if (!context) return std::move(context.error());
+  workflow::ProjectStore store(context->folder);
+  auto head = exchange::clone_from_exchange(context->access, request.link, store);
   if (!head) return mapped(head.error());
   return replies::OpenedFromExchange{request.folder, std::move(*head)};
 }

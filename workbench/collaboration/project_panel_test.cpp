@@ -19,6 +19,7 @@
 #include "platform/desktop/window.hpp"
 #include "workbench/collaboration/project_view_switch.hpp"
 #include "workbench/collaboration/testing/frame_script.hpp"
+#include "workbench/collaboration/testing/panel_shot.hpp"
 #include "workbench/collaboration/testing/service_testing.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/testing/window_shot.hpp"
@@ -456,32 +457,16 @@ TEST(ProjectPanel, CloseRunsTheProjectCommand) {
 TEST(ProjectPanel, SelectedCardUnderX) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
-    platform::Channel<CollabRequest> requests = platform::make_channel<CollabRequest>();
-    platform::Channel<CollabResult> replies = platform::make_channel<CollabResult>();
-    CollabUi collab("owner", "/srv/projects/hinge",
-                    CollabServiceHandle(std::move(requests.sender), std::move(replies.receiver)));
-    collab.view = ProjectView{{revision(kHead)}, {}};
-    ProjectScreenState screen;
-    ui::AccessibilityRegistry registry;
-    const ui::Palette palette = ui::make_palette(dark);
-    const ui::Rect panel{0, 0, 260, 420};
+    internal::PanelShot shot(dark);
+    shot.collab.view = ProjectView{{revision(kHead)}, {}};
     // The pointer over the second card: the padding, the three lines above the list, the heading
     // and one card of 44 points.
     const ImVec2 second_card{130, 8 + 4 * 24 + 44 + 20};
-    const auto image = ui::testing::shoot_window(
-        "project panel", 260, 420,
-        [&] {
-          registry.clear();
-          ImGui::GetWindowDrawList()->AddRectFilled({panel.x0, panel.y0}, {panel.x1, panel.y1},
-                                                    ui::to_imgui(palette[ui::PaletteEntry::panel]));
-          ProjectPanelContext ctx{screen, collab, registry, palette, true, {}, {}, {}, {}};
-          internal::project_region(panel, [&] { project_panel(ctx, panel); });
-        },
-        second_card, /*click=*/true, dark);
+    const auto image = shot.shoot("project panel", {0, 0, 260, 420}, {}, second_card, /*click=*/true);
     ASSERT_TRUE(image.has_value()) << image.error();
-    EXPECT_EQ(screen.selected, ProjectListKey(row_keys::Definition{"leaf"}));
+    EXPECT_EQ(shot.screen.selected, ProjectListKey(row_keys::Definition{"leaf"}));
     std::vector<ui::ControlRecord> cards;
-    for (const auto& c : registry.controls()) {
+    for (const auto& c : shot.registry.controls()) {
       if (c.kind == ui::ControlKind::selectable) cards.push_back(c);
     }
     ASSERT_EQ(cards.size(), 3u);
@@ -496,8 +481,8 @@ TEST(ProjectPanel, SelectedCardUnderX) {
       const std::size_t at = (y * image->width + x) * 4;
       return ui::Rgba{image->rgba[at], image->rgba[at + 1], image->rgba[at + 2], 0xff};
     };
-    const ui::Rgba fill = palette[ui::PaletteEntry::panel];
-    const ui::Rgba accent = palette[ui::PaletteEntry::library_accent];
+    const ui::Rgba fill = shot.palette[ui::PaletteEntry::panel];
+    const ui::Rgba accent = shot.palette[ui::PaletteEntry::library_accent];
     const auto tint = [&](std::uint8_t a, std::uint8_t p) {
       return static_cast<int>(std::lround(0.16 * a + 0.84 * p));
     };
@@ -506,9 +491,7 @@ TEST(ProjectPanel, SelectedCardUnderX) {
     EXPECT_NEAR(at_second.g, tint(accent.g, fill.g), 2);
     EXPECT_NEAR(at_second.b, tint(accent.b, fill.b), 2);
     EXPECT_EQ(pixel(first.rect), (ui::Rgba{fill.r, fill.g, fill.b, 0xff}));
-    const std::string name = ui::testing::themed_golden("project_panel", dark);
-    EXPECT_TRUE(viewport::golden::matches_golden_image(
-        name, std::filesystem::path(HV_TEST_DATA) / (name + ".pam"), *image));
+    EXPECT_TRUE(shot.matches_golden("project_panel", *image));
   }
 }
 

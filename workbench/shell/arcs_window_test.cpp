@@ -17,6 +17,7 @@
 #include "workbench/shell/smoke_steps.hpp"
 #include "workbench/shell/testing/run_harness.hpp"
 #include "workbench/shell/testing/scripted_window.hpp"
+#include "workbench/shell/testing/window_pictures.hpp"
 #include "workbench/sketch/arcs.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/viewport/camera.hpp"
@@ -25,34 +26,13 @@
 namespace hv::shell {
 namespace {
 
-using testing::Input;
-using testing::Outcome;
-using testing::run_script;
-using testing::Step;
+using namespace testing;  // the window script and its pictures
 
 const std::filesystem::path kGoldens = HV_SHELL_TESTDATA "/arcs";
-
-sketch::SketchEditor* editor_of(WorkbenchApp& app) {
-  return std::get_if<sketch::SketchEditor>(&app.open_command);
-}
-const sketch::SketchEditor* editor_of(const WorkbenchApp& app) {
-  return std::get_if<sketch::SketchEditor>(&app.open_command);
-}
 
 std::size_t curves(const WorkbenchApp& app) {
   const auto* e = editor_of(app);
   return e == nullptr ? 0 : e->sketch.curves.size();
-}
-std::size_t lines(const WorkbenchApp& app) {
-  const auto* e = editor_of(app);
-  if (e == nullptr) return 0;
-  return static_cast<std::size_t>(std::ranges::count_if(e->sketch.entities, [](const auto& x) {
-    return x.kind() == sketch::EntityKind::line;
-  }));
-}
-bool idle(const WorkbenchApp& app) {
-  const auto* e = editor_of(app);
-  return e != nullptr && std::holds_alternative<sketch::pending::Idle>(e->pending);
 }
 template <typename Pending>
 bool pending_is(const WorkbenchApp& app) {
@@ -85,22 +65,7 @@ viewport::golden::PamImage link_of(const desktop::FrameImage& frame, ui::Rect vi
   const viewport::ScreenPoint origin = viewport::area_origin(viewport);
   const viewport::ScreenPoint a = viewport::project_front_plane_point(kFront, origin, {-13, 13});
   const viewport::ScreenPoint b = viewport::project_front_plane_point(kFront, origin, {53, -13});
-  const auto clamp_x = [&](float v) {
-    return static_cast<std::uint64_t>(std::clamp(v, 0.0f, static_cast<float>(frame.width)));
-  };
-  const auto clamp_y = [&](float v) {
-    return static_cast<std::uint64_t>(std::clamp(v, 0.0f, static_cast<float>(frame.height)));
-  };
-  const std::uint64_t x0 = clamp_x(a.x), x1 = clamp_x(b.x), y0 = clamp_y(a.y), y1 = clamp_y(b.y);
-  viewport::golden::PamImage out{(x1 - x0 + 1) / 2, (y1 - y0 + 1) / 2, {}};
-  out.rgba.reserve(out.width * out.height * 4);
-  for (std::uint64_t y = y0; y < y1; y += 2) {
-    for (std::uint64_t x = x0; x < x1; x += 2) {
-      const auto at = frame.rgba.begin() + static_cast<std::ptrdiff_t>((y * frame.width + x) * 4);
-      out.rgba.insert(out.rgba.end(), at, at + 4);
-    }
-  }
-  return out;
+  return half_viewport_of(frame, {a.x, a.y, b.x, b.y});
 }
 
 TEST(ArcsUnderX, TheLinkByClicksAndTypedValuesExtrudedInBothThemes) {
@@ -221,16 +186,16 @@ TEST(ArcsUnderX, TheLinkByClicksAndTypedValuesExtrudedInBothThemes) {
     EXPECT_EQ(area, "740 + 75π mm²");
     EXPECT_TRUE(details_show_area);
     const std::string theme = dark ? "dark" : "light";
+    // The step after which each golden's frame was kept, and the golden's name.
+    const std::vector<std::pair<std::string, std::string>> goldens = {
+        {"the pointer rests beside the link", "link_sketch_" + theme},
+        {"the solid settled", "link_solid_" + theme},
+    };
     for (const auto& capture : out.captures) {
-      if (capture.after == "the pointer rests beside the link") {
+      for (const auto& [after, name] : goldens) {
+        if (capture.after != after) continue;
         EXPECT_TRUE(viewport::golden::matches_golden_image(
-            "arcs_link_sketch_" + theme, kGoldens / ("link_sketch_" + theme + ".pam"),
-            link_of(capture.frame, viewport_rect)));
-      }
-      if (capture.after == "the solid settled") {
-        EXPECT_TRUE(viewport::golden::matches_golden_image(
-            "arcs_link_solid_" + theme, kGoldens / ("link_solid_" + theme + ".pam"),
-            link_of(capture.frame, viewport_rect)));
+            "arcs_" + name, kGoldens / (name + ".pam"), link_of(capture.frame, viewport_rect)));
       }
     }
   }

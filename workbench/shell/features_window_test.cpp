@@ -22,12 +22,7 @@
 namespace hv::shell {
 namespace {
 
-using testing::Input;
-using testing::Outcome;
-using testing::run_script;
-using testing::Step;
-using testing::has_control;
-using testing::kMm;
+using namespace testing;  // the window script and its pictures
 
 const std::filesystem::path kGoldens = HV_SHELL_TESTDATA "/features";
 

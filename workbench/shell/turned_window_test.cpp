@@ -25,37 +25,13 @@
 namespace hv::shell {
 namespace {
 
-using testing::Input;
-using testing::Outcome;
-using testing::run_script;
-using testing::Step;
-using testing::has_control;
-using testing::kMm;
+using namespace testing;  // the window script and its pictures
 
 const std::filesystem::path kGoldens = HV_SHELL_TESTDATA "/turned";
 
 // The Front view at 5 points per mm about the shaft's middle: 2 mm is 10 points, beyond the
 // 8-point reach of the snapping, so every clicked point lands where it was aimed.
 const viewport::Camera kFront{0, 0, viewport::Vec3{10, 55, 0}, 5};
-
-sketch::SketchEditor* editor_of(WorkbenchApp& app) {
-  return std::get_if<sketch::SketchEditor>(&app.open_command);
-}
-const sketch::SketchEditor* editor_of(const WorkbenchApp& app) {
-  return std::get_if<sketch::SketchEditor>(&app.open_command);
-}
-
-std::size_t lines(const WorkbenchApp& app) {
-  const auto* e = editor_of(app);
-  if (e == nullptr) return 0;
-  return static_cast<std::size_t>(std::ranges::count_if(e->sketch.entities, [](const auto& x) {
-    return x.kind() == sketch::EntityKind::line;
-  }));
-}
-bool idle(const WorkbenchApp& app) {
-  const auto* e = editor_of(app);
-  return e != nullptr && std::holds_alternative<sketch::pending::Idle>(e->pending);
-}
 
 // The typed point, as Enter in the Y field takes it.
 void type_point(WorkbenchApp& app, std::string x, std::string y) {

@@ -476,13 +476,7 @@ std::optional<std::string> commit_curve_entry(SketchEditor& editor, std::size_t 
   const ShownForm shown = entry_form(editor);
   if (shown.form == EntryForm::fillet) {
     if (field != kFieldDiameter) return std::nullopt;
-    std::optional<EntityId> corner;
-    if (editor.selection && editor.selection->kind == EntityKind::point) {
-      corner = editor.selection->id;
-    } else if (const auto* p = std::get_if<pending::CurvePoints>(&editor.pending);
-               p != nullptr && !p->at.empty()) {
-      corner = point_entity_at(editor.sketch.entities, p->at.front());
-    }
+    const std::optional<EntityId> corner = internal::chosen_corner(editor);
     if (!corner) {
       if (parse_radius_field(editor)) {
         editor.notice = "Sketch Fillet: now click the corner point two lines share.";

@@ -89,13 +89,7 @@ std::optional<std::string> apply_chamfer_click(SketchEditor& editor, const SnapT
 
 std::optional<std::string> commit_chamfer_entry(SketchEditor& editor, std::size_t field) {
   if (field != kFieldDiameter) return std::nullopt;
-  std::optional<EntityId> corner;
-  if (editor.selection && editor.selection->kind == EntityKind::point) {
-    corner = editor.selection->id;
-  } else if (const auto* p = std::get_if<pending::CurvePoints>(&editor.pending);
-             p != nullptr && !p->at.empty()) {
-    corner = point_entity_at(editor.sketch.entities, p->at.front());
-  }
+  const std::optional<EntityId> corner = internal::chosen_corner(editor);
   if (!corner) {
     if (parse_chamfer_field(editor)) {
       editor.notice = "Chamfer: now click the corner point two lines share.";

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/desktop/gl_texture_sink.hpp"
@@ -215,8 +218,26 @@ inline viewport::golden::PamImage pam_of(const desktop::FrameImage& frame) {
           frame.rgba};
 }
 
+// The sketch editor when it is the open command, else none.
+inline sketch::SketchEditor* editor_of(WorkbenchApp& app) {
+  return std::get_if<sketch::SketchEditor>(&app.open_command);
+}
 inline const sketch::SketchEditor* editor_of(const WorkbenchApp& app) {
   return std::get_if<sketch::SketchEditor>(&app.open_command);
+}
+
+// The lines of the open sketch (none without one).
+inline std::size_t lines(const WorkbenchApp& app) {
+  const auto* e = editor_of(app);
+  if (e == nullptr) return 0;
+  return static_cast<std::size_t>(std::ranges::count_if(e->sketch.entities, [](const auto& x) {
+    return x.kind() == sketch::EntityKind::line;
+  }));
+}
+// Whether a sketch is open and its tool waits for a first point.
+inline bool idle(const WorkbenchApp& app) {
+  const auto* e = editor_of(app);
+  return e != nullptr && std::holds_alternative<sketch::pending::Idle>(e->pending);
 }
 
 // A click at the centre of the control with that label, when the frame shows it.

@@ -121,36 +121,21 @@ std::array<int, 4> parse_hex(const std::string& text) {
 }
 
 int compare(const std::filesystem::path& dir, const std::filesystem::path& shot_path) {
-  int faults = 0;
-  const auto fault = [&faults](const std::string& text) {
-    if (++faults <= 20) std::fprintf(stderr, "FAIL %s\n", text.c_str());
-  };
+  internal::Faults fault;
   const auto shot = read_ppm(shot_path);
   if (!shot) {
     std::fprintf(stderr, "FAIL the screenshot cannot be read\n");
     return 1;
   }
-  std::map<std::string, std::string> info;
-  for (const char* name : {"frame.txt", "hover.txt"}) {
-    std::ifstream in(dir / name);
-    std::string line;
-    while (std::getline(in, line)) {
-      const auto space = line.find(' ');
-      if (space != std::string::npos) info[line.substr(0, space)] = line.substr(space + 1);
-    }
-  }
+  auto info = internal::read_info(dir / "frame.txt");
+  for (auto& [key, value] : internal::read_info(dir / "hover.txt")) info[key] = std::move(value);
   float px = 0;
   float py = 0;
   std::sscanf(info["pointer"].c_str(), "%f %f", &px, &py);
   if (info["hover"] != "5000000 0") fault("the hover point is \"" + info["hover"] + "\"");
   const auto selection = parse_hex(info["selection"]);
   const auto fill = parse_hex(info["label_fill"]);
-  const auto pixel = [&](int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(shot->width) +
-                            static_cast<std::size_t>(x)) *
-                           3;
-    return std::array<int, 3>{shot->rgb[at], shot->rgb[at + 1], shot->rgb[at + 2]};
-  };
+  const auto pixel = [&](int x, int y) { return internal::shot_pixel(*shot, x, y); };
   const auto near = [](std::array<int, 3> a, std::array<int, 3> b, int tolerance) {
     for (std::size_t c = 0; c < 3; ++c) {
       if (std::abs(a[c] - b[c]) > tolerance) return false;
@@ -189,7 +174,7 @@ int compare(const std::filesystem::path& dir, const std::filesystem::path& shot_
         "({} of 17 pixels)",
         row, seen[0], seen[1], seen[2], expected[0], expected[1], expected[2], filled));
   }
-  return faults == 0 ? 0 : 1;
+  return fault.exit_code();
 }
 
 }  // namespace

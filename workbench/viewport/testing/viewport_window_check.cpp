@@ -125,10 +125,7 @@ class ShowApp final : public desktop::WindowApp {
 using golden::read_ppm;
 
 int compare(const std::filesystem::path& dir, const std::filesystem::path& shot_path) {
-  int faults = 0;
-  const auto fault = [&faults](const std::string& text) {
-    if (++faults <= 20) std::fprintf(stderr, "FAIL %s\n", text.c_str());
-  };
+  internal::Faults fault;
   const auto shot = read_ppm(shot_path);
   const auto pam_bytes = golden::read_bytes(dir / "solid.pam");
   if (!shot || !pam_bytes) {
@@ -140,26 +137,13 @@ int compare(const std::filesystem::path& dir, const std::filesystem::path& shot_
     std::fprintf(stderr, "FAIL solid.pam: %s\n", image.error().c_str());
     return 1;
   }
-  std::map<std::string, std::string> info;
-  {
-    std::ifstream in(dir / "frame.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      const auto space = line.find(' ');
-      if (space != std::string::npos) info[line.substr(0, space)] = line.substr(space + 1);
-    }
-  }
+  auto info = internal::read_info(dir / "frame.txt");
   float ox = 0;
   float oy = 0;
   std::sscanf(info["origin"].c_str(), "%f %f", &ox, &oy);
   ui::Rect r;
   std::sscanf(info["rect"].c_str(), "%f %f %f %f", &r.x0, &r.y0, &r.x1, &r.y1);
-  const auto screen = [&](int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(shot->width) +
-                            static_cast<std::size_t>(x)) *
-                           3;
-    return std::array<std::uint8_t, 3>{shot->rgb[at], shot->rgb[at + 1], shot->rgb[at + 2]};
-  };
+  const auto screen = [&](int x, int y) { return internal::shot_pixel(*shot, x, y); };
 
   // The corners the triad with its view name and the badge cover.
   const ui::Rect triad{r.x0, r.y1 - 90, r.x0 + 90, r.y1};
@@ -224,19 +208,10 @@ int compare(const std::filesystem::path& dir, const std::filesystem::path& shot_
       "bar.";
   if (!info["hover"].ends_with(ending)) fault("the hover text is \"" + info["hover"] + "\"");
   if (info["fit_pending"] != "0") fault("the fit is still pending after the first frame");
-  return faults == 0 ? 0 : 1;
+  return fault.exit_code();
 }
 
-std::map<std::string, std::string> read_info(const std::filesystem::path& path) {
-  std::map<std::string, std::string> info;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto space = line.find(' ');
-    if (space != std::string::npos) info[line.substr(0, space)] = line.substr(space + 1);
-  }
-  return info;
-}
+using internal::read_info;
 
 std::optional<Camera> read_camera(const std::map<std::string, std::string>& info) {
   const auto it = info.find("camera");
@@ -262,23 +237,19 @@ int drag_check(const std::filesystem::path& before_path, const std::filesystem::
     std::fprintf(stderr, "FAIL the camera states cannot be read\n");
     return 1;
   }
-  int faults = 0;
+  internal::Faults fault;
   Camera expected = *before;
   orbit_camera(expected, -4, 0);
   if (std::abs(after->yaw_deg - expected.yaw_deg) > 1e-6 || after->pitch_deg != before->pitch_deg) {
-    std::fprintf(stderr, "FAIL yaw %.6f pitch %.6f after the drag; expected yaw %.6f pitch %.6f\n",
-                 after->yaw_deg, after->pitch_deg, expected.yaw_deg, before->pitch_deg);
-    ++faults;
+    fault(fmt::format("yaw {:.6f} pitch {:.6f} after the drag; expected yaw {:.6f} pitch {:.6f}",
+                      after->yaw_deg, after->pitch_deg, expected.yaw_deg, before->pitch_deg));
   }
   const std::string ending =
       " Custom view. Arrows rotate, Ctrl+arrows pan, Z and Shift+Z zoom, F fits, Space chooses a "
       "view, S opens the shortcut bar.";
   const std::string hover = after_info.contains("hover") ? after_info.at("hover") : "";
-  if (!hover.ends_with(ending)) {
-    std::fprintf(stderr, "FAIL the hover text is \"%s\"\n", hover.c_str());
-    ++faults;
-  }
-  return faults == 0 ? 0 : 1;
+  if (!hover.ends_with(ending)) fault("the hover text is \"" + hover + "\"");
+  return fault.exit_code();
 }
 
 // After one wheel step up at (x, y): the scale grew by exp(0.15) and the model point that was
@@ -291,12 +262,9 @@ int wheel_check(const std::filesystem::path& before_path, const std::filesystem:
     std::fprintf(stderr, "FAIL the camera states cannot be read\n");
     return 1;
   }
-  int faults = 0;
+  internal::Faults fault;
   const double ratio = after->scale / before->scale;
-  if (std::abs(ratio - std::exp(0.15)) > 1e-9) {
-    std::fprintf(stderr, "FAIL the scale grew by %.12f\n", ratio);
-    ++faults;
-  }
+  if (std::abs(ratio - std::exp(0.15)) > 1e-9) fault(fmt::format("the scale grew by {:.12f}", ratio));
   const auto under = unproject_to_front_plane(*before, {x, y}, kOrigin);
   if (!under) {
     std::fprintf(stderr, "FAIL no Front Plane point under the pointer\n");
@@ -304,10 +272,9 @@ int wheel_check(const std::filesystem::path& before_path, const std::filesystem:
   }
   const ScreenPoint now = project_front_plane_point(*after, kOrigin, *under);
   if (std::hypot(now.x - x, now.y - y) > 0.5f) {
-    std::fprintf(stderr, "FAIL the point under the pointer moved to (%.3f, %.3f)\n", now.x, now.y);
-    ++faults;
+    fault(fmt::format("the point under the pointer moved to ({:.3f}, {:.3f})", now.x, now.y));
   }
-  return faults == 0 ? 0 : 1;
+  return fault.exit_code();
 }
 
 // Two screenshots differ inside the viewport and nowhere else.
@@ -335,17 +302,10 @@ int diff_check(const std::filesystem::path& a_path, const std::filesystem::path&
       ++(in ? inside : outside);
     }
   }
-  int faults = 0;
-  if (inside == 0) {
-    std::fprintf(stderr, "FAIL nothing changed inside the viewport\n");
-    ++faults;
-  }
-  if (outside != 0) {
-    std::fprintf(stderr, "FAIL %llu pixels changed outside the viewport\n",
-                 static_cast<unsigned long long>(outside));
-    ++faults;
-  }
-  return faults == 0 ? 0 : 1;
+  internal::Faults fault;
+  if (inside == 0) fault("nothing changed inside the viewport");
+  if (outside != 0) fault(fmt::format("{} pixels changed outside the viewport", outside));
+  return fault.exit_code();
 }
 
 }  // namespace
