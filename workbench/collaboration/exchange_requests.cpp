@@ -55,18 +55,23 @@ struct ExchangeContext {
   exchange::ExchangeAccess access;
 };
 
+// What answers a request that cannot go on: the folder's or the access's refusal, the question
+// about an unknown host's key, or the refusal of a changed one.
+struct NotReadyError {
+  CollabResult answer;
+};
+
 // The folder as the request checked it, then the exchange's access and, before an ssh exchange is
-// used, its host key. The error is what answers the request in its place: the folder's or the
-// access's refusal, the question about an unknown host's key, or the refusal of a changed one.
-std::expected<ExchangeContext, CollabResult> prepare(std::expected<std::string, CollabError> folder,
-                                                     const exchange::ExchangeLink& link) {
-  using Answer = std::unexpected<CollabResult>;
-  if (!folder) return Answer(refuse(std::move(folder.error())));
+// used, its host key.
+std::expected<ExchangeContext, NotReadyError> prepare(
+    std::expected<std::string, CollabError> folder, const exchange::ExchangeLink& link) {
+  using Answer = std::unexpected<NotReadyError>;
+  if (!folder) return Answer(NotReadyError{refuse(std::move(folder.error()))});
   auto access = remote::exchange_access(link);
-  if (!access) return Answer(mapped(access.error()));
+  if (!access) return Answer(NotReadyError{mapped(access.error())});
   auto checked = remote::check_exchange_host_key(link);
-  if (!checked) return Answer(mapped(checked.error()));
-  if (*checked) return Answer(replies::HostKeyUnknown{std::move(**checked)});
+  if (!checked) return Answer(NotReadyError{mapped(checked.error())});
+  if (*checked) return Answer(NotReadyError{replies::HostKeyUnknown{std::move(**checked)}});
   return ExchangeContext{std::move(*folder), std::move(*access)};
 }
 
@@ -91,7 +96,7 @@ std::string too_many_revisions_text(std::uint64_t revisions) {
 CollabResult plan_publication(const std::optional<std::string>& folder,
                               const requests::PlanPublication& request) {
   auto context = prepare(require_project_folder(folder), request.link);
-  if (!context) return std::move(context.error());
+  if (!context) return std::move(context.error().answer);
   workflow::ProjectStore store(context->folder);
   if (auto limit = publication_limit(store)) return refused(std::move(*limit));
   auto plan = exchange::plan_exchange_publication(store, context->access);
@@ -102,7 +107,7 @@ CollabResult plan_publication(const std::optional<std::string>& folder,
 CollabResult publish_project(const std::optional<std::string>& folder,
                              const requests::Publish& request) {
   auto context = prepare(require_project_folder(folder), request.link);
-  if (!context) return std::move(context.error());
+  if (!context) return std::move(context.error().answer);
   workflow::ProjectStore store(context->folder);
   auto revisions = store.snapshots();
   if (!revisions) return mapped(revisions.error());
@@ -115,7 +120,7 @@ CollabResult publish_project(const std::optional<std::string>& folder,
 CollabResult check_exchange(const std::optional<std::string>& folder,
                             const requests::CheckExchange& request) {
   auto context = prepare(require_project_folder(folder), request.link);
-  if (!context) return std::move(context.error());
+  if (!context) return std::move(context.error().answer);
   workflow::ProjectStore store(context->folder);
   auto standing = exchange::check_exchange(store, context->access);
   if (!standing) return mapped(standing.error());
@@ -124,7 +129,7 @@ CollabResult check_exchange(const std::optional<std::string>& folder,
 
 CollabResult bring_in(const std::optional<std::string>& folder, const requests::BringIn& request) {
   auto context = prepare(require_project_folder(folder), request.link);
-  if (!context) return std::move(context.error());
+  if (!context) return std::move(context.error().answer);
   workflow::ProjectStore store(context->folder);
   auto brought = exchange::bring_in_from_exchange(store, context->access, request.expected_head);
   if (!brought) return mapped(brought.error());
@@ -134,7 +139,7 @@ CollabResult bring_in(const std::optional<std::string>& folder, const requests::
 
 CollabResult open_from_exchange(const requests::OpenFromExchange& request) {
   auto context = prepare(new_project_folder(request.folder), request.link);
-  if (!context) return std::move(context.error());
+  if (!context) return std::move(context.error().answer);
   workflow::ProjectStore store(context->folder);
   auto head = exchange::clone_from_exchange(context->access, request.link, store);
   if (!head) return mapped(head.error());

@@ -56,7 +56,7 @@ inline std::array<int, 3> shot_pixel(const golden::PpmImage& shot, int x, int y)
 }
 
 // The faults a check finds: the first 20 printed as "FAIL …" on standard error as they come.
-class Faults {
+class FaultPrinter {
  public:
   void operator()(const std::string& text) {
     if (++count_ <= 20) std::fprintf(stderr, "FAIL %s\n", text.c_str());

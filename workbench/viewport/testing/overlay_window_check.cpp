@@ -121,7 +121,7 @@ std::array<int, 4> parse_hex(const std::string& text) {
 }
 
 int compare(const std::filesystem::path& dir, const std::filesystem::path& shot_path) {
-  internal::Faults fault;
+  internal::FaultPrinter fault;
   const auto shot = read_ppm(shot_path);
   if (!shot) {
     std::fprintf(stderr, "FAIL the screenshot cannot be read\n");

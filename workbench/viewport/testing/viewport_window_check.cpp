@@ -125,7 +125,7 @@ class ShowApp final : public desktop::WindowApp {
 using golden::read_ppm;
 
 int compare(const std::filesystem::path& dir, const std::filesystem::path& shot_path) {
-  internal::Faults fault;
+  internal::FaultPrinter fault;
   const auto shot = read_ppm(shot_path);
   const auto pam_bytes = golden::read_bytes(dir / "solid.pam");
   if (!shot || !pam_bytes) {
@@ -237,7 +237,7 @@ int drag_check(const std::filesystem::path& before_path, const std::filesystem::
     std::fprintf(stderr, "FAIL the camera states cannot be read\n");
     return 1;
   }
-  internal::Faults fault;
+  internal::FaultPrinter fault;
   Camera expected = *before;
   orbit_camera(expected, -4, 0);
   if (std::abs(after->yaw_deg - expected.yaw_deg) > 1e-6 || after->pitch_deg != before->pitch_deg) {
@@ -262,7 +262,7 @@ int wheel_check(const std::filesystem::path& before_path, const std::filesystem:
     std::fprintf(stderr, "FAIL the camera states cannot be read\n");
     return 1;
   }
-  internal::Faults fault;
+  internal::FaultPrinter fault;
   const double ratio = after->scale / before->scale;
   if (std::abs(ratio - std::exp(0.15)) > 1e-9) fault(fmt::format("the scale grew by {:.12f}", ratio));
   const auto under = unproject_to_front_plane(*before, {x, y}, kOrigin);
@@ -302,7 +302,7 @@ int diff_check(const std::filesystem::path& a_path, const std::filesystem::path&
       ++(in ? inside : outside);
     }
   }
-  internal::Faults fault;
+  internal::FaultPrinter fault;
   if (inside == 0) fault("nothing changed inside the viewport");
   if (outside != 0) fault(fmt::format("{} pixels changed outside the viewport", outside));
   return fault.exit_code();
