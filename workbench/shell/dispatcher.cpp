@@ -226,6 +226,8 @@ Reason reason_for(const State& st, CommandId id) {
       return st.extrude_open ? finish : front_plane_rule(st);
     case cmd::delete_:
       if (st.editor) {
+        // The centerline Revolve1 turns about stays: Delete says why.
+        if (auto refusal = sketch::centerline_delete_refusal(*st.editor)) return refusal;
         if (st.editor->selection || st.editor->selected_relation) return kAvailable;
         return say(
             "Select a sketch entity or a relation first (Select tool, or the Entities or "

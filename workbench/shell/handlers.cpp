@@ -98,6 +98,7 @@ void choose_sketch_tool(WorkbenchApp& app, desktop::WindowPass& pass, SketchTool
     }
     app.status_line.show(s.has_sketch() ? kEditingSketch : kNewSketch);
     opened.history_sketches = std::move(history);
+    if (const auto& revolve = s.part().content.revolve) opened.revolve_axis = revolve->axis;
     app.open_command = sketch::with_part_trail(std::move(opened), s.part().history_trail);
     app.selection = Selection::none;
     app.active_tab = CommandTab::sketch;

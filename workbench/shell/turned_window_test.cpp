@@ -2,7 +2,8 @@
 // the Centerline and Line tools clicked on the Front Plane and the groove's points typed, a
 // dimension from the centerline typed as a diameter, Revolved Boss/Base with its axis and full
 // turn, rebuilt on the built worker and its turned solid in the viewport compared with a golden
-// in both themes; and a section line across the axis refused with its sentence.
+// in both themes; a section line across the axis refused with its sentence; and the centerline
+// clicked, deleted and brought back by Undo, but not deleted while Revolve1 turns about it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -276,6 +277,133 @@ TEST(TurnedUnderX, ALineAcrossTheAxisIsRefusedWithItsSentence) {
     });
   }
   EXPECT_TRUE(listed) << problem;
+}
+
+// The selected centerline, if any.
+std::optional<sketch::EntityId> selected_centerline(const WorkbenchApp& app) {
+  const auto* e = editor_of(app);
+  if (e == nullptr || !e->selection || e->selection->kind != sketch::EntityKind::centerline) {
+    return std::nullopt;
+  }
+  return e->selection->id;
+}
+
+std::function<bool(WorkbenchApp&)> centerline_selected() {
+  return [](WorkbenchApp& app) {
+    const auto* e = editor_of(app);
+    return e != nullptr && e->sketch.centerline &&
+           selected_centerline(app) == e->sketch.centerline->id;
+  };
+}
+
+TEST(TurnedUnderX, TheCenterlineIsClickedDeletedAndBroughtBackByUndo) {
+  std::string listed_row;
+  std::string deleted_status;
+  const Outcome out = run_script(testing::run_start(), false, [&](const Input& input) {
+    std::vector<Step> steps = sketch_with_centerline(input, 60);
+    const std::vector<Step> deleting{
+        {"Select", testing::click_on(input, "Select"),
+         [](WorkbenchApp& app) { return editor_of(app)->tool == sketch::SketchTool::select; }},
+        {"a click on the centerline selects it", click_at(input, 0, 30), centerline_selected()},
+        {"the entity list shows it selected", {},
+         [&](WorkbenchApp& app) {
+           const std::string row =
+               sketch::centerline_name(editor_of(app)->sketch.centerline->id) + " · centerline";
+           const auto control = app.registry().find(row);
+           if (!control || !control->selected) return false;
+           listed_row = control->hover_text;
+           return true;
+         }},
+        {"Escape clears the selection", [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"Escape"}); },
+         [](WorkbenchApp& app) { return editor_of(app) != nullptr && !editor_of(app)->selection; }},
+        {"a click beside it, within reach, selects it again", click_at(input, 1.2, 45),
+         centerline_selected()},
+        {"Delete takes it away",
+         [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"Delete"}); },
+         [&](WorkbenchApp& app) {
+           const auto* e = editor_of(app);
+           if (e == nullptr || e->sketch.centerline || e->selection) return false;
+           deleted_status = app.status_line.text().value_or("");
+           return true;
+         }},
+        {"Undo brings it back",
+         [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"ctrl+z"}); },
+         [](WorkbenchApp& app) {
+           const auto* e = editor_of(app);
+           return e != nullptr && e->sketch.centerline &&
+                  e->sketch.centerline->y1_nm == 60 * kMm;
+         }},
+    };
+    steps.insert(steps.end(), deleting.begin(), deleting.end());
+    return steps;
+  });
+  ASSERT_EQ(out.steps_done.size(), 13u) << (out.steps_done.empty() ? "" : out.steps_done.back());
+  EXPECT_TRUE(listed_row.ends_with(" · centerline from (0, 0) mm to (0, 60) mm")) << listed_row;
+  EXPECT_TRUE(deleted_status.starts_with("Delete CL")) << deleted_status;
+}
+
+TEST(TurnedUnderX, Revolve1sCenterlineIsNotDeleted) {
+  std::string refusal;
+  std::optional<ui::ControlRecord> delete_button;
+  sketch::PartSketch before;
+  bool unchanged = false;
+  const Outcome out = run_script(testing::run_start(), false, [&](const Input& input) {
+    std::vector<Step> steps = sketch_with_centerline(input, 60);
+    const std::vector<Step> revolved{
+        {"line: first point", click_at(input, 0, 10), [](WorkbenchApp& app) { return !idle(app); }},
+        {"line: the end face", click_at(input, 10, 10), lines_are(1)},
+        {"line: the pin", click_at(input, 10, 40), lines_are(2)},
+        {"line: the other end face", click_at(input, 0, 40), lines_are(3)},
+        {"line: closed along the axis", click_at(input, 0, 10),
+         [](WorkbenchApp& app) { return lines(app) == 4 && idle(app); }},
+        {"Exit Sketch", testing::click_on(input, "Exit Sketch"),
+         [](WorkbenchApp& app) { return editor_of(app) == nullptr; }},
+        {"Revolved Boss/Base", testing::click_on(input, "Revolved Boss/Base"),
+         [](WorkbenchApp& app) { return has_control(app, "Revolve1 (new)"); }},
+        {"Revolve1 made", testing::click_on(input, "OK"),
+         [](WorkbenchApp& app) {
+           return std::holds_alternative<std::monostate>(app.open_command) &&
+                  app.session().part().content.revolve.has_value();
+         }},
+        {"Edit Sketch", testing::click_on(input, "Edit Sketch"),
+         [](WorkbenchApp& app) { return editor_of(app) != nullptr && !app.view.fit_pending; }},
+        {"the Front view again",
+         [](WorkbenchApp& app, desktop::WindowPass&) {
+           app.view.camera = kFront;
+           app.view.fit_pending = false;
+         },
+         [](WorkbenchApp& app) { return app.view.camera == kFront; }},
+        {"a click on the centerline past the pin selects it", click_at(input, 0, 52),
+         centerline_selected()},
+        {"Delete is disabled with the refusal as its hover text", {},
+         [&](WorkbenchApp& app) {
+           delete_button = app.registry().find("Delete");
+           refusal = sketch::centerline_name(app.session().part().content.revolve->axis) +
+                     " cannot be deleted: Revolve1 turns about it. Make the part an extrusion "
+                     "first.";
+           before = editor_of(app)->sketch;
+           return delete_button.has_value();
+         }},
+        {"the Delete key changes nothing",
+         [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"Delete"}); },
+         [](WorkbenchApp&) { return true; }},
+        {"a frame later", {},
+         [&](WorkbenchApp& app) {
+           const auto* e = editor_of(app);
+           unchanged = e != nullptr && e->sketch == before && e->undo.empty() &&
+                       app.session().part().content.revolve.has_value();
+           return true;
+         }},
+    };
+    steps.insert(steps.end(), revolved.begin(), revolved.end());
+    return steps;
+  });
+  ASSERT_EQ(out.steps_done.size(), 20u) << (out.steps_done.empty() ? "" : out.steps_done.back());
+  ASSERT_TRUE(delete_button.has_value());
+  EXPECT_FALSE(delete_button->enabled);
+  // A compact bar puts the button's name above the sentence.
+  EXPECT_TRUE(delete_button->hover_text.ends_with(refusal)) << delete_button->hover_text;
+  EXPECT_TRUE(unchanged);
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ struct Circle {
 
 using EntityShape = std::variant<Point, Line, Rectangle, Circle>;
 
-enum class EntityKind : std::uint8_t { point = 0, line = 1, rectangle = 2, circle = 3 };
+// `centerline` is no shape of `entities`: it names the sketch's centerline where a selection or
+// a list row may stand for it (CL<n>).
+enum class EntityKind : std::uint8_t { point = 0, line = 1, rectangle = 2, circle = 3, centerline = 4 };
 
 struct Entity {
   EntityId id = 0;

@@ -28,12 +28,13 @@ std::string join_all(std::span<const std::string> texts) {
 }  // namespace
 
 std::string entity_name(EntityKind kind, EntityId id) {
-  constexpr std::array<char, 4> kLetters = {'P', 'L', 'R', 'C'};
+  constexpr std::array<std::string_view, 5> kLetters = {"P", "L", "R", "C", "CL"};
   return fmt::format("{}{}", kLetters[static_cast<std::size_t>(kind) % kLetters.size()], id);
 }
 
 std::string_view entity_kind_name(EntityKind kind) {
-  constexpr std::array<std::string_view, 4> kNames = {"point", "line", "rectangle", "circle"};
+  constexpr std::array<std::string_view, 5> kNames = {"point", "line", "rectangle", "circle",
+                                                      "centerline"};
   return kNames[static_cast<std::size_t>(kind) % kNames.size()];
 }
 

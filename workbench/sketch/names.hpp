@@ -13,10 +13,10 @@
 
 namespace hv::sketch {
 
-// The kind's letter and the number: P4, L7, R2, C5.
+// The kind's letter and the number: P4, L7, R2, C5, CL9.
 [[nodiscard]] std::string entity_name(EntityKind kind, EntityId id);
 
-// "point", "line", "rectangle" or "circle".
+// "point", "line", "rectangle", "circle" or "centerline".
 [[nodiscard]] std::string_view entity_kind_name(EntityKind kind);
 
 // "D" and the number: D7.

@@ -171,18 +171,10 @@ std::optional<std::expected<Proposed, PartEditError>> propose_turned(const PartD
   }
   if (std::holds_alternative<part_edit::DeleteCenterline>(edit)) {
     if (!s.centerline) return Answer{Proposed{c, {}}};
-    if (c.revolve) {
-      return std::unexpected(turned_refused(
-          TurnedError{TurnedErrorKind::centerline_in_use,
-                        {s.centerline->id},
-                        0,
-                        fmt::format("{} cannot be deleted: {} turns about it. Make the part an "
-                                    "extrusion first.",
-                                    centerline_name(s.centerline->id), kRevolveFeatureName)}));
-    }
-    PartSketch edited = s;
-    edited.centerline.reset();
-    return take(std::move(edited), "Delete " + centerline_name(s.centerline->id));
+    // Revolve1 always turns about the sketch's centerline, so a turned part refuses this.
+    const std::optional<EntityId> axis =
+        c.revolve ? std::optional<EntityId>(s.centerline->id) : std::nullopt;
+    return take(delete_centerline(s, axis), "Delete " + centerline_name(s.centerline->id));
   }
   if (std::holds_alternative<part_edit::Revolve>(edit)) {
     if (!c.features.features.empty()) {
@@ -415,12 +407,7 @@ std::expected<void, TurnedError> keep_turned(const PartDocument& document, const
     next.revolve = document.content.revolve;
   }
   if (next.revolve && (!next.sketch.centerline || next.sketch.centerline->id != next.revolve->axis)) {
-    return std::unexpected(TurnedError{
-        TurnedErrorKind::centerline_in_use,
-        {next.revolve->axis},
-        0,
-        fmt::format("{} cannot be deleted: {} turns about it. Make the part an extrusion first.",
-                    centerline_name(next.revolve->axis), kRevolveFeatureName)});
+    return std::unexpected(centerline_in_use_error(next.revolve->axis));
   }
   if (next.sketch.centerline) {
     if (auto checked = check_centerline(next.sketch); !checked) {

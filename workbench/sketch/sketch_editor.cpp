@@ -37,6 +37,13 @@ bool entity_exists(const PartSketch& sketch, EntityId id) {
   return find_entity(sketch, id) != nullptr;
 }
 
+bool selection_exists(const PartSketch& sketch, const EntitySelection& selection) {
+  if (selection.kind == EntityKind::centerline) {
+    return sketch.centerline && sketch.centerline->id == selection.id;
+  }
+  return entity_exists(sketch, selection.id);
+}
+
 // The profile the editor shows: the loops of lines, rectangles and circles; for a sketch with
 // arcs or slots, whether its drawing closes (its loops are measured on the rebuild).
 SketchProfile editor_profile(const PartSketch& sketch) {
@@ -69,7 +76,7 @@ void refresh(SketchEditor& editor) {
   const PartSketch& sketch = editor.sketch;
   editor.profile = editor_profile(sketch);
   editor.relation_status = sketch_relation_status(sketch);
-  if (editor.selection && !entity_exists(sketch, editor.selection->id)) {
+  if (editor.selection && !selection_exists(sketch, *editor.selection)) {
     editor.selection.reset();
   }
   if (editor.selected_relation && find_relation(sketch, *editor.selected_relation) == nullptr &&
@@ -318,6 +325,7 @@ ShownForm entry_form(const SketchEditor& editor) {
           case EntityKind::point:
             return {EntryForm::selected_point, editor.selection->id};
           case EntityKind::line:
+          case EntityKind::centerline:
             return {EntryForm::no_form, 0};
           case EntityKind::rectangle:
             return {EntryForm::selected_rectangle, editor.selection->id};
@@ -518,13 +526,38 @@ void step_relation_selection(SketchEditor& editor, bool forward) {
   select_relation(editor, relations[chosen].id);
 }
 
+namespace {
+
+// The working sketch without its centerline as one change, or the refusal as a turned_section
+// error.
+std::expected<PartSketch, SketchError> centerline_deletion(const SketchEditor& editor) {
+  auto deleted = delete_centerline(editor.sketch, editor.revolve_axis);
+  if (deleted) return std::move(*deleted);
+  SketchError error = sketch_error(SketchErrorKind::turned_section);
+  error.first = std::move(deleted.error().message);
+  return std::unexpected(std::move(error));
+}
+
+}  // namespace
+
+std::optional<std::string> centerline_delete_refusal(const SketchEditor& editor) {
+  if (!editor.selection || editor.selection->kind != EntityKind::centerline) return std::nullopt;
+  auto deleted = delete_centerline(editor.sketch, editor.revolve_axis);
+  if (deleted) return std::nullopt;
+  return std::move(deleted.error().message);
+}
+
 std::expected<std::string, SketchError> delete_selected_entity(SketchEditor& editor) {
   if (!editor.selection) {
     SketchError error = sketch_error(SketchErrorKind::nothing_selected);
     editor.notice = sketch_error_text(error);
     return std::unexpected(std::move(error));
   }
-  auto label = apply_sketch_command(editor, commands::DeleteEntities{{editor.selection->id}});
+  auto label =
+      editor.selection->kind == EntityKind::centerline
+          ? apply_sketch_change(editor, centerline_deletion(editor),
+                                "Delete " + centerline_name(editor.selection->id))
+          : apply_sketch_command(editor, commands::DeleteEntities{{editor.selection->id}});
   if (label) {
     editor.selection.reset();
     sync_entry_fields(editor);

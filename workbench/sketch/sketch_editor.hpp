@@ -52,7 +52,7 @@ enum class SketchTool : std::uint8_t {
          tool == SketchTool::straight_slot || tool == SketchTool::chamfer;
 }
 
-// The selected entity: its kind and number.
+// The selected entity: its kind and number; kind centerline for the sketch's centerline.
 struct EntitySelection {
   EntityKind kind = EntityKind::point;
   EntityId id = 0;
@@ -220,6 +220,8 @@ struct SketchEditor {
   std::optional<std::vector<std::string>> moved_points;
   std::optional<std::pair<PointRef, PointRef>> pending_dimension;
   std::uint64_t entity_number_floor = 0;  // new entities are numbered above it
+  // The centerline the part's Revolve1 turns about, when the part is turned: it is not deleted.
+  std::optional<EntityId> revolve_axis;
   bool opened_with_entities = false;
   bool show_free_points = false;
   bool relations_view = false;
@@ -296,8 +298,14 @@ void select_sketch_entity(SketchEditor& editor, std::optional<EntitySelection> s
 void select_relation(SketchEditor& editor, std::optional<EntityId> relation);
 void step_relation_selection(SketchEditor& editor, bool forward);
 
-// Deletes the selected entity; nothing_selected when there is none.
+// Deletes the selected entity, or the selected centerline ("Delete CL<n>", one step like any
+// change); nothing_selected when there is none. Deleting the centerline Revolve1 turns about is
+// refused (turned_section, with centerline_in_use_error's sentence) and changes nothing.
 [[nodiscard]] std::expected<std::string, SketchError> delete_selected_entity(SketchEditor& editor);
+
+// The sentence refusing Delete on the selected centerline while Revolve1 turns about it; none
+// when no centerline is selected or it may go.
+[[nodiscard]] std::optional<std::string> centerline_delete_refusal(const SketchEditor& editor);
 
 // These answer none when the command is refused; its sentence is then in the notice.
 std::optional<std::string> delete_relation(SketchEditor& editor, EntityId relation);

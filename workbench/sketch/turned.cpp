@@ -124,6 +124,24 @@ std::expected<PartSketch, TurnedError> add_centerline(const PartSketch& sketch, 
   return out;
 }
 
+TurnedError centerline_in_use_error(EntityId axis) {
+  return problem(K::centerline_in_use, {axis},
+                 fmt::format("{} cannot be deleted: {} turns about it. Make the part an extrusion "
+                             "first.",
+                             centerline_name(axis), kRevolveFeatureName));
+}
+
+std::expected<PartSketch, TurnedError> delete_centerline(const PartSketch& sketch,
+                                                           std::optional<EntityId> revolve_axis) {
+  if (!sketch.centerline) return sketch;
+  if (revolve_axis && *revolve_axis == sketch.centerline->id) {
+    return std::unexpected(centerline_in_use_error(*revolve_axis));
+  }
+  PartSketch out = sketch;
+  out.centerline.reset();
+  return out;
+}
+
 std::expected<void, TurnedError> check_centerline(const PartSketch& sketch) {
   if (!sketch.centerline) return {};
   const Centerline& c = *sketch.centerline;

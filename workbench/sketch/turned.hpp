@@ -80,6 +80,16 @@ struct TurnedError {
 [[nodiscard]] std::expected<PartSketch, TurnedError> add_centerline(const PartSketch& sketch,
                                                                       Position a, Position b);
 
+// The refusal of deleting the centerline `axis` while Revolve1 turns about it (centerline_in_use):
+// "CL4 cannot be deleted: Revolve1 turns about it. Make the part an extrusion first."
+[[nodiscard]] TurnedError centerline_in_use_error(EntityId axis);
+
+// The sketch without its centerline (unchanged when it has none); refused with
+// centerline_in_use_error while `revolve_axis`, the axis of the part's Revolve1, is that
+// centerline.
+[[nodiscard]] std::expected<PartSketch, TurnedError> delete_centerline(
+    const PartSketch& sketch, std::optional<EntityId> revolve_axis);
+
 // The stored centerline's own checks: x = 0 by construction, ends different and within range,
 // its number unused by any entity, curve or relation and not above last_id.
 [[nodiscard]] std::expected<void, TurnedError> check_centerline(const PartSketch& sketch);

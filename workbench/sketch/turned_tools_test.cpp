@@ -173,5 +173,70 @@ TEST(TurnedTools, DimensionsFromTheCenterlineAreShownAndTypedAsDiameters) {
   EXPECT_EQ(dimension_value_of_box(plain, target, Length{18 * kMmLength}), Length{18 * kMmLength});
 }
 
+TEST(TurnedTools, TheSelectedCenterlineIsDeletedAsOneStepUnlessRevolve1TurnsAboutIt) {
+  struct Case {
+    const char* name;
+    bool revolved;
+  };
+  for (const Case& c : {Case{"a drawn section", false}, Case{"Revolve1's axis", true}}) {
+    SCOPED_TRACE(c.name);
+    SketchEditor editor = pin();
+    ASSERT_TRUE(editor.sketch.centerline.has_value());
+    const EntityId axis = editor.sketch.centerline->id;
+    if (c.revolved) editor.revolve_axis = axis;
+    set_sketch_tool(editor, SketchTool::select);
+    select_sketch_entity(editor, EntitySelection{EntityKind::centerline, axis});
+    const PartSketch before = editor.sketch;
+    const std::size_t steps = editor.undo.size();
+    const std::string refusal =
+        "CL" + std::to_string(axis) +
+        " cannot be deleted: Revolve1 turns about it. Make the part an extrusion first.";
+    EXPECT_EQ(centerline_delete_refusal(editor),
+              c.revolved ? std::optional<std::string>(refusal) : std::nullopt);
+
+    const auto deleted = delete_selected_entity(editor);
+    if (c.revolved) {
+      ASSERT_FALSE(deleted.has_value());
+      EXPECT_EQ(editor.notice, "Refused, nothing changed: " + refusal);
+      EXPECT_EQ(editor.sketch, before);
+      EXPECT_EQ(editor.undo.size(), steps);
+      // The centerline stays selected, so the refusal stays in view.
+      EXPECT_EQ(editor.selection, (EntitySelection{EntityKind::centerline, axis}));
+      continue;
+    }
+    ASSERT_TRUE(deleted.has_value()) << editor.notice.value_or("");
+    EXPECT_EQ(*deleted, "Delete CL" + std::to_string(axis));
+    EXPECT_FALSE(editor.sketch.centerline.has_value());
+    // Only the centerline goes: the section's lines and points stay, the number is not reused.
+    EXPECT_EQ(editor.sketch.entities, before.entities);
+    EXPECT_EQ(editor.sketch.last_id, before.last_id);
+    EXPECT_FALSE(editor.selection.has_value());
+    EXPECT_EQ(editor.undo.size(), steps + 1);
+    ASSERT_TRUE(undo_sketch_edit(editor));
+    EXPECT_EQ(editor.sketch, before);
+    ASSERT_TRUE(redo_sketch_edit(editor));
+    EXPECT_FALSE(editor.sketch.centerline.has_value());
+    // With nothing selected, Delete says so.
+    EXPECT_FALSE(delete_selected_entity(editor).has_value());
+  }
+}
+
+TEST(TurnedTools, ASelectedCenterlineThatUndoTakesBackIsNoLongerSelected) {
+  SketchEditor editor = with_centerline();
+  const EntityId axis = editor.sketch.centerline->id;
+  set_sketch_tool(editor, SketchTool::select);
+  select_sketch_entity(editor, EntitySelection{EntityKind::centerline, axis});
+  EXPECT_EQ(entry_form(editor).form, EntryForm::no_form);
+  ASSERT_TRUE(undo_sketch_edit(editor));
+  EXPECT_FALSE(editor.sketch.centerline.has_value());
+  EXPECT_FALSE(editor.selection.has_value());
+  // A selection naming the centerline's number as another kind is no selection of it.
+  ASSERT_TRUE(redo_sketch_edit(editor));
+  select_sketch_entity(editor, EntitySelection{EntityKind::line, axis});
+  EXPECT_FALSE(centerline_delete_refusal(editor).has_value());
+  EXPECT_FALSE(delete_selected_entity(editor).has_value());
+  EXPECT_TRUE(editor.sketch.centerline.has_value());
+}
+
 }  // namespace
 }  // namespace hv::sketch

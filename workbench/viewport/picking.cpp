@@ -87,6 +87,46 @@ float point_segment_distance(ScreenPoint p, ScreenPoint a, ScreenPoint b) {
   return std::hypot(fx, fy);
 }
 
+namespace {
+
+struct OutlineHit {
+  sketch::EntitySelection selection;
+  float distance = 0;
+};
+
+// The nearest line, rectangle side or circle outline within 8 points (the earlier entity keeps a
+// tie).
+std::optional<OutlineHit> nearest_outline(const sketch::PartSketch& sketch, const Camera& camera,
+                                          ScreenPoint origin, ScreenPoint position) {
+  std::optional<OutlineHit> best;
+  const auto consider = [&](const sketch::Entity& e, float d) {
+    if (d <= kPickReachPoints && (!best || d < best->distance)) {
+      best = OutlineHit{{e.kind(), e.id}, d};
+    }
+  };
+  for (const sketch::Entity& e : sketch.entities) {
+    if (std::holds_alternative<sketch::Line>(e.shape)) {
+      const auto ends = sketch::line_end_positions(sketch, e.id);
+      if (!ends) continue;
+      consider(e, point_segment_distance(position, project_nm(camera, origin, ends->first),
+                                         project_nm(camera, origin, ends->second)));
+    } else if (const auto* rect = std::get_if<sketch::Rectangle>(&e.shape)) {
+      for (const ScreenSegment& side :
+           rectangle_side_segments(camera, origin, nm_rectangle(*rect))) {
+        consider(e, point_segment_distance(position, side.start, side.end));
+      }
+    } else if (const auto* circle = std::get_if<sketch::Circle>(&e.shape)) {
+      const float to_centre = screen_distance(project_nm(camera, origin, circle->center), position);
+      const auto radius =
+          static_cast<float>(camera.scale * static_cast<double>(circle->diameter) / 1e6 / 2);
+      consider(e, std::abs(to_centre - radius));
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 ScreenPoint area_origin(ui::Rect rect) { return {(rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2}; }
 
 ScreenPoint project_plane_point(const Camera& camera, ScreenPoint origin, double x_mm,
@@ -137,33 +177,29 @@ std::optional<sketch::EntitySelection> hit_sketch_entity(const sketch::PartSketc
   if (const auto point = hit_sketch_point(sketch, camera, origin, position)) {
     return sketch::EntitySelection{sketch::EntityKind::point, *point};
   }
-  std::optional<sketch::EntitySelection> best;
-  float best_distance = 0;
-  const auto consider = [&](const sketch::Entity& e, float d) {
-    if (d <= kPickReachPoints && (!best || d < best_distance)) {
-      best = sketch::EntitySelection{e.kind(), e.id};
-      best_distance = d;
-    }
-  };
-  for (const sketch::Entity& e : sketch.entities) {
-    if (std::holds_alternative<sketch::Line>(e.shape)) {
-      const auto ends = sketch::line_end_positions(sketch, e.id);
-      if (!ends) continue;
-      consider(e, point_segment_distance(position, project_nm(camera, origin, ends->first),
-                                         project_nm(camera, origin, ends->second)));
-    } else if (const auto* rect = std::get_if<sketch::Rectangle>(&e.shape)) {
-      for (const ScreenSegment& side :
-           rectangle_side_segments(camera, origin, nm_rectangle(*rect))) {
-        consider(e, point_segment_distance(position, side.start, side.end));
-      }
-    } else if (const auto* circle = std::get_if<sketch::Circle>(&e.shape)) {
-      const float to_centre = screen_distance(project_nm(camera, origin, circle->center), position);
-      const auto radius =
-          static_cast<float>(camera.scale * static_cast<double>(circle->diameter) / 1e6 / 2);
-      consider(e, std::abs(to_centre - radius));
+  const auto outline = nearest_outline(sketch, camera, origin, position);
+  if (!outline) return std::nullopt;
+  return outline->selection;
+}
+
+std::optional<sketch::EntitySelection> hit_sketch_selection(const sketch::PartSketch& sketch,
+                                                            const Camera& camera,
+                                                            ScreenPoint origin,
+                                                            ScreenPoint position) {
+  if (const auto point = hit_sketch_point(sketch, camera, origin, position)) {
+    return sketch::EntitySelection{sketch::EntityKind::point, *point};
+  }
+  const auto outline = nearest_outline(sketch, camera, origin, position);
+  if (sketch.centerline) {
+    const sketch::Centerline& axis = *sketch.centerline;
+    const float d = point_segment_distance(position, project_nm(camera, origin, {0, axis.y0_nm}),
+                                           project_nm(camera, origin, {0, axis.y1_nm}));
+    if (d <= kPickReachPoints && (!outline || d < outline->distance)) {
+      return sketch::EntitySelection{sketch::EntityKind::centerline, axis.id};
     }
   }
-  return best;
+  if (!outline) return std::nullopt;
+  return outline->selection;
 }
 
 std::optional<sketch::PointRef> pick_point_ref(const sketch::PartSketch& sketch,

@@ -59,6 +59,13 @@ inline constexpr const char* kSmartDimensionNotice =
     const sketch::PartSketch& sketch, const Camera& camera, ScreenPoint origin,
     ScreenPoint position);
 
+// What a Select click picks: hit_sketch_entity's answer, else the centerline within 8 points; an
+// entity as near as the centerline (a section edge along the axis) keeps the click. The relation
+// and dimension tools pick with hit_sketch_entity, past the centerline.
+[[nodiscard]] std::optional<sketch::EntitySelection> hit_sketch_selection(
+    const sketch::PartSketch& sketch, const Camera& camera, ScreenPoint origin,
+    ScreenPoint position);
+
 // The nearest addressable point (the point map and the origin) within 8 points; on a tie a point
 // entity, then the lower reference.
 [[nodiscard]] std::optional<sketch::PointRef> pick_point_ref(const sketch::PartSketch& sketch,

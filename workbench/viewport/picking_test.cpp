@@ -224,6 +224,60 @@ TEST(ViewportPickingHits, EntitiesPointsAndTies) {
             PointRef::corner_of(1, sketch::WhichCorner::ne));
 }
 
+TEST(ViewportPickingHits, TheCenterlineIsPickedLikeALineByTheSelectToolOnly) {
+  const Camera c = front_camera();
+  const ScreenPoint o{400, 300};
+  // A half-section whose closing edge L5 runs along the axis from (0, 0) to (0, 20) mm, an edge
+  // L6 at x = 0.5 mm beside it, and the centerline CL7 from (0, -10) to (0, 40) mm.
+  sketch::PartSketch s = sketch_of({point(1, 0, 0), point(2, 0, 20), point(3, 0.5, 25),
+                                    point(4, 0.5, 35), line(5, 1, 2), line(6, 3, 4)});
+  s.last_id = 7;
+  s.centerline = sketch::Centerline{7, nm(0, -10).y, nm(0, 40).y};
+  using K = sketch::EntityKind;
+  struct Case {
+    const char* where;
+    ScreenPoint at;
+    std::optional<sketch::EntitySelection> selected;
+  };
+  const std::vector<Case> cases{
+      {"on the axis below the section", at_mm(0, -5), sketch::EntitySelection{K::centerline, 7}},
+      {"7.5 points beside it", at_mm(0.75, -5), sketch::EntitySelection{K::centerline, 7}},
+      {"8.5 points beside it", at_mm(-0.85, -5), std::nullopt},
+      {"beyond its end", at_mm(0, 41), std::nullopt},
+      {"on the closing edge along it", at_mm(0, 10), sketch::EntitySelection{K::line, 5}},
+      {"nearer the axis than the edge beside it", at_mm(0.1, 30),
+       sketch::EntitySelection{K::centerline, 7}},
+      {"nearer the edge beside it", at_mm(0.4, 30), sketch::EntitySelection{K::line, 6}},
+      {"on a point on the axis", at_mm(0, 20.2), sketch::EntitySelection{K::point, 2}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.where);
+    EXPECT_EQ(hit_sketch_selection(s, c, o, k.at), k.selected);
+    // The relation and dimension tools pick past the centerline.
+    const auto entity = hit_sketch_entity(s, c, o, k.at);
+    EXPECT_TRUE(!entity || entity->kind != K::centerline);
+  }
+  EXPECT_EQ(hit_sketch_entity(s, c, o, at_mm(0.1, 30)), (sketch::EntitySelection{K::line, 6}));
+
+  // A Select click sends the centerline; the Vertical tool's click on it asks for a point.
+  ViewportState state;
+  state.rect = kRect;
+  state.camera = c;
+  ViewportInput input;
+  input.sketch = s;
+  input.editor = SketchEditorView{};
+  ViewportOutcome outcome;
+  handle_viewport_input(state, input, click_at(at_mm(0, -5)), outcome);
+  ASSERT_EQ(outcome.actions.size(), 1u);
+  EXPECT_EQ(outcome.actions[0],
+            ViewportAction(action::SelectEntity{sketch::EntitySelection{K::centerline, 7}}));
+  input.editor->tool = SketchTool::vertical;
+  ViewportOutcome vertical;
+  handle_viewport_input(state, input, click_at(at_mm(0, -5)), vertical);
+  EXPECT_TRUE(vertical.actions.empty());
+  EXPECT_EQ(state.notice, std::optional<std::string>(kRelationToolNotice));
+}
+
 TEST(ViewportPickingHits, PointSegmentDistance) {
   EXPECT_FLOAT_EQ(point_segment_distance({5, 3}, {0, 0}, {10, 0}), 3);
   EXPECT_FLOAT_EQ(point_segment_distance({13, 4}, {0, 0}, {10, 0}), 5);   // beyond the end

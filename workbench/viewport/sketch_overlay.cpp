@@ -269,9 +269,12 @@ void draw_entities(const Overlay& o, bool editing, Colour sketch_colour) {
   }
   const Camera& camera = f.state.camera;
   if (const auto& axis = o.sketch.centerline) {
-    // The construction line the part turns about: long dashes, thinner than an edge.
+    // The construction line the part turns about: long dashes, thinner than an edge; selected,
+    // in the selection colour and as wide as a selected line.
     const std::array<ScreenPoint, 2> ends{o.at({0, axis->y0_nm}), o.at({0, axis->y1_nm})};
-    painter.dashed_polyline(ends, 1.5f, 14.0f, 4.0f, sketch_colour);
+    const bool is_selected = editing && selected && *selected == axis->id;
+    painter.dashed_polyline(ends, is_selected ? 3.0f : 1.5f, 14.0f, 4.0f,
+                            is_selected ? f.colours.selection : sketch_colour);
   }
   for (const sketch::Entity& entity : o.sketch.entities) {
     const Stroke s = entity_stroke(o, entity, selected, sketch_colour);

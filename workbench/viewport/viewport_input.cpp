@@ -126,7 +126,8 @@ struct Step {
         if (label) {
           act(action::SelectRelation{*label});
         } else {
-          act(action::SelectEntity{hit_sketch_entity(input.sketch, state.camera, origin(), at)});
+          act(action::SelectEntity{
+              hit_sketch_selection(input.sketch, state.camera, origin(), at)});
         }
         break;
       case SketchTool::smart_dimension: smart_dimension(at, label, distance_label); break;

@@ -1,4 +1,5 @@
-// One row of the Sketch panel's entity list. Nothing here fails: a missing entity gives no row.
+// One row of the Sketch panel's entity list. Nothing here fails: a missing entity (or centerline)
+// gives no row.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +24,9 @@ struct EntityRow {
 // none when the number is missing.
 [[nodiscard]] std::optional<EntityRow> entity_list_row(const std::vector<sketch::Entity>& entities,
                                                        const sketch::Entity& entity);
+
+// The row of the sketch's centerline, listed among the entities by its number:
+// "CL9 · centerline", "CL9 · centerline from (0, -10) mm to (0, 100) mm"; none without one.
+[[nodiscard]] std::optional<EntityRow> centerline_list_row(const sketch::PartSketch& sketch);
 
 }  // namespace hv::panels

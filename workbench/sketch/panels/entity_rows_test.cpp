@@ -34,5 +34,15 @@ TEST(EntityRows, EntityListRows) {
   EXPECT_EQ(entity_list_row(s.entities, missing), std::nullopt);
 }
 
+TEST(EntityRows, TheCenterlineRowNamesItsEnds) {
+  PartSketch s;
+  EXPECT_EQ(centerline_list_row(s), std::nullopt);
+  s.last_id = 9;
+  s.centerline = sketch::Centerline{9, -10 * kMm, 100'500'000};
+  EXPECT_EQ(centerline_list_row(s),
+            (EntityRow{EntityKind::centerline, 9, "CL9 · centerline",
+                       "CL9 · centerline from (0, -10) mm to (0, 100.5) mm"}));
+}
+
 }  // namespace
 }  // namespace hv::panels

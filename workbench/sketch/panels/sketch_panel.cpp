@@ -17,6 +17,7 @@
 #include "workbench/sketch/panels/shared_pieces.hpp"
 #include "workbench/sketch/sketch_tools.hpp"
 #include "workbench/sketch/solver_bridge.hpp"
+#include "workbench/sketch/turned.hpp"
 #include "workbench/ui/style.hpp"
 #include "workbench/ui/text_field.hpp"
 #include "workbench/ui/text_styles.hpp"
@@ -150,45 +151,57 @@ std::string curve_row_text(const sketch::CurveEntity& curve) {
 }
 
 // The Entities section: open by default with fewer than 25 entities until the user toggles it.
+// The centerline is listed among the entities by its number.
 void entities(PanelWorkbench& wb, SketchEditor& editor) {
   const auto& list = editor.sketch.entities;
-  if (list.empty()) return;
+  const std::optional<EntityRow> axis = centerline_list_row(editor.sketch);
+  const std::size_t count = list.size() + (axis ? 1 : 0);
+  if (count == 0) return;
   ImGui::Dummy(ImVec2(0, 4));
   ImGuiStorage* storage = ImGui::GetStateStorage();
   const ImGuiID open_id = ImGui::GetID("sketch-entities-open");
   const int stored = storage->GetInt(open_id, -1);
-  const bool open = stored == -1 ? list.size() < kEntitiesOpenBelow : stored != 0;
+  const bool open = stored == -1 ? count < kEntitiesOpenBelow : stored != 0;
   ImGui::SetNextItemOpen(open, ImGuiCond_Always);
-  const std::string heading = fmt::format("Entities ({})###sketch-entities", list.size());
+  const std::string heading = fmt::format("Entities ({})###sketch-entities", count);
   ImGui::PushStyleColor(ImGuiCol_Text,
                         ImGui::ColorConvertU32ToFloat4(ui::to_imgui(wb.theme[PaletteEntry::text])));
   const bool shown = ImGui::CollapsingHeader(heading.c_str());
   ImGui::PopStyleColor();
-  wb.registry.record_control({fmt::format("Entities ({})", list.size()), ui::ControlKind::button,
+  wb.registry.record_control({fmt::format("Entities ({})", count), ui::ControlKind::button,
                               item_rect(), true, shown, {}});
   if (ImGui::IsItemToggledOpen()) storage->SetInt(open_id, shown ? 1 : 0);
   if (!shown) return;
   std::optional<sketch::EntitySelection> clicked;
   const float rows_height =
-      static_cast<float>(list.size() + editor.sketch.curves.size()) *
+      static_cast<float>(count + editor.sketch.curves.size()) *
           ImGui::GetTextLineHeightWithSpacing() +
       8;
   ImGui::BeginChild("sketch-entity-list", ImVec2(0, std::min(kEntityListHeight, rows_height)),
                     false);
+  const auto row_selectable = [&](const EntityRow& row) {
+    const bool selected = editor.selection &&
+                          editor.selection->kind == row.kind && editor.selection->id == row.number;
+    ImGui::PushID(static_cast<int>(row.number));
+    if (ImGui::Selectable(row.title.c_str(), selected)) {
+      clicked = sketch::EntitySelection{row.kind, row.number};
+    }
+    ImGui::PopID();
+    wb.registry.record_control({row.title, ui::ControlKind::selectable, item_rect(), true,
+                                selected, row.description});
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row.description.c_str());
+  };
+  bool axis_listed = !axis.has_value();
   for (const sketch::Entity& entity : list) {
     const auto row = entity_list_row(list, entity);
     if (!row) continue;
-    const bool selected = editor.selection &&
-                          editor.selection->kind == row->kind && editor.selection->id == row->number;
-    ImGui::PushID(static_cast<int>(row->number));
-    if (ImGui::Selectable(row->title.c_str(), selected)) {
-      clicked = sketch::EntitySelection{row->kind, row->number};
+    if (!axis_listed && axis->number < row->number) {
+      row_selectable(*axis);
+      axis_listed = true;
     }
-    ImGui::PopID();
-    wb.registry.record_control({row->title, ui::ControlKind::selectable, item_rect(), true,
-                                selected, row->description});
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", row->description.c_str());
+    row_selectable(*row);
   }
+  if (!axis_listed) row_selectable(*axis);
   // The arcs and slots follow, listed by their points; their points are what the pointer picks.
   for (const sketch::CurveEntity& curve : editor.sketch.curves) {
     const std::string text = curve_row_text(curve);
@@ -632,7 +645,13 @@ EntryFormView entry_form_view(const SketchEditor& editor) {
       v.fields = {kChamferDistance};
       break;
     case EntryForm::no_form:
-      if (editor.selection) {
+      if (editor.selection && editor.selection->kind == sketch::EntityKind::centerline) {
+        const std::string name = sketch::centerline_name(editor.selection->id);
+        v.title = sketch::centerline_delete_refusal(editor)
+                      ? fmt::format("Centerline {}: the axis {} turns about", name,
+                                    sketch::kRevolveFeatureName)
+                      : fmt::format("Centerline {}: Delete removes it", name);
+      } else if (editor.selection) {
         v.title = fmt::format("Line {}: Delete removes it; select a point to move it",
                               name_in_sketch(editor.sketch, editor.selection->id));
       }

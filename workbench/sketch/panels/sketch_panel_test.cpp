@@ -44,6 +44,19 @@ sketch::SketchCommand the_line() {
   return cmd::AddLine{sketch::NewPoint{{0, 0}}, sketch::NewPoint{{40 * kNm, 0}}};
 }
 
+// The line L3 with the centerline CL4 from (0, -10) to (0, 50) mm, CL4 selected; `revolved`
+// when the part's Revolve1 turns about it.
+SketchEditor line_and_centerline(bool revolved) {
+  SketchEditor e = editor_with({the_line()});
+  sketch::PartSketch with_axis = e.sketch;
+  with_axis.last_id = 4;
+  with_axis.centerline = sketch::Centerline{4, -10 * kNm, 50 * kNm};
+  EXPECT_TRUE(sketch::apply_sketch_change(e, with_axis, "Add CL4").has_value());
+  if (revolved) e.revolve_axis = 4;
+  sketch::select_sketch_entity(e, sketch::EntitySelection{sketch::EntityKind::centerline, 4});
+  return e;
+}
+
 std::vector<std::string> labels(const EntryFormView& v) {
   std::vector<std::string> out;
   for (const auto& f : v.fields) out.emplace_back(f.label);
@@ -75,6 +88,10 @@ TEST(SketchPanel, FormsAndHints) {
          return e;
        },
        "Line L3: Delete removes it; select a point to move it", {}, select_hint},
+      {"centerline CL4 selected", [] { return line_and_centerline(false); },
+       "Centerline CL4: Delete removes it", {}, select_hint},
+      {"Revolve1's centerline selected", [] { return line_and_centerline(true); },
+       "Centerline CL4: the axis Revolve1 turns about", {}, select_hint},
       {"Line", [] { return editor_with({}, SketchTool::line); }, "Next point", {"X", "Y"},
        "Line: click or type the first point."},
       {"Line with a chain pending",
@@ -245,6 +262,31 @@ TEST(SketchPanel, EntitiesSection) {
     EXPECT_EQ(h.editor().selection, (sketch::EntitySelection{sketch::EntityKind::point, 3}));
     EXPECT_TRUE(h.control("P3 · point").selected);
   }
+}
+
+TEST(SketchPanel, TheCenterlineIsListedAmongTheEntitiesByItsNumber) {
+  session::Session s = probed_session();
+  SketchEditor e = line_and_centerline(false);
+  sketch::select_sketch_entity(e, std::nullopt);
+  // The line L7 from P5 to P6, numbered after the centerline.
+  ASSERT_TRUE(sketch::apply_sketch_command(
+                  e, cmd::AddLine{sketch::NewPoint{{20 * kNm, 5 * kNm}},
+                                  sketch::NewPoint{{30 * kNm, 5 * kNm}}})
+                  .has_value());
+  SketchHost h(s, std::move(e));
+  EXPECT_TRUE(h.has("Entities (7)"));
+  const auto l3 = h.control("L3 · line");
+  const auto cl4 = h.control("CL4 · centerline");
+  const auto p5 = h.control("P5 · point");
+  EXPECT_LT(l3.rect.y0, cl4.rect.y0);
+  EXPECT_LT(cl4.rect.y0, p5.rect.y0);
+  EXPECT_EQ(cl4.hover_text, "CL4 · centerline from (0, -10) mm to (0, 50) mm");
+  EXPECT_FALSE(cl4.selected);
+  h.click("CL4 · centerline");
+  EXPECT_EQ(h.editor().selection,
+            (sketch::EntitySelection{sketch::EntityKind::centerline, 4}));
+  EXPECT_TRUE(h.control("CL4 · centerline").selected);
+  EXPECT_FALSE(h.control("L3 · line").selected);
 }
 
 TEST(SketchPanel, EntitiesSectionRemembersTheUsersChoice) {
