@@ -111,6 +111,13 @@ mpz_class shift_left(const mpz_class& n, std::uint64_t bits) {
 }
 
 mpz_class floor_div(const mpz_class& n, const mpz_class& d) {
+  if (mpz_sgn(d.get_mpz_t()) > 0) {
+    // A positive divisor: GMP's floor division, with the divisor 1 taken as a copy.
+    if (mpz_cmp_ui(d.get_mpz_t(), 1) == 0) return n;
+    mpz_class q;
+    mpz_fdiv_q(q.get_mpz_t(), n.get_mpz_t(), d.get_mpz_t());
+    return q;
+  }
   // The truncated quotient already carries the sign of n·d.
   mpz_class q;
   mpz_class r;
@@ -120,6 +127,12 @@ mpz_class floor_div(const mpz_class& n, const mpz_class& d) {
 }
 
 mpz_class ceil_div(const mpz_class& n, const mpz_class& d) {
+  if (mpz_sgn(d.get_mpz_t()) > 0) {
+    if (mpz_cmp_ui(d.get_mpz_t(), 1) == 0) return n;
+    mpz_class q;
+    mpz_cdiv_q(q.get_mpz_t(), n.get_mpz_t(), d.get_mpz_t());
+    return q;
+  }
   mpz_class negated = -n;
   mpz_class q = floor_div(negated, d);
   mpz_neg(q.get_mpz_t(), q.get_mpz_t());

@@ -41,6 +41,14 @@ inline constexpr int kAtanTermCap = 192;
 // to the upper end for the omitted tail. p = 0 gives [0, 0] without dividing.
 [[nodiscard]] ExactInterval atan_series(const mpz_class& p, const mpz_class& q);
 
+namespace internal {
+// The series of atan_series from its argument's enclosure x and x² = interval_mul_q384(x, x),
+// worked on big integers throughout. atan_series runs the same series on fixed-width limbs and
+// comes here only for arguments outside their range; the two agree end for end wherever both
+// apply, which the tests hold them to.
+[[nodiscard]] ExactInterval atan_series_big(const ExactInterval& x, const ExactInterval& x2);
+}  // namespace internal
+
 // atan(p / q) for 0 <= p <= q, q > 0 (p = q = 0 gives [0, 0]). Arguments above 1/2 are reduced
 // through pi/4 − atan((q − p) / (q + p)).
 [[nodiscard]] ExactInterval atan_reduced(const mpz_class& p, const mpz_class& q);

@@ -2,6 +2,7 @@
 
 #include "curves/extrema.hpp"
 #include "curves/path.hpp"
+#include "curves/testing/test_numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,56 @@ TEST(AtanSeries, EnclosesReferenceValues) {
     EXPECT_LT(a.hi - a.lo, 65536);
   }
   EXPECT_EQ(atan_series(0, 17), (ExactInterval{0, 0}));
+}
+
+// atan_series works its terms on fixed-width limbs; the big-integer series is the reference it
+// must match end for end. The table leans on the limb code's edges: the 192-term cap (every
+// divisor up to 383 is used), arguments of one or two units where a rounding decides whether
+// anything is left, terms whose limbs are all ones, carries across limb boundaries, and the
+// arguments of nearly straight and nearly half-turn arcs as exact products give them.
+TEST(AtanSeries, FixedLimbsAgreeWithBigIntegers) {
+  using internal::pow2;
+  struct Case {
+    const char* name;
+    mpz_class p;
+    mpz_class q;
+  };
+  std::vector<Case> cases = {
+      {"one half, the term cap", 1, 2},
+      {"just below one half", pow2(200) - 1, pow2(201)},
+      {"just above one half", pow2(200) + 1, pow2(201)},
+      {"just below one", pow2(300) - 1, pow2(300)},
+      {"all-ones argument", pow2(383) - 1, pow2(384)},
+      {"two units", 1, pow2(383)},
+      {"one unit", 1, pow2(384)},
+      {"below one unit", 1, pow2(384) + 1},
+      {"far below one unit", 1, pow2(500)},
+      {"one limb", pow2(64) - 1, pow2(384)},
+      {"limb boundary", pow2(64), pow2(384)},
+      {"three limbs", pow2(192) + 7, pow2(384) - 3},
+      {"pi's small series", 1, 239},
+      {"one fifth", 1, 5},
+      {"a near-straight arc", mpz_class("340282366920938463463374607431768211297"),
+       mpz_class("6277101735386680763835789423207666416102355444464034512659")},
+      {"a near-half-turn reduction", mpz_class("98765432109876543210987654321"),
+       mpz_class("197530864219753086421975308643")},
+  };
+  // Ratios spread over (0, 1/2] with numerators and denominators of 1 to 250 bits.
+  gmp_randclass random(gmp_randinit_mt);
+  random.seed(20251229);
+  for (int k = 0; k < 64; ++k) {
+    const mpz_class q = random.get_z_bits(static_cast<mp_bitcnt_t>(1 + (k * 37) % 250)) + 2;
+    const mpz_class p = random.get_z_range(q / 2) + 1;
+    cases.push_back({"random", p, q});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.p.get_str() + "/" + c.q.get_str());
+    const ExactInterval x = interval_div_bigint(to_q384(c.p), c.q);
+    const ExactInterval want = internal::atan_series_big(x, interval_mul_q384(x, x));
+    const ExactInterval got = atan_series(c.p, c.q);
+    EXPECT_EQ(got.lo, want.lo);
+    EXPECT_EQ(got.hi, want.hi);
+  }
 }
 
 TEST(AtanReduced, ReducesAboveOneHalf) {
