@@ -1,20 +1,14 @@
 #include "workbench/viewport/fixed_point.hpp"
 
 #include <cmath>
-#include <limits>
+
+#include "workbench/viewport/internal/convert.hpp"
 
 namespace hv::viewport {
 namespace {
 
-std::int64_t fixed_coordinate(double v) {
-  const double r = std::round(v * 256);
-  if (std::isnan(r)) return 0;
-  // 2^63 is a double; every double below it converts.
-  constexpr double kTwoTo63 = 9'223'372'036'854'775'808.0;
-  if (r >= kTwoTo63) return std::numeric_limits<std::int64_t>::max();
-  if (r <= -kTwoTo63) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(r);
-}
+// Rounded without a library call: a frame converts six coordinates for every triangle it fills.
+std::int64_t fixed_coordinate(double v) { return internal::round_to_i64(v * 256); }
 
 }  // namespace
 
