@@ -7,8 +7,16 @@
 namespace hv::viewport {
 namespace {
 
-// Rounded without a library call: a frame converts six coordinates for every triangle it fills.
-std::int64_t fixed_coordinate(double v) { return internal::round_to_i64(v * 256); }
+// Rounded without a library call or a branch on the fraction: a frame converts six coordinates
+// for every triangle it fills, and their fractions fall anywhere.
+std::int64_t fixed_coordinate(double v) {
+  const double s = v * 256;
+  // Below 2^52 in size (and not a number) the truncation is exact, and so is the rest.
+  if (!(std::abs(s) < 4503599627370496.0)) return internal::round_to_i64(s);
+  const auto t = static_cast<std::int64_t>(s);
+  const double rest = s - static_cast<double>(t);
+  return t + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
+}
 
 }  // namespace
 
