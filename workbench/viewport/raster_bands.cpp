@@ -19,6 +19,7 @@ static_assert(std::endian::native == std::endian::little, "pixels are stored as 
 
 // Triangles at most this many columns wide, and four times as tall, are filled column by column.
 constexpr std::int64_t kNarrowColumns = 16;
+static_assert(kNarrowColumns < 128, "a narrow triangle's columns are counted in a byte");
 
 // The exact column bound of one triangle edge, stepped a row at a time: at row r the first
 // column whose centre lies at or right of the edge, ceil(((xa − 128)·dy + (256r + 128 − ya)·dx)
@@ -141,8 +142,9 @@ void fill_columns(const ImageMaps& m, const Plane& plane, const FillTriangle& f,
   const std::int64_t c_first = std::max<std::int64_t>(f.column_first, 0);
   const std::int64_t c_end =
       std::min<std::int64_t>(f.column_end, static_cast<std::int64_t>(m.width));
-  std::array<std::int64_t, kNarrowColumns> lo{};
-  std::array<std::int64_t, kNarrowColumns> hi{};
+  // Written for every column before they are read; left unset, as zeroing them costs more.
+  std::array<std::int64_t, kNarrowColumns> lo;
+  std::array<std::int64_t, kNarrowColumns> hi;
   std::int64_t all_lo = row_end;
   std::int64_t all_hi = row_begin;
   const bool long_left = !f.long_edge_right;
@@ -161,9 +163,18 @@ void fill_columns(const ImageMaps& m, const Plane& plane, const FillTriangle& f,
     }
   }
   const std::int64_t n = c_end - c_first;
+  // Each row's first covered column, found column by column: a scan along each row would stop
+  // at a column no predictor can tell.
+  std::array<std::int8_t, kMaxImageSide> first_column;  // by row from all_lo
+  std::int8_t* const first_of = first_column.data();
+  if (all_lo < all_hi) std::fill(first_of, first_of + (all_hi - all_lo), static_cast<std::int8_t>(n));
+  for (std::int64_t k = n - 1; k >= 0; --k) {
+    if (lo[k] < hi[k]) {
+      std::fill(first_of + (lo[k] - all_lo), first_of + (hi[k] - all_lo), static_cast<std::int8_t>(k));
+    }
+  }
   for (std::int64_t r = all_lo; r < all_hi; ++r) {
-    std::int64_t k = 0;
-    while (k < n && !(lo[k] <= r && r < hi[k])) ++k;
+    std::int64_t k = first_of[r - all_lo];
     if (k == n) continue;
     touched.first = std::min(touched.first, r);
     touched.end = std::max(touched.end, r + 1);
