@@ -1000,8 +1000,8 @@ void faces(Setup& s, const RasterStyle& style, double facing, double range, doub
     PartWork& part = w.parts[k];
     if (k < s.fine_tris.count) part_faces(s, range_of(s.fine_tris, k), mark, range, mid_depth, light, part);
     if (k < s.shares.count) {
-      join_part(part.spans, part.first_span, scene.spans, s.shares.count == 1, part.span_bands, bins,
-                bins != nullptr ? &bins->spans : nullptr);
+      join_part(part.spans, part.first_span, scene.spans, s.shares.count == 1, part.span_bands,
+                bins, bins != nullptr ? &bins->spans : nullptr);
     }
   });
   std::size_t fills = 0;
@@ -1017,8 +1017,8 @@ void faces(Setup& s, const RasterStyle& style, double facing, double range, doub
   }
   run_job(s.threads, s.fine_tris.count, [&](unsigned k) {
     PartWork& part = w.parts[k];
-    join_part(part.fills, part.first_fill, scene.fills, s.fine_tris.count == 1, part.fill_bands, bins,
-              bins != nullptr ? &bins->fills : nullptr);
+    join_part(part.fills, part.first_fill, scene.fills, s.fine_tris.count == 1, part.fill_bands,
+              bins, bins != nullptr ? &bins->fills : nullptr);
   });
 }
 

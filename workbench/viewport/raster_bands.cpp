@@ -167,10 +167,13 @@ void fill_columns(const ImageMaps& m, const Plane& plane, const FillTriangle& f,
   // at a column no predictor can tell.
   std::array<std::int8_t, kMaxImageSide> first_column;  // by row from all_lo
   std::int8_t* const first_of = first_column.data();
-  if (all_lo < all_hi) std::fill(first_of, first_of + (all_hi - all_lo), static_cast<std::int8_t>(n));
+  if (all_lo < all_hi) {
+    std::fill(first_of, first_of + (all_hi - all_lo), static_cast<std::int8_t>(n));
+  }
   for (std::int64_t k = n - 1; k >= 0; --k) {
     if (lo[k] < hi[k]) {
-      std::fill(first_of + (lo[k] - all_lo), first_of + (hi[k] - all_lo), static_cast<std::int8_t>(k));
+      std::fill(first_of + (lo[k] - all_lo), first_of + (hi[k] - all_lo),
+                static_cast<std::int8_t>(k));
     }
   }
   for (std::int64_t r = all_lo; r < all_hi; ++r) {
@@ -227,7 +230,8 @@ void draw_edge_rows(const ImageMaps& m, Ink ink, const EdgeSpan& span, BandRows 
   const std::int32_t* const ids = m.ids;
   const float* const depth = m.depth;
   std::uint8_t* const rgba = m.rgba;
-  const std::uint32_t ink_px = std::uint32_t{ink.edge_rgb[0]} | std::uint32_t{ink.edge_rgb[1]} << 8 |
+  const std::uint32_t ink_px = std::uint32_t{ink.edge_rgb[0]} |
+                               std::uint32_t{ink.edge_rgb[1]} << 8 |
                                std::uint32_t{ink.edge_rgb[2]} << 16 | std::uint32_t{ink.alpha} << 24;
   const auto minor_limit = static_cast<std::int64_t>(e.major_x ? m.height : m.width);
   std::int64_t j_first = e.j_first;
@@ -418,12 +422,14 @@ PixelBox resolve_band(const ImageMaps& maps, const Scene& scene,
   // The rows go in chunks that fit in the core's cache beside their maps; after each chunk come
   // the edges whose last row lies in it, while the rows they paint are still cached. An edge
   // reads only the maps and every edge writes the same ink, so their order changes no pixel.
-  const std::int64_t chunk_rows = std::max<std::int64_t>(8, static_cast<std::int64_t>(kChunkPixels / width));
+  const std::int64_t chunk_rows =
+      std::max<std::int64_t>(8, static_cast<std::int64_t>(kChunkPixels / width));
   const auto chunk_of = [&](const EdgeSpan& e) {
     const std::int64_t last = std::clamp<std::int64_t>(e.row_end - 1, rows.begin, rows.end - 1);
     return static_cast<std::size_t>((last - rows.begin) / chunk_rows);
   };
-  const auto chunks = static_cast<std::size_t>((rows.end - rows.begin + chunk_rows - 1) / chunk_rows);
+  const auto chunks =
+      static_cast<std::size_t>((rows.end - rows.begin + chunk_rows - 1) / chunk_rows);
   EdgeOrder& order = thread_edge_order();
   order.start.assign(chunks + 1, 0);
   for (const std::uint32_t i : spans) ++order.start[chunk_of(scene.spans[i]) + 1];
