@@ -1,19 +1,21 @@
 #include "workbench/viewport/fixed_point.hpp"
 
 #include <cmath>
-#include <limits>
+
+#include "workbench/viewport/internal/convert.hpp"
 
 namespace hv::viewport {
 namespace {
 
+// Rounded without a library call or a branch on the fraction: a frame converts six coordinates
+// for every triangle it fills, and their fractions fall anywhere.
 std::int64_t fixed_coordinate(double v) {
-  const double r = std::round(v * 256);
-  if (std::isnan(r)) return 0;
-  // 2^63 is a double; every double below it converts.
-  constexpr double kTwoTo63 = 9'223'372'036'854'775'808.0;
-  if (r >= kTwoTo63) return std::numeric_limits<std::int64_t>::max();
-  if (r <= -kTwoTo63) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(r);
+  const double s = v * 256;
+  // Below 2^52 in size (and not a number) the truncation is exact, and so is the rest.
+  if (!(std::abs(s) < 4503599627370496.0)) return internal::round_to_i64(s);
+  const auto t = static_cast<std::int64_t>(s);
+  const double rest = s - static_cast<double>(t);
+  return t + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
 }
 
 }  // namespace

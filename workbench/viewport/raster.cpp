@@ -939,14 +939,21 @@ void part_faces(const Setup& s, Range r, std::uint8_t mark, double range, double
 }
 
 // Copies a part's items into their places in `out` and, when binning, lists their indices in
-// the bands they reach.
+// the bands they reach. The only part of a pass hands its items over whole instead (it refills
+// its vector from the next call's start).
 template <typename Item>
-void join_part(const std::vector<Item>& items, std::size_t first, std::vector<Item>& out,
+void join_part(std::vector<Item>& items, std::size_t first, std::vector<Item>& out, bool only,
                std::vector<std::size_t>& cursor, const Bins* bins, std::vector<std::uint32_t>* index) {
-  std::copy(items.begin(), items.end(), out.begin() + static_cast<std::ptrdiff_t>(first));
+  if (only) {
+    out.swap(items);
+  } else {
+    std::copy(items.begin(), items.end(), out.begin() + static_cast<std::ptrdiff_t>(first));
+  }
   if (bins == nullptr) return;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto [b0, b1] = bands_of(items[i], *bins);
+  const std::vector<Item>& joined = only ? out : items;
+  const std::size_t count = only ? out.size() : items.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [b0, b1] = bands_of(joined[i], *bins);
     for (std::uint32_t b = b0; b <= b1; ++b) (*index)[cursor[b]++] = static_cast<std::uint32_t>(first + i);
   }
 }
@@ -993,8 +1000,8 @@ void faces(Setup& s, const RasterStyle& style, double facing, double range, doub
     PartWork& part = w.parts[k];
     if (k < s.fine_tris.count) part_faces(s, range_of(s.fine_tris, k), mark, range, mid_depth, light, part);
     if (k < s.shares.count) {
-      join_part(part.spans, part.first_span, scene.spans, part.span_bands, bins,
-                bins != nullptr ? &bins->spans : nullptr);
+      join_part(part.spans, part.first_span, scene.spans, s.shares.count == 1, part.span_bands,
+                bins, bins != nullptr ? &bins->spans : nullptr);
     }
   });
   std::size_t fills = 0;
@@ -1010,8 +1017,8 @@ void faces(Setup& s, const RasterStyle& style, double facing, double range, doub
   }
   run_job(s.threads, s.fine_tris.count, [&](unsigned k) {
     PartWork& part = w.parts[k];
-    join_part(part.fills, part.first_fill, scene.fills, part.fill_bands, bins,
-              bins != nullptr ? &bins->fills : nullptr);
+    join_part(part.fills, part.first_fill, scene.fills, s.fine_tris.count == 1, part.fill_bands,
+              bins, bins != nullptr ? &bins->fills : nullptr);
   });
 }
 
