@@ -29,8 +29,8 @@ int plain_sign(const Quad& c) {
   const auto point = [](Point2 a) {
     return Kernel::Point_2(static_cast<double>(a.x), static_cast<double>(a.y));
   };
-  return static_cast<int>(Kernel().side_of_oriented_circle_2_object()(point(c.p), point(c.q),
-                                                                      point(c.r), point(c.t)));
+  return static_cast<int>(
+      Kernel().side_of_oriented_circle_2_object()(point(c.p), point(c.q), point(c.r), point(c.t)));
 }
 
 constexpr auto kSpan = static_cast<std::int64_t>(kInCircleSpan);
@@ -62,7 +62,8 @@ TEST(GridInCircle, NearDegenerateCasesAgreeWithTheKernel) {
        1},
       // A flat triangle over the widest span decided here, its circle huge: t 1 nm off the chord.
       {"widest span, t on the chord", {{0, 0}, {kSpan - 1, 0}, {kMid, 1}, {1, 0}}, 1},
-      {"widest span, t above the chord's end", {{0, 0}, {kSpan - 1, 0}, {kMid, 1}, {kSpan - 1, 1}},
+      {"widest span, t above the chord's end",
+       {{0, 0}, {kSpan - 1, 0}, {kMid, 1}, {kSpan - 1, 1}},
        -1},
       {"widest span on both axes",
        {{0, 0}, {kSpan - 1, 0}, {kSpan - 1, kSpan - 1}, {0, kSpan - 1}},
