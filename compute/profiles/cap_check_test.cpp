@@ -247,9 +247,9 @@ bool plainly_valid_cap(const CapInput& input, const std::vector<Triangle>& cap) 
   return true;
 }
 
-// Caps changed where the edge rules decide: an inner edge flipped inside its quadrilateral (a
-// valid cap when the quadrilateral is convex), a pair of triangles across a section edge, two
-// triangles that swap one corner. Each verdict is that of the plain rules.
+// Caps changed about one edge: an inner edge flipped inside its quadrilateral (a valid cap when
+// the quadrilateral is convex), or replaced by one triangle of the flip and the other triangle
+// turned over; a section edge's triangle turned over. Each verdict is that of the plain rules.
 TEST(CapCheck, EdgeRulesAgreeWithThePlainRules) {
   std::mt19937_64 rng(4111);
   int valid_changes = 0;
@@ -306,6 +306,31 @@ TEST(CapCheck, EdgeRulesAgreeWithThePlainRules) {
   }
   // Convex flips keep a valid cap: both verdicts occur.
   EXPECT_GT(valid_changes, 0);
+}
+
+// Vertex 0 at the origin: an edge from or to it adds no area, so these rings keep the square's
+// count and area and only the edge rules decide.
+TEST(CapCheck, EdgeRulesDecideWhereTheAreaAgrees) {
+  const std::vector<Triangle> cap = {{0, 1, 2}, {0, 2, 3}};
+  struct Case {
+    const char* name;
+    std::vector<RingEdge> ring;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"the square", {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, true},
+      {"an inner edge's reverse is a section edge", {{0, 1}, {1, 2}, {2, 3}, {0, 2}}, false},
+      {"a section edge's reverse is its triangle's edge", {{0, 1}, {1, 2}, {2, 3}, {2, 0}}, false},
+      {"a section edge the cap lacks", {{0, 1}, {1, 2}, {2, 3}, {0, 3}}, false},
+      {"a section edge twice", {{0, 1}, {1, 2}, {2, 3}, {0, 1}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CapInput input{kSquare, c.ring, 0};
+    EXPECT_EQ(plainly_valid_cap(input, cap), c.valid);
+    EXPECT_EQ(check_cap_triangles(input, cap),
+              c.valid ? std::nullopt : std::optional(JobError::invalid_output));
+  }
 }
 
 TEST(CapCheck, FaceOfTriangle) {
