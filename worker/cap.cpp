@@ -12,6 +12,42 @@
 #include <utility>
 
 #include "compute/profiles/cap_check.hpp"
+#include "worker/in_circle.hpp"
+
+namespace hv::worker::internal {
+
+using Epick = CGAL::Exact_predicates_inexact_constructions_kernel;
+
+// The kernel with its in-circle test answered in integers where the points lie close together:
+// a cap of circle samples asks it of four points on one circle again and again, and the general
+// predicate then falls through its floating-point filters to multi-precision numbers. Both are
+// exact, so every answer, and with them the triangulation, is the same. The triangulation holds
+// only the section's vertices (it constructs no point), integers within ±10^12 that the doubles
+// hold exactly, so they convert back without loss.
+struct CapKernel : Epick {
+  struct Side_of_oriented_circle_2 {
+    using result_type = CGAL::Oriented_side;
+    CGAL::Oriented_side operator()(const Point_2& p, const Point_2& q, const Point_2& r,
+                                   const Point_2& t) const {
+      const auto grid = [](const Point_2& a) {
+        return profiles::Point2{static_cast<std::int64_t>(a.x()), static_cast<std::int64_t>(a.y())};
+      };
+      if (const auto sign = grid_in_circle_sign(grid(p), grid(q), grid(r), grid(t))) {
+        return static_cast<CGAL::Oriented_side>(*sign);
+      }
+      return Epick().side_of_oriented_circle_2_object()(p, q, r, t);
+    }
+  };
+  [[nodiscard]] Side_of_oriented_circle_2 side_of_oriented_circle_2_object() const { return {}; }
+};
+
+}  // namespace hv::worker::internal
+
+// The point walk of the triangulation filters as it does for the kernel it extends.
+template <>
+struct CGAL::Triangulation_structural_filtering_traits<hv::worker::internal::CapKernel> {
+  using Use_structural_filtering_tag = CGAL::Tag_true;
+};
 
 namespace hv::worker {
 
@@ -24,7 +60,7 @@ using profiles::Triangle;
 // its predicates decide exactly. Two crossing constraints would need a constructed point: the
 // tag makes the triangulation throw instead. A constraint through a vertex needs none and is
 // split there, which the constraint count below shows.
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Kernel = internal::CapKernel;
 using VertexBase = CGAL::Triangulation_vertex_base_with_info_2<std::size_t, Kernel>;
 using FaceInfoBase = CGAL::Triangulation_face_base_with_info_2<bool, Kernel>;
 using FaceBase = CGAL::Constrained_triangulation_face_base_2<Kernel, FaceInfoBase>;
@@ -148,3 +184,4 @@ std::expected<std::vector<Triangle>, JobError> cap_section(const profiles::CapIn
 }
 
 }  // namespace hv::worker
+

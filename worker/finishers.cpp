@@ -29,9 +29,14 @@ std::expected<solids::MeasuredMesh, JobError> finish_profile_many(
     const profiles::ProfileV2& profile) {
   const auto section = solids::build_profile_many(profile);
   if (!section) return std::unexpected(JobError::bounds);
-  auto cap = cap_section(section->cap_input());
+  return finish_profile_many(*section);
+}
+
+std::expected<solids::MeasuredMesh, JobError> finish_profile_many(
+    const profiles::ProfileSection& section) {
+  auto cap = cap_section(section.cap_input());
   if (!cap) return std::unexpected(cap.error());
-  return solids::finish_profile_many_output(*section, std::move(*cap));
+  return solids::finish_profile_many_output(section, std::move(*cap));
 }
 
 std::expected<solids::MeasuredMesh, JobError> finish_profile_round(const solids::RoundPart& part) {

@@ -38,6 +38,9 @@ namespace hv::worker {
 // A profile of many holes: build_profile_many (any refusal `bounds`), the cap, the measured mesh.
 [[nodiscard]] std::expected<solids::MeasuredMesh, profiles::JobError> finish_profile_many(
     const profiles::ProfileV2& profile);
+// The same for a section already built by build_profile_many.
+[[nodiscard]] std::expected<solids::MeasuredMesh, profiles::JobError> finish_profile_many(
+    const profiles::ProfileSection& section);
 
 // A rounded profile: prepare_round_profile (its kind unchanged), the cap, the measured mesh.
 [[nodiscard]] std::expected<solids::MeasuredMesh, profiles::JobError> finish_profile_round(

@@ -9,6 +9,7 @@
 #include "compute/jobs/sketch_solve.hpp"
 #include "compute/solids/plate_mesh.hpp"
 #include "compute/solids/pocket_output.hpp"
+#include "compute/solids/profile_many.hpp"
 #include "compute/solids/profile_v2_steps.hpp"
 #include "compute/solids/revolve_mesh.hpp"
 #include "compute/solids/stock_rounding.hpp"
@@ -139,8 +140,29 @@ std::optional<JobError> curve_prism_job_failure(std::string_view worker_id, cons
   return std::nullopt;
 }
 
+// A profile_many job with its section built once, in the steps and order of validate_job,
+// evaluate and check_output. The output check would rebuild the same section, compare the
+// reply's triangle count, measure and digest with it (all taken from that section by
+// finish_profile_many_output) and run the cap check that finish_profile_many_output has just run
+// on the same triangles, so its answer is already known.
+std::optional<JobError> profile_many_job_failure(std::string_view worker_id, const Job& job,
+                                                 Output& output) {
+  if (const auto failure = jobs::check_stamp_identity(job.stamp)) return failure;
+  const auto section = solids::build_profile_many(payload<K::profile_many>(job.operation));
+  if (!section) return section.error();
+  if (const auto failure = jobs::check_stamp_digest(job)) return failure;
+  if (const auto failure = target_failure(worker_id, job)) return failure;
+  auto mesh = finish_profile_many(*section);
+  if (!mesh) return mesh.error();
+  output = jobs::make_output<K::profile_many>(std::move(*mesh));
+  return std::nullopt;
+}
+
 std::optional<JobError> job_failure(std::string_view worker_id, const Job& job, Output& output) {
   if (job.operation.kind() == K::curve_prism) return curve_prism_job_failure(worker_id, job, output);
+  if (job.operation.kind() == K::profile_many) {
+    return profile_many_job_failure(worker_id, job, output);
+  }
   if (const auto failure = jobs::validate_job(job)) return failure;
   if (const auto failure = target_failure(worker_id, job)) return failure;
   auto evaluated = evaluate(job.operation);

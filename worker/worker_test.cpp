@@ -205,30 +205,32 @@ TEST(RunJob, FailuresAreReplies) {
   EXPECT_NE(written.find(R"("outcome":{"Err":"version"}})"), std::string::npos);
 }
 
-// A curve prism job computes its section once; its answers are those of the general steps
-// (validation, evaluation, output check), each refusal in their order.
-TEST(RunJob, ACurvePrismJobAnswersAsTheGeneralSteps) {
+// A family whose job computes its section once answers as the general steps (validation,
+// evaluation, output check), each refusal in their order: `good` passes, `refused` fails its
+// bounds check, and `finish` is the family's finisher from the operation alone.
+template <jobs::OperationKind Kind, class Finish>
+void expect_answers_of_general_steps(jobs::Operation good_operation,
+                                     jobs::Operation refused_operation, Finish finish) {
   using profiles::JobError;
-  const auto job_of = [](curves::Boundary boundary) {
+  const auto job_of = [](jobs::Operation operation) {
     jobs::Job job;
     job.stamp = extrude_job().stamp;
-    job.operation =
-        jobs::make_operation<jobs::OperationKind::curve_prism>(solids::PrismPart{std::move(boundary)});
+    job.operation = std::move(operation);
     job.stamp.input_sha256 = jobs::input_sha256(job.operation);
     return job;
   };
-  const jobs::Job good = job_of(solids::internal::dome_fixture());
+  const jobs::Job good = job_of(std::move(good_operation));
   ASSERT_EQ(jobs::validate_job(good), std::nullopt);
-  curves::Boundary flat = solids::internal::dome_fixture();
-  flat.depth_nm = 0;
-  jobs::Job version_2 = job_of(flat);
+  const jobs::Job refused = job_of(std::move(refused_operation));
+  ASSERT_EQ(jobs::check_bounds(refused.operation), JobError::bounds);
+  jobs::Job version_2 = refused;
   version_2.stamp.version = 2;
-  jobs::Job revision_0 = job_of(flat);
+  jobs::Job revision_0 = refused;
   revision_0.stamp.revision = 0;
   jobs::Job zeros = good;
   zeros.stamp.input_sha256 = std::string(64, '0');
-  jobs::Job flat_zeros = job_of(flat);
-  flat_zeros.stamp.input_sha256 = std::string(64, '0');
+  jobs::Job refused_zeros = refused;
+  refused_zeros.stamp.input_sha256 = std::string(64, '0');
   jobs::Job nvidia = good;
   nvidia.stamp.target.backend = jobs::Backend::nvidia;
   struct Row {
@@ -239,10 +241,10 @@ TEST(RunJob, ACurvePrismJobAnswersAsTheGeneralSteps) {
   };
   const std::vector<Row> rows = {
       {"the job", "w1", good, std::nullopt},
-      {"version 2 of a flat boundary", "w1", version_2, JobError::version},
-      {"revision 0 of a flat boundary", "w1", revision_0, JobError::identity},
-      {"a flat boundary run as w2", "w2", job_of(flat), JobError::bounds},
-      {"a flat boundary with a wrong digest", "w1", flat_zeros, JobError::bounds},
+      {"version 2 of a refused operation", "w1", version_2, JobError::version},
+      {"revision 0 of a refused operation", "w1", revision_0, JobError::identity},
+      {"a refused operation run as w2", "w2", refused, JobError::bounds},
+      {"a refused operation with a wrong digest", "w1", refused_zeros, JobError::bounds},
       {"a wrong digest run as w2", "w2", zeros, JobError::digest},
       {"run as w2", "w2", good, JobError::wrong_worker},
       {"for nvidia", "w1", nvidia, JobError::unsupported},
@@ -254,14 +256,43 @@ TEST(RunJob, ACurvePrismJobAnswersAsTheGeneralSteps) {
     EXPECT_EQ(failure_of(reply), row.failure);
     if (row.failure) continue;
     // The output the finisher gives from the operation alone, accepted by the output check.
-    const auto& part = std::get<static_cast<std::size_t>(jobs::OperationKind::curve_prism)>(row.job.operation);
-    auto expected = finish_curve_prism(part);
+    const auto& part = std::get<static_cast<std::size_t>(Kind)>(row.job.operation);
+    auto expected = finish(part);
     ASSERT_TRUE(expected.has_value());
     const auto* output = std::get_if<jobs::Output>(&reply.outcome);
     ASSERT_NE(output, nullptr);
-    EXPECT_EQ(*output, jobs::make_output<jobs::OperationKind::curve_prism>(std::move(*expected)));
+    EXPECT_EQ(*output, jobs::make_output<Kind>(std::move(*expected)));
     EXPECT_EQ(jobs::check_output(row.job.operation, *output), std::nullopt);
   }
+}
+
+TEST(RunJob, ACurvePrismJobAnswersAsTheGeneralSteps) {
+  using jobs::OperationKind;
+  curves::Boundary flat = solids::internal::dome_fixture();
+  flat.depth_nm = 0;
+  expect_answers_of_general_steps<OperationKind::curve_prism>(
+      jobs::make_operation<OperationKind::curve_prism>(
+          solids::PrismPart{solids::internal::dome_fixture()}),
+      jobs::make_operation<OperationKind::curve_prism>(solids::PrismPart{std::move(flat)}),
+      [](const solids::PrismPart& part) { return finish_curve_prism(part); });
+}
+
+TEST(RunJob, AProfileManyJobAnswersAsTheGeneralSteps) {
+  using jobs::OperationKind;
+  const auto finish = [](const profiles::ProfileV2& profile) {
+    return finish_profile_many(profile);
+  };
+  // 32 holes are too few for the family.
+  expect_answers_of_general_steps<OperationKind::profile_many>(
+      jobs::make_operation<OperationKind::profile_many>(internal::circle_grid_profile(33)),
+      jobs::make_operation<OperationKind::profile_many>(internal::circle_grid_profile(32)), finish);
+  // A hole that leaves the outline.
+  profiles::ProfileV2 outside = internal::circle_grid_profile(40);
+  outside.holes[39] = profiles::internal::boundary(
+      profiles::internal::circle("h39", {75 * internal::kMm, 5 * internal::kMm}, 4 * internal::kMm));
+  expect_answers_of_general_steps<OperationKind::profile_many>(
+      jobs::make_operation<OperationKind::profile_many>(internal::circle_grid_profile(40)),
+      jobs::make_operation<OperationKind::profile_many>(std::move(outside)), finish);
 }
 
 jobs::Reply answer(jobs::Operation operation) {

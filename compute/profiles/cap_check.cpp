@@ -17,12 +17,52 @@ std::uint32_t edge_key(std::uint32_t from, std::uint32_t to) noexcept { return f
 
 std::uint32_t reversed_key(std::uint32_t key) noexcept { return key >> 16 | (key & 0xffff) << 16; }
 
-bool contains(const std::vector<std::uint32_t>& sorted, std::uint32_t key) noexcept {
-  return std::binary_search(sorted.begin(), sorted.end(), key);
+// One stable counting pass of the keys by the half at `shift`, every half below `count`.
+void scatter_by_half(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>& to,
+                     unsigned shift, std::size_t count, std::vector<std::uint32_t>& starts) {
+  starts.assign(count + 1, 0);
+  for (const std::uint32_t key : from) ++starts[((key >> shift) & 0xffff) + 1];
+  for (std::size_t i = 1; i <= count; ++i) starts[i] += starts[i - 1];
+  for (const std::uint32_t key : from) to[starts[(key >> shift) & 0xffff]++] = key;
+}
+
+// The keys in increasing order, both halves of every key below `count`: by the low half, then
+// stably by the high half, in linear time.
+void sort_keys(std::vector<std::uint32_t>& keys, std::size_t count) {
+  std::vector<std::uint32_t> low_sorted(keys.size());
+  std::vector<std::uint32_t> starts;
+  scatter_by_half(keys, low_sorted, 0, count, starts);
+  scatter_by_half(low_sorted, keys, 16, count, starts);
 }
 
 bool has_repeat(const std::vector<std::uint32_t>& sorted) noexcept {
   return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
+// For sorted triangle edges and sorted section edges, neither with a repeat: true when every
+// section edge is a triangle edge and every other triangle edge's reverse is also a triangle edge
+// and not a section edge. The triangle edges off the section are then a set N with reverse(N) ⊆ N;
+// reversing is one-to-one, so that holds exactly when the sorted reverses of N are N again.
+bool edges_pair_up(const std::vector<std::uint32_t>& edges, const std::vector<std::uint32_t>& ring,
+                   std::size_t count) {
+  std::vector<std::uint32_t> inner;
+  inner.reserve(edges.size());
+  std::size_t matched = 0;
+  auto r = ring.begin();
+  for (const std::uint32_t key : edges) {
+    while (r != ring.end() && *r < key) ++r;
+    if (r != ring.end() && *r == key) {
+      ++matched;
+    } else {
+      inner.push_back(key);
+    }
+  }
+  if (matched != ring.size()) return false;
+  std::vector<std::uint32_t> reversed;
+  reversed.reserve(inner.size());
+  for (const std::uint32_t key : inner) reversed.push_back(reversed_key(key));
+  sort_keys(reversed, count);
+  return reversed == inner;
 }
 
 // The rebuilt extrusion from the section and the reply's first T triangles, compared whole.
@@ -76,7 +116,7 @@ std::optional<JobError> check_cap_triangles(const CapInput& input, std::span<con
     edges.push_back(edge_key(t[2], t[0]));
     total += turn;
   }
-  std::sort(edges.begin(), edges.end());
+  sort_keys(edges, v);
   if (has_repeat(edges)) return JobError::invalid_output;
   Int128 section_area = 0;
   std::vector<std::uint32_t> ring;
@@ -88,17 +128,10 @@ std::optional<JobError> check_cap_triangles(const CapInput& input, std::span<con
     ring.push_back(edge_key(e.from, e.to));
   }
   if (section_area != total) return JobError::invalid_output;
-  std::sort(ring.begin(), ring.end());
+  sort_keys(ring, v);
   // A section edge listed twice cannot be removed twice.
   if (has_repeat(ring)) return JobError::invalid_output;
-  for (const std::uint32_t key : ring) {
-    if (!contains(edges, key)) return JobError::invalid_output;
-  }
-  for (const std::uint32_t key : edges) {
-    if (contains(ring, key)) continue;
-    const std::uint32_t back = reversed_key(key);
-    if (!contains(edges, back) || contains(ring, back)) return JobError::invalid_output;
-  }
+  if (!edges_pair_up(edges, ring, v)) return JobError::invalid_output;
   return std::nullopt;
 }
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "compute/profiles/predicates.hpp"
 #include "compute/profiles/testing/cgal_cap.hpp"
 #include "compute/profiles/testing/profile_testing.hpp"
 
@@ -207,6 +210,126 @@ TEST(CapCheck, ConstrainedDelaunayCapsPassAndEveryChangeFails) {
       SCOPED_TRACE(change);
       EXPECT_EQ(check_cap_triangles(input, bad), JobError::invalid_output);
     }
+  }
+}
+
+// The rules of a valid cap, written out plainly with ordered sets.
+bool plainly_valid_cap(const CapInput& input, const std::vector<Triangle>& cap) {
+  const std::size_t v = input.vertices.size();
+  if (cap.size() != v + 2 * input.holes - 2) return false;
+  std::set<std::pair<std::size_t, std::size_t>> edges;
+  std::set<std::pair<std::size_t, std::size_t>> ring;
+  Int128 total = 0;
+  Int128 area = 0;
+  for (const Triangle& t : cap) {
+    if (t[0] >= v || t[1] >= v || t[2] >= v) return false;
+    const Int128 turn = cross_at(input.vertices[t[0]], input.vertices[t[1]], input.vertices[t[2]]);
+    if (turn <= 0) return false;
+    total += turn;
+    for (int k = 0; k < 3; ++k) {
+      if (!edges.insert({t[k], t[(k + 1) % 3]}).second) return false;
+    }
+  }
+  for (const RingEdge& e : input.edges) {
+    const Point2 p = input.vertices[e.from];
+    const Point2 q = input.vertices[e.to];
+    area += Int128{p.x} * q.y - Int128{q.x} * p.y;
+    if (!ring.insert({e.from, e.to}).second) return false;
+  }
+  if (area != total) return false;
+  for (const auto& e : ring) {
+    if (!edges.contains(e)) return false;
+  }
+  for (const auto& [a, b] : edges) {
+    if (ring.contains({a, b})) continue;
+    if (!edges.contains({b, a}) || ring.contains({b, a})) return false;
+  }
+  return true;
+}
+
+// Caps changed about one edge: an inner edge flipped inside its quadrilateral (a valid cap when
+// the quadrilateral is convex), or replaced by one triangle of the flip and the other triangle
+// turned over; a section edge's triangle turned over. Each verdict is that of the plain rules.
+TEST(CapCheck, EdgeRulesAgreeWithThePlainRules) {
+  std::mt19937_64 rng(4111);
+  int valid_changes = 0;
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    internal::RandomProfileShape shape;
+    shape.holes = static_cast<std::size_t>(round % 9);
+    const ProfileV2 profile = internal::random_profile(rng, shape);
+    const auto section = build_profile_v2_extrusion(ProfileView::of(profile), 32, 4096);
+    ASSERT_TRUE(section.has_value());
+    const CapInput input = section->cap_input();
+    const auto cap = internal::cgal_cap_section(input);
+    ASSERT_TRUE(cap.has_value());
+    ASSERT_TRUE(plainly_valid_cap(input, *cap));
+    const auto pick = [&](std::size_t n) {
+      return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    for (int change = 0; change < 40; ++change) {
+      std::vector<Triangle> changed = *cap;
+      const std::size_t i = pick(changed.size());
+      const std::size_t k = pick(3);
+      const std::uint16_t a = changed[i][k];
+      const std::uint16_t b = changed[i][(k + 1) % 3];
+      const std::uint16_t c = changed[i][(k + 2) % 3];
+      // The triangle on the other side of edge a → b, if any.
+      const auto other = std::ranges::find_if(changed, [&](const Triangle& t) {
+        for (int m = 0; m < 3; ++m) {
+          if (t[m] == b && t[(m + 1) % 3] == a) return true;
+        }
+        return false;
+      });
+      if (other == changed.end()) {
+        // Edge a → b is a section edge: its triangle turned about it onto the other side.
+        changed[i] = {b, a, c};
+      } else {
+        std::uint16_t d = 0;
+        for (int m = 0; m < 3; ++m) {
+          if ((*other)[m] != a && (*other)[m] != b) d = (*other)[m];
+        }
+        if (change % 2 == 0) {
+          changed[i] = {c, a, d};
+          *other = {d, b, c};
+        } else {
+          changed[i] = {a, d, c};
+          *other = {a, b, d};
+        }
+      }
+      SCOPED_TRACE(change);
+      const bool plain = plainly_valid_cap(input, changed);
+      valid_changes += plain ? 1 : 0;
+      EXPECT_EQ(check_cap_triangles(input, changed),
+                plain ? std::nullopt : std::optional(JobError::invalid_output));
+    }
+  }
+  // Convex flips keep a valid cap: both verdicts occur.
+  EXPECT_GT(valid_changes, 0);
+}
+
+// Vertex 0 at the origin: an edge from or to it adds no area, so these rings keep the square's
+// count and area and only the edge rules decide.
+TEST(CapCheck, EdgeRulesDecideWhereTheAreaAgrees) {
+  const std::vector<Triangle> cap = {{0, 1, 2}, {0, 2, 3}};
+  struct Case {
+    const char* name;
+    std::vector<RingEdge> ring;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"the square", {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, true},
+      {"an inner edge's reverse is a section edge", {{0, 1}, {1, 2}, {2, 3}, {0, 2}}, false},
+      {"a section edge's reverse is its triangle's edge", {{0, 1}, {1, 2}, {2, 3}, {2, 0}}, false},
+      {"a section edge the cap lacks", {{0, 1}, {1, 2}, {2, 3}, {0, 3}}, false},
+      {"a section edge twice", {{0, 1}, {1, 2}, {2, 3}, {0, 1}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CapInput input{kSquare, c.ring, 0};
+    EXPECT_EQ(plainly_valid_cap(input, cap), c.valid);
+    EXPECT_EQ(check_cap_triangles(input, cap),
+              c.valid ? std::nullopt : std::optional(JobError::invalid_output));
   }
 }
 
