@@ -297,49 +297,67 @@ std::function<bool(WorkbenchApp&)> centerline_selected() {
 }
 
 TEST(TurnedUnderX, TheCenterlineIsClickedDeletedAndBroughtBackByUndo) {
-  std::string listed_row;
-  std::string deleted_status;
-  const Outcome out = run_script(testing::run_start(), false, [&](const Input& input) {
-    std::vector<Step> steps = sketch_with_centerline(input, 60);
-    const std::vector<Step> deleting{
-        {"Select", testing::click_on(input, "Select"),
-         [](WorkbenchApp& app) { return editor_of(app)->tool == sketch::SketchTool::select; }},
-        {"a click on the centerline selects it", click_at(input, 0, 30), centerline_selected()},
-        {"the entity list shows it selected", {},
-         [&](WorkbenchApp& app) {
-           const std::string row =
-               sketch::centerline_name(editor_of(app)->sketch.centerline->id) + " · centerline";
-           const auto control = app.registry().find(row);
-           if (!control || !control->selected) return false;
-           listed_row = control->hover_text;
-           return true;
-         }},
-        {"Escape clears the selection", [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"Escape"}); },
-         [](WorkbenchApp& app) { return editor_of(app) != nullptr && !editor_of(app)->selection; }},
-        {"a click beside it, within reach, selects it again", click_at(input, 1.2, 45),
-         centerline_selected()},
-        {"Delete takes it away",
-         [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"Delete"}); },
-         [&](WorkbenchApp& app) {
-           const auto* e = editor_of(app);
-           if (e == nullptr || e->sketch.centerline || e->selection) return false;
-           deleted_status = app.status_line.text().value_or("");
-           return true;
-         }},
-        {"Undo brings it back",
-         [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"ctrl+z"}); },
-         [](WorkbenchApp& app) {
-           const auto* e = editor_of(app);
-           return e != nullptr && e->sketch.centerline &&
-                  e->sketch.centerline->y1_nm == 60 * kMm;
-         }},
-    };
-    steps.insert(steps.end(), deleting.begin(), deleting.end());
-    return steps;
-  });
-  ASSERT_EQ(out.steps_done.size(), 13u) << (out.steps_done.empty() ? "" : out.steps_done.back());
-  EXPECT_TRUE(listed_row.ends_with(" · centerline from (0, 0) mm to (0, 60) mm")) << listed_row;
-  EXPECT_TRUE(deleted_status.starts_with("Delete CL")) << deleted_status;
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    std::string listed_row;
+    std::string deleted_status;
+    const Outcome out = run_script(testing::run_start(), dark, [&](const Input& input) {
+      std::vector<Step> steps = sketch_with_centerline(input, 60);
+      const std::vector<Step> deleting{
+          {"Select", testing::click_on(input, "Select"),
+           [](WorkbenchApp& app) { return editor_of(app)->tool == sketch::SketchTool::select; }},
+          {"a click on the centerline selects it", click_at(input, 0, 30), centerline_selected()},
+          {"the entity list shows it selected", {},
+           [&](WorkbenchApp& app) {
+             const std::string row =
+                 sketch::centerline_name(editor_of(app)->sketch.centerline->id) + " · centerline";
+             const auto control = app.registry().find(row);
+             if (!control || !control->selected) return false;
+             listed_row = control->hover_text;
+             return true;
+           }},
+          {"Escape clears the selection",
+           [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"Escape"}); },
+           [](WorkbenchApp& app) {
+             return editor_of(app) != nullptr && !editor_of(app)->selection;
+           }},
+          {"a click beside it, within reach, selects it again", click_at(input, 1.2, 45),
+           centerline_selected()},
+          {"Delete takes it away",
+           [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"Delete"}); },
+           [&](WorkbenchApp& app) {
+             const auto* e = editor_of(app);
+             if (e == nullptr || e->sketch.centerline || e->selection) return false;
+             deleted_status = app.status_line.text().value_or("");
+             return true;
+           }},
+          {"Undo brings it back",
+           [input](WorkbenchApp&, desktop::WindowPass&) { input.keys({"ctrl+z"}); },
+           [](WorkbenchApp& app) {
+             const auto* e = editor_of(app);
+             return e != nullptr && e->sketch.centerline &&
+                    e->sketch.centerline->y1_nm == 60 * kMm;
+           }},
+      };
+      steps.insert(steps.end(), deleting.begin(), deleting.end());
+      return steps;
+    });
+    ASSERT_EQ(out.steps_done.size(), 13u) << (out.steps_done.empty() ? "" : out.steps_done.back());
+    EXPECT_TRUE(listed_row.ends_with(" · centerline from (0, 0) mm to (0, 60) mm")) << listed_row;
+    EXPECT_TRUE(deleted_status.starts_with("Delete CL")) << deleted_status;
+    // The selected centerline in the selection colour, in the window's own theme.
+    const std::string theme = dark ? "dark" : "light";
+    int compared = 0;
+    for (const auto& capture : out.captures) {
+      if (capture.after != "the entity list shows it selected") continue;
+      EXPECT_TRUE(viewport::golden::matches_golden_image(
+          "turned_centerline_selected_" + theme,
+          kGoldens / ("centerline_selected_" + theme + ".pam"),
+          testing::half_viewport_of(capture.frame, capture.viewport)));
+      ++compared;
+    }
+    EXPECT_EQ(compared, 1);
+  }
 }
 
 TEST(TurnedUnderX, Revolve1sCenterlineIsNotDeleted) {
